@@ -1,0 +1,32 @@
+#include "app_paths.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace AppPaths {
+
+QString applicationSupportDir()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dir = base + QStringLiteral("/Tallowin");
+    if (!QDir().mkpath(dir)) {
+        qCWarning(lcDesktop) << "cannot create the application folder" << dir;
+        return {};
+    }
+    return dir;
+}
+
+QString applicationSupportFile(const QString &relativePath)
+{
+    const QString dir = applicationSupportDir();
+    if (dir.isEmpty())
+        return {};
+    const QString path = QDir(dir).filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
+} // namespace AppPaths

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The application's build-time facts and configuration keys. They come from the application
+// info file installed beside the program ("tallowin-info.json", a JSON object of string, number
+// or boolean values); an environment variable of the same name overrides each key.
+class ApplicationInfo
+{
+public:
+    // Known keys.
+    static inline const QString apiBaseURLKey = QStringLiteral("TallowinAPIBaseURL");
+    static inline const QString clerkPublishableKeyKey = QStringLiteral("TallowinClerkPublishableKey");
+    static inline const QString teamIDKey = QStringLiteral("TallowinTeamID");
+    static inline const QString feedURLKey = QStringLiteral("SUFeedURL");
+    static inline const QString publicEDKeyKey = QStringLiteral("SUPublicEDKey");
+    static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+    static inline const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
+    static inline const QString bundleVersionKey = QStringLiteral("CFBundleVersion");
+    static inline const QString bundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
+
+    static inline const QString fileName = QStringLiteral("tallowin-info.json");
+
+    using EnvironmentLookup = std::function<std::optional<QString>(const QString &name)>;
+
+    // Reads `infoFilePath`; a missing or unreadable file leaves only the environment.
+    explicit ApplicationInfo(const QString &infoFilePath, EnvironmentLookup environment = processEnvironment());
+
+    // The info file beside the running program, over the process environment.
+    static ApplicationInfo forRunningProgram();
+    static EnvironmentLookup processEnvironment();
+
+    // The raw value of a key as text (booleans "true"/"false"), or none when absent.
+    std::optional<QString> value(const QString &key) const;
+    // The value trimmed; none when absent or blank.
+    std::optional<QString> trimmedValue(const QString &key) const;
+    // A boolean key ("true"/"false", "1"/"0", "yes"/"no"); none when absent or not a boolean.
+    std::optional<bool> boolValue(const QString &key) const;
+
+    QString version() const;
+    QString bundleIdentifier() const;
+
+private:
+    QHash<QString, QString> m_fileValues;
+    EnvironmentLookup m_environment;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+// The user defaults: a thin wrapper over QSettings with registered defaults and a change signal.
+// The composition root makes one and hands it out; tests make their own over a temporary file.
+class UserDefaults : public QObject
+{
+    Q_OBJECT
+public:
+    // Over the user's settings file (~/.config/Tallowin/Tallowin.conf).
+    explicit UserDefaults(QObject *parent = nullptr);
+    // Over a given settings file (tests, tools).
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+
+    // Values returned while a key holds nothing. Later registrations of a key win.
+    void registerDefaults(const QVariantMap &defaults);
+
+    QVariant value(const QString &key) const;
+    bool contains(const QString &key) const; // stored, not only registered
+    bool boolValue(const QString &key, bool fallback = false) const;
+    int intValue(const QString &key, int fallback = 0) const;
+    double doubleValue(const QString &key, double fallback = 0) const;
+    QString stringValue(const QString &key, const QString &fallback = {}) const;
+    QStringList stringListValue(const QString &key) const;
+
+    // Stores `value`; emits changed(key) when the stored value differs.
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+    // Every stored key under a prefix ("tallowin.prefs."), sorted.
+    QStringList keys(const QString &prefix = {}) const;
+    void sync();
+
+Q_SIGNALS:
+    void changed(const QString &key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_defaults;
+};

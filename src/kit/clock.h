@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cancellation.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+
+namespace TallowinKit {
+
+using Milliseconds = std::chrono::milliseconds;
+
+// Time as production code reads it. Injected everywhere time is read, so tests control it.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    // Wall-clock time, UTC.
+    virtual QDateTime now() const = 0;
+    // Time since an arbitrary fixed point; never goes backwards.
+    virtual Milliseconds monotonicNow() const = 0;
+};
+
+// Waiting as production code does it. Every loop that sleeps between turns goes through one.
+class Sleeper
+{
+public:
+    virtual ~Sleeper() = default;
+    // Resumes after `duration`, or earlier once `cancellation` is cancelled.
+    // Returns true when the whole duration passed, false when cut short.
+    virtual QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) = 0;
+};
+
+// The real clock and sleeper (QTimer based, on the calling thread's event loop).
+class SystemClock final : public Clock, public Sleeper
+{
+public:
+    QDateTime now() const override;
+    Milliseconds monotonicNow() const override;
+    QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) override;
+};
+
+} // namespace TallowinKit

@@ -1,0 +1,89 @@
+#include "test_environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace TestSupport {
+namespace {
+
+std::unique_ptr<QTemporaryDir> currentHome;
+std::map<QByteArray, std::optional<QByteArray>> savedEnv;
+
+void rememberEnv(const char *name)
+{
+    const QByteArray key(name);
+    if (savedEnv.count(key))
+        return;
+    savedEnv[key] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+// Gives every test its own HOME, XDG folders and settings path, and undoes its env changes.
+class IsolationListener : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo &) override
+    {
+        currentHome = std::make_unique<QTemporaryDir>();
+        const QString home = currentHome->path();
+        for (const char *sub : {".config", ".local/share", ".cache", ".local/state"})
+            QDir(home).mkpath(QString::fromLatin1(sub));
+        setTestEnv("HOME", home);
+        setTestEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+        setTestEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+        setTestEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+        setTestEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+        // QSettings caches its base path once per process; point it at this test's home.
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/.config"));
+    }
+
+    void OnTestEnd(const testing::TestInfo &) override
+    {
+        for (const auto &[name, value] : savedEnv) {
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
+        }
+        savedEnv.clear();
+        currentHome.reset();
+    }
+};
+
+} // namespace
+
+QString testHome()
+{
+    return currentHome ? currentHome->path() : QDir::homePath();
+}
+
+void setTestEnv(const char *name, const QString &value)
+{
+    rememberEnv(name);
+    qputenv(name, value.toUtf8());
+}
+
+void unsetTestEnv(const char *name)
+{
+    rememberEnv(name);
+    qunsetenv(name);
+}
+
+QString testBinaryDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+void installIsolation()
+{
+    testing::UnitTest::GetInstance()->listeners().Append(new IsolationListener);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace TestSupport {
+
+// The per-test home folder (HOME, the XDG folders and QSettings all live below it).
+QString testHome();
+
+// Sets an environment variable for the current test only; restored when the test ends.
+void setTestEnv(const char *name, const QString &value);
+void unsetTestEnv(const char *name);
+
+// Folder of the test programs and helper binaries built beside the tests.
+QString testBinaryDir();
+
+} // namespace TestSupport
