@@ -1,0 +1,3 @@
+#include "credentials_logging.h"
+
+Q_LOGGING_CATEGORY(lcCredentials, "com.tallowin.desktop.credentials")
