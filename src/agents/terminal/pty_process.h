@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+// What a pane child is started with. The environment list replaces the parent's environment.
+struct PtyLaunch
+{
+    QString program; // absolute path, or a name looked up on the environment's PATH
+    QStringList arguments; // without argument zero (the program itself)
+    QStringList environment; // "KEY=value" entries
+    QString workingDirectory;
+    int columns = 80;
+    int rows = 24;
+};
+
+// One child process on a pseudo-terminal. Owns the master descriptor and watches the child
+// through a pidfd, so other children of the application (QProcess) are never reaped here.
+// Everything happens on the owning thread's event loop; no call blocks.
+class PtyProcess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PtyProcess(QObject *parent = nullptr);
+    ~PtyProcess() override;
+
+    // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
+    // watch could not be set up; an exec failure shows up later as exit status 127.
+    bool start(const PtyLaunch &launch, QString *error = nullptr);
+
+    bool isRunning() const { return m_pid > 0 && !m_reaped; }
+    pid_t pid() const { return m_pid; }
+
+    // Queues the bytes and writes as much as the terminal takes now; the rest drains when the
+    // master becomes writable again.
+    void write(const QByteArray &bytes);
+    qsizetype pendingWriteBytes() const { return m_writeQueue.size(); }
+
+    // Tells the child its new window size (the kernel sends SIGWINCH).
+    void setWindowSize(int columns, int rows);
+    // SIGTERM to the child's process group.
+    void terminate();
+    // SIGKILL to the child's process group.
+    void kill();
+
+Q_SIGNALS:
+    // A chunk the child printed, in order.
+    void dataReceived(const QByteArray &chunk);
+    // Exactly once, after the master was drained, with the raw wait status.
+    void finished(int waitStatus);
+
+private:
+    void onReadable();
+    void onWritable();
+    void onChildExited();
+    void drain(qsizetype budget);
+    void flushWrites();
+    void closeMaster();
+    void finish();
+
+    int m_master = -1;
+    int m_pidfd = -1;
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    bool m_finished = false;
+    int m_waitStatus = 0;
+    QByteArray m_writeQueue;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    std::unique_ptr<QSocketNotifier> m_exitNotifier;
+};

@@ -1,0 +1,3 @@
+#include "agents/terminal/terminal_logging.h"
+
+Q_LOGGING_CATEGORY(lcTerminal, "com.tallowin.desktop.terminal")

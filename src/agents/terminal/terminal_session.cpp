@@ -1,0 +1,116 @@
+#include "agents/terminal/terminal_session.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+
+TerminalSession::TerminalSession(QSize grid, QObject *parent)
+    : QObject(parent)
+    , m_surface(grid.height(), grid.width())
+{
+    m_surface.setWriteCallback([this](const QByteArray &bytes) { m_process.write(bytes); });
+    connect(&m_process, &PtyProcess::dataReceived, this, [this](const QByteArray &chunk) {
+        m_surface.feed(chunk);
+        Q_EMIT outputReceived(chunk);
+    });
+    connect(&m_process, &PtyProcess::finished, this, &TerminalSession::processEnded);
+    connect(&m_surface, &TerminalSurface::titleChanged, this, &TerminalSession::titleChanged);
+    connect(&m_surface, &TerminalSurface::damaged, this, &TerminalSession::screenChanged);
+}
+
+TerminalSession::~TerminalSession() = default;
+
+QFont TerminalSession::terminalFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(11);
+    return font;
+}
+
+QSize TerminalSession::gridFor(QSize pixels, const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    const qreal cellHeight = std::max<qreal>(1, metrics.lineSpacing());
+    return QSize(std::max(2, static_cast<int>(pixels.width() / cellWidth)),
+                 std::max(1, static_cast<int>(pixels.height() / cellHeight)));
+}
+
+bool TerminalSession::start(const PtyLaunch &launch, QString *error)
+{
+    if (m_process.isRunning())
+        return true;
+    if (m_started) {
+        if (error)
+            *error = QStringLiteral("the child already ran");
+        return false;
+    }
+    PtyLaunch sized = launch;
+    sized.columns = m_surface.columns();
+    sized.rows = m_surface.rows();
+    m_started = m_process.start(sized, error);
+    return m_started;
+}
+
+void TerminalSession::requestResize(QSize grid)
+{
+    if (grid.width() < 1 || grid.height() < 1)
+        return;
+    if (m_mayResize && !m_mayResize()) {
+        m_pendingResize = grid;
+        return;
+    }
+    m_pendingResize.reset();
+    if (grid == QSize(m_surface.columns(), m_surface.rows()))
+        return;
+    m_surface.resize(grid.height(), grid.width());
+    m_process.setWindowSize(grid.width(), grid.height());
+}
+
+void TerminalSession::applyPendingResize()
+{
+    if (const auto grid = std::exchange(m_pendingResize, std::nullopt))
+        requestResize(*grid);
+}
+
+void TerminalSession::sendKeyFromUser(TerminalSurface::Key key, Qt::KeyboardModifiers modifiers,
+                                      int functionNumber)
+{
+    Q_EMIT humanInput();
+    m_surface.sendKey(key, modifiers, functionNumber);
+}
+
+void TerminalSession::sendTextFromUser(const QString &text, Qt::KeyboardModifiers modifiers)
+{
+    Q_EMIT humanInput();
+    m_surface.sendText(text, modifiers);
+}
+
+void TerminalSession::pasteFromUser(const QString &text)
+{
+    Q_EMIT humanInput();
+    m_surface.paste(text);
+}
+
+void TerminalSession::addView(QObject *view)
+{
+    if (!view || m_views.contains(view))
+        return;
+    m_views.append(view);
+    connect(view, &QObject::destroyed, this, [this, view] { removeView(view); });
+    Q_EMIT viewsChanged();
+}
+
+void TerminalSession::removeView(QObject *view)
+{
+    const auto before = m_views.size();
+    m_views.removeIf([view](const QPointer<QObject> &v) { return v.isNull() || v == view; });
+    if (m_views.size() != before)
+        Q_EMIT viewsChanged();
+}
+
+int TerminalSession::viewCount() const
+{
+    return static_cast<int>(std::count_if(m_views.begin(), m_views.end(),
+                                          [](const QPointer<QObject> &v) { return !v.isNull(); }));
+}

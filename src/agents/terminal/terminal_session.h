@@ -1,0 +1,81 @@
+#pragma once
+
+#include "agents/terminal/pty_process.h"
+#include "agents/terminal/terminal_surface.h"
+
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <optional>
+
+// The live terminal of one pane: its child on a pseudo-terminal and the emulator state, with
+// no widget. Views attach to draw it and forward keys; the session runs on while no view
+// shows it, so a pane's child outlives its windows.
+class TerminalSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The frame a pane gets before any widget lays it out.
+    static constexpr QSize initialFrame {640, 360};
+
+    explicit TerminalSession(QSize grid, QObject *parent = nullptr);
+    ~TerminalSession() override;
+
+    // Columns and rows that fit `pixels` with `font` (at least 2x1).
+    static QSize gridFor(QSize pixels, const QFont &font);
+    // The font panes draw with.
+    static QFont terminalFont();
+
+    // Starts the child once; does nothing while one runs. False when it could not start.
+    bool start(const PtyLaunch &launch, QString *error = nullptr);
+    bool isRunning() const { return m_process.isRunning(); }
+    bool hasStarted() const { return m_started; }
+    pid_t pid() const { return m_process.pid(); }
+    void terminate() { m_process.terminate(); }
+
+    // Bytes as they are (ESC, Ctrl-C, CR, bracketed-paste markers).
+    void send(const QByteArray &bytes) { m_process.write(bytes); }
+    void sendText(const QString &text) { send(text.toUtf8()); }
+
+    TerminalSurface &surface() { return m_surface; }
+    const TerminalSurface &surface() const { return m_surface; }
+    QStringList visibleRows() const { return m_surface.visibleRows(); }
+
+    // A view asks for a new grid; applied at once unless the gate holds it (typed input under
+    // way), then when applyPendingResize() is called.
+    void requestResize(QSize grid);
+    void setResizeGate(std::function<bool()> mayResize) { m_mayResize = std::move(mayResize); }
+    void applyPendingResize();
+
+    // Keys and pastes of a person at a view; each also announces humanInput().
+    void sendKeyFromUser(TerminalSurface::Key key, Qt::KeyboardModifiers modifiers,
+                         int functionNumber = 0);
+    void sendTextFromUser(const QString &text, Qt::KeyboardModifiers modifiers);
+    void pasteFromUser(const QString &text);
+
+    void addView(QObject *view);
+    void removeView(QObject *view);
+    int viewCount() const;
+
+Q_SIGNALS:
+    // A chunk of output, after the emulator parsed it; in order.
+    void outputReceived(const QByteArray &chunk);
+    void titleChanged(const QString &title);
+    void screenChanged();
+    // Once, after the last output, with the raw wait status.
+    void processEnded(int waitStatus);
+    void humanInput();
+    void viewsChanged();
+
+private:
+    PtyProcess m_process;
+    TerminalSurface m_surface;
+    bool m_started = false;
+    std::function<bool()> m_mayResize;
+    std::optional<QSize> m_pendingResize;
+    QList<QPointer<QObject>> m_views;
+};

@@ -1,0 +1,172 @@
+#include "agents/terminal/pty_process.h"
+
+#include "task_runner.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using TestSupport::waitUntil;
+
+namespace {
+
+// Runs one child and collects what it printed and how it ended.
+struct ChildRun
+{
+    PtyProcess process;
+    QByteArray output;
+    QList<int> statuses;
+    bool outputAfterEnd = false;
+
+    ChildRun()
+    {
+        QObject::connect(&process, &PtyProcess::dataReceived, [this](const QByteArray &chunk) {
+            outputAfterEnd = outputAfterEnd || !statuses.isEmpty();
+            output += chunk;
+        });
+        QObject::connect(&process, &PtyProcess::finished,
+                         [this](int status) { statuses << status; });
+    }
+
+    bool start(const QString &program, const QStringList &args, const QString &cwd = {},
+               QStringList env = {})
+    {
+        if (env.isEmpty())
+            env = QStringList {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=dumb")};
+        return process.start(PtyLaunch {program, args, env, cwd, 80, 24});
+    }
+    bool shell(const QString &script) { return start("/bin/sh", {"-c", script}); }
+    bool waitForEnd()
+    {
+        return waitUntil([this] { return !statuses.isEmpty(); });
+    }
+    bool waitForOutput(const QByteArray &needle)
+    {
+        return waitUntil([&] { return output.contains(needle); });
+    }
+};
+
+TEST(PtyProcessTest, ReportsTheEndOnceAfterTheLastOutput)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("i=0; while [ $i -lt 200 ]; do echo line$i; i=$((i+1)); done; exit 3"));
+    ASSERT_TRUE(run.waitForEnd());
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    ASSERT_EQ(run.statuses.size(), 1);
+    EXPECT_TRUE(WIFEXITED(run.statuses.front()));
+    EXPECT_EQ(WEXITSTATUS(run.statuses.front()), 3);
+    EXPECT_TRUE(run.output.contains("line199"));
+    EXPECT_FALSE(run.outputAfterEnd);
+    EXPECT_FALSE(run.process.isRunning());
+}
+
+TEST(PtyProcessTest, ExecFailureEndsWith127)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.start("/nonexistent/agent-cli", {}));
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(WEXITSTATUS(run.statuses.front()), 127);
+}
+
+TEST(PtyProcessTest, EnvironmentListReplacesTheParents)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.start("env", {}, {}, {"ONLY=this", "PATH=/usr/bin:/bin"}));
+    ASSERT_TRUE(run.waitForEnd());
+    QStringList lines = QString::fromUtf8(run.output).split("\r\n", Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList {"ONLY=this", "PATH=/usr/bin:/bin"}));
+}
+
+TEST(PtyProcessTest, StartsInTheWorkingFolder)
+{
+    QTemporaryDir dir;
+    ChildRun run;
+    ASSERT_TRUE(run.start("/bin/pwd", {}, dir.path()));
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(QString::fromUtf8(run.output).trimmed(), QDir(dir.path()).canonicalPath());
+}
+
+TEST(PtyProcessTest, ChildStartsWithCleanSignalsAndDescriptors)
+{
+    const int leaked = dup2(STDERR_FILENO, 57); // no close-on-exec on purpose
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    auto *oldHandler = signal(SIGHUP, SIG_IGN);
+
+    ChildRun run;
+    const bool started = run.shell("test -e /proc/$$/fd/57 && echo fd-open || echo fd-closed; "
+                                   "grep -E '^Sig(Blk|Ign)' /proc/self/status");
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    signal(SIGHUP, oldHandler);
+    close(leaked);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.output.contains("fd-closed")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("SigBlk:\t0000000000000000")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("SigIgn:\t0000000000000000")) << run.output.toStdString();
+}
+
+TEST(PtyProcessTest, ResizeReachesTheChildAsSigwinch)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("trap 'stty size; exit 0' WINCH; echo ready; "
+                          "while :; do sleep 0.02; done"));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    run.process.setWindowSize(100, 40);
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(run.output.contains("40 100")) << run.output.toStdString();
+}
+
+TEST(PtyProcessTest, TerminateEndsTheWholeProcessGroup)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("sleep 30 & echo bg=$!; wait"));
+    ASSERT_TRUE(run.waitForOutput("\r\n"));
+    const QString line = QString::fromUtf8(run.output).section("bg=", 1).section("\r", 0, 0);
+    const pid_t background = line.toInt();
+    ASSERT_GT(background, 0);
+    run.process.terminate();
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_TRUE(WIFSIGNALED(run.statuses.front()));
+    const auto gone = [background] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(background));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
+    EXPECT_TRUE(waitUntil(gone));
+}
+
+TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("stty raw -echo; echo ready; head -c 1000000 >/dev/null; echo done"));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    run.process.write(QByteArray(1000000, 'x'));
+    EXPECT_GT(run.process.pendingWriteBytes(), 0); // the terminal took only part at once
+    ASSERT_TRUE(run.waitForOutput("done"));
+    EXPECT_EQ(run.process.pendingWriteBytes(), 0);
+}
+
+TEST(PtyProcessTest, LeavesOtherChildrenToTheirOwners)
+{
+    QProcess other;
+    other.start("/bin/sh", {"-c", "sleep 0.1; exit 5"});
+    ASSERT_TRUE(other.waitForStarted());
+    ChildRun run;
+    ASSERT_TRUE(run.shell("sleep 0.2"));
+    ASSERT_TRUE(run.waitForEnd());
+    ASSERT_TRUE(waitUntil([&] { return other.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 5);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "agents/terminal/terminal_surface.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScreenCase
+{
+    const char *name;
+    std::vector<QByteArray> chunks; // fed one after the other
+    QStringList expectedTopRows;
+};
+
+class SurfaceScreenTest : public ::testing::TestWithParam<ScreenCase>
+{
+};
+
+TEST_P(SurfaceScreenTest, ShowsTheVisibleRows)
+{
+    TerminalSurface surface(6, 20);
+    for (const QByteArray &chunk : GetParam().chunks)
+        surface.feed(chunk);
+    const QStringList rows = surface.visibleRows();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.mid(0, GetParam().expectedTopRows.size()), GetParam().expectedTopRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SurfaceScreenTest,
+    ::testing::Values(ScreenCase {"TrailingBlanksTrimmed", {"abc   \r\nde"}, {"abc", "de"}},
+                      ScreenCase {"WideCharacterOnce",
+                                  {"\xe4\xbd\xa0\xe5\xa5\xbd!"},
+                                  {QString::fromUtf8("你好!")}},
+                      // "❯" is E2 9D AF; split after its first byte and after its second.
+                      ScreenCase {"CharacterSplitAcrossReads",
+                                  {"\xe2", "\x9d", "\xaf ready"},
+                                  {QString::fromUtf8("❯ ready")}},
+                      ScreenCase {"ColouredTextReadsPlain",
+                                  {"\x1b[38;5;208morange\x1b[0m \x1b[38;2;1;2;3mrgb"},
+                                  {"orange rgb"}},
+                      ScreenCase {"AlternateScreenHidesMain",
+                                  {"main text", "\x1b[?1049h\x1b[Halt text"},
+                                  {"alt text", ""}},
+                      ScreenCase {"AlternateScreenLeftShowsMain",
+                                  {"main text", "\x1b[?1049h\x1b[Halt", "\x1b[?1049l"},
+                                  {"main text"}},
+                      ScreenCase {"ScrolledOffRowsNotVisible",
+                                  {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"},
+                                  {"3", "4", "5", "6", "7", "8"}},
+                      ScreenCase {"CursorMovesOverwrite", {"hello\x1b[1;1HJ"}, {"Jello"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SurfaceTest, ScrolledLinesGoToScrollback)
+{
+    TerminalSurface surface(2, 10);
+    surface.feed("one\r\ntwo\r\nthree\r\nfour");
+    ASSERT_EQ(surface.scrollbackLines(), 2);
+    EXPECT_EQ(surface.scrollbackLine(0).front().text, QStringLiteral("o"));
+    EXPECT_EQ(surface.visibleRows(), (QStringList {"three", "four"}));
+}
+
+struct ReplyCase
+{
+    const char *name;
+    QByteArray query;
+    QByteArray expectedReplyPrefix;
+};
+
+class SurfaceReplyTest : public ::testing::TestWithParam<ReplyCase>
+{
+};
+
+TEST_P(SurfaceReplyTest, AnswersTheProgramsQuery)
+{
+    TerminalSurface surface(24, 80);
+    QByteArray written;
+    surface.setWriteCallback([&](const QByteArray &bytes) { written += bytes; });
+    surface.feed("abc\r\nde");
+    surface.feed(GetParam().query);
+    EXPECT_TRUE(written.startsWith(GetParam().expectedReplyPrefix)) << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, SurfaceReplyTest,
+                         ::testing::Values(ReplyCase {"CursorPosition", "\x1b[6n", "\x1b[2;3R"},
+                                           ReplyCase {"DeviceAttributes", "\x1b[c", "\x1b[?"},
+                                           ReplyCase {"SecondaryDeviceAttributes", "\x1b[>c",
+                                                      "\x1b[>"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SurfaceTest, ReportsEachTitleChange)
+{
+    TerminalSurface surface(4, 20);
+    QStringList titles;
+    QObject::connect(&surface, &TerminalSurface::titleChanged,
+                     [&](const QString &title) { titles << title; });
+    surface.feed("\x1b]0;first\x07text\x1b]2;");
+    surface.feed(QByteArray("\xe2\xa0\x8b Working\x1b\\"));
+    EXPECT_EQ(titles, (QStringList {"first", QString::fromUtf8("⠋ Working")}));
+    EXPECT_EQ(surface.title(), QString::fromUtf8("⠋ Working"));
+}
+
+TEST(SurfaceTest, CellsCarryColoursAndAttributes)
+{
+    TerminalSurface surface(2, 20);
+    surface.feed("\x1b[1;38;2;10;20;30;48;5;196mX\x1b[0mY");
+    const TerminalCell x = surface.cell(0, 0);
+    EXPECT_TRUE(x.bold);
+    EXPECT_FALSE(x.defaultForeground);
+    EXPECT_EQ(x.foreground, QColor(10, 20, 30));
+    EXPECT_EQ(x.background, QColor(255, 0, 0));
+    EXPECT_TRUE(surface.cell(0, 1).defaultForeground);
+}
+
+struct KeyCase
+{
+    const char *name;
+    std::function<void(TerminalSurface &)> press;
+    QByteArray expected;
+};
+
+class SurfaceKeyTest : public ::testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(SurfaceKeyTest, EncodesKeys)
+{
+    TerminalSurface surface(4, 20);
+    QByteArray written;
+    surface.setWriteCallback([&](const QByteArray &bytes) { written += bytes; });
+    GetParam().press(surface);
+    EXPECT_EQ(written, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SurfaceKeyTest,
+    ::testing::Values(
+        KeyCase {"Enter", [](TerminalSurface &s) { s.sendKey(TerminalSurface::Key::Enter, {}); },
+                 "\r"},
+        KeyCase {"Up", [](TerminalSurface &s) { s.sendKey(TerminalSurface::Key::Up, {}); },
+                 "\x1b[A"},
+        KeyCase {"CtrlC",
+                 [](TerminalSurface &s) { s.sendText(QStringLiteral("c"), Qt::ControlModifier); },
+                 "\x03"},
+        KeyCase {"Unicode", [](TerminalSurface &s) { s.sendText(QString::fromUtf8("é")); },
+                 "\xc3\xa9"},
+        KeyCase {"PastePlain", [](TerminalSurface &s) { s.paste(QStringLiteral("a\nb")); }, "a\rb"},
+        KeyCase {"PasteBracketedWhenAsked",
+                 [](TerminalSurface &s) {
+                     s.feed("\x1b[?2004h");
+                     s.paste(QStringLiteral("x"));
+                 },
+                 "\x1b[200~x\x1b[201~"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
