@@ -1,0 +1,320 @@
+// A stand-in for the agent CLIs the terminal panes run. Installed under each CLI's name; the
+// name picks the persona, "<FAKE_CLI_HOME>/<persona>.scenario" the behaviour, and everything
+// it is started with and every byte it receives go to "<FAKE_CLI_HOME>/<persona>.log".
+
+#include "persona.h"
+#include "probes.h"
+#include "scenario.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::ofstream logFile;
+
+long long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string escaped(const std::string &bytes)
+{
+    std::string out;
+    for (const unsigned char c : bytes) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+void log(const std::string &kind, const std::string &payload)
+{
+    if (logFile.is_open())
+        logFile << nowMs() << ' ' << kind << ' ' << escaped(payload) << std::endl;
+}
+
+void out(const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void setTitle(const std::string &title)
+{
+    if (!title.empty())
+        out("\x1b]0;" + title + "\x07");
+}
+
+// Reads what arrived within `timeoutMs` (-1: wait); empty on time-out, nullopt-like "\0EOF".
+bool readInput(std::string &into, int timeoutMs)
+{
+    pollfd p {STDIN_FILENO, POLLIN, 0};
+    const int r = poll(&p, 1, timeoutMs);
+    if (r <= 0)
+        return r == 0;
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n <= 0)
+        return false;
+    into.assign(buf, static_cast<size_t>(n));
+    log("in", into);
+    return true;
+}
+
+class Cli
+{
+public:
+    Cli(const Persona &persona, const Scenario &scenario)
+        : m_p(persona)
+        , m_s(scenario)
+    { }
+
+    int run()
+    {
+        if (m_p.queriesCursor)
+            askCursorPosition();
+        if (m_p.bracketedPaste)
+            out("\x1b[?2004h");
+        if (m_s.flag("start.trust")
+            && !waitForEnter("Do you trust the files in this folder?\r\n"
+                             "\u276F 1. Yes, proceed\r\n  2. No, exit\r\n",
+                             "trust"))
+            return 0;
+        if (m_s.flag("start.press_enter")
+            && !waitForEnter("A new version is available.\r\nPress enter to continue\r\n",
+                             "press-enter"))
+            return 0;
+        if (const long ms = m_s.number("start.connecting_ms", 0); ms > 0) {
+            out("Connecting to MCP servers\u2026\r\n");
+            usleep(static_cast<useconds_t>(ms) * 1000);
+        }
+        setTitle(m_p.idleTitle);
+        drawPrompt();
+        std::string chunk;
+        while (readInput(chunk, -1)) {
+            if (!chunk.empty() && !handle(chunk))
+                return 0;
+        }
+        return 0;
+    }
+
+private:
+    void askCursorPosition()
+    {
+        out("\x1b[6n");
+        std::string reply, chunk;
+        const long long deadline = nowMs() + 2000;
+        while (reply.find('R') == std::string::npos && nowMs() < deadline) {
+            if (!readInput(chunk, 100))
+                break;
+            reply += chunk;
+        }
+        log("event",
+            reply.find('R') != std::string::npos ? "cursor-report " + reply
+                                                 : std::string("cursor-report none"));
+    }
+
+    bool waitForEnter(const std::string &screen, const std::string &event)
+    {
+        out(screen);
+        log("event", event);
+        std::string chunk;
+        while (readInput(chunk, -1)) {
+            if (chunk.find('\r') != std::string::npos || chunk.find('\n') != std::string::npos) {
+                out("\r\n");
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void drawPrompt()
+    {
+        if (m_p.name == "cursor-agent" && m_input.empty()) {
+            out("\r\x1b[K\u2192 Add a follow-up");
+            return;
+        }
+        out("\r\x1b[K" + m_p.promptPrefix + (m_s.text("echo") == "off" ? "" : m_input));
+    }
+
+    // False when the CLI should end.
+    bool handle(const std::string &chunk)
+    {
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            const char c = chunk[i];
+            if (chunk.compare(i, 6, "\x1b[200~") == 0 || chunk.compare(i, 6, "\x1b[201~") == 0) {
+                i += 5;
+                continue;
+            }
+            if (c == '\x1b' || c == '\x03') {
+                if (c == '\x03' && m_p.name == "ollama" && m_input.empty())
+                    out("\r\nUse Ctrl + d or /bye to exit.\r\n");
+                m_input.clear();
+                drawPrompt();
+                continue;
+            }
+            if (c == '\x04')
+                return false;
+            if (c == '\r') {
+                if (!m_input.empty()) {
+                    const std::string text = m_input;
+                    m_input.clear();
+                    if (!turn(text))
+                        return false;
+                }
+                continue;
+            }
+            if (c == '\x7f') {
+                if (!m_input.empty())
+                    m_input.pop_back();
+            } else {
+                m_input += c == '\n' ? ' ' : c;
+            }
+            if (m_s.text("echo") != "off")
+                drawPrompt();
+        }
+        return true;
+    }
+
+    bool turn(const std::string &text)
+    {
+        log("submit", text);
+        out("\r\n");
+        const std::string kind = m_s.text("turn", "reply");
+        if (kind == "quiet")
+            return true;
+        if (kind == "permission")
+            return permission();
+        setTitle(m_p.workingTitle);
+        for (const std::string &line : m_p.workingLines)
+            out(line + "\r\n");
+        const long ms = m_s.number("turn.ms", kind == "working" ? -1 : 50);
+        std::string chunk;
+        if (ms != 0) {
+            // Working: only a stop key ends the turn early.
+            const long long deadline = nowMs() + ms;
+            while (ms < 0 || nowMs() < deadline) {
+                const int wait = ms < 0 ? -1 : static_cast<int>(std::max(0LL, deadline - nowMs()));
+                if (!readInput(chunk, wait))
+                    return false;
+                const char stop = m_p.ctrlCInterrupts ? '\x03' : '\x1b';
+                if (chunk.find(stop) != std::string::npos) {
+                    out("\r\n  Interrupted by user\r\n");
+                    log("event", "interrupted");
+                    setTitle(m_p.idleTitle);
+                    drawPrompt();
+                    return true;
+                }
+                if (ms >= 0 && nowMs() >= deadline)
+                    break;
+            }
+        }
+        out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
+        if (kind == "background" && !m_p.backgroundLine.empty())
+            out(m_p.backgroundLine + "\r\n");
+        setTitle(m_p.doneTitle);
+        drawPrompt();
+        return true;
+    }
+
+    bool permission()
+    {
+        out("Bash command\r\n  rm -rf build\r\nDo you want to proceed?\r\n"
+            "\u276F 1. Yes\r\n  2. No, and tell me what to do differently (esc)\r\n");
+        log("event", "permission-menu");
+        std::string chunk;
+        while (readInput(chunk, -1)) {
+            if (chunk.find('1') != std::string::npos || chunk.find('\r') != std::string::npos) {
+                log("event", "permission-approved");
+                out("\u23FA Approved.\r\n");
+                break;
+            }
+            if (chunk.find('2') != std::string::npos || chunk.find('\x1b') != std::string::npos) {
+                log("event", "permission-declined");
+                break;
+            }
+        }
+        drawPrompt();
+        return true;
+    }
+
+    const Persona &m_p;
+    const Scenario &m_s;
+    std::string m_input;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string invokedAs = argc > 0 ? argv[0] : "";
+    const Persona *persona = personaFor(invokedAs);
+    if (!persona) {
+        std::fprintf(stderr, "fake CLI: unknown persona %s\n", invokedAs.c_str());
+        return 2;
+    }
+    const char *home = std::getenv("FAKE_CLI_HOME");
+    const std::string base = std::string(home ? home : ".") + "/" + persona->name;
+    logFile.open(base + ".log", std::ios::app);
+    const Scenario scenario = Scenario::load(base + ".scenario");
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string joined;
+    for (const std::string &a : args)
+        joined += (joined.empty() ? "" : "\x1f") + a;
+    log("argv", joined);
+    char cwd[4096] = {};
+    log("cwd", getcwd(cwd, sizeof cwd) ? cwd : "");
+    for (char **e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("TERM=", 0) == 0 || entry.rfind("COLORTERM=", 0) == 0
+            || entry.rfind("PATH=", 0) == 0 || entry.rfind("TALLOWIN_", 0) == 0
+            || entry.rfind("CLAUDE_CODE_", 0) == 0)
+            log("env", entry);
+    }
+
+    if (const int code = answerProbe(*persona, args, scenario); code >= 0)
+        return code;
+
+    out(scenario.text("start.print"));
+    if (const long code = scenario.number("start.exit", -1); code >= 0) {
+        log("event", "exit " + std::to_string(code));
+        return static_cast<int>(code);
+    }
+
+    termios saved {};
+    const bool isTty = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (isTty) {
+        termios raw = saved;
+        cfmakeraw(&raw);
+        raw.c_oflag |= OPOST | ONLCR;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    const int code = Cli(*persona, scenario).run();
+    if (isTty)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return code;
+}

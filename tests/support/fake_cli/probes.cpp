@@ -1,0 +1,6 @@
+#include "probes.h"
+
+int answerProbe(const Persona &, const std::vector<std::string> &, const Scenario &)
+{
+    return -1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "persona.h"
+#include "scenario.h"
+
+#include <string>
+#include <vector>
+
+// Non-interactive invocations (version, sign-in status, model lists, one-shot prompts): the
+// exit code when the arguments ask for one, -1 when the CLI should start interactively.
+int answerProbe(const Persona &persona, const std::vector<std::string> &args,
+                const Scenario &scenario);

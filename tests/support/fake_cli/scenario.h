@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// What a test asks the fake CLI to do, read from "<FAKE_CLI_HOME>/<persona>.scenario": one
+// "key = value" a line, "#" starts a comment. Values take the escapes \e \r \n \t \\ and
+// \uXXXX. Missing keys keep each persona's ordinary behaviour.
+//
+//   start.print = text       printed before anything else
+//   start.exit = 127         exit at once with this code (after start.print)
+//   start.trust = on         a folder-trust menu first, answered with Enter
+//   start.press_enter = on   "Press enter to continue" first
+//   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
+//   echo = off               typed text is never shown
+//   turn = reply | permission | working | background | quiet
+//   turn.reply = text        the answer of a turn (default "Done.")
+//   turn.ms = N              how long a turn works before answering (-1: until stopped)
+class Scenario
+{
+public:
+    static Scenario load(const std::string &path);
+
+    std::string text(const std::string &key, const std::string &fallback = {}) const;
+    long number(const std::string &key, long fallback) const;
+    bool flag(const std::string &key) const;
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+std::string unescape(const std::string &value);
