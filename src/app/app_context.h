@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app_shell_hooks.h"
+#include "application_info.h"
+#include "kit/clock.h"
+#include "room_open_questions.h"
+#include "shell_notifications.h"
+#include "single_flight.h"
+#include "user_defaults.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The composition root's product: the one owner of the application-wide services for the whole
+// run, and the slots of the selected workspace's live graph. Every window reaches the services
+// through it. Main thread only.
+class AppContext final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
+    Q_PROPERTY(int focusSearchToken READ focusSearchToken NOTIFY focusSearchTokenChanged)
+public:
+    // What the composition root is given from outside: the application's configuration and
+    // where its user defaults live (empty: the user's settings file).
+    struct Environment
+    {
+        ApplicationInfo info = ApplicationInfo::forRunningProgram();
+        QString userDefaultsPath;
+    };
+
+    // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
+    // socket or network call runs until the start-up bootstrap.
+    static std::unique_ptr<AppContext> makeDefault(Environment environment);
+    static std::unique_ptr<AppContext> makeDefault();
+    ~AppContext() override;
+
+    // The services in the order they were built.
+    const QStringList &builtServices() const { return m_built; }
+
+    TallowinKit::Clock &clock() { return *m_clock; }
+    TallowinKit::Sleeper &sleeper() { return *m_clock; }
+    UserDefaults &defaults() { return *m_defaults; }
+    const ApplicationInfo &info() const { return m_info; }
+    ShellNotificationHub &notificationHub() { return *m_hub; }
+    RoomOpenQuestions &roomOpenQuestions() { return m_roomOpenQuestions; }
+    AppShellHooks &shellHooks() { return m_hooks; }
+
+    // The hosted sign-in service's publishable key; none selects the development provider.
+    std::optional<QString> authPublishableKey() const;
+
+    // The id of the selected workspace, none when nothing is selected.
+    std::optional<QString> selectedWorkspaceId() const;
+
+    // The per-workspace refresh the workspace bootstrap plugs in; empty until it exists.
+    using WorkspaceRefresh = std::function<QCoro::Task<>(QString workspaceId)>;
+    void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
+    // Refreshes the selected workspace; callers for the same workspace share one run.
+    QCoro::Task<> refresh();
+    bool isRefreshing(const QString &workspaceId) const
+    {
+        return m_refreshes.isInFlight(workspaceId);
+    }
+
+    // The single-flight start-up bootstrap's guard (the windowing side owns the body).
+    SingleFlight &bootstrapFlight() { return m_bootstrap; }
+
+    QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
+    void setLastSyncedAt(const QDateTime &at);
+    int focusSearchToken() const { return m_focusSearchToken; }
+    void requestSearchFocus();
+
+Q_SIGNALS:
+    void lastSyncedAtChanged();
+    void focusSearchTokenChanged();
+
+private:
+    explicit AppContext(Environment environment);
+    void built(const QString &service) { m_built.append(service); }
+
+    ApplicationInfo m_info;
+    QStringList m_built;
+    std::unique_ptr<TallowinKit::SystemClock> m_clock;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<ShellNotificationHub> m_hub;
+    RoomOpenQuestions m_roomOpenQuestions;
+    AppShellHooks m_hooks;
+    std::function<std::optional<QString>()> m_selection;
+    WorkspaceRefresh m_workspaceRefresh;
+    SingleFlight m_refreshes;
+    SingleFlight m_bootstrap;
+    QDateTime m_lastSyncedAt;
+    int m_focusSearchToken = 0;
+};

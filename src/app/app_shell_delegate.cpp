@@ -1,0 +1,145 @@
+#include "app_shell_delegate.h"
+
+#include "launch_utilities.h"
+#include "shell_logging.h"
+#include "shell_notifications.h"
+#include "single_instance.h"
+#include "user_defaults.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+AppShellDelegate::AppShellDelegate(DelegateServices services, AppShellHooks &hooks,
+                                   ShellNotificationHub &hub, UserDefaults &defaults,
+                                   TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                                   QuitCollaborators quit, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_hooks(hooks)
+    , m_hub(hub)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_sleeper(sleeper)
+    , m_quit(new QuitSequence(std::move(quit), hooks, clock, sleeper, this))
+{ }
+
+AppShellDelegate::~AppShellDelegate() = default;
+
+void AppShellDelegate::applicationDidFinishLaunching(const QStringList &arguments,
+                                                     SingleInstance *instance)
+{
+    m_hostingStart = ::isHostingStart(arguments, m_defaults);
+    setActivationPolicy(m_hostingStart ? ActivationPolicy::Accessory : ActivationPolicy::Regular);
+    terminateOtherInstances(instance);
+    startServices();
+}
+
+void AppShellDelegate::terminateOtherInstances(SingleInstance *instance)
+{
+    if (!instance)
+        return;
+    // The ordinary quit request: the older copy runs its own quit sequence.
+    if (instance->askRunningCopyToQuit())
+        qCInfo(lcShell) << "[instance] asked the running copy to quit";
+    instance->listen();
+}
+
+void AppShellDelegate::startServices()
+{
+    if (m_services.startCrashSentinel)
+        m_services.startCrashSentinel();
+    if (m_services.startPlatformStatus)
+        m_services.startPlatformStatus();
+    if (m_services.startUpdater)
+        m_services.startUpdater();
+
+    // The observers act through the delegate's slots only while the delegate lives.
+    QPointer<AppShellDelegate> self = this;
+    auto sleepSource = m_services.makeSleepSource ? m_services.makeSleepSource()
+                                                  : std::make_unique<LogindSleepNoticeSource>();
+    m_sleepObserver = std::make_unique<SystemSleepObserver>(std::move(sleepSource), m_clock,
+                                                            [self](double gap) {
+                                                                if (self)
+                                                                    self->handleWake(gap);
+                                                            });
+    auto networkSource = m_services.makeNetworkSource ? m_services.makeNetworkSource()
+                                                      : std::make_unique<SystemNetworkPathSource>();
+    m_networkObserver
+        = std::make_unique<NetworkPathObserver>(std::move(networkSource), m_clock, m_sleeper,
+                                                [self](NetworkPathDebouncer::Verdict verdict) {
+                                                    if (self)
+                                                        self->handleNetworkVerdict(verdict);
+                                                });
+}
+
+void AppShellDelegate::setActivationPolicy(ActivationPolicy policy)
+{
+    if (m_policy == policy)
+        return;
+    m_policy = policy;
+    Q_EMIT activationPolicyChanged();
+}
+
+void AppShellDelegate::windowDidBecomeMain(QWindow *window)
+{
+    if (!window || m_policy != ActivationPolicy::Accessory || !hasMainCapableWindow({window}))
+        return;
+    setActivationPolicy(ActivationPolicy::Regular);
+    later([this] { Q_EMIT activateRequested(); });
+}
+
+bool AppShellDelegate::handleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows || m_policy != ActivationPolicy::Accessory)
+        return true;
+    m_hub.post(ShellNotification::openDashboard);
+    return true;
+}
+
+void AppShellDelegate::openURLs(const QList<QUrl> &urls)
+{
+    if (!m_services.handleAuthRedirect)
+        return;
+    for (const QUrl &url : urls)
+        later([handler = m_services.handleAuthRedirect, url] { handler(url); });
+}
+
+void AppShellDelegate::handleWake(double gapSeconds)
+{
+    qCInfo(lcShell) << "[wake] slept" << gapSeconds << "s";
+    if (m_services.shiftWorkingForSleep)
+        m_services.shiftWorkingForSleep(gapSeconds, m_clock.now());
+    if (m_services.relayoutAgentTerminals)
+        m_services.relayoutAgentTerminals();
+    if (m_hooks.onWake)
+        m_hooks.onWake();
+    if (m_services.refreshRoster)
+        later(m_services.refreshRoster);
+    if (m_services.refreshPlatformStatus)
+        later(m_services.refreshPlatformStatus);
+}
+
+void AppShellDelegate::handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict)
+{
+    if (m_services.recordPathVerdict)
+        m_services.recordPathVerdict(verdict);
+    if (verdict != NetworkPathDebouncer::Verdict::Restored)
+        return;
+    qCInfo(lcShell) << "[network] path restored";
+    // pokeDelivery (the hook also restarts a running wake socket, covering kickWakeSocket),
+    // syncPresenceNow, refreshRoster, correlatePlatformStatus.
+    if (m_hooks.onNetworkRestored)
+        m_hooks.onNetworkRestored();
+    if (m_hooks.onWake)
+        m_hooks.onWake();
+    if (m_services.refreshRoster)
+        later(m_services.refreshRoster);
+    if (m_services.refreshPlatformStatus)
+        later(m_services.refreshPlatformStatus);
+}
+
+void AppShellDelegate::later(std::function<void()> step)
+{
+    QTimer::singleShot(0, this, std::move(step));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app_shell_hooks.h"
+#include "kit/clock.h"
+#include "network_path_observer.h"
+#include "quit_sequence.h"
+#include "system_sleep_observer.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWindow;
+class ShellNotificationHub;
+class SingleInstance;
+class UserDefaults;
+
+// The workspace-independent services the delegate starts and pokes. Parts of the program that
+// are not present leave their slot empty; an empty slot is skipped.
+struct DelegateServices
+{
+    std::function<void()> startCrashSentinel;
+    std::function<void()> startPlatformStatus;
+    std::function<void()> startUpdater;
+    // Moves the working registry's times forward by the time asleep.
+    std::function<void(double gapSeconds, const QDateTime &now)> shiftWorkingForSleep;
+    // Makes each agent's terminal view lay itself out and redraw.
+    std::function<void()> relayoutAgentTerminals;
+    // Re-reads the workspace roster with the coordinator forced.
+    std::function<void()> refreshRoster;
+    std::function<void()> refreshPlatformStatus;
+    std::function<void(NetworkPathDebouncer::Verdict)> recordPathVerdict;
+    // The hosted sign-in client's redirect handler; empty without a publishable key.
+    std::function<void(const QUrl &)> handleAuthRedirect;
+    // Where path and sleep notices come from (the system's unless a test says otherwise).
+    std::function<std::unique_ptr<NetworkPathSource>()> makeNetworkSource;
+    std::function<std::unique_ptr<SleepNoticeSource>()> makeSleepSource;
+};
+
+// Answers the application-level events: launch, reopen, links, wake, network return and quit.
+class AppShellDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        ActivationPolicy activationPolicy READ activationPolicy NOTIFY activationPolicyChanged)
+public:
+    // Accessory: a background host with the tray icon only, until a real window becomes main.
+    enum class ActivationPolicy { Regular, Accessory };
+    Q_ENUM(ActivationPolicy)
+
+    AppShellDelegate(DelegateServices services, AppShellHooks &hooks, ShellNotificationHub &hub,
+                     UserDefaults &defaults, TallowinKit::Clock &clock,
+                     TallowinKit::Sleeper &sleeper, QuitCollaborators quit,
+                     QObject *parent = nullptr);
+    ~AppShellDelegate() override;
+
+    // Launch: activation policy, the one running copy, services and observers.
+    void applicationDidFinishLaunching(const QStringList &arguments, SingleInstance *instance);
+    void startServices();
+
+    ActivationPolicy activationPolicy() const { return m_policy; }
+    bool isHostingStart() const { return m_hostingStart; }
+
+    void windowDidBecomeMain(QWindow *window);
+    // Reopen with no visible window while running as a background host opens the dashboard.
+    bool handleReopen(bool hasVisibleWindows);
+    void openURLs(const QList<QUrl> &urls);
+    void handleWake(double gapSeconds);
+    void handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict);
+
+    QuitSequence &quitSequence() { return *m_quit; }
+
+Q_SIGNALS:
+    void activationPolicyChanged();
+    // Asks the windowing side to bring the application forward (deferred one turn).
+    void activateRequested();
+
+private:
+    void setActivationPolicy(ActivationPolicy policy);
+    void terminateOtherInstances(SingleInstance *instance);
+    void later(std::function<void()> step);
+
+    DelegateServices m_services;
+    AppShellHooks &m_hooks;
+    ShellNotificationHub &m_hub;
+    UserDefaults &m_defaults;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
+    QuitSequence *m_quit;
+    ActivationPolicy m_policy = ActivationPolicy::Regular;
+    bool m_hostingStart = false;
+    std::unique_ptr<SystemSleepObserver> m_sleepObserver;
+    std::unique_ptr<NetworkPathObserver> m_networkObserver;
+};

@@ -1,0 +1,34 @@
+#include "network_path_debouncer.h"
+
+NetworkPathDebouncer::Verdict NetworkPathDebouncer::observe(bool satisfied, const QDateTime &now)
+{
+    if (satisfied) {
+        unsatisfiedSince.reset();
+        if (!publishedOffline)
+            return Verdict::None;
+        publishedOffline = false;
+        return Verdict::Restored;
+    }
+    if (publishedOffline)
+        return Verdict::None;
+    if (!unsatisfiedSince)
+        unsatisfiedSince = now;
+    if (unsatisfiedSince->msecsTo(now) >= outageThresholdMs) {
+        publishedOffline = true;
+        return Verdict::WentOffline;
+    }
+    return Verdict::None;
+}
+
+const char *verdictName(NetworkPathDebouncer::Verdict verdict)
+{
+    switch (verdict) {
+    case NetworkPathDebouncer::Verdict::None:
+        return "none";
+    case NetworkPathDebouncer::Verdict::WentOffline:
+        return "wentOffline";
+    case NetworkPathDebouncer::Verdict::Restored:
+        return "restored";
+    }
+    return "none";
+}

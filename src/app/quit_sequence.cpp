@@ -1,0 +1,187 @@
+#include "quit_sequence.h"
+
+#include "coordination/interrupted_work_store.h"
+#include "coordination/live_agent_ledger.h"
+#include "shell_logging.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <optional>
+
+QuitConfirmationText quitConfirmationText(int workingCount)
+{
+    QuitConfirmationText text;
+    text.message = workingCount == 1
+        ? QStringLiteral("An agent is still working")
+        : QStringLiteral("%1 agents are still working").arg(workingCount);
+    text.informativeText = QStringLiteral("Quitting ends their sessions. ")
+        + (workingCount == 1 ? QStringLiteral("It won't resume")
+                             : QStringLiteral("They won't resume"))
+        + QStringLiteral(" where they left off, so anything in progress is lost.");
+    return text;
+}
+
+namespace {
+
+// A ledger decodes only when every field has its type.
+std::optional<QStringList> ledgerAgentIds(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QStringLiteral("schemaVersion"));
+    const QJsonValue ids = object.value(QStringLiteral("agentIds"));
+    if (!version.isDouble() || !ids.isArray()
+        || !object.value(QStringLiteral("updatedAt")).isString())
+        return std::nullopt;
+    const double number = version.toDouble();
+    if (number != double(qint64(number)) || qint64(number) != LiveAgentLedger::schemaVersion)
+        return std::nullopt;
+    QStringList agentIds;
+    for (const QJsonValue &id : ids.toArray()) {
+        if (!id.isString())
+            return std::nullopt;
+        agentIds.append(id.toString());
+    }
+    return agentIds;
+}
+
+// Lets the race wait until both of its entrants have ended.
+class RaceGroup : public QObject
+{
+    Q_OBJECT
+public:
+    int running = 2;
+    void entrantEnded()
+    {
+        if (--running == 0)
+            Q_EMIT settled();
+    }
+Q_SIGNALS:
+    void settled();
+};
+
+QCoro::Task<> raceEntrant(QCoro::Task<> work, std::shared_ptr<RaceGroup> group,
+                          TallowinKit::CancellationToken cancellation)
+{
+    co_await std::move(work);
+    cancellation->cancel();
+    group->entrantEnded();
+}
+
+QCoro::Task<> sleepFor(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds duration,
+                       TallowinKit::CancellationToken cancellation)
+{
+    co_await sleeper.sleep(duration, std::move(cancellation));
+}
+
+} // namespace
+
+QuitSequence::QuitSequence(QuitCollaborators collaborators, const AppShellHooks &hooks,
+                           TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                           QObject *parent)
+    : QObject(parent)
+    , m_collaborators(std::move(collaborators))
+    , m_hooks(hooks)
+    , m_clock(clock)
+    , m_sleeper(sleeper)
+{ }
+
+void QuitSequence::requestQuit()
+{
+    if (m_confirming || m_quitting)
+        return;
+    if (applicationShouldTerminate() == Reply::TerminateNow)
+        finish();
+}
+
+QuitSequence::Reply QuitSequence::applicationShouldTerminate()
+{
+    if (!confirmQuitWithLiveAgents()) {
+        qCInfo(lcShell) << "[quit] cancelled";
+        return Reply::Cancel;
+    }
+    snapshotInterruptedWork(m_clock.now());
+    LiveAgentLedger::clearAll();
+    if (m_collaborators.markCleanExit)
+        m_collaborators.markCleanExit();
+    m_quitting = true;
+    Q_EMIT isQuittingChanged();
+    if (m_collaborators.terminateAllPanes)
+        m_collaborators.terminateAllPanes(sweepReason);
+    if (m_collaborators.stopLocalServers)
+        m_collaborators.stopLocalServers();
+    if (m_hooks.onTerminate) {
+        runTerminationHook(m_hooks.onTerminate);
+        return Reply::TerminateLater;
+    }
+    return Reply::TerminateNow;
+}
+
+bool QuitSequence::confirmQuitWithLiveAgents()
+{
+    if (m_skipConfirmation)
+        return true;
+    const QStringList working
+        = m_collaborators.workingAgentIds ? m_collaborators.workingAgentIds() : QStringList();
+    if (working.isEmpty())
+        return true;
+    if (!m_collaborators.confirm)
+        return true;
+    m_confirming = true;
+    const bool quitAnyway = m_collaborators.confirm(quitConfirmationText(int(working.size())));
+    m_confirming = false;
+    return quitAnyway;
+}
+
+void QuitSequence::snapshotInterruptedWork(const QDateTime &now)
+{
+    const QString dir = LiveAgentLedger::directory();
+    if (dir.isEmpty())
+        return;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix() != QLatin1String("json"))
+            continue;
+        QFile file(entry.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const auto agentIds = ledgerAgentIds(file.readAll());
+        if (!agentIds)
+            continue;
+        InterruptedWorkStore::save(entry.completeBaseName(), *agentIds, now);
+    }
+}
+
+QCoro::Task<>
+QuitSequence::runTerminationHook(std::function<QCoro::Task<>(TallowinKit::CancellationToken)> hook)
+{
+    QPointer<QuitSequence> self = this;
+    auto cancellation = TallowinKit::Cancellation::create();
+    auto group = std::make_shared<RaceGroup>();
+    raceEntrant(hook(cancellation), group, cancellation);
+    raceEntrant(sleepFor(m_sleeper, hookLimit, cancellation), group, cancellation);
+    if (group->running > 0)
+        co_await qCoro(group.get(), &RaceGroup::settled);
+    if (self)
+        self->finish();
+}
+
+void QuitSequence::finish()
+{
+    qCInfo(lcShell) << "[quit] terminating";
+    if (m_collaborators.terminate)
+        m_collaborators.terminate();
+    Q_EMIT terminated();
+}
+
+#include "quit_sequence.moc"

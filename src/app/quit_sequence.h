@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app_shell_hooks.h"
+#include "kit/clock.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+// The alert shown when quitting would end working agents.
+struct QuitConfirmationText
+{
+    QString message;
+    QString informativeText;
+};
+QuitConfirmationText quitConfirmationText(int workingCount);
+
+// What the quit sequence needs of the rest of the program. Slots of parts not present are left
+// empty and skipped.
+struct QuitCollaborators
+{
+    // Agents with a terminal pane on this computer that are working now (idle panes excluded).
+    std::function<QStringList()> workingAgentIds;
+    // Shows the modal confirmation; true when the person chose "Quit anyway".
+    std::function<bool(const QuitConfirmationText &text)> confirm;
+    // Ends every still-running pane, recording `reason` as its termination cause.
+    std::function<void(const QString &reason)> terminateAllPanes;
+    // Marks the run as a clean exit for the crash sentinel.
+    std::function<void()> markCleanExit;
+    // Stops the debug mirror, its relay and the artifact intake.
+    std::function<void()> stopLocalServers;
+    // Ends the process's event loop.
+    std::function<void()> terminate;
+};
+
+// Every way of quitting (tray, window, signals, session manager, another copy) comes here. It
+// asks only while agents work, turns the live-agents ledgers into interrupted-work snapshots,
+// marks a clean exit, ends every pane, stops the local servers and gives the termination hook
+// at most 1.5 s before the process ends.
+class QuitSequence final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isQuitting READ isQuitting NOTIFY isQuittingChanged)
+public:
+    static inline const QString sweepReason = QStringLiteral("app-quit sweep");
+    static constexpr TallowinKit::Milliseconds hookLimit {1500};
+
+    enum class Reply { Cancel, TerminateNow, TerminateLater };
+    Q_ENUM(Reply)
+
+    QuitSequence(QuitCollaborators collaborators, const AppShellHooks &hooks,
+                 TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                 QObject *parent = nullptr);
+
+    // Set right before a restart that must not ask (the factory reset).
+    void setSkipQuitConfirmation(bool skip) { m_skipConfirmation = skip; }
+    bool isQuitting() const { return m_quitting; }
+
+    // Runs the sequence and ends the process unless the person cancelled. Requests that arrive
+    // while the alert is up or the process is already quitting are ignored.
+    void requestQuit();
+
+    // The sequence proper: Cancel, or TerminateNow / TerminateLater (the hook then races the
+    // limit and `terminate` follows).
+    Reply applicationShouldTerminate();
+
+    // Turns each live-agents ledger of schema 1 into its workspace's interrupted-work snapshot.
+    static void snapshotInterruptedWork(const QDateTime &now);
+
+Q_SIGNALS:
+    void isQuittingChanged();
+    // The hook race ended and `terminate` was called.
+    void terminated();
+
+private:
+    bool confirmQuitWithLiveAgents();
+    QCoro::Task<>
+    runTerminationHook(std::function<QCoro::Task<>(TallowinKit::CancellationToken)> hook);
+    void finish();
+
+    QuitCollaborators m_collaborators;
+    const AppShellHooks &m_hooks;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
+    bool m_skipConfirmation = false;
+    bool m_quitting = false;
+    bool m_confirming = false;
+};

@@ -1,0 +1,210 @@
+// The delegate's launch policy, reopen, wake and network-return steps.
+#include "app/app_shell_delegate.h"
+#include "app/launch_utilities.h"
+#include "app/shell_notifications.h"
+#include "app/user_defaults.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using Verdict = NetworkPathDebouncer::Verdict;
+using Policy = AppShellDelegate::ActivationPolicy;
+
+namespace {
+
+std::string joined(const QStringList &steps)
+{
+    return steps.join(QLatin1Char(',')).toStdString();
+}
+
+class SilentPathSource final : public NetworkPathSource
+{
+public:
+    void start() override { }
+};
+
+// A delegate whose services and hooks write what they do into one list.
+struct DelegateRig
+{
+    TestSupport::ManualClock clock;
+    UserDefaults defaults {TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+    ShellNotificationHub hub;
+    AppShellHooks hooks;
+    QStringList steps;
+    std::unique_ptr<AppShellDelegate> delegate;
+
+    explicit DelegateRig(bool withHooks = false)
+    {
+        if (withHooks) {
+            hooks.onWake = [this] { steps << QStringLiteral("onWake"); };
+            hooks.onNetworkRestored = [this] { steps << QStringLiteral("onNetworkRestored"); };
+        }
+        DelegateServices services;
+        services.recordPathVerdict = [this](Verdict v) {
+            steps << QStringLiteral("record:") + QString::fromLatin1(verdictName(v));
+        };
+        services.shiftWorkingForSleep = [this](double gap, const QDateTime &) {
+            steps << QStringLiteral("shift:%1").arg(gap);
+        };
+        services.relayoutAgentTerminals = [this] { steps << QStringLiteral("relayout"); };
+        services.refreshRoster = [this] { steps << QStringLiteral("roster"); };
+        services.refreshPlatformStatus = [this] { steps << QStringLiteral("status"); };
+        services.makeNetworkSource = [] { return std::make_unique<SilentPathSource>(); };
+        services.makeSleepSource = [] { return std::make_unique<SleepNoticeSource>(); };
+        delegate = std::make_unique<AppShellDelegate>(std::move(services), hooks, hub, defaults,
+                                                      clock, clock, QuitCollaborators {});
+        hub.observe(ShellNotification::openDashboard, &hub,
+                    [this](const QVariant &) { steps << QStringLiteral("openDashboard"); });
+    }
+
+    void launch(const QStringList &arguments)
+    {
+        delegate->applicationDidFinishLaunching(arguments, nullptr);
+    }
+};
+
+struct VerdictCase
+{
+    const char *name;
+    Verdict verdict;
+    bool bootstrapped;
+    QStringList expected;
+};
+
+class NetworkVerdict : public testing::TestWithParam<VerdictCase>
+{
+};
+
+TEST_P(NetworkVerdict, RunsTheRestoreStepsInOrder)
+{
+    DelegateRig rig(GetParam().bootstrapped);
+    rig.delegate->handleNetworkVerdict(GetParam().verdict);
+    TestSupport::waitUntil([&] { return rig.steps.size() >= GetParam().expected.size(); }, 500ms);
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(joined(rig.steps), joined(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetworkVerdict,
+    testing::Values(VerdictCase {"NoneOnlyTellsTheHealthStore",
+                                 Verdict::None,
+                                 true,
+                                 {QStringLiteral("record:none")}},
+                    VerdictCase {"WentOfflineOnlyTellsTheHealthStore",
+                                 Verdict::WentOffline,
+                                 true,
+                                 {QStringLiteral("record:wentOffline")}},
+                    VerdictCase {"RestoredBeforeAnyWorkspaceRefreshesOnly",
+                                 Verdict::Restored,
+                                 false,
+                                 {QStringLiteral("record:restored"), QStringLiteral("roster"),
+                                  QStringLiteral("status")}},
+                    VerdictCase {"RestoredWithAWorkspaceRunsBothHooksFirst",
+                                 Verdict::Restored,
+                                 true,
+                                 {QStringLiteral("record:restored"),
+                                  QStringLiteral("onNetworkRestored"), QStringLiteral("onWake"),
+                                  QStringLiteral("roster"), QStringLiteral("status")}}),
+    [](const testing::TestParamInfo<VerdictCase> &info) { return std::string(info.param.name); });
+
+TEST(AppShellDelegateTest, WakeRecordsTheGapRedrawsAndRefreshesAfterReturning)
+{
+    DelegateRig rig(true);
+    rig.delegate->handleWake(0);
+    EXPECT_EQ(joined(rig.steps), "shift:0,relayout,onWake")
+        << "the refreshes start only after the call returns";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return rig.steps.size() == 5; }));
+    EXPECT_EQ(joined(rig.steps), "shift:0,relayout,onWake,roster,status");
+}
+
+struct LaunchCase
+{
+    const char *name;
+    QStringList arguments;
+    bool hostingMode;
+    Policy expectedPolicy;
+};
+
+class LaunchPolicy : public testing::TestWithParam<LaunchCase>
+{
+};
+
+TEST_P(LaunchPolicy, BackgroundHostOnlyWithTheArgumentAndThePreference)
+{
+    DelegateRig rig;
+    rig.defaults.setValue(hostingModeKey, GetParam().hostingMode);
+    rig.launch(GetParam().arguments);
+    EXPECT_EQ(rig.delegate->activationPolicy(), GetParam().expectedPolicy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchPolicy,
+    testing::Values(LaunchCase {"HostingLaunchWithHostingMode",
+                                {QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")},
+                                true,
+                                Policy::Accessory},
+                    LaunchCase {"HostingLaunchWithoutHostingMode",
+                                {QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")},
+                                false,
+                                Policy::Regular},
+                    LaunchCase {"PlainLaunchWithHostingMode",
+                                {QStringLiteral("tallowin")},
+                                true,
+                                Policy::Regular}),
+    [](const testing::TestParamInfo<LaunchCase> &info) { return std::string(info.param.name); });
+
+TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
+{
+    DelegateRig rig;
+    rig.launch({QStringLiteral("tallowin")});
+    rig.delegate->handleReopen(false);
+    rig.delegate->handleReopen(true);
+    TestSupport::processEventsFor(10ms);
+    EXPECT_TRUE(rig.steps.isEmpty());
+
+    DelegateRig host;
+    host.defaults.setValue(hostingModeKey, true);
+    host.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
+    host.delegate->handleReopen(true);
+    EXPECT_TRUE(host.steps.isEmpty());
+    host.delegate->handleReopen(false);
+    EXPECT_EQ(joined(host.steps), "openDashboard");
+}
+
+TEST(AppShellDelegateTest, ARealWindowEndsTheBackgroundHostButAPaletteDoesNot)
+{
+    DelegateRig rig;
+    rig.defaults.setValue(hostingModeKey, true);
+    rig.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
+    int activations = 0;
+    QObject::connect(rig.delegate.get(), &AppShellDelegate::activateRequested,
+                     [&] { ++activations; });
+
+    QWindow palette;
+    palette.setFlags(Qt::Tool);
+    palette.show();
+    rig.delegate->windowDidBecomeMain(&palette);
+    EXPECT_EQ(rig.delegate->activationPolicy(), Policy::Accessory);
+
+    QWindow dashboard;
+    dashboard.show();
+    rig.delegate->windowDidBecomeMain(&dashboard);
+    EXPECT_EQ(rig.delegate->activationPolicy(), Policy::Regular);
+    EXPECT_EQ(activations, 0) << "activation waits one turn";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return activations == 1; }));
+}
+
+TEST(AppShellDelegateTest, LinksAreDroppedWithoutAHostedSignIn)
+{
+    DelegateRig rig;
+    rig.delegate->openURLs({QUrl(QStringLiteral("tallowin://callback?code=1"))});
+    TestSupport::processEventsFor(10ms);
+    EXPECT_TRUE(rig.steps.isEmpty());
+}
+
+} // namespace

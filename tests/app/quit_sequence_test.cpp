@@ -1,0 +1,229 @@
+// The quit sequence: when it asks, what it leaves behind, and how long it waits for the hook.
+#include "app/quit_sequence.h"
+#include "coordination/interrupted_work_store.h"
+#include "coordination/live_agent_ledger.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder
+{
+    QStringList working;
+    std::optional<bool> answer; // none: the alert is never expected
+    std::optional<QuitConfirmationText> shown;
+    QStringList calls;
+    int terminations = 0;
+
+    QuitCollaborators collaborators()
+    {
+        QuitCollaborators c;
+        c.workingAgentIds = [this] { return working; };
+        c.confirm = [this](const QuitConfirmationText &text) {
+            shown = text;
+            return answer.value_or(true);
+        };
+        c.markCleanExit = [this] { calls << QStringLiteral("clean-exit"); };
+        c.terminateAllPanes
+            = [this](const QString &reason) { calls << QStringLiteral("sweep:") + reason; };
+        c.stopLocalServers = [this] { calls << QStringLiteral("stop-servers"); };
+        c.terminate = [this] { ++terminations; };
+        return c;
+    }
+};
+
+void writeLedger(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(QDir(LiveAgentLedger::directory()).filePath(fileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray ledger(int schemaVersion, const QStringList &agentIds)
+{
+    return QJsonDocument(
+               QJsonObject {{QStringLiteral("schemaVersion"), schemaVersion},
+                            {QStringLiteral("agentIds"), QJsonArray::fromStringList(agentIds)},
+                            {QStringLiteral("updatedAt"), QStringLiteral("2026-01-01T00:00:00Z")}})
+        .toJson();
+}
+
+struct ConfirmCase
+{
+    const char *name;
+    QStringList working;
+    bool skipConfirmation;
+    std::optional<bool> answer;
+    std::optional<QString> expectedMessage;
+    std::optional<QString> expectedInformative;
+    QuitSequence::Reply expectedReply;
+};
+
+class QuitConfirmation : public testing::TestWithParam<ConfirmCase>
+{
+};
+
+TEST_P(QuitConfirmation, AsksOnlyWhileAgentsWork)
+{
+    const ConfirmCase &c = GetParam();
+    TestSupport::ManualClock clock;
+    AppShellHooks hooks;
+    Recorder recorder;
+    recorder.working = c.working;
+    recorder.answer = c.answer;
+    QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
+    quit.setSkipQuitConfirmation(c.skipConfirmation);
+    writeLedger(QStringLiteral("ws_1.json"), ledger(1, {QStringLiteral("claude")}));
+
+    EXPECT_EQ(quit.applicationShouldTerminate(), c.expectedReply);
+
+    EXPECT_EQ(recorder.shown.has_value(), c.expectedMessage.has_value());
+    if (recorder.shown && c.expectedMessage) {
+        EXPECT_EQ(recorder.shown->message, *c.expectedMessage);
+        EXPECT_EQ(recorder.shown->informativeText, *c.expectedInformative);
+    }
+    const bool cancelled = c.expectedReply == QuitSequence::Reply::Cancel;
+    // A cancelled quit touches nothing: ledgers, panes and servers stay as they were.
+    EXPECT_EQ(recorder.calls.isEmpty(), cancelled);
+    EXPECT_EQ(quit.isQuitting(), !cancelled);
+    EXPECT_EQ(
+        QFile::exists(QDir(LiveAgentLedger::directory()).filePath(QStringLiteral("ws_1.json"))),
+        cancelled);
+}
+
+const QString one = QStringLiteral("Quitting ends their sessions. It won't resume where they left "
+                                   "off, so anything in progress is lost.");
+const QString several = QStringLiteral("Quitting ends their sessions. They won't resume where they "
+                                       "left off, so anything in progress is lost.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuitConfirmation,
+    testing::Values(ConfirmCase {"NoWorkingAgentQuitsAtOnce",
+                                 {},
+                                 false,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 QuitSequence::Reply::TerminateNow},
+                    ConfirmCase {"OneWorkingAgentCancelled",
+                                 {QStringLiteral("claude")},
+                                 false,
+                                 false,
+                                 QStringLiteral("An agent is still working"),
+                                 one,
+                                 QuitSequence::Reply::Cancel},
+                    ConfirmCase {"TwoWorkingAgentsQuitAnyway",
+                                 {QStringLiteral("claude"), QStringLiteral("codex")},
+                                 false,
+                                 true,
+                                 QStringLiteral("2 agents are still working"),
+                                 several,
+                                 QuitSequence::Reply::TerminateNow},
+                    ConfirmCase {"SkippedAfterAFactoryReset",
+                                 {QStringLiteral("claude")},
+                                 true,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 std::nullopt,
+                                 QuitSequence::Reply::TerminateNow}),
+    [](const testing::TestParamInfo<ConfirmCase> &info) { return std::string(info.param.name); });
+
+TEST(QuitSequenceTest, EndsEveryPaneAfterMarkingACleanExit)
+{
+    TestSupport::ManualClock clock;
+    AppShellHooks hooks;
+    Recorder recorder;
+    QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
+    quit.requestQuit();
+    EXPECT_EQ(recorder.calls,
+              QStringList({QStringLiteral("clean-exit"), QStringLiteral("sweep:app-quit sweep"),
+                           QStringLiteral("stop-servers")}));
+    EXPECT_EQ(recorder.terminations, 1);
+    quit.requestQuit();
+    EXPECT_EQ(recorder.terminations, 1) << "a second request while quitting is ignored";
+}
+
+TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)
+{
+    TestSupport::ManualClock clock;
+    AppShellHooks hooks;
+    Recorder recorder;
+    QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
+    writeLedger(QStringLiteral("ws_1.json"),
+                ledger(1, {QStringLiteral("codex"), QStringLiteral("claude")}));
+    writeLedger(QStringLiteral("ws_2.json"), ledger(2, {QStringLiteral("claude")}));
+    writeLedger(QStringLiteral("ws_3.json"), QByteArrayLiteral("{not json"));
+    writeLedger(QStringLiteral("ws_4.JSON"), ledger(1, {QStringLiteral("claude")}));
+    writeLedger(QStringLiteral("notes.txt"), ledger(1, {QStringLiteral("claude")}));
+    InterruptedWorkStore::save(QStringLiteral("ws_5"), {QStringLiteral("old")}, clock.now());
+    writeLedger(QStringLiteral("ws_5.json"), ledger(1, {}));
+
+    quit.requestQuit();
+
+    const auto snapshot = InterruptedWorkStore::load(QStringLiteral("ws_1"));
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->agentIds, QStringList({QStringLiteral("claude"), QStringLiteral("codex")}));
+    EXPECT_EQ(snapshot->recordedAt, clock.now());
+    EXPECT_EQ(QFile(InterruptedWorkStore::filePath(QStringLiteral("ws_1"))).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    for (const char *skipped : {"ws_2", "ws_3", "ws_4", "notes", "ws_5"})
+        EXPECT_FALSE(InterruptedWorkStore::load(QString::fromLatin1(skipped))) << skipped;
+    EXPECT_EQ(QDir(LiveAgentLedger::directory()).entryList(QDir::Files),
+              QStringList({QStringLiteral("notes.txt"), QStringLiteral("ws_4.JSON")}));
+}
+
+struct HookCase
+{
+    const char *name;
+    std::optional<std::chrono::milliseconds> hookTakes; // none: no hook installed
+    QuitSequence::Reply expectedReply;
+    std::chrono::milliseconds expectedEnd;
+};
+
+class TerminationHook : public testing::TestWithParam<HookCase>
+{
+};
+
+TEST_P(TerminationHook, IsGivenAtMostOneAndAHalfSeconds)
+{
+    TestSupport::ManualClock clock;
+    AppShellHooks hooks;
+    if (const auto takes = GetParam().hookTakes) {
+        hooks.onTerminate
+            = [&clock, takes = *takes](TallowinKit::CancellationToken token) -> QCoro::Task<> {
+            co_await clock.sleep(takes, token);
+        };
+    }
+    Recorder recorder;
+    QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
+
+    EXPECT_EQ(quit.applicationShouldTerminate(), GetParam().expectedReply);
+    if (GetParam().expectedReply == QuitSequence::Reply::TerminateLater) {
+        EXPECT_EQ(recorder.terminations, 0);
+        clock.advanceToNextDeadline();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return recorder.terminations == 1; }));
+    }
+    EXPECT_EQ(clock.monotonicNow(), GetParam().expectedEnd);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TerminationHook,
+    testing::Values(
+        HookCase {"NoHookTerminatesNow", std::nullopt, QuitSequence::Reply::TerminateNow, 0ms},
+        HookCase {"QuickHookEndsTheWait", 200ms, QuitSequence::Reply::TerminateLater, 200ms},
+        HookCase {"HangingHookIsCutOff", 1h, QuitSequence::Reply::TerminateLater, 1500ms}),
+    [](const testing::TestParamInfo<HookCase> &info) { return std::string(info.param.name); });
+
+} // namespace
