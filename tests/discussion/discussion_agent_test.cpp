@@ -1,0 +1,104 @@
+#include "discussion/discussion_agent.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DiscussionAgent agent(const QString &id, std::optional<QString> kind,
+                      std::optional<QString> status = std::nullopt,
+                      std::optional<QString> lastSeen = std::nullopt)
+{
+    DiscussionAgent a;
+    a.id = QStringLiteral("row-") + id;
+    a.agentId = id;
+    a.displayName = id;
+    a.kind = std::move(kind);
+    a.effectiveStatus = std::move(status);
+    a.lastSeenAt = std::move(lastSeen);
+    return a;
+}
+
+QStringList rowIds(const QList<DiscussionAgent> &agents)
+{
+    QStringList ids;
+    for (const auto &a : agents)
+        ids << a.id;
+    ids.sort();
+    return ids;
+}
+
+TEST(DiscussionAgentTest, DecodesStrictly)
+{
+    const auto decode = [](const char *json) {
+        return DiscussionAgent::fromJson(QJsonDocument::fromJson(json).object());
+    };
+    const auto full = decode(R"({"id":"r1","agent_id":"claude","display_name":"Ondrel",
+        "effective_status":"online","kind":"claude","roles":["lead"],"extra":1,
+        "hosted_by":{"host_id":"h1","name":"Desk"},"last_seen_at":null})");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->hostedBy->hostId, QStringLiteral("h1"));
+    EXPECT_EQ(full->roles, QStringList {QStringLiteral("lead")});
+    EXPECT_FALSE(full->lastSeenAt);
+    EXPECT_FALSE(decode(R"({"id":"r1","display_name":"x"})")); // no agent_id
+    EXPECT_FALSE(decode(R"({"id":"r1","agent_id":"a","display_name":"x","kind":3})")); // wrong type
+    EXPECT_FALSE(
+        decode(R"({"id":"r1","agent_id":"a","display_name":"x","hosted_by":{"name":"n"}})"));
+}
+
+TEST(ParticipantAgentsTest, DropsPseudoRowsAndUnknownKinds)
+{
+    const QList<DiscussionAgent> agents = {
+        agent(QStringLiteral("all"), QStringLiteral("claude")),
+        agent(QStringLiteral(" Human "), QStringLiteral("claude")),
+        agent(QStringLiteral("nokind"), std::nullopt),
+        agent(QStringLiteral("weird"), QStringLiteral("toaster")),
+        agent(QStringLiteral("codex"), QStringLiteral(" Codex ")),
+        agent(QStringLiteral("coord"), QStringLiteral("tallowin")),
+        agent(QStringLiteral("gpt"), QStringLiteral("openai")),
+    };
+    EXPECT_EQ(rowIds(participantAgents(agents)),
+              (QStringList {QStringLiteral("row-codex"), QStringLiteral("row-coord")}));
+    const auto providers = [](const QString &kind) { return kind == QStringLiteral("openai"); };
+    EXPECT_EQ(rowIds(participantAgents(agents, providers)),
+              (QStringList {QStringLiteral("row-codex"), QStringLiteral("row-coord"),
+                            QStringLiteral("row-gpt")}));
+}
+
+struct DedupeCase
+{
+    const char *name;
+    DiscussionAgent first;
+    DiscussionAgent second;
+    QString keptRow;
+};
+
+class ParticipantDedupeTest : public testing::TestWithParam<DedupeCase>
+{
+};
+
+TEST_P(ParticipantDedupeTest, KeepsOnePerCanonicalId)
+{
+    const auto kept = participantAgents({GetParam().first, GetParam().second});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().id, GetParam().keptRow);
+}
+
+const QString claude = QStringLiteral("claude");
+const QString claudeMcp = QStringLiteral("claude-mcp");
+const QString online = QStringLiteral("online");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticipantDedupeTest,
+    testing::Values(DedupeCase {"OnlineWins", agent(claude, claude),
+                                agent(claudeMcp, claude, online), QStringLiteral("row-claude-mcp")},
+                    DedupeCase {"LaterSeenWins",
+                                agent(claudeMcp, claude, {}, QStringLiteral("2026-01-02")),
+                                agent(claude, claude, {}, QStringLiteral("2026-01-01")),
+                                QStringLiteral("row-claude-mcp")},
+                    DedupeCase {"TieGoesToCanonicalId", agent(claudeMcp, claude),
+                                agent(claude, claude), QStringLiteral("row-claude")}),
+    [](const testing::TestParamInfo<DedupeCase> &info) { return info.param.name; });
+
+} // namespace
