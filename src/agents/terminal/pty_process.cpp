@@ -166,6 +166,7 @@ void PtyProcess::write(const QByteArray &bytes)
     if (m_master < 0 || bytes.isEmpty())
         return;
     m_writeQueue.append(bytes);
+    m_bytesQueued += bytes.size();
     flushWrites();
 }
 

@@ -43,6 +43,8 @@ public:
     // master becomes writable again.
     void write(const QByteArray &bytes);
     qsizetype pendingWriteBytes() const { return m_writeQueue.size(); }
+    // Bytes handed to write() so far.
+    qint64 bytesQueued() const { return m_bytesQueued; }
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
@@ -73,6 +75,7 @@ private:
     bool m_finished = false;
     int m_waitStatus = 0;
     QByteArray m_writeQueue;
+    qint64 m_bytesQueued = 0;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;

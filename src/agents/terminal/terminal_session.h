@@ -40,6 +40,7 @@ public:
     // Bytes as they are (ESC, Ctrl-C, CR, bracketed-paste markers).
     void send(const QByteArray &bytes) { m_process.write(bytes); }
     void sendText(const QString &text) { send(text.toUtf8()); }
+    qint64 bytesSent() const { return m_process.bytesQueued(); }
 
     TerminalSurface &surface() { return m_surface; }
     const TerminalSurface &surface() const { return m_surface; }

@@ -232,6 +232,9 @@ private:
                     break;
             }
         }
+        // The turn's status lines go once it ends, as the real CLIs redraw them.
+        if (!m_p.workingLines.empty())
+            out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
         out("\u23FA " + m_s.text("turn.reply", "Done.") + "\r\n");
         if (kind == "background" && !m_p.backgroundLine.empty())
             out(m_p.backgroundLine + "\r\n");

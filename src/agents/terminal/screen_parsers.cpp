@@ -1,0 +1,281 @@
+#include "agents/terminal/screen_parsers.h"
+
+#include "agents/terminal/terminal_text.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+
+namespace ScreenParsers {
+
+namespace {
+
+const QRegularExpression &regex(const QString &pattern)
+{
+    static QHash<QString, QRegularExpression> cache;
+    auto it = cache.find(pattern);
+    if (it == cache.end())
+        it = cache.insert(
+            pattern, QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption));
+    return *it;
+}
+
+const QString cursorVerbPattern = QStringLiteral(
+    "(?i)(Running|Reading|Generating|Thinking|Working|Processing|Searching|Editing|Analyzing|"
+    "Planning|Indexing|Building|Composing|Applying|Reviewing|Summarizing|Fetching|Executing)"
+    "\\b[^\\n]{0,24}?[0-9][0-9.,]*\\s*[kKmM]\\s*tokens");
+const QString trailingTokenPattern = QStringLiteral("[0-9][0-9.,]*\\s*[kKmM]\\s*tokens\\s*$");
+const QString elapsedPattern = QStringLiteral("\\b\\d+m\\s*\\d+s\\b|\\b\\d+s\\b");
+const QString spinnerPattern = QStringLiteral(
+    "^[^\\x00-\\x7F\\p{L}\\p{N}\\s\u23FA\u23BF\u276F\u2500\u2501\u2502\u2503\u250C\u2510\u2514"
+    "\u2518\u256D\u256E\u2570\u256F\u2594\u2581]\\s?\\p{L}[\\p{L}'\u2019-]{2,}\u2026");
+const QString tokenCountPattern = QStringLiteral("([0-9][0-9,.]*)\\s*([kKmM])?\\s*tokens");
+const QString effortPattern = QStringLiteral("thinking with (\\w+) effort");
+
+QString lineBreaksToSpaces(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && (text.at(b) == u' ' || text.at(b) == u'\t'))
+        ++b;
+    while (e > b && (text.at(e - 1) == u' ' || text.at(e - 1) == u'\t'))
+        --e;
+    return text.mid(b, e - b);
+}
+
+QStringList splitLines(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]"));
+    return text.split(breaks, Qt::SkipEmptyParts);
+}
+
+bool isAlphanumeric(char32_t c)
+{
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+} // namespace
+
+std::optional<QString> lastRegexMatch(const QString &pattern, const QString &text)
+{
+    const QRegularExpression &re = regex(pattern);
+    std::optional<QString> last;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const QRegularExpressionMatch m = re.match(text, from);
+        if (!m.hasMatch())
+            break;
+        last = m.captured(0);
+        if (m.capturedEnd(0) >= text.size())
+            break;
+        from = m.capturedEnd(0) > m.capturedStart(0) ? m.capturedEnd(0) : m.capturedEnd(0) + 1;
+    }
+    return last;
+}
+
+std::optional<QString> cursorWorkingVerb(const QString &text)
+{
+    const QString tail = TerminalText::tail(text, 600);
+    if (TerminalText::removingWhitespace(tail).contains(QLatin1String("ctrl+ctostop")))
+        return QStringLiteral("working");
+    const auto match = lastRegexMatch(cursorVerbPattern, tail);
+    if (!match)
+        return std::nullopt;
+    qsizetype n = 0;
+    while (n < match->size() && match->at(n).isLetter())
+        ++n;
+    return n == 0 ? QStringLiteral("working") : match->left(n);
+}
+
+bool cursorInputPromptVisible(const QString &text)
+{
+    if (cursorWorkingVerb(text))
+        return false;
+    const QString compact = TerminalText::removingWhitespace(TerminalText::tail(text, 600));
+    return compact.contains(QLatin1String("Addafollow-up"))
+        || compact.contains(QLatin1String("Plan,search,buildanything"));
+}
+
+std::optional<Status> parenthesisedTokenStatus(const QString &text)
+{
+    const qsizetype tokens = text.lastIndexOf(QLatin1String("tokens"));
+    if (tokens < 0)
+        return std::nullopt;
+    const qsizetype open = tokens == 0 ? -1 : text.lastIndexOf(QLatin1Char('('), tokens - 1);
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = text.indexOf(QLatin1Char(')'), open + 1);
+    if (close < 0)
+        return std::nullopt;
+    const QString inner = text.mid(open + 1, close - open - 1);
+    if (inner.size() > 120)
+        return std::nullopt;
+    const QString flat = lineBreaksToSpaces(inner);
+    if (!flat.contains(QLatin1String("tokens")))
+        return std::nullopt;
+    return Status {flat, open};
+}
+
+std::optional<Status> trailingTokenStatus(const QString &text)
+{
+    qsizetype searchEnd = text.size();
+    const QRegularExpression &trailing = regex(trailingTokenPattern);
+    const QRegularExpression &elapsed = regex(elapsedPattern);
+    while (searchEnd > 0) {
+        const qsizetype occurrence = text.lastIndexOf(QLatin1String("tokens"), searchEnd - 1);
+        if (occurrence < 0)
+            return std::nullopt;
+        const qsizetype windowStart = std::max<qsizetype>(0, occurrence - 120);
+        const QString window
+            = lineBreaksToSpaces(text.mid(windowStart, occurrence + 6 - windowStart));
+        const QRegularExpressionMatch m = trailing.match(window);
+        if (m.hasMatch()) {
+            const qsizetype at = m.capturedStart(0);
+            const qsizetype lookStart = std::max<qsizetype>(0, at - 24);
+            const QString lookBack = window.mid(lookStart, at - lookStart);
+            std::optional<qsizetype> segmentStart;
+            if (const auto e = elapsed.match(lookBack); e.hasMatch())
+                segmentStart = lookStart + e.capturedStart(0);
+            else if (lookBack.contains(QStringLiteral("\u2193")))
+                segmentStart = at;
+            if (segmentStart)
+                return Status {window.mid(*segmentStart), windowStart + *segmentStart};
+        }
+        searchEnd = occurrence;
+    }
+    return std::nullopt;
+}
+
+bool claudeSpinnerLineVisible(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : splitLines(text)) {
+        const QString trimmed = trimSpacesAndTabs(line);
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    const QRegularExpression &spinner = regex(spinnerPattern);
+    for (qsizetype i = std::max<qsizetype>(0, lines.size() - 12); i < lines.size(); ++i) {
+        if (spinner.match(lines.at(i)).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> trimmedToAlphanumerics(const QString &text)
+{
+    QList<uint> scalars = text.toUcs4();
+    qsizetype b = 0, e = scalars.size();
+    while (b < e && !isAlphanumeric(scalars.at(b)))
+        ++b;
+    while (e > b && !isAlphanumeric(scalars.at(e - 1)))
+        --e;
+    if (b == e)
+        return std::nullopt;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(scalars.constData() + b), e - b);
+}
+
+std::optional<qint64> parseTokenCount(const QString &text)
+{
+    const QString lower = text.toLower();
+    double multiplier = 1;
+    if (lower.contains(QLatin1String("m tokens")) || lower.contains(QLatin1String("mtokens")))
+        multiplier = 1'000'000;
+    else if (lower.contains(QLatin1String("k tokens")) || lower.contains(QLatin1String("ktokens")))
+        multiplier = 1'000;
+    QString prefix;
+    for (const QChar c : text) {
+        if (!(c.isDigit() || c == u'.' || c == u','))
+            break;
+        prefix += c;
+    }
+    prefix.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = prefix.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    const double scaled = std::round(value * multiplier);
+    if (!std::isfinite(scaled) || std::fabs(scaled) > 9.0e18)
+        return std::nullopt;
+    return static_cast<qint64>(scaled);
+}
+
+std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const QString &text)
+{
+    if (profile != TerminalProfile::Claude)
+        return std::nullopt;
+    auto status = parenthesisedTokenStatus(text);
+    if (!status)
+        status = trailingTokenStatus(text);
+    if (!status)
+        return std::nullopt;
+
+    ClaudeStatusLine line;
+    const QStringList before = splitLines(text.left(status->position));
+    const QString last = before.isEmpty() ? QString() : before.last();
+    std::optional<QString> verb;
+    if (status->position < text.size() && text.at(status->position) == u'(') {
+        const QStringList words
+            = trimSpacesAndTabs(last).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            verb = trimmedToAlphanumerics(words.last());
+    } else {
+        std::optional<QString> piece;
+        for (const QString &part : last.split(QLatin1String("  "))) {
+            const QString trimmed = trimSpacesAndTabs(part);
+            if (!trimmed.isEmpty())
+                piece = trimmed;
+        }
+        if (piece)
+            verb = trimmedToAlphanumerics(*piece);
+    }
+    if (verb && verb->size() > 2)
+        line.verb = verb;
+    if (const auto match = lastRegexMatch(tokenCountPattern, status->text))
+        line.tokens = parseTokenCount(*match);
+    if (const auto m = regex(effortPattern).match(status->text); m.hasMatch())
+        line.effort = m.captured(1);
+    if (!line.verb && !line.tokens && !line.effort)
+        return std::nullopt;
+    return line;
+}
+
+QString truncateMiddle(const QString &text, qsizetype maximum)
+{
+    if (text.size() <= maximum)
+        return text;
+    const qsizetype head = maximum / 2;
+    const qsizetype tail = maximum - head - 1;
+    return text.left(head) + QStringLiteral("\u2026") + text.right(tail);
+}
+
+std::optional<QString> activityLabel(const QString &title)
+{
+    QString label = title.trimmed();
+    if (label.startsWith(u'/') || label.startsWith(u'~'))
+        return std::nullopt;
+    while (!label.isEmpty()) {
+        const char32_t first = label.at(0).isHighSurrogate() && label.size() > 1
+            ? QChar::surrogateToUcs4(label.at(0), label.at(1))
+            : label.at(0).unicode();
+        if (isAlphanumeric(first))
+            break;
+        label = label.mid(first > 0xFFFF ? 2 : 1).trimmed();
+    }
+    if (label.size() <= 2)
+        return std::nullopt;
+    if (!label.contains(u' ') && label.contains(u'/'))
+        return std::nullopt;
+    if (label.startsWith(QLatin1String("ws_")) || label.startsWith(QLatin1String("obj_")))
+        return std::nullopt;
+    return truncateMiddle(label, 48);
+}
+
+} // namespace ScreenParsers

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "agents/terminal/terminal_profile.h"
+
+#include <QString>
+
+#include <optional>
+
+// Readers of the agent CLIs' full-screen interfaces. Pure functions of the text given.
+namespace ScreenParsers {
+
+struct Status
+{
+    QString text;
+    qsizetype position = 0; // where it starts in the given text
+};
+
+struct ClaudeStatusLine
+{
+    std::optional<QString> verb;
+    std::optional<qint64> tokens;
+    std::optional<QString> effort;
+};
+
+// cursor-agent: its working verb, "working" for the stop hint, none when idle.
+std::optional<QString> cursorWorkingVerb(const QString &text);
+bool cursorInputPromptVisible(const QString &text);
+// "(12s · ↑ 1.2k tokens · esc to interrupt)": the inner text and the position of "(".
+std::optional<Status> parenthesisedTokenStatus(const QString &text);
+// "1m 5s · ↓ 3.4k tokens" at the end of a line.
+std::optional<Status> trailingTokenStatus(const QString &text);
+bool claudeSpinnerLineVisible(const QString &text);
+std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const QString &text);
+std::optional<qint64> parseTokenCount(const QString &text);
+std::optional<QString> trimmedToAlphanumerics(const QString &text);
+std::optional<QString> lastRegexMatch(const QString &pattern, const QString &text);
+// A Claude terminal title as a short activity label.
+std::optional<QString> activityLabel(const QString &title);
+// At most `maximum` characters: the head and tail around "…".
+QString truncateMiddle(const QString &text, qsizetype maximum);
+
+} // namespace ScreenParsers

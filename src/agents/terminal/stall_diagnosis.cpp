@@ -1,0 +1,167 @@
+#include "agents/terminal/stall_diagnosis.h"
+
+#include "agents/terminal/screen_parsers.h"
+#include "agents/terminal/terminal_text.h"
+
+#include <QRegularExpression>
+
+namespace TerminalStallDiagnosis {
+
+namespace {
+
+struct PromptRow
+{
+    const char *needle;
+    QString label;
+};
+
+const QString updateLabel = QStringLiteral("an update prompt");
+const QString permissionLabel = QStringLiteral("a permission prompt");
+const QString usageLimitLabel
+    = QStringLiteral("its coding tool's own usage limit (Cursor's plan, not Tallowin's)");
+const QString toolTooOldLabel = QStringLiteral(
+    "a coding tool too old for this model (update the tool, or choose another model)");
+
+const std::vector<PromptRow> &promptTable()
+{
+    static const std::vector<PromptRow> rows = {
+        {"Pressentertocontinue", updateLabel},
+        {"WorkspaceTrustRequired", QStringLiteral("a workspace-trust prompt")},
+        {"Doyoutrustthefilesinthisfolder", QStringLiteral("a folder-trust prompt")},
+        {"Doyouwanttoproceed", permissionLabel},
+        {"Hooksneedreview", QStringLiteral("a hooks-trust prompt")},
+        {"spendLimitHit:true", usageLimitLabel},
+        {"doesnotsupportthismodel", toolTooOldLabel},
+    };
+    return rows;
+}
+
+} // namespace
+
+QString label(PermanentWall wall)
+{
+    switch (wall) {
+    case PermanentWall::UsageLimit:
+        return usageLimitLabel;
+    case PermanentWall::ToolTooOld:
+        return toolTooOldLabel;
+    case PermanentWall::UpdatePrompt:
+        return updateLabel;
+    }
+    return {};
+}
+
+std::optional<PermanentWall> permanentWall(const QString &text)
+{
+    for (PermanentWall wall :
+         {PermanentWall::UsageLimit, PermanentWall::ToolTooOld, PermanentWall::UpdatePrompt}) {
+        if (label(wall) == text)
+            return wall;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> promptLabel(const QString &compactText)
+{
+    for (const PromptRow &row : promptTable()) {
+        if (compactText.contains(QLatin1String(row.needle)))
+            return row.label;
+    }
+    return std::nullopt;
+}
+
+bool looksLikeChoiceMenu(const QString &screen)
+{
+    static const QRegularExpression menuLine(QStringLiteral("[\u276F\u203A\u25B6>][ \t]*[0-9]\\."));
+    const QString lowered = TerminalText::tail(screen, screenTail).toLower();
+    const bool found = menuLine.match(lowered).hasMatch();
+    if (lowered.contains(QLatin1String("1. yes")) || lowered.contains(QLatin1String("1) yes")))
+        return found || lowered.contains(QLatin1String("no"))
+            || lowered.contains(QLatin1String("don't"));
+    return found;
+}
+
+std::optional<QString> blockingPromptLabel(const QString &screen)
+{
+    const QString tail = TerminalText::tail(screen, screenTail);
+    const auto found = promptLabel(TerminalText::removingWhitespace(tail));
+    if (found && *found == permissionLabel && !looksLikeChoiceMenu(tail))
+        return std::nullopt;
+    return found;
+}
+
+bool promptVisible(TerminalProfile profile, const QString &text)
+{
+    switch (profile) {
+    case TerminalProfile::Cursor:
+        return ScreenParsers::cursorInputPromptVisible(text);
+    case TerminalProfile::Ollama:
+        return text.contains(QLatin1String(">>>"));
+    default:
+        return text.contains(QStringLiteral("\u276F")) || text.contains(QLatin1String("> "));
+    }
+}
+
+TerminalStallReading classify(TerminalProfile profile, const std::optional<QString> &screen,
+                              bool printedSinceDispatch)
+{
+    using Kind = TerminalStallReading::Kind;
+    if (!screen || screen->isEmpty())
+        return {};
+    const QString tail = TerminalText::tail(*screen, screenTail);
+    if (const auto label = blockingPromptLabel(tail))
+        return TerminalStallReading::awaitingInput(*label);
+    if (profile == TerminalProfile::Cursor) {
+        if (const auto verb = ScreenParsers::cursorWorkingVerb(tail))
+            return TerminalStallReading::working(*verb);
+    }
+    auto status = ScreenParsers::parenthesisedTokenStatus(tail);
+    if (!status)
+        status = ScreenParsers::trailingTokenStatus(tail);
+    if (status) {
+        const QString trimmed = status->text.trimmed();
+        return TerminalStallReading::working(trimmed.isEmpty() ? QStringLiteral("working")
+                                                               : trimmed);
+    }
+    if (profile == TerminalProfile::Claude && ScreenParsers::claudeSpinnerLineVisible(tail))
+        return TerminalStallReading::working(QStringLiteral("working"));
+    if (promptVisible(profile, tail))
+        return {printedSinceDispatch ? Kind::PrintedWithoutPublishing : Kind::IdleAtPrompt, {}};
+    return {};
+}
+
+bool isPermanentWall(const TerminalStallReading &reading)
+{
+    return reading.kind == TerminalStallReading::Kind::AwaitingInput
+        && permanentWall(reading.text).has_value();
+}
+
+std::optional<QString> text(const TerminalStallReading &reading)
+{
+    using Kind = TerminalStallReading::Kind;
+    switch (reading.kind) {
+    case Kind::Working:
+        return QStringLiteral("mid-turn (") + reading.text + QLatin1Char(')');
+    case Kind::AwaitingInput:
+        if (reading.text == usageLimitLabel)
+            return QStringLiteral("STOPPED \u2014 it has used up ") + reading.text
+                + QStringLiteral("; nothing in Tallowin is limiting it. A person must switch its "
+                                 "model, raise that tool's spend limit, or wait for the reset");
+        if (reading.text == toolTooOldLabel)
+            return QStringLiteral("STOPPED \u2014 it runs ") + reading.text
+                + QStringLiteral("; nothing in Tallowin is limiting it. A person must update the "
+                                 "tool on that computer or give it another model, then wake it "
+                                 "again");
+        return QStringLiteral("STOPPED AT ") + reading.text
+            + QStringLiteral(" in its console \u2014 it cannot continue without a person");
+    case Kind::PrintedWithoutPublishing:
+        return QStringLiteral("printed output after the dispatch but published nothing");
+    case Kind::IdleAtPrompt:
+        return QStringLiteral("sitting at its prompt, nothing printed since the dispatch");
+    case Kind::Unreadable:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace TerminalStallDiagnosis

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "agents/terminal/terminal_profile.h"
+
+#include <QString>
+
+#include <optional>
+
+// What a pane's screen shows after a dispatch.
+struct TerminalStallReading
+{
+    enum class Kind { Working, AwaitingInput, PrintedWithoutPublishing, IdleAtPrompt, Unreadable };
+    Kind kind = Kind::Unreadable;
+    QString text; // the status text (working) or the prompt's label (awaiting input)
+
+    static TerminalStallReading working(const QString &status) { return {Kind::Working, status}; }
+    static TerminalStallReading awaitingInput(const QString &label)
+    {
+        return {Kind::AwaitingInput, label};
+    }
+    bool operator==(const TerminalStallReading &) const = default;
+};
+
+namespace TerminalStallDiagnosis {
+
+// The blocking prompts no retry or nudge can clear.
+enum class PermanentWall { UsageLimit, ToolTooOld, UpdatePrompt };
+QString label(PermanentWall wall);
+std::optional<PermanentWall> permanentWall(const QString &label);
+
+TerminalStallReading classify(TerminalProfile profile, const std::optional<QString> &screen,
+                              bool printedSinceDispatch);
+std::optional<QString> blockingPromptLabel(const QString &screen);
+std::optional<QString> promptLabel(const QString &compactText);
+bool looksLikeChoiceMenu(const QString &screen);
+bool promptVisible(TerminalProfile profile, const QString &text);
+bool isPermanentWall(const TerminalStallReading &reading);
+// The sentence coordinator supervision uses; none for an unreadable screen.
+std::optional<QString> text(const TerminalStallReading &reading);
+
+// Screens are examined over their last 4000 characters.
+inline constexpr qsizetype screenTail = 4000;
+
+} // namespace TerminalStallDiagnosis

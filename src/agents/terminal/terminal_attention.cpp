@@ -1,0 +1,83 @@
+#include "agents/terminal/terminal_attention.h"
+
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_text.h"
+
+#include <QRegularExpression>
+
+namespace TerminalAttention {
+
+namespace {
+const QStringList &phrases()
+{
+    static const QStringList all {"(y/n)",
+                                  "[y/n]",
+                                  "(y/n/a)",
+                                  "[y/n/a]",
+                                  "(yes/no)",
+                                  "[yes/no]",
+                                  "y/n]",
+                                  "(y/n",
+                                  "yes/no?",
+                                  "press enter to continue",
+                                  "press any key to continue",
+                                  "press enter to",
+                                  "run this command?",
+                                  "not in allowlist",
+                                  "to allowlist?",
+                                  "run (once)",
+                                  "(esc or n)",
+                                  "allow command?",
+                                  "allow once",
+                                  "new mcp server found",
+                                  "use this mcp server",
+                                  "tool calls require approval",
+                                  "continue without using",
+                                  "do you trust the files"};
+    return all;
+}
+} // namespace
+
+bool detect(const QString &text)
+{
+    static const QRegularExpression csi(QStringLiteral("\\x1b\\[[0-9;?]*[ -/]*[@-~]"));
+    static const QRegularExpression osc(QStringLiteral("\\x1b\\][^\\x07]*\\x07"));
+    static const QRegularExpression twoChar(QStringLiteral("\\x1b[@-_]"));
+    QString plain = text;
+    plain.remove(csi).remove(osc).remove(twoChar).remove(QLatin1Char('\r'));
+    const QString tail = TerminalText::tail(plain, 900).toLower();
+    if (tail.isEmpty())
+        return false;
+    for (const QString &phrase : phrases()) {
+        if (tail.contains(phrase))
+            return true;
+    }
+    if (TerminalStallDiagnosis::blockingPromptLabel(text))
+        return true;
+    return TerminalStallDiagnosis::looksLikeChoiceMenu(tail);
+}
+
+} // namespace TerminalAttention
+
+TerminalAttentionCenter::TerminalAttentionCenter(std::function<bool()> isAppActive, QObject *parent)
+    : QObject(parent)
+    , m_isAppActive(std::move(isAppActive))
+{ }
+
+void TerminalAttentionCenter::update(const QString &paneID, bool needsAttention)
+{
+    const bool appActive = m_isAppActive && m_isAppActive();
+    const bool wasActive = m_active.contains(paneID);
+    if (needsAttention)
+        m_active.insert(paneID);
+    else
+        m_active.remove(paneID);
+    const bool newlyRaised = needsAttention && !wasActive && !appActive;
+    const int count = static_cast<int>(m_active.size());
+    if (count != m_pendingCount) {
+        m_pendingCount = count;
+        Q_EMIT pendingCountChanged(count);
+    }
+    if (newlyRaised && m_onNew)
+        m_onNew(paneID);
+}

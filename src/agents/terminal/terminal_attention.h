@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace TerminalAttention {
+
+enum class AttentionSource { Heuristic, External };
+
+// Whether a pane's recent output or screen asks the human something.
+bool detect(const QString &text);
+
+} // namespace TerminalAttention
+
+// Which panes need the human now. The composition root makes one and hands it out.
+class TerminalAttentionCenter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
+public:
+    explicit TerminalAttentionCenter(std::function<bool()> isAppActive, QObject *parent = nullptr);
+
+    int pendingCount() const { return m_pendingCount; }
+    // Called for every change of a pane's attention mark.
+    void update(const QString &paneID, bool needsAttention);
+    // Fires when a pane newly needs the human while the application is in the background.
+    void setOnNewAttention(std::function<void(const QString &)> hook) { m_onNew = std::move(hook); }
+
+Q_SIGNALS:
+    void pendingCountChanged(int count);
+
+private:
+    std::function<bool()> m_isAppActive;
+    std::function<void(const QString &)> m_onNew;
+    QSet<QString> m_active;
+    int m_pendingCount = 0;
+};

@@ -1,0 +1,291 @@
+#pragma once
+
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_profile.h"
+#include "coordination/delivery/dispatch_telemetry.h"
+#include "kit/cancellation.h"
+#include "kit/clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <functional>
+#include <optional>
+
+class BugReportRecording;
+class DebugMirrorRecording;
+class DeliveryReceipts;
+class TerminalSession;
+
+using TallowinKit::Milliseconds;
+
+// One dispatch waiting to be typed into a pane.
+struct QueuedDispatch
+{
+    std::optional<QString> id;
+    QString text;
+    std::optional<QString> threadRoot;
+    QSet<QString> covers;
+    Milliseconds queuedAt {0};
+};
+
+// Why a turn ended.
+enum class WorkEndReason { ObservedIdle, LostSight, StoppedByHuman };
+
+// A screen's opinion of whether the CLI works.
+enum class WorkOpinion { None, Working, Idle };
+
+// What the runtime reports to and records in other subsystems. The composition root hands
+// out the real ones; each defaults to recording nothing.
+struct TerminalRuntimeServices
+{
+    TallowinKit::Clock &clock;
+    TallowinKit::Sleeper &sleeper;
+    DispatchTelemetrySink &telemetry;
+    DeliveryReceipts &receipts;
+    BugReportRecording &bugReports;
+    DebugMirrorRecording &mirror;
+    // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
+    std::function<void(const QString &agentId)> onReady;
+    std::function<void(const QString &agentId, const QString &dispatchId)> onDispatch;
+
+    // The clock and sleeper with sinks that record nothing.
+    static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);
+};
+
+// What the runtime takes from the pane's CLI adapter.
+struct TerminalCliBehaviour
+{
+    // The adapter's text hook (identity for every CLI today).
+    std::function<QString(const QString &)> prepareInput;
+    // Names why the CLI refused to start, from its output.
+    std::function<std::optional<QString>(const QString &)> startupRefusal;
+    // Readiness policy, in seconds.
+    double minBoot = 2;
+    double settleIdle = 3;
+    double dispatchGrace = 0;
+    // The adapter's output consumer with its effects wired by the pane's owner.
+    std::function<void(const QString &chunk)> consumeOutput;
+    std::function<void(Milliseconds now, Milliseconds lastActivity)> consumeIdleTick;
+
+    static TerminalCliBehaviour forProfile(TerminalProfile profile);
+};
+
+// One pane: types queued dispatches into its CLI, checks their echo and submits them, reads
+// the screen for readiness, work, attention and stalls, and records the end of its process.
+// Lives on the main thread; every delay holds it weakly.
+class TerminalRuntime : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool isExited READ isExited NOTIFY isExitedChanged)
+    Q_PROPERTY(bool needsAttention READ needsAttention NOTIFY needsAttentionChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+public:
+    TerminalRuntime(QString id, TerminalProfile profile, std::optional<QString> agentIDOverride,
+                    TerminalCliBehaviour cli, TerminalRuntimeServices services,
+                    QObject *parent = nullptr);
+    ~TerminalRuntime() override;
+
+    // Fixed tuning (seconds, as the CLIs' timings are written).
+    static constexpr Milliseconds injectRetryDelay {600};
+    static constexpr Milliseconds injectLatchGrace {5000};
+    static constexpr Milliseconds dispatchTurnIdle {4000};
+    static constexpr Milliseconds dispatchMaxInFlight {90000};
+    static constexpr Milliseconds titleSettleGrace {2500};
+    static constexpr Milliseconds readyWaitCap {30000};
+    static constexpr Milliseconds screenTurnPollInterval {750};
+    static constexpr Milliseconds screenWorkEvidenceTTL {12000};
+    static constexpr Milliseconds screenIdleDebounce {4000};
+    static constexpr Milliseconds backgroundWaitCap {1200000};
+    static constexpr Milliseconds gateHoldReportAfter {3000};
+    static constexpr Milliseconds gateHoldReportEvery {10000};
+    static constexpr int retypeLimit = 4;
+    static constexpr qsizetype tailLimit = 4000;
+    // The prompt wait and echo window.
+    Milliseconds injectWindow() const;
+    QList<Milliseconds> submitLadder() const;
+
+    QString id() const { return m_id; }
+    TerminalProfile profile() const { return m_profile; }
+    std::optional<QString> agentID() const;
+    std::optional<QString> cwd() const { return m_cwd; }
+    void setCwd(std::optional<QString> cwd) { m_cwd = std::move(cwd); }
+    std::optional<QString> execCommand() const { return m_execCommand; }
+    void setExecCommand(std::optional<QString> command) { m_execCommand = std::move(command); }
+
+    QString title() const { return m_title; }
+    bool isExited() const { return m_isExited; }
+    std::optional<int> exitCode() const { return m_exitCode; }
+    bool needsAttention() const { return m_needsAttention; }
+    bool isWorking() const { return m_isWorking; }
+    std::optional<QString> launchRejection() const { return m_launchRejection; }
+    std::optional<QString> terminationCause() const { return m_terminationCause; }
+    void setTerminationCause(std::optional<QString> cause)
+    {
+        m_terminationCause = std::move(cause);
+    }
+    QString outputTail() const { return m_outputTail; }
+    Milliseconds lastActivity() const { return m_lastActivity; }
+    Milliseconds lastUserActivity() const { return m_lastUserActivity; }
+    Milliseconds lastOutputAt() const { return m_lastOutputAt; }
+    Milliseconds launchedAt() const { return m_launchedAt; }
+    bool readyFired() const { return m_readyFired; }
+    const QList<QueuedDispatch> &dispatchQueue() const { return m_dispatchQueue; }
+    bool dispatchInFlight() const { return m_dispatchInFlight; }
+    std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
+    bool submitInProgress() const { return m_submitInProgress; }
+    QStringList pending() const { return m_pending; }
+    TerminalSession *view() const { return m_view; }
+    TerminalAttention::AttentionSource attentionSource() const { return m_attentionSource; }
+
+    // Handlers of the pane's owner.
+    std::function<void(std::optional<int>)> onExit;
+    std::function<void(bool)> onAttentionChange;
+    std::function<void(bool, std::optional<WorkEndReason>)> onWorkingChange;
+    std::function<void(bool)> onBackgroundTaskChange;
+    std::function<void(const QString &)> onActivityDescription;
+
+    // --- dispatch queue and injection ---
+    void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
+                         std::optional<QString> threadRoot = {}, QSet<QString> covers = {});
+    // Appended without folding (nudges, file replies); the caller ticks.
+    void appendDispatch(QueuedDispatch dispatch) { m_dispatchQueue.append(std::move(dispatch)); }
+    void submit(const QString &text, std::optional<QString> dispatchId);
+    bool isInjecting() const;
+    // Types a line at once, without queue or echo check.
+    void sendLine(const QString &text);
+    // The human's stop: ends the turn, drops the queue and any injection under way.
+    bool interrupt();
+
+    // --- tick, readiness, attention ---
+    void tick();
+    void scheduleIdleRepump();
+    void setNeedsAttention(bool on, TerminalAttention::AttentionSource source);
+    void setLaunchedApprovalMode(std::optional<QString> mode)
+    {
+        m_launchedApprovalMode = std::move(mode);
+    }
+
+    // --- working state and screen readings ---
+    std::optional<QString> screenText() const;
+    void sampleScreenWork(Milliseconds now);
+    WorkOpinion freshScreenOpinion(Milliseconds now) const;
+    bool awaitingBackgroundTask(Milliseconds now);
+    void refreshWorking(Milliseconds now);
+    void setTitle(const QString &title);
+    TerminalStallReading stallReading() const;
+
+    // --- surface, output intake and exit ---
+    void attach(TerminalSession *view);
+    void receiveOutput(const QByteArray &chunk);
+    void processTerminated(std::optional<int> waitStatus, TerminalSession *reportingView);
+    void markLaunchFailed();
+    // The running view of an agent pane, to be shown again instead of starting a second child.
+    TerminalSession *liveAgentView() const;
+
+Q_SIGNALS:
+    void titleChanged(const QString &title);
+    void isExitedChanged(bool exited);
+    void needsAttentionChanged(bool needsAttention);
+    void isWorkingChanged(bool working);
+
+private:
+    Milliseconds now() const { return m_services.clock.monotonicNow(); }
+    DispatchTransport transport() const;
+    void diag(const QString &text) const;
+    void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
+                const QString &detail);
+    // Runs `step` after `delay` unless the runtime is gone by then.
+    void after(Milliseconds delay, std::function<void()> step);
+    QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
+    QCoro::Task<> idleRepump();
+
+    void injectNext(const QString &body);
+    void checkEcho(const QString &body);
+    void clearInjection();
+    void requeueFront(std::optional<QString> dispatchId, const QString &text);
+    void pressSubmitKeys(const QString &body, bool echoSeen);
+    void ladderStep(quint64 generation, int index, const QString &body, bool echoSeen);
+    void endLadder();
+    bool screenBlocksSubmit(const QString &screen) const;
+    bool submissionObserved(const QString &body, const QString &screen, bool echoSeen) const;
+    QString hooked(const QString &text) const;
+    void reportGateHold(Milliseconds now);
+    bool turnEnded(Milliseconds now) const;
+    void retractAttentionIfStale();
+    void setWorking(bool working, std::optional<WorkEndReason> reason);
+    static void appendCapped(QString &buffer, const QString &text);
+
+    const QString m_id;
+    const TerminalProfile m_profile;
+    const std::optional<QString> m_agentIDOverride;
+    TerminalCliBehaviour m_cli;
+    TerminalRuntimeServices m_services;
+    TallowinKit::CancellationToken m_lifetime;
+
+    std::optional<QString> m_cwd;
+    std::optional<QString> m_execCommand;
+    std::optional<QString> m_launchedApprovalMode;
+    QString m_title;
+    bool m_isExited = false;
+    std::optional<int> m_exitCode;
+    bool m_needsAttention = false;
+    bool m_isWorking = false;
+    QPointer<TerminalSession> m_view;
+    QStringList m_pending;
+    QString m_outputTail;
+    QStringDecoder m_decoder {QStringDecoder::Utf8};
+    Milliseconds m_lastActivity;
+    Milliseconds m_lastOutputAt;
+    Milliseconds m_lastUserActivity;
+    Milliseconds m_launchedAt;
+    std::optional<QString> m_terminationCause;
+    std::optional<QString> m_launchRejection;
+
+    // Injection.
+    bool m_submitInProgress = false;
+    std::optional<QString> m_injectBody;
+    std::optional<Milliseconds> m_injectStartedAt;
+    std::optional<Milliseconds> m_submitStartedAt;
+    std::optional<QString> m_injectDispatchId;
+    int m_injectSends = 0;
+    bool m_injectRetypeHeld = false;
+    std::optional<QString> m_injectEcho;
+    quint64 m_ladderGeneration = 0;
+    bool m_hasProducedOutput = false;
+    bool m_readyFired = false;
+
+    // Screen readings.
+    TerminalAttention::AttentionSource m_attentionSource
+        = TerminalAttention::AttentionSource::Heuristic;
+    WorkOpinion m_screenWorkOpinion = WorkOpinion::None;
+    Milliseconds m_screenWorkSampledAt;
+    std::optional<Milliseconds> m_pendingScreenIdleSince;
+    bool m_backgroundTaskSeen = false;
+    Milliseconds m_backgroundTaskSampledAt;
+    bool m_publishedAwaitingBackgroundTask = false;
+    std::optional<Milliseconds> m_backgroundWaitSince;
+
+    // Queue.
+    QList<QueuedDispatch> m_dispatchQueue;
+    bool m_dispatchInFlight = false;
+    std::optional<QString> m_activeDispatchId;
+    Milliseconds m_lastDispatchAt;
+    std::optional<Milliseconds> m_dequeuedQueuedAt;
+    bool m_idleRepumpRunning = false;
+    Milliseconds m_gateHoldNotedAt;
+};
+
+// Pure screen readings of the working state.
+namespace TerminalScreenReading {
+bool titleShowsSpinner(const QString &title);
+// Codex only: idle on "Action Required", working on a spinner title.
+WorkOpinion codexTitleOpinion(TerminalProfile profile, const QString &title);
+WorkOpinion screenWorkReading(TerminalProfile profile, const QString &screen);
+bool backgroundTaskVisible(TerminalProfile profile, const QString &screen);
+} // namespace TerminalScreenReading

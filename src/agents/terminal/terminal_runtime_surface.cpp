@@ -1,0 +1,133 @@
+// The attached view, output intake and the end of the pane process.
+#include "agents/terminal/terminal_runtime.h"
+
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_text.h"
+#include "diagnostics/terminal_recorders.h"
+
+#include <sys/wait.h>
+
+namespace {
+QString withoutTrailingLineBreaks(QString text)
+{
+    while (!text.isEmpty() && (text.back() == u'\n' || text.back() == u'\r'))
+        text.chop(1);
+    return text;
+}
+} // namespace
+
+void TerminalRuntime::attach(TerminalSession *view)
+{
+    if (!view)
+        return;
+    if (view == m_view) {
+        if (!m_submitInProgress)
+            view->applyPendingResize();
+        return;
+    }
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = view;
+    view->setResizeGate(
+        [self = QPointer<TerminalRuntime>(this)] { return !self || !self->m_submitInProgress; });
+    connect(view, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
+    connect(view, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
+    connect(view, &TerminalSession::processEnded, this,
+            [this, view](int status) { processTerminated(status, view); });
+    connect(view, &TerminalSession::humanInput, this,
+            [this] { m_lastActivity = m_lastUserActivity = now(); });
+
+    const QStringList texts = std::exchange(m_pending, {});
+    for (const QString &text : texts) {
+        if (m_profile == TerminalProfile::Shell)
+            view->sendText(text);
+        else
+            submit(withoutTrailingLineBreaks(text), std::nullopt);
+    }
+    after(Milliseconds(0), [this] { tick(); });
+}
+
+void TerminalRuntime::receiveOutput(const QByteArray &chunk)
+{
+    m_lastActivity = m_lastOutputAt = now();
+    m_hasProducedOutput = true;
+    // One decoder per pane: a character cut by a read boundary is completed by the next read.
+    const QString text = m_decoder.decode(chunk);
+    scheduleIdleRepump();
+    if (const auto agent = agentID()) {
+        if (m_services.mirror.isRecording())
+            m_services.mirror.recordPTY(*agent, text);
+        m_services.bugReports.recordPTY(*agent, text);
+    }
+    if (m_cli.consumeOutput && agentID())
+        m_cli.consumeOutput(text);
+    if (m_needsAttention)
+        return;
+    // A local model's output also feeds the prompt, echo and readiness tests (escapes
+    // folded away); only the heuristic attention test is skipped for it.
+    const QString tailText
+        = m_profile == TerminalProfile::Ollama ? TerminalText::stripTerminalEscapes(text) : text;
+    appendCapped(m_outputTail, tailText);
+    if (m_injectEcho)
+        appendCapped(*m_injectEcho, tailText);
+    if (m_profile != TerminalProfile::Ollama && TerminalAttention::detect(m_outputTail))
+        setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+}
+
+void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
+                                        TerminalSession *reportingView)
+{
+    if (m_view && reportingView && reportingView != m_view)
+        return;
+    if (m_isExited)
+        return;
+    std::optional<int> code;
+    QString statusText = QStringLiteral("signal/SIGTERM");
+    if (waitStatus) {
+        if (WIFSIGNALED(*waitStatus))
+            statusText = QStringLiteral("signal %1").arg(WTERMSIG(*waitStatus));
+        else {
+            code = WEXITSTATUS(*waitStatus);
+            statusText = QStringLiteral("code %1").arg(*code);
+        }
+    }
+    m_isExited = true;
+    m_exitCode = code;
+    if (code && *code != 0 && m_cli.startupRefusal)
+        m_launchRejection = m_cli.startupRefusal(m_outputTail);
+    if (m_services.mirror.isRecording()) {
+        QString record = statusText;
+        if (m_launchRejection)
+            record += QStringLiteral(" \u2014 ") + *m_launchRejection;
+        if (m_terminationCause)
+            record += QStringLiteral(" \u2014 ") + *m_terminationCause;
+        m_services.mirror.recordTerminal(agentID().value_or(QString()), QStringLiteral("exit"),
+                                         record);
+    }
+    Q_EMIT isExitedChanged(true);
+    m_terminationCause.reset();
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = nullptr;
+    if (onExit)
+        onExit(code);
+}
+
+void TerminalRuntime::markLaunchFailed()
+{
+    if (m_isExited)
+        return;
+    m_isExited = true;
+    m_exitCode = -2;
+    m_terminationCause.reset();
+    Q_EMIT isExitedChanged(true);
+    if (onExit)
+        onExit(-2);
+}
+
+TerminalSession *TerminalRuntime::liveAgentView() const
+{
+    if (m_profile == TerminalProfile::Shell || !m_view || !m_view->isRunning() || m_isExited)
+        return nullptr;
+    return m_view;
+}

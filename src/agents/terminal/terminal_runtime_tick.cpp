@@ -1,0 +1,204 @@
+// The tick: readiness, the end of a dispatch in flight, attention retraction and the pump.
+#include "agents/terminal/terminal_runtime.h"
+
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_text.h"
+#include "diagnostics/terminal_recorders.h"
+
+namespace {
+Milliseconds seconds(double s)
+{
+    return Milliseconds(static_cast<Milliseconds::rep>(s * 1000));
+}
+} // namespace
+
+void TerminalRuntime::tick()
+{
+    const Milliseconds t = now();
+    if (m_cli.consumeIdleTick)
+        m_cli.consumeIdleTick(t, m_lastActivity);
+
+    const bool settled = m_hasProducedOutput && t - m_launchedAt >= seconds(m_cli.minBoot)
+        && t - m_lastActivity >= seconds(m_cli.settleIdle);
+    if (m_profile != TerminalProfile::Shell) {
+        if (!m_readyFired && settled
+            && (TerminalText::promptVisible(m_profile, m_outputTail)
+                || t - m_launchedAt >= readyWaitCap)) {
+            m_readyFired = true;
+            if (const auto agent = agentID(); agent && m_services.onReady)
+                m_services.onReady(*agent);
+        }
+        if (!m_readyFired && t - m_launchedAt < readyWaitCap)
+            return;
+    }
+    if (t - m_launchedAt < seconds(m_cli.dispatchGrace))
+        return;
+
+    sampleScreenWork(t);
+
+    if (m_dispatchInFlight && !isInjecting() && turnEnded(t)) {
+        m_dispatchInFlight = false;
+        refreshWorking(now());
+    }
+
+    if (m_needsAttention)
+        retractAttentionIfStale();
+
+    if (m_dispatchQueue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting()) {
+        reportGateHold(t);
+        return;
+    }
+    if (!m_view && m_profile != TerminalProfile::Shell)
+        return; // the queue waits for a view; the console reveal is its owner's business
+
+    QueuedDispatch head = m_dispatchQueue.takeFirst();
+    m_dequeuedQueuedAt = head.queuedAt;
+    m_activeDispatchId = head.id;
+    m_dispatchInFlight = true;
+    refreshWorking(now());
+    m_lastDispatchAt = t;
+    if (m_profile == TerminalProfile::Shell) {
+        sendLine(head.text);
+        return;
+    }
+    if (const auto agent = agentID(); agent && head.id) {
+        if (m_services.onDispatch)
+            m_services.onDispatch(*agent, *head.id);
+        report(head.id, DispatchPhase::DeliveredToTransport, QStringLiteral("pane=") + m_id);
+    }
+    submit(head.text, head.id);
+}
+
+bool TerminalRuntime::turnEnded(Milliseconds t) const
+{
+    const Milliseconds sinceDispatch = t - m_lastDispatchAt;
+    const Milliseconds quiet = t - m_lastActivity;
+    const WorkOpinion title = TerminalScreenReading::codexTitleOpinion(m_profile, m_title);
+    const WorkOpinion screen = freshScreenOpinion(t);
+    const bool sampledAfter = m_screenWorkSampledAt > m_lastDispatchAt;
+    if (title == WorkOpinion::Working)
+        return sinceDispatch >= dispatchMaxInFlight;
+    if (title == WorkOpinion::Idle)
+        return sinceDispatch >= titleSettleGrace;
+    if (screen == WorkOpinion::Working)
+        return sinceDispatch >= dispatchMaxInFlight;
+    if (screen == WorkOpinion::Idle)
+        return (sinceDispatch >= titleSettleGrace && sampledAfter) || quiet >= dispatchTurnIdle
+            || sinceDispatch >= dispatchMaxInFlight;
+    return quiet >= dispatchTurnIdle || sinceDispatch >= dispatchMaxInFlight;
+}
+
+void TerminalRuntime::retractAttentionIfStale()
+{
+    if (m_profile == TerminalProfile::Ollama) {
+        setNeedsAttention(false, TerminalAttention::AttentionSource::Heuristic);
+        return;
+    }
+    const auto screen = screenText();
+    if (!screen || m_attentionSource == TerminalAttention::AttentionSource::External)
+        return;
+    const bool stale
+        = (m_profile == TerminalProfile::Codex && TerminalScreenReading::titleShowsSpinner(m_title))
+        || TerminalScreenReading::screenWorkReading(m_profile, *screen) == WorkOpinion::Working
+        || !TerminalAttention::detect(*screen);
+    if (!stale)
+        return;
+    diag(QStringLiteral(" attention flag retracted \u2014 no prompt on screen"));
+    setNeedsAttention(false, TerminalAttention::AttentionSource::Heuristic);
+}
+
+void TerminalRuntime::scheduleIdleRepump()
+{
+    if (m_dispatchQueue.isEmpty() || m_idleRepumpRunning)
+        return;
+    m_idleRepumpRunning = true;
+    idleRepump();
+}
+
+QCoro::Task<> TerminalRuntime::idleRepump()
+{
+    QPointer<TerminalRuntime> self(this);
+    TallowinKit::Sleeper &sleeper = m_services.sleeper;
+    const TallowinKit::CancellationToken lifetime = m_lifetime;
+    const bool pollMode
+        = m_profile == TerminalProfile::Claude || m_profile == TerminalProfile::Cursor;
+    while (true) {
+        if (!self || lifetime->isCancelled())
+            co_return;
+        if (m_dispatchQueue.isEmpty())
+            break;
+        const Milliseconds quiet = now() - m_lastActivity;
+        if (quiet >= dispatchTurnIdle) {
+            m_idleRepumpRunning = false;
+            tick();
+            co_return;
+        }
+        Milliseconds wait = dispatchTurnIdle - quiet;
+        if (pollMode)
+            wait = std::min(wait, screenTurnPollInterval);
+        co_await sleeper.sleep(wait, lifetime);
+        if (!self || lifetime->isCancelled())
+            co_return;
+        if (pollMode) {
+            const Milliseconds t = now();
+            sampleScreenWork(t);
+            if (freshScreenOpinion(t) == WorkOpinion::Idle) {
+                m_idleRepumpRunning = false;
+                tick();
+                co_return;
+            }
+        }
+    }
+    m_idleRepumpRunning = false;
+}
+
+void TerminalRuntime::reportGateHold(Milliseconds t)
+{
+    const auto agent = agentID();
+    if (m_dispatchQueue.isEmpty() || !agent)
+        return;
+    const Milliseconds waited = t - m_dispatchQueue.first().queuedAt;
+    if (waited < gateHoldReportAfter || t - m_gateHoldNotedAt < gateHoldReportEvery)
+        return;
+    m_gateHoldNotedAt = t;
+    QStringList reasons;
+    if (m_dispatchInFlight)
+        reasons << QStringLiteral("inFlight");
+    if (m_needsAttention)
+        reasons << QStringLiteral("needsAttention");
+    if (isInjecting())
+        reasons << QStringLiteral("injecting");
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("unknown");
+    const QString text
+        = QStringLiteral("held %1s by %2 (queued=%3, profile=%4)")
+              .arg(QString::number(waited.count() / 1000.0, 'f', 1), reasons.join(QLatin1Char('+')),
+                   QString::number(m_dispatchQueue.size()), TerminalProfiles::rawValue(m_profile));
+    m_services.telemetry.diag(QStringLiteral("[gate] ") + *agent + QLatin1Char(' ') + text);
+    if (m_services.mirror.isRecording())
+        m_services.mirror.recordTerminal(agent, QStringLiteral("gate-hold"), text);
+}
+
+void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSource source)
+{
+    using Source = TerminalAttention::AttentionSource;
+    if (on && source == Source::External && m_launchedApprovalMode == QStringLiteral("auto"))
+        return;
+    if (on) {
+        if (m_needsAttention)
+            m_attentionSource
+                = (m_attentionSource == Source::External || source == Source::External)
+                ? Source::External
+                : source;
+        else
+            m_attentionSource = source;
+    }
+    if (m_needsAttention == on)
+        return;
+    m_needsAttention = on;
+    if (!on)
+        m_outputTail.clear();
+    Q_EMIT needsAttentionChanged(on);
+    if (onAttentionChange)
+        onAttentionChange(on);
+}

@@ -1,0 +1,139 @@
+#include "agents/terminal/terminal_text.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace TerminalText {
+
+QString stripTerminalEscapes(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QChar(0x1B)) {
+            out += c;
+            continue;
+        }
+        if (i + 1 < text.size() && (text.at(i + 1) == u'[' || text.at(i + 1) == u']')) {
+            qsizetype j = i + 2;
+            while (j < text.size()
+                   && !(text.at(j).unicode() >= 0x40 && text.at(j).unicode() <= 0x7E))
+                ++j;
+            i = j; // the final character goes too
+        }
+    }
+    return out;
+}
+
+QString removingWhitespace(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+QString droppingLineBreaks(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QString normalisingSpaces(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u == 0x00A0 || u == 0x202F || u == 0x2007 || u == 0x2009)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QString tail(const QString &text, qsizetype count)
+{
+    return text.size() <= count ? text : text.right(count);
+}
+
+namespace {
+QString folded(const QString &output)
+{
+    return removingWhitespace(stripTerminalEscapes(output));
+}
+} // namespace
+
+bool pastePlaceholderVisible(const QString &output)
+{
+    const QString f = folded(output).toLower();
+    return f.contains(QLatin1String("[pasted")) || f.contains(QLatin1String("pasteagaintoexpand"));
+}
+
+bool echoVisible(const QString &body, const QString &output)
+{
+    if (pastePlaceholderVisible(output))
+        return true;
+    const QString needle = removingWhitespace(tail(droppingLineBreaks(body), 16).trimmed());
+    if (needle.isEmpty())
+        return true;
+    return folded(output).contains(needle);
+}
+
+bool inputLanded(const QString &body, const QString &output)
+{
+    if (pastePlaceholderVisible(output))
+        return true;
+    const QString needle = removingWhitespace(droppingLineBreaks(body).left(24));
+    if (needle.size() < 8)
+        return false;
+    return folded(output).contains(needle);
+}
+
+bool promptVisible(TerminalProfile profile, const QString &screen)
+{
+    const QString text = normalisingSpaces(stripTerminalEscapes(screen));
+    switch (profile) {
+    case TerminalProfile::Ollama: {
+        const QStringList lines = text.split(
+            QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{85}\\v\\f]")),
+            Qt::SkipEmptyParts);
+        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+            QString line = *it;
+            while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t'))
+                line.chop(1);
+            qsizetype start = 0;
+            while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
+                ++start;
+            if (start == line.size())
+                continue;
+            return line.mid(start).startsWith(QLatin1String(">>>"));
+        }
+        return false;
+    }
+    case TerminalProfile::Claude:
+        if (text.contains(QLatin1String("Connecting to MCP"), Qt::CaseInsensitive))
+            return false;
+        return text.contains(QStringLiteral("\u276F ")) || text.contains(QLatin1String("> "));
+    default:
+        return true;
+    }
+}
+
+QString textForTyping(const QString &body, TerminalProfile profile)
+{
+    if (profile == TerminalProfile::Claude)
+        return QStringLiteral("\x1b[200~") + body + QStringLiteral("\x1b[201~");
+    return body;
+}
+
+} // namespace TerminalText

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "agents/terminal/terminal_profile.h"
+
+#include <QString>
+
+// Folding of terminal text for the screen tests of the runtime.
+namespace TerminalText {
+
+// Drops ESC, and after "ESC [" or "ESC ]" everything up to the first character in @..~.
+QString stripTerminalEscapes(const QString &text);
+QString removingWhitespace(const QString &text);
+QString droppingLineBreaks(const QString &text);
+// No-break and thin spaces become plain spaces.
+QString normalisingSpaces(const QString &text);
+// The last `count` characters.
+QString tail(const QString &text, qsizetype count);
+
+// The CLI folded a long paste into a placeholder.
+bool pastePlaceholderVisible(const QString &output);
+// The end of the typed body shows in the output.
+bool echoVisible(const QString &body, const QString &output);
+// The start of the typed body shows in the output (it landed, even if its end is unreadable).
+bool inputLanded(const QString &body, const QString &output);
+// The CLI's input prompt shows (also the readiness test).
+bool promptVisible(TerminalProfile profile, const QString &screen);
+// What is written to the terminal for a typed body: bracketed paste for Claude.
+QString textForTyping(const QString &body, TerminalProfile profile);
+
+} // namespace TerminalText

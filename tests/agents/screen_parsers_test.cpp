@@ -1,0 +1,177 @@
+#include "agents/terminal/screen_parsers.h"
+
+#include <gtest/gtest.h>
+
+using namespace ScreenParsers;
+
+namespace {
+
+struct CursorVerbCase
+{
+    const char *name;
+    QString text;
+    std::optional<QString> verb;
+};
+
+class CursorVerbTest : public ::testing::TestWithParam<CursorVerbCase>
+{
+};
+
+TEST_P(CursorVerbTest, ReadsTheWorkingVerb)
+{
+    EXPECT_EQ(cursorWorkingVerb(GetParam().text), GetParam().verb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CursorVerbTest,
+    ::testing::Values(
+        CursorVerbCase {"VerbWithTokens", "  Reading 3 files 1.2k tokens", QString("Reading")},
+        CursorVerbCase {"StopHintAlone", "some output\nctrl + c to stop", QString("working")},
+        CursorVerbCase {"LowerCaseVerb", "generating 4k tokens", QString("generating")},
+        CursorVerbCase {"PlaceholderOnly", "\u2192 Add a follow-up", std::nullopt},
+        CursorVerbCase {"StopHintBeyondTail", "ctrl+c to stop" + QString(700, 'x'), std::nullopt},
+        CursorVerbCase {"Empty", "", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CursorPromptTest, PlaceholderCountsOnlyWithoutAVerb)
+{
+    EXPECT_TRUE(cursorInputPromptVisible("\u2192 Add a follow-up"));
+    EXPECT_TRUE(cursorInputPromptVisible("Plan, search, build anything"));
+    EXPECT_FALSE(cursorInputPromptVisible("Generating 1.2k tokens\n\u2192 Add a follow-up"));
+}
+
+struct StatusCase
+{
+    const char *name;
+    QString text;
+    std::optional<QString> status; // parenthesised or trailing, whichever applies
+    std::optional<QString> verb;
+    std::optional<qint64> tokens;
+    std::optional<QString> effort;
+};
+
+class ClaudeStatusTest : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(ClaudeStatusTest, ReadsStatusVerbTokensAndEffort)
+{
+    const StatusCase &c = GetParam();
+    auto status = parenthesisedTokenStatus(c.text);
+    if (!status)
+        status = trailingTokenStatus(c.text);
+    EXPECT_EQ(status ? std::optional<QString>(status->text) : std::nullopt, c.status);
+    const auto line = claudeStatusLine(TerminalProfile::Claude, c.text);
+    EXPECT_EQ(line ? line->verb : std::nullopt, c.verb);
+    EXPECT_EQ(line ? line->tokens : std::nullopt, c.tokens);
+    EXPECT_EQ(line ? line->effort : std::nullopt, c.effort);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClaudeStatusTest,
+    ::testing::Values(
+        StatusCase {
+            "Parenthesised",
+            "\u273B Pondering\u2026 (12s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt)",
+            QString("12s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt"), QString("Pondering"),
+            1200, std::nullopt},
+        StatusCase {"Trailing", "\u2733 Thinking\u2026  1m 5s \u00B7 \u2193 3.4k tokens",
+                    QString("1m 5s \u00B7 \u2193 3.4k tokens"), QString("Thinking"), 3400,
+                    std::nullopt},
+        StatusCase {"EffortOnly", "\u2733 x (thinking with high effort \u00B7 tokens)",
+                    QString("thinking with high effort \u00B7 tokens"), std::nullopt, std::nullopt,
+                    QString("high")},
+        StatusCase {"TooLongParenthesis", "(" + QString(121, 'a') + " 2k tokens)", std::nullopt,
+                    std::nullopt, std::nullopt, std::nullopt},
+        StatusCase {"NoTokens", "\u273B Pondering\u2026 (12s)", std::nullopt, std::nullopt,
+                    std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ClaudeStatusTest, OtherProfilesGiveNone)
+{
+    const QString text = "\u273B Pondering\u2026 (12s \u00B7 1.2k tokens)";
+    EXPECT_FALSE(claudeStatusLine(TerminalProfile::Codex, text));
+    EXPECT_FALSE(claudeStatusLine(TerminalProfile::Cursor, text));
+}
+
+struct TokenCase
+{
+    const char *name;
+    QString text;
+    std::optional<qint64> value;
+};
+
+class TokenCountTest : public ::testing::TestWithParam<TokenCase>
+{
+};
+
+TEST_P(TokenCountTest, Parses)
+{
+    EXPECT_EQ(parseTokenCount(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TokenCountTest,
+                         ::testing::Values(TokenCase {"Millions", "2.5m tokens", 2500000},
+                                           TokenCase {"Commas", "1,234 tokens", 1234},
+                                           TokenCase {"HalfK", "0.5k tokens", 500},
+                                           TokenCase {"HalfAwayFromZero", "1.5 tokens", 2},
+                                           TokenCase {"NoNumber", "k tokens", std::nullopt}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct SpinnerCase
+{
+    const char *name;
+    QString text;
+    bool visible;
+};
+
+class SpinnerTest : public ::testing::TestWithParam<SpinnerCase>
+{
+};
+
+TEST_P(SpinnerTest, SeesTheSpinnerLine)
+{
+    EXPECT_EQ(claudeSpinnerLineVisible(GetParam().text), GetParam().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpinnerTest,
+    ::testing::Values(SpinnerCase {"Spinner", "\u273B Pondering\u2026", true},
+                      SpinnerCase {"NoBlankAfterGlyph", "\u2722Fiddling\u2026 more", true},
+                      SpinnerCase {"OutputBullet", "\u23FA Reading\u2026", false},
+                      SpinnerCase {"AsciiStart", "> Reading\u2026", false},
+                      SpinnerCase {"ThreeDots", "\u273B Pondering...", false},
+                      SpinnerCase {"ScrolledAway",
+                                   "\u273B Pondering\u2026\n" + QString("line\n").repeated(12),
+                                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LabelCase
+{
+    const char *name;
+    QString title;
+    std::optional<QString> label;
+};
+
+class ActivityLabelTest : public ::testing::TestWithParam<LabelCase>
+{
+};
+
+TEST_P(ActivityLabelTest, TurnsTitlesIntoLabels)
+{
+    EXPECT_EQ(activityLabel(GetParam().title), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ActivityLabelTest,
+                         ::testing::Values(LabelCase {"SlashCommand", "/clear", std::nullopt},
+                                           LabelCase {"Path", "~/src/app", std::nullopt},
+                                           LabelCase {"Id", "ws_123", std::nullopt},
+                                           LabelCase {"Short", "ab", std::nullopt},
+                                           LabelCase {"Spinner", "\u2733 Fixing the login flow",
+                                                      QString("Fixing the login flow")},
+                                           LabelCase {"Long", QString(30, 'a') + QString(30, 'b'),
+                                                      QString(24, 'a') + "\u2026"
+                                                          + QString(23, 'b')}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "coordination/delivery/dispatch_telemetry.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/delivery_receipts.h"
+
+#include <QList>
+#include <QStringList>
+
+// Test doubles of the sinks a terminal runtime reports to.
+struct RecordingTelemetry : DispatchTelemetrySink
+{
+    struct Transition
+    {
+        QString dispatchId;
+        DispatchPhase phase;
+        QString detail;
+    };
+    QList<Transition> transitions;
+    QStringList lines;
+
+    void transition(const QString &dispatchId, DispatchPhase phase, DispatchTransport,
+                    const QString &, const std::optional<QString> &, const QString &detail,
+                    const QDateTime &) override
+    {
+        transitions.append({dispatchId, phase, detail});
+    }
+    void diag(const QString &line) override { lines << line; }
+
+    QList<DispatchPhase> phases(const QString &dispatchId) const
+    {
+        QList<DispatchPhase> out;
+        for (const Transition &t : transitions) {
+            if (t.dispatchId == dispatchId)
+                out << t.phase;
+        }
+        return out;
+    }
+    QString detail(const QString &dispatchId, DispatchPhase phase) const
+    {
+        for (const Transition &t : transitions) {
+            if (t.dispatchId == dispatchId && t.phase == phase)
+                return t.detail;
+        }
+        return {};
+    }
+};
+
+struct RecordingReceipts : DeliveryReceipts
+{
+    QStringList received;
+    void markReceived(const QString &id, const QString &agentId) override
+    {
+        received << id + QLatin1Char('@') + agentId;
+    }
+};
+
+struct RecordingMirror : DebugMirrorRecording
+{
+    QStringList events;
+    bool isRecording() const override { return true; }
+    void recordTerminal(const std::optional<QString> &, const QString &name,
+                        const std::optional<QString> &detail) override
+    {
+        events << name + QLatin1String(": ") + detail.value_or(QString());
+    }
+};

@@ -1,0 +1,390 @@
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+
+#include "fake_cli_folder.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "terminal_doubles.h"
+#include "test_environment.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using TestSupport::FakeCliFolder;
+
+namespace {
+
+const QString body = QStringLiteral("please fix the login bug in the session code");
+
+// One agent pane on the fake CLI, driven by a manual clock. Time moves in steps once the
+// child's output has settled, and the runtime is ticked every second as the keep-alive does.
+struct Pane
+{
+    FakeCliFolder &fake;
+    QString persona;
+    TestSupport::ManualClock clock;
+    RecordingTelemetry telemetry;
+    RecordingReceipts receipts;
+    BugReportRecording bugReports;
+    RecordingMirror mirror;
+    QStringList ready;
+    std::unique_ptr<TerminalSession> session;
+    std::unique_ptr<TerminalRuntime> runtime;
+    QElapsedTimer sinceOutput;
+
+    Pane(FakeCliFolder &folder, const QString &personaName, TerminalProfile profile,
+         TerminalCliBehaviour behaviour = {})
+        : fake(folder)
+        , persona(personaName)
+    {
+        if (profile == TerminalProfile::Ollama) {
+            behaviour.minBoot = 22;
+            behaviour.dispatchGrace = 21;
+        }
+        TerminalRuntimeServices services {clock,
+                                          clock,
+                                          telemetry,
+                                          receipts,
+                                          bugReports,
+                                          mirror,
+                                          [this](const QString &a) { ready << a; },
+                                          {}};
+        runtime = std::make_unique<TerminalRuntime>("pane_test", profile, std::nullopt,
+                                                    std::move(behaviour), services);
+        session = std::make_unique<TerminalSession>(QSize(100, 30));
+        sinceOutput.start();
+        QObject::connect(session.get(), &TerminalSession::outputReceived, [this] {
+            sinceOutput.restart();
+            printed = true;
+            ++outputCount;
+        });
+        PtyLaunch launch;
+        launch.program = fake.programPath(persona);
+        launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
+        launch.workingDirectory = TestSupport::testHome();
+        EXPECT_TRUE(session->start(launch));
+        runtime->attach(session.get());
+        // Manual time starts once the child runs, however slowly it was started.
+        EXPECT_TRUE(TestSupport::waitUntil([this] { return printed; }));
+    }
+    bool printed = false;
+
+    // Lets the child answer what was typed: output has followed the last write (or the write
+    // drew nothing) and then stayed quiet a moment.
+    void settle()
+    {
+        QElapsedTimer bound;
+        bound.start();
+        const bool wrote = session->bytesSent() != sentAtLastSettle;
+        sentAtLastSettle = session->bytesSent();
+        const qint64 outputBefore = outputCount;
+        do {
+            TestSupport::processEventsFor(1ms);
+        } while ((sinceOutput.elapsed() < 6
+                  || (wrote && outputCount == outputBefore && bound.elapsed() < 100))
+                 && bound.elapsed() < 300);
+    }
+    qint64 sentAtLastSettle = 0;
+    qint64 outputCount = 0;
+
+    // Moves time until `done` holds or `limit` of manual time passed.
+    bool runUntil(const std::function<bool()> &done, Milliseconds limit, Milliseconds step = 200ms)
+    {
+        Milliseconds ran {0};
+        Milliseconds sinceTick {0};
+        while (ran < limit) {
+            settle();
+            if (done())
+                return true;
+            clock.advance(step);
+            ran += step;
+            sinceTick += step;
+            if (sinceTick >= 1000ms) {
+                sinceTick = 0ms;
+                runtime->tick();
+            }
+        }
+        settle();
+        return done();
+    }
+    void runFor(Milliseconds span)
+    {
+        runUntil([] { return false; }, span);
+    }
+
+    QStringList submits() const
+    {
+        QStringList out;
+        for (const auto &entry : fake.log(persona)) {
+            if (entry.kind == "submit")
+                out << QString::fromUtf8(entry.payload);
+        }
+        return out;
+    }
+};
+
+struct PersonaCase
+{
+    const char *persona;
+    TerminalProfile profile;
+    const char *agentId;
+};
+
+const auto personaCases
+    = ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
+                        PersonaCase {"codex", TerminalProfile::Codex, "codex"},
+                        PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"},
+                        PersonaCase {"agy", TerminalProfile::Antigravity, "antigravity"},
+                        PersonaCase {"ollama", TerminalProfile::Ollama, "ollama"});
+
+std::string personaName(const ::testing::TestParamInfo<PersonaCase> &info)
+{
+    return QString::fromLatin1(info.param.persona).remove('-').toStdString();
+}
+
+class RuntimeDispatchTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    Pane pane(fake, c.persona, c.profile);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(8s); // the rest of the submit ladder
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_EQ(pane.ready, QStringList {c.agentId});
+    EXPECT_EQ(
+        pane.telemetry.phases("d1"),
+        (QList<DispatchPhase> {DispatchPhase::DeliveredToTransport, DispatchPhase::InputVerified}));
+    EXPECT_EQ(pane.receipts.received, QStringList {QStringLiteral("d1@") + c.agentId});
+    const QByteArray received = fake.received(c.persona);
+    EXPECT_EQ(received.count(body.toUtf8()), 1);
+    EXPECT_EQ(received.contains("\x1b[200~" + body.toUtf8() + "\x1b[201~"),
+              c.profile == TerminalProfile::Claude);
+    EXPECT_FALSE(pane.runtime->isInjecting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaName);
+
+TEST(RuntimeInjectionTest, CliThatNeverEchoesEndsUnverifiedAfterTheRetypes)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "echo = off\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::SubmittedUnverified); },
+        60s));
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::SubmittedUnverified),
+              QStringLiteral("echo give-up after 30s"));
+    EXPECT_EQ(fake.received("claude").count("\x1b[200~"), TerminalRuntime::retypeLimit);
+}
+
+TEST(RuntimeInjectionTest, PermissionMenuAfterTheFirstReturnGetsNoFurtherKey)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "turn = permission\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "permission-menu"); }, 60s));
+    pane.runFor(10s);
+    EXPECT_TRUE(fake.receivedAfterEvent("claude", "permission-menu").isEmpty());
+    EXPECT_FALSE(fake.hasEvent("claude", "permission-approved"));
+    EXPECT_TRUE(pane.runtime->needsAttention());
+    EXPECT_EQ(pane.runtime->stallReading(),
+              TerminalStallReading::awaitingInput(QStringLiteral("a permission prompt")));
+}
+
+TEST(RuntimeInjectionTest, StopWhileTypingDropsTheDispatch)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude", "echo = off\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    pane.runtime->enqueueDispatch(QStringLiteral("a second dispatch"), true, QStringLiteral("d2"));
+    ASSERT_TRUE(
+        pane.runUntil([&] { return fake.received("claude").contains(body.toUtf8()); }, 60s));
+    EXPECT_TRUE(pane.runtime->interrupt());
+    pane.runFor(45s);
+    EXPECT_TRUE(pane.submits().isEmpty());
+    EXPECT_EQ(pane.telemetry.phases("d1").last(), DispatchPhase::Failed);
+    EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::Failed),
+              QStringLiteral("dropped \u2014 the human stopped this agent"));
+    EXPECT_EQ(pane.telemetry.phases("d2"), QList<DispatchPhase> {DispatchPhase::Failed});
+    EXPECT_FALSE(pane.runtime->isWorking());
+}
+
+struct WorkingCase
+{
+    const char *persona;
+    TerminalProfile profile;
+    bool workingAfter20s;
+    TerminalStallReading reading;
+};
+
+class RuntimeWorkingTest : public ::testing::TestWithParam<WorkingCase>
+{
+};
+
+TEST_P(RuntimeWorkingTest, ReadsTheTurnFromTitleScreenOrQuietTime)
+{
+    FakeCliFolder fake;
+    const WorkingCase &c = GetParam();
+    fake.setScenario(c.persona, "turn = working\n");
+    Pane pane(fake, c.persona, c.profile);
+    QList<std::optional<WorkEndReason>> ends;
+    pane.runtime->onWorkingChange = [&](bool working, std::optional<WorkEndReason> reason) {
+        if (!working)
+            ends << reason;
+    };
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(20s);
+    EXPECT_EQ(pane.runtime->isWorking(), c.workingAfter20s);
+    EXPECT_EQ(pane.runtime->stallReading(), c.reading);
+    if (!c.workingAfter20s)
+        EXPECT_EQ(ends, QList<std::optional<WorkEndReason>> {WorkEndReason::LostSight});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeWorkingTest,
+    ::testing::Values(WorkingCase {"claude", TerminalProfile::Claude, true,
+                                   TerminalStallReading::working(
+                                       "3s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt")},
+                      WorkingCase {"codex", TerminalProfile::Codex, true, {}},
+                      WorkingCase {"cursor-agent", TerminalProfile::Cursor, true,
+                                   TerminalStallReading::working("working")},
+                      WorkingCase {"agy",
+                                   TerminalProfile::Antigravity,
+                                   false,
+                                   {TerminalStallReading::Kind::PrintedWithoutPublishing, {}}}),
+    [](const auto &info) { return QString(info.param.persona).remove('-').toStdString(); });
+
+class RuntimeBackgroundTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+TEST_P(RuntimeBackgroundTest, BackgroundTaskKeepsTheAgentWorking)
+{
+    FakeCliFolder fake;
+    fake.setScenario(GetParam().persona, "turn = background\n");
+    Pane pane(fake, GetParam().persona, GetParam().profile);
+    QList<bool> background;
+    pane.runtime->onBackgroundTaskChange = [&](bool on) { background << on; };
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !background.isEmpty(); }, 60s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(10s);
+    EXPECT_EQ(background, QList<bool> {true});
+    EXPECT_TRUE(pane.runtime->isWorking());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeBackgroundTest,
+    ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
+                      PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
+    personaName);
+
+struct BlockingCase
+{
+    const char *name;
+    const char *persona;
+    TerminalProfile profile;
+    const char *scenario;
+    const char *label;
+    bool permanent;
+};
+
+class RuntimeBlockingPromptTest : public ::testing::TestWithParam<BlockingCase>
+{
+};
+
+TEST_P(RuntimeBlockingPromptTest, RaisesAttentionAndReadsThePrompt)
+{
+    FakeCliFolder fake;
+    const BlockingCase &c = GetParam();
+    fake.setScenario(c.persona, c.scenario);
+    Pane pane(fake, c.persona, c.profile);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.runtime->needsAttention(); }, 10s))
+        << pane.session->visibleRows().join(QLatin1Char(10)).toStdString();
+    pane.runFor(35s);
+    const TerminalStallReading reading = pane.runtime->stallReading();
+    EXPECT_EQ(reading, TerminalStallReading::awaitingInput(c.label));
+    EXPECT_EQ(TerminalStallDiagnosis::isPermanentWall(reading), c.permanent);
+    EXPECT_TRUE(pane.runtime->needsAttention());
+    EXPECT_FALSE(fake.received(c.persona).contains(body.toUtf8())); // nothing typed while it asks
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, RuntimeBlockingPromptTest,
+    ::testing::Values(BlockingCase {"FolderTrust", "claude", TerminalProfile::Claude,
+                                    "start.trust = on\n", "a folder-trust prompt", false},
+                      BlockingCase {"UpdatePrompt", "codex", TerminalProfile::Codex,
+                                    "start.press_enter = on\n", "an update prompt", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RuntimeOutputTest, CharacterSplitAcrossReadsIsDecodedWhole)
+{
+    TestSupport::ManualClock clock;
+    TerminalRuntime runtime("pane_x", TerminalProfile::Claude, std::nullopt, {},
+                            TerminalRuntimeServices::quiet(clock, clock));
+    runtime.receiveOutput(QByteArray("ready \xe2\x9d", 8));
+    runtime.receiveOutput(QByteArray("\xaf \xe2\x80", 4));
+    runtime.receiveOutput(QByteArray("\xa6", 1));
+    EXPECT_EQ(runtime.outputTail(), QString::fromUtf8("ready ❯ …"));
+}
+
+TEST(RuntimeOutputTest, OllamaOutputFeedsThePromptTestButNotAttention)
+{
+    TestSupport::ManualClock clock;
+    TerminalRuntime runtime("pane_o", TerminalProfile::Ollama, std::nullopt, {},
+                            TerminalRuntimeServices::quiet(clock, clock));
+    runtime.receiveOutput("Proceed? (y/n)\r\n\x1b[1m>>> \x1b[0m");
+    EXPECT_EQ(runtime.outputTail(), QString("Proceed? (y/n)\r\n>>> "));
+    EXPECT_FALSE(runtime.needsAttention());
+}
+
+TEST(RuntimeExitTest, ExitAtStartIsReportedWithItsStatusAndRefusal)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "start.print = error: model 'o9' is not supported\\r\\n\nstart.exit = 127\n");
+    TerminalCliBehaviour behaviour;
+    behaviour.startupRefusal = [](const QString &tail) -> std::optional<QString> {
+        if (tail.contains("is not supported"))
+            return QStringLiteral("Codex refused its model.");
+        return std::nullopt;
+    };
+    Pane pane(fake, "codex", TerminalProfile::Codex, behaviour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
+    EXPECT_EQ(pane.runtime->exitCode(), 127);
+    EXPECT_TRUE(pane.runtime->isExited());
+    EXPECT_EQ(pane.runtime->launchRejection(), QStringLiteral("Codex refused its model."));
+    EXPECT_EQ(pane.runtime->view(), nullptr);
+    EXPECT_TRUE(pane.mirror.events.contains(
+        QStringLiteral("exit: code 127 \u2014 Codex refused its model.")));
+}
+
+TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
+{
+    TestSupport::ManualClock clock;
+    TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
+                            TerminalRuntimeServices::quiet(clock, clock));
+    QList<std::optional<int>> exits;
+    runtime.onExit = [&](std::optional<int> code) { exits << code; };
+    runtime.markLaunchFailed();
+    runtime.markLaunchFailed();
+    runtime.processTerminated(0, nullptr);
+    EXPECT_EQ(exits, QList<std::optional<int>> {-2});
+}
+
+} // namespace
