@@ -1,0 +1,3 @@
+#include "api_logging.h"
+
+Q_LOGGING_CATEGORY(lcApi, "com.tallowin.desktop.api")

@@ -1,0 +1,194 @@
+#include "url_session_api_client.h"
+
+#include "app/app_paths.h"
+#include "app/application_info.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+using TallowinKit::Cancellation;
+using TallowinKit::CancellationToken;
+
+URLSessionAPIClient::URLSessionAPIClient(QUrl baseURL, QNetworkAccessManager &session,
+                                         TokenProviding &tokens, TallowinKit::Sleeper &sleeper,
+                                         std::optional<QHash<QByteArray, QByteArray>> devHeaders,
+                                         std::chrono::milliseconds timeout)
+    : m_baseURL(std::move(baseURL))
+    , m_session(session)
+    , m_tokens(tokens)
+    , m_sleeper(sleeper)
+    , m_devHeaders(std::move(devHeaders))
+    , m_timeout(timeout)
+{ }
+
+QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::send(APIRequest request)
+{
+    APIResult<QByteArray> outcome = co_await perform(std::move(request), true);
+    co_return outcome;
+}
+
+QCoro::Task<APIResult<QByteArray>>
+URLSessionAPIClient::getData(QString path, bool retryOnUnauthorized, CancellationToken cancellation)
+{
+    APIRequest request = APIRequest::get(std::move(path));
+    request.retryOnUnauthorized = retryOnUnauthorized;
+    request.cancellation = std::move(cancellation);
+    APIResult<QByteArray> outcome = co_await perform(std::move(request), false);
+    co_return outcome;
+}
+
+QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::perform(APIRequest request, bool typed)
+{
+    int status = 0;
+    APIResult<QByteArray> outcome = co_await transfer(request, typed, &status);
+    if (status != 401 || !request.retryOnUnauthorized)
+        co_return outcome;
+
+    const TokenRefreshResult refresh = co_await m_tokens.refreshToken();
+    switch (refresh.kind) {
+    case TokenRefreshResult::Kind::Unreachable:
+        co_return APIError::offline();
+    case TokenRefreshResult::Kind::NoToken:
+        co_await m_tokens.handleUnauthorized();
+        co_return APIError::unauthorized();
+    case TokenRefreshResult::Kind::Refreshed:
+        break;
+    }
+    // Sent once more with whatever token the source now holds; never refreshed again.
+    request.retryOnUnauthorized = false;
+    int repeatedStatus = 0;
+    APIResult<QByteArray> repeated = co_await transfer(request, typed, &repeatedStatus);
+    co_return repeated;
+}
+
+namespace {
+
+// Aborts the reply when the time-out passes first; stopped once the reply has finished.
+QCoro::Task<> abortAfter(TallowinKit::Sleeper &sleeper, std::chrono::milliseconds timeout,
+                         CancellationToken stop, QPointer<QNetworkReply> reply,
+                         std::shared_ptr<bool> timedOut)
+{
+    const bool elapsed = co_await sleeper.sleep(timeout, stop);
+    if (elapsed && reply && reply->isRunning()) {
+        *timedOut = true;
+        reply->abort();
+    }
+}
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+} // namespace
+
+// `typed`: the typed request sends its body, content type and extra headers; getData does not.
+QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest request, bool typed,
+                                                                 int *status)
+{
+    const QUrl reference(request.path, QUrl::StrictMode);
+    if (!reference.isValid())
+        co_return APIError::decoding();
+    const QUrl url = m_baseURL.resolved(reference);
+    if (!url.isValid() || url.isRelative())
+        co_return APIError::decoding();
+
+    QNetworkRequest networkRequest(url);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                                QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    networkRequest.setTransferTimeout(0); // the injected sleeper times the request
+    if (typed)
+        networkRequest.setRawHeader("Content-Type", request.contentType.toUtf8());
+
+    if (m_devHeaders) {
+        for (auto it = m_devHeaders->cbegin(); it != m_devHeaders->cend(); ++it)
+            networkRequest.setRawHeader(it.key(), it.value());
+    } else {
+        const std::optional<QString> token = co_await m_tokens.currentToken();
+        if (token)
+            networkRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    }
+    if (typed) {
+        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
+            if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0)
+                continue;
+            networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+        }
+    }
+
+    if (TallowinKit::isCancelled(request.cancellation))
+        co_return APIError::cancelled();
+
+    const QByteArray verb = typed ? httpMethodName(request.method) : QByteArrayLiteral("GET");
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        typed && request.body ? m_session.sendCustomRequest(networkRequest, verb, *request.body)
+                              : m_session.sendCustomRequest(networkRequest, verb));
+
+    QPointer<QNetworkReply> guard(reply.get());
+    auto timedOut = std::make_shared<bool>(false);
+    CancellationToken stopTimer = Cancellation::create();
+    abortAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
+    int cancelCallback = 0;
+    if (request.cancellation)
+        cancelCallback = request.cancellation->onCancel([guard] {
+            if (guard)
+                guard->abort();
+        });
+
+    if (reply->isRunning())
+        co_await qCoro(reply.get()).waitForFinished();
+
+    stopTimer->cancel();
+    if (request.cancellation)
+        request.cancellation->removeCallback(cancelCallback);
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid()) {
+        if (*timedOut)
+            co_return APIError::offline();
+        if (reply->error() == QNetworkReply::NoError)
+            co_return APIError::decoding(); // not an HTTP response
+        co_return APIError::fromTransport(reply->error());
+    }
+
+    *status = statusAttribute.toInt();
+    QByteArray body = reply->readAll();
+    if (*status >= 200 && *status <= 299)
+        co_return body;
+    co_return APIError::fromStatus(*status, Json::decodeBody<APIErrorBody>(body));
+}
+
+QUrl URLSessionAPIClient::builtInBaseURL()
+{
+    return QUrl(QStringLiteral("https://api.tallowin.com"));
+}
+
+QUrl URLSessionAPIClient::defaultBaseURL(const ApplicationInfo &info)
+{
+    if (const std::optional<QString> configured = info.value(ApplicationInfo::apiBaseURLKey)) {
+        const QUrl url(*configured, QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
+            return url;
+    }
+    return builtInBaseURL();
+}
+
+std::optional<QString> URLSessionAPIClient::authPublishableKey(const ApplicationInfo &info)
+{
+    std::optional<QString> key = info.value(ApplicationInfo::clerkPublishableKeyKey);
+    if (!key || key->isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+QString URLSessionAPIClient::readCacheFilePath()
+{
+    const QString folder = AppPaths::applicationSupportDir();
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QStringLiteral("read-cache.json"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "api_client.h"
+#include "kit/clock.h"
+#include "token_providing.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class ApplicationInfo;
+class QNetworkAccessManager;
+
+// The HTTP client of the cloud API. Immutable after construction; any task may call it at once.
+class URLSessionAPIClient final : public APIClient
+{
+public:
+    static constexpr std::chrono::milliseconds defaultTimeout {30'000};
+
+    // `session`, `tokens` and `sleeper` must outlive the client. With `devHeaders` present those
+    // headers replace the token lookup (the refresh after a 401 still asks `tokens`).
+    URLSessionAPIClient(QUrl baseURL, QNetworkAccessManager &session, TokenProviding &tokens,
+                        TallowinKit::Sleeper &sleeper,
+                        std::optional<QHash<QByteArray, QByteArray>> devHeaders = std::nullopt,
+                        std::chrono::milliseconds timeout = defaultTimeout);
+
+    QCoro::Task<APIResult<QByteArray>> send(APIRequest request) override;
+    QCoro::Task<APIResult<QByteArray>> getData(QString path, bool retryOnUnauthorized = true,
+                                               TallowinKit::CancellationToken cancellation
+                                               = {}) override;
+
+    const QUrl &baseURL() const { return m_baseURL; }
+
+    // The API root: `TallowinAPIBaseURL` when it parses as an absolute URL, else the built-in one.
+    static QUrl defaultBaseURL(const ApplicationInfo &info);
+    static QUrl builtInBaseURL();
+    // The hosted-authentication key as stored, when it is not empty.
+    static std::optional<QString> authPublishableKey(const ApplicationInfo &info);
+    // "read-cache.json" in the application's data folder (created on the way).
+    static QString readCacheFilePath();
+
+private:
+    QCoro::Task<APIResult<QByteArray>> perform(APIRequest request, bool typed);
+    QCoro::Task<APIResult<QByteArray>> transfer(APIRequest request, bool typed, int *status);
+
+    const QUrl m_baseURL;
+    QNetworkAccessManager &m_session;
+    TokenProviding &m_tokens;
+    TallowinKit::Sleeper &m_sleeper;
+    const std::optional<QHash<QByteArray, QByteArray>> m_devHeaders;
+    const std::chrono::milliseconds m_timeout;
+};

@@ -1,0 +1,396 @@
+#include "api/api_envelope.h"
+#include "api/url_session_api_client.h"
+#include "app/application_info.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "scripted_tokens.h"
+#include "task_runner.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using TestSupport::runTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+using WorkspaceList = APIEnvelope<QList<WorkspaceDTO>>;
+
+class URLSessionAPIClientTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        cloud->state().createWorkspace("Alpha", "alpha", LocalCloudServer::developmentUser.id);
+    }
+
+    URLSessionAPIClient makeClient(QUrl base = {})
+    {
+        return URLSessionAPIClient(base.isEmpty() ? cloud->baseUrl() : base, network, tokens,
+                                   clock);
+    }
+
+    APIResult<WorkspaceList> listWorkspaces(URLSessionAPIClient &client)
+    {
+        return *runTask(client.request<WorkspaceList>(APIRequest::get("/api/workspaces")));
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QNetworkAccessManager network;
+    ScriptedTokens tokens {LocalCloudServer::developmentToken};
+    TestSupport::ManualClock clock;
+};
+
+TEST_F(URLSessionAPIClientTest, decodesTheEnvelopeWithTheBearerTokenAndJsonContentType)
+{
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    ASSERT_TRUE(result) << result.error().errorDescription().toStdString();
+    ASSERT_EQ(result->data.size(), 1);
+    EXPECT_EQ(result->data[0].name, "Alpha");
+    EXPECT_FALSE(result->meta.requestId.isEmpty());
+    const auto &sent = cloud->received().last();
+    EXPECT_EQ(sent.header("authorization"), "Bearer tmp-grantab");
+    EXPECT_EQ(sent.header("content-type"), "application/json");
+    EXPECT_FALSE(sent.headers.contains("accept"));
+}
+
+TEST_F(URLSessionAPIClientTest, absolutePathReplacesTheBasePathAndKeepsItsQuery)
+{
+    QUrl base = cloud->baseUrl();
+    base.setPath("/some/prefix/");
+    URLSessionAPIClient client = makeClient(base);
+    runTask(client.getData("/api/workspaces?limit=5&cursor=a%2Fb"));
+    EXPECT_EQ(cloud->received().last().target, "/api/workspaces?limit=5&cursor=a%2Fb");
+}
+
+TEST_F(URLSessionAPIClientTest, relativePathResolvesUnderTheRootOfAPathlessBase)
+{
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.getData("api/workspaces"));
+    EXPECT_TRUE(result);
+    EXPECT_EQ(cloud->received().last().path, "/api/workspaces");
+}
+
+TEST_F(URLSessionAPIClientTest, withoutATokenTheRequestGoesOutWithoutAuthorization)
+{
+    tokens.setToken(std::nullopt);
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 1);
+    EXPECT_FALSE(cloud->received().first().headers.contains("authorization"));
+    EXPECT_EQ(result.error().kind(), APIError::Kind::Unauthorized);
+}
+
+TEST_F(URLSessionAPIClientTest, anExtraAuthorizationHeaderIsDroppedInAnyCase)
+{
+    URLSessionAPIClient client = makeClient();
+    APIRequest request = APIRequest::get("/api/workspaces");
+    request.headers = {{"AuThOrIzAtIoN", "Bearer stolen"}, {"X-Trace", "7"}};
+    EXPECT_TRUE(*runTask(client.request<WorkspaceList>(request)));
+    EXPECT_EQ(cloud->received().last().header("authorization"), "Bearer tmp-grantab");
+    EXPECT_EQ(cloud->received().last().header("x-trace"), "7");
+}
+
+TEST_F(URLSessionAPIClientTest, a401IsRefreshedOnceAndRepeatedWithTheSameBody)
+{
+    tokens.setToken("expired");
+    tokens.scriptRefresh(TokenRefreshResult::refreshed(LocalCloudServer::developmentToken));
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.request<APIEnvelope<WorkspaceDTO>>(
+        APIRequest::withJson(HTTPMethod::Post, "/api/workspaces", {{"name", "Beta"}})));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->data.name, "Beta");
+    ASSERT_EQ(cloud->countReceived("POST", "/api/workspaces"), 2);
+    EXPECT_EQ(cloud->received()[0].body, cloud->received()[1].body);
+    EXPECT_EQ(cloud->received()[1].header("authorization"), "Bearer tmp-grantab");
+    EXPECT_EQ(tokens.refreshCalls, 1);
+    EXPECT_EQ(tokens.unauthorizedCalls, 0);
+}
+
+TEST_F(URLSessionAPIClientTest, aSecond401EndsUnauthorizedWithItsRequestIdAndNoThirdAttempt)
+{
+    tokens.setToken("expired");
+    tokens.scriptRefresh(TokenRefreshResult::refreshed("still-bad"));
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), APIError::Kind::Unauthorized);
+    EXPECT_EQ(result.error().requestId(), cloud->received().last().requestId);
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 2);
+    EXPECT_EQ(tokens.refreshCalls, 1);
+    EXPECT_EQ(tokens.unauthorizedCalls, 0);
+}
+
+TEST_F(URLSessionAPIClientTest, a401RefreshedThenA404GivesTheSecondRepliesNotFound)
+{
+    tokens.setToken("expired");
+    tokens.scriptRefresh(TokenRefreshResult::refreshed(LocalCloudServer::developmentToken));
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(
+        client.request<APIEnvelope<WorkspaceDTO>>(APIRequest::get("/api/workspaces/nope")));
+    EXPECT_EQ(result.error(), APIError::notFound(cloud->received().last().requestId));
+}
+
+struct RefreshOutcomeCase
+{
+    const char *name;
+    TokenRefreshResult refresh;
+    APIError expected;
+    int unauthorizedCalls;
+};
+
+void PrintTo(const RefreshOutcomeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefreshOutcome
+    : public URLSessionAPIClientTest
+    , public testing::WithParamInterface<RefreshOutcomeCase>
+{
+};
+
+TEST_P(RefreshOutcome, endsTheRequestWithoutRepeatingIt)
+{
+    tokens.setToken("expired");
+    tokens.scriptRefresh(GetParam().refresh);
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    EXPECT_EQ(result.error(), GetParam().expected);
+    EXPECT_EQ(tokens.unauthorizedCalls, GetParam().unauthorizedCalls);
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefreshOutcome,
+    testing::Values(RefreshOutcomeCase {"no_token_signs_out", TokenRefreshResult::noToken(),
+                                        APIError::unauthorized("unknown"), 1},
+                    RefreshOutcomeCase {"unreachable_is_offline", TokenRefreshResult::unreachable(),
+                                        APIError::offline(), 0}),
+    [](const testing::TestParamInfo<RefreshOutcomeCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(URLSessionAPIClientTest, aStaticKeyIsNeverRefreshed)
+{
+    StaticTokenProvider key("tlw_not_a_key");
+    URLSessionAPIClient client(cloud->baseUrl(), network, key, clock);
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    EXPECT_EQ(result.error(), APIError::unauthorized("unknown"));
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 1);
+}
+
+TEST_F(URLSessionAPIClientTest, withoutTheRetryFlagA401IsAnyOtherError)
+{
+    tokens.setToken("expired");
+    URLSessionAPIClient client = makeClient();
+    APIRequest request = APIRequest::get("/api/workspaces");
+    request.retryOnUnauthorized = false;
+    const auto result = *runTask(client.request<WorkspaceList>(request));
+    EXPECT_EQ(result.error(), APIError::unauthorized(cloud->received().last().requestId));
+    EXPECT_EQ(tokens.refreshCalls, 0);
+}
+
+struct ServerBehaviourCase
+{
+    const char *name;
+    Fault fault;
+    APIError::Kind kind;
+    QString code;
+    QString description;
+    bool requestIdFromServer;
+};
+
+void PrintTo(const ServerBehaviourCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ServerBehaviour
+    : public URLSessionAPIClientTest
+    , public testing::WithParamInterface<ServerBehaviourCase>
+{
+};
+
+TEST_P(ServerBehaviour, producesTheMatchingErrorWithItsTexts)
+{
+    const ServerBehaviourCase &c = GetParam();
+    cloud->faults().add(c.fault);
+    tokens.scriptRefresh(TokenRefreshResult::noToken());
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    ASSERT_FALSE(result);
+    const APIError &error = result.error();
+    EXPECT_EQ(error.kind(), c.kind);
+    EXPECT_EQ(error.code(), c.code);
+    EXPECT_EQ(error.errorDescription(), c.description);
+    if (c.requestIdFromServer) {
+        const QString requestId = cloud->received().last().requestId;
+        EXPECT_EQ(error.requestId(), requestId);
+        EXPECT_EQ(error.recoverySuggestion(), "Request ID: " + requestId);
+    } else {
+        EXPECT_EQ(error.recoverySuggestion(), std::nullopt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServerBehaviour,
+    testing::Values(
+        ServerBehaviourCase {"forbidden_with_code", Fault::status(403, "insufficient_role", "No."),
+                             APIError::Kind::Forbidden, "insufficient_role",
+                             "You don't have permission to do that (insufficient_role).", true},
+        ServerBehaviourCase {"forbidden_bare", Fault::bareStatus(403), APIError::Kind::Forbidden,
+                             "forbidden", "You don't have permission to do that.", false},
+        ServerBehaviourCase {"not_found", Fault::status(404, "not_found", "Gone."),
+                             APIError::Kind::NotFound, "", "That item no longer exists.", true},
+        ServerBehaviourCase {
+            "rate_limited", Fault::status(429, "slow_down", "Wait."), APIError::Kind::RateLimited,
+            "", QString::fromUtf8("Too many requests \u2014 wait a moment and try again."), true},
+        ServerBehaviourCase {"server_error_with_body",
+                             Fault::status(503, "maintenance", "Back soon."),
+                             APIError::Kind::Server, "maintenance", "Back soon.", true},
+        ServerBehaviourCase {"server_error_without_body", Fault::bareStatus(500),
+                             APIError::Kind::Server, "server_error", "Request failed.", false},
+        ServerBehaviourCase {"server_error_unreadable_body",
+                             Fault::bareStatus(502, "<html>bad gateway</html>"),
+                             APIError::Kind::Server, "server_error", "Request failed.", false},
+        ServerBehaviourCase {"empty_success", Fault::emptySuccess(204), APIError::Kind::Decoding,
+                             "", "The server sent a response this version of Dizuri couldn't read.",
+                             false},
+        ServerBehaviourCase {
+            "malformed_envelope", Fault::malformedEnvelope(), APIError::Kind::Decoding, "",
+            "The server sent a response this version of Dizuri couldn't read.", false},
+        ServerBehaviourCase {
+            "unauthorized_with_body", Fault::status(401, "unauthorized", "Expired."),
+            APIError::Kind::Unauthorized, "", "Your session has expired. Sign in again.", false},
+        ServerBehaviourCase {
+            "connection_dropped", Fault::drop().times(3), // the network layer resends once
+            APIError::Kind::Offline, "",
+            "You appear to be offline. Check your connection and try again.", false}),
+    [](const testing::TestParamInfo<ServerBehaviourCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(URLSessionAPIClientTest, getDataAcceptsAnEmptySuccessAndSendsNoContentType)
+{
+    cloud->faults().add(Fault::emptySuccess(204));
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.getData("/api/workspaces"));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->isEmpty());
+    EXPECT_FALSE(cloud->received().last().headers.contains("content-type"));
+}
+
+// Starts a request and returns its outcome slot, filled when it finishes.
+template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
+{
+    auto slot = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(inner));
+    }(std::move(task), slot);
+    return slot;
+}
+
+TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsOffline)
+{
+    cloud->faults().add(Fault::delayed(60s));
+    URLSessionAPIClient client = makeClient();
+    auto outcome = start(client.getData("/api/workspaces"));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
+    clock.advance(URLSessionAPIClient::defaultTimeout - 1ms);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_FALSE(outcome->has_value());
+    clock.advance(1ms);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_EQ((*outcome)->error(), APIError::offline());
+}
+
+TEST_F(URLSessionAPIClientTest, cancellingARunningRequestGivesCancelled)
+{
+    cloud->faults().add(Fault::delayed(60s));
+    URLSessionAPIClient client = makeClient();
+    auto cancellation = TallowinKit::Cancellation::create();
+    auto outcome = start(client.getData("/api/workspaces", true, cancellation));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
+    cancellation->cancel();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_EQ((*outcome)->error(), APIError::cancelled());
+}
+
+TEST_F(URLSessionAPIClientTest, anUnreachableServerIsOffline)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    URLSessionAPIClient client
+        = makeClient(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort)));
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    EXPECT_EQ(result.error(), APIError::offline());
+}
+
+TEST_F(URLSessionAPIClientTest, anUnresolvablePathFailsBeforeAnythingIsSent)
+{
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.getData("http://[::1"));
+    EXPECT_EQ(result.error(), APIError::decoding());
+    EXPECT_TRUE(cloud->received().isEmpty());
+}
+
+struct BaseURLCase
+{
+    const char *name;
+    std::optional<QString> configured;
+    QString expected;
+};
+
+void PrintTo(const BaseURLCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DefaultBaseURL : public testing::TestWithParam<BaseURLCase>
+{
+};
+
+TEST_P(DefaultBaseURL, usesTheConfiguredURLOnlyWhenItParses)
+{
+    const BaseURLCase &c = GetParam();
+    ApplicationInfo info(QString(), [c](const QString &key) -> std::optional<QString> {
+        if (key == ApplicationInfo::apiBaseURLKey)
+            return c.configured;
+        return std::nullopt;
+    });
+    EXPECT_EQ(URLSessionAPIClient::defaultBaseURL(info).toString(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DefaultBaseURL,
+    testing::Values(
+        BaseURLCase {"absent", std::nullopt, URLSessionAPIClient::builtInBaseURL().toString()},
+        BaseURLCase {"empty", QString(), URLSessionAPIClient::builtInBaseURL().toString()},
+        BaseURLCase {"garbage", "http://exa mple.com",
+                     URLSessionAPIClient::builtInBaseURL().toString()},
+        BaseURLCase {"local", "http://127.0.0.1:8787", "http://127.0.0.1:8787"}),
+    [](const testing::TestParamInfo<BaseURLCase> &info) { return std::string(info.param.name); });
+
+TEST(AuthPublishableKey, isReturnedAsStoredUnlessEmpty)
+{
+    auto infoWith = [](std::optional<QString> key) {
+        return ApplicationInfo(QString(), [key](const QString &) { return key; });
+    };
+    EXPECT_EQ(URLSessionAPIClient::authPublishableKey(infoWith(QString())), std::nullopt);
+    EXPECT_EQ(URLSessionAPIClient::authPublishableKey(infoWith(std::nullopt)), std::nullopt);
+    EXPECT_EQ(URLSessionAPIClient::authPublishableKey(infoWith(" pk_test ")), " pk_test ");
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "replies.h"
+#include "task_runner.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+using LocalCloud::Access;
+using LocalCloud::Caller;
+using LocalCloud::HttpRequest;
+using LocalCloud::HttpResponse;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QJsonObject json;
+    QByteArray body;
+};
+
+class LocalCloudTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+    }
+
+    Reply call(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+               QList<std::pair<QByteArray, QByteArray>> headers
+               = {{"Authorization", "Bearer tmp-grantab"}})
+    {
+        QNetworkRequest request(cloud->baseUrl().resolved(QUrl(path)));
+        request.setRawHeader("Content-Type", "application/json");
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = body.isEmpty()
+            ? network.sendCustomRequest(request, method)
+            : network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+        Reply out;
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.body = reply->readAll();
+        out.json = QJsonDocument::fromJson(out.body).object();
+        reply->deleteLater();
+        return out;
+    }
+
+    QJsonObject data(const Reply &reply) { return reply.json.value("data").toObject(); }
+
+    TestSupport::ManualClock clock {QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC)};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QNetworkAccessManager network;
+};
+
+TEST_F(LocalCloudTest, everyReplyCarriesARequestIdAndErrorsTheErrorBody)
+{
+    const Reply listed = call("GET", "/api/workspaces");
+    EXPECT_EQ(listed.status, 200);
+    EXPECT_TRUE(listed.json.value("data").isArray());
+    EXPECT_TRUE(listed.json.value("meta").toObject().value("request_id").isString());
+
+    const Reply refused = call("GET", "/api/workspaces", {}, {});
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.json.value("error").toObject().value("code"), "unauthorized");
+    EXPECT_TRUE(refused.json.value("error").toObject().value("message").isString());
+    EXPECT_TRUE(refused.json.value("meta").toObject().value("request_id").isString());
+
+    const Reply unknown = call("GET", "/api/nothing-here");
+    EXPECT_EQ(unknown.status, 404);
+    EXPECT_EQ(unknown.json.value("error").toObject().value("code"), "not_found");
+}
+
+TEST_F(LocalCloudTest, createdWorkspacesGetIdsSlugsAndTheFixedTimestampForm)
+{
+    const Reply created = call("POST", "/api/workspaces", {{"name", "My Team!"}});
+    ASSERT_EQ(created.status, 201);
+    const QJsonObject workspace = data(created);
+    EXPECT_TRUE(workspace.value("id").toString().startsWith("ws_"));
+    EXPECT_EQ(workspace.value("slug"), "my-team");
+    EXPECT_EQ(workspace.value("role"), "owner");
+    EXPECT_EQ(workspace.value("created_at"), "2026-03-04T05:06:07.089Z");
+    EXPECT_EQ(data(call("POST", "/api/workspaces", {{"name", "My team"}})).value("slug"),
+              "my-team-2");
+    const QJsonArray listed = call("GET", "/api/workspaces").json.value("data").toArray();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].toObject().value("name"), "My Team!");
+}
+
+TEST_F(LocalCloudTest, wireTimestampsAreAlways24Characters)
+{
+    for (const QDateTime &moment :
+         {QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC),
+          QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+          QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone(3600 * 5))}) {
+        const QString text = LocalCloud::wireTimestamp(moment);
+        EXPECT_EQ(text.size(), 24) << text.toStdString();
+        EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")
+                        .match(text)
+                        .hasMatch());
+    }
+}
+
+TEST_F(LocalCloudTest, workspaceLifecycleRenameDeleteRestoreReset)
+{
+    const QString id
+        = data(call("POST", "/api/workspaces", {{"name", "Alpha"}})).value("id").toString();
+    const QString path = "/api/workspaces/" + id;
+    clock.advance(std::chrono::seconds(5));
+    const QJsonObject renamed = data(call("PATCH", path, {{"name", "Beta"}}));
+    EXPECT_EQ(renamed.value("name"), "Beta");
+    EXPECT_NE(renamed.value("updated_at"), renamed.value("created_at"));
+
+    EXPECT_EQ(call("DELETE", path, {{"confirm_name", "Alpha"}}).status, 400);
+    const QJsonObject deleted = data(call("DELETE", path, {{"confirm_name", "Beta"}}));
+    EXPECT_EQ(deleted.value("deleted"), true);
+    EXPECT_EQ(deleted.value("purge_at").toString().size(), 24);
+    EXPECT_TRUE(data(call("GET", path)).contains("pending_delete_at"));
+
+    EXPECT_EQ(data(call("POST", path + "/restore")),
+              (QJsonObject {{"restored", true}, {"id", id}}));
+    EXPECT_FALSE(data(call("GET", path)).contains("pending_delete_at"));
+
+    cloud->state().discussionResetters.append([](const QString &) { return 3; });
+    EXPECT_EQ(data(call("POST", path + "/discussions/reset")),
+              (QJsonObject {{"reset", true}, {"cleared", 3}}));
+}
+
+TEST_F(LocalCloudTest, anotherUsersWorkspaceIsNotFoundAndAViewerCannotRename)
+{
+    cloud->state().addUserToken("other-token", {"user_other", "other@example.com"});
+    LocalCloud::Workspace &theirs
+        = cloud->state().createWorkspace("Theirs", "theirs", "user_other");
+    const QString path = "/api/workspaces/" + theirs.id;
+    EXPECT_EQ(call("GET", path).status, 404);
+    theirs.roles.insert(LocalCloudServer::developmentUser.id, "viewer");
+    EXPECT_EQ(call("GET", path).status, 200);
+    EXPECT_EQ(call("PATCH", path, {{"name", "Mine"}}).status, 403);
+}
+
+TEST_F(LocalCloudTest, percentEncodedSegmentsAreDecodedOnce)
+{
+    HttpRequest seen;
+    cloud->router().add("GET", "/api/echo/{value}",
+                        [&](const HttpRequest &request, const Caller &) {
+                            seen = request;
+                            return LocalCloud::ok(request, request.param("value"));
+                        });
+    EXPECT_EQ(call("GET", "/api/echo/a%2Fb%26c?q=x%26y%3Dz").status, 200);
+    EXPECT_EQ(seen.param("value"), "a/b&c");
+    EXPECT_EQ(seen.queryValue("q"), "x&y=z");
+}
+
+TEST_F(LocalCloudTest, scriptedFaultsApplyToMatchingRequestsOnly)
+{
+    cloud->faults().add(
+        LocalCloud::Fault::status(503, "down", "Down.").on("POST", "/api/workspaces").times(2));
+    EXPECT_EQ(call("GET", "/api/workspaces").status, 200);
+    EXPECT_EQ(call("POST", "/api/workspaces", {{"name", "x"}}).status, 503);
+    EXPECT_EQ(call("POST", "/api/workspaces", {{"name", "x"}}).status, 503);
+    EXPECT_EQ(call("POST", "/api/workspaces", {{"name", "x"}}).status, 201);
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 3);
+}
+
+TEST_F(LocalCloudTest, aWebSocketEndpointSharesThePortAndMayRefuseTheUpgrade)
+{
+    QStringList received;
+    cloud->router().addWebSocket(
+        "/api/workspaces/{ws}/echo",
+        [](const HttpRequest &request,
+           const std::optional<Caller> &caller) -> std::optional<HttpResponse> {
+            if (!caller)
+                return LocalCloud::failure(request, 401, "unauthorized", "No.");
+            return std::nullopt;
+        },
+        [&](QWebSocket *socket, const HttpRequest &request, const std::optional<Caller> &) {
+            socket->sendTextMessage("hello " + request.param("ws"));
+        });
+
+    QUrl url = cloud->baseUrl();
+    url.setScheme("ws");
+    url.setPath("/api/workspaces/w1/echo");
+    QWebSocket accepted;
+    QObject::connect(&accepted, &QWebSocket::textMessageReceived, &accepted,
+                     [&](const QString &text) { received.append(text); });
+    QNetworkRequest withToken(url);
+    withToken.setRawHeader("Authorization", "Bearer tmp-grantab");
+    accepted.open(withToken);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QStringList {"hello w1"});
+
+    QWebSocket refused;
+    bool failed = false;
+    QObject::connect(&refused, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error),
+                     &refused, [&] { failed = true; });
+    refused.open(QNetworkRequest(url));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return failed; }));
+    EXPECT_EQ(call("GET", "/api/workspaces").status, 200); // the server still answers
+}
+
+} // namespace

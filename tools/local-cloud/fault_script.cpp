@@ -1,0 +1,84 @@
+#include "fault_script.h"
+
+namespace LocalCloud {
+
+Fault Fault::status(int status, QString code, QString message)
+{
+    Fault fault;
+    fault.kind = Kind::ErrorStatus;
+    fault.httpStatus = status;
+    fault.code = std::move(code);
+    fault.message = std::move(message);
+    return fault;
+}
+
+Fault Fault::bareStatus(int status, QByteArray rawBody)
+{
+    Fault fault;
+    fault.kind = Kind::BareStatus;
+    fault.httpStatus = status;
+    fault.rawBody = std::move(rawBody);
+    return fault;
+}
+
+Fault Fault::emptySuccess(int status)
+{
+    Fault fault;
+    fault.kind = Kind::EmptySuccess;
+    fault.httpStatus = status;
+    return fault;
+}
+
+Fault Fault::malformedEnvelope()
+{
+    Fault fault;
+    fault.kind = Kind::MalformedEnvelope;
+    fault.httpStatus = 200;
+    return fault;
+}
+
+Fault Fault::delayed(std::chrono::milliseconds delay)
+{
+    Fault fault;
+    fault.kind = Kind::Delay;
+    fault.delay = delay;
+    return fault;
+}
+
+Fault Fault::drop()
+{
+    Fault fault;
+    fault.kind = Kind::Drop;
+    return fault;
+}
+
+Fault &Fault::on(QByteArray onMethod, QString onPath)
+{
+    method = std::move(onMethod);
+    path = std::move(onPath);
+    return *this;
+}
+
+Fault &Fault::times(int count)
+{
+    remaining = count;
+    return *this;
+}
+
+std::optional<Fault> FaultScript::take(const HttpRequest &request)
+{
+    for (qsizetype i = 0; i < m_faults.size(); ++i) {
+        Fault &fault = m_faults[i];
+        if (!fault.method.isEmpty() && fault.method != request.method)
+            continue;
+        if (!fault.path.isEmpty() && fault.path != request.path)
+            continue;
+        Fault taken = fault;
+        if (--fault.remaining <= 0)
+            m_faults.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "http_message.h"
+
+#include <QList>
+
+#include <chrono>
+#include <optional>
+
+namespace LocalCloud {
+
+// A scripted misbehaviour for the next matching requests.
+struct Fault
+{
+    enum class Kind {
+        ErrorStatus, // the status with a well-formed error body
+        BareStatus, // the status with `rawBody` (empty or unreadable) instead
+        EmptySuccess, // a 2xx with no body
+        MalformedEnvelope, // a 200 whose envelope lacks meta.request_id
+        Delay, // the real reply, `delay` late
+        Drop, // the connection is closed without a reply
+    };
+
+    static Fault status(int status, QString code, QString message);
+    static Fault bareStatus(int status, QByteArray rawBody = {});
+    static Fault emptySuccess(int status = 204);
+    static Fault malformedEnvelope();
+    static Fault delayed(std::chrono::milliseconds delay);
+    static Fault drop();
+
+    // Narrows the fault to one method and/or decoded path (no query); empty matches any.
+    Fault &on(QByteArray method, QString path);
+    // How many matching requests it applies to.
+    Fault &times(int count);
+
+    Kind kind = Kind::ErrorStatus;
+    int httpStatus = 500;
+    QString code;
+    QString message;
+    QByteArray rawBody;
+    std::chrono::milliseconds delay {0};
+    QByteArray method;
+    QString path;
+    int remaining = 1;
+};
+
+class FaultScript
+{
+public:
+    void add(Fault fault) { m_faults.append(std::move(fault)); }
+    void clear() { m_faults.clear(); }
+    bool isEmpty() const { return m_faults.isEmpty(); }
+    // The first fault matching the request, used up by one.
+    std::optional<Fault> take(const HttpRequest &request);
+
+private:
+    QList<Fault> m_faults;
+};
+
+} // namespace LocalCloud

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <optional>
+
+namespace LocalCloud {
+
+// One HTTP request as the stand-in received it.
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target; // as sent: path and query, still encoded
+    QString path; // the decoded path, for logs and fault matching
+    QStringList segments; // path segments, each percent-decoded on its own
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+    QString requestId; // the meta.request_id of the reply
+    QHash<QString, QString> params; // captured by the route pattern ("{ws}")
+
+    QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+    QString param(const QString &name) const { return params.value(name); }
+    // A query value, decoded; none when the key is absent.
+    std::optional<QString> queryValue(const QString &key) const;
+    // The body as a JSON object; none when it is not one.
+    std::optional<QJsonObject> jsonBody() const;
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = QByteArrayLiteral("application/json");
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    std::chrono::milliseconds delay {0}; // the reply leaves only after this long
+    bool dropConnection = false; // close the connection instead of answering
+};
+
+} // namespace LocalCloud

@@ -1,0 +1,274 @@
+#include "http_server.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace LocalCloud {
+
+namespace {
+
+constexpr qsizetype maxHeaderBytes = 64 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+enum class ParseOutcome { Incomplete, Complete, Malformed };
+
+// Parses one request from the front of `bytes`; `length` is the bytes it spans.
+ParseOutcome parseRequest(const QByteArray &bytes, HttpRequest *request, qsizetype *length)
+{
+    const qsizetype headerEnd = bytes.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return bytes.size() > maxHeaderBytes ? ParseOutcome::Malformed : ParseOutcome::Incomplete;
+    const QList<QByteArray> lines = bytes.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
+    if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
+        return ParseOutcome::Malformed;
+    request->method = requestLine[0];
+    request->target = requestLine[1];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return ParseOutcome::Malformed;
+        request->headers.insert(line.left(colon).trimmed().toLower(),
+                                line.mid(colon + 1).trimmed());
+    }
+    if (request->headers.contains("transfer-encoding"))
+        return ParseOutcome::Malformed; // every client of the stand-in sends Content-Length
+    bool numeric = true;
+    const qsizetype bodyLength = request->headers.value("content-length", "0").toLongLong(&numeric);
+    if (!numeric || bodyLength < 0)
+        return ParseOutcome::Malformed;
+    const qsizetype total = headerEnd + 4 + bodyLength;
+    if (bytes.size() < total)
+        return ParseOutcome::Incomplete;
+    request->body = bytes.mid(headerEnd + 4, bodyLength);
+    *length = total;
+
+    const qsizetype question = request->target.indexOf('?');
+    const QByteArray rawPath = question < 0 ? request->target : request->target.left(question);
+    if (question >= 0)
+        request->query = QUrlQuery(QString::fromUtf8(request->target.mid(question + 1)));
+    request->path = QUrl::fromPercentEncoding(rawPath);
+    for (const QByteArray &segment : rawPath.split('/')) {
+        if (!segment.isEmpty())
+            request->segments.append(QUrl::fromPercentEncoding(segment));
+    }
+    return ParseOutcome::Complete;
+}
+
+QByteArray serialise(const HttpResponse &response, bool close)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty() && !response.body.isEmpty())
+        out += "Content-Type: " + response.contentType + "\r\n";
+    for (const auto &[name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    out += "\r\n";
+    out += response.body;
+    return out;
+}
+
+} // namespace
+
+// One client connection: requests are answered one after the other, in order.
+class HttpServer::Connection : public QObject
+{
+public:
+    Connection(HttpServer *server, QTcpSocket *socket)
+        : QObject(server)
+        , m_server(server)
+        , m_socket(socket)
+    {
+        connect(socket, &QTcpSocket::readyRead, this, [this] { serveNext(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { finish(); });
+    }
+
+private:
+    void serveNext()
+    {
+        while (!m_busy && m_socket) {
+            const QByteArray available = m_socket->peek(m_socket->bytesAvailable());
+            HttpRequest request;
+            qsizetype length = 0;
+            const ParseOutcome outcome = parseRequest(available, &request, &length);
+            if (outcome == ParseOutcome::Incomplete)
+                return;
+            if (outcome == ParseOutcome::Malformed) {
+                HttpResponse bad;
+                bad.status = 400;
+                m_socket->write(serialise(bad, true));
+                m_socket->disconnectFromHost();
+                return;
+            }
+            if (isWebSocketUpgrade(request)) {
+                UpgradeCheck check;
+                UpgradeAccepted accepted;
+                if (m_server->m_upgrades && m_server->m_upgrades(request, &check, &accepted)) {
+                    std::optional<HttpResponse> refusal = check ? check(request) : std::nullopt;
+                    if (!refusal) {
+                        // The handshake bytes stay unread: the WebSocket server reads them.
+                        QTcpSocket *socket = m_socket;
+                        disconnect(socket, nullptr, this, nullptr);
+                        m_socket = nullptr;
+                        m_server->handOver(socket, std::move(request), std::move(accepted));
+                        deleteLater();
+                        return;
+                    }
+                    m_socket->read(length);
+                    m_socket->write(serialise(*refusal, true));
+                    m_socket->disconnectFromHost();
+                    return;
+                }
+            }
+            m_socket->read(length);
+            respond(m_server->m_handler(request));
+        }
+    }
+
+    static bool isWebSocketUpgrade(const HttpRequest &request)
+    {
+        return request.method == "GET"
+            && request.header("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+    }
+
+    void respond(HttpResponse response)
+    {
+        if (response.delay.count() > 0) {
+            m_busy = true;
+            QTimer::singleShot(response.delay, this, [this, response]() mutable {
+                response.delay = std::chrono::milliseconds(0);
+                m_busy = false;
+                respond(std::move(response));
+                serveNext();
+            });
+            return;
+        }
+        if (!m_socket)
+            return;
+        if (response.dropConnection) {
+            m_socket->abort();
+            return;
+        }
+        m_socket->write(serialise(response, false));
+    }
+
+    void finish()
+    {
+        m_socket = nullptr;
+        deleteLater();
+    }
+
+    HttpServer *m_server;
+    QPointer<QTcpSocket> m_socket;
+    bool m_busy = false;
+};
+
+HttpServer::HttpServer(RequestHandler handler, UpgradeLookup upgrades, QObject *parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+    , m_upgrades(std::move(upgrades))
+    , m_tcp(new QTcpServer(this))
+    , m_webSockets(new QWebSocketServer(QStringLiteral("tallowin-local-cloud"),
+                                        QWebSocketServer::NonSecureMode, this))
+{
+    connect(m_tcp, &QTcpServer::newConnection, this, &HttpServer::acceptConnections);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, &HttpServer::takeWebSockets);
+}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::listen(const QHostAddress &address, quint16 port)
+{
+    return m_tcp->listen(address, port);
+}
+
+quint16 HttpServer::port() const
+{
+    return m_tcp->serverPort();
+}
+
+void HttpServer::close()
+{
+    m_tcp->close();
+}
+
+void HttpServer::acceptConnections()
+{
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection())
+        new Connection(this, socket);
+}
+
+void HttpServer::handOver(QTcpSocket *socket, HttpRequest request, UpgradeAccepted accepted)
+{
+    m_pendingUpgrades.append({request.path, std::move(request), std::move(accepted)});
+    m_webSockets->handleConnection(socket);
+    Q_EMIT socket->readyRead();
+}
+
+void HttpServer::takeWebSockets()
+{
+    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+        const QString path
+            = QUrl::fromPercentEncoding(socket->requestUrl().path(QUrl::FullyEncoded).toUtf8());
+        const auto pending = std::find_if(m_pendingUpgrades.begin(), m_pendingUpgrades.end(),
+                                          [&](const PendingUpgrade &p) { return p.path == path; });
+        if (pending == m_pendingUpgrades.end()) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+            socket->deleteLater();
+            continue;
+        }
+        PendingUpgrade upgrade = std::move(*pending);
+        m_pendingUpgrades.erase(pending);
+        socket->setParent(this);
+        if (upgrade.accepted)
+            upgrade.accepted(socket, upgrade.request);
+    }
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,173 @@
+#include "local_cloud_server.h"
+
+#include "replies.h"
+#include "routes.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcLocalCloud, "com.tallowin.local-cloud")
+
+namespace LocalCloud {
+
+LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *parent)
+    : QObject(parent)
+{
+    if (!clock) {
+        m_ownClock = std::make_unique<TallowinKit::SystemClock>();
+        clock = m_ownClock.get();
+    }
+    m_clock = clock;
+    m_state = std::make_unique<CloudState>(*clock);
+    m_state->addUserToken(developmentToken, developmentUser);
+    m_http = new HttpServer([this](HttpRequest &request) { return handle(request); },
+                            [this](const HttpRequest &request, HttpServer::UpgradeCheck *check,
+                                   HttpServer::UpgradeAccepted *accepted) {
+                                return lookUpUpgrade(request, check, accepted);
+                            },
+                            this);
+    registerAllRoutes(*this);
+}
+
+LocalCloudServer::~LocalCloudServer() = default;
+
+std::unique_ptr<LocalCloudServer> LocalCloudServer::start(const TallowinKit::Clock *clock)
+{
+    auto server = std::make_unique<LocalCloudServer>(clock);
+    if (!server->listen()) {
+        qCWarning(lcLocalCloud) << "cannot listen on 127.0.0.1";
+        return nullptr;
+    }
+    return server;
+}
+
+bool LocalCloudServer::listen(quint16 port, const QHostAddress &address)
+{
+    if (!m_http->listen(address, port))
+        return false;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address.toString());
+    url.setPort(m_http->port());
+    m_state->baseUrl = url;
+    return true;
+}
+
+QUrl LocalCloudServer::baseUrl() const
+{
+    return m_state->baseUrl;
+}
+
+int LocalCloudServer::countReceived(const QByteArray &method, const QString &path) const
+{
+    return int(std::count_if(m_received.cbegin(), m_received.cend(), [&](const HttpRequest &r) {
+        return r.method == method && r.path == path;
+    }));
+}
+
+std::optional<Caller> LocalCloudServer::authenticate(const HttpRequest &request,
+                                                     Access access) const
+{
+    QString bearer;
+    const QByteArray authorization = request.header("authorization");
+    if (authorization.startsWith("Bearer "))
+        bearer = QString::fromUtf8(authorization.mid(7)).trimmed();
+    if (!bearer.isEmpty()) {
+        if (const std::optional<User> user = m_state->userForToken(bearer))
+            return Caller {user->id, user->email, std::nullopt, std::nullopt, std::nullopt};
+    }
+    if (access != Access::UserOrKey)
+        return std::nullopt;
+    const QString apiKey = QString::fromUtf8(request.header("x-api-key")).trimmed();
+    for (const QString &secret : {bearer, apiKey}) {
+        if (secret.isEmpty())
+            continue;
+        const WorkspaceKey *key = m_state->keyForSecret(secret);
+        if (!key || key->revoked)
+            continue;
+        return Caller {key->userId, QString(), key->keyId, key->workspaceId, key->agentId};
+    }
+    return std::nullopt;
+}
+
+HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpRequest &request) const
+{
+    HttpResponse response;
+    switch (fault.kind) {
+    case Fault::Kind::ErrorStatus:
+        return failure(request, fault.httpStatus, fault.code, fault.message);
+    case Fault::Kind::BareStatus:
+        response.status = fault.httpStatus;
+        response.body = fault.rawBody;
+        return response;
+    case Fault::Kind::EmptySuccess:
+        response.status = fault.httpStatus;
+        return response;
+    case Fault::Kind::MalformedEnvelope:
+        response.body = QByteArrayLiteral("{\"data\":[],\"meta\":{}}");
+        return response;
+    case Fault::Kind::Drop:
+        response.dropConnection = true;
+        return response;
+    case Fault::Kind::Delay:
+        break;
+    }
+    return response;
+}
+
+HttpResponse LocalCloudServer::handle(HttpRequest &request)
+{
+    request.requestId = m_state->nextRequestId();
+    m_received.append(request);
+
+    const std::optional<Fault> fault = m_faults.take(request);
+    if (fault && fault->kind != Fault::Kind::Delay)
+        return faultResponse(*fault, request);
+
+    HttpResponse response;
+    const Router::Match match = m_router.match(request.method, request.segments);
+    if (!match.handler) {
+        response = match.pathKnown ? failure(request, 405, QStringLiteral("method_not_allowed"),
+                                             QStringLiteral("Method not allowed."))
+                                   : notFound(request);
+    } else if (match.access == Access::Public) {
+        request.params = match.params;
+        response = (*match.handler)(request, Caller {});
+    } else if (const std::optional<Caller> caller = authenticate(request, match.access)) {
+        request.params = match.params;
+        response = (*match.handler)(request, *caller);
+    } else {
+        response = failure(request, 401, QStringLiteral("unauthorized"),
+                           QStringLiteral("Missing or invalid credentials."));
+    }
+    if (fault)
+        response.delay = fault->delay;
+    return response;
+}
+
+bool LocalCloudServer::lookUpUpgrade(const HttpRequest &request, HttpServer::UpgradeCheck *check,
+                                     HttpServer::UpgradeAccepted *accepted)
+{
+    std::optional<Router::SocketMatch> match = m_router.matchWebSocket(request.segments);
+    if (!match)
+        return false;
+    const Router::SocketCheck socketCheck = *match->check;
+    const Router::SocketAccepted socketAccepted = *match->accepted;
+    const QHash<QString, QString> params = match->params;
+    *check = [this, socketCheck, params](HttpRequest &upgrade) -> std::optional<HttpResponse> {
+        upgrade.requestId = m_state->nextRequestId();
+        upgrade.params = params;
+        m_received.append(upgrade);
+        if (const std::optional<Fault> fault = m_faults.take(upgrade);
+            fault && fault->kind != Fault::Kind::Delay)
+            return faultResponse(*fault, upgrade);
+        return socketCheck ? socketCheck(upgrade, authenticate(upgrade, Access::UserOrKey))
+                           : std::nullopt;
+    };
+    *accepted = [this, socketAccepted](QWebSocket *socket, const HttpRequest &upgrade) {
+        if (socketAccepted)
+            socketAccepted(socket, upgrade, authenticate(upgrade, Access::UserOrKey));
+    };
+    return true;
+}
+
+} // namespace LocalCloud

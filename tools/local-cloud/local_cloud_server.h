@@ -1,0 +1,68 @@
+#pragma once
+
+#include "cloud_state.h"
+#include "fault_script.h"
+#include "http_server.h"
+#include "router.h"
+
+#include "kit/clock.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+namespace LocalCloud {
+
+// The local stand-in of the cloud server: a faithful, small REST server with in-memory state.
+// Tests start it in-process (`auto cloud = LocalCloudServer::start();`); the program
+// tallowin-local-cloud runs the same server on a fixed port.
+class LocalCloudServer : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString developmentToken = QStringLiteral("tmp-grantab");
+    static inline const User developmentUser {QStringLiteral("user_dev"),
+                                              QStringLiteral("dev@tallowin.local")};
+
+    // `clock` (the server's timestamps) must outlive the server; none means the system clock.
+    explicit LocalCloudServer(const TallowinKit::Clock *clock = nullptr, QObject *parent = nullptr);
+    ~LocalCloudServer() override;
+
+    // Listening on 127.0.0.1 and an ephemeral port, or null (with a warning) when it cannot.
+    static std::unique_ptr<LocalCloudServer> start(const TallowinKit::Clock *clock = nullptr);
+
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress::LocalHost);
+    // "http://127.0.0.1:<port>", without a path.
+    QUrl baseUrl() const;
+
+    Router &router() { return m_router; }
+    const TallowinKit::Clock &clock() const { return *m_clock; }
+    CloudState &state() { return *m_state; }
+    FaultScript &faults() { return m_faults; }
+
+    // Every request received, in order (WebSocket upgrades included).
+    const QList<HttpRequest> &received() const { return m_received; }
+    int countReceived(const QByteArray &method, const QString &path) const;
+    void clearReceived() { m_received.clear(); }
+
+    // The caller a request's credentials name under `access`, or none.
+    std::optional<Caller> authenticate(const HttpRequest &request, Access access) const;
+
+private:
+    HttpResponse handle(HttpRequest &request);
+    HttpResponse faultResponse(const Fault &fault, const HttpRequest &request) const;
+    bool lookUpUpgrade(const HttpRequest &request, HttpServer::UpgradeCheck *check,
+                       HttpServer::UpgradeAccepted *accepted);
+
+    std::unique_ptr<TallowinKit::SystemClock> m_ownClock;
+    const TallowinKit::Clock *m_clock;
+    std::unique_ptr<CloudState> m_state;
+    Router m_router;
+    FaultScript m_faults;
+    QList<HttpRequest> m_received;
+    HttpServer *m_http;
+};
+
+} // namespace LocalCloud

@@ -1,0 +1,69 @@
+#include "router.h"
+
+namespace LocalCloud {
+
+namespace {
+QStringList splitPattern(const QString &pattern)
+{
+    return pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+} // namespace
+
+void Router::add(const QByteArray &method, const QString &pattern, Handler handler, Access access)
+{
+    m_routes.append({method, splitPattern(pattern), std::move(handler), access});
+}
+
+void Router::addWebSocket(const QString &pattern, SocketCheck check, SocketAccepted accepted)
+{
+    m_socketRoutes.append({splitPattern(pattern), std::move(check), std::move(accepted)});
+}
+
+std::optional<QHash<QString, QString>> Router::capture(const QStringList &pattern,
+                                                       const QStringList &segments)
+{
+    if (pattern.size() != segments.size())
+        return std::nullopt;
+    QHash<QString, QString> params;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QString &part = pattern[i];
+        if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
+            if (segments[i].isEmpty())
+                return std::nullopt;
+            params.insert(part.mid(1, part.size() - 2), segments[i]);
+        } else if (part != segments[i]) {
+            return std::nullopt;
+        }
+    }
+    return params;
+}
+
+Router::Match Router::match(const QByteArray &method, const QStringList &segments) const
+{
+    Match result;
+    for (const Route &route : m_routes) {
+        std::optional<QHash<QString, QString>> params = capture(route.pattern, segments);
+        if (!params)
+            continue;
+        if (route.method != method) {
+            result.pathKnown = true;
+            continue;
+        }
+        result.handler = &route.handler;
+        result.access = route.access;
+        result.params = std::move(*params);
+        return result;
+    }
+    return result;
+}
+
+std::optional<Router::SocketMatch> Router::matchWebSocket(const QStringList &segments) const
+{
+    for (const SocketRoute &route : m_socketRoutes) {
+        if (std::optional<QHash<QString, QString>> params = capture(route.pattern, segments))
+            return SocketMatch {&route.check, &route.accepted, std::move(*params)};
+    }
+    return std::nullopt;
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,10 @@
+#include "routes.h"
+
+namespace LocalCloud {
+
+void registerAllRoutes(LocalCloudServer &server)
+{
+    registerWorkspaceRoutes(server);
+}
+
+} // namespace LocalCloud

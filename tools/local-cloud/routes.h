@@ -1,0 +1,13 @@
+#pragma once
+
+namespace LocalCloud {
+
+class LocalCloudServer;
+
+// Each area of the cloud API registers its routes from its own file.
+void registerWorkspaceRoutes(LocalCloudServer &server);
+
+// All of the above, in one place.
+void registerAllRoutes(LocalCloudServer &server);
+
+} // namespace LocalCloud
