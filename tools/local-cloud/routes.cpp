@@ -5,6 +5,8 @@ namespace LocalCloud {
 void registerAllRoutes(LocalCloudServer &server)
 {
     registerWorkspaceRoutes(server);
+    registerEventRoutes(server);
+    registerSubscriptionRoutes(server);
 }
 
 } // namespace LocalCloud

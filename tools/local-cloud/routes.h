@@ -6,6 +6,8 @@ class LocalCloudServer;
 
 // Each area of the cloud API registers its routes from its own file.
 void registerWorkspaceRoutes(LocalCloudServer &server);
+void registerEventRoutes(LocalCloudServer &server);
+void registerSubscriptionRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

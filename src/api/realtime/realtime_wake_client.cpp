@@ -1,0 +1,281 @@
+#include "realtime_wake_client.h"
+
+#include "realtime_logging.h"
+
+#include "api/token_providing.h"
+
+#include <QCoroSignal>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace {
+
+// Fires `ended` once, whichever of the socket's end signals comes first.
+class ConnectionEnd : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool hasEnded() const { return m_ended; }
+    void fire()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        Q_EMIT ended();
+    }
+Q_SIGNALS:
+    void ended();
+
+private:
+    bool m_ended = false;
+};
+
+// QWebSocket words a refused handshake as "... status code: 401 ..."; that is the only place
+// the handshake's HTTP status shows.
+std::optional<int> refusedHandshakeStatus(const QString &errorText)
+{
+    static const QRegularExpression status(QStringLiteral("status code:? (\\d{3})"));
+    const QRegularExpressionMatch match = status.match(errorText);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+} // namespace
+
+QJsonObject RealtimeWakeClient::Status::toJson() const
+{
+    QJsonObject json {{QStringLiteral("connected"), connected},
+                      {QStringLiteral("framesReceived"), framesReceived},
+                      {QStringLiteral("disconnects"), disconnects}};
+    if (lastFrameAt)
+        json.insert(QStringLiteral("lastFrameAt"), lastFrameAt->toString(Qt::ISODateWithMs));
+    if (lastHandshakeStatus)
+        json.insert(QStringLiteral("lastHandshakeStatus"), *lastHandshakeStatus);
+    return json;
+}
+
+std::optional<RealtimeWakeClient::Status>
+RealtimeWakeClient::Status::fromJson(const QJsonValue &value)
+{
+    const QJsonObject json = value.toObject();
+    const QJsonValue connected = json.value(QStringLiteral("connected"));
+    const QJsonValue frames = json.value(QStringLiteral("framesReceived"));
+    const QJsonValue disconnects = json.value(QStringLiteral("disconnects"));
+    if (!value.isObject() || !connected.isBool() || !frames.isDouble() || !disconnects.isDouble())
+        return std::nullopt;
+    Status status {
+        connected.toBool(), qint64(frames.toDouble()), qint64(disconnects.toDouble()), {}, {}};
+    const QJsonValue frameAt = json.value(QStringLiteral("lastFrameAt"));
+    if (frameAt.isString()) {
+        const QDateTime at = QDateTime::fromString(frameAt.toString(), Qt::ISODateWithMs);
+        if (!at.isValid())
+            return std::nullopt;
+        status.lastFrameAt = at.toUTC();
+    } else if (!frameAt.isUndefined() && !frameAt.isNull()) {
+        return std::nullopt;
+    }
+    const QJsonValue handshake = json.value(QStringLiteral("lastHandshakeStatus"));
+    if (handshake.isDouble())
+        status.lastHandshakeStatus = handshake.toInt();
+    else if (!handshake.isUndefined() && !handshake.isNull())
+        return std::nullopt;
+    return status;
+}
+
+RealtimeWakeClient::RealtimeWakeClient(QUrl baseURL, QString workspaceId, TokenProviding &tokens,
+                                       std::function<bool()> isEnabled,
+                                       std::function<void()> onWake, TallowinKit::Sleeper &sleeper,
+                                       const TallowinKit::Clock &clock, LastStatus *lastStatus,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_baseURL(std::move(baseURL))
+    , m_workspaceId(std::move(workspaceId))
+    , m_tokens(tokens)
+    , m_isEnabled(std::move(isEnabled))
+    , m_onWake(std::move(onWake))
+    , m_sleeper(sleeper)
+    , m_clock(clock)
+    , m_lastStatus(lastStatus)
+{ }
+
+RealtimeWakeClient::~RealtimeWakeClient()
+{
+    stop();
+}
+
+std::optional<QUrl> RealtimeWakeClient::subscribeURL(const QUrl &baseURL,
+                                                     const QString &workspaceId)
+{
+    if (!baseURL.isValid())
+        return std::nullopt;
+    QUrl url = baseURL;
+    url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
+                                                              : QStringLiteral("ws"));
+    url.setPath(QStringLiteral("/api/workspaces/") + workspaceId
+                + QStringLiteral("/events/subscribe"));
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void RealtimeWakeClient::start()
+{
+    if (m_loop)
+        return;
+    m_loop = TallowinKit::Cancellation::create();
+    connectionLoop(m_loop);
+}
+
+void RealtimeWakeClient::stop()
+{
+    if (m_loop) {
+        m_loop->cancel();
+        m_loop.reset();
+    }
+    if (QWebSocket *socket = m_socket.data()) {
+        m_socket.clear();
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    }
+}
+
+void RealtimeWakeClient::restart()
+{
+    if (!m_loop)
+        return;
+    stop();
+    m_backoff.reset();
+    start();
+}
+
+template<typename Change> void RealtimeWakeClient::updateStatus(Change change)
+{
+    change(m_status);
+    if (m_lastStatus)
+        m_lastStatus->value = m_status;
+    Q_EMIT statusChanged();
+}
+
+QCoro::Task<> RealtimeWakeClient::connectionLoop(TallowinKit::CancellationToken cancellation)
+{
+    QPointer<RealtimeWakeClient> self(this);
+    while (self && !cancellation->isCancelled()) {
+        if (m_isEnabled && m_isEnabled()) {
+            co_await runConnection(cancellation);
+            if (!self || cancellation->isCancelled())
+                co_return;
+            co_await m_sleeper.sleep(m_backoff.current, cancellation);
+            if (!self || cancellation->isCancelled())
+                co_return;
+            m_backoff.grow();
+        } else {
+            co_await m_sleeper.sleep(disabledRecheck, cancellation);
+        }
+    }
+}
+
+QCoro::Task<std::optional<QNetworkRequest>> RealtimeWakeClient::handshakeRequest()
+{
+    const std::optional<QUrl> url = subscribeURL(m_baseURL, m_workspaceId);
+    if (!url)
+        co_return std::nullopt;
+    QNetworkRequest request(*url);
+    request.setTransferTimeout(int(handshakeTimeout.count()));
+    const std::optional<QString> token = co_await m_tokens.currentToken();
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    co_return request;
+}
+
+QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken cancellation)
+{
+    QPointer<RealtimeWakeClient> self(this);
+    const std::optional<QNetworkRequest> request = co_await handshakeRequest();
+    if (!self || !request || cancellation->isCancelled())
+        co_return;
+
+    struct Attempt
+    {
+        bool wasUp = false;
+        QString errorText;
+    };
+    const auto attempt = std::make_shared<Attempt>();
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto *end = new ConnectionEnd(socket);
+    m_socket = socket;
+
+    connect(socket, &QWebSocket::connected, end, [socket, attempt] {
+        attempt->wasUp = true;
+        socket->ping();
+    });
+    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray &) {
+        if (m_socket != socket)
+            return;
+        updateStatus([](Status &status) {
+            status.connected = true;
+            status.lastHandshakeStatus = 101;
+        });
+    });
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString &) { frameReceived(socket); });
+    connect(socket, &QWebSocket::binaryMessageReceived, this,
+            [this, socket](const QByteArray &) { frameReceived(socket); });
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), end,
+            [socket, end, attempt] {
+                attempt->errorText = socket->errorString();
+                end->fire();
+            });
+    connect(socket, &QWebSocket::disconnected, end, &ConnectionEnd::fire);
+    // A handshake that hangs ends like any other failed one.
+    QTimer::singleShot(handshakeTimeout, end, [end, attempt] {
+        if (!attempt->wasUp)
+            end->fire();
+    });
+    const int cancelHook = cancellation->onCancel([end] { end->fire(); });
+
+    socket->open(*request);
+    if (!end->hasEnded())
+        co_await qCoro(end, &ConnectionEnd::ended);
+    cancellation->removeCallback(cancelHook);
+    if (!self)
+        co_return;
+
+    std::optional<int> handshakeStatus;
+    if (attempt->wasUp)
+        handshakeStatus = 101;
+    else
+        handshakeStatus = refusedHandshakeStatus(attempt->errorText);
+    qCDebug(lcRealtime) << "[wake] socket ended" << m_workspaceId << "status"
+                        << handshakeStatus.value_or(0);
+    updateStatus([handshakeStatus](Status &status) {
+        status.connected = false;
+        status.disconnects += 1;
+        if (handshakeStatus)
+            status.lastHandshakeStatus = handshakeStatus;
+    });
+    socket->disconnect();
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    if (m_socket == socket)
+        m_socket.clear();
+    socket->deleteLater();
+}
+
+void RealtimeWakeClient::frameReceived(QWebSocket *socket)
+{
+    if (m_socket != socket)
+        return;
+    m_backoff.reset();
+    const QDateTime now = m_clock.now();
+    updateStatus([now](Status &status) {
+        status.connected = true;
+        status.framesReceived += 1;
+        status.lastFrameAt = now;
+        status.lastHandshakeStatus = 101;
+    });
+    if (m_onWake)
+        m_onWake();
+}
+
+#include "realtime_wake_client.moc"

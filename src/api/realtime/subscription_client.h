@@ -1,0 +1,85 @@
+#pragma once
+
+#include "subscription_servicing.h"
+
+#include "api/api_client.h"
+
+#include <functional>
+
+// The one implementation of SubscriptionServicing: each operation is one typed request under
+// "/api/workspaces/<id>". Holds only the API client; any task may call it at once.
+class SubscriptionClient final : public SubscriptionServicing
+{
+public:
+    // `hostName` gives this computer's name as the system reports it (empty when it has none).
+    explicit SubscriptionClient(APIClient &api, std::function<QString()> hostName = {});
+
+    QCoro::Task<APIResult<void>> registerSubscriber(QString workspaceId, QString subscriber,
+                                                    std::optional<QString> topic) override;
+    QCoro::Task<APIResult<SubscriptionPage>> poll(QString workspaceId, QString subscriber,
+                                                  std::optional<QString> topic, int limit) override;
+    QCoro::Task<APIResult<void>> commit(QString workspaceId, QString subscriber,
+                                        std::optional<QString> topic, qint64 cursor) override;
+
+    QCoro::Task<APIResult<QList<PresenceConflict>>>
+    syncPresence(QString workspaceId, QStringList agentIds, QString hostSessionId,
+                 QList<AgentUsageSnapshot> usage,
+                 QList<LaunchableAgentPayload> launchable) override;
+    QCoro::Task<APIResult<QList<HostRowDto>>> listHosts(QString workspaceId) override;
+    QCoro::Task<APIResult<QList<HostCommandDto>>> pendingHostCommands(QString workspaceId,
+                                                                      QString hostId) override;
+    QCoro::Task<APIResult<void>> reportHostCommandStatus(QString workspaceId, QString hostId,
+                                                         QString commandId, QString status,
+                                                         std::optional<QString> error) override;
+    QCoro::Task<APIResult<void>> sendHostCommand(QString workspaceId, QString hostId,
+                                                 QString agentId, QString action) override;
+    QCoro::Task<APIResult<void>> sendPresenceCommand(QString workspaceId, QString agentId,
+                                                     QString action) override;
+
+    QCoro::Task<APIResult<void>> putFact(QString workspaceId, QString key, QString value) override;
+    QCoro::Task<APIResult<std::optional<QString>>> readFact(QString workspaceId,
+                                                            QString key) override;
+    QCoro::Task<APIResult<QList<FactEntry>>> listFacts(QString workspaceId,
+                                                       QString prefix) override;
+    QCoro::Task<APIResult<void>> setRoles(QString workspaceId, QString agentId,
+                                          QStringList roles) override;
+    QCoro::Task<APIResult<DiagnoseSummary>> diagnose(QString workspaceId,
+                                                     std::optional<QString> scope,
+                                                     std::optional<QString> agentId) override;
+
+    QCoro::Task<APIResult<std::optional<QString>>>
+    createTask(QString workspaceId, QString title, std::optional<QString> summary) override;
+    QCoro::Task<APIResult<void>> attachToWorkPackage(QString workspaceId, QString workPackageId,
+                                                     QString targetObjectId,
+                                                     QString edgeType) override;
+    QCoro::Task<APIResult<std::optional<QString>>>
+    publishPayload(QString workspaceId, QString topic, QString type, QString text,
+                   std::optional<QString> subjectObjectId, QJsonObject payloadFields) override;
+    QCoro::Task<APIResult<std::optional<QString>>> publishEvent(QString workspaceId,
+                                                                EventPost post) override;
+    QCoro::Task<APIResult<void>> decidePermission(QString workspaceId, QString requestId,
+                                                  QString decision) override;
+
+    // The most pages one prefix listing reads.
+    static constexpr int maxFactPages = 40;
+    static constexpr int factPageSize = 250;
+
+    // The presence body's host name: the system's name trimmed, or "This computer".
+    static QString hostDisplayName(const QString &systemName);
+    // The platform word reported with presence.
+    static inline const QString platformWord = QStringLiteral("linux");
+
+private:
+    // One typed request; the envelope's data.
+    template<typename Data> QCoro::Task<APIResult<Data>> call(APIRequest request)
+    {
+        APIResult<APIEnvelope<Data>> reply
+            = co_await m_api.request<APIEnvelope<Data>>(std::move(request));
+        if (!reply)
+            co_return reply.error();
+        co_return std::move(reply.value().data);
+    }
+
+    APIClient &m_api;
+    std::function<QString()> m_hostName;
+};

@@ -1,0 +1,243 @@
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "subscriptions.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+using LocalCloud::EventLog;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+struct Reply
+{
+    int status = 0;
+    QJsonObject json;
+    QJsonObject data() const { return json.value(QStringLiteral("data")).toObject(); }
+};
+
+class EventLogServerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+        ws = cloud->state()
+                 .createWorkspace("Alpha", "alpha", LocalCloudServer::developmentUser.id)
+                 .id;
+    }
+
+    Reply call(const QByteArray &method, const QString &path, const QJsonObject &body = {},
+               const QByteArray &token = "tmp-grantab")
+    {
+        QNetworkRequest request(cloud->baseUrl().resolved(QUrl(path)));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Authorization", "Bearer " + token);
+        QNetworkReply *reply = body.isEmpty()
+            ? network.sendCustomRequest(request, method)
+            : network.sendCustomRequest(request, method, QJsonDocument(body).toJson());
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+        Reply out;
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.json = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return out;
+    }
+
+    QString eventsPath() const { return QStringLiteral("/api/workspaces/%1/events").arg(ws); }
+    EventLog &log() { return cloud->state().area<EventLog>(); }
+
+    TestSupport::ManualClock clock;
+    std::unique_ptr<LocalCloudServer> cloud;
+    QNetworkAccessManager network;
+    QString ws;
+};
+
+TEST_F(EventLogServerTest, PostedEventsCarryServerFilledFields)
+{
+    const Reply human = call("POST", eventsPath(),
+                             {{"topic", "agent.message"},
+                              {"type", "human.message"},
+                              {"payload", QJsonObject {{"text", "hi"}}}});
+    ASSERT_EQ(human.status, 201);
+    const QJsonObject root = human.data();
+    EXPECT_EQ(root.value("source").toString(), "manual");
+    EXPECT_EQ(root.value("actor_id").toString(), LocalCloudServer::developmentUser.id);
+    EXPECT_EQ(root.value("seq").toInteger(), 1);
+    EXPECT_EQ(root.value("created_at").toString(), "2026-01-01T00:00:00.000Z");
+    EXPECT_TRUE(root.value("id").toString().startsWith("evt_"));
+
+    const Reply reply = call("POST", eventsPath(),
+                             {{"topic", "agent.message"},
+                              {"type", "agent.message"},
+                              {"payload", QJsonObject {{"text", "on it"}}},
+                              {"on_behalf_of", "codex"},
+                              {"host_session_id", "console-native:d1"},
+                              {"parent_id", root.value("id")}});
+    EXPECT_EQ(reply.data().value("source").toString(), "codex");
+    EXPECT_EQ(reply.data().value("actor_id").toString(), "codex");
+    EXPECT_EQ(log().events(ws).first().value("reply_count").toInt(), 1);
+
+    EXPECT_EQ(call("POST", eventsPath(), {{"topic", "agent.message"}}).status, 400);
+}
+
+struct PageCase
+{
+    const char *name;
+    QString query; // "{root}" stands for the id of the first event
+    QList<qint64> seqs;
+    qint64 nextCursor;
+    std::optional<qint64> oldestCursor;
+    bool hasOlder;
+};
+
+class EventPagingTest
+    : public EventLogServerTest
+    , public testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(EventPagingTest, ListsPagesOldestFirst)
+{
+    auto &state = cloud->state();
+    const QJsonObject root = log().append(
+        state, ws,
+        {"agent.message", "human.message", {}, QStringLiteral("room-1"), {}, {}, "manual", "u"});
+    log().append(state, ws, {"agent.message", "human.message", {}, {}, {}, {}, "manual", "u"});
+    log().append(
+        state, ws,
+        {"task.claimed", "task.claimed", {}, QStringLiteral("room-1"), {}, {}, "codex", "codex"});
+    log().append(state, ws,
+                 {"agent.message",
+                  "agent.message",
+                  {},
+                  {},
+                  root.value("id").toString(),
+                  {},
+                  "codex",
+                  "codex"});
+    log().append(state, ws,
+                 {"agent.message",
+                  "agent.message",
+                  QJsonObject {{"mentions", QJsonArray {"codex"}}},
+                  QStringLiteral("room-1"),
+                  {},
+                  {},
+                  "claude",
+                  "claude"});
+    log().append(state, ws, {"agent.message", "human.message", {}, {}, {}, {}, "manual", "u"});
+
+    QString query = GetParam().query;
+    query.replace("{root}", root.value("id").toString());
+    const Reply page = call("GET", eventsPath() + "?" + query);
+    ASSERT_EQ(page.status, 200);
+    QList<qint64> seqs;
+    for (const QJsonValue &event : page.data().value("events").toArray())
+        seqs << event.toObject().value("seq").toInteger();
+    EXPECT_EQ(seqs, GetParam().seqs);
+    EXPECT_EQ(page.data().value("next_cursor").toInteger(), GetParam().nextCursor);
+    const QJsonValue oldest = page.data().value("oldest_cursor");
+    EXPECT_EQ(oldest.isUndefined() ? std::nullopt : std::optional<qint64>(oldest.toInteger()),
+              GetParam().oldestCursor);
+    EXPECT_EQ(page.data().value("has_older").toBool(), GetParam().hasOlder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventPagingTest,
+    testing::Values(
+        PageCase {"AfterZero", "after=0&limit=2", {1, 2}, 2, 1, false},
+        PageCase {"AfterMiddle", "after=2&limit=2", {3, 4}, 4, 3, true},
+        PageCase {"AfterHeadIsEmpty", "after=6&limit=2", {}, 6, std::nullopt, false},
+        PageCase {"Latest", "latest=1&limit=2", {5, 6}, 6, 5, true},
+        PageCase {"NoPositionIsLatest", "limit=3", {4, 5, 6}, 6, 4, true},
+        PageCase {"Before", "before=5&limit=2", {3, 4}, 6, 3, true},
+        PageCase {"BeforeFirstIsEmpty", "before=1&limit=2", {}, 6, std::nullopt, false},
+        PageCase {"Subject", "subject_object_id=room-1&after=0", {1, 3, 5}, 5, 1, false},
+        PageCase {"Unscoped", "unscoped=1&latest=1", {2, 4, 6}, 6, 2, false},
+        PageCase {"Topic", "topic=task.claimed&latest=1", {3}, 3, 3, false},
+        PageCase {"ThreadWithRoot", "parent_id={root}&include_root=1&after=0", {1, 4}, 4, 1, false},
+        PageCase {"ThreadWithoutRoot", "parent_id={root}&after=0", {4}, 4, 4, false},
+        PageCase {"Roots", "roots=1&latest=1&limit=2", {5, 6}, 6, 5, true},
+        PageCase {"Mentioned", "mentioned_agent=codex&latest=1", {5}, 5, 5, false}),
+    [](const testing::TestParamInfo<PageCase> &info) { return info.param.name; });
+
+TEST_F(EventLogServerTest, SubscriptionsKeepTheirCursorAndStartAtTheHead)
+{
+    auto &state = cloud->state();
+    log().injectAsAgent(state, ws, "codex", "agent.message", "agent.message");
+    const QString base = QStringLiteral("/api/workspaces/%1/subscriptions").arg(ws);
+    EXPECT_EQ(call("POST", base, {{"subscriber", "console-native:d1"}})
+                  .data()
+                  .value("committed_cursor")
+                  .toInteger(),
+              1);
+    log().injectAsAgent(state, ws, "codex", "agent.message", "agent.message");
+    log().injectAsAgent(state, ws, "codex", "task.x", "task.claimed");
+    const QString sub = base + "/console-native%3Ad1";
+    const Reply page = call("GET", sub + "/poll?limit=1");
+    EXPECT_EQ(page.data().value("cursor").toInteger(), 1);
+    EXPECT_EQ(page.data().value("next_cursor").toInteger(), 2);
+    EXPECT_EQ(page.data().value("topic").toString(), "");
+    EXPECT_EQ(page.data().value("events").toArray().size(), 1);
+    EXPECT_EQ(
+        call("POST", sub + "/commit", {{"cursor", 2}}).data().value("committed_cursor").toInteger(),
+        2);
+    // Registering again keeps the cursor; a commit never moves it back.
+    EXPECT_EQ(call("POST", base, {{"subscriber", "console-native:d1"}})
+                  .data()
+                  .value("committed_cursor")
+                  .toInteger(),
+              2);
+    EXPECT_EQ(
+        call("POST", sub + "/commit", {{"cursor", 1}}).data().value("committed_cursor").toInteger(),
+        2);
+    const Reply topicPage = call("GET", sub + "/poll?topic=agent.message&limit=5");
+    EXPECT_EQ(topicPage.data().value("events").toArray().size(), 0);
+    EXPECT_EQ(topicPage.data().value("next_cursor").toInteger(), 2);
+    EXPECT_EQ(call("GET", base + "/nobody/poll?limit=5").status, 404);
+}
+
+TEST_F(EventLogServerTest, WakeSocketRefusesBadTokenAndWakesOnEveryAppend)
+{
+    QUrl url = cloud->baseUrl();
+    url.setScheme("ws");
+    url.setPath(QStringLiteral("/api/workspaces/%1/events/subscribe").arg(ws));
+
+    QWebSocket refused;
+    QNetworkRequest bad(url);
+    bad.setRawHeader("Authorization", "Bearer wrong");
+    refused.open(bad);
+    QString refusal;
+    QObject::connect(&refused, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error),
+                     &refused, [&] { refusal = refused.errorString(); });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !refusal.isEmpty(); }));
+    EXPECT_TRUE(refusal.contains("401")) << refusal.toStdString();
+
+    QWebSocket socket;
+    QNetworkRequest good(url);
+    good.setRawHeader("Authorization", "Bearer tmp-grantab");
+    QStringList frames;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
+                     [&](const QString &frame) { frames << frame; });
+    socket.open(good);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(ws) == 1; }));
+    call("POST", eventsPath(), {{"topic", "agent.message"}, {"type", "human.message"}});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return frames.size() == 1; }));
+    EXPECT_EQ(QJsonDocument::fromJson(frames.first().toUtf8()).object(),
+              (QJsonObject {{"type", "wake"}, {"seq", 1}, {"topic", "agent.message"}}));
+
+    log().dropWakeSockets(ws);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+} // namespace

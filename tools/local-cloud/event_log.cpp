@@ -1,0 +1,123 @@
+#include "event_log.h"
+
+#include "cloud_state.h"
+
+#include <QJsonDocument>
+#include <QWebSocket>
+
+namespace LocalCloud {
+
+QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewEvent event)
+{
+    Workspace &workspace = m_workspaces[workspaceId];
+    QJsonObject json {{QStringLiteral("id"), state.newId(QStringLiteral("evt_"))},
+                      {QStringLiteral("workspace_id"), workspaceId},
+                      {QStringLiteral("topic"), event.topic},
+                      {QStringLiteral("type"), event.type},
+                      {QStringLiteral("actor_id"), event.actorId},
+                      {QStringLiteral("source"), event.source},
+                      {QStringLiteral("seq"), ++workspace.head},
+                      {QStringLiteral("created_at"), state.timestamp()},
+                      {QStringLiteral("reply_count"), 0}};
+    if (event.payload)
+        json.insert(QStringLiteral("payload"), *event.payload);
+    if (event.subjectObjectId)
+        json.insert(QStringLiteral("subject_object_id"), *event.subjectObjectId);
+    if (event.contextQuery)
+        json.insert(QStringLiteral("context_query"), *event.contextQuery);
+    if (event.parentId) {
+        json.insert(QStringLiteral("parent_id"), *event.parentId);
+        for (QJsonObject &parent : workspace.events) {
+            if (parent.value(QStringLiteral("id")).toString() == *event.parentId) {
+                parent.insert(QStringLiteral("reply_count"),
+                              parent.value(QStringLiteral("reply_count")).toInteger() + 1);
+                break;
+            }
+        }
+    }
+    workspace.events.append(json);
+    wake(workspace, event.topic);
+    return json;
+}
+
+QJsonObject EventLog::injectAsAgent(CloudState &state, const QString &workspaceId,
+                                    const QString &agentId, const QString &topic,
+                                    const QString &type, const QJsonObject &payload)
+{
+    NewEvent event;
+    event.topic = topic;
+    event.type = type;
+    event.payload = payload;
+    event.source = agentId;
+    event.actorId = agentId;
+    return append(state, workspaceId, std::move(event));
+}
+
+const QList<QJsonObject> &EventLog::events(const QString &workspaceId) const
+{
+    static const QList<QJsonObject> none;
+    const auto found = m_workspaces.constFind(workspaceId);
+    return found == m_workspaces.cend() ? none : found->events;
+}
+
+qint64 EventLog::head(const QString &workspaceId) const
+{
+    return m_workspaces.value(workspaceId).head;
+}
+
+int EventLog::clear(const QString &workspaceId)
+{
+    const auto found = m_workspaces.find(workspaceId);
+    if (found == m_workspaces.end())
+        return 0;
+    const int cleared = int(found->events.size());
+    found->events.clear();
+    return cleared;
+}
+
+void EventLog::addWakeSocket(const QString &workspaceId, QWebSocket *socket)
+{
+    Workspace &workspace = m_workspaces[workspaceId];
+    workspace.sockets.removeAll(nullptr);
+    workspace.sockets.append(socket);
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [this, socket] {
+        closeCodes.append(int(socket->closeCode()));
+        socket->deleteLater();
+    });
+}
+
+int EventLog::wakeSocketCount(const QString &workspaceId) const
+{
+    int count = 0;
+    for (const QPointer<QWebSocket> &socket : m_workspaces.value(workspaceId).sockets) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ++count;
+    }
+    return count;
+}
+
+void EventLog::dropWakeSockets(const QString &workspaceId)
+{
+    const auto found = m_workspaces.find(workspaceId);
+    if (found == m_workspaces.end())
+        return;
+    const QList<QPointer<QWebSocket>> sockets = std::exchange(found->sockets, {});
+    for (const QPointer<QWebSocket> &socket : sockets) {
+        if (socket)
+            socket->abort();
+    }
+}
+
+void EventLog::wake(Workspace &workspace, const QString &topic)
+{
+    const QByteArray frame
+        = QJsonDocument(QJsonObject {{QStringLiteral("type"), QStringLiteral("wake")},
+                                     {QStringLiteral("seq"), workspace.head},
+                                     {QStringLiteral("topic"), topic}})
+              .toJson(QJsonDocument::Compact);
+    workspace.sockets.removeAll(nullptr);
+    for (const QPointer<QWebSocket> &socket : std::as_const(workspace.sockets))
+        socket->sendTextMessage(QString::fromUtf8(frame));
+}
+
+} // namespace LocalCloud

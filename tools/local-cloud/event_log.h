@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QWebSocket;
+
+namespace LocalCloud {
+
+class CloudState;
+
+// The per-workspace event log: "seq" 1, 2, 3 ... per workspace, the server's timestamps and
+// ids, sender fields filled by the server, reply counts kept on parents. Every append sends one
+// wake frame to each wake socket of the workspace. Reach it as state.area<EventLog>().
+class EventLog
+{
+public:
+    struct NewEvent
+    {
+        QString topic;
+        QString type;
+        std::optional<QJsonValue> payload;
+        std::optional<QString> subjectObjectId;
+        std::optional<QString> parentId;
+        std::optional<QString> contextQuery;
+        QString source; // the sending agent, or "manual" for a person
+        QString actorId; // who acted: the agent id, or the user id
+    };
+
+    // Appends and returns the stored event.
+    QJsonObject append(CloudState &state, const QString &workspaceId, NewEvent event);
+    // An event sent by an agent (source and actor are the agent id).
+    QJsonObject injectAsAgent(CloudState &state, const QString &workspaceId, const QString &agentId,
+                              const QString &topic, const QString &type,
+                              const QJsonObject &payload = {});
+
+    const QList<QJsonObject> &events(const QString &workspaceId) const;
+    qint64 head(const QString &workspaceId) const;
+    // Forgets a workspace's events (the head stays, so cursors never go backwards).
+    int clear(const QString &workspaceId);
+
+    void addWakeSocket(const QString &workspaceId, QWebSocket *socket);
+    int wakeSocketCount(const QString &workspaceId) const;
+    // Test hook: ends every wake socket of a workspace as a lost connection would.
+    void dropWakeSockets(const QString &workspaceId);
+    // Close codes of wake sockets that ended, in order (what clients said when they left).
+    QList<int> closeCodes;
+
+private:
+    struct Workspace
+    {
+        qint64 head = 0;
+        QList<QJsonObject> events;
+        QList<QPointer<QWebSocket>> sockets;
+    };
+    void wake(Workspace &workspace, const QString &topic);
+
+    QHash<QString, Workspace> m_workspaces;
+};
+
+} // namespace LocalCloud

@@ -1,0 +1,204 @@
+// The workspace event log over REST, and the wake socket.
+#include "cloud_state.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+
+#include <QJsonArray>
+#include <QWebSocket>
+
+namespace LocalCloud {
+
+namespace {
+
+constexpr int defaultEventLimit = 50;
+constexpr int maxEventLimit = 500;
+
+QString text(const QJsonObject &json, const QString &key)
+{
+    return json.value(key).toString();
+}
+
+std::optional<QString> nonEmptyText(const QJsonObject &json, const QString &key)
+{
+    const QJsonValue value = json.value(key);
+    if (!value.isString() || value.toString().isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !nonEmptyText(*body, QStringLiteral("topic"))
+        || !nonEmptyText(*body, QStringLiteral("type")))
+        return badRequest(request, QStringLiteral("An event needs a topic and a type."));
+    const QJsonValue payload = body->value(QStringLiteral("payload"));
+    if (!payload.isUndefined() && !payload.isNull() && !payload.isObject())
+        return badRequest(request, QStringLiteral("The payload must be an object."));
+
+    EventLog::NewEvent event;
+    event.topic = text(*body, QStringLiteral("topic"));
+    event.type = text(*body, QStringLiteral("type"));
+    if (payload.isObject())
+        event.payload = payload;
+    event.subjectObjectId = nonEmptyText(*body, QStringLiteral("subject_object_id"));
+    event.parentId = nonEmptyText(*body, QStringLiteral("parent_id"));
+    event.contextQuery = nonEmptyText(*body, QStringLiteral("context_query"));
+    // The server decides who sent it: an agent a host posts for, an agent's own key, or the
+    // person signed in.
+    if (const auto onBehalfOf = nonEmptyText(*body, QStringLiteral("on_behalf_of"))) {
+        event.source = *onBehalfOf;
+        event.actorId = *onBehalfOf;
+    } else if (caller.keyAgentId) {
+        event.source = *caller.keyAgentId;
+        event.actorId = *caller.keyAgentId;
+    } else {
+        event.source = QStringLiteral("manual");
+        event.actorId = caller.userId;
+    }
+    const QJsonObject stored
+        = state.area<EventLog>().append(state, workspace->id, std::move(event));
+    return ok(request, stored, {{"workspace_id", workspace->id}}, 201);
+}
+
+bool matches(const QJsonObject &event, const HttpRequest &request)
+{
+    const QString subject = event.value(QStringLiteral("subject_object_id")).toString();
+    const QString parent = event.value(QStringLiteral("parent_id")).toString();
+    if (const auto wanted = request.queryValue(QStringLiteral("subject_object_id"));
+        wanted && subject != *wanted)
+        return false;
+    if (request.queryValue(QStringLiteral("unscoped")) == QStringLiteral("1") && !subject.isEmpty())
+        return false;
+    if (const auto topic = request.queryValue(QStringLiteral("topic"));
+        topic && event.value(QStringLiteral("topic")).toString() != *topic)
+        return false;
+    if (const auto wantedParent = request.queryValue(QStringLiteral("parent_id"))) {
+        const bool isRoot
+            = request.queryValue(QStringLiteral("include_root")) == QStringLiteral("1")
+            && event.value(QStringLiteral("id")).toString() == *wantedParent;
+        if (parent != *wantedParent && !isRoot)
+            return false;
+    }
+    if (request.queryValue(QStringLiteral("roots")) == QStringLiteral("1") && !parent.isEmpty())
+        return false;
+    if (const auto mentioned = request.queryValue(QStringLiteral("mentioned_agent"))) {
+        const QJsonArray mentions = event.value(QStringLiteral("payload"))
+                                        .toObject()
+                                        .value(QStringLiteral("mentions"))
+                                        .toArray();
+        if (!mentions.contains(QJsonValue(*mentioned)))
+            return false;
+    }
+    return true;
+}
+
+std::optional<qint64> integerQuery(const HttpRequest &request, const QString &key, bool *bad)
+{
+    const std::optional<QString> value = request.queryValue(key);
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = value->toLongLong(&ok);
+    if (!ok)
+        *bad = true;
+    return number;
+}
+
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    bool bad = false;
+    const std::optional<qint64> after = integerQuery(request, QStringLiteral("after"), &bad);
+    const std::optional<qint64> before = integerQuery(request, QStringLiteral("before"), &bad);
+    const qint64 limit
+        = integerQuery(request, QStringLiteral("limit"), &bad).value_or(defaultEventLimit);
+    if (bad || limit < 1)
+        return badRequest(request, QStringLiteral("after, before and limit take whole numbers."));
+    const qsizetype take = qsizetype(std::min<qint64>(limit, maxEventLimit));
+
+    QList<QJsonObject> filtered;
+    for (const QJsonObject &event : state.area<EventLog>().events(workspace->id)) {
+        if (matches(event, request))
+            filtered.append(event);
+    }
+    const auto seqOf
+        = [](const QJsonObject &event) { return event.value(QStringLiteral("seq")).toInteger(); };
+    const qint64 filteredHead = filtered.isEmpty() ? 0 : seqOf(filtered.last());
+
+    QList<QJsonObject> page;
+    qint64 nextCursor = 0;
+    if (after) {
+        // The oldest matches past the cursor, so a full page is followed by the next one.
+        for (const QJsonObject &event : std::as_const(filtered)) {
+            if (seqOf(event) > *after && page.size() < take)
+                page.append(event);
+        }
+        nextCursor = page.isEmpty() ? *after : std::max(*after, seqOf(page.last()));
+    } else {
+        QList<QJsonObject> window;
+        for (const QJsonObject &event : std::as_const(filtered)) {
+            if (!before || seqOf(event) < *before)
+                window.append(event);
+        }
+        page = window.mid(std::max<qsizetype>(0, window.size() - take));
+        nextCursor = filteredHead;
+    }
+
+    QJsonArray events;
+    for (const QJsonObject &event : std::as_const(page))
+        events.append(event);
+    QJsonObject data {{QStringLiteral("events"), events},
+                      {QStringLiteral("next_cursor"), nextCursor}};
+    bool hasOlder = false;
+    if (!page.isEmpty()) {
+        const qint64 oldest = seqOf(page.first());
+        data.insert(QStringLiteral("oldest_cursor"), oldest);
+        hasOlder = !filtered.isEmpty() && seqOf(filtered.first()) < oldest;
+    }
+    data.insert(QStringLiteral("has_older"), hasOlder);
+    return ok(request, data, {{"workspace_id", workspace->id}});
+}
+
+} // namespace
+
+void registerEventRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/events"),
+        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/events"),
+        [&state](R r, C c) { return post(state, r, c); }, Access::UserOrKey);
+
+    // One wake frame per append goes to every socket of the workspace.
+    router.addWebSocket(
+        QStringLiteral("/api/workspaces/{ws}/events/subscribe"),
+        [&state](R r, const std::optional<Caller> &caller) -> std::optional<HttpResponse> {
+            if (!caller)
+                return failure(r, 401, QStringLiteral("unauthorized"),
+                               QStringLiteral("Missing or invalid credentials."));
+            HttpResponse refusal;
+            if (!reachWorkspace(state, r, *caller, &refusal))
+                return refusal;
+            return std::nullopt;
+        },
+        [&state](QWebSocket *socket, R r, const std::optional<Caller> &) {
+            state.area<EventLog>().addWakeSocket(r.param(QStringLiteral("ws")), socket);
+        });
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,143 @@
+// Cursor subscriptions on the event log: at-least-once delivery to a named subscriber.
+#include "cloud_state.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+#include "subscriptions.h"
+
+#include <QJsonArray>
+
+namespace LocalCloud {
+
+namespace {
+
+constexpr int defaultPollLimit = 50;
+constexpr int maxPollLimit = 500;
+
+HttpResponse ack(const HttpRequest &request, qint64 committed)
+{
+    return ok(request, QJsonObject {{QStringLiteral("committed_cursor"), committed}});
+}
+
+HttpResponse registerSubscriber(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const std::optional<QJsonObject> body = request.jsonBody();
+    const QString subscriber
+        = body ? body->value(QStringLiteral("subscriber")).toString() : QString();
+    if (subscriber.isEmpty())
+        return badRequest(request, QStringLiteral("A subscription needs a subscriber."));
+    Subscriptions &subscriptions = state.area<Subscriptions>();
+    const qint64 start = subscriptions.startAtHead ? state.area<EventLog>().head(workspace->id) : 0;
+    return ack(request, subscriptions.registerSubscriber(workspace->id, subscriber, start));
+}
+
+HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QString subscriber = request.param(QStringLiteral("subscriber"));
+    const std::optional<qint64> committed
+        = state.area<Subscriptions>().committed(workspace->id, subscriber);
+    if (!committed)
+        return notFound(request, QStringLiteral("No such subscriber; register it first."));
+    bool limitOk = true;
+    const int limit = request.queryValue(QStringLiteral("limit"))
+                          .value_or(QString::number(defaultPollLimit))
+                          .toInt(&limitOk);
+    if (!limitOk || limit < 0)
+        return badRequest(request, QStringLiteral("limit takes a whole number."));
+    const std::optional<QString> topic = request.queryValue(QStringLiteral("topic"));
+
+    QJsonArray events;
+    qint64 next = *committed;
+    for (const QJsonObject &event : state.area<EventLog>().events(workspace->id)) {
+        if (events.size() >= std::min(limit, maxPollLimit))
+            break;
+        const qint64 seq = event.value(QStringLiteral("seq")).toInteger();
+        if (seq <= *committed)
+            continue;
+        if (topic && event.value(QStringLiteral("topic")).toString() != *topic)
+            continue;
+        events.append(event);
+        next = seq;
+    }
+    return ok(request,
+              QJsonObject {{QStringLiteral("subscriber"), subscriber},
+                           {QStringLiteral("topic"), topic.value_or(QString())},
+                           {QStringLiteral("cursor"), *committed},
+                           {QStringLiteral("events"), events},
+                           {QStringLiteral("next_cursor"), next}});
+}
+
+HttpResponse commit(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const std::optional<QJsonObject> body = request.jsonBody();
+    const QJsonValue cursor = body ? body->value(QStringLiteral("cursor")) : QJsonValue();
+    if (!cursor.isDouble())
+        return badRequest(request, QStringLiteral("A commit needs a numeric cursor."));
+    const std::optional<qint64> committed = state.area<Subscriptions>().commit(
+        workspace->id, request.param(QStringLiteral("subscriber")), cursor.toInteger());
+    if (!committed)
+        return notFound(request, QStringLiteral("No such subscriber; register it first."));
+    return ack(request, *committed);
+}
+
+} // namespace
+
+std::optional<qint64> Subscriptions::committed(const QString &workspaceId,
+                                               const QString &subscriber) const
+{
+    const auto found = m_cursors.constFind({workspaceId, subscriber});
+    if (found == m_cursors.cend())
+        return std::nullopt;
+    return *found;
+}
+
+qint64 Subscriptions::registerSubscriber(const QString &workspaceId, const QString &subscriber,
+                                         qint64 startCursor)
+{
+    const auto key = std::make_pair(workspaceId, subscriber);
+    if (!m_cursors.contains(key))
+        m_cursors.insert(key, startCursor);
+    return m_cursors.value(key);
+}
+
+std::optional<qint64> Subscriptions::commit(const QString &workspaceId, const QString &subscriber,
+                                            qint64 cursor)
+{
+    const auto found = m_cursors.find({workspaceId, subscriber});
+    if (found == m_cursors.end())
+        return std::nullopt;
+    *found = std::max(*found, cursor);
+    return *found;
+}
+
+void registerSubscriptionRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/subscriptions"),
+        [&state](R r, C c) { return registerSubscriber(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/subscriptions/{subscriber}/poll"),
+        [&state](R r, C c) { return poll(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/subscriptions/{subscriber}/commit"),
+        [&state](R r, C c) { return commit(state, r, c); }, Access::UserOrKey);
+}
+
+} // namespace LocalCloud

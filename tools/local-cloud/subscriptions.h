@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace LocalCloud {
+
+// Committed cursors of named subscribers, per workspace. Reach it as state.area<Subscriptions>().
+class Subscriptions
+{
+public:
+    // A new subscriber starts at the log's head (no replay after a fresh install); tests may
+    // switch it to start at 0.
+    bool startAtHead = true;
+
+    std::optional<qint64> committed(const QString &workspaceId, const QString &subscriber) const;
+    // Idempotent: an existing subscriber keeps its cursor. Returns the committed cursor.
+    qint64 registerSubscriber(const QString &workspaceId, const QString &subscriber,
+                              qint64 startCursor);
+    // The cursor only moves forward; none for an unknown subscriber.
+    std::optional<qint64> commit(const QString &workspaceId, const QString &subscriber,
+                                 qint64 cursor);
+
+private:
+    QHash<std::pair<QString, QString>, qint64> m_cursors;
+};
+
+} // namespace LocalCloud
