@@ -30,7 +30,8 @@ class TimerSleep
 {
 public:
     TimerSleep(Milliseconds duration, CancellationToken cancellation)
-        : m_duration(duration), m_state(std::make_shared<State>())
+        : m_duration(duration)
+        , m_state(std::make_shared<State>())
     {
         m_state->cancellation = std::move(cancellation);
     }
@@ -44,7 +45,8 @@ public:
         state->timer = new QTimer;
         state->timer->setSingleShot(true);
         state->timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(state->timer, &QTimer::timeout, state->timer, [state] { finish(state, true); });
+        QObject::connect(state->timer, &QTimer::timeout, state->timer,
+                         [state] { finish(state, true); });
         if (state->cancellation) {
             state->callbackId = state->cancellation->onCancel([state] {
                 // Resume from the event loop, not from inside cancel().

@@ -33,7 +33,9 @@ public:
 };
 
 // The real clock and sleeper (QTimer based, on the calling thread's event loop).
-class SystemClock final : public Clock, public Sleeper
+class SystemClock final
+    : public Clock
+    , public Sleeper
 {
 public:
     QDateTime now() const override;

@@ -36,8 +36,9 @@ TEST(ManualClockTest, AdvanceWakesSleepersInDeadlineOrderIncludingNewOnes)
     EXPECT_TRUE(wokeAt.isEmpty());
     // One big step wakes each sleep in turn, the loop re-sleeping inside the step.
     clock.advance(200s);
-    EXPECT_EQ(wokeAt, (QList<int>{2, 6, 14, 30, 62, 122, 182}));
-    EXPECT_EQ(clock.sleepRequests(), (QList<std::chrono::milliseconds>{2s, 4s, 8s, 16s, 32s, 60s, 60s}));
+    EXPECT_EQ(wokeAt, (QList<int> {2, 6, 14, 30, 62, 122, 182}));
+    EXPECT_EQ(clock.sleepRequests(),
+              (QList<std::chrono::milliseconds> {2s, 4s, 8s, 16s, 32s, 60s, 60s}));
     EXPECT_EQ(clock.pendingSleepers(), 0);
     EXPECT_EQ(runTask(std::move(task)), 7);
 }
@@ -59,7 +60,7 @@ TEST(ManualClockTest, AutoAdvanceRunsLongLoopsAtOnce)
     clock.setAutoAdvance(true);
     QList<int> wokeAt;
     EXPECT_EQ(runTask(backoffLoop(clock, 5, &wokeAt, clock), 2s), 5);
-    EXPECT_EQ(wokeAt, (QList<int>{2, 6, 14, 30, 62}));
+    EXPECT_EQ(wokeAt, (QList<int> {2, 6, 14, 30, 62}));
 }
 
 TEST(ManualClockTest, CancellationCutsASleepShort)
@@ -67,8 +68,9 @@ TEST(ManualClockTest, CancellationCutsASleepShort)
     ManualClock clock;
     auto token = Cancellation::create();
     std::optional<bool> completed;
-    auto sleeper = [](ManualClock &c, TallowinKit::CancellationToken t,
-                      std::optional<bool> *out) -> QCoro::Task<> { *out = co_await c.sleep(60s, t); };
+    auto sleeper
+        = [](ManualClock &c, TallowinKit::CancellationToken t,
+             std::optional<bool> *out) -> QCoro::Task<> { *out = co_await c.sleep(60s, t); };
     auto task = sleeper(clock, token, &completed);
     token->cancel();
     EXPECT_FALSE(completed.has_value()) << "resumes from the event loop, not inside cancel()";

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "json_value.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cmath>
+#include <concepts>
+#include <optional>
+
+namespace TallowinKit {
+
+// Reads one JSON object strictly: a missing or null required member, or any member of the
+// wrong JSON type, marks the whole read as failed. Optional members may be missing or null.
+class StrictObject
+{
+public:
+    explicit StrictObject(const QJsonValue &value)
+        : m_object(value.toObject())
+        , m_ok(value.isObject())
+    { }
+
+    bool ok() const { return m_ok; }
+
+    QString requiredString(const QString &key) { return required(optionalString(key), key); }
+    std::optional<QString> optionalString(const QString &key)
+    {
+        return read<QString>(key, [](const QJsonValue &v) -> std::optional<QString> {
+            return v.isString() ? std::optional(v.toString()) : std::nullopt;
+        });
+    }
+    qint64 requiredInt(const QString &key) { return required(optionalInt(key), key); }
+    std::optional<qint64> optionalInt(const QString &key) { return read<qint64>(key, &integerOf); }
+    std::optional<bool> optionalBool(const QString &key)
+    {
+        return read<bool>(key, [](const QJsonValue &v) -> std::optional<bool> {
+            return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+        });
+    }
+    std::optional<QStringList> optionalStringArray(const QString &key)
+    {
+        return read<QStringList>(key, [](const QJsonValue &v) -> std::optional<QStringList> {
+            if (!v.isArray())
+                return std::nullopt;
+            QStringList strings;
+            for (const auto &element : v.toArray()) {
+                if (!element.isString())
+                    return std::nullopt;
+                strings.append(element.toString());
+            }
+            return strings;
+        });
+    }
+    // Any JSON; null reads as absent.
+    std::optional<JSONValue> optionalAny(const QString &key)
+    {
+        const auto value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        return JSONValue::fromJson(value);
+    }
+    template<typename T> std::optional<T> optionalRecord(const QString &key)
+    {
+        return read<T>(key, [](const QJsonValue &v) { return T::fromJson(v); });
+    }
+    template<typename T> QList<T> requiredList(const QString &key)
+    {
+        auto list = read<QList<T>>(key, [](const QJsonValue &v) -> std::optional<QList<T>> {
+            if (!v.isArray())
+                return std::nullopt;
+            QList<T> items;
+            for (const auto &element : v.toArray()) {
+                auto item = T::fromJson(element);
+                if (!item)
+                    return std::nullopt;
+                items.append(std::move(*item));
+            }
+            return items;
+        });
+        return required(std::move(list), key);
+    }
+
+    // A JSON number with no fractional part that fits 64 bits.
+    static std::optional<qint64> integerOf(const QJsonValue &value)
+    {
+        if (!value.isDouble())
+            return std::nullopt;
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::trunc(number) != number
+            || number >= 9223372036854775808.0 || number < -9223372036854775808.0)
+            return std::nullopt;
+        return value.toInteger();
+    }
+
+private:
+    template<typename T, typename Convert>
+    std::optional<T> read(const QString &key, Convert convert)
+    {
+        const auto value = m_object.value(key);
+        if (value.isUndefined() || value.isNull())
+            return std::nullopt;
+        auto converted = convert(value);
+        if (!converted)
+            m_ok = false;
+        return converted;
+    }
+
+    template<typename T> T required(std::optional<T> value, const QString &)
+    {
+        if (!value) {
+            m_ok = false;
+            return T {};
+        }
+        return std::move(*value);
+    }
+
+    QJsonObject m_object;
+    bool m_ok;
+};
+
+template<typename T>
+concept JsonReadable = requires(const QJsonValue &v)
+{
+    {
+        T::fromJson(v)
+        } -> std::same_as<std::optional<T>>;
+};
+
+// How the API client turns an envelope's "data" into the type a caller asked for.
+template<typename T> struct JsonDecoding;
+
+template<JsonReadable T> struct JsonDecoding<T>
+{
+    static std::optional<T> decode(const QJsonValue &value) { return T::fromJson(value); }
+};
+
+template<typename T> struct JsonDecoding<QList<T>>
+{
+    static std::optional<QList<T>> decode(const QJsonValue &value)
+    {
+        if (!value.isArray())
+            return std::nullopt;
+        QList<T> items;
+        for (const auto &element : value.toArray()) {
+            auto item = JsonDecoding<T>::decode(element);
+            if (!item)
+                return std::nullopt;
+            items.append(std::move(*item));
+        }
+        return items;
+    }
+};
+
+template<> struct JsonDecoding<JSONValue>
+{
+    static std::optional<JSONValue> decode(const QJsonValue &value)
+    {
+        return JSONValue::fromJson(value);
+    }
+};
+
+template<> struct JsonDecoding<QString>
+{
+    static std::optional<QString> decode(const QJsonValue &value)
+    {
+        return value.isString() ? std::optional(value.toString()) : std::nullopt;
+    }
+};
+
+} // namespace TallowinKit

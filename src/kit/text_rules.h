@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace TallowinKit::TextRules {
+
+// Space separators (Zs) and tab: "white space" without line breaks.
+inline bool isBlankChar(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// U+000A-U+000D, U+0085, U+2028, U+2029.
+inline bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+// Trims spaces and tabs only, keeping line breaks.
+inline QString trimmedBlanks(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlankChar(text[start]))
+        ++start;
+    while (end > start && isBlankChar(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Trims white space and line breaks (every separator, U+0009-U+000D and U+0085).
+inline QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+inline bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
+// Splits at every single line-break character (a CR LF pair leaves an empty piece).
+inline QStringList splitLines(const QString &text)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text[i])) {
+            pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.append(text.mid(start));
+    return pieces;
+}
+
+// User-perceived characters (grapheme clusters).
+qsizetype graphemeCount(const QString &text);
+// The first `count` grapheme clusters.
+QString graphemePrefix(const QString &text, qsizetype count);
+
+} // namespace TallowinKit::TextRules
