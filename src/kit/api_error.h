@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace TallowinKit {
+
+// The body of a non-2xx reply; absent unless every member is there.
+struct APIErrorBody
+{
+    QString code;
+    QString message;
+    QString requestId;
+
+    static std::optional<APIErrorBody> fromJson(const QJsonValue &value);
+    friend bool operator==(const APIErrorBody &, const APIErrorBody &) = default;
+};
+
+// The one error of the library's REST layer.
+class APIError
+{
+public:
+    enum class Case {
+        Unauthorized,
+        Forbidden,
+        NotFound,
+        RateLimited,
+        Server,
+        Offline,
+        Decoding,
+        Cancelled
+    };
+
+    static APIError unauthorized(const QString &requestId)
+    {
+        return {Case::Unauthorized, {}, {}, requestId};
+    }
+    static APIError forbidden(const QString &code, const QString &requestId)
+    {
+        return {Case::Forbidden, code, {}, requestId};
+    }
+    static APIError notFound(const QString &requestId)
+    {
+        return {Case::NotFound, {}, {}, requestId};
+    }
+    static APIError rateLimited(const QString &requestId)
+    {
+        return {Case::RateLimited, {}, {}, requestId};
+    }
+    static APIError server(const QString &code, const QString &message, const QString &requestId)
+    {
+        return {Case::Server, code, message, requestId};
+    }
+    static APIError offline() { return {Case::Offline, {}, {}, {}}; }
+    static APIError decoding() { return {Case::Decoding, {}, {}, {}}; }
+    static APIError cancelled() { return {Case::Cancelled, {}, {}, {}}; }
+
+    // The error for an HTTP status and an optionally decoded error body.
+    static APIError from(int status, const std::optional<APIErrorBody> &body);
+
+    Case errorCase() const { return m_case; }
+    QString code() const { return m_code; }
+    QString message() const { return m_message; }
+    QString requestId() const { return m_requestId; }
+    bool isUnauthorized() const { return m_case == Case::Unauthorized; }
+
+    // The text shown to the user.
+    QString errorDescription() const;
+    // "Request ID: " and the id, when a real id is known.
+    std::optional<QString> recoverySuggestion() const;
+
+    friend bool operator==(const APIError &, const APIError &) = default;
+
+private:
+    APIError(Case c, QString code, QString message, QString requestId)
+        : m_case(c)
+        , m_code(std::move(code))
+        , m_message(std::move(message))
+        , m_requestId(std::move(requestId))
+    { }
+
+    Case m_case;
+    QString m_code;
+    QString m_message;
+    QString m_requestId;
+};
+
+} // namespace TallowinKit

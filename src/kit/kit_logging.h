@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace TallowinKit {
+Q_DECLARE_LOGGING_CATEGORY(lcKit)
+}
