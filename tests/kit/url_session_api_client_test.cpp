@@ -68,7 +68,7 @@ protected:
     void script(int status, QByteArray body, int times = 1)
     {
         cloud->faults().add(
-            Fault::reply(status, std::move(body)).on("GET", "/api/workspaces").times(times));
+            Fault::bareStatus(status, std::move(body)).on("GET", "/api/workspaces").times(times));
     }
 
     std::unique_ptr<LocalCloudServer> cloud;
@@ -224,7 +224,8 @@ TEST_F(KitAPIClientTest, APathThatFormsNoURLSendsNothing)
 
 TEST_F(KitAPIClientTest, PostWritesJsonAndRefusesAnUnencodableBody)
 {
-    cloud->faults().add(Fault::reply(200, R"({"data":{}})").on("POST", "/api/kit/echo").times(1));
+    cloud->faults().add(
+        Fault::bareStatus(200, R"({"data":{}})").on("POST", "/api/kit/echo").times(1));
     auto sent = *runTask(client()->post<EmptyResponse>("/api/kit/echo",
                                                        {{"name", "x"},
                                                         {"count", 2},
@@ -255,13 +256,13 @@ TEST_F(KitAPIClientTest, PostWritesJsonAndRefusesAnUnencodableBody)
 
 TEST_F(KitAPIClientTest, FetchDataAndUploadUseTheirOwnShapes)
 {
-    cloud->faults().add(Fault::reply(200, "raw bytes").on("GET", "/api/kit/blob").times(1));
+    cloud->faults().add(Fault::bareStatus(200, "raw bytes").on("GET", "/api/kit/blob").times(1));
     auto bytes = *runTask(client()->fetchData("/api/kit/blob"));
     ASSERT_TRUE(bytes.ok());
     EXPECT_EQ(bytes.value(), "raw bytes");
 
     cloud->faults().add(
-        Fault::reply(
+        Fault::bareStatus(
             200,
             R"({"data":{"object_id":"obj_1","filename":"a.png","mime":"image/png","size_bytes":3,"kind":"image"}})")
             .on("POST", "/api/kit/upload")
