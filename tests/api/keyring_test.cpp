@@ -1,15 +1,12 @@
 #include "api/credentials/keyring.h"
 #include "api/credentials/keyring_errors.h"
-
-#include <QUuid>
+#include "keyring_test_support.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
 namespace {
 
-// Each test writes under a schema of its own, so tests running at once never see each other's
-// items in the shared Secret Service.
 class KeyringTest : public testing::Test
 {
 protected:
@@ -19,8 +16,7 @@ protected:
             keyring.removeAll(service);
     }
 
-    Keyring keyring {QStringLiteral("com.tallowin.Test.")
-                     + QUuid::createUuid().toString(QUuid::Id128)};
+    Keyring keyring = privateTestKeyring();
     const QString serviceA = QStringLiteral("com.tallowin.test.a");
     const QString serviceB = QStringLiteral("com.tallowin.test.b");
 };

@@ -1,0 +1,71 @@
+#include "api/credentials/broker_error.h"
+#include "api/credentials/keyring.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = BrokerError::Kind;
+
+struct TextCase
+{
+    const char *name;
+    BrokerError error;
+    const char *code;
+    const char *recovery;
+};
+
+class BrokerErrorTextTest : public testing::TestWithParam<TextCase>
+{
+};
+
+TEST_P(BrokerErrorTextTest, CodeAndRecovery)
+{
+    EXPECT_EQ(GetParam().error.code(), QString::fromUtf8(GetParam().code));
+    EXPECT_EQ(GetParam().error.recoveryText(), QString::fromUtf8(GetParam().recovery));
+    EXPECT_EQ(GetParam().error.description(), GetParam().error.recoveryText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokerErrorTextTest,
+    testing::Values(
+        TextCase {"CredentialMissing", BrokerError(Kind::credentialMissing), "credential_missing",
+                  "Reconnect this workspace in Tallowin \u2192 Sources."},
+        TextCase {"KeychainLocked", BrokerError(Kind::keychainLocked), "keychain_locked",
+                  "Unlock your computer and relaunch the AI tool."},
+        TextCase {"CredentialRevoked", BrokerError(Kind::credentialRevoked), "credential_revoked",
+                  "Credential was revoked. Reconnect in Tallowin."},
+        TextCase {"InvalidConfiguration", BrokerError(Kind::invalidConfiguration),
+                  "invalid_configuration",
+                  "Tallowin MCP connection is misconfigured. Repair in Sources."},
+        TextCase {"WorkspaceMismatch", BrokerError(Kind::workspaceMismatch), "workspace_mismatch",
+                  "This connection points at a different workspace. Repair in Sources."},
+        TextCase {"HelperUntrusted", BrokerError(Kind::helperUntrusted), "helper_untrusted",
+                  "Tallowin helper failed verification. Reinstall Tallowin."},
+        TextCase {"HelperMissingRuntime", BrokerError(Kind::helperMissingRuntime),
+                  "helper_missing_runtime", "Repair the Tallowin installation."},
+        TextCase {"AgentCredentialMissing", BrokerError(Kind::agentCredentialMissing),
+                  "agent_credential_missing",
+                  "This agent has no key of its own. Wake it again from the participants row to "
+                  "mint one."},
+        TextCase {"UnavailableGeneric", BrokerError::keychainUnavailable(-25299),
+                  "keychain_unavailable", "Keyring error (code -25299). Reconnect in Tallowin."},
+        TextCase {"UndecodableItem", BrokerError::keychainUnavailable(-67671),
+                  "keychain_unavailable", "Keyring error (code -67671). Reconnect in Tallowin."},
+        TextCase {"UnavailableEntitlement", BrokerError::keychainUnavailable(-34018),
+                  "keychain_unavailable",
+                  "Keyring entitlement mismatch. Rebuild Tallowin (Debug) and try Connect again."}),
+    [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
+TEST(BrokerErrorTest, KeyringStatusesMapToCases)
+{
+    EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::locked),
+              BrokerError(Kind::keychainLocked));
+    EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::itemNotFound),
+              BrokerError(Kind::credentialMissing));
+    EXPECT_EQ(BrokerError::fromKeyringStatus(KeyringStatus::notAvailable),
+              BrokerError::keychainUnavailable(KeyringStatus::notAvailable));
+    EXPECT_NE(BrokerError::keychainUnavailable(-1), BrokerError::keychainUnavailable(-2));
+}
+
+} // namespace
