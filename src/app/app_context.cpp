@@ -57,10 +57,12 @@ QCoro::Task<> AppContext::refresh()
         co_return;
     QPointer<AppContext> self = this;
     const QString id = *selected;
-    co_await m_refreshes.run(id, [self, id]() -> QCoro::Task<> {
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    SingleFlight::Body body = [self, id]() -> QCoro::Task<> {
         return self && self->m_workspaceRefresh ? self->m_workspaceRefresh(id)
                                                 : []() -> QCoro::Task<> { co_return; }();
-    });
+    };
+    co_await m_refreshes.run(id, std::move(body));
 }
 
 void AppContext::setLastSyncedAt(const QDateTime &at)

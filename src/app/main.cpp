@@ -1,11 +1,11 @@
 // The desktop program.
-#include "application_info.h"
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "app/application_info.h"
+#include "app/single_instance.h"
+#include "ui/shell/tallowin_app.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenu>
-#include <QStyle>
-#include <QSystemTrayIcon>
 
 int main(int argc, char **argv)
 {
@@ -13,23 +13,20 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tallowin"));
     QApplication::setQuitOnLastWindowClosed(false);
-    const ApplicationInfo info = ApplicationInfo::forRunningProgram();
+    ApplicationInfo info = ApplicationInfo::forRunningProgram();
     QCoreApplication::setApplicationVersion(info.version());
+    const QStringList arguments = QCoreApplication::arguments();
 
-    QMainWindow dashboard;
-    dashboard.setWindowTitle(QStringLiteral("Dizuri"));
-    dashboard.resize(1080, 720);
+    // A launch that only carries links hands them to the running copy and ends.
+    SingleInstance instance(SingleInstance::socketPath(info.bundleIdentifier()));
+    const QList<QUrl> urls = SingleInstance::urlsFromArguments(arguments, info.bundleIdentifier());
+    if (!urls.isEmpty() && instance.handOver(urls))
+        return 0;
 
-    QSystemTrayIcon tray(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    QMenu trayMenu;
-    trayMenu.addAction(QStringLiteral("Open Dashboard"), &dashboard, [&dashboard] {
-        dashboard.show();
-        dashboard.raise();
-    });
-    trayMenu.addSeparator();
-    trayMenu.addAction(QStringLiteral("Quit"), &app, &QCoreApplication::quit);
-    tray.setContextMenu(&trayMenu);
-    tray.show();
-    dashboard.show();
+    AppContext::Environment environment {std::move(info), {}};
+    TallowinApp tallowin(AppContext::makeDefault(std::move(environment)), &instance, arguments);
+    tallowin.launch();
+    if (!urls.isEmpty())
+        tallowin.delegate().openURLs(urls);
     return app.exec();
 }

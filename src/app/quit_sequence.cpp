@@ -1,5 +1,7 @@
 #include "quit_sequence.h"
 
+#include "agents/agent_working_state.h"
+#include "agents/terminal/terminal_pane_registry.h"
 #include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
 #include "shell_logging.h"
@@ -26,6 +28,17 @@ QuitConfirmationText quitConfirmationText(int workingCount)
                              : QStringLiteral("They won't resume"))
         + QStringLiteral(" where they left off, so anything in progress is lost.");
     return text;
+}
+
+QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
+                            const QDateTime &now)
+{
+    QStringList ids;
+    for (const QString &agentId : panes.liveAgentIds()) {
+        if (working.isWorking(agentId, now))
+            ids.append(agentId);
+    }
+    return ids;
 }
 
 namespace {

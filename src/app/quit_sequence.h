@@ -16,6 +16,13 @@ struct QuitConfirmationText
 };
 QuitConfirmationText quitConfirmationText(int workingCount);
 
+class TerminalPaneRegistry;
+class AgentWorkingState;
+
+// The agents with a live pane that are working at `now`; an open but idle pane does not count.
+QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
+                            const QDateTime &now);
+
 // What the quit sequence needs of the rest of the program. Slots of parts not present are left
 // empty and skipped.
 struct QuitCollaborators

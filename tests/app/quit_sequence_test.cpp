@@ -1,4 +1,6 @@
 // The quit sequence: when it asks, what it leaves behind, and how long it waits for the hook.
+#include "agents/agent_working_state.h"
+#include "agents/terminal/terminal_pane_registry.h"
 #include "app/quit_sequence.h"
 #include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
@@ -17,9 +19,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
+class FakePanes final : public TerminalPaneRegistry
+{
+public:
+    QStringList live;
+    QStringList *calls = nullptr;
+    QStringList liveAgentIds() const override { return live; }
+    void terminateAll(const QString &reason) override
+    {
+        *calls << QStringLiteral("sweep:") + reason;
+    }
+    void relayoutAgentViews() override { }
+};
+
+class FakeWorking final : public AgentWorkingState
+{
+public:
+    QStringList working;
+    bool isWorking(const QString &agentId, const QDateTime &) const override
+    {
+        return working.contains(agentId);
+    }
+    void shiftForSleep(double, const QDateTime &) override { }
+};
+
 struct Recorder
 {
-    QStringList working;
+    FakePanes panes;
+    FakeWorking working;
+    TallowinKit::Clock *clock = nullptr;
     std::optional<bool> answer; // none: the alert is never expected
     std::optional<QuitConfirmationText> shown;
     QStringList calls;
@@ -28,7 +56,8 @@ struct Recorder
     QuitCollaborators collaborators()
     {
         QuitCollaborators c;
-        c.workingAgentIds = [this] { return working; };
+        panes.calls = &calls;
+        c.workingAgentIds = [this] { return workingAgentIds(panes, working, clock->now()); };
         c.confirm = [this](const QuitConfirmationText &text) {
             shown = text;
             return answer.value_or(true);
@@ -61,6 +90,7 @@ QByteArray ledger(int schemaVersion, const QStringList &agentIds)
 struct ConfirmCase
 {
     const char *name;
+    QStringList livePanes;
     QStringList working;
     bool skipConfirmation;
     std::optional<bool> answer;
@@ -79,7 +109,9 @@ TEST_P(QuitConfirmation, AsksOnlyWhileAgentsWork)
     TestSupport::ManualClock clock;
     AppShellHooks hooks;
     Recorder recorder;
-    recorder.working = c.working;
+    recorder.clock = &clock;
+    recorder.panes.live = c.livePanes;
+    recorder.working.working = c.working;
     recorder.answer = c.answer;
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
     quit.setSkipQuitConfirmation(c.skipConfirmation);
@@ -106,43 +138,33 @@ const QString one = QStringLiteral("Quitting ends their sessions. It won't resum
 const QString several = QStringLiteral("Quitting ends their sessions. They won't resume where they "
                                        "left off, so anything in progress is lost.");
 
+const QString claude = QStringLiteral("claude");
+const QString codex = QStringLiteral("codex");
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuitConfirmation,
-    testing::Values(ConfirmCase {"NoWorkingAgentQuitsAtOnce",
-                                 {},
-                                 false,
-                                 std::nullopt,
-                                 std::nullopt,
-                                 std::nullopt,
-                                 QuitSequence::Reply::TerminateNow},
-                    ConfirmCase {"OneWorkingAgentCancelled",
-                                 {QStringLiteral("claude")},
-                                 false,
-                                 false,
-                                 QStringLiteral("An agent is still working"),
-                                 one,
-                                 QuitSequence::Reply::Cancel},
-                    ConfirmCase {"TwoWorkingAgentsQuitAnyway",
-                                 {QStringLiteral("claude"), QStringLiteral("codex")},
-                                 false,
-                                 true,
-                                 QStringLiteral("2 agents are still working"),
-                                 several,
-                                 QuitSequence::Reply::TerminateNow},
-                    ConfirmCase {"SkippedAfterAFactoryReset",
-                                 {QStringLiteral("claude")},
-                                 true,
-                                 std::nullopt,
-                                 std::nullopt,
-                                 std::nullopt,
-                                 QuitSequence::Reply::TerminateNow}),
+    testing::Values(
+        ConfirmCase{"NoPaneQuitsAtOnce", {}, {}, false, std::nullopt, std::nullopt, std::nullopt,
+                    QuitSequence::Reply::TerminateNow},
+        ConfirmCase{"IdlePaneDoesNotAsk", {claude}, {codex}, false, std::nullopt, std::nullopt,
+                    std::nullopt, QuitSequence::Reply::TerminateNow},
+        ConfirmCase{"OneWorkingAgentCancelled", {claude, codex}, {claude}, false, false,
+                    QStringLiteral("An agent is still working"), one, QuitSequence::Reply::Cancel},
+        ConfirmCase{"TwoWorkingAgentsQuitAnyway", {claude, codex}, {claude, codex}, false, true,
+                    QStringLiteral("2 agents are still working"), several,
+                    QuitSequence::Reply::TerminateNow},
+        ConfirmCase{"SkippedAfterAFactoryReset", {claude}, {claude}, true, std::nullopt,
+                    std::nullopt, std::nullopt, QuitSequence::Reply::TerminateNow}),
     [](const testing::TestParamInfo<ConfirmCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(QuitSequenceTest, EndsEveryPaneAfterMarkingACleanExit)
 {
     TestSupport::ManualClock clock;
     AppShellHooks hooks;
     Recorder recorder;
+    recorder.clock = &clock;
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
     quit.requestQuit();
     EXPECT_EQ(recorder.calls,
@@ -158,6 +180,7 @@ TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)
     TestSupport::ManualClock clock;
     AppShellHooks hooks;
     Recorder recorder;
+    recorder.clock = &clock;
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
     writeLedger(QStringLiteral("ws_1.json"),
                 ledger(1, {QStringLiteral("codex"), QStringLiteral("claude")}));
@@ -206,6 +229,7 @@ TEST_P(TerminationHook, IsGivenAtMostOneAndAHalfSeconds)
         };
     }
     Recorder recorder;
+    recorder.clock = &clock;
     QuitSequence quit(recorder.collaborators(), hooks, clock, clock);
 
     EXPECT_EQ(quit.applicationShouldTerminate(), GetParam().expectedReply);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// What the application shell needs of the registry of agents' working state.
+class AgentWorkingState
+{
+public:
+    virtual ~AgentWorkingState() = default;
+    // Whether the agent has a working entry that is current at `now`.
+    virtual bool isWorking(const QString &agentId, const QDateTime &now) const = 0;
+    // Moves working entries forward by the time asleep, never past `now`; 0 or less changes
+    // nothing.
+    virtual void shiftForSleep(double gapSeconds, const QDateTime &now) = 0;
+};

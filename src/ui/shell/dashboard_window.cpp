@@ -1,0 +1,56 @@
+#include "dashboard_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+DashboardWindow::DashboardWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("dashboard"));
+    setWindowTitle(QStringLiteral("Tallowin"));
+    resize(defaultSize);
+
+    auto *content = new QWidget(this);
+    content->setMinimumSize(minimumContentSize);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(48, 40, 48, 40);
+    auto *title = new QLabel(QStringLiteral("Dizuri"), content);
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.2);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    m_status = new QLabel(content);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setObjectName(QStringLiteral("dashboardStatus"));
+    layout->addWidget(title);
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+    setCentralWidget(content);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
+                    this, &DashboardWindow::openConsoleRequested);
+    file->addSeparator();
+    QAction *quit = file->addAction(QStringLiteral("Quit Tallowin"), QKeySequence::Quit, this,
+                                    &DashboardWindow::quitRequested);
+    quit->setMenuRole(QAction::QuitRole);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("Tallowin Help"), QKeySequence::HelpContents, this,
+                    &DashboardWindow::openHelpRequested);
+}
+
+void DashboardWindow::setStatusText(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void DashboardWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        Q_EMIT contentAppeared();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+
+// The "dashboard" window: the main window's frame. Closing it hides it; the application keeps
+// running in the tray. The dashboard's own screens fill its centre as they are built.
+class DashboardWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize {1080, 720};
+    static constexpr QSize minimumContentSize {720, 480};
+
+    explicit DashboardWindow(QWidget *parent = nullptr);
+
+    // One line under the title: the sign-in and workspace state.
+    void setStatusText(const QString &text);
+
+Q_SIGNALS:
+    // Appeared on screen (first open, and again after being closed).
+    void contentAppeared();
+    void quitRequested();
+    void openConsoleRequested();
+    void openHelpRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *m_status = nullptr;
+};

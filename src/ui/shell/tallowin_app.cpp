@@ -1,0 +1,193 @@
+#include "tallowin_app.h"
+
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "app/launch_utilities.h"
+#include "app/shell_logging.h"
+#include "app/single_instance.h"
+#include "app/termination_signals.h"
+#include "dashboard_window.h"
+#include "help_window.h"
+#include "tray_icon.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
+                         QStringList arguments, QObject *parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_instance(instance)
+    , m_arguments(std::move(arguments))
+{
+    Q_INIT_RESOURCE(shell);
+    QuitCollaborators quit;
+    quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
+    quit.terminate
+        = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    DelegateServices services;
+    m_delegate = new AppShellDelegate(
+        std::move(services), m_context->shellHooks(), m_context->notificationHub(),
+        m_context->defaults(), m_context->clock(), m_context->sleeper(), std::move(quit), this);
+    connect(m_delegate, &AppShellDelegate::activateRequested, this, &TallowinApp::activate);
+    // Watch for termination signals before this copy becomes reachable.
+    m_signals = new TerminationSignals(this);
+    connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
+            &QuitSequence::requestQuit);
+
+    m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::openDashboardRequested, this, &TallowinApp::openDashboard);
+    connect(m_tray, &TrayIcon::quitRequested, m_delegate,
+            [this] { m_delegate->quitSequence().requestQuit(); });
+    connect(m_tray, &TrayIcon::activated, this, &TallowinApp::reopen);
+
+    m_context->notificationHub().observe(ShellNotification::openDashboard, this,
+                                         [this](const QVariant &) { openDashboard(); });
+}
+
+TallowinApp::~TallowinApp()
+{
+    // The windows and the delegate refer to the context's services: end them first.
+    delete m_delegate;
+    delete m_tray;
+    delete m_dashboard;
+    // Each console removes itself from the map as it goes.
+    const auto consoles = m_consoles.values();
+    for (const auto &console : consoles)
+        delete console;
+}
+
+void TallowinApp::launch()
+{
+    m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
+    QuitSequence &quit = m_delegate->quitSequence();
+    if (m_instance) {
+        connect(m_instance, &SingleInstance::quitRequested, &quit, &QuitSequence::requestQuit);
+        connect(m_instance, &SingleInstance::urlsReceived, m_delegate, &AppShellDelegate::openURLs);
+    }
+    connect(qApp, &QGuiApplication::commitDataRequest, &quit,
+            [&quit](QSessionManager &) { quit.requestQuit(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, m_delegate,
+            [this](QWindow *window) { m_delegate->windowDidBecomeMain(window); });
+
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+    runLaunchCheck();
+}
+
+QCoro::Task<> TallowinApp::runLaunchCheck()
+{
+    if (m_launchChecked)
+        co_return;
+    m_launchChecked = true;
+    QPointer<TallowinApp> self = this;
+    co_await m_context->sleeper().sleep(launchCheckDelay);
+    if (!self)
+        co_return;
+    const bool hosted = self->m_delegate->isHostingStart();
+    const bool hasWindow = hasMainCapableWindow(QGuiApplication::topLevelWindows());
+    const LaunchCheckAction action = launchCheckAction(hosted, hasWindow);
+    // Without a tray a windowless host would be invisible: it shows the dashboard instead.
+    if (action == LaunchCheckAction::OpenDashboard
+        || (action == LaunchCheckAction::RunBootstrap && !QSystemTrayIcon::isSystemTrayAvailable()))
+        self->openDashboard();
+    else if (action == LaunchCheckAction::RunBootstrap)
+        co_await self->bootstrap();
+}
+
+void TallowinApp::openDashboard()
+{
+    if (!m_dashboard) {
+        m_dashboard = new DashboardWindow();
+        connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] { bootstrap(); });
+        connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
+                [this] { m_delegate->quitSequence().requestQuit(); });
+        connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
+                [this] { openConsole(); });
+        connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
+    }
+    m_dashboard->show();
+    activate();
+}
+
+void TallowinApp::activate()
+{
+    if (!m_dashboard || !m_dashboard->isVisible())
+        return;
+    m_dashboard->raise();
+    m_dashboard->activateWindow();
+}
+
+void TallowinApp::reopen()
+{
+    const bool hasVisible = hasMainCapableWindow(QGuiApplication::topLevelWindows());
+    m_delegate->handleReopen(hasVisible);
+    // The ordinary reopen: bring a window back when none is up (a background host is answered
+    // by the delegate's notification instead).
+    if (!hasVisible
+        && m_delegate->activationPolicy() == AppShellDelegate::ActivationPolicy::Regular)
+        openDashboard();
+    else
+        activate();
+}
+
+ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> request)
+{
+    const TerminalLaunchRequest value = request.value_or(TerminalLaunchRequest::fresh());
+    if (value.namesAgent()) {
+        qCInfo(lcShell) << "[console] an agent's console belongs to the terminal host";
+        return nullptr;
+    }
+    if (ConsoleWindow *open = m_consoles.value(value.id)) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto *window = new ConsoleWindow(value, m_consoleFactory);
+    m_consoles.insert(value.id, window);
+    connect(window, &QObject::destroyed, this, [this, id = value.id] { m_consoles.remove(id); });
+    window->show();
+    return window;
+}
+
+HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
+{
+    auto *window = new HelpWindow(std::move(slug));
+    window->show();
+    return window;
+}
+
+QCoro::Task<> TallowinApp::bootstrap()
+{
+    QPointer<TallowinApp> self = this;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    SingleFlight::Body body = [self]() -> QCoro::Task<> {
+        return self ? self->bootstrapBody() : []() -> QCoro::Task<> { co_return; }();
+    };
+    co_await m_context->bootstrapFlight().run(QString(), std::move(body));
+}
+
+QCoro::Task<> TallowinApp::bootstrapBody()
+{
+    qCInfo(lcShell) << "[bootstrap] connecting services";
+    Q_EMIT bootstrapFinished();
+    co_return;
+}
+
+bool TallowinApp::confirmQuit(const QuitConfirmationText &text)
+{
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tallowin"), text.message);
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(text.informativeText);
+    QPushButton *cancel = alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *quitAnyway
+        = alert.addButton(QStringLiteral("Quit anyway"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(cancel);
+    alert.setEscapeButton(cancel);
+    alert.exec();
+    return alert.clickedButton() == quitAnyway;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "agents/terminal/terminal_launch_request.h"
+#include "console_window.h"
+#include "dashboard_window.h"
+#include "kit/clock.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class AppContext;
+class AppShellDelegate;
+class HelpWindow;
+class SingleInstance;
+class TerminationSignals;
+class TrayIcon;
+
+// The application: its windows (the dashboard, "Console" windows keyed by launch request, help
+// windows), the tray icon, the delegate and the start-up bootstrap. Every quit, from the tray,
+// the window, a signal, the session manager or a newer copy, goes through the quit sequence.
+class TallowinApp final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr TallowinKit::Milliseconds launchCheckDelay {250};
+
+    TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
+                QStringList arguments, QObject *parent = nullptr);
+    ~TallowinApp() override;
+
+    // Launch: the delegate's steps, the tray icon, and the launch check 250 ms later.
+    void launch();
+
+    AppContext &context() { return *m_context; }
+    AppShellDelegate &delegate() { return *m_delegate; }
+    TrayIcon &tray() { return *m_tray; }
+    DashboardWindow *dashboardIfOpen() const { return m_dashboard; }
+
+    // Opens the dashboard (or brings it forward) and activates the application.
+    void openDashboard();
+    // Opens the "Console" window for a request (a fresh free terminal without one); a request
+    // already on screen is brought forward. A request naming an agent opens nothing here: that
+    // agent's own console is the terminal host's.
+    ConsoleWindow *openConsole(std::optional<TerminalLaunchRequest> request = std::nullopt);
+    HelpWindow *openHelp(std::optional<QString> slug = std::nullopt);
+    void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
+    {
+        m_consoleFactory = std::move(factory);
+    }
+
+    // Connects the long-lived services; a call while a run is in flight joins it.
+    QCoro::Task<> bootstrap();
+
+Q_SIGNALS:
+    void bootstrapFinished();
+
+private:
+    QCoro::Task<> runLaunchCheck();
+    QCoro::Task<> bootstrapBody();
+    bool confirmQuit(const struct QuitConfirmationText &text);
+    void reopen();
+    void activate();
+
+    std::unique_ptr<AppContext> m_context;
+    SingleInstance *m_instance;
+    QStringList m_arguments;
+    AppShellDelegate *m_delegate = nullptr;
+    TrayIcon *m_tray = nullptr;
+    TerminationSignals *m_signals = nullptr;
+    QPointer<DashboardWindow> m_dashboard;
+    QHash<QString, QPointer<ConsoleWindow>> m_consoles;
+    ConsoleWindow::ViewFactory m_consoleFactory;
+    bool m_launchChecked = false;
+};

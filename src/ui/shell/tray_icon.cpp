@@ -1,0 +1,41 @@
+#include "tray_icon.h"
+
+#include <QApplication>
+#include <QStyle>
+
+TrayIcon::TrayIcon(QObject *parent)
+    : QObject(parent)
+{
+    m_menu.setObjectName(QStringLiteral("trayMenu"));
+    m_menu.addAction(QStringLiteral("Open Dashboard"), this, &TrayIcon::openDashboardRequested);
+    m_menu.addSeparator();
+    m_menu.addAction(QStringLiteral("Quit Tallowin"), this, &TrayIcon::quitRequested);
+    m_icon.setContextMenu(&m_menu);
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    Q_EMIT activated();
+            });
+    refreshIcon();
+}
+
+void TrayIcon::setPendingCount(int count)
+{
+    const bool warning = count >= 1;
+    if (warning == m_warning)
+        return;
+    m_warning = warning;
+    refreshIcon();
+}
+
+QString TrayIcon::accessibleLabel() const
+{
+    return m_warning ? QStringLiteral("Tallowin — an agent needs you") : QStringLiteral("Tallowin");
+}
+
+void TrayIcon::refreshIcon()
+{
+    m_icon.setIcon(m_warning ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                             : QIcon(QStringLiteral(":/shell/MenuBarIcon.svg")));
+    m_icon.setToolTip(accessibleLabel());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+// The tray icon and its menu. The icon turns to a warning while an agent needs the person.
+class TrayIcon final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+
+    // Panes that need the person now.
+    void setPendingCount(int count);
+    bool showsWarning() const { return m_warning; }
+    QString accessibleLabel() const;
+
+    QMenu &menu() { return m_menu; }
+    void show() { m_icon.show(); }
+
+Q_SIGNALS:
+    void openDashboardRequested();
+    void quitRequested();
+    // A click on the icon itself.
+    void activated();
+
+private:
+    void refreshIcon();
+
+    QSystemTrayIcon m_icon;
+    QMenu m_menu;
+    bool m_warning = false;
+};
