@@ -209,8 +209,11 @@ void PtyProcess::setWindowSize(int columns, int rows)
 
 void PtyProcess::terminate()
 {
-    if (isRunning())
-        ::kill(-m_pid, SIGTERM);
+    if (!isRunning())
+        return;
+    // SIGHUP as a closing terminal sends it: an interactive shell ignores SIGTERM.
+    ::kill(-m_pid, SIGHUP);
+    ::kill(-m_pid, SIGTERM);
 }
 
 void PtyProcess::kill()

@@ -48,7 +48,7 @@ public:
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
-    // SIGTERM to the child's process group.
+    // SIGHUP and SIGTERM to the child's process group.
     void terminate();
     // SIGKILL to the child's process group.
     void kill();

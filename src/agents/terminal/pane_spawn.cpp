@@ -1,0 +1,123 @@
+#include "agents/terminal/pane_spawn.h"
+
+#include "agents/terminal/session_environment.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "diagnostics/terminal_recorders.h"
+
+#include <QMap>
+#include <QProcessEnvironment>
+
+QStringList paneEnvironment(const QStringList &inherited, TerminalProfile profile,
+                            const std::optional<QString> &agentId,
+                            const PaneSpawnSettings &settings)
+{
+    QMap<QString, QString> env;
+    for (const QString &entry : inherited) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq > 0)
+            env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    env.insert(QStringLiteral("COLORTERM"), QStringLiteral("truecolor"));
+    if (settings.resolvedPATH && !settings.resolvedPATH->isEmpty())
+        env.insert(QStringLiteral("PATH"), *settings.resolvedPATH);
+    const QMap<QString, QString> session = AgentSessionScope::environment(
+        settings.approvalMode, agentId, std::nullopt, settings.keychainGroup);
+    for (auto it = session.cbegin(); it != session.cend(); ++it)
+        env.insert(it.key(), it.value());
+    if (profile == TerminalProfile::Claude && !settings.claudeProviderMemory)
+        env.insert(QStringLiteral("CLAUDE_CODE_DISABLE_AUTO_MEMORY"), QStringLiteral("1"));
+    QStringList list;
+    for (auto it = env.cbegin(); it != env.cend(); ++it)
+        list << it.key() + u'=' + it.value();
+    return list;
+}
+
+QStringList paneArguments(const std::optional<QString> &execCommand)
+{
+    if (!execCommand)
+        return {QStringLiteral("-l")};
+    return {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("exec ") + *execCommand};
+}
+
+void TerminalChildLedger::countSpawned()
+{
+    QMutexLocker lock(&m_lock);
+    ++m_spawned;
+}
+
+void TerminalChildLedger::countExited()
+{
+    QMutexLocker lock(&m_lock);
+    ++m_exited;
+}
+
+qint64 TerminalChildLedger::spawned() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_spawned;
+}
+
+qint64 TerminalChildLedger::exited() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_exited;
+}
+
+TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
+                                   TerminalChildLedger &ledger, DebugMirrorRecording &mirror)
+{
+    if (TerminalSession *live = runtime.liveAgentView())
+        return live;
+    if (runtime.isExited())
+        return nullptr;
+    const QSize grid
+        = TerminalSession::gridFor(TerminalSession::initialFrame, TerminalSession::terminalFont());
+    auto *session = new TerminalSession(grid, &runtime);
+    PtyLaunch launch;
+    launch.program = settings.shell;
+    launch.arguments = paneArguments(runtime.execCommand());
+    launch.environment = paneEnvironment(QProcessEnvironment::systemEnvironment().toStringList(),
+                                         runtime.profile(), runtime.agentID(), settings);
+    launch.workingDirectory = runtime.cwd().value_or(settings.homeFolder);
+    runtime.setLaunchedApprovalMode(settings.approvalMode);
+
+    QString error;
+    if (!session->start(launch, &error)) {
+        delete session;
+        if (mirror.isRecording())
+            mirror.recordTerminal(runtime.agentID(), QStringLiteral("spawn-failed"),
+                                  QStringLiteral("process did not start (fork/exec failed; likely "
+                                                 "resource exhaustion) \u2014 not attached"));
+        runtime.markLaunchFailed();
+        return nullptr;
+    }
+    QObject::connect(session, &TerminalSession::processEnded, session,
+                     [&ledger] { ledger.countExited(); });
+    runtime.attach(session);
+    ledger.countSpawned();
+    if (mirror.isRecording())
+        mirror.recordTerminal(runtime.agentID(), QStringLiteral("spawn"),
+                              runtime.execCommand().value_or(QStringLiteral("$SHELL -l"))
+                                  + QStringLiteral("  \u00B7  cwd=") + launch.workingDirectory);
+    return session;
+}
+
+void releasePaneView(TerminalRuntime &runtime, bool applicationQuitting,
+                     DebugMirrorRecording &mirror)
+{
+    TerminalSession *session = runtime.view();
+    if (!session)
+        return;
+    if (runtime.profile() == TerminalProfile::Shell || runtime.isExited() || applicationQuitting) {
+        runtime.setTerminationCause(
+            QStringLiteral("view-teardown (the pane's view was closed with it)"));
+        session->terminate();
+        return;
+    }
+    if (mirror.isRecording())
+        mirror.recordTerminal(runtime.agentID(), QStringLiteral("detach"),
+                              QStringLiteral("pane view closed; child kept alive, still owned by "
+                                             "its runtime"));
+}
