@@ -91,14 +91,16 @@ TEST(PathProbeTest, HangingStartupFileIsKilledAfterTheTimeout)
     auto task
         = [&]() -> QCoro::Task<> { result = co_await probeUserPATH("/bin/bash", 6000ms, clock); };
     auto running = task();
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return QFile::exists(TestSupport::testHome() + "/bg.pid"); }));
+    const auto backgroundPid = [] {
+        QFile file(TestSupport::testHome() + "/bg.pid");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()
+                                              : QString();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !backgroundPid().isEmpty(); }, 30s));
     clock.advance(6000ms);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
-    QFile pidFile(TestSupport::testHome() + "/bg.pid");
-    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
+    const QString pid = backgroundPid();
     EXPECT_TRUE(TestSupport::waitUntil([&] {
         QFile stat("/proc/" + pid + "/stat");
         return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");

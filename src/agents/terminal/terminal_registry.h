@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TerminalRuntime;
+
+// What the registry reads of one console's panes; the workspace model implements it.
+class TerminalWorkspace
+{
+public:
+    struct LaunchFailure
+    {
+        std::optional<QString> agentID;
+        QString message;
+    };
+
+    virtual ~TerminalWorkspace() = default;
+    virtual QObject *asObject() = 0; // lifetime: the registry holds it weakly
+    virtual QList<TerminalRuntime *> runtimes() const = 0;
+    virtual QList<TerminalRuntime *> runtimesForAgent(const QString &agentId) const = 0;
+    virtual std::optional<QString> focusedPaneID() const = 0;
+    virtual std::optional<LaunchFailure> lastLaunchFailure() const = 0;
+    virtual int clearAttention(const QString &agentId) = 0;
+};
+
+// The index of the live consoles, held weakly, in registration order. The composition root
+// makes one and hands it out.
+class TerminalRegistry
+{
+public:
+    // Called after a new console registers (the delivery service syncs presence).
+    std::function<void()> onChange;
+
+    void registerWorkspace(TerminalWorkspace *workspace);
+    QList<TerminalWorkspace *> liveWorkspaces();
+    // Agents with a non-shell pane, as their panes name them.
+    QSet<QString> liveAgentIDs();
+    // The one runtime that hosts the agent: on screen beats detached, focus beats activity.
+    TerminalRuntime *runtime(const QString &agentId);
+    int interrupt(const QString &agentId);
+    int clearAttention(const QString &agentId);
+    std::optional<TerminalWorkspace::LaunchFailure> launchFailure(const QSet<QString> &agentIds);
+
+private:
+    struct Entry
+    {
+        QPointer<QObject> object;
+        TerminalWorkspace *workspace;
+    };
+    void prune();
+    QList<Entry> m_entries;
+};
