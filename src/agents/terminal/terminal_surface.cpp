@@ -53,11 +53,12 @@ struct TerminalSurfaceCallbacks
     static int pushLine(int cols, const VTermScreenCell *cells, void *user)
     {
         TerminalSurface *s = self(user);
-        TerminalLine line;
-        line.reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            line.push_back(s->convertCell(&cells[c]));
-        s->m_scrollback.push_back(std::move(line));
+        int used = cols;
+        while (used > 0 && cells[used - 1].chars[0] == 0
+               && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
+            --used;
+        s->m_scrollback.emplace_back(reinterpret_cast<const char *>(cells),
+                                     static_cast<qsizetype>(used * sizeof(VTermScreenCell)));
         while (s->m_scrollback.size() > TerminalSurface::scrollbackLimit)
             s->m_scrollback.pop_front();
         return 1;
@@ -179,6 +180,18 @@ TerminalCell TerminalSurface::convertCell(const void *vtermCell) const
     out.foreground = QColor(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
     out.background = QColor(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
     return out;
+}
+
+TerminalLine TerminalSurface::scrollbackLine(int index) const
+{
+    const QByteArray &raw = m_scrollback.at(index);
+    const auto *cells = reinterpret_cast<const VTermScreenCell *>(raw.constData());
+    const qsizetype count = raw.size() / static_cast<qsizetype>(sizeof(VTermScreenCell));
+    TerminalLine line;
+    line.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        line.push_back(convertCell(&cells[i]));
+    return line;
 }
 
 TerminalCell TerminalSurface::cell(int row, int column) const

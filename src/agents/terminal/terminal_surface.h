@@ -65,7 +65,7 @@ public:
 
     // Lines scrolled off the top, oldest first (for display only).
     int scrollbackLines() const { return static_cast<int>(m_scrollback.size()); }
-    const TerminalLine &scrollbackLine(int index) const { return m_scrollback.at(index); }
+    TerminalLine scrollbackLine(int index) const;
 
     // Key and paste encoding; the bytes leave through the write callback.
     enum class Key {
@@ -118,7 +118,9 @@ private:
     int m_cursorRow = 0;
     int m_cursorColumn = 0;
     bool m_damaged = false;
-    std::deque<TerminalLine> m_scrollback;
+    // Raw emulator cells, trailing blanks cut; converted only when a view scrolls back, so a
+    // flood of output costs one copy per line.
+    std::deque<QByteArray> m_scrollback;
     QByteArray m_heldCommand;
     static constexpr qsizetype maxHeldCommand = 4096;
 };
