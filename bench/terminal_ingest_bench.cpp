@@ -76,9 +76,12 @@ void BM_TmuxIngestThroughCat(benchmark::State &state)
     const qint64 size = QFile(path).size();
     const QByteArray socket
         = "tallowin-bench-" + QByteArray::number(QCoreApplication::applicationPid());
+    // A session that outlives each run keeps the server up between them.
+    std::system(("tmux -L " + socket + " -f /dev/null new-session -d -s keep 'sleep 100000'")
+                    .constData());
     for (auto _ : state) {
         const QByteArray command = "tmux -L " + socket
-            + " -f /dev/null new-session -d -x 200 -y 50 "
+            + " new-session -d -x 200 -y 50 "
               "'cat "
             + path.toUtf8() + "; tmux -L " + socket + " wait-for -S done' && tmux -L " + socket
             + " wait-for done";
