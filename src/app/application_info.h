@@ -17,6 +17,9 @@ public:
     static inline const QString apiBaseURLKey = QStringLiteral("TallowinAPIBaseURL");
     static inline const QString clerkPublishableKeyKey = QStringLiteral("TallowinClerkPublishableKey");
     static inline const QString teamIDKey = QStringLiteral("TallowinTeamID");
+    // Development sign-in (used when no hosted-authentication key is configured).
+    static inline const QString devEmailKey = QStringLiteral("TallowinDevEmail");
+    static inline const QString devTokenKey = QStringLiteral("TallowinDevToken");
     static inline const QString feedURLKey = QStringLiteral("SUFeedURL");
     static inline const QString publicEDKeyKey = QStringLiteral("SUPublicEDKey");
     static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");

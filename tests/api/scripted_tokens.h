@@ -19,7 +19,7 @@ public:
     QCoro::Task<std::optional<QString>> currentToken() override
     {
         ++currentCalls;
-        co_return m_token;
+        co_return std::optional<QString>(m_token);
     }
     QCoro::Task<TokenRefreshResult> refreshToken() override
     {

@@ -211,3 +211,38 @@ TEST_F(LocalCloudTest, aWebSocketEndpointSharesThePortAndMayRefuseTheUpgrade)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LocalCloudTest, provisionedKeysAuthenticateAsBearerOrHeaderOnlyInTheirWorkspaceUntilRevoked)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Keys"}})).value("id").toString();
+    const QString other
+        = data(call("POST", "/api/workspaces", {{"name", "Other"}})).value("id").toString();
+    const QJsonObject key = data(call("POST", "/api/workspaces/" + ws + "/provision-key",
+                                      {{"client", "codex"}, {"device_id", "D1"}}));
+    EXPECT_EQ(key.value("workspace_id"), ws);
+    EXPECT_EQ(key.value("client"), "codex");
+    EXPECT_EQ(key.value("api_url"), cloud->baseUrl().toString());
+    const QByteArray secret = key.value("api_key").toString().toUtf8();
+    const QJsonObject agentKey = data(call(
+        "POST", "/api/workspaces/" + ws + "/agents/claude-2/provision-key", {{"device_id", "D1"}}));
+    EXPECT_EQ(agentKey.value("agent_id"), "claude-2");
+    EXPECT_NE(agentKey.value("api_key"), key.value("api_key"));
+
+    const QString objects = "/api/workspaces/" + ws + "/objects?limit=1";
+    EXPECT_EQ(call("GET", objects, {}, {{"x-api-key", secret}}).status, 200);
+    EXPECT_EQ(call("GET", objects, {}, {{"Authorization", "Bearer " + secret}}).status, 200);
+    EXPECT_EQ(
+        call("GET", "/api/workspaces/" + other + "/objects?limit=1", {}, {{"x-api-key", secret}})
+            .status,
+        403);
+    EXPECT_EQ(call("POST", "/api/workspaces", {{"name", "Nope"}}, {{"x-api-key", secret}}).status,
+              401);
+
+    EXPECT_EQ(call("POST", "/api/api-keys/self/revoke", {}, {{"x-api-key", secret}}).status, 200);
+    EXPECT_EQ(call("GET", objects, {}, {{"x-api-key", secret}}).status, 401);
+}
+
+} // namespace

@@ -24,6 +24,8 @@ struct Fault
     static Fault status(int status, QString code, QString message);
     static Fault bareStatus(int status, QByteArray rawBody = {});
     static Fault emptySuccess(int status = 204);
+    // Exactly this status and body, whatever the route would have answered.
+    static Fault reply(int status, QByteArray body) { return bareStatus(status, std::move(body)); }
     static Fault malformedEnvelope();
     static Fault delayed(std::chrono::milliseconds delay);
     static Fault drop();

@@ -7,6 +7,8 @@ void registerAllRoutes(LocalCloudServer &server)
     registerWorkspaceRoutes(server);
     registerEventRoutes(server);
     registerSubscriptionRoutes(server);
+    registerKeyRoutes(server);
+    registerObjectRoutes(server);
 }
 
 } // namespace LocalCloud

@@ -8,6 +8,8 @@ class LocalCloudServer;
 void registerWorkspaceRoutes(LocalCloudServer &server);
 void registerEventRoutes(LocalCloudServer &server);
 void registerSubscriptionRoutes(LocalCloudServer &server);
+void registerKeyRoutes(LocalCloudServer &server);
+void registerObjectRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

@@ -1,0 +1,240 @@
+#include "workspace_session.h"
+
+#include "app/user_defaults.h"
+#include "kit/url_encoding.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+using Json::ObjectReader;
+using L = QLatin1String;
+
+// One load that every caller arriving while it runs waits for.
+class WorkspaceSession::LoadRun final : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<APIResult<void>> outcome;
+Q_SIGNALS:
+    void finished();
+};
+
+std::optional<WorkspaceSession::Deleted>
+WorkspaceSession::Deleted::fromJson(const QJsonValue &value)
+{
+    ObjectReader r(value);
+    Deleted deleted {r.required<bool>(L("deleted")), r.required<QString>(L("id")),
+                     r.optional<QString>(L("purge_at"))};
+    return r.finish(std::move(deleted));
+}
+
+std::optional<WorkspaceSession::Restored>
+WorkspaceSession::Restored::fromJson(const QJsonValue &value)
+{
+    ObjectReader r(value);
+    Restored restored {r.required<bool>(L("restored")), r.required<QString>(L("id"))};
+    return r.finish(std::move(restored));
+}
+
+std::optional<WorkspaceSession::Reset> WorkspaceSession::Reset::fromJson(const QJsonValue &value)
+{
+    ObjectReader r(value);
+    Reset reset {r.required<bool>(L("reset")), r.required<qint64>(L("cleared"))};
+    return r.finish(std::move(reset));
+}
+
+WorkspaceSession::WorkspaceSession(APIClient &api, UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_defaults(defaults)
+{ }
+
+WorkspaceSession::~WorkspaceSession() = default;
+
+QString WorkspaceSession::workspacePath(const WorkspaceDTO &workspace)
+{
+    return QStringLiteral("/api/workspaces/") + TallowinKit::percentEncoded(workspace.id);
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::reload()
+{
+    std::shared_ptr<LoadRun> run = m_loadInFlight;
+    if (!run) {
+        run = std::make_shared<LoadRun>();
+        m_loadInFlight = run;
+        runLoad(run);
+    }
+    if (!run->outcome)
+        co_await qCoro(run.get(), &LoadRun::finished);
+    co_return APIResult<void>(*run->outcome); // a copy for every caller
+}
+
+QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
+{
+    QPointer<WorkspaceSession> self = this;
+    const APIResult<APIEnvelope<QList<WorkspaceDTO>>> reply
+        = co_await m_api.request<APIEnvelope<QList<WorkspaceDTO>>>(
+            APIRequest::get(QStringLiteral("/api/workspaces")));
+    if (!self) {
+        run->outcome = APIError::cancelled();
+        Q_EMIT run->finished();
+        co_return;
+    }
+    if (reply) {
+        m_workspaces = reply->data;
+        Q_EMIT workspacesChanged();
+        const QString stored = m_defaults.stringValue(selectedWorkspaceIdKey);
+        std::optional<WorkspaceDTO> choice;
+        if (!stored.isEmpty()) {
+            const auto match = std::find_if(m_workspaces.cbegin(), m_workspaces.cend(),
+                                            [&](const WorkspaceDTO &w) { return w.id == stored; });
+            if (match != m_workspaces.cend())
+                choice = *match;
+        }
+        if (!choice && !m_workspaces.isEmpty())
+            choice = m_workspaces.first();
+        setSelected(std::move(choice));
+        persistSelection();
+        run->outcome = APIResult<void>();
+    } else {
+        run->outcome = reply.error();
+    }
+    if (m_loadInFlight == run)
+        m_loadInFlight.reset();
+    Q_EMIT run->finished();
+}
+
+void WorkspaceSession::setSelected(std::optional<WorkspaceDTO> workspace)
+{
+    m_selected = std::move(workspace);
+    Q_EMIT selectedChanged();
+}
+
+void WorkspaceSession::select(const WorkspaceDTO &workspace)
+{
+    if (m_selected && m_selected->id == workspace.id)
+        return;
+    setSelected(workspace);
+    persistSelection();
+}
+
+void WorkspaceSession::persistSelection()
+{
+    if (m_selected)
+        m_defaults.setValue(selectedWorkspaceIdKey, m_selected->id);
+    else
+        m_defaults.remove(selectedWorkspaceIdKey);
+}
+
+void WorkspaceSession::clear()
+{
+    m_loadInFlight.reset();
+    m_workspaces.clear();
+    Q_EMIT workspacesChanged();
+    setSelected(std::nullopt);
+    m_defaults.remove(selectedWorkspaceIdKey);
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optional<QString> slug)
+{
+    QPointer<WorkspaceSession> self = this;
+    QJsonObject body {{QStringLiteral("name"), name}};
+    if (slug)
+        body.insert(QStringLiteral("slug"), *slug);
+    const APIRequest request
+        = APIRequest::withJson(HTTPMethod::Post, QStringLiteral("/api/workspaces"), body);
+    const APIResult<APIEnvelope<WorkspaceDTO>> reply
+        = co_await m_api.request<APIEnvelope<WorkspaceDTO>>(request);
+    if (!reply)
+        co_return reply.error();
+    if (!self)
+        co_return APIResult<void>();
+    m_workspaces.append(reply->data);
+    Q_EMIT workspacesChanged();
+    select(reply->data);
+    co_return APIResult<void>();
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::rename(WorkspaceDTO workspace, QString name)
+{
+    QPointer<WorkspaceSession> self = this;
+    const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspace),
+                                                    {{QStringLiteral("name"), name}});
+    const APIResult<APIEnvelope<WorkspaceDTO>> reply
+        = co_await m_api.request<APIEnvelope<WorkspaceDTO>>(request);
+    if (!reply)
+        co_return reply.error();
+    if (!self)
+        co_return APIResult<void>();
+    const WorkspaceDTO &renamed = reply->data;
+    const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
+                                    [&](const WorkspaceDTO &w) { return w.id == renamed.id; });
+    if (entry != m_workspaces.end()) {
+        *entry = renamed;
+        Q_EMIT workspacesChanged();
+    }
+    if (m_selected && m_selected->id == renamed.id)
+        setSelected(renamed);
+    co_return APIResult<void>();
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::remove(WorkspaceDTO workspace)
+{
+    QPointer<WorkspaceSession> self = this;
+    const APIRequest request
+        = APIRequest::withJson(HTTPMethod::Delete, workspacePath(workspace),
+                               {{QStringLiteral("confirm_name"), workspace.name}});
+    const APIResult<APIEnvelope<Deleted>> reply
+        = co_await m_api.request<APIEnvelope<Deleted>>(request);
+    if (!reply)
+        co_return reply.error();
+    if (!self)
+        co_return APIResult<void>();
+    m_workspaces.removeIf([&](const WorkspaceDTO &w) { return w.id == workspace.id; });
+    Q_EMIT workspacesChanged();
+    if (m_selected && m_selected->id == workspace.id) {
+        setSelected(m_workspaces.isEmpty() ? std::nullopt
+                                           : std::optional<WorkspaceDTO>(m_workspaces.first()));
+        persistSelection();
+    }
+    co_return APIResult<void>();
+}
+
+QCoro::Task<APIResult<qint64>> WorkspaceSession::resetDiscussions(WorkspaceDTO workspace)
+{
+    APIRequest request;
+    request.method = HTTPMethod::Post;
+    request.path = workspacePath(workspace) + QStringLiteral("/discussions/reset");
+    const APIResult<APIEnvelope<Reset>> reply = co_await m_api.request<APIEnvelope<Reset>>(request);
+    if (!reply)
+        co_return reply.error();
+    co_return reply->data.cleared;
+}
+
+QCoro::Task<APIResult<void>> WorkspaceSession::restore(WorkspaceDTO workspace)
+{
+    QPointer<WorkspaceSession> self = this;
+    APIRequest request;
+    request.method = HTTPMethod::Post;
+    request.path = workspacePath(workspace) + QStringLiteral("/restore");
+    const APIResult<APIEnvelope<Restored>> reply
+        = co_await m_api.request<APIEnvelope<Restored>>(request);
+    if (!reply)
+        co_return reply.error();
+    if (!self)
+        co_return APIResult<void>();
+    const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
+                                    [&](const WorkspaceDTO &w) { return w.id == workspace.id; });
+    if (entry != m_workspaces.end()) {
+        entry->pendingDeleteAt.reset();
+        Q_EMIT workspacesChanged();
+    }
+    if (m_selected && m_selected->id == workspace.id) {
+        WorkspaceDTO restored = *m_selected;
+        restored.pendingDeleteAt.reset();
+        setSelected(restored);
+    }
+    co_return APIResult<void>();
+}
+
+#include "workspace_session.moc"

@@ -1,0 +1,249 @@
+#include "api/credentials/keyring.h"
+#include "api/dev_auth_provider.h"
+#include "api/session_controller.h"
+#include "api/url_session_api_client.h"
+#include "api/workspace_session.h"
+#include "app/user_defaults.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using TestSupport::runTask;
+
+namespace {
+
+// The objects of one run of the application, signed in with the development provider.
+struct AppRun
+{
+    AppRun(const QUrl &base, const QString &defaultsFile)
+        : defaults(defaultsFile)
+        , dev(DevAuthProvider::developmentUserId, "dev@example.com",
+              LocalCloudServer::developmentToken)
+        , session(dev, tokenStore, defaults, keyring, clock)
+        , client(base, network, session, clock)
+        , workspaces(client, defaults)
+    { }
+
+    UserDefaults defaults;
+    DevAuthProvider dev;
+    KeychainTokenStore tokenStore;
+    Keyring keyring {QStringLiteral("com.tallowin.test.workspaces")};
+    TestSupport::ManualClock clock;
+    SessionController session;
+    QNetworkAccessManager network;
+    URLSessionAPIClient client;
+    WorkspaceSession workspaces;
+};
+
+class WorkspaceSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        // The development user of the stand-in is the one the app's development token names.
+        run = newRun();
+        ASSERT_TRUE(runTask(run->session.start()));
+        ASSERT_TRUE(run->session.isSignedIn());
+    }
+
+    std::unique_ptr<AppRun> newRun()
+    {
+        return std::make_unique<AppRun>(cloud->baseUrl(),
+                                        QDir(TestSupport::testHome()).filePath("defaults.ini"));
+    }
+
+    LocalCloud::Workspace &seed(const QString &name)
+    {
+        return cloud->state().createWorkspace(name, name.toLower(),
+                                              LocalCloudServer::developmentUser.id);
+    }
+
+    QStringList names() const
+    {
+        QStringList out;
+        for (const WorkspaceDTO &w : run->workspaces.workspaces())
+            out.append(w.name);
+        return out;
+    }
+
+    QString storedId() const
+    {
+        return run->defaults.stringValue(WorkspaceSession::selectedWorkspaceIdKey);
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    std::unique_ptr<AppRun> run;
+};
+
+TEST_F(WorkspaceSessionTest,
+       theDevelopmentUserListsCreatesAndSelectsAndTheSelectionSurvivesARestart)
+{
+    seed("Alpha");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(names(), QStringList {"Alpha"});
+    EXPECT_EQ(run->workspaces.selected()->name, "Alpha");
+
+    ASSERT_TRUE(*runTask(run->workspaces.create("Beta")));
+    EXPECT_EQ(names(), (QStringList {"Alpha", "Beta"}));
+    EXPECT_EQ(run->workspaces.selected()->name, "Beta");
+    const QString betaId = run->workspaces.selected()->id;
+    EXPECT_EQ(storedId(), betaId);
+
+    run.reset();
+    run = newRun();
+    ASSERT_TRUE(runTask(run->session.start()));
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(run->workspaces.selected()->id, betaId);
+}
+
+TEST_F(WorkspaceSessionTest, overlappingLoadsShareOneRequestAndALaterLoadSendsAnother)
+{
+    seed("Alpha");
+    cloud->faults().add(Fault::delayed(std::chrono::milliseconds(30)));
+    auto first = run->workspaces.reload();
+    auto second = run->workspaces.reload();
+    EXPECT_TRUE(*runTask(std::move(first)));
+    EXPECT_TRUE(*runTask(std::move(second)));
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 1);
+
+    cloud->faults().add(Fault::status(503, "down", "Down.").on("GET", "/api/workspaces"));
+    auto failingA = run->workspaces.reload();
+    auto failingB = run->workspaces.reload();
+    EXPECT_EQ(runTask(std::move(failingA))->error().code(), "down");
+    EXPECT_EQ(runTask(std::move(failingB))->error().code(), "down");
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 2);
+    EXPECT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 3);
+}
+
+TEST_F(WorkspaceSessionTest, anEmptyListSelectsNothingAndRemovesTheStoredId)
+{
+    run->defaults.setValue(WorkspaceSession::selectedWorkspaceIdKey, "ws_gone");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(run->workspaces.selected(), std::nullopt);
+    EXPECT_FALSE(run->defaults.contains(WorkspaceSession::selectedWorkspaceIdKey));
+}
+
+TEST_F(WorkspaceSessionTest, aStoredIdThatIsGoneSelectsTheFirstAndIsOverwritten)
+{
+    const QString alpha = seed("Alpha").id;
+    seed("Beta");
+    run->defaults.setValue(WorkspaceSession::selectedWorkspaceIdKey, "ws_gone");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(run->workspaces.selected()->id, alpha);
+    EXPECT_EQ(storedId(), alpha);
+}
+
+TEST_F(WorkspaceSessionTest, selectingTheSelectedWorkspaceChangesAndWritesNothing)
+{
+    seed("Alpha");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    WorkspaceDTO sameIdOtherName = *run->workspaces.selected();
+    sameIdOtherName.name = "Renamed elsewhere";
+    int notifications = 0;
+    int writes = 0;
+    QObject::connect(&run->workspaces, &WorkspaceSession::selectedChanged, &run->workspaces,
+                     [&] { ++notifications; });
+    QObject::connect(&run->defaults, &UserDefaults::changed, &run->defaults, [&] { ++writes; });
+    run->defaults.remove(WorkspaceSession::selectedWorkspaceIdKey);
+    run->workspaces.select(sameIdOtherName);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(run->defaults.contains(WorkspaceSession::selectedWorkspaceIdKey));
+    EXPECT_EQ(run->workspaces.selected()->name, "Alpha");
+}
+
+struct DeleteCase
+{
+    const char *name;
+    QStringList seeded;
+    int selectedIndex;
+    int deletedIndex;
+    std::optional<QString> selectedAfter;
+};
+
+void PrintTo(const DeleteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WorkspaceDelete
+    : public WorkspaceSessionTest
+    , public testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(WorkspaceDelete, removesTheWorkspaceAndMovesTheSelectionOnlyWhenItWasSelected)
+{
+    for (const QString &name : GetParam().seeded)
+        seed(name);
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    run->workspaces.select(run->workspaces.workspaces()[GetParam().selectedIndex]);
+    const WorkspaceDTO doomed = run->workspaces.workspaces()[GetParam().deletedIndex];
+    ASSERT_TRUE(*runTask(run->workspaces.remove(doomed)));
+    EXPECT_FALSE(names().contains(doomed.name));
+    if (GetParam().selectedAfter) {
+        EXPECT_EQ(run->workspaces.selected()->name, *GetParam().selectedAfter);
+        EXPECT_EQ(storedId(), run->workspaces.selected()->id);
+    } else {
+        EXPECT_EQ(run->workspaces.selected(), std::nullopt);
+        EXPECT_FALSE(run->defaults.contains(WorkspaceSession::selectedWorkspaceIdKey));
+    }
+    EXPECT_TRUE(cloud->state().workspace(doomed.id)->pendingDeleteAt.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkspaceDelete,
+    testing::Values(DeleteCase {"selected_moves_to_first_remaining", {"A", "B", "C"}, 0, 0, "B"},
+                    DeleteCase {"only_workspace_leaves_none", {"A"}, 0, 0, std::nullopt},
+                    DeleteCase {"unselected_keeps_selection", {"A", "B"}, 0, 1, "A"}),
+    [](const testing::TestParamInfo<DeleteCase> &info) { return std::string(info.param.name); });
+
+TEST_F(WorkspaceSessionTest, renameRestoreAndResetUpdateListAndSelection)
+{
+    seed("Alpha");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    ASSERT_TRUE(*runTask(run->workspaces.rename(*run->workspaces.selected(), "Gamma")));
+    EXPECT_EQ(names(), QStringList {"Gamma"});
+    EXPECT_EQ(run->workspaces.selected()->name, "Gamma");
+
+    cloud->state().workspaces().first().pendingDeleteAt = cloud->state().timestamp();
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    ASSERT_TRUE(run->workspaces.selected()->pendingDeleteAt);
+    ASSERT_TRUE(*runTask(run->workspaces.restore(*run->workspaces.selected())));
+    EXPECT_FALSE(run->workspaces.selected()->pendingDeleteAt);
+    EXPECT_FALSE(run->workspaces.workspaces().first().pendingDeleteAt);
+
+    cloud->state().discussionResetters.append([](const QString &) { return 4; });
+    EXPECT_EQ(runTask(run->workspaces.resetDiscussions(*run->workspaces.selected()))->value(), 4);
+}
+
+TEST_F(WorkspaceSessionTest, aDeleteReplyMissingItsIdFailsAndKeepsTheWorkspace)
+{
+    seed("Alpha");
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    cloud->faults().add(Fault::reply(200, R"({"data":{"deleted":true},"meta":{"request_id":"r1"}})")
+                            .on("DELETE", {}));
+    const auto result = *runTask(run->workspaces.remove(*run->workspaces.selected()));
+    EXPECT_EQ(result.error(), APIError::decoding());
+    EXPECT_EQ(names(), QStringList {"Alpha"});
+}
+
+TEST_F(WorkspaceSessionTest, idsArePercentEncodedInPaths)
+{
+    WorkspaceDTO odd {"a/b?c", "Odd", "odd", std::nullopt, "", "", std::nullopt, std::nullopt};
+    const auto result = *runTask(run->workspaces.restore(odd));
+    EXPECT_EQ(result.error().kind(), APIError::Kind::NotFound);
+    EXPECT_EQ(cloud->received().last().target, "/api/workspaces/a%2Fb%3Fc/restore");
+}
+
+} // namespace
