@@ -1,0 +1,85 @@
+#include "ui/kit/kit_text.h"
+
+#include <QEvent>
+#include <QPainter>
+
+TWText::TWText(const QString &text, const TypeToken &type, const DynamicColor &color,
+               QWidget *parent)
+    : QLabel(parent)
+    , m_color(color)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(kitFont(type));
+    applyColor();
+}
+
+void TWText::setColor(const DynamicColor &color)
+{
+    m_color = color;
+    applyColor();
+}
+
+void TWText::setWeight(QFont::Weight weight)
+{
+    QFont f = font();
+    f.setWeight(weight);
+    setFont(f);
+}
+
+void TWText::setTracking(qreal pixels)
+{
+    QFont f = font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
+    setFont(f);
+}
+
+void TWText::setElided(bool elided)
+{
+    m_elided = elided;
+    setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QSize TWText::minimumSizeHint() const
+{
+    if (!m_elided)
+        return QLabel::minimumSizeHint();
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void TWText::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColor();
+}
+
+void TWText::paintEvent(QPaintEvent *event)
+{
+    if (!m_elided) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect r = contentsRect();
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+void TWText::applyColor()
+{
+    if (m_applying)
+        return;
+    m_applying = true;
+    const QColor c = m_color.resolve(schemeOf(this));
+    if (palette().color(QPalette::WindowText) != c) {
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        setPalette(p);
+    }
+    m_applying = false;
+}

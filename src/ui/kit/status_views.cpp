@@ -1,0 +1,216 @@
+#include "ui/kit/status_views.h"
+
+#include "ui/kit/icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+const DynamicColor &statusColor(TWStatus status)
+{
+    switch (status) {
+    case TWStatus::success:
+        return Tokens::success;
+    case TWStatus::warning:
+        return Tokens::warning;
+    case TWStatus::error:
+        return Tokens::danger;
+    case TWStatus::info:
+        return Tokens::info;
+    case TWStatus::neutral:
+        break;
+    }
+    return Tokens::inkTertiary;
+}
+
+qreal breathe(qint64 elapsedMs, int periodMs)
+{
+    if (elapsedMs <= 0 || periodMs <= 0)
+        return 0;
+    return (1.0 - std::cos(M_PI * double(elapsedMs) / double(periodMs))) / 2.0;
+}
+
+TWStatusPill::TWStatusPill(const QString &text, TWStatus status, QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_status(status)
+{
+    setFont(kitFont(Tokens::typeBadge));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text + QStringLiteral(" status"));
+}
+
+QSize TWStatusPill::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_text) + 16, fm.height() + 4};
+}
+
+void TWStatusPill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor tone = statusColor(m_status).resolve(this);
+    const QRectF r = QRectF(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(tone, 0.12));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(tone);
+    p.drawText(r.adjusted(8, 2, -8, -2), Qt::AlignCenter, m_text);
+}
+
+QString PrivacySignal::text() const
+{
+    switch (m_kind) {
+    case Kind::synced:
+    case Kind::refreshError:
+        return m_label;
+    case Kind::cloudWorkspace:
+        return QStringLiteral("Cloud workspace");
+    case Kind::cachedOnThisMac:
+        return QStringLiteral("Cached on this computer");
+    case Kind::cachingOff:
+        return QStringLiteral("Caching off");
+    case Kind::offlineCached:
+        return QStringLiteral("Offline \u2014 showing cached copy");
+    case Kind::offlineNoCache:
+        return QStringLiteral("Offline \u2014 no cached copy");
+    }
+    return {};
+}
+
+const DynamicColor &PrivacySignal::tone() const
+{
+    switch (m_kind) {
+    case Kind::refreshError:
+    case Kind::offlineCached:
+        return Tokens::warning;
+    case Kind::offlineNoCache:
+        return Tokens::danger;
+    default:
+        return Tokens::inkTertiary;
+    }
+}
+
+TWPrivacySignalView::TWPrivacySignalView(const PrivacySignal &signal, QWidget *parent)
+    : QWidget(parent)
+    , m_signal(signal)
+{
+    setFont(kitFont(Tokens::typeCaption));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(signal.text());
+}
+
+QSize TWPrivacySignalView::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {12 + 4 + fm.horizontalAdvance(m_signal.text()), qMax(fm.height(), 12)};
+}
+
+void TWPrivacySignalView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor tone = m_signal.tone().resolve(this);
+    const qreal cy = height() / 2.0;
+    paintKitIcon(p, QRectF(0, cy - 6, 12, 12), QStringLiteral("lock.shield"), tone);
+    p.setPen(tone);
+    p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               m_signal.text());
+}
+
+TWWorkingDot::TWWorkingDot(QWidget *parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(QString());
+    m_animation->setStartValue(0);
+    m_animation->setEndValue(1800);
+    m_animation->setDuration(1800);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_pulse = breathe(v.toInt(), 900);
+        update();
+    });
+}
+
+void TWWorkingDot::showEvent(QShowEvent *)
+{
+    if (!reduceMotion(this))
+        m_animation->start();
+}
+
+void TWWorkingDot::hideEvent(QHideEvent *)
+{
+    m_animation->stop();
+    m_pulse = 0;
+}
+
+void TWWorkingDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = Tokens::accent.resolve(this);
+    const qreal glow = 2.0 + 2.5 * m_pulse;
+    const qreal opacity = 0.7 + 0.3 * m_pulse;
+    const QPointF c(width() / 2.0, height() / 2.0);
+    p.setOpacity(opacity);
+    p.setPen(Qt::NoPen);
+    // The glow: fading rings out to the shadow radius.
+    QRadialGradient gradient(c, 3.5 + glow);
+    gradient.setColorAt(3.5 / (3.5 + glow), withAlpha(accent, 0.85));
+    gradient.setColorAt(1, withAlpha(accent, 0));
+    p.setBrush(gradient);
+    p.drawEllipse(c, 3.5 + glow, 3.5 + glow);
+    p.setBrush(accent);
+    p.drawEllipse(c, 3.5, 3.5);
+}
+
+qreal clampedFraction(double fraction)
+{
+    if (std::isnan(fraction) || fraction >= 1)
+        return 1;
+    if (fraction < 0)
+        return 0;
+    return fraction;
+}
+
+TWProgressBar::TWProgressBar(double fraction, const DynamicColor &tint, QWidget *parent)
+    : QWidget(parent)
+    , m_fraction(fraction)
+    , m_tint(tint)
+{
+    setFixedHeight(5);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TWProgressBar::setFraction(double fraction)
+{
+    if (fraction == m_fraction)
+        return;
+    m_fraction = fraction;
+    update();
+}
+
+qreal TWProgressBar::fillWidth() const
+{
+    return width() * clampedFraction(m_fraction);
+}
+
+void TWProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal r = height() / 2.0;
+    p.setBrush(Tokens::cardRaised.resolve(this));
+    p.drawRoundedRect(QRectF(rect()), r, r);
+    const qreal w = fillWidth();
+    if (w > 0) {
+        p.setBrush(m_tint.resolve(this));
+        p.drawRoundedRect(QRectF(0, 0, w, height()), r, r);
+    }
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "ui/kit/tokens.h"
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+enum class TWStatus { success, warning, error, info, neutral };
+
+// The tone of a status: success, warning, danger, info, or tertiary ink for neutral.
+const DynamicColor &statusColor(TWStatus status);
+
+// A capsule label tinted by a status tone.
+class TWStatusPill : public QWidget
+{
+    Q_OBJECT
+public:
+    TWStatusPill(const QString &text, TWStatus status, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    TWStatus m_status;
+};
+
+// Where the data on a page comes from and whether this computer holds a copy.
+class PrivacySignal
+{
+public:
+    enum class Kind {
+        synced,
+        refreshError,
+        cloudWorkspace,
+        cachedOnThisMac,
+        cachingOff,
+        offlineCached,
+        offlineNoCache,
+    };
+
+    static PrivacySignal synced(const QString &label) { return {Kind::synced, label}; }
+    static PrivacySignal refreshError(const QString &label) { return {Kind::refreshError, label}; }
+    static PrivacySignal cloudWorkspace() { return {Kind::cloudWorkspace, {}}; }
+    static PrivacySignal cachedOnThisMac() { return {Kind::cachedOnThisMac, {}}; }
+    static PrivacySignal cachingOff() { return {Kind::cachingOff, {}}; }
+    static PrivacySignal offlineCached() { return {Kind::offlineCached, {}}; }
+    static PrivacySignal offlineNoCache() { return {Kind::offlineNoCache, {}}; }
+
+    Kind kind() const { return m_kind; }
+    QString text() const;
+    const DynamicColor &tone() const;
+
+    bool operator==(const PrivacySignal &other) const
+    {
+        return m_kind == other.m_kind && m_label == other.m_label;
+    }
+
+private:
+    PrivacySignal(Kind kind, const QString &label)
+        : m_kind(kind)
+        , m_label(label)
+    { }
+    Kind m_kind;
+    QString m_label; // only the two payload cases carry one
+};
+
+// A lock-and-shield symbol and the signal's text, both in its tone.
+class TWPrivacySignalView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWPrivacySignalView(const PrivacySignal &signal, QWidget *parent = nullptr);
+
+    const PrivacySignal &signal() const { return m_signal; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PrivacySignal m_signal;
+};
+
+// A small accent dot whose glow breathes while something works; still under reduce motion.
+class TWWorkingDot : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWWorkingDot(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override { return {12, 12}; }
+    // 0 at rest (glow 2, opacity 0.7) to 1 (glow 4.5, opacity 1).
+    qreal pulse() const { return m_pulse; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QVariantAnimation *m_animation;
+    qreal m_pulse = 0;
+};
+
+// A fraction clamped to 0...1; below 0 is 0, 1 or more, or not a number, is 1.
+qreal clampedFraction(double fraction);
+
+// A thin capsule track with a tinted fill.
+class TWProgressBar : public QWidget
+{
+    Q_OBJECT
+public:
+    TWProgressBar(double fraction, const DynamicColor &tint, QWidget *parent = nullptr);
+
+    void setFraction(double fraction);
+    double fraction() const { return m_fraction; }
+    // The fill's width on the current width.
+    qreal fillWidth() const;
+    QSize sizeHint() const override { return {120, 5}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_fraction;
+    DynamicColor m_tint;
+};
+
+// Ease in and out over a half period, reversing: 0 at t=0, 1 at t=period, 0 at 2*period.
+qreal breathe(qint64 elapsedMs, int periodMs);

@@ -1,0 +1,132 @@
+#include "ui/kit/tokens.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+
+QColor colorFromHex(QStringView text)
+{
+    if (text.startsWith(u'#'))
+        text = text.mid(1);
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    // An "0x" prefix counts only when a hex digit follows it, as a scanner reads it.
+    auto isHex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (i + 2 < text.size() && text.at(i) == u'0'
+        && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X') && isHex(text.at(i + 2)))
+        i += 2;
+    quint64 value = 0;
+    for (; i < text.size() && isHex(text.at(i)); ++i) {
+        const QChar c = text.at(i);
+        const int digit = c <= u'9' ? c.unicode() - u'0' : (c.toLower().unicode() - u'a' + 10);
+        value = (value << 4) | quint64(digit); // overflow keeps the low bits, which are all we use
+    }
+    return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+}
+
+QColor DynamicColor::resolve(ColorScheme scheme) const
+{
+    return colorFromHex(scheme == ColorScheme::Dark ? dark : light);
+}
+
+QColor DynamicColor::resolve(const QWidget *widget) const
+{
+    return resolve(schemeOf(widget));
+}
+
+ColorScheme schemeOf(const QWidget *widget)
+{
+    const QPalette palette = widget ? widget->palette() : QApplication::palette();
+    return palette.color(QPalette::Window).lightnessF() < 0.5 ? ColorScheme::Dark
+                                                              : ColorScheme::Light;
+}
+
+QFont kitFont(const TypeToken &token)
+{
+    return kitFont(token, token.weight);
+}
+
+QFont kitFont(const TypeToken &token, QFont::Weight weight)
+{
+    QFont font = token.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                  : QApplication::font();
+    font.setPixelSize(token.size);
+    font.setWeight(weight);
+    return font;
+}
+
+namespace Tokens {
+
+QColor accentRing()
+{
+    return withAlpha(colorFromHex(u"#3B82F6"), 0.28);
+}
+
+QColor accentRingStrong()
+{
+    return withAlpha(colorFromHex(u"#3B82F6"), 0.34);
+}
+
+const QList<RoomTint> &roomTints()
+{
+    static const QList<RoomTint> tints {
+        {{"#1E3556", "#DCE8FB"}, {"#B9D2F7", "#1E4E9A"}},
+        {{"#143331", "#D8F1E8"}, {"#9ED9C4", "#0F5C47"}},
+        {{"#2A2142", "#E8E1FA"}, {"#C9B8F2", "#4A3696"}},
+        {{"#35271B", "#F7E7D6"}, {"#EBC59B", "#7A4A16"}},
+        {{"#3A1F2C", "#F9DDE7"}, {"#F2B8CC", "#8A2C4E"}},
+        {{"#1F2F1B", "#E3F0D6"}, {"#BFE0A0", "#3B6316"}},
+    };
+    return tints;
+}
+
+const RoomTint &roomTint(int index)
+{
+    const auto &tints = roomTints();
+    const int n = int(tints.size());
+    return tints.at(((index % n) + n) % n);
+}
+
+ShadowToken cardShadow()
+{
+    return {QColor(0, 0, 0, qRound(0.08 * 255)), 12, 0, 4};
+}
+
+QEasingCurve motionBoardEntranceCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.3, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+QColor skeletonFill(ColorScheme scheme)
+{
+    return withAlpha(ink.resolve(scheme), 0.11);
+}
+
+QColor skeletonShimmer(ColorScheme scheme)
+{
+    return withAlpha(ink.resolve(scheme), 0.14);
+}
+
+} // namespace Tokens
+
+bool reduceMotion(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property("reduceMotion");
+        if (value.isValid())
+            return value.toBool();
+    }
+    return qApp && qApp->property("reduceMotion").toBool();
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QColor>
+#include <QEasingCurve>
+#include <QFont>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringView>
+
+class QWidget;
+
+// Hexadecimal colour as persona and cue colours are stored: an optional "#", then a number read
+// like a text scanner reads hex (leading blanks, optional "0x", stops at the first non-digit).
+// The low 24 bits are red, green and blue; anything unreadable is black. Always opaque.
+QColor colorFromHex(QStringView text);
+
+enum class ColorScheme { Light, Dark };
+Q_DECLARE_METATYPE(ColorScheme)
+
+// A colour that follows the appearance: its dark value under a dark scheme, else its light one.
+struct DynamicColor
+{
+    QString dark;
+    QString light;
+
+    QColor resolve(ColorScheme scheme) const;
+    // Resolved against the scheme the widget is drawn in (see schemeOf).
+    QColor resolve(const QWidget *widget) const;
+};
+
+// The scheme a widget is drawn in: dark when its window colour is dark. The theme installs a
+// palette built from the tokens, so this follows the desktop's choice.
+ColorScheme schemeOf(const QWidget *widget);
+
+struct TypeToken
+{
+    int size; // logical pixels
+    QFont::Weight weight;
+    bool monospaced = false;
+};
+
+// The font of a type token; sizes are pixel sizes (the design's points are logical pixels).
+QFont kitFont(const TypeToken &token);
+QFont kitFont(const TypeToken &token, QFont::Weight weight);
+
+struct MotionToken
+{
+    QEasingCurve::Type curve;
+    int durationMs;
+};
+
+struct ShadowToken
+{
+    QColor color;
+    qreal radius;
+    qreal dx;
+    qreal dy;
+};
+
+struct RoomTint
+{
+    DynamicColor background;
+    DynamicColor foreground;
+};
+
+// The design tokens. Screens take their chrome colours, type and motion from these only.
+namespace Tokens {
+
+inline const DynamicColor ink {"#F5F7FA", "#1D1D1F"};
+inline const DynamicColor inkSecondary {"#AEB8C6", "#6E6E73"};
+inline const DynamicColor inkTertiary {"#6F7D8F", "#8E8E93"};
+inline const DynamicColor inkFaint {"#97A3B3", "#5E5E63"};
+inline const DynamicColor hairline {"#243244", "#D2D2D7"};
+inline const DynamicColor inkOnDark {"#F5F7FA", "#F5F7FA"};
+inline const DynamicColor inkSecondaryOnDark {"#AEB8C6", "#AEB8C6"};
+inline const DynamicColor canvas {"#07111B", "#F5F5F7"};
+inline const DynamicColor surface {"#0E1A28", "#FAFAFA"};
+inline const DynamicColor card {"#111E2D", "#FFFFFF"};
+inline const DynamicColor cardRaised {"#142235", "#FFFFFF"};
+inline const DynamicColor accent {"#3B82F6", "#3B82F6"};
+inline const DynamicColor success {"#52C878", "#30D158"};
+inline const DynamicColor warning {"#F5B84B", "#FF9F0A"};
+inline const DynamicColor danger {"#F87171", "#FF453A"};
+inline const DynamicColor info {"#64D2FF", "#0A84FF"};
+inline const DynamicColor violet {"#A78BFA", "#7C3AED"};
+inline const DynamicColor violetWash {"#241C3F", "#F3EEFF"};
+inline const DynamicColor violetEdge {"#4C3D85", "#C4B5FD"};
+
+QColor accentRing(); // "#3B82F6" at 0.28
+QColor accentRingStrong(); // "#3B82F6" at 0.34
+
+// Six (background, foreground) pairs for room letter badges.
+const QList<RoomTint> &roomTints();
+// A non-negative palette index, taken modulo the number of tints.
+const RoomTint &roomTint(int index);
+
+inline constexpr TypeToken typeDisplay {40, QFont::DemiBold};
+inline constexpr TypeToken typeTitle1 {34, QFont::DemiBold};
+inline constexpr TypeToken typeTitle2 {28, QFont::DemiBold};
+inline constexpr TypeToken typeTitle3 {22, QFont::DemiBold};
+inline constexpr TypeToken typeHeadline {18, QFont::DemiBold};
+inline constexpr TypeToken typeWordmark {18, QFont::ExtraLight};
+inline constexpr TypeToken typeBodyLarge {15, QFont::Normal};
+inline constexpr TypeToken typeBody {14, QFont::Normal};
+inline constexpr TypeToken typeCallout {13, QFont::Normal};
+inline constexpr TypeToken typeCaption {12, QFont::Normal};
+inline constexpr TypeToken typeBadge {11, QFont::Medium};
+inline constexpr TypeToken typeMono {13, QFont::Normal, true};
+
+ShadowToken cardShadow();
+
+inline constexpr MotionToken motionQuick {QEasingCurve::OutQuad, 150};
+inline constexpr MotionToken motionStandard {QEasingCurve::InOutQuad, 200};
+inline constexpr MotionToken motionGentle {QEasingCurve::InOutQuad, 250};
+inline constexpr MotionToken motionBoardFade {QEasingCurve::OutQuad, 900};
+// Timing curve (0.2, 0.9) (0.3, 1.0) over 0.5 s.
+QEasingCurve motionBoardEntranceCurve();
+inline constexpr int motionBoardEntranceMs = 500;
+
+// Skeleton fill and highlight: `ink` at 0.11 and 0.14.
+QColor skeletonFill(ColorScheme scheme);
+QColor skeletonShimmer(ColorScheme scheme);
+
+// The card sweep: at progress p a card sits (1 - p) * 28 px left of its place at opacity p.
+inline qreal cardSweepOffset(qreal progress)
+{
+    return (1.0 - progress) * -28.0;
+}
+
+} // namespace Tokens
+
+// Whether motion is reduced for a widget: the nearest "reduceMotion" property on it or its
+// ancestors, else the application's (the theme keeps that one in step with the desktop).
+bool reduceMotion(const QWidget *widget);
+
+// A colour with another opacity.
+QColor withAlpha(QColor color, qreal alpha);

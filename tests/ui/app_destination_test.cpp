@@ -1,0 +1,68 @@
+#include "ui/kit/app_destination.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RestoreCase
+{
+    const char *name;
+    QString stored;
+    QString fallback;
+    std::optional<AppDestination> expected;
+};
+
+class RestoredSelectionTest : public testing::TestWithParam<RestoreCase>
+{
+};
+
+TEST_P(RestoredSelectionTest, takesTheFirstSidebarDestination)
+{
+    EXPECT_EQ(restoredSelection(GetParam().stored, GetParam().fallback), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoredSelectionTest,
+    testing::Values(
+        RestoreCase {"filesRestores", "files", "", AppDestination::files},
+        RestoreCase {"settingsIsNotInSidebar", "settings", "", std::nullopt},
+        RestoreCase {"searchFallsBackToUsage", "search", "usage", AppDestination::usage},
+        RestoreCase {"bothEmpty", "", "", std::nullopt},
+        RestoreCase {"titleIsNotARawValue", "Rooms", "", std::nullopt},
+        RestoreCase {"trailingSpaceDoesNotMatch", "work ", "", std::nullopt},
+        RestoreCase {"capitalisedDoesNotMatch", "Journal", "team", AppDestination::team},
+        RestoreCase {"publishedRestores", "published", "journal", AppDestination::published}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AppDestination, casesKeepDeclarationOrderAndTable)
+{
+    const auto &all = allAppDestinations();
+    ASSERT_EQ(all.size(), 16);
+    EXPECT_EQ(all.mid(0, 4),
+              (QList<AppDestination> {AppDestination::journal, AppDestination::team,
+                                      AppDestination::search, AppDestination::activity}));
+    const auto marrow = appDestinationFromRawValue(QStringLiteral("marrowql"));
+    ASSERT_TRUE(marrow);
+    EXPECT_EQ(title(*marrow), QStringLiteral("MarrowQL"));
+    EXPECT_EQ(symbolName(*marrow), QStringLiteral("terminal"));
+    EXPECT_EQ(title(AppDestination::discussion), QStringLiteral("Room"));
+    EXPECT_EQ(title(AppDestination::work), QStringLiteral("Rooms"));
+    for (AppDestination d : all)
+        EXPECT_EQ(appDestinationFromRawValue(rawValue(d)), d);
+}
+
+TEST(AppDestination, sidebarSetIsSixInOrder)
+{
+    EXPECT_EQ(sidebarDestinations(),
+              (QList<AppDestination> {AppDestination::journal, AppDestination::team,
+                                      AppDestination::work, AppDestination::files,
+                                      AppDestination::published, AppDestination::usage}));
+}
+
+TEST(Shortcuts, commandBecomesControl)
+{
+    EXPECT_EQ(Shortcuts::searchShortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Space")));
+    EXPECT_EQ(Shortcuts::reportProblemShortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+}
+
+} // namespace

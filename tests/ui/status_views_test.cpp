@@ -1,0 +1,224 @@
+#include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/status_views.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SignalCase
+{
+    const char *name;
+    PrivacySignal signal;
+    QString text;
+    const DynamicColor *tone;
+};
+
+class PrivacySignalTest : public testing::TestWithParam<SignalCase>
+{
+};
+
+TEST_P(PrivacySignalTest, textAndTone)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(c.signal.text(), c.text);
+    EXPECT_EQ(&c.signal.tone(), c.tone);
+    TWPrivacySignalView view(c.signal);
+    EXPECT_EQ(view.accessibleName(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrivacySignalTest,
+    testing::Values(
+        SignalCase {"synced", PrivacySignal::synced("Synced 2m ago"), "Synced 2m ago",
+                    &Tokens::inkTertiary},
+        SignalCase {"syncedEmpty", PrivacySignal::synced(""), "", &Tokens::inkTertiary},
+        SignalCase {"refreshError", PrivacySignal::refreshError("Couldn't refresh"),
+                    "Couldn't refresh", &Tokens::warning},
+        SignalCase {"cloudWorkspace", PrivacySignal::cloudWorkspace(), "Cloud workspace",
+                    &Tokens::inkTertiary},
+        SignalCase {"cachedOnThisComputer", PrivacySignal::cachedOnThisMac(),
+                    "Cached on this computer", &Tokens::inkTertiary},
+        SignalCase {"cachingOff", PrivacySignal::cachingOff(), "Caching off", &Tokens::inkTertiary},
+        SignalCase {"offlineCached", PrivacySignal::offlineCached(),
+                    QStringLiteral("Offline \u2014 showing cached copy"), &Tokens::warning},
+        SignalCase {"offlineNoCache", PrivacySignal::offlineNoCache(),
+                    QStringLiteral("Offline \u2014 no cached copy"), &Tokens::danger}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PrivacySignal, equalityComparesCaseAndLabel)
+{
+    EXPECT_EQ(PrivacySignal::synced("a"), PrivacySignal::synced("a"));
+    EXPECT_NE(PrivacySignal::synced("a"), PrivacySignal::synced("b"));
+    EXPECT_NE(PrivacySignal::synced("a"), PrivacySignal::refreshError("a"));
+    EXPECT_EQ(PrivacySignal::cachingOff(), PrivacySignal::cachingOff());
+}
+
+struct ClampCase
+{
+    const char *name;
+    double fraction;
+    qreal expected;
+};
+
+class ProgressClampTest : public testing::TestWithParam<ClampCase>
+{
+};
+
+TEST_P(ProgressClampTest, fillOnA200WideBar)
+{
+    TWProgressBar bar(GetParam().fraction, Tokens::accent);
+    bar.resize(200, 5);
+    EXPECT_DOUBLE_EQ(bar.fillWidth(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgressClampTest,
+                         testing::Values(ClampCase {"negative", -0.5, 0}, ClampCase {"zero", 0, 0},
+                                         ClampCase {"quarter", 0.25, 50}, ClampCase {"one", 1, 200},
+                                         ClampCase {"overOne", 1.7, 200},
+                                         ClampCase {"notANumber", std::nan(""), 200},
+                                         ClampCase {"infinity", INFINITY, 200}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StatusPill, neutralUsesTertiaryAndLabelEndsWithStatus)
+{
+    EXPECT_EQ(&statusColor(TWStatus::neutral), &Tokens::inkTertiary);
+    EXPECT_EQ(&statusColor(TWStatus::error), &Tokens::danger);
+    TWStatusPill empty(QString(), TWStatus::neutral);
+    EXPECT_EQ(empty.accessibleName(), QStringLiteral(" status"));
+    EXPECT_EQ(empty.sizeHint().width(), 16);
+}
+
+struct EmptyCase
+{
+    const char *name;
+    std::optional<QString> actionTitle;
+    bool hasAction;
+    std::optional<QString> secondaryTitle;
+    bool hasSecondaryAction;
+    bool row;
+    bool primary;
+    bool secondary;
+};
+
+class EmptyStateButtonsTest : public testing::TestWithParam<EmptyCase>
+{
+};
+
+TEST_P(EmptyStateButtonsTest, buttonsFollowTitlesAndActions)
+{
+    const auto &c = GetParam();
+    TWEmptyState::Options o;
+    o.systemImage = "tray";
+    o.title = "Nothing here";
+    o.message = "Yet.";
+    o.actionTitle = c.actionTitle;
+    if (c.hasAction)
+        o.action = [] {};
+    o.secondaryTitle = c.secondaryTitle;
+    if (c.hasSecondaryAction)
+        o.secondaryAction = [] {};
+    TWEmptyState state(o);
+    EXPECT_EQ(state.buttonRow() != nullptr, c.row);
+    EXPECT_EQ(state.primaryButton() != nullptr, c.primary);
+    EXPECT_EQ(state.secondaryButton() != nullptr, c.secondary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyStateButtonsTest,
+    testing::Values(EmptyCase {"noTitlesNoRow", {}, true, {}, true, false, false, false},
+                    EmptyCase {
+                        "titleWithoutActionEmptyRow", "Go", false, {}, false, true, false, false},
+                    EmptyCase {"secondaryOnly", {}, false, "Later", true, true, false, true},
+                    EmptyCase {"both", "Go", true, "Later", true, true, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EmptyState, actionIdentifierOnlyWhenGiven)
+{
+    TWEmptyState::Options o;
+    o.systemImage = "tray";
+    o.actionTitle = "Go";
+    o.action = [] {};
+    o.actionID = "empty.go";
+    TWEmptyState withId(o);
+    EXPECT_EQ(withId.primaryButton()->objectName(), QStringLiteral("empty.go"));
+    o.actionID.reset();
+    TWEmptyState withoutId(o);
+    EXPECT_TRUE(withoutId.primaryButton()->objectName().isEmpty());
+}
+
+TEST(EmptyState, everyTextIsPlain)
+{
+    TWEmptyState::Options o;
+    o.title = "<b>agent</b>";
+    o.message = "<i>error</i>";
+    o.footnote = "<a href=x>x</a>";
+    TWEmptyState state(o);
+    const auto labels = state.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel *label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST(ErrorState, noRetryWithoutBoth)
+{
+    TWErrorState noTitle("t", "m", std::nullopt, [] {});
+    EXPECT_EQ(noTitle.primaryButton(), nullptr);
+    TWErrorState noAction("t", "m", QStringLiteral("Retry"), {});
+    EXPECT_EQ(noAction.primaryButton(), nullptr);
+    TWErrorState both("t", "m", QStringLiteral("Retry"), [] {});
+    ASSERT_NE(both.primaryButton(), nullptr);
+    EXPECT_EQ(both.primaryButton()->text(), QStringLiteral("Retry"));
+}
+
+struct LoaderCase
+{
+    const char *name;
+    TWLoader::Scale scale;
+    std::optional<QString> label;
+    bool labelShown;
+    QString spoken;
+};
+
+class LoaderTest : public testing::TestWithParam<LoaderCase>
+{
+};
+
+TEST_P(LoaderTest, labelAndAnnouncement)
+{
+    const auto &c = GetParam();
+    TWLoader loader(c.scale, c.label);
+    EXPECT_EQ(loader.labelView() != nullptr, c.labelShown);
+    if (loader.labelView()) {
+        EXPECT_EQ(loader.labelView()->text(), c.label.value_or("Loading"));
+    }
+    EXPECT_EQ(loader.accessibleName(), c.spoken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoaderTest,
+    testing::Values(
+        LoaderCase {"inlineBare", TWLoader::Scale::inline_, {}, false, "Loading"},
+        LoaderCase {"inlineLabelled", TWLoader::Scale::inline_, "Signing in", true, "Signing in"},
+        LoaderCase {"paneBare", TWLoader::Scale::pane, {}, true, "Loading"},
+        LoaderCase {"paneLabelled", TWLoader::Scale::pane, "Fetching", true, "Fetching"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Motion, reduceMotionKeepsLoaderAndDotAtRest)
+{
+    QWidget host;
+    host.setProperty("reduceMotion", true);
+    auto *loader = new TWLoader(TWLoader::Scale::pane, std::nullopt, std::nullopt, &host);
+    auto *dot = new TWWorkingDot(&host);
+    host.show();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loader->dotLift(i), 0);
+    EXPECT_EQ(dot->pulse(), 0);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HexCase
+{
+    const char *name;
+    QString text;
+    QColor expected;
+};
+
+class ColorFromHexTest : public testing::TestWithParam<HexCase>
+{
+};
+
+TEST_P(ColorFromHexTest, readsLikeAHexScanner)
+{
+    const QColor c = colorFromHex(GetParam().text);
+    EXPECT_EQ(c.rgba(), GetParam().expected.rgba()) << c.name().toStdString();
+    EXPECT_EQ(c.alpha(), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ColorFromHexTest,
+    testing::Values(HexCase {"withHash", "#3B82F6", QColor(0x3B, 0x82, 0xF6)},
+                    HexCase {"withoutHash", "3B82F6", QColor(0x3B, 0x82, 0xF6)},
+                    HexCase {"lowerCase", "#3b82f6", QColor(0x3B, 0x82, 0xF6)},
+                    HexCase {"empty", "", QColor(0, 0, 0)},
+                    HexCase {"onlyHash", "#", QColor(0, 0, 0)},
+                    HexCase {"letterBeyondF", "G12345", QColor(0, 0, 0)},
+                    HexCase {"threeDigitsAreANumber", "FFF", QColor(0, 15, 255)},
+                    HexCase {"eightDigitsKeepLastSix", "#11223344", QColor(0x22, 0x33, 0x44)},
+                    HexCase {"stopsAtNonDigit", "#12zz56", QColor(0, 0, 0x12)},
+                    HexCase {"leadingBlanksSkipped", "  00FF00", QColor(0, 255, 0)},
+                    HexCase {"zeroXPrefix", "0xFF0000", QColor(255, 0, 0)},
+                    HexCase {"zeroXWithoutDigits", "0x", QColor(0, 0, 0)},
+                    HexCase {"hugeNumberKeepsLowBits", "FFFFFFFFFFFFFFFFFF0A0B0C",
+                             QColor(0x0A, 0x0B, 0x0C)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TokenCase
+{
+    const char *name;
+    const DynamicColor *token;
+    const char *dark;
+    const char *light;
+};
+
+class TokenResolutionTest : public testing::TestWithParam<TokenCase>
+{
+};
+
+TEST_P(TokenResolutionTest, darkSchemeTakesDarkValueElseLight)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(c.token->resolve(ColorScheme::Dark), colorFromHex(QString::fromLatin1(c.dark)));
+    EXPECT_EQ(c.token->resolve(ColorScheme::Light), colorFromHex(QString::fromLatin1(c.light)));
+}
+
+// Values as other screens cite them under their own names; a name resolves by value.
+INSTANTIATE_TEST_SUITE_P(
+    Table, TokenResolutionTest,
+    testing::Values(TokenCase {"ink", &Tokens::ink, "#F5F7FA", "#1D1D1F"},
+                    TokenCase {"inkSecondary", &Tokens::inkSecondary, "#AEB8C6", "#6E6E73"},
+                    TokenCase {"inkTertiary", &Tokens::inkTertiary, "#6F7D8F", "#8E8E93"},
+                    TokenCase {"inkOnDarkSameInBoth", &Tokens::inkOnDark, "#F5F7FA", "#F5F7FA"},
+                    TokenCase {"hairline", &Tokens::hairline, "#243244", "#D2D2D7"},
+                    TokenCase {"canvasIsBackdrop", &Tokens::canvas, "#07111B", "#F5F5F7"},
+                    TokenCase {"surface", &Tokens::surface, "#0E1A28", "#FAFAFA"},
+                    TokenCase {"cardIsFieldSurface", &Tokens::card, "#111E2D", "#FFFFFF"},
+                    TokenCase {"cardRaised", &Tokens::cardRaised, "#142235", "#FFFFFF"},
+                    TokenCase {"accent", &Tokens::accent, "#3B82F6", "#3B82F6"},
+                    TokenCase {"danger", &Tokens::danger, "#F87171", "#FF453A"},
+                    TokenCase {"infoIsLink", &Tokens::info, "#64D2FF", "#0A84FF"},
+                    TokenCase {"violetWash", &Tokens::violetWash, "#241C3F", "#F3EEFF"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RoomTints, indexIsTakenModuloSix)
+{
+    EXPECT_EQ(Tokens::roomTint(7).background.light, QStringLiteral("#D8F1E8"));
+    EXPECT_EQ(Tokens::roomTint(0).foreground.dark, QStringLiteral("#B9D2F7"));
+    EXPECT_EQ(Tokens::roomTints().size(), 6);
+}
+
+TEST(TypeTokens, sizesArePixelSizes)
+{
+    const QFont body = kitFont(Tokens::typeCallout);
+    EXPECT_EQ(body.pixelSize(), 13);
+    EXPECT_EQ(kitFont(Tokens::typeBadge).weight(), QFont::Medium);
+    EXPECT_TRUE(QFontInfo(kitFont(Tokens::typeMono)).fixedPitch());
+}
+
+TEST(CardSweep, halfwayIsFourteenLeft)
+{
+    EXPECT_DOUBLE_EQ(Tokens::cardSweepOffset(0.5), -14.0);
+    EXPECT_DOUBLE_EQ(Tokens::cardSweepOffset(1.0), 0.0);
+}
+
+struct PortalCase
+{
+    const char *name;
+    uint value;
+    std::optional<ColorScheme> scheme;
+};
+
+class PortalSchemeTest : public testing::TestWithParam<PortalCase>
+{
+};
+
+TEST_P(PortalSchemeTest, mapsPortalValue)
+{
+    EXPECT_EQ(Theme::schemeFromPortal(GetParam().value), GetParam().scheme);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PortalSchemeTest,
+                         testing::Values(PortalCase {"noPreference", 0, std::nullopt},
+                                         PortalCase {"preferDark", 1, ColorScheme::Dark},
+                                         PortalCase {"preferLight", 2, ColorScheme::Light},
+                                         PortalCase {"unknown", 7, std::nullopt}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Theme, schemeDrivesThePaletteWidgetsResolveAgainst)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    const QPalette saved = QApplication::palette();
+    Theme theme(*app);
+    QWidget widget;
+    theme.setSchemeOverride(ColorScheme::Dark);
+    QCoreApplication::processEvents(); // widgets take the new palette from a posted event
+    EXPECT_EQ(schemeOf(&widget), ColorScheme::Dark);
+    EXPECT_EQ(Tokens::ink.resolve(&widget), colorFromHex(u"#F5F7FA"));
+    theme.setSchemeOverride(ColorScheme::Light);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(schemeOf(&widget), ColorScheme::Light);
+    EXPECT_EQ(Tokens::ink.resolve(&widget), colorFromHex(u"#1D1D1F"));
+
+    theme.setReduceMotionOverride(true);
+    EXPECT_TRUE(reduceMotion(&widget));
+    widget.setProperty("reduceMotion", false);
+    EXPECT_FALSE(reduceMotion(&widget));
+    theme.setReduceMotionOverride(false);
+    app->setProperty("reduceMotion", QVariant());
+    QApplication::setPalette(saved);
+}
+
+} // namespace
