@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/help/help_surface.h"
+#include "ui/kit/tokens.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One in-window dialog as a screen describes it. The answer comes back through the actions;
+// the end of the dialog shows to the screen as its requester's spec returning to empty.
+struct TWDialogSpec
+{
+    enum class Kind { confirm, destructive, notice, entry };
+
+    struct Entry
+    {
+        QString initial;
+        QString placeholder;
+    };
+
+    struct Action
+    {
+        QString title;
+        // Receives the field's text trimmed at both ends, or "" when there is no field.
+        std::function<void(const QString &)> perform;
+    };
+
+    struct Person
+    {
+        QString name;
+        bool online = false;
+        std::optional<QString> agentId;
+        QString id() const { return agentId.value_or(name); }
+    };
+
+    Kind kind = Kind::confirm;
+    QString key;
+    QString symbol;
+    std::optional<QString> scope;
+    QString title;
+    QString body;
+    QList<Person> who;
+    std::optional<HelpSurface> help;
+    Action primary;
+    std::optional<Action> secondary;
+    std::optional<QString> cancelTitle;
+    std::optional<Entry> entry;
+};
+
+// Symbol colour of a kind (warning for notice, danger for destructive, else accent).
+const DynamicColor &dialogKindColor(TWDialogSpec::Kind kind);
+// Tint of the primary button: danger for destructive, else accent.
+const DynamicColor &dialogPrimaryTint(TWDialogSpec::Kind kind);
+bool dialogPrimaryTakesReturn(TWDialogSpec::Kind kind);
+bool dialogBackdropDismisses(TWDialogSpec::Kind kind);
+// Text trimmed of white space and line breaks at both ends.
+QString dialogTrimmed(const QString &text);
