@@ -1,7 +1,9 @@
 #include "ui/kit/labels.h"
 
+#include <QCoreApplication>
 #include <QListView>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,79 @@ INSTANTIATE_TEST_SUITE_P(
                     ClampCase {"shortTakesOneLine", "Usage", 2, 400, 1, false},
                     ClampCase {"emptyKeepsItsPlace", "", 2, 400, 1, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct HeroCase
+{
+    const char *name;
+    int windowWidth;
+    QString title;
+    std::optional<int> ledeLineLimit;
+    int ledeMeasure;
+};
+
+class PageHeroHeightTest : public testing::TestWithParam<HeroCase>
+{
+};
+
+// Every wrapped line of the title, lede and content under it is given its height, whatever the
+// window width: the page lays the hero out as screens do, in a column with room to spare below.
+TEST_P(PageHeroHeightTest, wrappedTextGetsItsFullHeight)
+{
+    const auto &c = GetParam();
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    column->setContentsMargins(32, 28, 32, 28);
+    auto *hero = new TWPageHero("Usage", c.title, longText + ' ' + longText, c.ledeLineLimit,
+                                c.ledeMeasure, &page);
+    hero->setTitleTrailing(new TWScopeLabel("Design team"));
+    auto *under = new TWText(longText, Tokens::typeCaption, Tokens::inkTertiary);
+    under->setWordWrap(true);
+    hero->setTrailing(under);
+    column->addWidget(hero);
+    column->addStretch(1);
+    page.resize(c.windowWidth, 900);
+    page.show();
+    QCoreApplication::processEvents();
+
+    for (TWClampedText *view : {hero->titleView(), hero->ledeView()}) {
+        const qsizetype lines = view->linesForWidth(view->width()).size();
+        EXPECT_GT(lines, 1) << view->text().toStdString(); // the case must wrap to mean anything
+        EXPECT_GE(view->height(), lines * view->fontMetrics().lineSpacing())
+            << view->text().toStdString();
+    }
+    if (c.ledeLineLimit) {
+        EXPECT_EQ(hero->ledeView()->linesForWidth(hero->ledeView()->width()).size(),
+                  *c.ledeLineLimit);
+    }
+    EXPECT_LE(hero->ledeView()->width(), c.ledeMeasure);
+    EXPECT_LE(hero->titleView()->parentWidget()->width(), 560);
+    EXPECT_LE(under->width(), 560);
+    EXPECT_GE(under->height(), under->heightForWidth(under->width()));
+    EXPECT_LE(hero->geometry().bottom(), page.height());
+}
+
+const QString longTitle = QStringLiteral("Usage limits for every agent in this workspace");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PageHeroHeightTest,
+    testing::Values(HeroCase {"wideWindowUsualMeasure", 1400, longTitle, std::nullopt, 560},
+                    HeroCase {"wideWindowWideMeasure", 1400, longTitle, std::nullopt, 760},
+                    HeroCase {"windowNarrowerThanTheMeasure", 420, longTitle, std::nullopt, 560},
+                    HeroCase {"ledeLimitedToTwoLines", 1400, longTitle, 2, 560}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PageHero, titleCompanionSitsBesideAShortTitle)
+{
+    TWPageHero hero("Usage", "Usage", "Lede", std::nullopt, 560);
+    auto *companion = new TWScopeLabel("Design team");
+    hero.setTitleTrailing(companion);
+    hero.resize(1200, 300);
+    hero.show();
+    QCoreApplication::processEvents();
+    const int titleAdvance = hero.titleView()->fontMetrics().horizontalAdvance("Usage");
+    EXPECT_LE(hero.titleView()->width(), titleAdvance + 1);
+    EXPECT_EQ(companion->geometry().left(), hero.titleView()->geometry().right() + 1 + 12);
+}
 
 TEST(PageHero, titleRowAndLedeKeepTheirMeasures)
 {

@@ -2,6 +2,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -164,6 +165,56 @@ TEST(EmptyState, everyTextIsPlain)
     for (QLabel *label : labels)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
+
+struct EmptyWidthCase
+{
+    const char *name;
+    int width;
+    TWEmptyState::Size size;
+};
+
+class EmptyStateWrapTest : public testing::TestWithParam<EmptyWidthCase>
+{
+};
+
+// The message and footnote wrap at the block's width and get every line's height; the block
+// keeps its measure and stays centred.
+TEST_P(EmptyStateWrapTest, wrappedTextGetsItsFullHeight)
+{
+    const auto &c = GetParam();
+    TWEmptyState::Options o;
+    o.systemImage = "tray";
+    o.title = "No rooms yet";
+    o.message = QStringLiteral("Start a room and your agents will gather here. ").repeated(6);
+    o.actionTitle = "New room";
+    o.action = [] {};
+    o.footnote
+        = QStringLiteral("The last refresh failed; the list may be out of date. ").repeated(4);
+    o.size = c.size;
+    TWEmptyState state(o);
+    state.resize(c.width, 900);
+    state.show();
+    QCoreApplication::processEvents();
+
+    const auto labels = state.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 3);
+    for (QLabel *label : labels) {
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << label->text().toStdString();
+    }
+    const QLabel *message = labels.at(1);
+    EXPECT_GT(message->height(), 2 * message->fontMetrics().lineSpacing()); // the case wraps
+    const QWidget *block = message->parentWidget();
+    EXPECT_EQ(block->width(), qMin(c.width - 96, 760 - 96));
+    EXPECT_LE(qAbs(block->geometry().center().x() - state.rect().center().x()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyStateWrapTest,
+    testing::Values(EmptyWidthCase {"narrowEmbedded", 420, TWEmptyState::Size::embedded},
+                    EmptyWidthCase {"wideEmbedded", 1400, TWEmptyState::Size::embedded},
+                    EmptyWidthCase {"wideHero", 1400, TWEmptyState::Size::hero}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ErrorState, noRetryWithoutBoth)
 {

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <vector>
+
 namespace {
 
 QString buttonStyle(const QColor &fill, const QColor &text, const QColor &border)
@@ -29,6 +31,56 @@ QString buttonStyle(const QColor &fill, const QColor &text, const QColor &border
         .arg(fill.name(QColor::HexArgb), text.name(), border.name(QColor::HexArgb),
              withAlpha(fill, 0.45).name(QColor::HexArgb),
              withAlpha(text, 0.7).name(QColor::HexArgb));
+}
+
+// One pass of a box blur along a line of an alpha mask (`step` apart); the mask's padding is
+// transparent, so the window may run past both ends.
+void boxBlurLine(uchar *line, int length, qsizetype step, int half, std::vector<uchar> &scratch)
+{
+    scratch.resize(length);
+    for (int i = 0; i < length; ++i)
+        scratch[i] = line[i * step];
+    const int window = 2 * half + 1;
+    int sum = 0;
+    for (int i = 0; i < qMin(half, length); ++i)
+        sum += scratch[i];
+    for (int i = 0; i < length; ++i) {
+        if (i + half < length)
+            sum += scratch[i + half];
+        line[i * step] = uchar(sum / window);
+        if (i - half >= 0)
+            sum -= scratch[i - half];
+    }
+}
+
+// The card's rounded shape blurred by `radius` (three box passes come close to a Gaussian) and
+// filled with `color`, padded by twice the radius on every side.
+QImage blurredShadow(QSize size, qreal cornerRadius, int radius, const QColor &color)
+{
+    const int pad = 2 * radius;
+    QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(QPointF(pad, pad), QSizeF(size)), cornerRadius, cornerRadius);
+    }
+    const int half = qMax(1, radius / 2);
+    std::vector<uchar> scratch;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < mask.height(); ++y)
+            boxBlurLine(mask.scanLine(y), mask.width(), 1, half, scratch);
+        for (int x = 0; x < mask.width(); ++x)
+            boxBlurLine(mask.bits() + x, mask.height(), mask.bytesPerLine(), half, scratch);
+    }
+    QImage shadow(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(color);
+    QPainter p(&shadow);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return shadow;
 }
 
 class PersonChip : public QWidget
@@ -298,14 +350,12 @@ void TWDialogScrim::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), withAlpha(Tokens::canvas.resolve(this), 0.6));
     // A soft shadow under the card: black at 0.55, 30 px blur, 24 px down.
-    const QRectF card = QRectF(m_card->geometry()).translated(0, 24);
-    for (int i = 0; i < 8; ++i) {
-        const qreal grow = 30.0 * (i + 1) / 8;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.55 * 255 / 10)));
-        p.drawRoundedRect(card.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), 24 + grow / 2,
-                          24 + grow / 2);
+    constexpr int blur = 30;
+    if (m_shadowFor != m_card->size()) {
+        m_shadowFor = m_card->size();
+        m_shadow = blurredShadow(m_shadowFor, 24, blur, QColor(0, 0, 0, qRound(0.55 * 255)));
     }
+    p.drawImage(m_card->geometry().topLeft() + QPoint(-2 * blur, 24 - 2 * blur), m_shadow);
 }
 
 void TWDialogScrim::mousePressEvent(QMouseEvent *event)

@@ -3,6 +3,7 @@
 #include "ui/kit/dialog_center.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -69,6 +70,8 @@ private:
     std::function<void()> m_dismiss;
     TWDialogCard *m_card;
     bool m_settled = false;
+    QImage m_shadow; // the card's blurred shadow, made again when the card's size changes
+    QSize m_shadowFor;
 };
 
 // One per top-level window: shows the centre's request when it is addressed to this window

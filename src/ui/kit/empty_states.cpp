@@ -4,6 +4,7 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -11,12 +12,12 @@
 #include <QVariantAnimation>
 
 namespace {
-QString prominentButtonStyle(const QColor &tint)
+QString buttonStyle(const QColor &fill, const QColor &text, const QColor &border)
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                          " border-radius: 6px; padding: 5px 14px; }"
-                          "QPushButton:pressed { background: %2; }")
-        .arg(tint.name(), tint.darker(115).name());
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 6px; padding: 4px 14px; }"
+                          "QPushButton:pressed { background: %4; }")
+        .arg(fill.name(), text.name(), border.name(), fill.darker(115).name());
 }
 } // namespace
 
@@ -54,7 +55,6 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
         row->addStretch();
         if (o.actionTitle && o.action) {
             m_primary = new QPushButton(*o.actionTitle, m_buttonRow);
-            m_primary->setStyleSheet(prominentButtonStyle(Tokens::accent.resolve(this)));
             if (o.actionID)
                 m_primary->setObjectName(*o.actionID);
             connect(m_primary, &QPushButton::clicked, this, [fn = o.action] { fn(); });
@@ -74,10 +74,37 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
         footnote->setWordWrap(true);
         column->addWidget(footnote);
     }
+    // The block fills the width up to its measure, centred by the spaces beside it; as a row
+    // the layout measures the wrapped message and footnote at the block's own width.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(0);
+    centred->addWidget(block, 1);
+    centred->addStretch(0);
     outer->addStretch();
-    outer->addWidget(block, 0, Qt::AlignHCenter);
+    outer->addLayout(centred);
     outer->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    styleButtons();
+}
+
+void TWEmptyState::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        styleButtons();
+}
+
+void TWEmptyState::styleButtons()
+{
+    if (m_primary) {
+        const QColor tint = Tokens::accent.resolve(this);
+        m_primary->setStyleSheet(buttonStyle(tint, Qt::white, tint));
+    }
+    if (m_secondary) {
+        m_secondary->setStyleSheet(buttonStyle(Tokens::cardRaised.resolve(this),
+                                               Tokens::ink.resolve(this),
+                                               Tokens::hairline.resolve(this)));
+    }
 }
 
 TWErrorState::TWErrorState(const QString &title, const QString &message,

@@ -40,7 +40,13 @@ public:
     QPushButton *secondaryButton() const { return m_secondary; }
     QWidget *buttonRow() const { return m_buttonRow; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The button colours follow the scheme, so they are set again when it changes.
+    void styleButtons();
+
     QPushButton *m_primary = nullptr;
     QPushButton *m_secondary = nullptr;
     QWidget *m_buttonRow = nullptr;

@@ -81,7 +81,9 @@ QStringList TWClampedText::linesForWidth(int width) const
 
 int TWClampedText::heightForWidth(int width) const
 {
-    return int(linesForWidth(width).size()) * QFontMetrics(font()).lineSpacing();
+    // A layout asks with the width of its cell; a narrower measure wraps into more lines.
+    const int drawn = qMin(width, maximumWidth());
+    return int(linesForWidth(drawn).size()) * QFontMetrics(font()).lineSpacing();
 }
 
 QSize TWClampedText::sizeHint() const
@@ -109,6 +111,24 @@ void TWClampedText::paintEvent(QPaintEvent *)
     }
 }
 
+namespace {
+
+// Frames `box` at most `maxWidth` wide at the leading edge. The row lets the enclosing layout
+// measure the box's height at the framed width: a layout asks a widget's height for the width
+// of the whole cell, which is too wide for a box with a maximum width and cuts wrapped lines.
+QHBoxLayout *leadingFrame(QWidget *box, int maxWidth)
+{
+    box->setMaximumWidth(maxWidth);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(box, 1);
+    row->addStretch(0);
+    return row;
+}
+
+} // namespace
+
 TWPageHero::TWPageHero(const QString &eyebrow, const QString &title, const QString &lede,
                        std::optional<int> ledeLineLimit, int ledeMeasure, QWidget *parent)
     : QWidget(parent)
@@ -134,14 +154,14 @@ TWPageHero::TWPageHero(const QString &eyebrow, const QString &title, const QStri
     column->addLayout(eyebrowRow);
 
     auto *titleBox = new QWidget(this);
-    titleBox->setMaximumWidth(560);
     m_titleRow = new QHBoxLayout(titleBox);
     m_titleRow->setContentsMargins(0, 0, 0, 0);
     m_titleRow->setSpacing(12);
-    m_title = new TWClampedText(title, TypeToken {30, QFont::Black}, Tokens::ink, 2, titleBox);
-    m_titleRow->addWidget(m_title, 1);
-    m_titleRow->addStretch(0);
-    column->addWidget(titleBox);
+    m_title = new TWClampedText(title, TypeToken {30, QFont::ExtraBold}, Tokens::ink, 2, titleBox);
+    m_titleRow->addWidget(m_title, 0, Qt::AlignVCenter);
+    // The title and its companion sit at the leading side; the space after them takes the rest.
+    m_titleRow->addStretch(1);
+    column->addLayout(leadingFrame(titleBox, 560));
 
     m_lede
         = new TWClampedText(lede, Tokens::typeBodyLarge, Tokens::inkSecondary, ledeLineLimit, this);
@@ -149,16 +169,15 @@ TWPageHero::TWPageHero(const QString &eyebrow, const QString &title, const QStri
     column->addWidget(m_lede);
 
     auto *trailingBox = new QWidget(this);
-    trailingBox->setMaximumWidth(560);
     m_trailingBox = new QVBoxLayout(trailingBox);
     m_trailingBox->setContentsMargins(0, 4, 0, 0);
     trailingBox->hide();
-    column->addWidget(trailingBox);
+    column->addLayout(leadingFrame(trailingBox, 560));
 }
 
 void TWPageHero::setTitleTrailing(QWidget *widget)
 {
-    m_titleRow->insertWidget(1, widget);
+    m_titleRow->insertWidget(1, widget, 0, Qt::AlignVCenter);
 }
 
 void TWPageHero::setTrailing(QWidget *widget)
