@@ -1,3 +1,4 @@
+#include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 
@@ -370,8 +371,9 @@ TEST(RuntimeExitTest, ExitAtStartIsReportedWithItsStatusAndRefusal)
     EXPECT_TRUE(pane.runtime->isExited());
     EXPECT_EQ(pane.runtime->launchRejection(), QStringLiteral("Codex refused its model."));
     EXPECT_EQ(pane.runtime->view(), nullptr);
-    EXPECT_TRUE(pane.mirror.events.contains(
-        QStringLiteral("exit: code 127 \u2014 Codex refused its model.")));
+    // The record names the start failure first; the CLI's own refusal stays on the runtime.
+    EXPECT_TRUE(pane.mirror.events.contains(QStringLiteral("exit: code 127 \u2014 ")
+                                            + *launchFailureMessage(127)));
 }
 
 TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
@@ -385,6 +387,28 @@ TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
     runtime.markLaunchFailed();
     runtime.processTerminated(0, nullptr);
     EXPECT_EQ(exits, QList<std::optional<int>> {-2});
+}
+
+TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirtySeconds)
+{
+    TestSupport::ManualClock clock;
+    TerminalRuntimeServices services = TerminalRuntimeServices::quiet(clock, clock);
+    QStringList reveals;
+    services.revealConsoleToReattach = [&](const QString &agent) { reveals << agent; };
+    TerminalRuntime runtime("pane_r", TerminalProfile::Claude, std::nullopt, {}, services);
+    runtime.receiveOutput(QByteArray("\xe2\x9d\xaf "));
+    clock.advance(5s);
+    runtime.tick();
+    ASSERT_TRUE(runtime.readyFired());
+
+    runtime.enqueueDispatch(body, true, QStringLiteral("d1"));
+    const QList<Milliseconds> steps {20s, 11s, 1s};
+    for (const Milliseconds step : steps) {
+        clock.advance(step);
+        runtime.tick();
+    }
+    EXPECT_EQ(reveals, QStringList({"claude", "claude"}));
+    EXPECT_EQ(runtime.dispatchQueue().size(), 1);
 }
 
 } // namespace

@@ -20,6 +20,7 @@ class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
 class TerminalSession;
+class TerminalSurfaceHost;
 
 using TallowinKit::Milliseconds;
 
@@ -52,6 +53,8 @@ struct TerminalRuntimeServices
     // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
     std::function<void(const QString &agentId)> onReady;
     std::function<void(const QString &agentId, const QString &dispatchId)> onDispatch;
+    // Shows the agent's console so a pane that lost its view after boot gets one again.
+    std::function<void(const QString &agentId)> revealConsoleToReattach;
 
     // The clock and sleeper with sinks that record nothing.
     static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);
@@ -104,6 +107,7 @@ public:
     static constexpr Milliseconds backgroundWaitCap {1200000};
     static constexpr Milliseconds gateHoldReportAfter {3000};
     static constexpr Milliseconds gateHoldReportEvery {10000};
+    static constexpr Milliseconds reattachRevealEvery {30000};
     static constexpr int retypeLimit = 4;
     static constexpr qsizetype tailLimit = 4000;
     // The prompt wait and echo window.
@@ -188,6 +192,15 @@ public:
     // The running view of an agent pane, to be shown again instead of starting a second child.
     TerminalSession *liveAgentView() const;
 
+    // --- pane hosts ---
+    // A host asks to show this pane (it entered a window, or its window became key or changed
+    // visibility). It takes the live session when its window deserves it; nothing is started.
+    void adoptSurface(TerminalSurfaceHost &claimant);
+    // The host a freshly started session was placed in.
+    void setHostPane(TerminalSurfaceHost *host);
+    // The host that shows the session now, if it still exists.
+    TerminalSurfaceHost *hostPane() const;
+
 Q_SIGNALS:
     void titleChanged(const QString &title);
     void isExitedChanged(bool exited);
@@ -237,6 +250,8 @@ private:
     bool m_needsAttention = false;
     bool m_isWorking = false;
     QPointer<TerminalSession> m_view;
+    TerminalSurfaceHost *m_hostPane = nullptr; // valid while m_hostObject lives
+    QPointer<QObject> m_hostObject;
     QStringList m_pending;
     QString m_outputTail;
     QStringDecoder m_decoder {QStringDecoder::Utf8};
@@ -279,6 +294,7 @@ private:
     std::optional<Milliseconds> m_dequeuedQueuedAt;
     bool m_idleRepumpRunning = false;
     Milliseconds m_gateHoldNotedAt;
+    std::optional<Milliseconds> m_reattachAttemptedAt;
 };
 
 // Pure screen readings of the working state.

@@ -1,11 +1,11 @@
 // The attached view, output intake and the end of the pane process.
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_surface_host.h"
 #include "agents/terminal/terminal_text.h"
 #include "diagnostics/terminal_recorders.h"
-
-#include <sys/wait.h>
 
 namespace {
 QString withoutTrailingLineBreaks(QString text)
@@ -81,24 +81,19 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
         return;
     if (m_isExited)
         return;
-    std::optional<int> code;
-    QString statusText = QStringLiteral("signal/SIGTERM");
-    if (waitStatus) {
-        if (WIFSIGNALED(*waitStatus))
-            statusText = QStringLiteral("signal %1").arg(WTERMSIG(*waitStatus));
-        else {
-            code = WEXITSTATUS(*waitStatus);
-            statusText = QStringLiteral("code %1").arg(*code);
-        }
-    }
+    const ExitStatusReading status = exitStatusText(waitStatus);
+    const std::optional<int> code = status.code;
     m_isExited = true;
     m_exitCode = code;
     if (code && *code != 0 && m_cli.startupRefusal)
         m_launchRejection = m_cli.startupRefusal(m_outputTail);
     if (m_services.mirror.isRecording()) {
-        QString record = statusText;
-        if (m_launchRejection)
-            record += QStringLiteral(" \u2014 ") + *m_launchRejection;
+        QString record = status.text;
+        std::optional<QString> reason = launchFailureMessage(code);
+        if (!reason)
+            reason = m_launchRejection;
+        if (reason)
+            record += QStringLiteral(" \u2014 ") + *reason;
         if (m_terminationCause)
             record += QStringLiteral(" \u2014 ") + *m_terminationCause;
         m_services.mirror.recordTerminal(agentID().value_or(QString()), QStringLiteral("exit"),
@@ -118,11 +113,11 @@ void TerminalRuntime::markLaunchFailed()
     if (m_isExited)
         return;
     m_isExited = true;
-    m_exitCode = -2;
+    m_exitCode = launchFailedExitCode;
     m_terminationCause.reset();
     Q_EMIT isExitedChanged(true);
     if (onExit)
-        onExit(-2);
+        onExit(launchFailedExitCode);
 }
 
 TerminalSession *TerminalRuntime::liveAgentView() const
@@ -130,4 +125,49 @@ TerminalSession *TerminalRuntime::liveAgentView() const
     if (m_profile == TerminalProfile::Shell || !m_view || !m_view->isRunning() || m_isExited)
         return nullptr;
     return m_view;
+}
+
+void TerminalRuntime::setHostPane(TerminalSurfaceHost *host)
+{
+    m_hostPane = host;
+    m_hostObject = host ? host->hostObject() : nullptr;
+}
+
+TerminalSurfaceHost *TerminalRuntime::hostPane() const
+{
+    return m_hostObject ? m_hostPane : nullptr;
+}
+
+void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
+{
+    if (!m_view)
+        return;
+    TerminalSurfaceHost *holder = hostPane();
+    if (holder == &claimant) {
+        if (!m_submitInProgress)
+            claimant.refreshSurfaceSize();
+        return;
+    }
+    const SurfaceHostWindow claimantWindow = claimant.hostWindow();
+    std::optional<SurfaceHostWindow> holderWindow;
+    if (holder)
+        holderWindow = holder->hostWindow();
+    const auto agent = agentID();
+    const bool recording = agent && m_services.mirror.isRecording();
+    if (!claimantTakesSurface(claimantWindow, holderWindow)) {
+        if (recording)
+            m_services.mirror.recordTerminal(
+                *agent, QStringLiteral("host-standoff"),
+                surfaceStandoffText(claimantWindow.visible, holderWindow && holderWindow->visible));
+        return;
+    }
+    if (holder)
+        holder->releaseSurface();
+    setHostPane(&claimant);
+    claimant.showSurface(m_view);
+    if (!m_submitInProgress)
+        claimant.refreshSurfaceSize();
+    if (recording)
+        m_services.mirror.recordTerminal(*agent, QStringLiteral("reattach-view"),
+                                         surfaceRehostedText(claimantWindow.key));
 }

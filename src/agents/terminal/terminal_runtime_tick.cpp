@@ -48,8 +48,20 @@ void TerminalRuntime::tick()
         reportGateHold(t);
         return;
     }
-    if (!m_view && m_profile != TerminalProfile::Shell)
-        return; // the queue waits for a view; the console reveal is its owner's business
+    if (!m_view && m_profile != TerminalProfile::Shell) {
+        // The queue waits for a view; showing the console re-hosts one, at most every 30 s.
+        const auto agent = agentID();
+        if (m_readyFired && agent
+            && (!m_reattachAttemptedAt || t - *m_reattachAttemptedAt > reattachRevealEvery)) {
+            m_reattachAttemptedAt = t;
+            diag(QStringLiteral("[terminal] ") + *agent
+                 + QStringLiteral(" surface detached post-boot \u2014 forcing a window reveal to "
+                                  "reattach"));
+            if (m_services.revealConsoleToReattach)
+                m_services.revealConsoleToReattach(*agent);
+        }
+        return;
+    }
 
     QueuedDispatch head = m_dispatchQueue.takeFirst();
     m_dequeuedQueuedAt = head.queuedAt;

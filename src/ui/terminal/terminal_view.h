@@ -20,6 +20,9 @@ public:
     void setSession(TerminalSession *session);
     TerminalSession *session() const { return m_session; }
 
+    // Asks the session for the grid that fits the view's current size.
+    void refreshSize() { pushSize(); }
+
     // Lines of scrollback shown above the screen (0: the live screen).
     int scrollOffset() const { return m_scrollOffset; }
 

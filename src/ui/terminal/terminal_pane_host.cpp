@@ -1,0 +1,164 @@
+#include "ui/terminal/terminal_pane_host.h"
+
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "ui/terminal/terminal_view.h"
+
+#include <QEvent>
+#include <QTimer>
+
+TerminalPaneHost::TerminalPaneHost(TerminalRuntime *runtime, QWidget *parent)
+    : QWidget(parent)
+    , m_runtime(runtime)
+{
+    resize(TerminalSession::initialFrame);
+    if (parent)
+        installWindowObservers();
+}
+
+TerminalPaneHost::~TerminalPaneHost()
+{
+    detach();
+}
+
+TerminalRuntime *TerminalPaneHost::runtime() const
+{
+    return m_runtime;
+}
+
+void TerminalPaneHost::installWindowObservers()
+{
+    if (m_observedWindow)
+        m_observedWindow->removeEventFilter(this);
+    m_observedWindow = nullptr;
+    if (!m_runtime || window() == this)
+        return;
+    m_observedWindow = window();
+    m_observedWindow->installEventFilter(this);
+}
+
+void TerminalPaneHost::detach()
+{
+    if (m_observedWindow)
+        m_observedWindow->removeEventFilter(this);
+    m_observedWindow = nullptr;
+    m_runtime = nullptr;
+}
+
+void TerminalPaneHost::reattach()
+{
+    if (m_runtime)
+        m_runtime->adoptSurface(*this);
+}
+
+void TerminalPaneHost::scheduleReattach()
+{
+    QTimer::singleShot(0, this, &TerminalPaneHost::reattach);
+}
+
+SurfaceHostWindow TerminalPaneHost::hostWindow() const
+{
+    const QWidget *frame = window();
+    if (frame == this)
+        return {};
+    // A host on a hidden page of a shown window counts as hidden, as its window would.
+    return {true, isVisible() && !frame->isMinimized(), frame->isActiveWindow()};
+}
+
+void TerminalPaneHost::showSurface(TerminalSession *session)
+{
+    if (!m_view) {
+        m_view = new TerminalView(this);
+        m_view->setGeometry(rect());
+        m_view->show();
+    }
+    m_view->setSession(session);
+}
+
+void TerminalPaneHost::releaseSurface()
+{
+    if (!m_view)
+        return;
+    TerminalView *view = std::exchange(m_view, nullptr);
+    view->setSession(nullptr);
+    view->hide();
+    view->deleteLater();
+}
+
+void TerminalPaneHost::refreshSurfaceSize()
+{
+    if (!m_view)
+        return;
+    m_view->setGeometry(rect());
+    m_view->refreshSize();
+}
+
+bool TerminalPaneHost::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        installWindowObservers();
+        scheduleReattach();
+        break;
+    case QEvent::Show:
+        // An ancestor may have moved to another window since the last look.
+        if (m_observedWindow != window())
+            installWindowObservers();
+        scheduleReattach();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+bool TerminalPaneHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_observedWindow) {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+        case QEvent::Hide:
+            scheduleReattach();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TerminalPaneHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(rect());
+}
+
+TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
+                                      TerminalSurfaceServices &services, QWidget *parent)
+{
+    auto *host = new TerminalPaneHost(&runtime, parent);
+    if (runtime.liveAgentView())
+        return host;
+    if (TerminalSession *session
+        = ensurePaneSession(runtime, settings, services.ledger, services.mirror)) {
+        host->showSurface(session);
+        runtime.setHostPane(host);
+    }
+    return host;
+}
+
+void dismantleTerminalSurface(TerminalPaneHost &host, TerminalSurfaceServices &services)
+{
+    TerminalRuntime *runtime = host.runtime();
+    const bool held = host.terminalSubview() != nullptr;
+    host.detach();
+    if (!runtime || !held)
+        return;
+    const bool quitting = services.applicationQuitting && services.applicationQuitting();
+    releasePaneView(*runtime, quitting, services.mirror);
+}

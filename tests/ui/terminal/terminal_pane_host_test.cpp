@@ -1,0 +1,304 @@
+#include "ui/terminal/terminal_pane_host.h"
+
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "coordination/delivery/dispatch_telemetry.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/delivery_receipts.h"
+#include "ui/terminal/terminal_view.h"
+
+#include "fake_cli_folder.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using TestSupport::FakeCliFolder;
+
+namespace {
+
+struct EventMirror : DebugMirrorRecording
+{
+    QStringList events;
+    bool isRecording() const override { return true; }
+    void recordTerminal(const std::optional<QString> &, const QString &name,
+                        const std::optional<QString> &detail) override
+    {
+        events << name + QLatin1String(": ") + detail.value_or(QString());
+    }
+    bool has(const QString &prefix) const
+    {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const QString &e) { return e.startsWith(prefix); });
+    }
+};
+
+// A pane on the fake CLI with the services a console gives its hosts.
+struct PaneFixture
+{
+    FakeCliFolder fake;
+    TestSupport::ManualClock clock;
+    EventMirror mirror;
+    DispatchTelemetrySink telemetry;
+    DeliveryReceipts receipts;
+    BugReportRecording bugReports;
+    TerminalChildLedger ledger;
+    bool quitting = false;
+    TerminalSurfaceServices surfaces {ledger, mirror, [this] { return quitting; }};
+    PaneSpawnSettings settings;
+    std::unique_ptr<TerminalRuntime> runtime;
+
+    explicit PaneFixture(TerminalProfile profile, const QString &persona = QStringLiteral("claude"))
+    {
+        settings.shell = QStringLiteral("/bin/sh");
+        settings.homeFolder = TestSupport::testHome();
+        TerminalRuntimeServices services {clock,      clock,  telemetry, receipts,
+                                          bugReports, mirror, {},        {}};
+        runtime
+            = std::make_unique<TerminalRuntime>(QStringLiteral("pane_") + persona, profile,
+                                                std::nullopt, TerminalCliBehaviour {}, services);
+        if (profile != TerminalProfile::Shell)
+            runtime->setExecCommand(fake.programPath(persona));
+    }
+    TerminalPaneHost *makeHost(QWidget *parent)
+    {
+        return makeTerminalSurface(*runtime, settings, surfaces, parent);
+    }
+    bool screenShows(const QString &text) const
+    {
+        return runtime->view() && runtime->view()->visibleRows().join('\n').contains(text);
+    }
+};
+
+// A top-level window holding one pane host, as a console window does.
+struct HostWindow
+{
+    QWidget window;
+    TerminalPaneHost *host = nullptr;
+
+    HostWindow(PaneFixture &pane, const char *title)
+    {
+        window.setWindowTitle(QString::fromLatin1(title));
+        window.resize(640, 360);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        host = pane.makeHost(&window);
+        layout->addWidget(host);
+    }
+    void showAndActivate()
+    {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(TestSupport::waitUntil([this] { return window.isActiveWindow(); }));
+        TestSupport::processEventsFor(5ms);
+    }
+};
+
+TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChild)
+{
+    PaneFixture pane(TerminalProfile::Claude);
+    HostWindow dashboard(pane, "dashboard");
+    ASSERT_NE(dashboard.host->terminalSubview(), nullptr);
+    TerminalSession *session = pane.runtime->view();
+    ASSERT_NE(session, nullptr);
+    const pid_t child = session->pid();
+    dashboard.showAndActivate();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.screenShows(QString::fromUtf8("❯")); }));
+
+    // A second window shown but not active does not take the pane from a visible holder.
+    HostWindow console(pane, "console");
+    EXPECT_EQ(console.host->terminalSubview(), nullptr);
+    console.window.show();
+    TestSupport::processEventsFor(5ms);
+    if (!console.window.isActiveWindow()) {
+        EXPECT_EQ(console.host->terminalSubview(), nullptr);
+        EXPECT_TRUE(pane.mirror.has("host-standoff: pane host declined to steal the surface "
+                                    "(claimant visible, holder visible)"));
+    }
+
+    // Once it becomes the active window it does.
+    console.showAndActivate();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return console.host->terminalSubview(); }));
+    EXPECT_EQ(dashboard.host->terminalSubview(), nullptr);
+    EXPECT_EQ(pane.runtime->hostPane(), console.host);
+    EXPECT_EQ(console.host->terminalSubview()->session(), session);
+    EXPECT_TRUE(pane.mirror.has("reattach-view: re-hosted the live surface into a key window"));
+
+    // The hidden dashboard cannot take it back from the visible console ...
+    dashboard.host->reattach();
+    EXPECT_EQ(dashboard.host->terminalSubview(), nullptr);
+    EXPECT_TRUE(pane.mirror.has("host-standoff: pane host declined to steal the surface "
+                                "(claimant visible"));
+
+    // ... until the console is hidden and the dashboard is active again.
+    console.window.hide();
+    dashboard.showAndActivate();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return dashboard.host->terminalSubview(); }));
+
+    EXPECT_EQ(pane.ledger.spawned(), 1);
+    EXPECT_EQ(pane.runtime->view(), session);
+    EXPECT_EQ(session->pid(), child);
+    EXPECT_TRUE(session->isRunning());
+}
+
+TEST(TerminalPaneHostTest, HostInNoWindowNeverTakesTheSurface)
+{
+    PaneFixture pane(TerminalProfile::Claude);
+    std::unique_ptr<TerminalPaneHost> first(pane.makeHost(nullptr));
+    ASSERT_TRUE(pane.runtime->liveAgentView());
+    // The fresh host holds the surface; a second windowless host may not take it.
+    std::unique_ptr<TerminalPaneHost> second(pane.makeHost(nullptr));
+    second->reattach();
+    EXPECT_EQ(second->terminalSubview(), nullptr);
+    // Nor once the holder is gone.
+    dismantleTerminalSurface(*first, pane.surfaces);
+    first.reset();
+    second->reattach();
+    EXPECT_EQ(second->terminalSubview(), nullptr);
+    EXPECT_EQ(pane.ledger.spawned(), 1);
+}
+
+TEST(TerminalPaneHostTest, HostTakenOutOfItsWindowKeepsNoObserversAndAdoptsNothing)
+{
+    PaneFixture pane(TerminalProfile::Claude);
+    HostWindow window(pane, "console");
+    window.showAndActivate();
+    TerminalPaneHost *host = window.host;
+    host->releaseSurface();
+    pane.runtime->setHostPane(nullptr);
+    host->setParent(nullptr);
+    TestSupport::processEventsFor(5ms);
+    window.showAndActivate();
+    EXPECT_EQ(host->terminalSubview(), nullptr);
+    delete host;
+}
+
+struct TeardownCase
+{
+    const char *name;
+    TerminalProfile profile;
+    bool quitting;
+    bool childSurvives;
+};
+
+class PaneTeardownTest : public ::testing::TestWithParam<TeardownCase>
+{
+};
+
+TEST_P(PaneTeardownTest, ClosingTheWindowEndsOnlyAShellOrAQuittingAppsChild)
+{
+    PaneFixture pane(GetParam().profile);
+    pane.quitting = GetParam().quitting;
+    std::optional<std::optional<int>> exit;
+    pane.runtime->onExit = [&](std::optional<int> code) { exit = code; };
+    {
+        HostWindow window(pane, "console");
+        window.showAndActivate();
+        // Give the child time to start its shell or CLI before the window closes.
+        TestSupport::processEventsFor(100ms);
+        ASSERT_NE(pane.runtime->view(), nullptr);
+        ASSERT_TRUE(pane.runtime->view()->isRunning());
+        dismantleTerminalSurface(*window.host, pane.surfaces);
+    }
+    if (GetParam().childSurvives) {
+        TestSupport::processEventsFor(30ms);
+        ASSERT_NE(pane.runtime->view(), nullptr);
+        EXPECT_TRUE(pane.runtime->view()->isRunning());
+        EXPECT_FALSE(exit.has_value());
+        EXPECT_TRUE(pane.mirror.has("detach: "));
+        // The next window shows the same running child.
+        HostWindow again(pane, "console again");
+        again.showAndActivate();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return again.host->terminalSubview(); }));
+        EXPECT_EQ(pane.ledger.spawned(), 1);
+        pane.runtime->view()->terminate();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
+    } else {
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
+        ASSERT_TRUE(exit.has_value());
+        EXPECT_FALSE(exit->has_value()); // ended by a signal
+        EXPECT_TRUE(pane.mirror.events.last().startsWith("exit: signal "));
+        EXPECT_TRUE(pane.mirror.events.last().contains("view-teardown"))
+            << pane.mirror.events.join(" / ").toStdString();
+    }
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return pane.ledger.exited() == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaneTeardownTest,
+    ::testing::Values(TeardownCase {"AgentPaneKeepsItsChild", TerminalProfile::Claude, false, true},
+                      TeardownCase {"ShellPaneEndsItsChild", TerminalProfile::Shell, false, false},
+                      TeardownCase {"QuittingEndsAnAgentsChild", TerminalProfile::Claude, true,
+                                    false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure)
+{
+    PaneFixture pane(TerminalProfile::Codex, QStringLiteral("codex"));
+    std::optional<std::optional<int>> exit;
+    pane.runtime->onExit = [&](std::optional<int> code) { exit = code; };
+    // Running out of descriptors makes the pseudo-terminal unobtainable.
+    struct rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit tight = old;
+    tight.rlim_cur = 3;
+    setrlimit(RLIMIT_NOFILE, &tight);
+    std::unique_ptr<TerminalPaneHost> host(pane.makeHost(nullptr));
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_TRUE(pane.runtime->isExited());
+    EXPECT_EQ(exit, std::optional<std::optional<int>>(-2));
+    EXPECT_EQ(host->terminalSubview(), nullptr);
+    EXPECT_EQ(pane.runtime->exitCode(), -2);
+    EXPECT_EQ(pane.ledger.spawned(), 0);
+}
+
+// Two panes of one tab side by side, each drawing its fake CLI's screen.
+TEST(TerminalPaneHostTest, DrawsTwoPanesOfATab)
+{
+    PaneFixture claude(TerminalProfile::Claude);
+    claude.fake.setScenario(
+        "claude",
+        "start.print = \\e[1;38;5;208m\\u273B Welcome to the fake Claude\\e[0m\\r\\n"
+        "\\e[38;2;80;200;120m\\u25CF\\e[0m Read \\e[4msrc/session.cpp\\e[0m "
+        "\\e[48;2;200;40;40m 2 errors \\e[0m\\r\\n\\r\\n");
+    PaneFixture codex(TerminalProfile::Codex, QStringLiteral("codex"));
+    codex.fake.setScenario("codex",
+                           "start.print = \\e[38;5;39m>_ OpenAI Codex (fake)\\e[0m\\r\\n"
+                           "\\e[2mmodel:\\e[0m gpt-5   \\e[2mdirectory:\\e[0m ~/work\\r\\n"
+                           "\\e[7m Action Required \\e[0m\\r\\n\\r\\n");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Console"));
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *split = new QSplitter(Qt::Horizontal, &window);
+    layout->addWidget(split);
+    split->addWidget(claude.makeHost(split));
+    split->addWidget(codex.makeHost(split));
+    window.resize(1200, 420);
+    window.show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return claude.screenShows(QString::fromUtf8("❯")) && codex.screenShows("Action Required");
+    }));
+    TestSupport::processEventsFor(60ms);
+    const QImage image = window.grab().toImage();
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        image.save(dir + "/terminal-pane-host-two-panes.png");
+    }
+    // Each pane's grid follows its half of the window.
+    EXPECT_LT(claude.runtime->view()->surface().columns(), 100);
+    EXPECT_LT(codex.runtime->view()->surface().columns(), 100);
+}
+
+} // namespace
