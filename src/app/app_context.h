@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/api_envelope.h"
+#include "api/credentials/keyring.h"
 #include "app_shell_hooks.h"
 #include "application_info.h"
 #include "kit/clock.h"
@@ -16,6 +18,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class APIClient;
+class AuthenticationProvider;
+class CredentialBroker;
+class HostedAuthClient;
+class KeychainTokenStore;
+class QNetworkAccessManager;
+class SessionController;
+class StableDeviceID;
+class TerminalAttentionCenter;
+class URLSessionAPIClient;
+class WorkspaceSession;
 
 // The composition root's product: the one owner of the application-wide services for the whole
 // run, and the slots of the selected workspace's live graph. Every window reaches the services
@@ -47,9 +61,21 @@ public:
     TallowinKit::Sleeper &sleeper() { return *m_clock; }
     UserDefaults &defaults() { return *m_defaults; }
     const ApplicationInfo &info() const { return m_info; }
+    StableDeviceID &deviceID() { return *m_deviceID; }
     ShellNotificationHub &notificationHub() { return *m_hub; }
     RoomOpenQuestions &roomOpenQuestions() { return m_roomOpenQuestions; }
     AppShellHooks &shellHooks() { return m_hooks; }
+
+    AuthenticationProvider &authProvider() { return *m_authProvider; }
+    const KeychainTokenStore &tokenStore() const { return *m_tokenStore; }
+    SessionController &session() { return *m_session; }
+    // The one API client of every application-wide service.
+    APIClient &api();
+    const URLSessionAPIClient &apiClient() const { return *m_api; }
+    WorkspaceSession &workspace() { return *m_workspace; }
+    // Workspace credentials in the keyring scope this build uses.
+    const CredentialBroker &credentials() const { return *m_credentials; }
+    TerminalAttentionCenter &attention() { return *m_attention; }
 
     // The hosted sign-in service's publishable key; none selects the development provider.
     std::optional<QString> authPublishableKey() const;
@@ -57,10 +83,12 @@ public:
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;
 
-    // The per-workspace refresh the workspace bootstrap plugs in; empty until it exists.
-    using WorkspaceRefresh = std::function<QCoro::Task<>(QString workspaceId)>;
+    // The per-workspace refresh the workspace bootstrap plugs in; empty until it exists. It is
+    // given a copy of the selected workspace's record.
+    using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
-    // Refreshes the selected workspace; callers for the same workspace share one run.
+    // Refreshes the selected workspace; callers for the same workspace share one run, another
+    // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
     bool isRefreshing(const QString &workspaceId) const
     {
@@ -82,15 +110,29 @@ Q_SIGNALS:
 private:
     explicit AppContext(Environment environment);
     void built(const QString &service) { m_built.append(service); }
+    void buildSignIn();
+    void buildCloudClient();
 
+    // Declaration order is teardown order in reverse: a service goes before what it was given.
     ApplicationInfo m_info;
+    QString m_defaultsPath;
     QStringList m_built;
     std::unique_ptr<TallowinKit::SystemClock> m_clock;
     std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<StableDeviceID> m_deviceID;
     std::unique_ptr<ShellNotificationHub> m_hub;
     RoomOpenQuestions m_roomOpenQuestions;
     AppShellHooks m_hooks;
-    std::function<std::optional<QString>()> m_selection;
+    Keyring m_keyring;
+    std::unique_ptr<HostedAuthClient> m_hostedAuth;
+    std::unique_ptr<AuthenticationProvider> m_authProvider;
+    std::unique_ptr<KeychainTokenStore> m_tokenStore;
+    std::unique_ptr<SessionController> m_session;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<URLSessionAPIClient> m_api;
+    std::unique_ptr<WorkspaceSession> m_workspace;
+    std::unique_ptr<CredentialBroker> m_credentials;
+    std::unique_ptr<TerminalAttentionCenter> m_attention;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

@@ -1,5 +1,6 @@
 // One running copy per user, seen with two real program processes.
 #include "app/single_instance.h"
+#include "local_cloud_server.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -24,7 +25,12 @@ protected:
         const QString runtime = home + QStringLiteral("/run");
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(m_cloud);
         m_env = QProcessEnvironment::systemEnvironment();
+        // Signed in with the development provider against the stand-in on this computer.
+        m_env.insert(QStringLiteral("TallowinAPIBaseURL"), m_cloud->baseUrl().toString());
+        m_env.remove(QStringLiteral("TallowinClerkPublishableKey"));
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_env.insert(QStringLiteral("QT_LOGGING_RULES"),
@@ -67,6 +73,7 @@ protected:
         return TestSupport::waitUntil([&] { return copy.state() == QProcess::NotRunning; });
     }
 
+    std::unique_ptr<LocalCloud::LocalCloudServer> m_cloud;
     QProcessEnvironment m_env;
     QString m_socket;
     std::vector<std::unique_ptr<QProcess>> m_copies;
@@ -110,6 +117,20 @@ TEST_F(TwoCopiesTest, ALaunchWithALinkHandsItOverAndExits)
     EXPECT_FALSE(log.contains(QStringLiteral("ws_1"))) << "links are never logged";
     TestSupport::processEventsFor(300ms);
     EXPECT_EQ(first.state(), QProcess::Running) << "the first copy stays up";
+}
+
+TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud)
+{
+    m_cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"),
+                                     LocalCloud::LocalCloudServer::developmentUser.id);
+    startListening();
+    const QString list = QStringLiteral("/api/workspaces");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return m_cloud->countReceived("GET", list) >= 1; }));
+    for (const LocalCloud::HttpRequest &request : m_cloud->received()) {
+        if (request.path == list)
+            EXPECT_EQ(request.header("authorization"),
+                      "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
+    }
 }
 
 TEST(SingleInstanceTest, LaunchLinksAreTheTallowinAndCallbackSchemesOnly)

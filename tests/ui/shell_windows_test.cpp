@@ -1,15 +1,24 @@
 // The application's windows: launch check, "Console" windows keyed by request, the tray icon.
+#include "agents/terminal/terminal_attention.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
+#include "local_cloud_server.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/help_window.h"
+#include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -19,10 +28,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLiteral("tallowin")})
+// Nothing listens there: a start-up that reaches for the cloud fails fast, on this computer.
+const QString unreachableCloud = QStringLiteral("http://127.0.0.1:9");
+
+std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLiteral("tallowin")},
+                                     const QString &cloud = unreachableCloud)
 {
     AppContext::Environment environment {
-        ApplicationInfo(QString(), [](const QString &) { return std::optional<QString>(); }),
+        ApplicationInfo(QString(),
+                        [cloud](const QString &name) -> std::optional<QString> {
+                            if (name == ApplicationInfo::apiBaseURLKey)
+                                return cloud;
+                            return std::nullopt;
+                        }),
         TestSupport::testHome() + QStringLiteral("/defaults.conf")};
     return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)), nullptr,
                                          arguments);
@@ -134,19 +152,203 @@ TEST(TrayIconTest, WarnsWhileAnAgentNeedsThePerson)
                      QStringLiteral("Tallowin — an agent needs you"), QStringLiteral("Tallowin")}));
 }
 
-// With TALLOWIN_SCREENSHOT_DIR set, saves pictures of the dashboard and the tray menu there.
-TEST(ShellScreenshots, DashboardAndTrayMenu)
+TEST(TrayIconTest, FollowsTheAttentionCentre)
+{
+    auto app = makeApp();
+    TerminalAttentionCenter &attention = app->context().attention();
+    attention.update(QStringLiteral("pane-1"), true);
+    EXPECT_TRUE(app->tray().showsWarning());
+    attention.update(QStringLiteral("pane-1"), false);
+    EXPECT_FALSE(app->tray().showsWarning());
+}
+
+QStringList column(const QAbstractItemModel &model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values << model.index(row, 0).data(role).toString();
+    return values;
+}
+
+QString selectedName(const QAbstractItemModel &model)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        if (index.data(WorkspaceListModel::SelectedRole).toBool())
+            return index.data(Qt::DisplayRole).toString();
+    }
+    return {};
+}
+
+QString labelText(QWidget *window, const char *name)
+{
+    auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
+    return label && label->isVisibleTo(window) ? label->text() : QString();
+}
+
+class DashboardWorkspaces : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        const QString dev = LocalCloud::LocalCloudServer::developmentUser.id;
+        cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev);
+        quay = cloud->state()
+                   .createWorkspace(QStringLiteral("Quay & Docks"), QStringLiteral("quay"), dev)
+                   .id;
+        cloud->state().createWorkspace(QStringLiteral("Lighthouse"), QStringLiteral("lighthouse"),
+                                       dev);
+        cloud->state().createWorkspace(QStringLiteral("Not mine"), QStringLiteral("other"),
+                                       QStringLiteral("user_other"));
+    }
+
+    // What a previous run left selected.
+    static void storeSelection(const QString &workspaceId)
+    {
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspaceId);
+        stored.sync();
+    }
+
+    // The application up with its dashboard, after its first start-up run.
+    std::unique_ptr<TallowinApp> startApp()
+    {
+        auto app = makeApp({QStringLiteral("tallowin")}, cloud->baseUrl().toString());
+        int finished = 0;
+        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                         [&finished] { ++finished; });
+        app->openDashboard();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        return app;
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString quay;
+};
+
+TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
+{
+    storeSelection(quay);
+    auto app = startApp();
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    auto *list = dashboard->findChild<QListView *>(QStringLiteral("workspaceList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->model(), nullptr);
+    EXPECT_EQ(column(*list->model(), Qt::DisplayRole),
+              QStringList({QStringLiteral("Harbour"), QStringLiteral("Quay & Docks"),
+                           QStringLiteral("Lighthouse")}));
+    EXPECT_EQ(selectedName(*list->model()), QStringLiteral("Quay & Docks"));
+    EXPECT_EQ(labelText(dashboard, "dashboardStatus"),
+              QStringLiteral("Signed in as dev@tallowin.local"));
+    EXPECT_EQ(labelText(dashboard, "workspaceNote"), QString());
+    for (QLabel *label : dashboard->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
+{
+    auto app = startApp();
+    WorkspaceListModel &model = app->workspaceList();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(selectedName(model), QStringLiteral("Harbour")) << "nothing stored: the first";
+
+    WorkspaceSession &session = app->context().workspace();
+    session.select(session.workspaces().at(2));
+    EXPECT_EQ(selectedName(model), QStringLiteral("Lighthouse"));
+
+    cloud->state().removeWorkspace(session.workspaces().at(2).id);
+    ASSERT_TRUE(TestSupport::runTask(session.reload()));
+    EXPECT_EQ(column(model, WorkspaceListModel::SlugRole),
+              QStringList({QStringLiteral("harbour"), QStringLiteral("quay")}));
+    EXPECT_EQ(selectedName(model), QStringLiteral("Harbour")) << "a vanished selection falls back";
+}
+
+TEST(DashboardStartTest, AnUnreachableCloudIsSaidAboveTheEmptyList)
+{
+    auto app = makeApp();
+    int finished = 0;
+    QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                     [&finished] { ++finished; });
+    app->openDashboard();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+    EXPECT_TRUE(labelText(app->dashboardIfOpen(), "workspaceNote")
+                    .startsWith(QStringLiteral("Couldn't load your workspaces. ")));
+    EXPECT_EQ(app->workspaceList().rowCount(), 0);
+}
+
+struct StatusCase
+{
+    const char *name;
+    DashboardStatus status;
+    QString statusText;
+    QString note;
+};
+
+class DashboardStatusText : public testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(DashboardStatusText, SaysWhoIsSignedInAndWhatTheListIsWaitingFor)
+{
+    EXPECT_EQ(GetParam().status.statusText(), GetParam().statusText);
+    EXPECT_EQ(GetParam().status.workspaceNote(), GetParam().note);
+}
+
+const AuthUser withEmail {QStringLiteral("user_1"), QStringLiteral("ada@example.com")};
+const AuthUser withoutEmail {QStringLiteral("user_2"), QString()};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DashboardStatusText,
+    testing::Values(
+        StatusCase {
+            "StartingUp", {AuthState::loading()}, "Connecting…", "Sign in to see your workspaces."},
+        StatusCase {"SignedOut",
+                    {AuthState::signedOut()},
+                    "Not signed in",
+                    "Sign in to see your workspaces."},
+        StatusCase {"SigningIn",
+                    {AuthState::authenticating()},
+                    "Signing in…",
+                    "Sign in to see your workspaces."},
+        StatusCase {"SignInFailedShowsTheMessage",
+                    {AuthState::error(QStringLiteral("Sign-in didn't complete. Try again."))},
+                    "Sign-in didn't complete. Try again.",
+                    "Sign in to see your workspaces."},
+        StatusCase {"SignedInLoading",
+                    {AuthState::signedIn(withEmail)},
+                    "Signed in as ada@example.com",
+                    "Loading your workspaces…"},
+        StatusCase {"SignedInWithoutEmailShowsTheId",
+                    {AuthState::signedIn(withoutEmail), true, 2},
+                    "Signed in as user_2",
+                    ""},
+        StatusCase {"NoWorkspacesYet",
+                    {AuthState::signedIn(withEmail), true, 0},
+                    "Signed in as ada@example.com",
+                    "You have no workspaces yet."},
+        StatusCase {
+            "LoadFailed",
+            {AuthState::signedIn(withEmail), true, 2, QStringLiteral("You appear to be offline.")},
+            "Signed in as ada@example.com",
+            "Couldn't load your workspaces. You appear to be offline."}),
+    [](const testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves pictures of the dashboard with the signed-in user's
+// workspaces and of the tray menu there.
+TEST_F(DashboardWorkspaces, Screenshots)
 {
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
-    auto app = makeApp();
-    app->openDashboard();
+    storeSelection(quay);
+    auto app = startApp();
     DashboardWindow *dashboard = app->dashboardIfOpen();
-    dashboard->setStatusText(QStringLiteral("Signed in as dev-user · workspace Tallowin Dev"));
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(dashboard->grab().save(QDir(dir).filePath(QStringLiteral("dashboard.png"))));
+    EXPECT_TRUE(dashboard->grab().save(QDir(dir).filePath(QStringLiteral("workspace-list.png"))));
     QMenu &menu = app->tray().menu();
     menu.popup(QPoint(0, 0));
     TestSupport::processEventsFor(100ms);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -28,7 +29,30 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_status->setObjectName(QStringLiteral("dashboardStatus"));
     layout->addWidget(title);
     layout->addWidget(m_status);
-    layout->addStretch(1);
+    layout->addSpacing(24);
+
+    auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
+    heading->setTextFormat(Qt::PlainText);
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    m_workspaceNote = new QLabel(content);
+    m_workspaceNote->setTextFormat(Qt::PlainText);
+    m_workspaceNote->setObjectName(QStringLiteral("workspaceNote"));
+    m_workspaceNote->setWordWrap(true);
+    m_workspaceNote->hide();
+    m_workspaces = new QListView(content);
+    m_workspaces->setObjectName(QStringLiteral("workspaceList"));
+    // The list shows which workspace is selected; switching is not offered here.
+    m_workspaces->setSelectionMode(QAbstractItemView::NoSelection);
+    m_workspaces->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_workspaces->setUniformItemSizes(true);
+    m_workspaces->setSpacing(3);
+    m_workspaces->setIconSize(QSize(16, 16));
+    m_workspaces->setMaximumWidth(480);
+    layout->addWidget(heading);
+    layout->addWidget(m_workspaceNote);
+    layout->addWidget(m_workspaces, 1);
     setCentralWidget(content);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -46,6 +70,17 @@ DashboardWindow::DashboardWindow(QWidget *parent)
 void DashboardWindow::setStatusText(const QString &text)
 {
     m_status->setText(text);
+}
+
+void DashboardWindow::setWorkspaceModel(QAbstractItemModel *model)
+{
+    m_workspaces->setModel(model);
+}
+
+void DashboardWindow::setWorkspaceNote(const QString &text)
+{
+    m_workspaceNote->setText(text);
+    m_workspaceNote->setVisible(!text.isEmpty());
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

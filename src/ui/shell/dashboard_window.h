@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
+class QAbstractItemModel;
 class QLabel;
+class QListView;
 
 // The "dashboard" window: the main window's frame. Closing it hides it; the application keeps
 // running in the tray. The dashboard's own screens fill its centre as they are built.
@@ -15,8 +17,12 @@ public:
 
     explicit DashboardWindow(QWidget *parent = nullptr);
 
-    // One line under the title: the sign-in and workspace state.
+    // One line under the title: the sign-in state.
     void setStatusText(const QString &text);
+    // The signed-in user's workspaces, the selected one marked; the model stays the caller's.
+    void setWorkspaceModel(QAbstractItemModel *model);
+    // A line above the list (loading, empty, failed); empty hides it.
+    void setWorkspaceNote(const QString &text);
 
 Q_SIGNALS:
     // Appeared on screen (first open, and again after being closed).
@@ -30,4 +36,6 @@ protected:
 
 private:
     QLabel *m_status = nullptr;
+    QLabel *m_workspaceNote = nullptr;
+    QListView *m_workspaces = nullptr;
 };

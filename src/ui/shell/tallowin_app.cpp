@@ -1,13 +1,18 @@
 #include "tallowin_app.h"
 
+#include "agents/terminal/terminal_attention.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_logging.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
+#include "models/workspace_list_model.h"
 #include "tray_icon.h"
 
 #include <QApplication>
@@ -44,6 +49,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(m_tray, &TrayIcon::quitRequested, m_delegate,
             [this] { m_delegate->quitSequence().requestQuit(); });
     connect(m_tray, &TrayIcon::activated, this, &TallowinApp::reopen);
+    connect(&m_context->attention(), &TerminalAttentionCenter::pendingCountChanged, m_tray,
+            &TrayIcon::setPendingCount);
+    m_tray->setPendingCount(m_context->attention().pendingCount());
+
+    m_workspaceList = new WorkspaceListModel(m_context->workspace(), this);
+    connect(&m_context->session(), &SessionController::stateChanged, this,
+            &TallowinApp::showDashboardStatus);
+    connect(&m_context->workspace(), &WorkspaceSession::workspacesChanged, this,
+            &TallowinApp::showDashboardStatus);
 
     m_context->notificationHub().observe(ShellNotification::openDashboard, this,
                                          [this](const QVariant &) { openDashboard(); });
@@ -55,6 +69,7 @@ TallowinApp::~TallowinApp()
     delete m_delegate;
     delete m_tray;
     delete m_dashboard;
+    delete m_workspaceList;
     // Each console removes itself from the map as it goes.
     const auto consoles = m_consoles.values();
     for (const auto &console : consoles)
@@ -109,6 +124,8 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
+        m_dashboard->setWorkspaceModel(m_workspaceList);
+        showDashboardStatus();
     }
     m_dashboard->show();
     activate();
@@ -173,9 +190,36 @@ QCoro::Task<> TallowinApp::bootstrap()
 
 QCoro::Task<> TallowinApp::bootstrapBody()
 {
+    QPointer<TallowinApp> self = this;
     qCInfo(lcShell) << "[bootstrap] connecting services";
-    Q_EMIT bootstrapFinished();
-    co_return;
+    SessionController &session = m_context->session();
+    co_await session.start();
+    if (!self)
+        co_return;
+    if (session.isSignedIn()) {
+        const APIResult<void> loaded = co_await m_context->workspace().reload();
+        if (!self)
+            co_return;
+        self->m_workspacesLoaded = self->m_workspacesLoaded || bool(loaded);
+        self->m_workspaceLoadError
+            = loaded ? std::nullopt : std::optional<QString>(loaded.error().errorDescription());
+        self->showDashboardStatus();
+        if (loaded)
+            co_await self->m_context->refresh();
+        if (!self)
+            co_return;
+    }
+    Q_EMIT self->bootstrapFinished();
+}
+
+void TallowinApp::showDashboardStatus()
+{
+    if (!m_dashboard)
+        return;
+    DashboardStatus status {m_context->session().state(), m_workspacesLoaded,
+                            int(m_context->workspace().workspaces().size()), m_workspaceLoadError};
+    m_dashboard->setStatusText(status.statusText());
+    m_dashboard->setWorkspaceNote(status.workspaceNote());
 }
 
 bool TallowinApp::confirmQuit(const QuitConfirmationText &text)

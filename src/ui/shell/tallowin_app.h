@@ -20,6 +20,7 @@ class HelpWindow;
 class SingleInstance;
 class TerminationSignals;
 class TrayIcon;
+class WorkspaceListModel;
 
 // The application: its windows (the dashboard, "Console" windows keyed by launch request, help
 // windows), the tray icon, the delegate and the start-up bootstrap. Every quit, from the tray,
@@ -39,6 +40,7 @@ public:
 
     AppContext &context() { return *m_context; }
     AppShellDelegate &delegate() { return *m_delegate; }
+    WorkspaceListModel &workspaceList() { return *m_workspaceList; }
     TrayIcon &tray() { return *m_tray; }
     DashboardWindow *dashboardIfOpen() const { return m_dashboard; }
 
@@ -54,7 +56,9 @@ public:
         m_consoleFactory = std::move(factory);
     }
 
-    // Connects the long-lived services; a call while a run is in flight joins it.
+    // Connects the long-lived services, starts the session and, once signed in, loads the
+    // workspace list and refreshes the selected workspace. A call while a run is in flight joins
+    // it.
     QCoro::Task<> bootstrap();
 
 Q_SIGNALS:
@@ -66,6 +70,7 @@ private:
     bool confirmQuit(const struct QuitConfirmationText &text);
     void reopen();
     void activate();
+    void showDashboardStatus();
 
     std::unique_ptr<AppContext> m_context;
     SingleInstance *m_instance;
@@ -76,5 +81,8 @@ private:
     QPointer<DashboardWindow> m_dashboard;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     ConsoleWindow::ViewFactory m_consoleFactory;
+    WorkspaceListModel *m_workspaceList = nullptr;
+    bool m_workspacesLoaded = false;
+    std::optional<QString> m_workspaceLoadError;
     bool m_launchChecked = false;
 };

@@ -1,0 +1,265 @@
+// The composition root: what it builds, in which order, whom it signs in, and how the refresh
+// of the selected workspace is shared between callers.
+#include "api/credentials/credential_broker.h"
+#include "api/session_controller.h"
+#include "api/url_session_api_client.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+QString defaultsPath()
+{
+    return TestSupport::testHome() + QStringLiteral("/defaults.conf");
+}
+
+// Configuration from the given keys only: no info file, no process environment.
+AppContext::Environment environmentWith(QHash<QString, QString> keys = {})
+{
+    return {ApplicationInfo(QString(),
+                            [keys](const QString &name) -> std::optional<QString> {
+                                if (!keys.contains(name))
+                                    return std::nullopt;
+                                return keys.value(name);
+                            }),
+            defaultsPath()};
+}
+
+// A base URL where nothing listens: a stray request fails fast and stays on this computer.
+AppContext::Environment offlineEnvironment(QHash<QString, QString> keys = {})
+{
+    keys.insert(ApplicationInfo::apiBaseURLKey, QStringLiteral("http://127.0.0.1:9"));
+    return environmentWith(std::move(keys));
+}
+
+WorkspaceDTO workspaceRecord(const QString &id)
+{
+    WorkspaceDTO workspace;
+    workspace.id = id;
+    workspace.name = QStringLiteral("Workspace ") + id;
+    workspace.slug = id;
+    return workspace;
+}
+
+TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
+{
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    EXPECT_EQ(context->builtServices(),
+              QStringList(
+                  {QStringLiteral("SystemClock"), QStringLiteral("UserDefaults"),
+                   QStringLiteral("StableDeviceID"), QStringLiteral("ShellNotificationHub"),
+                   QStringLiteral("RoomOpenQuestions"), QStringLiteral("DevAuthProvider"),
+                   QStringLiteral("KeychainTokenStore"), QStringLiteral("SessionController"),
+                   QStringLiteral("URLSessionAPIClient"), QStringLiteral("WorkspaceSession"),
+                   QStringLiteral("CredentialBroker"), QStringLiteral("TerminalAttentionCenter")}));
+    EXPECT_EQ(context->session().state(), AuthState::loading());
+    EXPECT_TRUE(context->workspace().workspaces().isEmpty());
+    EXPECT_FALSE(context->workspace().selected());
+}
+
+struct SignInCase
+{
+    const char *name;
+    std::optional<QString> publishableKey;
+    QString provider;
+    AuthState::Kind stateAfterStart;
+};
+
+class SignInProvider : public testing::TestWithParam<SignInCase>
+{
+};
+
+TEST_P(SignInProvider, FollowsThePublishableKey)
+{
+    QHash<QString, QString> keys;
+    if (GetParam().publishableKey)
+        keys.insert(ApplicationInfo::clerkPublishableKeyKey, *GetParam().publishableKey);
+    const auto context = AppContext::makeDefault(offlineEnvironment(keys));
+    EXPECT_TRUE(context->builtServices().contains(GetParam().provider));
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    const AuthState &state = context->session().state();
+    EXPECT_EQ(state.kind, GetParam().stateAfterStart);
+    if (state.kind == AuthState::Kind::SignedIn)
+        EXPECT_EQ(state.user->id, QStringLiteral("dev-user"));
+    EXPECT_EQ(context->tokenStore().serviceId(), QStringLiteral("com.tallowin.session.v1.dev"));
+    EXPECT_FALSE(context->tokenStore().accessGroup());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignInProvider,
+    testing::Values(SignInCase {"NoKeySignsInTheDevelopmentUser", std::nullopt, "DevAuthProvider",
+                                AuthState::Kind::SignedIn},
+                    SignInCase {"BlankKeyCountsAsNoKey", QStringLiteral("  \t"), "DevAuthProvider",
+                                AuthState::Kind::SignedIn},
+                    // This build has no hosted sign-in client: it stays signed out rather than
+                    // sending the development token to a real endpoint.
+                    SignInCase {"KeyNeverFallsBackToTheDevelopmentUser",
+                                QStringLiteral(" pk_test_Y2xlcmsuZXhhbXBsZSQ "),
+                                "ClerkSDKAuthProvider", AuthState::Kind::SignedOut}),
+    [](const testing::TestParamInfo<SignInCase> &info) { return std::string(info.param.name); });
+
+struct CredentialScopeCase
+{
+    const char *name;
+    std::optional<QString> teamID;
+    QString service;
+    std::optional<QString> accessGroup;
+};
+
+class CredentialScope : public testing::TestWithParam<CredentialScopeCase>
+{
+};
+
+TEST_P(CredentialScope, FollowsTheTeamIdentifier)
+{
+    QHash<QString, QString> keys;
+    if (GetParam().teamID)
+        keys.insert(ApplicationInfo::teamIDKey, *GetParam().teamID);
+    const auto context = AppContext::makeDefault(offlineEnvironment(keys));
+    EXPECT_EQ(context->credentials().keychain().serviceId, GetParam().service);
+    EXPECT_EQ(context->credentials().keychain().accessGroup, GetParam().accessGroup);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CredentialScope,
+    testing::Values(CredentialScopeCase {"NoTeamIsTheDevelopmentScope", std::nullopt,
+                                         "com.tallowin.credential.v1.dev", std::nullopt},
+                    CredentialScopeCase {"UnexpandedBuildVariableIsNoTeam",
+                                         QStringLiteral("$(TEAM_ID)"),
+                                         "com.tallowin.credential.v1.dev", std::nullopt},
+                    CredentialScopeCase {"TeamIsTheSharedScope", QStringLiteral("ABCDE12345"),
+                                         "com.tallowin.credential.v1",
+                                         QStringLiteral("ABCDE12345.com.tallowin.shared")}),
+    [](const testing::TestParamInfo<CredentialScopeCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST(AppContextTest, TalksToTheCloudOnlyOnceSignedInAndThenLoadsTheUsersWorkspaces)
+{
+    auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString owner = LocalCloudServer::developmentUser.id;
+    cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), owner);
+    const QString second
+        = cloud->state().createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), owner).id;
+    cloud->state().createWorkspace(QStringLiteral("Someone else's"), QStringLiteral("other"),
+                                   QStringLiteral("user_other"));
+    {
+        UserDefaults before(defaultsPath());
+        before.setValue(WorkspaceSession::selectedWorkspaceIdKey, second);
+        before.sync();
+    }
+
+    const auto context = AppContext::makeDefault(
+        environmentWith({{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}));
+    EXPECT_EQ(context->apiClient().baseURL(), cloud->baseUrl());
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(cloud->received().isEmpty()) << "building the services sends nothing";
+
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    ASSERT_TRUE(context->session().isSignedIn());
+    const auto loaded = TestSupport::runTask(context->workspace().reload());
+    ASSERT_TRUE(loaded && *loaded);
+    QStringList names;
+    for (const WorkspaceDTO &workspace : context->workspace().workspaces())
+        names << workspace.name;
+    EXPECT_EQ(names, QStringList({QStringLiteral("Harbour"), QStringLiteral("Quay")}));
+    EXPECT_EQ(context->selectedWorkspaceId(), second) << "the stored selection is kept";
+}
+
+struct DeliveryDefaultCase
+{
+    const char *name;
+    std::optional<bool> stored;
+    bool expected;
+};
+
+class AppManagedDelivery : public testing::TestWithParam<DeliveryDefaultCase>
+{
+};
+
+TEST_P(AppManagedDelivery, DefaultsOnWithoutOverridingTheUser)
+{
+    if (GetParam().stored) {
+        UserDefaults before(defaultsPath());
+        before.setValue(QStringLiteral("tallowin.prefs.appManagedDelivery"), *GetParam().stored);
+        before.sync();
+    }
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    EXPECT_EQ(context->defaults().boolValue(QStringLiteral("tallowin.prefs.appManagedDelivery")),
+              GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppManagedDelivery,
+    testing::Values(DeliveryDefaultCase {"FreshDefaultsReadTrue", std::nullopt, true},
+                    DeliveryDefaultCase {"StoredFalseStaysFalse", false, false}),
+    [](const testing::TestParamInfo<DeliveryDefaultCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST(AppContextTest, RefreshWithoutASelectedWorkspaceStartsNothing)
+{
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    int runs = 0;
+    context->setWorkspaceRefresh([&](WorkspaceDTO) -> QCoro::Task<> {
+        ++runs;
+        co_return;
+    });
+    EXPECT_TRUE(TestSupport::runTask(context->refresh()));
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(context->isRefreshing(QString()));
+}
+
+QCoro::Task<> refreshAndCount(AppContext &context, int &returned)
+{
+    co_await context.refresh();
+    ++returned;
+}
+
+TEST(AppContextTest, RefreshesOfTheSameWorkspaceShareOneRunAndOthersRunAlongside)
+{
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    TestSupport::ManualClock clock;
+    QStringList started;
+    context->setWorkspaceRefresh([&](WorkspaceDTO workspace) -> QCoro::Task<> {
+        started << workspace.name;
+        co_await clock.sleep(1s);
+    });
+    int returned = 0;
+    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    refreshAndCount(*context, returned);
+    refreshAndCount(*context, returned);
+    context->workspace().select(workspaceRecord(QStringLiteral("ws_b")));
+    refreshAndCount(*context, returned);
+    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    refreshAndCount(*context, returned);
+
+    EXPECT_EQ(started,
+              QStringList({QStringLiteral("Workspace ws_a"), QStringLiteral("Workspace ws_b")}));
+    EXPECT_TRUE(context->isRefreshing(QStringLiteral("ws_a")));
+    EXPECT_TRUE(context->isRefreshing(QStringLiteral("ws_b")));
+    EXPECT_EQ(returned, 0);
+
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return returned == 4; }));
+    EXPECT_FALSE(context->isRefreshing(QStringLiteral("ws_a")));
+    EXPECT_FALSE(context->isRefreshing(QStringLiteral("ws_b")));
+
+    // Once the run has ended, the next refresh runs again.
+    refreshAndCount(*context, returned);
+    EXPECT_EQ(started.size(), 3);
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return returned == 5; }));
+}
+
+} // namespace
