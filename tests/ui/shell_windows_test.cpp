@@ -32,14 +32,16 @@ namespace {
 const QString unreachableCloud = QStringLiteral("http://127.0.0.1:9");
 
 std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLiteral("tallowin")},
-                                     const QString &cloud = unreachableCloud)
+                                     const QString &cloud = unreachableCloud,
+                                     QHash<QString, QString> keys = {})
 {
+    keys.insert(ApplicationInfo::apiBaseURLKey, cloud);
     AppContext::Environment environment {
         ApplicationInfo(QString(),
-                        [cloud](const QString &name) -> std::optional<QString> {
-                            if (name == ApplicationInfo::apiBaseURLKey)
-                                return cloud;
-                            return std::nullopt;
+                        [keys](const QString &name) -> std::optional<QString> {
+                            if (!keys.contains(name))
+                                return std::nullopt;
+                            return keys.value(name);
                         }),
         TestSupport::testHome() + QStringLiteral("/defaults.conf")};
     return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)), nullptr,
@@ -213,9 +215,9 @@ protected:
     }
 
     // The application up with its dashboard, after its first start-up run.
-    std::unique_ptr<TallowinApp> startApp()
+    std::unique_ptr<TallowinApp> startApp(QHash<QString, QString> keys = {})
     {
-        auto app = makeApp({QStringLiteral("tallowin")}, cloud->baseUrl().toString());
+        auto app = makeApp({QStringLiteral("tallowin")}, cloud->baseUrl().toString(), keys);
         int finished = 0;
         QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
                          [&finished] { ++finished; });
@@ -245,6 +247,17 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
     EXPECT_EQ(labelText(dashboard, "workspaceNote"), QString());
     for (QLabel *label : dashboard->findChildren<QLabel *>())
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+}
+
+TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
+{
+    // A hosted sign-in key without a hosted client in this build: nobody is signed in.
+    auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, QStringLiteral("pk_test_x")}});
+    EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
+    EXPECT_EQ(labelText(app->dashboardIfOpen(), "dashboardStatus"),
+              QStringLiteral("Not signed in"));
+    EXPECT_EQ(labelText(app->dashboardIfOpen(), "workspaceNote"),
+              QStringLiteral("Sign in to see your workspaces."));
 }
 
 TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
