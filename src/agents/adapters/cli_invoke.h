@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kit/clock.h"
+#include "teams/launch_spec.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The executable the login shell runs for each agent CLI kind.
+const QHash<QString, QString> &cliExecutableNames();
+std::optional<QString> cliExecutableName(const QString &kind);
+
+// The shell probes and short runs go through: $SHELL, else the account's login shell, else
+// /bin/sh.
+QString userShellPath();
+
+// A child started by CLIInvoke, as a launch observer sees it.
+class CLIChild
+{
+public:
+    explicit CLIChild(QProcess *process, std::function<void()> terminate)
+        : m_process(process)
+        , m_terminate(std::move(terminate))
+    { }
+    bool isRunning() const;
+    // Ends the child's whole process group: SIGTERM now, SIGKILL after a short grace.
+    void terminate() const { m_terminate(); }
+
+private:
+    QPointer<QProcess> m_process;
+    std::function<void()> m_terminate;
+};
+
+// Short, non-interactive runs of agent CLIs through the user's interactive login shell, so
+// the user's start-up files (PATH, tool set-up) apply. Never fails: every outcome is a value.
+class CLIInvoke
+{
+public:
+    struct CaptureResult
+    {
+        bool exitOK = false;
+        std::optional<QString> output; // standard output, trimmed; absent when empty
+        std::optional<QString> errorOutput; // standard error, trimmed; absent when empty
+
+        bool operator==(const CaptureResult &) const = default;
+    };
+    using LaunchObserver = std::function<void(const CLIChild &)>;
+
+    // How long a child that ignores SIGTERM gets before SIGKILL.
+    static constexpr TallowinKit::Milliseconds killGrace {2000};
+    static constexpr double probeTimeoutSeconds = 6;
+
+    explicit CLIInvoke(TallowinKit::Sleeper &sleeper)
+        : m_sleeper(sleeper)
+    { }
+
+    // Runs `commandLine` (shell text, quoted by the caller) in a fresh empty scratch folder.
+    // At the deadline the child's process group is terminated and its pipes stop being read.
+    // `standardInput`, when given, is written to the child instead of the null device.
+    QCoro::Task<CaptureResult> captureStatus(QString commandLine, double timeoutSeconds,
+                                             LaunchObserver onLaunch = {},
+                                             std::optional<QByteArray> standardInput = {});
+
+    QCoro::Task<std::optional<QString>> toolVersion(QString kind);
+    QCoro::Task<std::optional<QStringList>> modelList(QString kind,
+                                                      std::optional<QStringList> args);
+
+    // True when the login shell's "command -v" finds `name` within the timeout.
+    QCoro::Task<bool> isOnPath(QString name, double timeoutSeconds);
+
+private:
+    struct ShellRun;
+    QCoro::Task<ShellRun> runLoginShell(QString commandLine, double timeoutSeconds,
+                                        QString workingFolder, LaunchObserver onLaunch,
+                                        std::optional<QByteArray> standardInput);
+
+    TallowinKit::Sleeper &m_sleeper;
+};
+
+std::optional<QString> parseToolVersion(const QString &text);
+QList<CLICatalogOption> parseModelList(const QString &text);

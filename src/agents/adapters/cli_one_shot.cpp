@@ -1,0 +1,156 @@
+#include "agents/adapters/cli_one_shot.h"
+
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/launch_flag_screening.h"
+#include "agents/adapters/shell_quote.h"
+
+namespace CLIOneShot {
+
+namespace {
+
+std::optional<QString> printModeArgument(const QString &kind)
+{
+    if (kind == QLatin1String("claude"))
+        return QStringLiteral("-p");
+    if (kind == QLatin1String("codex"))
+        return QStringLiteral("exec");
+    if (kind == QLatin1String("cursor"))
+        return QStringLiteral("--print");
+    return std::nullopt;
+}
+
+// The command line up to the final text, and the final text.
+struct Parts
+{
+    QString head;
+    QString finalText;
+};
+
+std::optional<Parts> parts(const QString &kind, const QString &model, const QString &effort,
+                           const QString &identity, const QString &prompt, const LaunchSpec &spec)
+{
+    const auto executable = cliExecutableName(kind);
+    const auto printMode = printModeArgument(kind);
+    if (!executable || !printMode || validateLaunchSpec(spec))
+        return std::nullopt;
+    QString line = shellQuote(*executable) + QLatin1Char(' ') + *printMode;
+    if (kind == QLatin1String("codex"))
+        line += QStringLiteral(" --skip-git-repo-check --ephemeral");
+    else if (kind == QLatin1String("cursor"))
+        line += QStringLiteral(" --trust");
+    else if (kind == QLatin1String("claude"))
+        line += QStringLiteral(" --no-session-persistence");
+
+    const QString trimmedModel = model.trimmed();
+    if (spec.modelFlag && !trimmedModel.isEmpty())
+        line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.modelFlag) + QLatin1Char(' ')
+            + shellQuote(trimmedModel);
+    line += effortArguments(spec, effort);
+
+    const QString trimmedIdentity = identity.trimmed();
+    const QString trimmedPrompt = prompt.trimmed();
+    QString finalText = trimmedPrompt;
+    if (!trimmedIdentity.isEmpty()) {
+        if (spec.identityFlag)
+            line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.identityFlag) + QLatin1Char(' ')
+                + shellQuote(trimmedIdentity);
+        else
+            finalText = trimmedPrompt.isEmpty()
+                ? trimmedIdentity
+                : trimmedIdentity + QStringLiteral("\n\n") + trimmedPrompt;
+    }
+    if (finalText.isEmpty())
+        return std::nullopt;
+    return Parts {line, finalText};
+}
+
+} // namespace
+
+std::optional<QString> commandLine(const QString &kind, const QString &model, const QString &effort,
+                                   const QString &identity, const QString &prompt,
+                                   const LaunchSpec &spec)
+{
+    const auto built = parts(kind, model, effort, identity, prompt, spec);
+    if (!built)
+        return std::nullopt;
+    return built->head + QLatin1Char(' ') + shellQuote(built->finalText);
+}
+
+std::optional<Command> command(const QString &kind, const QString &model, const QString &effort,
+                               const QString &identity, const QString &prompt,
+                               const LaunchSpec &spec)
+{
+    const auto built = parts(kind, model, effort, identity, prompt, spec);
+    if (!built)
+        return std::nullopt;
+    const QString line = built->head + QLatin1Char(' ') + shellQuote(built->finalText);
+    if (line.toUtf8().size() < maxArgumentBytes)
+        return Command {line, std::nullopt};
+    // Too long for one argument: the text goes to the tool's standard input instead, which
+    // each print mode reads when no prompt argument is given (Codex wants "-" for it).
+    if (built->head.toUtf8().size() >= maxArgumentBytes)
+        return std::nullopt;
+    const QString head
+        = kind == QLatin1String("codex") ? built->head + QStringLiteral(" -") : built->head;
+    return Command {head, built->finalText.toUtf8()};
+}
+
+QCoro::Task<std::optional<QString>> run(CLIInvoke &invoke, QString kind, QString model,
+                                        QString effort, QString identity, QString prompt,
+                                        LaunchSpec spec,
+                                        TallowinKit::CancellationToken cancellation)
+{
+    const auto toRun = command(kind, model, effort, identity, prompt, spec);
+    if (!toRun || TallowinKit::isCancelled(cancellation))
+        co_return std::nullopt;
+    auto box = std::make_shared<ProcessBox>();
+    int callbackId = 0;
+    if (cancellation)
+        callbackId = cancellation->onCancel([box] { box->cancel(); });
+    const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(
+        toRun->line, runTimeoutSeconds, [box](const CLIChild &child) { box->attach(child); },
+        toRun->standardInput);
+    if (cancellation)
+        cancellation->removeCallback(callbackId);
+    if (box->isCancelled() || TallowinKit::isCancelled(cancellation))
+        co_return std::nullopt;
+    if (!result.exitOK || !result.output)
+        co_return std::nullopt;
+    const QString answer = result.output->trimmed();
+    if (answer.isEmpty())
+        co_return std::nullopt;
+    co_return answer;
+}
+
+void ProcessBox::attach(const CLIChild &child)
+{
+    if (m_cancelled) {
+        child.terminate();
+        return;
+    }
+    m_child = child;
+}
+
+void ProcessBox::cancel()
+{
+    m_cancelled = true;
+    if (m_child && m_child->isRunning())
+        m_child->terminate();
+}
+
+} // namespace CLIOneShot
+
+QStringList codexMemoryFlags(const QString &kind, bool read, bool write)
+{
+    QStringList flags;
+    if (kind != QLatin1String("codex"))
+        return flags;
+    if (!read)
+        flags << QStringLiteral("-c") << QStringLiteral("memories.use_memories=false");
+    if (!write) {
+        flags << QStringLiteral("-c") << QStringLiteral("memories.generate_memories=false");
+        if (!read)
+            flags << QStringLiteral("-c") << QStringLiteral("features.memories=false");
+    }
+    return flags;
+}

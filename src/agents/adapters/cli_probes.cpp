@@ -1,0 +1,142 @@
+#include "agents/adapters/cli_probes.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <vector>
+
+namespace {
+
+// Runs one task per key at once and collects the results.
+template<typename T>
+QCoro::Task<QHash<QString, T>> collectAll(QList<QString> keys,
+                                          std::function<QCoro::Task<T>(QString)> start)
+{
+    std::vector<QCoro::Task<T>> running;
+    for (const QString &key : std::as_const(keys))
+        running.push_back(start(key));
+    QHash<QString, T> results;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        results.insert(keys.at(i), co_await std::move(running[i]));
+    co_return results;
+}
+
+} // namespace
+
+QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds)
+{
+    const QHash<QString, bool> found = co_await collectAll<bool>(
+        cliExecutableNames().keys(), [&invoke, timeoutSeconds](QString kind) {
+            return invoke.isOnPath(*cliExecutableName(kind), timeoutSeconds);
+        });
+    QSet<QString> present;
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        if (it.value())
+            present.insert(it.key());
+    }
+    co_return present;
+}
+
+namespace CLIAuthProbe {
+
+std::optional<QString> statusCommand(const QString &kind)
+{
+    if (kind == QLatin1String("claude"))
+        return QStringLiteral("claude auth status --json");
+    if (kind == QLatin1String("codex"))
+        return QStringLiteral("codex login status");
+    if (kind == QLatin1String("cursor"))
+        return QStringLiteral("cursor-agent status");
+    if (kind == QLatin1String("antigravity"))
+        return QStringLiteral("agy models");
+    return std::nullopt;
+}
+
+QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeconds)
+{
+    const auto command = statusCommand(kind);
+    if (!command)
+        co_return kind == QLatin1String("ollama") ? AuthState::NotApplicable : AuthState::Unknown;
+    const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(*command, timeoutSeconds);
+    if (!result.exitOK && looksUnrunnable(result.errorOutput))
+        co_return AuthState::CannotRun;
+    if (kind == QLatin1String("claude")) {
+        if (result.output) {
+            if (const auto loggedIn = parseLoggedIn(*result.output))
+                co_return *loggedIn ? AuthState::SignedIn : AuthState::SignedOut;
+        }
+        co_return result.exitOK ? AuthState::Unknown : AuthState::SignedOut;
+    }
+    if (kind == QLatin1String("antigravity")) {
+        if (!result.output)
+            co_return AuthState::Unknown;
+        const auto signedIn = parseModelListSignIn(*result.output);
+        if (!signedIn)
+            co_return AuthState::Unknown;
+        co_return *signedIn ? AuthState::SignedIn : AuthState::SignedOut;
+    }
+    co_return result.exitOK ? AuthState::SignedIn : AuthState::SignedOut;
+}
+
+QCoro::Task<QHash<QString, AuthState>> probeAll(CLIInvoke &invoke, QSet<QString> kinds,
+                                                double timeoutSeconds)
+{
+    co_return co_await collectAll<AuthState>(
+        kinds.values(),
+        [&invoke, timeoutSeconds](QString kind) { return probe(invoke, kind, timeoutSeconds); });
+}
+
+bool looksUnrunnable(const std::optional<QString> &errorOutput)
+{
+    if (!errorOutput || errorOutput->isEmpty())
+        return false;
+    static const QStringList phrases = {
+        QStringLiteral("bad cpu type in executable"), QStringLiteral("command not found"),
+        QStringLiteral("no such file or directory"),  QStringLiteral("permission denied"),
+        QStringLiteral("cannot execute binary file"), QStringLiteral("exec format error"),
+    };
+    const QString lower = errorOutput->toLower();
+    return std::any_of(phrases.cbegin(), phrases.cend(),
+                       [&lower](const QString &phrase) { return lower.contains(phrase); });
+}
+
+std::optional<bool> parseLoggedIn(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue loggedIn = object.value(QLatin1String("loggedIn"));
+    if (object.isEmpty() || !loggedIn.isBool())
+        return std::nullopt;
+    return loggedIn.toBool();
+}
+
+std::optional<bool> parseModelListSignIn(const QString &text)
+{
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    if (QString(text)
+            .replace(whitespace, QStringLiteral(" "))
+            .toLower()
+            .contains(QLatin1String("please sign in")))
+        return false;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+        if (fields.size() >= 2) {
+            QString first = fields.first();
+            while (!first.isEmpty()
+                   && (first.front() == QLatin1Char(' ') || first.front() == QLatin1Char('\t')))
+                first.remove(0, 1);
+            while (!first.isEmpty()
+                   && (first.back() == QLatin1Char(' ') || first.back() == QLatin1Char('\t')))
+                first.chop(1);
+            if (!first.isEmpty())
+                return true;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace CLIAuthProbe

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "agents/adapters/cli_invoke.h"
+
+#include <QHash>
+#include <QSet>
+
+// Presence: the kinds of the tool command table whose executable the login shell finds.
+QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds);
+
+// Sign-in state of a tool, as its own status command reports it.
+namespace CLIAuthProbe {
+
+enum class AuthState { NotApplicable, SignedIn, SignedOut, Unknown, CannotRun };
+
+std::optional<QString> statusCommand(const QString &kind);
+QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeconds);
+QCoro::Task<QHash<QString, AuthState>> probeAll(CLIInvoke &invoke, QSet<QString> kinds,
+                                                double timeoutSeconds);
+
+// Standard error that says the program cannot run on this computer at all.
+bool looksUnrunnable(const std::optional<QString> &errorOutput);
+// "loggedIn" of Claude Code's JSON status; none when the answer does not tell.
+std::optional<bool> parseLoggedIn(const QString &text);
+// Whether the Antigravity CLI's model list shows a signed-in user.
+std::optional<bool> parseModelListSignIn(const QString &text);
+
+} // namespace CLIAuthProbe

@@ -1,0 +1,238 @@
+#include "agents/adapters/cli_readiness_store.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+
+#include <vector>
+
+using CLIAuthProbe::AuthState;
+
+CLIReadiness readinessFor(std::optional<AuthState> state)
+{
+    if (!state)
+        return CLIReadiness::UnknownAuth;
+    switch (*state) {
+    case AuthState::NotApplicable:
+    case AuthState::SignedIn:
+        return CLIReadiness::Ready;
+    case AuthState::SignedOut:
+        return CLIReadiness::SignedOut;
+    case AuthState::Unknown:
+        return CLIReadiness::UnknownAuth;
+    case AuthState::CannotRun:
+        return CLIReadiness::CannotRun;
+    }
+    return CLIReadiness::UnknownAuth;
+}
+
+QCoro::Task<QSet<QString>> LoginShellCLIProbes::presence(double timeoutSeconds)
+{
+    return probePresence(m_invoke, timeoutSeconds);
+}
+
+QCoro::Task<QHash<QString, AuthState>> LoginShellCLIProbes::signIn(QSet<QString> kinds,
+                                                                   double timeoutSeconds)
+{
+    return CLIAuthProbe::probeAll(m_invoke, std::move(kinds), timeoutSeconds);
+}
+
+QCoro::Task<std::optional<QString>> LoginShellCLIProbes::version(QString kind)
+{
+    return m_invoke.toolVersion(std::move(kind));
+}
+
+QCoro::Task<std::optional<QStringList>> LoginShellCLIProbes::models(QString kind,
+                                                                    std::optional<QStringList> args)
+{
+    return m_invoke.modelList(std::move(kind), std::move(args));
+}
+
+CLIReadinessStore::CLIReadinessStore(CLIReadinessProbes &probes, const CLICatalogSource &catalog,
+                                     const TallowinKit::Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_probes(probes)
+    , m_catalog(catalog)
+    , m_clock(clock)
+{ }
+
+QCoro::Task<> CLIReadinessStore::refresh()
+{
+    QPointer<CLIReadinessStore> self = this;
+    if (m_refreshInFlight) {
+        co_await qCoro(this, &CLIReadinessStore::refreshFinished);
+        co_return;
+    }
+    m_refreshInFlight = true;
+    co_await refreshBody();
+    if (!self)
+        co_return;
+    m_refreshInFlight = false;
+    Q_EMIT refreshFinished();
+}
+
+QCoro::Task<> CLIReadinessStore::refreshBody()
+{
+    QPointer<CLIReadinessStore> self = this;
+    setProbing(true);
+    const QSet<QString> present = co_await m_probes.presence(presenceTimeoutSeconds);
+    if (!self)
+        co_return;
+    QHash<QString, AuthState> signIn;
+    if (!present.isEmpty())
+        signIn = co_await m_probes.signIn(present, signInTimeoutSeconds);
+    if (!self)
+        co_return;
+
+    CLIReadinessMap readiness;
+    for (const QString &kind : cliExecutableNames().keys()) {
+        if (!present.contains(kind)) {
+            readiness.insert(kind, CLIReadiness::Missing);
+            continue;
+        }
+        const auto it = signIn.constFind(kind);
+        readiness.insert(
+            kind,
+            readinessFor(it == signIn.constEnd() ? std::nullopt : std::optional<AuthState>(*it)));
+    }
+    if (readiness != m_readiness) {
+        m_readiness = readiness;
+        Q_EMIT readinessChanged();
+    }
+    markProbed();
+    refreshVersions(); // not awaited: readiness is out before the slower version probes
+    setProbing(false);
+}
+
+QCoro::Task<> CLIReadinessStore::refreshVersions()
+{
+    QPointer<CLIReadinessStore> self = this;
+    if (m_versionsInFlight) {
+        co_await qCoro(this, &CLIReadinessStore::versionsFinished);
+        co_return;
+    }
+    QStringList kinds;
+    for (auto it = m_readiness.cbegin(); it != m_readiness.cend(); ++it) {
+        if (it.value() != CLIReadiness::Missing)
+            kinds.append(it.key());
+    }
+    m_versionsInFlight = true;
+    co_await probeVersionsAndModels(kinds);
+    if (!self)
+        co_return;
+    m_versionsInFlight = false;
+    Q_EMIT versionsFinished();
+}
+
+QCoro::Task<> CLIReadinessStore::probeVersionsAndModels(QStringList kinds)
+{
+    QPointer<CLIReadinessStore> self = this;
+    std::vector<QCoro::Task<std::optional<QString>>> versionProbes;
+    for (const QString &kind : std::as_const(kinds))
+        versionProbes.push_back(m_probes.version(kind));
+    CLIVersionMap found;
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        const auto version = co_await std::move(versionProbes[i]);
+        if (version)
+            found.insert(kinds.at(i), *version);
+    }
+    if (!self)
+        co_return;
+    // A tool that did not answer keeps the version it had.
+    CLIVersionMap versions = m_versions;
+    versions.insert(found);
+    setVersions(versions);
+
+    const QHash<QString, CLICatalogKind> catalog = m_catalog.kinds();
+    QStringList listed;
+    std::vector<QCoro::Task<std::optional<QStringList>>> modelProbes;
+    for (const QString &kind : std::as_const(kinds)) {
+        const auto entry = catalog.constFind(kind);
+        if (entry == catalog.constEnd() || !entry->launch || !entry->launch->modelListArgs)
+            continue;
+        listed.append(kind);
+        modelProbes.push_back(m_probes.models(kind, entry->launch->modelListArgs));
+    }
+    CLIModelMap foundModels;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const auto list = co_await std::move(modelProbes[i]);
+        if (list)
+            foundModels.insert(listed.at(i), *list);
+    }
+    if (!self)
+        co_return;
+    CLIModelMap models = m_models;
+    models.insert(foundModels);
+    if (models != m_models) {
+        m_models = models;
+        Q_EMIT modelsChanged();
+    }
+}
+
+QCoro::Task<> CLIReadinessStore::reprobe(QString kind)
+{
+    QPointer<CLIReadinessStore> self = this;
+    const QSet<QString> present = co_await m_probes.presence(presenceTimeoutSeconds);
+    if (!self)
+        co_return;
+    QSet<QString> asked;
+    asked.insert(kind);
+    const QHash<QString, AuthState> signIn = co_await m_probes.signIn(asked, signInTimeoutSeconds);
+    if (!self)
+        co_return;
+    const bool found = present.contains(kind);
+    const auto state = signIn.constFind(kind);
+    const CLIReadiness readiness = !found
+        ? CLIReadiness::Missing
+        : readinessFor(state == signIn.constEnd() ? std::nullopt
+                                                  : std::optional<AuthState>(*state));
+    if (!m_readiness.contains(kind) || m_readiness.value(kind) != readiness) {
+        m_readiness.insert(kind, readiness);
+        Q_EMIT readinessChanged();
+    }
+    markProbed();
+
+    std::optional<QString> version;
+    if (found) {
+        version = co_await m_probes.version(kind);
+        if (!self)
+            co_return;
+    }
+    CLIVersionMap versions = m_versions;
+    if (version)
+        versions.insert(kind, *version);
+    else
+        versions.remove(kind);
+    setVersions(versions);
+}
+
+QCoro::Task<> CLIReadinessStore::refreshIfStale()
+{
+    if (m_lastProbeAt && m_clock.monotonicNow() - *m_lastProbeAt < activationMinInterval)
+        co_return;
+    co_await refresh();
+}
+
+void CLIReadinessStore::setProbing(bool probing)
+{
+    if (m_probing == probing)
+        return;
+    m_probing = probing;
+    Q_EMIT probingChanged();
+}
+
+void CLIReadinessStore::markProbed()
+{
+    m_lastProbeAt = m_clock.monotonicNow();
+    if (m_hasProbed)
+        return;
+    m_hasProbed = true;
+    Q_EMIT hasProbedChanged();
+}
+
+void CLIReadinessStore::setVersions(CLIVersionMap versions)
+{
+    if (versions == m_versions)
+        return;
+    m_versions = std::move(versions);
+    Q_EMIT versionsChanged();
+}

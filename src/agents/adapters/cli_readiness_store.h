@@ -1,0 +1,126 @@
+#pragma once
+
+#include "agents/adapters/cli_probes.h"
+#include "kit/clock.h"
+#include "teams/launch_spec.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <optional>
+
+// What is known of one agent CLI on this computer.
+enum class CLIReadiness { Missing, SignedOut, Ready, UnknownAuth, CannotRun };
+
+using CLIReadinessMap = QHash<QString, CLIReadiness>;
+using CLIVersionMap = QHash<QString, QString>;
+using CLIModelMap = QHash<QString, QStringList>;
+
+// The readiness of a tool whose executable was found, from its sign-in state.
+CLIReadiness readinessFor(std::optional<CLIAuthProbe::AuthState> state);
+
+// Asks for the setup sheet of one tool.
+struct CLISetupFocus
+{
+    QString kind;
+    bool operator==(const CLISetupFocus &) const = default;
+};
+
+// The probes the store runs; the real ones go through the login shell.
+class CLIReadinessProbes
+{
+public:
+    virtual ~CLIReadinessProbes() = default;
+    virtual QCoro::Task<QSet<QString>> presence(double timeoutSeconds) = 0;
+    virtual QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>> signIn(QSet<QString> kinds,
+                                                                        double timeoutSeconds)
+        = 0;
+    virtual QCoro::Task<std::optional<QString>> version(QString kind) = 0;
+    virtual QCoro::Task<std::optional<QStringList>> models(QString kind,
+                                                           std::optional<QStringList> args)
+        = 0;
+};
+
+class LoginShellCLIProbes final : public CLIReadinessProbes
+{
+public:
+    explicit LoginShellCLIProbes(CLIInvoke &invoke)
+        : m_invoke(invoke)
+    { }
+    QCoro::Task<QSet<QString>> presence(double timeoutSeconds) override;
+    QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>> signIn(QSet<QString> kinds,
+                                                                double timeoutSeconds) override;
+    QCoro::Task<std::optional<QString>> version(QString kind) override;
+    QCoro::Task<std::optional<QStringList>> models(QString kind,
+                                                   std::optional<QStringList> args) override;
+
+private:
+    CLIInvoke &m_invoke;
+};
+
+// The one place that knows whether each agent CLI can run here now. Views read it and ask it
+// to probe; they never probe tools themselves. Main thread only; never reports an error.
+class CLIReadinessStore final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(CLIReadinessMap readiness READ readiness NOTIFY readinessChanged)
+    Q_PROPERTY(CLIVersionMap versions READ versions NOTIFY versionsChanged)
+    Q_PROPERTY(CLIModelMap models READ models NOTIFY modelsChanged)
+    Q_PROPERTY(bool hasProbed READ hasProbed NOTIFY hasProbedChanged)
+    Q_PROPERTY(bool probing READ probing NOTIFY probingChanged)
+public:
+    static constexpr double presenceTimeoutSeconds = 5;
+    static constexpr double signInTimeoutSeconds = 12;
+    static constexpr TallowinKit::Milliseconds activationMinInterval {20000};
+
+    CLIReadinessStore(CLIReadinessProbes &probes, const CLICatalogSource &catalog,
+                      const TallowinKit::Clock &clock, QObject *parent = nullptr);
+
+    CLIReadinessMap readiness() const { return m_readiness; }
+    CLIVersionMap versions() const { return m_versions; }
+    CLIModelMap models() const { return m_models; }
+    bool hasProbed() const { return m_hasProbed; }
+    bool probing() const { return m_probing; }
+    bool refreshInFlight() const { return m_refreshInFlight; }
+    bool versionsInFlight() const { return m_versionsInFlight; }
+
+    // Probes every tool; returns once readiness is published (versions may follow later).
+    // Overlapping calls share one probe.
+    QCoro::Task<> refresh();
+    // Probes one tool again (after an install or a sign-in); touches only its own entries.
+    QCoro::Task<> reprobe(QString kind);
+    // refresh() unless the last probe is younger than activationMinInterval.
+    QCoro::Task<> refreshIfStale();
+    // Versions and model lists of every tool that is not missing.
+    QCoro::Task<> refreshVersions();
+
+Q_SIGNALS:
+    void readinessChanged();
+    void versionsChanged();
+    void modelsChanged();
+    void hasProbedChanged();
+    void probingChanged();
+    // Internal: a full refresh or a version probe finished (waiters resume on these).
+    void refreshFinished();
+    void versionsFinished();
+
+private:
+    QCoro::Task<> refreshBody();
+    QCoro::Task<> probeVersionsAndModels(QStringList kinds);
+    void setProbing(bool probing);
+    void markProbed();
+    void setVersions(CLIVersionMap versions);
+
+    CLIReadinessProbes &m_probes;
+    const CLICatalogSource &m_catalog;
+    const TallowinKit::Clock &m_clock;
+    CLIReadinessMap m_readiness;
+    CLIVersionMap m_versions;
+    CLIModelMap m_models;
+    bool m_hasProbed = false;
+    bool m_probing = false;
+    bool m_refreshInFlight = false;
+    bool m_versionsInFlight = false;
+    std::optional<TallowinKit::Milliseconds> m_lastProbeAt;
+};

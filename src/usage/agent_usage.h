@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Token counts of one usage reading.
+struct TokenUsage
+{
+    qint64 input = 0;
+    qint64 output = 0;
+    qint64 cacheRead = 0;
+    qint64 cacheCreate = 0;
+
+    bool operator==(const TokenUsage &) const = default;
+};
+
+// Tokens in use and the context window size.
+struct ContextFill
+{
+    qint64 used = 0;
+    qint64 window = 0;
+
+    bool operator==(const ContextFill &) const = default;
+};
+
+// One plan window of a usage reading; the usage meter defines its contents.
+struct PlanWindow
+{
+    bool operator==(const PlanWindow &) const = default;
+};
+
+// One usage reading of an agent's CLI.
+struct AgentUsageReading
+{
+    TokenUsage lifetime;
+    std::optional<ContextFill> context;
+    std::optional<QString> model;
+    QList<PlanWindow> planWindows;
+    QHash<QString, TokenUsage> taskTokens;
+
+    bool operator==(const AgentUsageReading &) const = default;
+};
+
+// The usage meter's assumed context windows. Until the meter provides its table, nothing is
+// known and callers use their own fallback.
+class ContextWindowTable
+{
+public:
+    virtual ~ContextWindowTable() = default;
+    virtual std::optional<qint64> contextWindowTokens(const QString &kind,
+                                                      const std::optional<QString> &model) const
+    {
+        Q_UNUSED(kind)
+        Q_UNUSED(model)
+        return std::nullopt;
+    }
+};

@@ -1,0 +1,254 @@
+#include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/cli_one_shot.h"
+
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TestSupport::ManualClock;
+using TestSupport::runTask;
+using TestSupport::testHome;
+using TestSupport::waitUntil;
+using CaptureResult = CLIInvoke::CaptureResult;
+
+void writeProfile(const QString &text)
+{
+    QFile profile(testHome() + "/.profile");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(text.toUtf8());
+}
+
+class CLIInvokeTest : public testing::Test
+{
+protected:
+    void SetUp() override { TestSupport::setTestEnv("SHELL", "/bin/bash"); }
+
+    // Runs a capture whose deadline the test moves by hand.
+    CaptureResult captureWithDeadline(const QString &command, std::chrono::milliseconds advanceBy)
+    {
+        std::optional<CaptureResult> result;
+        auto task = [&]() -> QCoro::Task<> { result = co_await invoke.captureStatus(command, 6); };
+        auto running = task();
+        EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+        clock.advance(advanceBy);
+        EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0 || result; }));
+        if (!result)
+            clock.advance(CLIInvoke::killGrace);
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(CaptureResult {});
+    }
+
+    ManualClock clock;
+    CLIInvoke invoke {clock};
+};
+
+struct CaptureCase
+{
+    const char *name;
+    QString command;
+    bool exitOK;
+    std::optional<QString> output;
+    QString errorContains;
+};
+
+class CaptureStatusTest
+    : public CLIInvokeTest
+    , public testing::WithParamInterface<CaptureCase>
+{
+};
+
+TEST_P(CaptureStatusTest, CollectsWhatTheCommandPrinted)
+{
+    const auto result = runTask(invoke.captureStatus(GetParam().command, 6));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->exitOK, GetParam().exitOK);
+    EXPECT_EQ(result->output, GetParam().output);
+    if (!GetParam().errorContains.isEmpty()) {
+        ASSERT_TRUE(result->errorOutput);
+        EXPECT_TRUE(result->errorOutput->contains(GetParam().errorContains));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CaptureStatusTest,
+    testing::Values(
+        CaptureCase {"blanks_only", "printf '  \\n\\n\\t'", true, std::nullopt, {}},
+        CaptureCase {"trimmed_output", "printf '\\n  1.2.3 \\n'", true, "1.2.3", {}},
+        CaptureCase {"error_exit", "echo boom >&2; exit 1", false, std::nullopt, "boom"},
+        CaptureCase {"invalid_utf8", "printf 'a\\377b'", true, QString("a\uFFFDb"), {}},
+        CaptureCase {"full_error_pipe_first",
+                     "head -c 300000 /dev/zero | tr '\\0' x >&2; echo done", true, "done", "xxxx"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CLIInvokeTest, RunsInAFreshEmptyScratchFolderThatIsRemovedAfterwards)
+{
+    const auto first = runTask(invoke.captureStatus("pwd; ls -A | wc -l", 6));
+    const auto second = runTask(invoke.captureStatus("pwd", 6));
+    ASSERT_TRUE(first && first->output && second && second->output);
+    const QStringList lines = first->output->split('\n');
+    EXPECT_TRUE(lines.first().startsWith(QDir::tempPath() + "/Tallowin-cli/"));
+    EXPECT_EQ(lines.last().trimmed(), "0");
+    EXPECT_NE(lines.first(), *second->output);
+    EXPECT_FALSE(QFileInfo::exists(lines.first()));
+}
+
+TEST_F(CLIInvokeTest, DeadlineTerminatesTheCommand)
+{
+    const auto result = captureWithDeadline("sleep 30; echo late", 6s);
+    EXPECT_FALSE(result.exitOK);
+    EXPECT_FALSE(result.output);
+}
+
+TEST_F(CLIInvokeTest, ShellHangingInItsStartupFileIsKilledAfterTheGrace)
+{
+    // An interactive shell ignores SIGTERM; so does everything this start-up file runs.
+    writeProfile("trap '' TERM\nwhile :; do sleep 0.05; done\n");
+    const auto result = captureWithDeadline("echo never", 6s);
+    EXPECT_FALSE(result.exitOK);
+    EXPECT_FALSE(result.output);
+}
+
+TEST_F(CLIInvokeTest, PresenceProbeWhoseStartupFileHangsCountsAsNotFound)
+{
+    writeProfile("trap '' TERM\nwhile :; do sleep 0.05; done\n");
+    std::optional<bool> found;
+    auto task = [&]() -> QCoro::Task<> { found = co_await invoke.isOnPath("sh", 5); };
+    auto running = task();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    clock.advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    clock.advance(CLIInvoke::killGrace);
+    ASSERT_TRUE(waitUntil([&] { return found.has_value(); }));
+    EXPECT_FALSE(*found);
+}
+
+TEST_F(CLIInvokeTest, ChildThatKeepsThePipesOpenDoesNotHoldTheRun)
+{
+    const auto result = runTask(invoke.captureStatus("setsid sleep 30 & echo $!", 6), 5s);
+    ASSERT_TRUE(result && result->output);
+    EXPECT_TRUE(result->exitOK);
+    ::kill(pid_t(result->output->toLongLong()), SIGKILL);
+}
+
+TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)
+{
+    TestSupport::unsetTestEnv("SHELL");
+    const passwd *account = ::getpwuid(::getuid());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(userShellPath(), QString::fromLocal8Bit(account->pw_shell));
+}
+
+TEST_F(CLIInvokeTest, StandardInputReachesTheChild)
+{
+    const QByteArray big(200 * 1024, 'p');
+    const auto result = runTask(invoke.captureStatus("wc -c", 6, {}, big));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->output, QString::number(big.size()));
+}
+
+TEST_F(CLIInvokeTest, UnknownKindsAndMissingArgumentsStartNothing)
+{
+    EXPECT_EQ(runTask(invoke.toolVersion("gemini")),
+              std::optional<std::optional<QString>>(std::optional<QString>()));
+    EXPECT_EQ(runTask(invoke.modelList("cursor", QStringList {})),
+              std::optional<std::optional<QStringList>>(std::optional<QStringList>()));
+    EXPECT_TRUE(clock.sleepRequests().isEmpty());
+}
+
+TEST_F(CLIInvokeTest, IsOnPathUsesTheLoginShellsPath)
+{
+    const QString bin = testHome() + "/tools";
+    QDir().mkpath(bin);
+    QFile tool(bin + "/it's");
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n");
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+    writeProfile("PATH=\"$HOME/tools:$PATH\"; export PATH\n");
+    EXPECT_EQ(runTask(invoke.isOnPath("it's", 5)), true);
+    EXPECT_EQ(runTask(invoke.isOnPath("it", 5)), false);
+}
+
+TEST_F(CLIInvokeTest, OneShotCancelEndsTheChild)
+{
+    auto box = std::make_shared<CLIOneShot::ProcessBox>();
+    std::optional<CaptureResult> result;
+    auto task = [&]() -> QCoro::Task<> {
+        result = co_await invoke.captureStatus(
+            "trap '' TERM; sleep 30", 180, [box](const CLIChild &child) { box->attach(child); });
+    };
+    auto running = task();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    box->cancel();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 1 || result; }));
+    clock.advance(CLIInvoke::killGrace);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->exitOK);
+}
+
+TEST_F(CLIInvokeTest, OneShotCancelledBeforeTheStartEndsTheChildAtOnce)
+{
+    auto box = std::make_shared<CLIOneShot::ProcessBox>();
+    box->cancel();
+    const auto result = runTask(invoke.captureStatus(
+        "sleep 30", 180, [box](const CLIChild &child) { box->attach(child); }));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->exitOK);
+}
+
+// ---- parsers ----
+
+struct VersionCase
+{
+    const char *name;
+    QString text;
+    std::optional<QString> version;
+};
+
+class ParseToolVersionTest : public testing::TestWithParam<VersionCase>
+{
+};
+
+TEST_P(ParseToolVersionTest, FindsTheDottedNumber)
+{
+    EXPECT_EQ(parseToolVersion(GetParam().text), GetParam().version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseToolVersionTest,
+    testing::Values(VersionCase {"name_then_number", "codex-cli 0.42.1", "0.42.1"},
+                    VersionCase {"decorated", "tool (v1.2.3), build [4.5]", "1.2.3"},
+                    VersionCase {"trailing_comma", "agy 2.0,", "2.0"},
+                    VersionCase {"no_number", "unknown build", "unknown build"},
+                    VersionCase {"empty", "", std::nullopt},
+                    VersionCase {"first_line_only", "\n\nname only\n1.2.3", "name only"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ParseModelListTest, ReadsIdAndLabelLines)
+{
+    // A label of only a zero-width space still counts as text; "x -" has no " - " at all.
+    const auto options = parseModelList("Available models\n\n  auto - Auto  \nx -\nbad id - "
+                                        "x\n\tgpt-5 - GPT 5\u00a0\r\nsonnet-4 - \u200b");
+    QStringList ids, labels;
+    for (const auto &option : options) {
+        ids << option.id;
+        labels << option.label;
+    }
+    EXPECT_EQ(ids, (QStringList {"auto", "gpt-5", "sonnet-4"}));
+    EXPECT_EQ(labels, (QStringList {"Auto", "GPT 5", "\u200b"}));
+}
+
+} // namespace
