@@ -9,6 +9,9 @@ void registerAllRoutes(LocalCloudServer &server)
     registerSubscriptionRoutes(server);
     registerKeyRoutes(server);
     registerObjectRoutes(server);
+    registerAgentRoutes(server);
+    registerFactRoutes(server);
+    registerPermissionRoutes(server);
 }
 
 } // namespace LocalCloud

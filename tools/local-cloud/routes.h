@@ -10,6 +10,9 @@ void registerEventRoutes(LocalCloudServer &server);
 void registerSubscriptionRoutes(LocalCloudServer &server);
 void registerKeyRoutes(LocalCloudServer &server);
 void registerObjectRoutes(LocalCloudServer &server);
+void registerAgentRoutes(LocalCloudServer &server);
+void registerFactRoutes(LocalCloudServer &server);
+void registerPermissionRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

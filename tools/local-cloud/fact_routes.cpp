@@ -1,0 +1,139 @@
+// Workspace facts: small key-value records, listed by key prefix with a text cursor.
+#include "cloud_state.h"
+#include "facts.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+
+#include <QJsonArray>
+#include <QMap>
+
+namespace LocalCloud {
+
+namespace {
+
+constexpr int maxFactPage = 250;
+
+HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const auto &rows = state.area<Facts>().rows[workspace->id];
+    const auto found = rows.constFind(request.param(QStringLiteral("key")));
+    if (found == rows.cend())
+        return notFound(request, QStringLiteral("No such fact."));
+    return ok(request, *found);
+}
+
+HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->contains(QStringLiteral("value")))
+        return badRequest(request, QStringLiteral("A fact needs a value."));
+    const QString key = request.param(QStringLiteral("key"));
+    if (key.isEmpty())
+        return badRequest(request, QStringLiteral("A fact needs a key."));
+    auto &rows = state.area<Facts>().rows[workspace->id];
+    QJsonObject row = rows.value(key);
+    if (row.isEmpty()) {
+        row.insert(QStringLiteral("key"), key);
+        row.insert(QStringLiteral("object_id"), state.newId(QStringLiteral("obj_")));
+    }
+    row.insert(QStringLiteral("value"), body->value(QStringLiteral("value")));
+    if (body->value(QStringLiteral("description")).isString())
+        row.insert(QStringLiteral("description"), body->value(QStringLiteral("description")));
+    row.insert(QStringLiteral("updated_at"), state.timestamp());
+    rows.insert(key, row);
+    return ok(request, row);
+}
+
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QString prefix = request.queryValue(QStringLiteral("prefix")).value_or(QString());
+    // The cursor is the last key of the previous page; empty means the first page.
+    const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
+    bool limitOk = true;
+    int limit = request.queryValue(QStringLiteral("limit"))
+                    .value_or(QString::number(maxFactPage))
+                    .toInt(&limitOk);
+    if (!limitOk || limit < 1)
+        return badRequest(request, QStringLiteral("limit takes a positive whole number."));
+    limit = std::min(limit, maxFactPage);
+
+    const auto &rows = state.area<Facts>().rows[workspace->id];
+    QJsonArray page;
+    bool more = false;
+    for (auto row = rows.lowerBound(cursor.isEmpty() ? prefix : cursor); row != rows.cend();
+         ++row) {
+        if (!row.key().startsWith(prefix))
+            break;
+        if (!cursor.isEmpty() && row.key() <= cursor)
+            continue;
+        if (page.size() == limit) {
+            more = true;
+            break;
+        }
+        page.append(*row);
+    }
+    QJsonObject meta;
+    if (more)
+        meta.insert(QStringLiteral("next_cursor"),
+                    page.last().toObject().value(QStringLiteral("key")).toString());
+    return ok(request, page, meta);
+}
+
+// With nothing seeded the server finds no fault.
+HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    if (!request.jsonBody())
+        return badRequest(request, QStringLiteral("The body must be an object."));
+    const QJsonArray findings = state.area<Facts>()
+                                    .rows[workspace->id]
+                                    .value(QStringLiteral("diagnose:findings"))
+                                    .value(QStringLiteral("value"))
+                                    .toArray();
+    QJsonArray codes;
+    for (const QJsonValue &code : findings)
+        codes.append(QJsonObject {{QStringLiteral("code"), code.toString()}});
+    return ok(request,
+              QJsonObject {{QStringLiteral("fault"), !codes.isEmpty()},
+                           {QStringLiteral("findings"), codes}});
+}
+
+} // namespace
+
+void registerFactRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/facts"),
+        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/facts/{key}"),
+        [&state](R r, C c) { return read(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "PUT", QStringLiteral("/api/workspaces/{ws}/facts/{key}"),
+        [&state](R r, C c) { return write(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/diagnose"),
+        [&state](R r, C c) { return diagnose(state, r, c); }, Access::UserOrKey);
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,140 @@
+// Permission requests: listing and deciding, with the races a decision can lose.
+#include "cloud_state.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "permission_requests.h"
+#include "replies.h"
+#include "routes.h"
+
+#include <QJsonArray>
+
+namespace LocalCloud {
+
+namespace {
+
+QString effectiveStatus(const QJsonObject &request, const QString &now)
+{
+    const QString status = request.value(QStringLiteral("status")).toString();
+    if (status == QStringLiteral("pending")
+        && request.value(QStringLiteral("expires_at")).toString() <= now)
+        return QStringLiteral("expired");
+    return status;
+}
+
+QJsonObject withEffectiveStatus(QJsonObject request, const QString &now)
+{
+    request.insert(QStringLiteral("effective_status"), effectiveStatus(request, now));
+    return request;
+}
+
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QString now = state.timestamp();
+    const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
+    QJsonArray rows;
+    for (const QJsonObject &row : state.area<PermissionRequests>().requests.value(workspace->id)) {
+        const QJsonObject shown = withEffectiveStatus(row, now);
+        if (!status || shown.value(QStringLiteral("effective_status")).toString() == *status)
+            rows.append(shown);
+    }
+    return ok(request, rows);
+}
+
+HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString decision = body.value(QStringLiteral("decision")).toString();
+    static const QStringList decisions
+        = {QStringLiteral("approve"), QStringLiteral("allow_always"), QStringLiteral("deny")};
+    if (!decisions.contains(decision))
+        return badRequest(request, QStringLiteral("decision is approve, allow_always or deny."));
+    const QString now = state.timestamp();
+    for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace->id]) {
+        if (row.value(QStringLiteral("id")).toString() != request.param(QStringLiteral("id")))
+            continue;
+        const QString current = effectiveStatus(row, now);
+        if (current == QStringLiteral("expired"))
+            return failure(request, 409, QStringLiteral("expired"),
+                           QStringLiteral("This request has expired."));
+        if (current != QStringLiteral("pending"))
+            return failure(request, 409, QStringLiteral("already_decided"),
+                           QStringLiteral("This request was already decided."));
+        row.insert(QStringLiteral("status"), QStringLiteral("decided"));
+        row.insert(QStringLiteral("decision"), decision);
+        if (body.value(QStringLiteral("reason")).isString())
+            row.insert(QStringLiteral("reason"), body.value(QStringLiteral("reason")));
+        row.insert(QStringLiteral("decided_by"), caller.userId);
+        row.insert(QStringLiteral("decided_at"), now);
+        const QJsonObject shown = withEffectiveStatus(row, now);
+        EventLog::NewEvent event {QStringLiteral("permission"),
+                                  QStringLiteral("permission.decided"),
+                                  QJsonObject {{QStringLiteral("request_id"), row.value("id")},
+                                               {QStringLiteral("decision"), decision}},
+                                  {},
+                                  {},
+                                  {},
+                                  QStringLiteral("manual"),
+                                  caller.userId};
+        state.area<EventLog>().append(state, workspace->id, std::move(event));
+        return ok(request, shown);
+    }
+    return notFound(request, QStringLiteral("No such permission request."));
+}
+
+} // namespace
+
+QJsonObject PermissionRequests::create(CloudState &state, const QString &workspaceId,
+                                       const QString &agentId, const QString &action,
+                                       const QString &detail, qint64 ttlSeconds)
+{
+    const QString id = state.newId(QStringLiteral("perm_"));
+    const QString created = state.timestamp();
+    const QString expires = QDateTime::fromString(created, Qt::ISODateWithMs)
+                                .addSecs(ttlSeconds)
+                                .toUTC()
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+        + QLatin1Char('Z');
+    const QJsonObject row {{QStringLiteral("id"), id},
+                           {QStringLiteral("workspace_id"), workspaceId},
+                           {QStringLiteral("agent_id"), agentId},
+                           {QStringLiteral("action"), action},
+                           {QStringLiteral("detail"), detail},
+                           {QStringLiteral("options"),
+                            QJsonArray {QStringLiteral("approve"), QStringLiteral("allow_always"),
+                                        QStringLiteral("deny")}},
+                           {QStringLiteral("risk"), QStringLiteral("medium")},
+                           {QStringLiteral("status"), QStringLiteral("pending")},
+                           {QStringLiteral("effective_status"), QStringLiteral("pending")},
+                           {QStringLiteral("expires_at"), expires},
+                           {QStringLiteral("created_at"), created}};
+    requests[workspaceId].append(row);
+    state.area<EventLog>().injectAsAgent(
+        state, workspaceId, agentId, QStringLiteral("permission"),
+        QStringLiteral("permission.requested"),
+        QJsonObject {{QStringLiteral("request_id"), id}, {QStringLiteral("action"), action}});
+    return row;
+}
+
+void registerPermissionRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/permission-requests"),
+        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/permission-requests/{id}/decide"),
+        [&state](R r, C c) { return decide(state, r, c); }, Access::UserOrKey);
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace LocalCloud {
+
+// Per-workspace agents, hosts with their last presence, and the host command queue. Reach it
+// as state.area<Roster>().
+struct Roster
+{
+    struct Host
+    {
+        QString id;
+        QString sessionId;
+        QString name;
+        QString platform;
+        QString app;
+        QJsonArray launchable;
+        QStringList agentIds;
+        QJsonArray usage;
+        QDateTime lastSeen;
+    };
+    struct Command
+    {
+        QString id;
+        QString hostId;
+        QString agentId;
+        QString action;
+        QString status; // "requested", "acked", "completed", "failed", "expired"
+        QString error;
+        QDateTime createdAt;
+        QString createdAtText;
+    };
+    struct Workspace
+    {
+        QList<QJsonObject> agents; // stored rows, without the computed presence members
+        QList<Host> hosts;
+        QList<Command> commands;
+    };
+
+    // How long a presence report keeps its agents online.
+    static constexpr qint64 presenceWindowSeconds = 90;
+    // How long a requested command waits for its host.
+    static constexpr qint64 commandExpirySeconds = 60;
+
+    QHash<QString, Workspace> workspaces;
+};
+
+} // namespace LocalCloud
