@@ -256,10 +256,12 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
             status.lastHandshakeStatus = handshakeStatus;
     });
     socket->disconnect();
-    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
     if (m_socket == socket)
         m_socket.clear();
-    socket->deleteLater();
+    // Let the close frame go out before the socket is freed.
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 void RealtimeWakeClient::frameReceived(QWebSocket *socket)
