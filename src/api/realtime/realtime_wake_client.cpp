@@ -103,6 +103,10 @@ RealtimeWakeClient::RealtimeWakeClient(QUrl baseURL, QString workspaceId, TokenP
 
 RealtimeWakeClient::~RealtimeWakeClient()
 {
+    if (QWebSocket *socket = m_socket.data()) {
+        socket->disconnect();
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    }
     stop();
 }
 
@@ -131,14 +135,13 @@ void RealtimeWakeClient::start()
 
 void RealtimeWakeClient::stop()
 {
+    // The cancelled connection closes its socket with 1001 from the event loop; closing it here
+    // would re-enter the socket from inside its own signals.
     if (m_loop) {
         m_loop->cancel();
         m_loop.reset();
     }
-    if (QWebSocket *socket = m_socket.data()) {
-        m_socket.clear();
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-    }
+    m_socket.clear();
 }
 
 void RealtimeWakeClient::restart()
@@ -233,7 +236,12 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
         if (!attempt->wasUp)
             end->fire();
     });
-    const int cancelHook = cancellation->onCancel([end] { end->fire(); });
+    // Resumed from the event loop, not from inside cancel(): the resumed task edits the
+    // callback list cancel() is walking.
+    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end)] {
+        if (end)
+            QMetaObject::invokeMethod(end, &ConnectionEnd::fire, Qt::QueuedConnection);
+    });
 
     socket->open(*request);
     if (!end->hasEnded())
