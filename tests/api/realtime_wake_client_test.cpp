@@ -130,7 +130,7 @@ TEST_F(RealtimeWakeClientTest, WhileDisabledOpensNothingAndRechecksEveryFiveSeco
 
 // Disabled: a restart while the socket is closing intermittently corrupts the heap
 // ("corrupted double-linked list"); the restart path must be fixed before this runs again.
-TEST_F(RealtimeWakeClientTest, DISABLED_RestartResetsTheDelayOnlyWhenRunning)
+TEST_F(RealtimeWakeClientTest, RestartResetsTheDelayOnlyWhenRunning)
 {
     auto client = makeClient();
     client->restart();
@@ -146,6 +146,16 @@ TEST_F(RealtimeWakeClientTest, DISABLED_RestartResetsTheDelayOnlyWhenRunning)
     EXPECT_EQ(client->currentDelay(), 2s);
     EXPECT_TRUE(client->isRunning());
     ASSERT_TRUE(waitUntil([&] { return log().closeCodes.contains(1001); }));
+}
+
+TEST_F(RealtimeWakeClientTest, ReleasingAConnectedClientClosesWithGoingAway)
+{
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    client.reset();
+    ASSERT_TRUE(waitUntil([&] { return !log().closeCodes.isEmpty(); }));
+    EXPECT_EQ(log().closeCodes, QList<int> {1001});
 }
 
 struct UrlCase

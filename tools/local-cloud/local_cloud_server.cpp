@@ -28,7 +28,12 @@ LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *par
     registerAllRoutes(*this);
 }
 
-LocalCloudServer::~LocalCloudServer() = default;
+LocalCloudServer::~LocalCloudServer()
+{
+    // The HTTP server owns the open wake sockets, which report their end to the state as they
+    // close: free them while the state still exists.
+    delete m_http;
+}
 
 std::unique_ptr<LocalCloudServer> LocalCloudServer::start(const TallowinKit::Clock *clock)
 {

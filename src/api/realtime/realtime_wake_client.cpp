@@ -205,71 +205,78 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
         QString errorText;
     };
     const auto attempt = std::make_shared<Attempt>();
-    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    auto *end = new ConnectionEnd(socket);
+    // The end belongs to this connection, not to the socket the client owns: a client released
+    // mid-connection still resumes this task through the cancellation, so it never hangs.
+    const auto end = std::make_unique<ConnectionEnd>();
+    QPointer<QWebSocket> socket
+        = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
 
-    connect(socket, &QWebSocket::connected, end, [socket, attempt] {
+    QWebSocket *raw = socket.data();
+    connect(raw, &QWebSocket::connected, end.get(), [raw, attempt] {
         attempt->wasUp = true;
-        socket->ping();
+        raw->ping();
     });
-    connect(socket, &QWebSocket::pong, this, [this, socket](quint64, const QByteArray &) {
-        if (m_socket != socket)
+    connect(raw, &QWebSocket::pong, this, [this, raw](quint64, const QByteArray &) {
+        if (m_socket != raw)
             return;
         updateStatus([](Status &status) {
             status.connected = true;
             status.lastHandshakeStatus = 101;
         });
     });
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, socket](const QString &) { frameReceived(socket); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this, socket](const QByteArray &) { frameReceived(socket); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), end,
-            [socket, end, attempt] {
-                attempt->errorText = socket->errorString();
+    connect(raw, &QWebSocket::textMessageReceived, this,
+            [this, raw](const QString &) { frameReceived(raw); });
+    connect(raw, &QWebSocket::binaryMessageReceived, this,
+            [this, raw](const QByteArray &) { frameReceived(raw); });
+    connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), end.get(),
+            [raw, end = end.get(), attempt] {
+                attempt->errorText = raw->errorString();
                 end->fire();
             });
-    connect(socket, &QWebSocket::disconnected, end, &ConnectionEnd::fire);
+    connect(raw, &QWebSocket::disconnected, end.get(), &ConnectionEnd::fire);
     // A handshake that hangs ends like any other failed one.
-    QTimer::singleShot(handshakeTimeout, end, [end, attempt] {
+    QTimer::singleShot(handshakeTimeout, end.get(), [end = end.get(), attempt] {
         if (!attempt->wasUp)
             end->fire();
     });
     // Resumed from the event loop, not from inside cancel(): the resumed task edits the
     // callback list cancel() is walking.
-    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end)] {
+    const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end.get())] {
         if (end)
             QMetaObject::invokeMethod(end, &ConnectionEnd::fire, Qt::QueuedConnection);
     });
 
-    socket->open(*request);
+    raw->open(*request);
     if (!end->hasEnded())
-        co_await qCoro(end, &ConnectionEnd::ended);
+        co_await qCoro(end.get(), &ConnectionEnd::ended);
     cancellation->removeCallback(cancelHook);
-    if (!self)
-        co_return;
 
-    std::optional<int> handshakeStatus;
-    if (attempt->wasUp)
-        handshakeStatus = 101;
-    else
-        handshakeStatus = refusedHandshakeStatus(attempt->errorText);
-    qCDebug(lcRealtime) << "[wake] socket ended" << m_workspaceId << "status"
-                        << handshakeStatus.value_or(0);
-    updateStatus([handshakeStatus](Status &status) {
-        status.connected = false;
-        status.disconnects += 1;
-        if (handshakeStatus)
-            status.lastHandshakeStatus = handshakeStatus;
-    });
-    socket->disconnect();
-    if (m_socket == socket)
-        m_socket.clear();
-    // Let the close frame go out before the socket is freed.
-    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
-    socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    if (self) {
+        std::optional<int> handshakeStatus;
+        if (attempt->wasUp)
+            handshakeStatus = 101;
+        else
+            handshakeStatus = refusedHandshakeStatus(attempt->errorText);
+        qCDebug(lcRealtime) << "[wake] socket ended" << m_workspaceId << "status"
+                            << handshakeStatus.value_or(0);
+        updateStatus([handshakeStatus](Status &status) {
+            status.connected = false;
+            status.disconnects += 1;
+            if (handshakeStatus)
+                status.lastHandshakeStatus = handshakeStatus;
+        });
+        if (m_socket == socket)
+            m_socket.clear();
+    }
+    // Gone with its client otherwise.
+    if (socket) {
+        socket->disconnect();
+        // Let the close frame go out before the socket is freed.
+        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(std::chrono::seconds(5), socket, &QObject::deleteLater);
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    }
 }
 
 void RealtimeWakeClient::frameReceived(QWebSocket *socket)
