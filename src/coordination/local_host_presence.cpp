@@ -1,7 +1,7 @@
 #include "local_host_presence.h"
 
 #include "agents/agent_id.h"
-#include "api/realtime/contract_kinds.h"
+#include "kit/coordination_contract.h"
 
 QList<DiscussionAgent> LocalHostPresence::reconcile(const QList<DiscussionAgent> &agents) const
 {
@@ -10,13 +10,13 @@ QList<DiscussionAgent> LocalHostPresence::reconcile(const QList<DiscussionAgent>
     for (DiscussionAgent agent : agents) {
         const std::optional<QString> kind
             = agent.kind ? std::optional<QString>(agent.kind->trimmed().toLower()) : std::nullopt;
-        if (agent.isOnline() && !(kind && ContractKinds::isRemoteKind(*kind))) {
+        if (agent.isOnline() && !TallowinKit::CoordinationContract::isRemoteKind(kind)) {
             bool stale = false;
             if (hasSynced) {
                 const bool hostedHere = !agent.hostedBy || agent.hostedBy->hostId == localHostId;
                 stale = !liveIDs.contains(canonicalAgentID(agent.agentId)) && hostedHere;
             } else {
-                stale = kind && ContractKinds::isCLIAgentKind(*kind);
+                stale = TallowinKit::CoordinationContract::isCLIAgentKind(kind);
             }
             if (stale)
                 agent.effectiveStatus = QStringLiteral("offline");

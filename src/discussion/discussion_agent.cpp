@@ -1,7 +1,7 @@
 #include "discussion_agent.h"
 
 #include "agents/agent_id.h"
-#include "api/realtime/contract_kinds.h"
+#include "kit/coordination_contract.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -110,8 +110,9 @@ QList<DiscussionAgent> participantAgents(const QList<DiscussionAgent> &agents,
         if (id == QStringLiteral("all") || id == QStringLiteral("human") || !agent.kind)
             return false;
         const QString kind = agent.kind->trimmed().toLower();
-        return ContractKinds::isCLIAgentKind(kind) || (isProviderKind && isProviderKind(kind))
-            || ContractKinds::isServerHostedKind(kind);
+        return TallowinKit::CoordinationContract::isCLIAgentKind(kind)
+            || (isProviderKind && isProviderKind(kind))
+            || TallowinKit::CoordinationContract::isServerHostedKind(kind);
     };
     const auto preferred = [](const DiscussionAgent &candidate, const DiscussionAgent &kept) {
         if (candidate.isOnline() != kept.isOnline())

@@ -123,6 +123,31 @@ INSTANTIATE_TEST_SUITE_P(CoordinationContract, ContractSeverity,
                                            WeightCase {"Absent", std::nullopt, 2.0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct PhaseCase
+{
+    const char *name;
+    std::optional<QString> phase;
+    bool escaped;
+};
+
+class ContractEscapedPhase : public ::testing::TestWithParam<PhaseCase>
+{
+};
+
+TEST_P(ContractEscapedPhase, OnlyPhasesAfterCompletionEscaped)
+{
+    EXPECT_EQ(Contract::isEscapedDefectPhase(GetParam().phase), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(CoordinationContract, ContractEscapedPhase,
+                         ::testing::Values(PhaseCase {"PostCompletion", "post_completion", true},
+                                           PhaseCase {"Downstream", "downstream", true},
+                                           PhaseCase {"AtReview", "at_review", false},
+                                           PhaseCase {"Capitalised", "Downstream", false},
+                                           PhaseCase {"Empty", "", false},
+                                           PhaseCase {"Absent", std::nullopt, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(CoordinationContractTest, VocabularyShapes)
 {
     EXPECT_EQ(Contract::roleVocabulary().size(), 31);
@@ -135,9 +160,6 @@ TEST(CoordinationContractTest, VocabularyShapes)
     EXPECT_FALSE(Contract::workKindByRole().contains("coordinator"));
     for (const auto &kind : Contract::workKindByRole())
         EXPECT_TRUE(Contract::workKinds().contains(kind)) << kind.toStdString();
-    EXPECT_TRUE(Contract::isEscapedDefectPhase(QString("downstream")));
-    EXPECT_FALSE(Contract::isEscapedDefectPhase(QString("at_review")));
-    EXPECT_FALSE(Contract::isEscapedDefectPhase(std::nullopt));
 }
 
 TEST(CoordinationContractTest, RuleTextsAgreeWithTheVocabulary)

@@ -1,12 +1,12 @@
 #include "workspace_roster_store.h"
 
-#include "contract_kinds.h"
-
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_id.h"
 #include "agents/agent_wake_registry.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "teams/managed_coordinator_name.h"
+
+#include "kit/coordination_contract.h"
 
 #include <QPointer>
 #include <QSet>
@@ -164,7 +164,9 @@ void WorkspaceRosterStore::setAgents(QList<DiscussionAgent> agents)
     if (ManagedCoordinatorName *name = m_collaborators.managedCoordinatorName) {
         std::optional<QString> live;
         for (const DiscussionAgent &agent : std::as_const(m_agents)) {
-            if (agent.kind && ContractKinds::isServerHostedKind(agent.kind->trimmed().toLower())) {
+            if (agent.kind
+                && TallowinKit::CoordinationContract::isServerHostedKind(
+                    agent.kind->trimmed().toLower())) {
                 const QString trimmed = agent.displayName.trimmed();
                 if (!trimmed.isEmpty())
                     live = trimmed;
