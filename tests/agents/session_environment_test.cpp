@@ -236,6 +236,7 @@ struct SpawnedPane
     RecordingReceipts receipts;
     BugReportRecording bugReports;
     RecordingMirror mirror;
+    AgentUsageRecording usage;
     std::unique_ptr<TerminalRuntime> runtime;
 
     SpawnedPane(TerminalProfile profile, std::optional<QString> command)
@@ -243,7 +244,7 @@ struct SpawnedPane
         runtime = std::make_unique<TerminalRuntime>(
             "pane_s", profile, std::nullopt, TerminalCliBehaviour {},
             TerminalRuntimeServices {
-                clock, clock, telemetry, receipts, bugReports, mirror, {}, {}});
+                clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}});
         runtime->setExecCommand(std::move(command));
         PaneSpawnSettings settings;
         settings.shell = loginShellPath();

@@ -3,6 +3,7 @@
 #include "coordination/delivery/dispatch_telemetry.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
+#include "usage/agent_usage_recording.h"
 
 #include <QList>
 #include <QStringList>
@@ -63,5 +64,14 @@ struct RecordingMirror : DebugMirrorRecording
                         const std::optional<QString> &detail) override
     {
         events << name + QLatin1String(": ") + detail.value_or(QString());
+    }
+};
+
+struct RecordingUsage : AgentUsageRecording
+{
+    QList<QHash<QString, AgentUsageReading>> records;
+    void record(const QHash<QString, AgentUsageReading> &readings, const QDateTime &) override
+    {
+        records << readings;
     }
 };

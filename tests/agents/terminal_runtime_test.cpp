@@ -31,7 +31,10 @@ struct Pane
     RecordingReceipts receipts;
     BugReportRecording bugReports;
     RecordingMirror mirror;
+    RecordingUsage usage;
     QStringList ready;
+    QStringList egress;
+    QStringList fileRequests;
     std::unique_ptr<TerminalSession> session;
     std::unique_ptr<TerminalRuntime> runtime;
     QElapsedTimer sinceOutput;
@@ -45,14 +48,16 @@ struct Pane
             behaviour.minBoot = 22;
             behaviour.dispatchGrace = 21;
         }
-        TerminalRuntimeServices services {clock,
-                                          clock,
-                                          telemetry,
-                                          receipts,
-                                          bugReports,
-                                          mirror,
-                                          [this](const QString &a) { ready << a; },
-                                          {}};
+        TerminalRuntimeServices services {
+            clock,      clock,  telemetry, receipts,
+            bugReports, mirror, usage,     [this](const QString &a) { ready << a; },
+            {}};
+        services.onEgress = [this](const QString &agent, const OllamaEnvelope &reply) {
+            egress << agent + u':' + reply.text;
+        };
+        services.onFileRequest = [this](const QString &agent, const QString &name) {
+            fileRequests << agent + u':' + name;
+        };
         runtime = std::make_unique<TerminalRuntime>("pane_test", profile, std::nullopt,
                                                     std::move(behaviour), services);
         session = std::make_unique<TerminalSession>(QSize(100, 30));
@@ -387,6 +392,72 @@ TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
     runtime.markLaunchFailed();
     runtime.processTerminated(0, nullptr);
     EXPECT_EQ(exits, QList<std::optional<int>> {-2});
+}
+
+// Turns marked output into one effect each, as the adapters' consumers read replies, file
+// requests and usage from a CLI's output.
+struct MarkedEffects : AgentOutputConsuming
+{
+    QList<AgentOutputEffect> consume(const QString &chunk) override
+    {
+        QList<AgentOutputEffect> out;
+        if (chunk.contains("REPLY"))
+            out << OllamaEnvelope {QStringLiteral("hello"), {}, {}, {}, {}};
+        if (chunk.contains("GETFILE"))
+            out << AgentFileRequest {QStringLiteral("notes.md")};
+        if (chunk.contains("USAGE")) {
+            AgentUsageReading reading;
+            reading.context = ContextFill {1200, 200000};
+            out << reading;
+        }
+        return out;
+    }
+    QList<AgentOutputEffect> idleTick(Milliseconds, Milliseconds) override
+    {
+        return {AgentFileRequest {QStringLiteral("late.md")}};
+    }
+};
+
+TEST(RuntimeOutputTest, ConsumerEffectsReachTheHooksAndTheUsageRegistry)
+{
+    FakeCliFolder fake;
+    fake.setScenario("ollama", "start.print = REPLY GETFILE USAGE\\r\\n");
+    TerminalCliBehaviour behaviour;
+    behaviour.outputConsumer = std::make_shared<MarkedEffects>();
+    Pane pane(fake, "ollama", TerminalProfile::Ollama, behaviour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane.usage.records.isEmpty(); }));
+    EXPECT_EQ(pane.egress, QStringList {"ollama:hello"});
+    EXPECT_TRUE(pane.fileRequests.contains("ollama:notes.md"));
+    ASSERT_EQ(pane.usage.records.size(), 1);
+    EXPECT_EQ(pane.usage.records.first().keys(), QStringList {"ollama"});
+    EXPECT_EQ(pane.usage.records.first().value("ollama").context->used, 1200);
+    // The idle tick's effects are handled the same way.
+    const qsizetype before = pane.fileRequests.size();
+    pane.runtime->tick();
+    ASSERT_EQ(pane.fileRequests.size(), before + 1);
+    EXPECT_EQ(pane.fileRequests.last(), "ollama:late.md");
+}
+
+TEST(RuntimeOutputTest, ShellPaneDropsConsumerEffects)
+{
+    TestSupport::ManualClock clock;
+    RecordingUsage usage;
+    DispatchTelemetrySink telemetry;
+    DeliveryReceipts receipts;
+    BugReportRecording bugReports;
+    DebugMirrorRecording mirror;
+    QStringList hooks;
+    TerminalRuntimeServices services {clock,  clock, telemetry, receipts, bugReports,
+                                      mirror, usage, {},        {}};
+    services.onEgress = [&](const QString &a, const OllamaEnvelope &) { hooks << a; };
+    services.onFileRequest = [&](const QString &a, const QString &) { hooks << a; };
+    TerminalCliBehaviour behaviour;
+    behaviour.outputConsumer = std::make_shared<MarkedEffects>();
+    TerminalRuntime runtime("pane_sh", TerminalProfile::Shell, std::nullopt, behaviour, services);
+    runtime.receiveOutput("REPLY GETFILE USAGE\r\n");
+    runtime.tick();
+    EXPECT_TRUE(hooks.isEmpty());
+    EXPECT_TRUE(usage.records.isEmpty());
 }
 
 TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirtySeconds)

@@ -1,5 +1,8 @@
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/adapters/startup_refusals.h"
+#include "usage/agent_usage_recording.h"
+
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
 #include "diagnostics/terminal_recorders.h"
@@ -12,6 +15,7 @@ constexpr Milliseconds distantPast {-(Milliseconds::rep(1) << 50)};
 DispatchTelemetrySink quietTelemetry;
 DeliveryReceipts quietReceipts;
 BugReportRecording quietBugReports;
+AgentUsageRecording quietUsage;
 DebugMirrorRecording quietMirror;
 
 } // namespace
@@ -19,17 +23,39 @@ DebugMirrorRecording quietMirror;
 TerminalRuntimeServices TerminalRuntimeServices::quiet(TallowinKit::Clock &clock,
                                                        TallowinKit::Sleeper &sleeper)
 {
-    return {clock, sleeper, quietTelemetry, quietReceipts, quietBugReports, quietMirror, {}, {}};
+    return {clock, sleeper, quietTelemetry, quietReceipts, quietBugReports, quietMirror, quietUsage,
+            {},    {}};
 }
 
 TerminalCliBehaviour TerminalCliBehaviour::forProfile(TerminalProfile profile)
 {
-    TerminalCliBehaviour behaviour;
+    AgentReadinessPolicy readiness;
     if (profile == TerminalProfile::Ollama) {
-        behaviour.minBoot = 22;
-        behaviour.settleIdle = 3;
-        behaviour.dispatchGrace = 21;
+        readiness.minBoot = 22;
+        readiness.settleIdle = 3;
+        readiness.dispatchGrace = 21;
     }
+    return forAdapter(cliAgentAdapter(profile), readiness);
+}
+
+TerminalCliBehaviour
+TerminalCliBehaviour::forAdapter(std::shared_ptr<const CLIAgentAdapter> adapter,
+                                 const AgentReadinessPolicy &readiness)
+{
+    TerminalCliBehaviour behaviour;
+    behaviour.minBoot = readiness.minBoot;
+    behaviour.settleIdle = readiness.settleIdle;
+    behaviour.dispatchGrace = readiness.dispatchGrace;
+    if (!adapter)
+        return behaviour;
+    behaviour.prepareInput = [adapter](const QString &text) { return adapter->prepareInput(text); };
+    // A CLI that stopped at start is named by its adapter, else by Codex's refusal lines.
+    behaviour.startupRefusal = [adapter](const QString &tail) -> std::optional<QString> {
+        if (auto named = adapter->startupRefusal(tail))
+            return named;
+        return codexStartupRefusal(tail);
+    };
+    behaviour.outputConsumer = adapter->makeOutputConsumer();
     return behaviour;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/adapters/cli_agent_adapter.h"
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_profile.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class AgentUsageRecording;
 class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
@@ -50,11 +52,15 @@ struct TerminalRuntimeServices
     DeliveryReceipts &receipts;
     BugReportRecording &bugReports;
     DebugMirrorRecording &mirror;
+    AgentUsageRecording &usage;
     // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
     std::function<void(const QString &agentId)> onReady;
     std::function<void(const QString &agentId, const QString &dispatchId)> onDispatch;
     // Shows the agent's console so a pane that lost its view after boot gets one again.
     std::function<void(const QString &agentId)> revealConsoleToReattach;
+    // Set by the delivery service: a local model's reply block; a shared file it asked for.
+    std::function<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
+    std::function<void(const QString &agentId, const QString &fileName)> onFileRequest;
 
     // The clock and sleeper with sinks that record nothing.
     static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);
@@ -71,11 +77,15 @@ struct TerminalCliBehaviour
     double minBoot = 2;
     double settleIdle = 3;
     double dispatchGrace = 0;
-    // The adapter's output consumer with its effects wired by the pane's owner.
-    std::function<void(const QString &chunk)> consumeOutput;
-    std::function<void(Milliseconds now, Milliseconds lastActivity)> consumeIdleTick;
+    // Reads the pane's output for replies, file requests and usage (none: nothing is read).
+    std::shared_ptr<AgentOutputConsuming> outputConsumer;
 
+    // The profile's adapter with its default readiness.
     static TerminalCliBehaviour forProfile(TerminalProfile profile);
+    // An adapter's text hook, refusal reading and output consumer, with a launch plan's
+    // readiness policy.
+    static TerminalCliBehaviour forAdapter(std::shared_ptr<const CLIAgentAdapter> adapter,
+                                           const AgentReadinessPolicy &readiness);
 };
 
 // One pane: types queued dispatches into its CLI, checks their echo and submits them, reads
@@ -233,6 +243,7 @@ private:
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
     static void appendCapped(QString &buffer, const QString &text);
+    void handleOutputEffects(const QList<AgentOutputEffect> &effects);
 
     const QString m_id;
     const TerminalProfile m_profile;

@@ -6,6 +6,7 @@
 #include "agents/terminal/terminal_surface_host.h"
 #include "agents/terminal/terminal_text.h"
 #include "diagnostics/terminal_recorders.h"
+#include "usage/agent_usage_recording.h"
 
 namespace {
 QString withoutTrailingLineBreaks(QString text)
@@ -59,8 +60,8 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
             m_services.mirror.recordPTY(*agent, text);
         m_services.bugReports.recordPTY(*agent, text);
     }
-    if (m_cli.consumeOutput && agentID())
-        m_cli.consumeOutput(text);
+    if (m_cli.outputConsumer)
+        handleOutputEffects(m_cli.outputConsumer->consume(text));
     if (m_needsAttention)
         return;
     // A local model's output also feeds the prompt, echo and readiness tests (escapes
@@ -72,6 +73,24 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
         appendCapped(*m_injectEcho, tailText);
     if (m_profile != TerminalProfile::Ollama && TerminalAttention::detect(m_outputTail))
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+}
+
+void TerminalRuntime::handleOutputEffects(const QList<AgentOutputEffect> &effects)
+{
+    const auto agent = agentID();
+    if (effects.isEmpty() || m_profile == TerminalProfile::Shell || !agent)
+        return;
+    for (const AgentOutputEffect &effect : effects) {
+        if (const auto *reply = std::get_if<OllamaEnvelope>(&effect)) {
+            if (m_services.onEgress)
+                m_services.onEgress(*agent, *reply);
+        } else if (const auto *request = std::get_if<AgentFileRequest>(&effect)) {
+            if (m_services.onFileRequest)
+                m_services.onFileRequest(*agent, request->name);
+        } else if (const auto *usage = std::get_if<AgentUsageReading>(&effect)) {
+            m_services.usage.record({{*agent, *usage}}, m_services.clock.now());
+        }
+    }
 }
 
 void TerminalRuntime::processTerminated(std::optional<int> waitStatus,

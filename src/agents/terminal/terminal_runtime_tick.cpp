@@ -15,8 +15,8 @@ Milliseconds seconds(double s)
 void TerminalRuntime::tick()
 {
     const Milliseconds t = now();
-    if (m_cli.consumeIdleTick)
-        m_cli.consumeIdleTick(t, m_lastActivity);
+    if (m_cli.outputConsumer)
+        handleOutputEffects(m_cli.outputConsumer->idleTick(t, m_lastActivity));
 
     const bool settled = m_hasProducedOutput && t - m_launchedAt >= seconds(m_cli.minBoot)
         && t - m_lastActivity >= seconds(m_cli.settleIdle);

@@ -3,6 +3,7 @@
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "ui/kit/accessibility_ids.h"
 #include "ui/terminal/terminal_view.h"
 
 #include <QEvent>
@@ -74,6 +75,8 @@ void TerminalPaneHost::showSurface(TerminalSession *session)
         m_view->show();
     }
     m_view->setSession(session);
+    if (const auto agent = m_runtime ? m_runtime->agentID() : std::nullopt)
+        m_view->setObjectName(QStringLiteral("terminal.surface.") + accessibilitySlug(*agent));
 }
 
 void TerminalPaneHost::releaseSurface()

@@ -7,6 +7,7 @@
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "ui/terminal/terminal_view.h"
+#include "usage/agent_usage_recording.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
@@ -52,6 +53,7 @@ struct PaneFixture
     DispatchTelemetrySink telemetry;
     DeliveryReceipts receipts;
     BugReportRecording bugReports;
+    AgentUsageRecording usage;
     TerminalChildLedger ledger;
     bool quitting = false;
     TerminalSurfaceServices surfaces {ledger, mirror, [this] { return quitting; }};
@@ -62,8 +64,8 @@ struct PaneFixture
     {
         settings.shell = QStringLiteral("/bin/sh");
         settings.homeFolder = TestSupport::testHome();
-        TerminalRuntimeServices services {clock,      clock,  telemetry, receipts,
-                                          bugReports, mirror, {},        {}};
+        TerminalRuntimeServices services {clock,  clock, telemetry, receipts, bugReports,
+                                          mirror, usage, {},        {}};
         runtime
             = std::make_unique<TerminalRuntime>(QStringLiteral("pane_") + persona, profile,
                                                 std::nullopt, TerminalCliBehaviour {}, services);
@@ -133,6 +135,7 @@ TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChil
     EXPECT_EQ(dashboard.host->terminalSubview(), nullptr);
     EXPECT_EQ(pane.runtime->hostPane(), console.host);
     EXPECT_EQ(console.host->terminalSubview()->session(), session);
+    EXPECT_EQ(console.host->terminalSubview()->objectName(), "terminal.surface.claude");
     EXPECT_TRUE(pane.mirror.has("reattach-view: re-hosted the live surface into a key window"));
 
     // The hidden dashboard cannot take it back from the visible console ...
