@@ -1,4 +1,5 @@
-// The application's windows: launch check, "Console" windows keyed by request, the tray icon.
+// The application's windows: launch check, "Console" windows keyed by request, the tray icon,
+// each window's dialog host and the theme following the desktop.
 #include "agents/terminal/terminal_attention.h"
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
@@ -8,6 +9,7 @@
 #include "local_cloud_server.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/kit/dialog_host.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/help_window.h"
@@ -16,6 +18,10 @@
 #include "ui/shell/tray_icon.h"
 
 #include <QAbstractItemModelTester>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QLabel>
 #include <QListView>
@@ -138,6 +144,117 @@ TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
     EXPECT_EQ(help->size(), HelpWindow::defaultSize);
     EXPECT_FALSE(help->initialSlug());
     help->close();
+}
+
+bool showsDialog(QWidget *window)
+{
+    auto *scrim = window->findChild<TWDialogScrim *>();
+    return scrim && !scrim->isHidden();
+}
+
+TEST(TallowinAppTest, EachWindowShowsOnlyTheDialogsItsOwnScreensRaise)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    const QList<QWidget *> windows {app->dashboardIfOpen(), app->openConsole(), app->openHelp()};
+    TWDialogSpec spec;
+    spec.key = QStringLiteral("shell.check");
+    spec.title = QStringLiteral("Check");
+    spec.primary = {QStringLiteral("OK"), [](const QString &) {}};
+    spec.cancelTitle = QStringLiteral("Cancel");
+    for (QWidget *poster : windows) {
+        auto *screen = new QWidget(poster);
+        auto *requester = new TWDialogRequester(app->ui().dialogs(), screen);
+        requester->setSpec(spec);
+        for (QWidget *window : windows)
+            EXPECT_EQ(showsDialog(window), window == poster)
+                << window->objectName().toStdString() << " while "
+                << poster->objectName().toStdString() << " asks";
+        requester->setSpec(std::nullopt);
+        EXPECT_FALSE(showsDialog(poster)) << poster->objectName().toStdString();
+        delete screen;
+    }
+}
+
+// The desktop's settings portal on the test's own session bus: it answers the colour-scheme read
+// and announces the person's switches.
+class FakeSettingsPortal final : public QDBusVirtualObject
+{
+public:
+    static inline const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    static inline const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+    static inline const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+    static inline const QString group = QStringLiteral("org.freedesktop.appearance");
+
+    explicit FakeSettingsPortal(uint scheme)
+        : m_scheme(scheme)
+        , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
+    { }
+    ~FakeSettingsPortal() override
+    {
+        m_bus.unregisterService(service);
+        m_bus.unregisterObject(path);
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+
+    bool start()
+    {
+        return m_bus.isConnected() && m_bus.registerVirtualObject(path, this)
+            && m_bus.registerService(service);
+    }
+
+    // Announces a switch the way the desktop does.
+    void switchTo(uint scheme)
+    {
+        m_scheme = scheme;
+        QDBusMessage changed = QDBusMessage::createSignal(path, interface, "SettingChanged");
+        changed << group << QStringLiteral("color-scheme")
+                << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+        m_bus.send(changed);
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() != interface || message.member() != QLatin1String("Read"))
+            return false;
+        const QVariantList args = message.arguments();
+        const bool scheme = args.size() == 2 && args.at(0).toString() == group
+            && args.at(1).toString() == QLatin1String("color-scheme");
+        connection.send(scheme ? message.createReply(QVariant::fromValue(QDBusVariant(m_scheme)))
+                               : message.createErrorReply(
+                                   QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                   QStringLiteral("no such setting")));
+        return true;
+    }
+
+private:
+    static inline const QString connectionName = QStringLiteral("fake-settings-portal");
+    uint m_scheme;
+    QDBusConnection m_bus;
+};
+
+TEST(TallowinAppTest, TheThemeFollowsTheDesktopsColourScheme)
+{
+    FakeSettingsPortal portal(1); // prefers dark
+    ASSERT_TRUE(portal.start()) << "the tests run on a session bus of their own";
+    auto app = makeApp();
+    app->openDashboard();
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    const auto windowColour = [&] {
+        QCoreApplication::processEvents(); // widgets take a new palette from a posted event
+        return dashboard->palette().color(QPalette::Window);
+    };
+    EXPECT_EQ(app->ui().theme().scheme(), ColorScheme::Light) << "the offscreen palette is light";
+    app->launch();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return app->ui().theme().scheme() == ColorScheme::Dark; }));
+    EXPECT_EQ(windowColour(), Theme::paletteFor(ColorScheme::Dark).color(QPalette::Window));
+
+    portal.switchTo(2); // prefers light
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return app->ui().theme().scheme() == ColorScheme::Light; }));
+    EXPECT_EQ(windowColour(), Theme::paletteFor(ColorScheme::Light).color(QPalette::Window));
 }
 
 TEST(TrayIconTest, WarnsWhileAnAgentNeedsThePerson)

@@ -30,6 +30,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     , m_arguments(std::move(arguments))
 {
     Q_INIT_RESOURCE(shell);
+    // The windows' shared kit instances, over the services they take.
+    m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
+                                       *m_context);
     QuitCollaborators quit;
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminate
@@ -74,10 +77,13 @@ TallowinApp::~TallowinApp()
     const auto consoles = m_consoles.values();
     for (const auto &console : consoles)
         delete console;
+    for (const auto &help : std::as_const(m_helpWindows))
+        delete help;
 }
 
 void TallowinApp::launch()
 {
+    m_ui->followDesktop();
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {
@@ -118,6 +124,7 @@ void TallowinApp::openDashboard()
 {
     if (!m_dashboard) {
         m_dashboard = new DashboardWindow();
+        m_ui->attachWindow(m_dashboard);
         connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] { bootstrap(); });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
@@ -165,6 +172,7 @@ ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> req
         return open;
     }
     auto *window = new ConsoleWindow(value, m_consoleFactory);
+    m_ui->attachWindow(window);
     m_consoles.insert(value.id, window);
     connect(window, &QObject::destroyed, this, [this, id = value.id] { m_consoles.remove(id); });
     window->show();
@@ -174,6 +182,9 @@ ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> req
 HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
 {
     auto *window = new HelpWindow(std::move(slug));
+    m_ui->attachWindow(window);
+    m_helpWindows.removeAll(nullptr);
+    m_helpWindows.append(window);
     window->show();
     return window;
 }

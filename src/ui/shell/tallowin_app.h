@@ -4,6 +4,7 @@
 #include "console_window.h"
 #include "dashboard_window.h"
 #include "kit/clock.h"
+#include "ui_context.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,10 +36,12 @@ public:
                 QStringList arguments, QObject *parent = nullptr);
     ~TallowinApp() override;
 
-    // Launch: the delegate's steps, the tray icon, and the launch check 250 ms later.
+    // Launch: the delegate's steps, the theme following the desktop, the tray icon, and the
+    // launch check 250 ms later.
     void launch();
 
     AppContext &context() { return *m_context; }
+    UIContext &ui() { return *m_ui; }
     AppShellDelegate &delegate() { return *m_delegate; }
     WorkspaceListModel &workspaceList() { return *m_workspaceList; }
     TrayIcon &tray() { return *m_tray; }
@@ -73,6 +76,7 @@ private:
     void showDashboardStatus();
 
     std::unique_ptr<AppContext> m_context;
+    std::unique_ptr<UIContext> m_ui;
     SingleInstance *m_instance;
     QStringList m_arguments;
     AppShellDelegate *m_delegate = nullptr;
@@ -80,6 +84,7 @@ private:
     TerminationSignals *m_signals = nullptr;
     QPointer<DashboardWindow> m_dashboard;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
+    QList<QPointer<HelpWindow>> m_helpWindows;
     ConsoleWindow::ViewFactory m_consoleFactory;
     WorkspaceListModel *m_workspaceList = nullptr;
     bool m_workspacesLoaded = false;

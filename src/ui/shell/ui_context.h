@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/help/help_link.h"
+#include "ui/kit/attention_cues.h"
+#include "ui/kit/clips.h"
+#include "ui/kit/dialog_center.h"
+#include "ui/kit/skeletons.h"
+#include "ui/kit/theme.h"
+
+class AppContext;
+class QApplication;
+class QWidget;
+
+// The windowing half of the composition root: the kit's shared instances, made once over the
+// application-wide services (they need Widgets, which the services' library never links), and
+// the hosts each top-level window is given. Outlives every window it attached.
+class UIContext final
+{
+public:
+    UIContext(QApplication &app, AppContext &context);
+
+    Theme &theme() { return m_theme; }
+    TWDialogCenter &dialogs() { return m_dialogs; }
+    HelpLinks &helpLinks() { return m_help; }
+    AttentionCueLedger &cueLedger() { return m_cueLedger; }
+    AttentionCueState &cueState() { return m_cueState; }
+    TWGIFCache &gifs() { return m_gifs; }
+    TWVideoCache &videos() { return m_videos; }
+    ShimmerClock &shimmer() { return m_shimmer; }
+
+    // The theme follows the desktop's colour scheme and motion setting from now on.
+    void followDesktop();
+    // Gives a top-level window its own id, its dialog host and its attention-cue host.
+    void attachWindow(QWidget *window);
+
+private:
+    TallowinKit::Sleeper &m_sleeper;
+    Theme m_theme;
+    TWDialogCenter m_dialogs;
+    NoHelpLinks m_help;
+    AttentionCueLedger m_cueLedger;
+    AttentionCueState m_cueState;
+    TWGIFCache m_gifs;
+    TWVideoCache m_videos;
+    ShimmerClock m_shimmer;
+    qint64 m_nextWindowId = 1;
+};
