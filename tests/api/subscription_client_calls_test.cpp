@@ -1,6 +1,8 @@
 #include "api/realtime/subscription_client.h"
+#include "api/realtime/workspace_roster_store.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
+#include "board_objects.h"
 #include "event_log.h"
 #include "facts.h"
 #include "local_cloud_server.h"
@@ -79,6 +81,8 @@ TEST_F(SubscriptionCallsTest, PresenceBodyAndConflictsFromAnotherHost)
     EXPECT_EQ(second->first().agentId, "codex");
     EXPECT_EQ(second->first().heldBySessionId, "console-native:other");
     EXPECT_EQ(second->first().heldByHost->name, "Desk");
+    EXPECT_EQ(WorkspaceRosterStore::presenceConflictText("CODEX", *second),
+              "Already running on Desk");
     const QJsonObject body = lastBody();
     EXPECT_EQ(body.value("host").toObject().value("name").toString(), "This computer");
     EXPECT_EQ(body.value("host").toObject().value("launchable_agents").toArray(), QJsonArray());
@@ -216,6 +220,38 @@ TEST_F(SubscriptionCallsTest, RolesDiagnoseAndEventPublishing)
               (QJsonObject {{"topic", "agent.message"},
                             {"type", "consult.reply"},
                             {"payload", QJsonObject {{"text", "hi"}, {"n", 2}}}}));
+}
+
+TEST_F(SubscriptionCallsTest, TasksAreCreatedWithASummaryAndAttachedToAWorkPackage)
+{
+    auto &board = cloud->state().area<LocalCloud::BoardObjects>();
+    const QString room
+        = board.addWorkPackage(cloud->state(), ws, "Ship login").value("id").toString();
+
+    const auto blank = *runTask(client->createTask(ws, "Fix login", QStringLiteral(" \n ")));
+    ASSERT_TRUE(blank);
+    ASSERT_TRUE(blank->has_value());
+    EXPECT_EQ(lastBody(), (QJsonObject {{"title", "Fix login"}, {"summary", "Fix login"}}));
+    const QJsonObject *task = board.object(ws, **blank);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->value("type"), "task");
+    EXPECT_EQ(task->value("content")["status"], "ready");
+    const QJsonObject announced = cloud->state().area<EventLog>().events(ws).last();
+    EXPECT_EQ(announced.value("type"), "task.created");
+    EXPECT_EQ(announced.value("payload")["task_id"], **blank);
+
+    ASSERT_TRUE(*runTask(client->createTask(ws, "Fix logout", QStringLiteral("  why  "))));
+    EXPECT_EQ(lastBody().value("summary"), "why");
+
+    ASSERT_TRUE(*runTask(client->attachToWorkPackage(ws, room, **blank, "contains")));
+    EXPECT_EQ(lastTarget(), path("/work-packages/" + room + "/attach"));
+    EXPECT_EQ(lastBody(), (QJsonObject {{"target_object_id", **blank}, {"edge_type", "contains"}}));
+    ASSERT_EQ(board.edges.value(ws).size(), 1);
+    EXPECT_EQ(board.edges.value(ws).first().value("target"), **blank);
+
+    const auto missing = *runTask(client->attachToWorkPackage(ws, "obj_gone", **blank, "contains"));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), APIError::Kind::NotFound);
 }
 
 TEST_F(SubscriptionCallsTest, DecidingSucceedsOnAny2xxAndReportsLostRaces)

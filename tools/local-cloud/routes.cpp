@@ -12,6 +12,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerAgentRoutes(server);
     registerFactRoutes(server);
     registerPermissionRoutes(server);
+    registerBoardRoutes(server);
 }
 
 } // namespace LocalCloud

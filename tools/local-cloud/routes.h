@@ -13,6 +13,7 @@ void registerObjectRoutes(LocalCloudServer &server);
 void registerAgentRoutes(LocalCloudServer &server);
 void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);
+void registerBoardRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace LocalCloud {
+
+class CloudState;
+
+// The workspace's board objects: task cards and work packages (rooms), and the edges that link
+// objects to a room. Reach it as state.area<BoardObjects>().
+class BoardObjects
+{
+public:
+    // A work package, as the room screens would create it (the test hook until rooms are
+    // served); announced in the event log.
+    QJsonObject addWorkPackage(CloudState &state, const QString &workspaceId,
+                               const QString &objective);
+
+    // The object with that id in the workspace, or null.
+    const QJsonObject *object(const QString &workspaceId, const QString &id) const;
+
+    // id -> object, per workspace; tasks have "type" "task", rooms "work_package".
+    QHash<QString, QHash<QString, QJsonObject>> objects;
+    // {"id", "source", "target", "type", "metadata"?, "created_at"}, per workspace.
+    QHash<QString, QList<QJsonObject>> edges;
+};
+
+} // namespace LocalCloud

@@ -1,0 +1,142 @@
+// Task cards created on the board, and objects attached to work packages.
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+
+namespace LocalCloud {
+
+namespace {
+
+// Who a board change is announced as: the key's agent, else the person.
+void announce(CloudState &state, const QString &workspaceId, const Caller &caller,
+              const QString &type, const QJsonObject &payload)
+{
+    EventLog::NewEvent event;
+    event.topic = type.section(u'.', 0, 0);
+    event.type = type;
+    event.payload = payload;
+    event.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+    event.actorId = caller.keyAgentId.value_or(caller.userId);
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
+}
+
+HttpResponse createTask(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString title = body.value(QStringLiteral("title")).toString().trimmed();
+    if (title.isEmpty())
+        return badRequest(request, QStringLiteral("title is required."));
+    QString summary = body.value(QStringLiteral("summary")).toString().trimmed();
+    if (summary.isEmpty())
+        summary = title;
+    QJsonObject content {{QStringLiteral("summary"), summary},
+                         {QStringLiteral("status"), QStringLiteral("ready")},
+                         {QStringLiteral("priority"), QStringLiteral("normal")},
+                         {QStringLiteral("reclaim_count"), 0}};
+    if (body.value(QStringLiteral("due_date")).isString())
+        content.insert(QStringLiteral("due_date"), body.value(QStringLiteral("due_date")));
+    const QString now = state.timestamp();
+    const QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
+                            {QStringLiteral("workspace_id"), workspace->id},
+                            {QStringLiteral("type"), QStringLiteral("task")},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("content"), content},
+                            {QStringLiteral("metadata"), QJsonObject()},
+                            {QStringLiteral("created_at"), now},
+                            {QStringLiteral("updated_at"), now}};
+    const QString id = task.value(QStringLiteral("id")).toString();
+    state.area<BoardObjects>().objects[workspace->id].insert(id, task);
+    announce(state, workspace->id, caller, QStringLiteral("task.created"),
+             {{QStringLiteral("task_id"), id}, {QStringLiteral("title"), title}});
+    return ok(request, task, {}, 201);
+}
+
+HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    BoardObjects &board = state.area<BoardObjects>();
+    const QString roomId = request.param(QStringLiteral("id"));
+    const QJsonObject *room = board.object(workspace->id, roomId);
+    if (!room || room->value(QStringLiteral("type")).toString() != QStringLiteral("work_package"))
+        return notFound(request, QStringLiteral("No such work package."));
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString target = body.value(QStringLiteral("target_object_id")).toString();
+    const QString edgeType = body.value(QStringLiteral("edge_type")).toString();
+    if (target.isEmpty() || edgeType.isEmpty())
+        return badRequest(request, QStringLiteral("target_object_id and edge_type are required."));
+    if (!board.object(workspace->id, target))
+        return notFound(request, QStringLiteral("No such object."));
+    QJsonObject edge {{QStringLiteral("id"), state.newId(QStringLiteral("edge_"))},
+                      {QStringLiteral("source"), roomId},
+                      {QStringLiteral("target"), target},
+                      {QStringLiteral("type"), edgeType},
+                      {QStringLiteral("created_at"), state.timestamp()}};
+    if (body.value(QStringLiteral("metadata")).isObject())
+        edge.insert(QStringLiteral("metadata"), body.value(QStringLiteral("metadata")));
+    board.edges[workspace->id].append(edge);
+    return ok(request, edge, {}, 201);
+}
+
+} // namespace
+
+QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &workspaceId,
+                                         const QString &objective)
+{
+    const QString now = state.timestamp();
+    const QJsonObject room {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
+                            {QStringLiteral("workspace_id"), workspaceId},
+                            {QStringLiteral("type"), QStringLiteral("work_package")},
+                            {QStringLiteral("title"), objective},
+                            {QStringLiteral("content"),
+                             QJsonObject {{QStringLiteral("objective"), objective},
+                                          {QStringLiteral("status"), QStringLiteral("active")}}},
+                            {QStringLiteral("metadata"), QJsonObject()},
+                            {QStringLiteral("created_at"), now},
+                            {QStringLiteral("updated_at"), now}};
+    const QString id = room.value(QStringLiteral("id")).toString();
+    objects[workspaceId].insert(id, room);
+    EventLog::NewEvent event;
+    event.topic = QStringLiteral("work_package");
+    event.type = QStringLiteral("work_package.created");
+    event.payload = QJsonObject {{QStringLiteral("work_package_id"), id}};
+    event.subjectObjectId = id;
+    event.source = QStringLiteral("manual");
+    event.actorId = QStringLiteral("manual");
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
+    return room;
+}
+
+const QJsonObject *BoardObjects::object(const QString &workspaceId, const QString &id) const
+{
+    const auto workspace = objects.constFind(workspaceId);
+    if (workspace == objects.constEnd())
+        return nullptr;
+    const auto found = workspace->constFind(id);
+    return found == workspace->constEnd() ? nullptr : &*found;
+}
+
+void registerBoardRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/tasks"),
+        [&state](R r, C c) { return createTask(state, r, c); }, Access::UserOrKey);
+    router.add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/work-packages/{id}/attach"),
+        [&state](R r, C c) { return attach(state, r, c); }, Access::UserOrKey);
+}
+
+} // namespace LocalCloud
