@@ -5,6 +5,7 @@
 #include "local_cloud_server.h"
 #include "replies.h"
 #include "routes.h"
+#include "task_board.h"
 
 namespace LocalCloud {
 
@@ -53,6 +54,7 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
                             {QStringLiteral("updated_at"), now}};
     const QString id = task.value(QStringLiteral("id")).toString();
     state.area<BoardObjects>().objects[workspace->id].insert(id, task);
+    state.area<TaskBoard>().adopt(workspace->id, task);
     announce(state, workspace->id, caller, QStringLiteral("task.created"),
              {{QStringLiteral("task_id"), id}, {QStringLiteral("title"), title}});
     return ok(request, task, {}, 201);

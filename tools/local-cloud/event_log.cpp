@@ -120,4 +120,10 @@ void EventLog::wake(Workspace &workspace, const QString &topic)
         socket->sendTextMessage(QString::fromUtf8(frame));
 }
 
+void EventLog::catchUp(CloudState &state, const QString &workspaceId)
+{
+    for (const auto &step : std::as_const(catchUps))
+        step(state, workspaceId);
+}
+
 } // namespace LocalCloud

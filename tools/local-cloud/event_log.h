@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWebSocket;
@@ -41,6 +42,10 @@ public:
                               const QJsonObject &payload = {});
 
     const QList<QJsonObject> &events(const QString &workspaceId) const;
+    // Areas whose state changes with time alone (expired task leases) log those changes here;
+    // every read of the log through events and subscriptions runs them first.
+    QList<std::function<void(CloudState &state, const QString &workspaceId)>> catchUps;
+    void catchUp(CloudState &state, const QString &workspaceId);
     qint64 head(const QString &workspaceId) const;
     // Forgets a workspace's events (the head stays, so cursors never go backwards).
     int clear(const QString &workspaceId);

@@ -125,6 +125,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     if (bad || limit < 1)
         return badRequest(request, QStringLiteral("after, before and limit take whole numbers."));
     const qsizetype take = qsizetype(std::min<qint64>(limit, maxEventLimit));
+    state.area<EventLog>().catchUp(state, workspace->id);
 
     QList<QJsonObject> filtered;
     for (const QJsonObject &event : state.area<EventLog>().events(workspace->id)) {

@@ -13,6 +13,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerFactRoutes(server);
     registerPermissionRoutes(server);
     registerBoardRoutes(server);
+    registerTaskRoutes(server);
 }
 
 } // namespace LocalCloud

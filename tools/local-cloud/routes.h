@@ -14,6 +14,7 @@ void registerAgentRoutes(LocalCloudServer &server);
 void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);
 void registerBoardRoutes(LocalCloudServer &server);
+void registerTaskRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

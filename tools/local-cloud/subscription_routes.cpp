@@ -54,6 +54,7 @@ HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &c
     if (!limitOk || limit < 0)
         return badRequest(request, QStringLiteral("limit takes a whole number."));
     const std::optional<QString> topic = request.queryValue(QStringLiteral("topic"));
+    state.area<EventLog>().catchUp(state, workspace->id);
 
     QJsonArray events;
     qint64 next = *committed;

@@ -1,0 +1,238 @@
+#include "coordination/board/coordination_service.h"
+
+#include "api/api_envelope.h"
+#include "kit/url_encoding.h"
+
+#include <QJsonDocument>
+
+using TallowinKit::percentEncoded;
+
+namespace {
+
+QString workspacePath(const QString &workspaceId)
+{
+    return QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId);
+}
+
+template<typename T> APIResult<T> dataOf(APIResult<APIEnvelope<T>> reply)
+{
+    if (!reply)
+        return reply.error();
+    return std::move(reply.value().data);
+}
+
+} // namespace
+
+CoordinationService::QueryItems
+CoordinationService::taskQueryItems(std::optional<TaskStatus> status, int limit)
+{
+    QueryItems items;
+    if (status && *status != TaskStatus::Unknown)
+        items.append({QStringLiteral("status"), taskStatusRawValue(*status)});
+    items.append({QStringLiteral("limit"), QString::number(limit)});
+    items.append({QStringLiteral("view"), QStringLiteral("summary")});
+    return items;
+}
+
+CoordinationService::QueryItems
+CoordinationService::taskPageQueryItems(std::optional<TaskStatus> status,
+                                        std::optional<QString> cursor, int limit)
+{
+    QueryItems items;
+    if (status && *status != TaskStatus::Unknown)
+        items.append({QStringLiteral("status"), taskStatusRawValue(*status)});
+    items.append({QStringLiteral("cursor"), cursor.value_or(QString())});
+    items.append({QStringLiteral("limit"), QString::number(limit)});
+    items.append({QStringLiteral("view"), QStringLiteral("summary")});
+    return items;
+}
+
+CoordinationService::QueryItems CoordinationService::eventQueryItems(std::optional<QString> topic,
+                                                                     std::optional<qint64> after,
+                                                                     int limit)
+{
+    QueryItems items;
+    if (topic) {
+        if (const QString trimmed = topic->trimmed(); !trimmed.isEmpty())
+            items.append({QStringLiteral("topic"), trimmed});
+    }
+    if (after)
+        items.append({QStringLiteral("after"), QString::number(*after)});
+    items.append({QStringLiteral("limit"), QString::number(limit)});
+    return items;
+}
+
+QString CoordinationService::queryString(const QueryItems &items)
+{
+    QStringList pairs;
+    for (const auto &[name, value] : items)
+        pairs.append(percentEncoded(name) + QLatin1Char('=') + percentEncoded(value));
+    const QString query = pairs.join(QLatin1Char('&'));
+    return query.isEmpty() ? QString() : QLatin1Char('?') + query;
+}
+
+QCoro::Task<TaskListResult> CoordinationService::getTasks(QString workspaceId, QueryItems items)
+{
+    APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
+                                         + queryString(items));
+    APIResult<APIEnvelope<QList<CoordinationTask>>> reply
+        = co_await m_api.request<APIEnvelope<QList<CoordinationTask>>>(std::move(request));
+    co_return dataOf(std::move(reply));
+}
+
+QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId, int limit)
+{
+    return getTasks(std::move(workspaceId), taskQueryItems(std::nullopt, limit));
+}
+
+QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId,
+                                                           std::optional<TaskStatus> status,
+                                                           std::optional<QString> cursor, int limit)
+{
+    return getTasks(std::move(workspaceId), taskPageQueryItems(status, std::move(cursor), limit));
+}
+
+QCoro::Task<TaskListResult>
+CoordinationService::listTasks(QString workspaceId, std::optional<TaskStatus> status, int limit)
+{
+    return getTasks(std::move(workspaceId), taskQueryItems(status, limit));
+}
+
+QCoro::Task<APIResult<EventListResult>>
+CoordinationService::listEvents(QString workspaceId, std::optional<QString> topic,
+                                std::optional<qint64> after, int limit)
+{
+    APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events")
+                                         + queryString(eventQueryItems(topic, after, limit)));
+    APIResult<APIEnvelope<BoardEventPage>> reply
+        = co_await m_api.request<APIEnvelope<BoardEventPage>>(std::move(request));
+    if (!reply) {
+        APIError error = reply.error();
+        co_return error;
+    }
+    EventListResult page = std::move(reply.value().data.page);
+    co_return page;
+}
+
+QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId, QString taskId,
+                                                            QString action, QString agentId,
+                                                            QJsonObject extraBody)
+{
+    QJsonObject body {{QStringLiteral("agent_id"), agentId}};
+    for (auto it = extraBody.constBegin(); it != extraBody.constEnd(); ++it)
+        body.insert(it.key(), it.value());
+    const QString path = workspacePath(workspaceId) + QStringLiteral("/tasks/")
+        + percentEncoded(taskId) + QLatin1Char('/') + action;
+    APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
+    APIResult<APIEnvelope<CoordinationTask>> reply
+        = co_await m_api.request<APIEnvelope<CoordinationTask>>(std::move(request));
+    co_return dataOf(std::move(reply));
+}
+
+QCoro::Task<TaskResult> CoordinationService::claimTask(QString workspaceId, QString taskId,
+                                                       QString agentId,
+                                                       std::optional<qint64> leaseSeconds)
+{
+    return claimTask(std::move(workspaceId), std::move(taskId), std::move(agentId), leaseSeconds,
+                     false);
+}
+
+QCoro::Task<TaskResult> CoordinationService::claimTask(QString workspaceId, QString taskId,
+                                                       QString agentId,
+                                                       std::optional<qint64> leaseSeconds,
+                                                       bool releaseHold)
+{
+    QJsonObject extra;
+    if (leaseSeconds)
+        extra.insert(QStringLiteral("lease_seconds"), *leaseSeconds);
+    if (releaseHold)
+        extra.insert(QStringLiteral("release_hold"), true);
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("claim"),
+                          std::move(agentId), extra);
+}
+
+QCoro::Task<TaskResult> CoordinationService::completeTask(QString workspaceId, QString taskId,
+                                                          QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("complete"),
+                          std::move(agentId),
+                          {{QStringLiteral("result"),
+                            QJsonObject {{QStringLiteral("via"), QStringLiteral("native")}}}});
+}
+
+QCoro::Task<TaskResult> CoordinationService::failTask(QString workspaceId, QString taskId,
+                                                      QString agentId, QString error)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("fail"),
+                          std::move(agentId), {{QStringLiteral("error"), error}});
+}
+
+QCoro::Task<TaskResult> CoordinationService::heartbeatTask(QString workspaceId, QString taskId,
+                                                           QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("heartbeat"),
+                          std::move(agentId));
+}
+
+QCoro::Task<TaskResult> CoordinationService::startTask(QString workspaceId, QString taskId,
+                                                       QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("start"),
+                          std::move(agentId));
+}
+
+QCoro::Task<TaskResult> CoordinationService::blockTask(QString workspaceId, QString taskId,
+                                                       QString agentId, QString reason)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("block"),
+                          std::move(agentId), {{QStringLiteral("reason"), reason}});
+}
+
+QCoro::Task<TaskResult> CoordinationService::unblockTask(QString workspaceId, QString taskId,
+                                                         QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("unblock"),
+                          std::move(agentId));
+}
+
+QCoro::Task<TaskResult> CoordinationService::releaseTask(QString workspaceId, QString taskId,
+                                                         QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("release"),
+                          std::move(agentId));
+}
+
+QCoro::Task<TaskResult> CoordinationService::reopenTask(QString workspaceId, QString taskId,
+                                                        QString agentId)
+{
+    return postTaskAction(std::move(workspaceId), std::move(taskId), QStringLiteral("reopen"),
+                          std::move(agentId));
+}
+
+QString coordinationErrorText(const std::optional<APIError> &error)
+{
+    if (!error)
+        return QStringLiteral("Couldn't send this action from the app. Please try again.");
+    switch (error->kind()) {
+    case APIError::Kind::Unauthorized:
+        return QStringLiteral("Your session expired. Sign in again to continue.");
+    case APIError::Kind::Forbidden:
+        return QStringLiteral("Not permitted (") + error->code()
+            + QStringLiteral("). The server rejected this action. Request ") + error->requestId()
+            + QLatin1Char('.');
+    case APIError::Kind::NotFound:
+        return QStringLiteral("This task no longer exists or isn't in this workspace.");
+    case APIError::Kind::RateLimited:
+        return QStringLiteral("Too many requests. Wait a moment and try again.");
+    case APIError::Kind::Server:
+        return error->message() + QStringLiteral(" (") + error->code()
+            + QStringLiteral(", request ") + error->requestId() + QLatin1Char(')');
+    case APIError::Kind::Offline:
+        return QStringLiteral("You're offline. Coordination needs the cloud — reconnect to act.");
+    case APIError::Kind::Decoding:
+        return QStringLiteral("The server sent an unexpected response.");
+    case APIError::Kind::Cancelled:
+        return QStringLiteral("Action cancelled.");
+    }
+    return QStringLiteral("Couldn't send this action from the app. Please try again.");
+}

@@ -1,0 +1,281 @@
+#include "task_board.h"
+
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "event_log.h"
+#include "replies.h"
+
+#include "kit/iso8601_date_parser.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace LocalCloud {
+
+namespace {
+
+using Refusal = TaskBoard::Refusal;
+
+std::optional<QDateTime> instant(const QString &text)
+{
+    return TallowinKit::ISO8601DateParser::parse(QStringView(text));
+}
+
+QString statusOf(const QJsonObject &task)
+{
+    return task.value(QLatin1String("content"))
+        .toObject()
+        .value(QLatin1String("status"))
+        .toString();
+}
+
+std::optional<QString> holderOf(const QJsonObject &task)
+{
+    const QJsonObject claim
+        = task.value(QLatin1String("metadata")).toObject().value(QLatin1String("claim")).toObject();
+    const QJsonValue agent = claim.value(QLatin1String("agent_id"));
+    if (!agent.isString())
+        return std::nullopt;
+    return agent.toString();
+}
+
+// A card's content and metadata, edited and written back as one.
+struct Card
+{
+    QJsonObject task;
+    QJsonObject content;
+    QJsonObject metadata;
+
+    explicit Card(QJsonObject t)
+        : task(std::move(t))
+        , content(task.value(QLatin1String("content")).toObject())
+        , metadata(task.value(QLatin1String("metadata")).toObject())
+    { }
+    void setStatus(const QString &status) { content.insert(QStringLiteral("status"), status); }
+    void grantLease(CloudState &state, const QString &agentId, qint64 seconds)
+    {
+        const QDateTime now = *instant(state.timestamp());
+        metadata.insert(QStringLiteral("claim"),
+                        QJsonObject {{QStringLiteral("agent_id"), agentId},
+                                     {QStringLiteral("lease_seconds"), seconds},
+                                     {QStringLiteral("lease_expires_at"),
+                                      wireTimestamp(now.addSecs(seconds))}});
+    }
+    qint64 leaseSeconds() const
+    {
+        const QJsonValue seconds = metadata.value(QLatin1String("claim"))
+                                       .toObject()
+                                       .value(QLatin1String("lease_seconds"));
+        return seconds.isDouble() ? qint64(seconds.toDouble()) : TaskBoard::defaultLeaseSeconds;
+    }
+    void clearClaim() { metadata.remove(QStringLiteral("claim")); }
+    QJsonObject written(CloudState &state)
+    {
+        task.insert(QStringLiteral("content"), content);
+        task.insert(QStringLiteral("metadata"), metadata);
+        task.insert(QStringLiteral("updated_at"), state.timestamp());
+        return task;
+    }
+};
+
+Refusal wrongState(const QString &verb, const QString &status)
+{
+    return {409, QStringLiteral("invalid_transition"),
+            QStringLiteral("A %1 task cannot be moved with \"%2\".").arg(status, verb)};
+}
+
+void logMove(CloudState &state, const QString &workspaceId, const QJsonObject &task,
+             const QString &type, const QString &actorId, QJsonObject payload = {})
+{
+    payload.insert(QStringLiteral("task_id"), task.value(QLatin1String("id")));
+    payload.insert(QStringLiteral("title"), task.value(QLatin1String("title")));
+    EventLog::NewEvent event;
+    event.topic = QStringLiteral("tasks");
+    event.type = type;
+    event.payload = payload;
+    event.subjectObjectId = task.value(QLatin1String("id")).toString();
+    event.source = actorId;
+    event.actorId = actorId;
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
+}
+
+} // namespace
+
+QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const QString &title,
+                              const QString &summary, const QString &actorId)
+{
+    const QString now = state.timestamp();
+    QJsonObject task {
+        {QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
+        {QStringLiteral("workspace_id"), workspaceId},
+        {QStringLiteral("type"), QStringLiteral("task")},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("content"),
+         QJsonObject {{QStringLiteral("summary"), summary.isEmpty() ? title : summary},
+                      {QStringLiteral("status"), QStringLiteral("ready")},
+                      {QStringLiteral("priority"), QStringLiteral("normal")},
+                      {QStringLiteral("reclaim_count"), 0}}},
+        {QStringLiteral("metadata"), QJsonObject {}},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now}};
+    m_tasks[workspaceId].append(task);
+    // Rooms attach cards by id from the board objects.
+    state.area<BoardObjects>().objects[workspaceId].insert(
+        task.value(QLatin1String("id")).toString(), task);
+    logMove(state, workspaceId, task, QStringLiteral("task.created"), actorId);
+    return task;
+}
+
+void TaskBoard::adopt(const QString &workspaceId, const QJsonObject &task)
+{
+    m_tasks[workspaceId].append(task);
+}
+
+QList<QJsonObject> TaskBoard::tasks(CloudState &state, const QString &workspaceId)
+{
+    sweepExpiredLeases(state, workspaceId);
+    return m_tasks.value(workspaceId);
+}
+
+void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId)
+{
+    const auto now = instant(state.timestamp());
+    for (QJsonObject &stored : m_tasks[workspaceId]) {
+        const QString status = statusOf(stored);
+        if (status != QLatin1String("claimed") && status != QLatin1String("running"))
+            continue;
+        const QJsonValue expiry = stored.value(QLatin1String("metadata"))
+                                      .toObject()
+                                      .value(QLatin1String("claim"))
+                                      .toObject()
+                                      .value(QLatin1String("lease_expires_at"));
+        const auto expires = instant(expiry.toString());
+        if (!now || !expires || *expires > *now)
+            continue;
+        const QString previousOwner = holderOf(stored).value_or(QString());
+        Card card(stored);
+        card.setStatus(QStringLiteral("ready"));
+        card.clearClaim();
+        card.content.insert(QStringLiteral("reclaim_count"),
+                            card.content.value(QLatin1String("reclaim_count")).toInteger() + 1);
+        stored = card.written(state);
+        logMove(state, workspaceId, stored, QStringLiteral("task.reclaimed"),
+                QStringLiteral("server"), {{QStringLiteral("prev_owner"), previousOwner}});
+    }
+}
+
+TaskBoard::Outcome TaskBoard::act(CloudState &state, const QString &workspaceId,
+                                  const QString &taskId, const QString &verb,
+                                  const QString &agentId, const QJsonObject &body)
+{
+    sweepExpiredLeases(state, workspaceId);
+    QJsonObject *stored = nullptr;
+    for (QJsonObject &card : m_tasks[workspaceId]) {
+        if (card.value(QLatin1String("id")).toString() == taskId)
+            stored = &card;
+    }
+    if (!stored)
+        return {std::nullopt,
+                Refusal {404, QStringLiteral("not_found"),
+                         QStringLiteral("No such task in this workspace.")}};
+    if (agentId.isEmpty())
+        return {std::nullopt,
+                Refusal {400, QStringLiteral("invalid_request"),
+                         QStringLiteral("\"agent_id\" is required.")}};
+
+    const QString status = statusOf(*stored);
+    const std::optional<QString> holder = holderOf(*stored);
+    const bool held = status == QLatin1String("claimed") || status == QLatin1String("running");
+    const bool heldByCaller = held && holder == agentId;
+    Card card(*stored);
+    QString eventType;
+    QJsonObject payload {{QStringLiteral("agent_id"), agentId}};
+
+    if (verb == QLatin1String("claim")) {
+        if (held && !heldByCaller)
+            return {std::nullopt,
+                    Refusal {409, QStringLiteral("task_already_claimed"),
+                             QStringLiteral("This task is claimed by another agent.")}};
+        if (!held && status != QLatin1String("ready"))
+            return {std::nullopt, wrongState(verb, status)};
+        const QJsonValue lease = body.value(QLatin1String("lease_seconds"));
+        // At most a day, so an absurd request cannot overflow the expiry.
+        const qint64 seconds = lease.isDouble() && lease.toDouble() >= 1
+            ? qint64(std::min(lease.toDouble(), 86400.0))
+            : defaultLeaseSeconds;
+        if (!held)
+            card.setStatus(QStringLiteral("claimed"));
+        card.grantLease(state, agentId, seconds);
+        if (body.value(QLatin1String("release_hold")) == QJsonValue(true))
+            card.content.remove(QStringLiteral("ingest_hold"));
+        eventType = QStringLiteral("task.claimed");
+    } else if (verb == QLatin1String("start") || verb == QLatin1String("heartbeat")) {
+        if (!held)
+            return {std::nullopt, wrongState(verb, status)};
+        if (!heldByCaller)
+            return {std::nullopt,
+                    Refusal {409, QStringLiteral("task_not_held"),
+                             QStringLiteral("Another agent holds this task.")}};
+        if (verb == QLatin1String("start"))
+            card.setStatus(QStringLiteral("running"));
+        card.grantLease(state, agentId, card.leaseSeconds());
+        eventType = verb == QLatin1String("start") ? QStringLiteral("task.started")
+                                                   : QStringLiteral("task.heartbeat");
+    } else if (verb == QLatin1String("block")) {
+        if (!held)
+            return {std::nullopt, wrongState(verb, status)};
+        const QString reason = body.value(QLatin1String("reason")).toString();
+        card.setStatus(QStringLiteral("blocked"));
+        card.content.insert(QStringLiteral("blocker_reason"), reason);
+        card.clearClaim(); // a blocked card holds no lease
+        payload.insert(QStringLiteral("reason"), reason);
+        eventType = QStringLiteral("task.blocked");
+    } else if (verb == QLatin1String("unblock")) {
+        if (status != QLatin1String("blocked"))
+            return {std::nullopt, wrongState(verb, status)};
+        card.setStatus(QStringLiteral("running"));
+        card.content.remove(QStringLiteral("blocker_reason"));
+        card.grantLease(state, agentId, defaultLeaseSeconds);
+        eventType = QStringLiteral("task.unblocked");
+    } else if (verb == QLatin1String("release")) {
+        if (!held && status != QLatin1String("blocked"))
+            return {std::nullopt, wrongState(verb, status)};
+        card.setStatus(QStringLiteral("ready"));
+        card.content.remove(QStringLiteral("blocker_reason"));
+        card.clearClaim();
+        eventType = QStringLiteral("task.released");
+    } else if (verb == QLatin1String("complete")) {
+        if (!held)
+            return {std::nullopt, wrongState(verb, status)};
+        card.setStatus(QStringLiteral("completed"));
+        if (body.contains(QLatin1String("result")))
+            card.content.insert(QStringLiteral("result"), body.value(QLatin1String("result")));
+        card.clearClaim();
+        eventType = QStringLiteral("task.completed");
+    } else if (verb == QLatin1String("fail")) {
+        if (!held && status != QLatin1String("blocked"))
+            return {std::nullopt, wrongState(verb, status)};
+        const QString error = body.value(QLatin1String("error")).toString();
+        card.setStatus(QStringLiteral("failed"));
+        card.content.insert(QStringLiteral("result"),
+                            QJsonObject {{QStringLiteral("error"), error}});
+        card.clearClaim();
+        payload.insert(QStringLiteral("error"), error);
+        eventType = QStringLiteral("task.failed");
+    } else if (verb == QLatin1String("reopen")) {
+        if (status != QLatin1String("failed") && status != QLatin1String("completed"))
+            return {std::nullopt, wrongState(verb, status)};
+        card.setStatus(QStringLiteral("ready"));
+        card.content.remove(QStringLiteral("result"));
+        eventType = QStringLiteral("task.ready");
+    } else {
+        return {std::nullopt,
+                Refusal {404, QStringLiteral("not_found"), QStringLiteral("No such task action.")}};
+    }
+    *stored = card.written(state);
+    logMove(state, workspaceId, *stored, eventType, agentId, payload);
+    return {*stored, std::nullopt};
+}
+
+} // namespace LocalCloud
