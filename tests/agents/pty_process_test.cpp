@@ -145,6 +145,18 @@ TEST(PtyProcessTest, TerminateEndsTheWholeProcessGroup)
     EXPECT_TRUE(waitUntil(gone));
 }
 
+TEST(PtyProcessTest, TerminateRightAfterStartStillEndsTheChild)
+{
+    // The parent can signal before the child has made its own process group.
+    for (int round = 0; round < 20; ++round) {
+        ChildRun run;
+        ASSERT_TRUE(run.start("/bin/sleep", {"30"}));
+        run.process.terminate();
+        ASSERT_TRUE(run.waitForEnd()) << "round " << round;
+        EXPECT_TRUE(WIFSIGNALED(run.statuses.front()));
+    }
+}
+
 TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)
 {
     ChildRun run;

@@ -212,14 +212,21 @@ void PtyProcess::terminate()
     if (!isRunning())
         return;
     // SIGHUP as a closing terminal sends it: an interactive shell ignores SIGTERM.
-    ::kill(-m_pid, SIGHUP);
-    ::kill(-m_pid, SIGTERM);
+    signalChild(SIGHUP);
+    signalChild(SIGTERM);
 }
 
 void PtyProcess::kill()
 {
     if (isRunning())
-        ::kill(-m_pid, SIGKILL);
+        signalChild(SIGKILL);
+}
+
+void PtyProcess::signalChild(int signal)
+{
+    // A child that has not yet reached setsid() has no group of its own; signal it directly.
+    if (::kill(-m_pid, signal) != 0 && errno == ESRCH)
+        ::kill(m_pid, signal);
 }
 
 void PtyProcess::onReadable()

@@ -67,6 +67,7 @@ private:
     void flushWrites();
     void closeMaster();
     void finish();
+    void signalChild(int signal);
 
     int m_master = -1;
     int m_pidfd = -1;
