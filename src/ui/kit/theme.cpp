@@ -48,6 +48,9 @@ void Theme::watchDesktop()
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // The change signal carries a QDBusVariant; unless Qt knows the type before subscribing,
+    // the subscription silently fails and only the first read ever reaches the theme.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
                 this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
     readPortal();

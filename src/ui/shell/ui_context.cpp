@@ -4,7 +4,6 @@
 #include "ui/kit/dialog_host.h"
 
 #include <QApplication>
-#include <QDBusVariant>
 
 UIContext::UIContext(QApplication &app, AppContext &context)
     : m_sleeper(context.sleeper())
@@ -15,9 +14,6 @@ UIContext::UIContext(QApplication &app, AppContext &context)
 
 void UIContext::followDesktop()
 {
-    // The portal's change signal carries a variant whose type must be known before the
-    // subscription is made; otherwise the theme reads the desktop once and misses every switch.
-    qRegisterMetaType<QDBusVariant>();
     m_theme.watchDesktop();
 }
 
