@@ -1,0 +1,81 @@
+// tallowin-local-cloud as scripts/run starts it: a program that prints its base URL on its first
+// line and serves the development user from then on.
+#include "local_cloud_server.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+struct ProgramCase
+{
+    const char *name;
+    QStringList arguments;
+    QStringList workspaces;
+};
+
+class LocalCloudProgram : public testing::TestWithParam<ProgramCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.terminate();
+            program.waitForFinished(5'000);
+        }
+    }
+
+    QProcess program;
+};
+
+TEST_P(LocalCloudProgram, printsItsBaseUrlFirstAndServesTheDevelopmentUser)
+{
+    program.start(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM), GetParam().arguments);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return program.canReadLine(); }));
+    const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
+    EXPECT_EQ(base.scheme(), "http");
+    EXPECT_EQ(base.host(), "127.0.0.1");
+    EXPECT_GT(base.port(), 0);
+    EXPECT_EQ(base.path(), "");
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(base.resolved(QUrl("/api/workspaces")));
+    request.setRawHeader("Authorization", "Bearer " + LocalCloudServer::developmentToken.toUtf8());
+    QNetworkReply *reply = network.get(request);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+    reply->deleteLater();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QStringList names;
+    const QJsonArray workspaces
+        = QJsonDocument::fromJson(reply->readAll()).object().value("data").toArray();
+    for (const QJsonValue &workspace : workspaces)
+        names.append(workspace.toObject().value("name").toString());
+    EXPECT_EQ(names, GetParam().workspaces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocalCloudProgram,
+    testing::Values(ProgramCase {"defaults", {}, {"Local workspace"}},
+                    ProgramCase {"named_workspace", {"--workspace", "Team"}, {"Team"}},
+                    ProgramCase {"empty", {"--empty"}, {}}),
+    [](const testing::TestParamInfo<ProgramCase> &info) { return std::string(info.param.name); });
+
+TEST(LocalCloudProgramArguments, aPortOutOfRangeEndsWithUsageStatus)
+{
+    QProcess program;
+    program.start(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM), {"--port", "70000"});
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+}
+
+} // namespace
