@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,86 @@ TEST_F(EventLogServerTest, WakeSocketRefusesBadTokenAndWakesOnEveryAppend)
     log().dropWakeSockets(ws);
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+// Reads what a raw connection receives until `done` holds on it.
+QByteArray readUntil(QTcpSocket &socket, QByteArray &received,
+                     const std::function<bool(const QByteArray &)> &done)
+{
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        received += socket.readAll();
+        return done(received);
+    })) << received.toStdString();
+    return received;
+}
+
+TEST_F(EventLogServerTest, EventStreamSendsEachWakeAsAChunkAndTheConnectionServesOnAfterItsEnd)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, cloud->baseUrl().port());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    const QString streamPath = QStringLiteral("/api/workspaces/%1/events/stream").arg(ws);
+    socket.write("GET " + streamPath.toUtf8()
+                 + " HTTP/1.1\r\nHost: x\r\nAccept: text/event-stream\r\n"
+                   "Authorization: Bearer tmp-grantab\r\n\r\n");
+    QByteArray received;
+    readUntil(socket, received, [](const QByteArray &r) { return r.contains("\r\n\r\n"); });
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(received.contains("Content-Type: text/event-stream\r\n"));
+    EXPECT_TRUE(received.contains("Transfer-Encoding: chunked\r\n"));
+    EXPECT_FALSE(received.contains("Content-Length"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(ws) == 1; }));
+
+    received.clear();
+    log().injectAsAgent(cloud->state(), ws, "codex", "agent.message", "agent.message");
+    const QByteArray line = R"(data: {"seq":1,"topic":"agent.message","type":"wake"})"
+                            "\n\n";
+    const QByteArray chunk = QByteArray::number(line.size(), 16) + "\r\n" + line + "\r\n";
+    readUntil(socket, received, [&](const QByteArray &r) { return r.size() >= chunk.size(); });
+    EXPECT_EQ(received, chunk);
+
+    received.clear();
+    log().sendToEventStreams(ws, ": comment\n");
+    log().endEventStreams(ws);
+    readUntil(socket, received, [](const QByteArray &r) { return r.endsWith("0\r\n\r\n"); });
+    EXPECT_EQ(received, "b\r\n: comment\n\r\n0\r\n\r\n");
+    EXPECT_EQ(log().eventStreamCount(ws), 0);
+
+    received.clear();
+    socket.write(
+        "GET /api/workspaces HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer tmp-grantab\r\n\r\n");
+    readUntil(socket, received, [](const QByteArray &r) { return r.contains("\r\n\r\n"); });
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST_F(EventLogServerTest, EventStreamRefusesABadTokenAndForgetsAClientThatLeft)
+{
+    const QString streamPath = QStringLiteral("/api/workspaces/%1/events/stream").arg(ws);
+    EXPECT_EQ(call("GET", streamPath, {}, "wrong").status, 401);
+
+    QNetworkRequest request(cloud->baseUrl().resolved(QUrl(streamPath)));
+    request.setRawHeader("Authorization", "Bearer tmp-grantab");
+    QNetworkReply *reply = network.get(request);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(ws) == 1; }));
+    reply->abort();
+    reply->deleteLater();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(ws) == 0; }));
+    // Appending with no listener left writes nowhere.
+    log().injectAsAgent(cloud->state(), ws, "codex", "agent.message", "agent.message");
+}
+
+TEST_F(EventLogServerTest, NoContentRepliesCarryNoLengthOrBody)
+{
+    cloud->faults().add(LocalCloud::Fault::emptySuccess(204));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, cloud->baseUrl().port());
+    socket.write(
+        "GET /api/workspaces HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer tmp-grantab\r\n\r\n");
+    QByteArray received;
+    readUntil(socket, received, [](const QByteArray &r) { return r.contains("\r\n\r\n"); });
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 204 No Content\r\n"));
+    EXPECT_FALSE(received.contains("Content-Length"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "event_log.h"
 
 #include "cloud_state.h"
+#include "response_stream.h"
 
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -118,6 +119,55 @@ void EventLog::wake(Workspace &workspace, const QString &topic)
     workspace.sockets.removeAll(nullptr);
     for (const QPointer<QWebSocket> &socket : std::as_const(workspace.sockets))
         socket->sendTextMessage(QString::fromUtf8(frame));
+    for (ResponseStream *stream : openStreams(workspace))
+        stream->write("data: " + frame + "\n\n");
+}
+
+void EventLog::sendToWakeSockets(const QString &workspaceId, const QByteArray &frame, bool binary)
+{
+    Workspace &workspace = m_workspaces[workspaceId];
+    workspace.sockets.removeAll(nullptr);
+    for (const QPointer<QWebSocket> &socket : std::as_const(workspace.sockets)) {
+        if (binary)
+            socket->sendBinaryMessage(frame);
+        else
+            socket->sendTextMessage(QString::fromUtf8(frame));
+    }
+}
+
+QList<ResponseStream *> EventLog::openStreams(Workspace &workspace)
+{
+    workspace.streams.removeIf(
+        [](const QPointer<ResponseStream> &s) { return !s || !s->isOpen(); });
+    QList<ResponseStream *> open;
+    for (const QPointer<ResponseStream> &stream : std::as_const(workspace.streams))
+        open.append(stream.data());
+    return open;
+}
+
+void EventLog::addEventStream(const QString &workspaceId, ResponseStream *stream)
+{
+    m_workspaces[workspaceId].streams.append(stream);
+}
+
+int EventLog::eventStreamCount(const QString &workspaceId) const
+{
+    int count = 0;
+    for (const QPointer<ResponseStream> &stream : m_workspaces.value(workspaceId).streams)
+        count += stream && stream->isOpen() ? 1 : 0;
+    return count;
+}
+
+void EventLog::sendToEventStreams(const QString &workspaceId, const QByteArray &bytes)
+{
+    for (ResponseStream *stream : openStreams(m_workspaces[workspaceId]))
+        stream->write(bytes);
+}
+
+void EventLog::endEventStreams(const QString &workspaceId)
+{
+    for (ResponseStream *stream : openStreams(m_workspaces[workspaceId]))
+        stream->end();
 }
 
 void EventLog::catchUp(CloudState &state, const QString &workspaceId)

@@ -15,10 +15,12 @@ class QWebSocket;
 namespace LocalCloud {
 
 class CloudState;
+class ResponseStream;
 
 // The per-workspace event log: "seq" 1, 2, 3 ... per workspace, the server's timestamps and
 // ids, sender fields filled by the server, reply counts kept on parents. Every append sends one
-// wake frame to each wake socket of the workspace. Reach it as state.area<EventLog>().
+// wake frame to each wake socket of the workspace, and one "data:" line with the same JSON to
+// each of its open event streams. Reach it as state.area<EventLog>().
 class EventLog
 {
 public:
@@ -54,8 +56,19 @@ public:
     int wakeSocketCount(const QString &workspaceId) const;
     // Test hook: ends every wake socket of a workspace as a lost connection would.
     void dropWakeSockets(const QString &workspaceId);
+    // Test hook: sends a frame as it is, wake or not, text or binary.
+    void sendToWakeSockets(const QString &workspaceId, const QByteArray &frame,
+                           bool binary = false);
     // Close codes of wake sockets that ended, in order (what clients said when they left).
     QList<int> closeCodes;
+
+    // Server-Sent Events: the stream stays open until the client leaves or a test ends it.
+    void addEventStream(const QString &workspaceId, ResponseStream *stream);
+    int eventStreamCount(const QString &workspaceId) const;
+    // Test hooks: bytes as they are (comments, event or id lines, malformed data), and the end
+    // of the body.
+    void sendToEventStreams(const QString &workspaceId, const QByteArray &bytes);
+    void endEventStreams(const QString &workspaceId);
 
 private:
     struct Workspace
@@ -63,7 +76,9 @@ private:
         qint64 head = 0;
         QList<QJsonObject> events;
         QList<QPointer<QWebSocket>> sockets;
+        QList<QPointer<ResponseStream>> streams;
     };
+    static QList<ResponseStream *> openStreams(Workspace &workspace);
     void wake(Workspace &workspace, const QString &topic);
 
     QHash<QString, Workspace> m_workspaces;

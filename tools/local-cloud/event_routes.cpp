@@ -3,6 +3,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "replies.h"
+#include "response_stream.h"
 #include "routes.h"
 
 #include <QJsonArray>
@@ -184,6 +185,25 @@ void registerEventRoutes(LocalCloudServer &server)
     router.add(
         "POST", QStringLiteral("/api/workspaces/{ws}/events"),
         [&state](R r, C c) { return post(state, r, c); }, Access::UserOrKey);
+
+    // The same wakes as Server-Sent Events, one "data:" line each, for clients without a socket.
+    router.add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/events/stream"),
+        [&state](R r, C c) {
+            HttpResponse refusal;
+            const Workspace *workspace = reachWorkspace(state, r, c, &refusal);
+            if (!workspace)
+                return refusal;
+            HttpResponse response;
+            response.contentType = QByteArrayLiteral("text/event-stream");
+            response.headers.append(
+                {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
+            response.streamOpened = [&state, id = workspace->id](ResponseStream *stream) {
+                state.area<EventLog>().addEventStream(id, stream);
+            };
+            return response;
+        },
+        Access::UserOrKey);
 
     // One wake frame per append goes to every socket of the workspace.
     router.addWebSocket(

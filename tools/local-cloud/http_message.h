@@ -9,9 +9,12 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace LocalCloud {
+
+class ResponseStream;
 
 // One HTTP request as the stand-in received it.
 struct HttpRequest
@@ -42,6 +45,9 @@ struct HttpResponse
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay {0}; // the reply leaves only after this long
     bool dropConnection = false; // close the connection instead of answering
+    // Set to keep the reply open: the head goes out at once, then the body is written chunk by
+    // chunk through the stream handed to this function, until it is ended or the client leaves.
+    std::function<void(ResponseStream *stream)> streamOpened;
 };
 
 } // namespace LocalCloud

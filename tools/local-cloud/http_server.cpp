@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "response_stream.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -99,18 +101,29 @@ ParseOutcome parseRequest(const QByteArray &bytes, HttpRequest *request, qsizety
     return ParseOutcome::Complete;
 }
 
+// A body that may have content: not for 204 and 304, whose replies end with their head.
+bool hasBody(int status)
+{
+    return status != 204 && status != 304;
+}
+
 QByteArray serialise(const HttpResponse &response, bool close)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
         + reasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty() && !response.body.isEmpty())
+    const bool streaming = bool(response.streamOpened) && hasBody(response.status);
+    if (!response.contentType.isEmpty() && (!response.body.isEmpty() || streaming))
         out += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";
-    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (streaming)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (hasBody(response.status))
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     out += "\r\n";
-    out += response.body;
+    if (!streaming && hasBody(response.status))
+        out += response.body;
     return out;
 }
 
@@ -196,16 +209,37 @@ private:
             return;
         }
         m_socket->write(serialise(response, false));
+        if (response.streamOpened && hasBody(response.status))
+            openStream(response.streamOpened);
+    }
+
+    // Later requests on this connection wait until the streamed body has ended.
+    void openStream(const std::function<void(ResponseStream *)> &opened)
+    {
+        m_busy = true;
+        m_stream = new ResponseStream(m_socket, this);
+        connect(m_stream, &ResponseStream::ended, this, [this] {
+            m_stream->deleteLater();
+            m_stream = nullptr;
+            m_busy = false;
+            // Not from inside the writer's call.
+            QMetaObject::invokeMethod(
+                this, [this] { serveNext(); }, Qt::QueuedConnection);
+        });
+        opened(m_stream);
     }
 
     void finish()
     {
         m_socket = nullptr;
+        if (m_stream)
+            m_stream->end();
         deleteLater();
     }
 
     HttpServer *m_server;
     QPointer<QTcpSocket> m_socket;
+    QPointer<ResponseStream> m_stream;
     bool m_busy = false;
 };
 
