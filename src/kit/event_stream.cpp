@@ -3,14 +3,15 @@
 #include "json_reading.h"
 #include "url_encoding.h"
 
-#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QWebSocket>
 
+#include <coroutine>
 #include <deque>
 
 namespace TallowinKit {
@@ -71,24 +72,44 @@ QString label(StreamTransport transport)
 
 namespace {
 
-// Collects what a connection delivers so one loop can take it a piece at a time; `changed`
-// wakes the loop for a new piece, the end of the connection, or a cancellation.
+// Collects what a connection delivers so one loop can take it a piece at a time. poke() wakes
+// the waiting loop for a new piece, the end of the connection, or a cancellation: later, from
+// the event loop, never inside the sender's own signal, and once however often it is poked.
 class Inbox : public QObject
 {
-    Q_OBJECT
 public:
     std::deque<QByteArray> messages;
     bool closed = false;
-    void poke() { Q_EMIT changed(); }
 
-Q_SIGNALS:
-    void changed();
+    void poke()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto waiter = std::exchange(m_waiter, {}))
+                    waiter.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    auto changed()
+    {
+        struct Awaiter
+        {
+            Inbox *inbox;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> handle) noexcept
+            {
+                inbox->m_waiter = handle;
+            }
+            void await_resume() const noexcept { }
+        };
+        return Awaiter {this};
+    }
+
+private:
+    std::coroutine_handle<> m_waiter;
 };
-
-QCoro::Task<> waitForChange(Inbox *inbox)
-{
-    co_await qCoro(inbox, &Inbox::changed);
-}
 
 } // namespace
 
@@ -243,7 +264,7 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
     bool delivered = false;
     while (true) {
         while (inbox.messages.empty() && !inbox.closed && !run->isCancelled())
-            co_await waitForChange(&inbox);
+            co_await inbox.changed();
         if (!self || run->isCancelled() || inbox.messages.empty())
             break;
         const QByteArray message = inbox.messages.front();
@@ -259,8 +280,14 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
             break;
     }
     run->removeCallback(cancelId);
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+    // The socket lives on until its close frame has gone out.
+    QWebSocket *closing = socket.release();
+    QObject::connect(closing, &QWebSocket::disconnected, closing, &QObject::deleteLater);
+    QTimer::singleShot(std::chrono::seconds(5), closing, &QObject::deleteLater);
+    if (closing->state() != QAbstractSocket::UnconnectedState)
+        closing->close(QWebSocketProtocol::CloseCodeGoingAway);
+    else
+        closing->deleteLater();
     co_return delivered;
 }
 
@@ -279,15 +306,18 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
     request.setRawHeader("Accept", "text/event-stream");
     // An open stream never times out.
     request.setTransferTimeout(0);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_session->get(request),
-                                                                    [](QNetworkReply *r) {
-                                                                        r->abort();
-                                                                        r->deleteLater();
-                                                                    });
+    // The reply goes away with its session, which may end before this loop resumes.
+    const QPointer<QNetworkReply> reply = m_session->get(request);
+    const auto release = qScopeGuard([reply] {
+        if (reply) {
+            reply->abort();
+            reply->deleteLater();
+        }
+    });
     Inbox inbox;
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &inbox, &Inbox::poke);
-    QObject::connect(reply.get(), &QIODevice::readyRead, &inbox, &Inbox::poke);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &inbox, [&inbox] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &inbox, &Inbox::poke);
+    QObject::connect(reply, &QIODevice::readyRead, &inbox, &Inbox::poke);
+    QObject::connect(reply, &QNetworkReply::finished, &inbox, [&inbox] {
         inbox.closed = true;
         inbox.poke();
     });
@@ -297,11 +327,13 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
     });
     const auto cleanUp = qScopeGuard([&] { run->removeCallback(cancelId); });
 
-    while (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !inbox.closed
-           && !run->isCancelled())
-        co_await waitForChange(&inbox);
+    while (reply && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+           && !inbox.closed && !run->isCancelled())
+        co_await inbox.changed();
+    if (!self || !reply || run->isCancelled())
+        co_return false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!self || run->isCancelled() || status < 200 || status > 299)
+    if (status < 200 || status > 299)
         co_return false;
     goLive(StreamTransport::ServerSentEvents);
 
@@ -317,8 +349,8 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
         if (line.isEmpty()) {
             if (inbox.closed)
                 co_return delivered;
-            co_await waitForChange(&inbox);
-            if (!self)
+            co_await inbox.changed();
+            if (!self || !reply)
                 co_return delivered;
             continue;
         }
@@ -332,11 +364,9 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
             continue;
         co_await onWake(WakeSource::Stream);
         delivered = true;
-        if (!self)
+        if (!self || !reply)
             co_return delivered;
     }
 }
 
 } // namespace TallowinKit
-
-#include "event_stream.moc"

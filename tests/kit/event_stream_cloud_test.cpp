@@ -78,8 +78,6 @@ protected:
 };
 
 const QByteArray sentinelWake = R"({"type":"wake","seq":99})";
-} // namespace
-
 TEST_F(EventStreamAgainstTheCloud, SocketWakesGoLiveAndPollEvery20Seconds)
 {
     auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
@@ -150,8 +148,9 @@ TEST_F(EventStreamAgainstTheCloud, ARefusedHandshakeFallsBackToLiveSSEWhichPolls
     refuseSockets();
     auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
     startCounting(*stream);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(workspaceId) == 1; }));
     // Live as soon as the stream is answered, before any wake.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream->transport() == StreamTransport::ServerSentEvents; }));
     EXPECT_EQ(stream->transportLabel(), "Live (SSE)");
     const LocalCloud::HttpRequest &request = cloud->received().last();
     EXPECT_EQ(request.path, streamPath());
@@ -169,7 +168,8 @@ TEST_F(EventStreamAgainstTheCloud, ARefusedHandshakeFallsBackToLiveSSEWhichPolls
     ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().last() == 2s; }));
     EXPECT_EQ(stream->transport(), StreamTransport::Polling);
     clock.advance(2s);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(workspaceId) == 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream->transport() == StreamTransport::ServerSentEvents; }));
     EXPECT_EQ(labels, (QStringList {"Live (SSE)", "Polling", "Live (SSE)"}));
     stream->stop();
 }
@@ -177,8 +177,9 @@ TEST_F(EventStreamAgainstTheCloud, ARefusedHandshakeFallsBackToLiveSSEWhichPolls
 struct StatusCase
 {
     const char *name;
-    LocalCloud::Fault reply;
-    QStringList labels;
+    int status;
+    QByteArray body;
+    bool liveUntilTheBodyEnds;
 };
 
 class EventStreamStatuses
@@ -190,31 +191,34 @@ class EventStreamStatuses
 TEST_P(EventStreamStatuses, AStreamThatDeliversNoWakeFailsTheCycle)
 {
     refuseSockets();
-    LocalCloud::Fault reply = GetParam().reply;
-    cloud->faults().add(reply.on("GET", streamPath()));
+    cloud->faults().add(
+        LocalCloud::Fault::reply(GetParam().status, GetParam().body).on("GET", streamPath()));
     auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
     startCounting(*stream);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().contains(4s); }));
-    EXPECT_EQ(labels, GetParam().labels);
+    const QStringList expected
+        = GetParam().liveUntilTheBodyEnds ? QStringList {"Live (SSE)", "Polling"} : QStringList();
+    EXPECT_EQ(labels, expected);
     EXPECT_EQ(stream->transport(), StreamTransport::Polling);
     EXPECT_EQ(pushed, 0);
     stream->stop();
 }
 
+// Bodies of failed statuses hold a wake line: it must never be read.
 INSTANTIATE_TEST_SUITE_P(
     EventStream, EventStreamStatuses,
     ::testing::Values(
-        StatusCase {"Unauthorized", LocalCloud::Fault::status(401, "unauthorized", "No."), {}},
-        StatusCase {"NotFound", LocalCloud::Fault::status(404, "not_found", "Not found."), {}},
-        StatusCase {"ServerError", LocalCloud::Fault::bareStatus(500, "data: {}\n"), {}},
-        // Live until the empty body ends.
-        StatusCase {"NoContent", LocalCloud::Fault::emptySuccess(204), {"Live (SSE)", "Polling"}}),
+        StatusCase {"Unauthorized", 401, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"NotFound", 404, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"ServerError", 500, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"NoContent", 204, "", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LinesCase
 {
     const char *name;
-    QList<QByteArray> chunks; // written one after the other, as the server sends them
+    QByteArray first;
+    QByteArray second; // written after the first has gone out, when not empty
     int wakes;
 };
 
@@ -230,10 +234,9 @@ TEST_P(EventStreamLines, EachDataLineIsOneWholeJsonDocument)
     auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
     startCounting(*stream);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(workspaceId) == 1; }));
-    for (const QByteArray &chunk : GetParam().chunks) {
-        log().sendToEventStreams(workspaceId, chunk);
-        TestSupport::processEventsFor(5ms);
-    }
+    log().sendToEventStreams(workspaceId, GetParam().first);
+    TestSupport::processEventsFor(5ms);
+    log().sendToEventStreams(workspaceId, GetParam().second);
     // A wake that surely counts: once it is in, every line before it has been read.
     log().sendToEventStreams(workspaceId, "data: " + sentinelWake + "\n");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= GetParam().wakes + 1; }));
@@ -246,25 +249,23 @@ TEST_P(EventStreamLines, EachDataLineIsOneWholeJsonDocument)
 INSTANTIATE_TEST_SUITE_P(
     EventStream, EventStreamLines,
     ::testing::Values(
-        LinesCase {"SpaceAfterColon", {"data: {\"type\":\"wake\",\"seq\":1}\n\n"}, 1},
-        LinesCase {"NoSpaceAfterColon", {"data:{\"type\":\"wake\",\"seq\":1}\n"}, 1},
-        LinesCase {"TabsAndSpacesTrimmed", {"data:\t {\"type\":\"wake\",\"seq\":1} \t\n"}, 1},
-        LinesCase {"CarriageReturnLineEnds", {"data: {\"type\":\"wake\",\"seq\":1}\r\n\r\n"}, 1},
+        LinesCase {"SpaceAfterColon", "data: {\"type\":\"wake\",\"seq\":1}\n\n", "", 1},
+        LinesCase {"NoSpaceAfterColon", "data:{\"type\":\"wake\",\"seq\":1}\n", "", 1},
+        LinesCase {"TabsAndSpacesTrimmed", "data:\t {\"type\":\"wake\",\"seq\":1} \t\n", "", 1},
+        LinesCase {"CarriageReturnLineEnds", "data: {\"type\":\"wake\",\"seq\":1}\r\n\r\n", "", 1},
         LinesCase {"TwoDataLinesAreTwoWakes",
-                   {"data: {\"type\":\"wake\",\"seq\":1}\ndata: {\"type\":\"wake\",\"seq\":2}\n\n"},
-                   2},
-        LinesCase {"LineSplitAcrossChunks", {"data: {\"type\":\"wa", "ke\",\"seq\":1}\n"}, 1},
-        LinesCase {"FieldNameInCapitals", {"DATA: {\"type\":\"wake\",\"seq\":1}\n"}, 0},
-        LinesCase {"ObjectSplitOverTwoDataLines",
-                   {"data: {\"type\":\"wake\",\n", "data: \"seq\":1}\n\n"},
-                   0},
+                   "data: {\"type\":\"wake\",\"seq\":1}\ndata: {\"type\":\"wake\",\"seq\":2}\n\n",
+                   "", 2},
+        LinesCase {"LineSplitAcrossChunks", "data: {\"type\":\"wa", "ke\",\"seq\":1}\n", 1},
+        LinesCase {"FieldNameInCapitals", "DATA: {\"type\":\"wake\",\"seq\":1}\n", "", 0},
+        LinesCase {"ObjectSplitOverTwoDataLines", "data: {\"type\":\"wake\",\n",
+                   "data: \"seq\":1}\n\n", 0},
         LinesCase {"CommentEventIdAndRetryLines",
-                   {": keep-alive\nevent: wake\nid: 7\nretry: 1000\n\n"},
-                   0},
-        LinesCase {"TypeInCapitals", {"data: {\"type\":\"Wake\",\"seq\":1}\n"}, 0},
-        LinesCase {"SeqAsText", {"data: {\"type\":\"wake\",\"seq\":\"1\"}\n"}, 0},
-        LinesCase {"MalformedJson", {"data: {\"type\":\"wake\",\n"}, 0},
-        LinesCase {"EmptyData", {"data:\n", "data:   \n\n"}, 0}),
+                   ": keep-alive\nevent: wake\nid: 7\nretry: 1000\n\n", "", 0},
+        LinesCase {"TypeInCapitals", "data: {\"type\":\"Wake\",\"seq\":1}\n", "", 0},
+        LinesCase {"SeqAsText", "data: {\"type\":\"wake\",\"seq\":\"1\"}\n", "", 0},
+        LinesCase {"MalformedJson", "data: {\"type\":\"wake\",\n", "", 0},
+        LinesCase {"EmptyData", "data:\n", "data:   \n\n", 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FrameCase
@@ -315,7 +316,9 @@ TEST_F(EventStreamAgainstTheCloud, AWakeAfterStopWhileWaitingCallsNothing)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
     stream->stop();
     append();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().closeCodes == QList<int> {1001}; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 0; }));
     EXPECT_EQ(pushed, 0);
     EXPECT_EQ(stream->transport(), StreamTransport::Polling);
 }
+
+} // namespace

@@ -282,7 +282,7 @@ TEST_F(EventLogServerTest, EventStreamSendsEachWakeAsAChunkAndTheConnectionServe
     log().sendToEventStreams(ws, ": comment\n");
     log().endEventStreams(ws);
     readUntil(socket, received, [](const QByteArray &r) { return r.endsWith("0\r\n\r\n"); });
-    EXPECT_EQ(received, "b\r\n: comment\n\r\n0\r\n\r\n");
+    EXPECT_EQ(received, "a\r\n: comment\n\r\n0\r\n\r\n");
     EXPECT_EQ(log().eventStreamCount(ws), 0);
 
     received.clear();
