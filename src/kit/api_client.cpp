@@ -51,7 +51,9 @@ std::optional<APIMeta> APIMeta::fromJson(const QJsonValue &value)
 
 QCoro::Task<std::optional<QString>> StaticTokenProvider::currentToken()
 {
-    co_return token;
+    // A copy: QCoro moves what co_return names, and the token must survive for the next call.
+    std::optional<QString> copy = token;
+    co_return copy;
 }
 
 QCoro::Task<std::optional<QString>> StaticTokenProvider::refreshToken()

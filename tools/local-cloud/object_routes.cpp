@@ -1,5 +1,7 @@
+// The workspace's memory objects: create and list.
 #include "cloud_state.h"
 #include "local_cloud_server.h"
+#include "memory_objects.h"
 #include "replies.h"
 #include "routes.h"
 
@@ -7,21 +9,79 @@
 
 namespace LocalCloud {
 
-// The workspace's memory objects. Only the listing exists so far (workspace keys are checked
-// with "objects?limit=1"); no objects are stored yet.
+namespace {
+
+constexpr qint64 defaultObjectLimit = 50;
+constexpr qint64 maxObjectLimit = 250;
+
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    qint64 limit = defaultObjectLimit;
+    if (const auto text = request.queryValue(QStringLiteral("limit"))) {
+        bool ok = false;
+        limit = text->toLongLong(&ok);
+        if (!ok || limit < 1)
+            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+    }
+    const auto type = request.queryValue(QStringLiteral("type"));
+    // Task cards are listed only when asked for, or by their type.
+    const bool includeTasks
+        = request.queryValue(QStringLiteral("include_tasks")) == QStringLiteral("true")
+        || type == QStringLiteral("task");
+    const auto cursor = request.queryValue(QStringLiteral("cursor"));
+    bool pastCursor = !cursor || cursor->isEmpty();
+    QJsonArray rows;
+    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace->id)) {
+        const QString id = object.value(QStringLiteral("id")).toString();
+        if (!pastCursor) {
+            pastCursor = id == *cursor;
+            continue;
+        }
+        const QString objectType = object.value(QStringLiteral("type")).toString();
+        if ((type && objectType != *type)
+            || (!includeTasks && objectType == QStringLiteral("task")))
+            continue;
+        if (rows.size() >= std::min(limit, maxObjectLimit))
+            break;
+        rows.append(object);
+    }
+    return ok(request, rows, {{"workspace_id", workspace->id}});
+}
+
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || body->value(QStringLiteral("type")).toString().trimmed().isEmpty())
+        return badRequest(request, QStringLiteral("An object needs a type."));
+    const QJsonValue metadata = body->value(QStringLiteral("metadata"));
+    const QJsonObject &object = state.area<MemoryObjects>().create(
+        state, workspace->id, body->value(QStringLiteral("type")).toString(),
+        body->value(QStringLiteral("title")).toString(), body->value(QStringLiteral("content")),
+        metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt);
+    return ok(request, object, {{"workspace_id", workspace->id}}, 201);
+}
+
+} // namespace
+
 void registerObjectRoutes(LocalCloudServer &server)
 {
     CloudState &state = server.state();
+    using R = const HttpRequest &;
+    using C = const Caller &;
     server.router().add(
         "GET", QStringLiteral("/api/workspaces/{ws}/objects"),
-        [&state](const HttpRequest &request, const Caller &caller) {
-            HttpResponse refusal;
-            Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-            if (!workspace)
-                return refusal;
-            return ok(request, QJsonArray(), {{"workspace_id", workspace->id}});
-        },
-        Access::UserOrKey);
+        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
+    server.router().add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/objects"),
+        [&state](R r, C c) { return create(state, r, c); }, Access::UserOrKey);
 }
 
 } // namespace LocalCloud

@@ -14,6 +14,10 @@ void registerAllRoutes(LocalCloudServer &server)
     registerPermissionRoutes(server);
     registerBoardRoutes(server);
     registerTaskRoutes(server);
+    registerWorkPackageRoutes(server);
+    registerDiscussionRoutes(server);
+    registerArtifactRoutes(server);
+    registerDeviceRoutes(server);
 }
 
 } // namespace LocalCloud

@@ -15,6 +15,10 @@ void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);
 void registerBoardRoutes(LocalCloudServer &server);
 void registerTaskRoutes(LocalCloudServer &server);
+void registerWorkPackageRoutes(LocalCloudServer &server);
+void registerDiscussionRoutes(LocalCloudServer &server);
+void registerArtifactRoutes(LocalCloudServer &server);
+void registerDeviceRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

@@ -1,0 +1,380 @@
+#include "tallowin_service.h"
+
+#include "json_reading.h"
+#include "url_encoding.h"
+
+namespace TallowinKit {
+
+namespace {
+
+// A GET of `path` decoded as T, keeping the client alive for the whole call.
+template<typename T>
+QCoro::Task<APIResult<T>> getAs(std::shared_ptr<APIClient> api, QString path,
+                                CancellationToken cancellation)
+{
+    auto result = co_await api->get<T>(std::move(path), std::move(cancellation));
+    co_return result;
+}
+
+template<typename T>
+QCoro::Task<APIResult<T>> postAs(std::shared_ptr<APIClient> api, QString path, QVariantMap body,
+                                 CancellationToken cancellation)
+{
+    auto result = co_await api->post<T>(std::move(path), std::move(body), std::move(cancellation));
+    co_return result;
+}
+
+void appendQuery(QString &query, const QString &name, const QString &value)
+{
+    if (!query.isEmpty())
+        query += u'&';
+    query += name + u'=' + percentEncoded(value);
+}
+
+bool isGiven(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+std::optional<TallowinService::TestNotificationResult>
+TallowinService::TestNotificationResult::fromJson(const QJsonValue &value)
+{
+    StrictObject r(value);
+    TestNotificationResult result;
+    const auto configured = r.optionalBool(QStringLiteral("configured"));
+    result.devices = r.requiredInt(QStringLiteral("devices"));
+    result.sent = r.requiredInt(QStringLiteral("sent"));
+    result.evicted = r.requiredInt(QStringLiteral("evicted"));
+    if (!configured || !r.ok())
+        return std::nullopt;
+    result.configured = *configured;
+    return result;
+}
+
+TallowinService::TallowinService(std::shared_ptr<APIClient> api)
+    : m_api(std::move(api))
+{ }
+
+QString TallowinService::workspacePath(const QString &workspaceId) const
+{
+    return QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId);
+}
+
+QString TallowinService::eventQuery(const EventQuery &q)
+{
+    QString query;
+    appendQuery(query, QStringLiteral("limit"), QString::number(q.limit));
+    if (q.subjectObjectId)
+        appendQuery(query, QStringLiteral("subject_object_id"), *q.subjectObjectId);
+    else if (q.unscoped)
+        appendQuery(query, QStringLiteral("unscoped"), QStringLiteral("1"));
+    if (q.topic)
+        appendQuery(query, QStringLiteral("topic"), *q.topic);
+    if (q.after)
+        appendQuery(query, QStringLiteral("after"), QString::number(*q.after));
+    if (q.before)
+        appendQuery(query, QStringLiteral("before"), QString::number(*q.before));
+    if (q.latest)
+        appendQuery(query, QStringLiteral("latest"), QStringLiteral("1"));
+    if (q.roots)
+        appendQuery(query, QStringLiteral("roots"), QStringLiteral("1"));
+    if (q.parentId) {
+        appendQuery(query, QStringLiteral("parent_id"), *q.parentId);
+        if (q.includeRoot)
+            appendQuery(query, QStringLiteral("include_root"), QStringLiteral("1"));
+    }
+    if (q.mentionedAgent)
+        appendQuery(query, QStringLiteral("mentioned_agent"), *q.mentionedAgent);
+    return query;
+}
+
+QVariantMap TallowinService::messageBody(const MessageDraft &draft)
+{
+    QVariantMap payload {{QStringLiteral("text"), draft.text}};
+    if (!draft.mentions.isEmpty())
+        payload.insert(QStringLiteral("mentions"), draft.mentions);
+    if (isGiven(draft.discussionName))
+        payload.insert(QStringLiteral("discussion_name"), *draft.discussionName);
+    if (isGiven(draft.roomID))
+        payload.insert(QStringLiteral("room_id"), *draft.roomID);
+    if (isGiven(draft.taskID))
+        payload.insert(QStringLiteral("task_id"), *draft.taskID);
+    if (draft.decisionAnswer)
+        payload.insert(QStringLiteral("decision_answer"), draft.decisionAnswer->payload());
+    if (!draft.attachments.isEmpty()) {
+        QVariantList attachments;
+        for (const ArtifactRef &ref : draft.attachments)
+            attachments.append(ref.jsonValue().foundationValue());
+        payload.insert(QStringLiteral("attachments"), attachments);
+    }
+    QVariantMap body {{QStringLiteral("topic"), QStringLiteral("agent.message")},
+                      {QStringLiteral("type"), QStringLiteral("human.message")},
+                      {QStringLiteral("payload"), payload}};
+    if (draft.subjectObjectId)
+        body.insert(QStringLiteral("subject_object_id"), *draft.subjectObjectId);
+    if (draft.parentId)
+        body.insert(QStringLiteral("parent_id"), *draft.parentId);
+    return body;
+}
+
+// Reads.
+
+QCoro::Task<APIResult<QList<WorkspaceDTO>>> TallowinService::listWorkspaces(CancellationToken c)
+{
+    return getAs<QList<WorkspaceDTO>>(m_api, QStringLiteral("/api/workspaces"), std::move(c));
+}
+
+QCoro::Task<APIResult<WorkspaceDTO>> TallowinService::getWorkspace(QString workspaceId,
+                                                                   CancellationToken c)
+{
+    return getAs<WorkspaceDTO>(m_api, workspacePath(workspaceId), std::move(c));
+}
+
+QCoro::Task<APIResult<QList<AgentDTO>>> TallowinService::listAgents(QString workspaceId,
+                                                                    CancellationToken c)
+{
+    return getAs<QList<AgentDTO>>(m_api, workspacePath(workspaceId) + QStringLiteral("/agents"),
+                                  std::move(c));
+}
+
+QCoro::Task<APIResult<QList<RoomDTO>>> TallowinService::listRooms(QString workspaceId, qint64 limit,
+                                                                  CancellationToken c)
+{
+    return getAs<QList<RoomDTO>>(m_api,
+                                 workspacePath(workspaceId)
+                                     + QStringLiteral("/work-packages?limit=")
+                                     + QString::number(limit),
+                                 std::move(c));
+}
+
+QCoro::Task<APIResult<WorkPackageDetailDTO>>
+TallowinService::getRoomDetail(QString workspaceId, QString roomId, CancellationToken c)
+{
+    return getAs<WorkPackageDetailDTO>(
+        m_api,
+        workspacePath(workspaceId) + QStringLiteral("/work-packages/") + percentEncoded(roomId),
+        std::move(c));
+}
+
+QCoro::Task<APIResult<QList<Discussion>>> TallowinService::listDiscussions(QString workspaceId,
+                                                                           CancellationToken c)
+{
+    return getAs<QList<Discussion>>(
+        m_api, workspacePath(workspaceId) + QStringLiteral("/discussions"), std::move(c));
+}
+
+QCoro::Task<APIResult<EventListResult>>
+TallowinService::listEvents(QString workspaceId, EventQuery query, CancellationToken c)
+{
+    return getAs<EventListResult>(
+        m_api, workspacePath(workspaceId) + QStringLiteral("/events?") + eventQuery(query),
+        std::move(c));
+}
+
+QCoro::Task<APIResult<QList<PermissionRequest>>>
+TallowinService::listPermissionRequests(QString workspaceId, std::optional<QString> status,
+                                        CancellationToken c)
+{
+    QString path = workspacePath(workspaceId) + QStringLiteral("/permission-requests");
+    if (status)
+        path += QStringLiteral("?status=") + percentEncoded(*status);
+    return getAs<QList<PermissionRequest>>(m_api, path, std::move(c));
+}
+
+QCoro::Task<APIResult<QList<HostDTO>>> TallowinService::listHosts(QString workspaceId,
+                                                                  CancellationToken c)
+{
+    return getAs<QList<HostDTO>>(m_api, workspacePath(workspaceId) + QStringLiteral("/hosts"),
+                                 std::move(c));
+}
+
+QCoro::Task<APIResult<QList<HostCommandDTO>>>
+TallowinService::listHostCommands(QString workspaceId, QString hostId, CancellationToken c)
+{
+    return getAs<QList<HostCommandDTO>>(m_api,
+                                        workspacePath(workspaceId) + QStringLiteral("/hosts/")
+                                            + percentEncoded(hostId) + QStringLiteral("/commands"),
+                                        std::move(c));
+}
+
+QCoro::Task<APIResult<QByteArray>>
+TallowinService::artifactData(QString workspaceId, QString objectId, CancellationToken c)
+{
+    auto api = m_api;
+    QString path = workspacePath(workspaceId) + QStringLiteral("/artifacts/")
+        + percentEncoded(objectId) + QStringLiteral("/content");
+    auto result = co_await api->fetchData(std::move(path), std::move(c));
+    co_return result;
+}
+
+QCoro::Task<APIResult<QList<TeamDTO>>>
+TallowinService::listProjections(QString workspaceId, qint64 limit, CancellationToken c)
+{
+    auto api = m_api;
+    QString path
+        = workspacePath(workspaceId) + QStringLiteral("/objects?limit=") + QString::number(limit);
+    auto objects = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(c));
+    if (!objects.ok())
+        co_return objects.error();
+    QList<TeamDTO> teams;
+    for (const MemoryObjectDTO &object : objects.value()) {
+        if (auto team = TeamObject::decode(object))
+            teams.append(std::move(*team));
+    }
+    QList<TeamDTO> unique = TeamObject::deduplicated(teams);
+    co_return unique;
+}
+
+QCoro::Task<APIResult<QList<StepsSetDTO>>>
+TallowinService::listStepsSets(QString workspaceId, qint64 limit, CancellationToken c)
+{
+    auto api = m_api;
+    QString path
+        = workspacePath(workspaceId) + QStringLiteral("/objects?limit=") + QString::number(limit);
+    auto objects = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(c));
+    if (!objects.ok())
+        co_return objects.error();
+    QList<StepsSetDTO> sets;
+    for (const MemoryObjectDTO &object : objects.value()) {
+        if (auto set = StepsObject::decode(object))
+            sets.append(std::move(*set));
+    }
+    co_return sets;
+}
+
+QCoro::Task<APIResult<PersonaLibrary>> TallowinService::personaLibrary(CancellationToken c)
+{
+    return getAs<PersonaLibrary>(m_api, QStringLiteral("/api/persona-library"), std::move(c));
+}
+
+// Writes.
+
+QCoro::Task<APIResult<MemoryObjectDTO>>
+TallowinService::createWorkPackage(QString workspaceId, QString objective,
+                                   std::optional<QString> name, CancellationToken c)
+{
+    QVariantMap body {{QStringLiteral("objective"), objective}};
+    if (isGiven(name))
+        body.insert(QStringLiteral("name"), *name);
+    return postAs<MemoryObjectDTO>(
+        m_api, workspacePath(workspaceId) + QStringLiteral("/work-packages"), body, std::move(c));
+}
+
+QCoro::Task<APIResult<CoordinationEvent>>
+TallowinService::publishMessage(QString workspaceId, MessageDraft draft, CancellationToken c)
+{
+    return postAs<CoordinationEvent>(m_api, workspacePath(workspaceId) + QStringLiteral("/events"),
+                                     messageBody(draft), std::move(c));
+}
+
+QCoro::Task<APIResult<ArtifactRef>> TallowinService::uploadArtifact(QString workspaceId,
+                                                                    QString filename, QString mime,
+                                                                    QByteArray data,
+                                                                    CancellationToken c)
+{
+    auto api = m_api;
+    QString path = workspacePath(workspaceId) + QStringLiteral("/artifacts?filename=")
+        + percentEncoded(filename);
+    auto result = co_await api->upload<ArtifactRef>(std::move(path), std::move(data),
+                                                    std::move(mime), std::move(c));
+    co_return result;
+}
+
+QCoro::Task<APIResult<PermissionRequest>>
+TallowinService::decidePermissionRequest(QString workspaceId, QString permissionId,
+                                         QString decision, std::optional<QString> reason,
+                                         CancellationToken c)
+{
+    QVariantMap body {{QStringLiteral("decision"), decision}};
+    if (isGiven(reason))
+        body.insert(QStringLiteral("reason"), *reason);
+    return postAs<PermissionRequest>(m_api,
+                                     workspacePath(workspaceId)
+                                         + QStringLiteral("/permission-requests/")
+                                         + percentEncoded(permissionId) + QStringLiteral("/decide"),
+                                     body, std::move(c));
+}
+
+QCoro::Task<APIResult<PresenceCommandReply>> TallowinService::setAgentPower(QString workspaceId,
+                                                                            QString agentId,
+                                                                            AgentPowerAction action,
+                                                                            CancellationToken c)
+{
+    return postAs<PresenceCommandReply>(
+        m_api,
+        workspacePath(workspaceId) + QStringLiteral("/agents/") + percentEncoded(agentId)
+            + QStringLiteral("/presence-command"),
+        QVariantMap {{QStringLiteral("action"), presence(action)}}, std::move(c));
+}
+
+QCoro::Task<APIResult<EmptyResponse>> TallowinService::taskVerb(QString workspaceId, QString taskId,
+                                                                BoardVerb verb, QString agentId,
+                                                                std::optional<qint64> leaseSeconds,
+                                                                std::optional<QString> reason,
+                                                                CancellationToken c)
+{
+    QVariantMap body {{QStringLiteral("agent_id"), agentId}};
+    if (leaseSeconds)
+        body.insert(QStringLiteral("lease_seconds"), *leaseSeconds);
+    if (reason)
+        body.insert(QStringLiteral("reason"), *reason);
+    return postAs<EmptyResponse>(m_api,
+                                 workspacePath(workspaceId) + QStringLiteral("/tasks/")
+                                     + percentEncoded(taskId) + u'/' + rawValue(verb),
+                                 body, std::move(c));
+}
+
+QCoro::Task<APIResult<MemoryObjectDTO>> TallowinService::createTask(QString workspaceId,
+                                                                    QString title, QString summary,
+                                                                    CancellationToken c)
+{
+    return postAs<MemoryObjectDTO>(
+        m_api, workspacePath(workspaceId) + QStringLiteral("/tasks"),
+        QVariantMap {{QStringLiteral("title"), title}, {QStringLiteral("summary"), summary}},
+        std::move(c));
+}
+
+QCoro::Task<APIResult<EmptyResponse>>
+TallowinService::attachToRoom(QString workspaceId, QString roomId, QString targetObjectId,
+                              QString edgeType, CancellationToken c)
+{
+    return postAs<EmptyResponse>(m_api,
+                                 workspacePath(workspaceId) + QStringLiteral("/work-packages/")
+                                     + percentEncoded(roomId) + QStringLiteral("/attach"),
+                                 QVariantMap {{QStringLiteral("target_object_id"), targetObjectId},
+                                              {QStringLiteral("edge_type"), edgeType}},
+                                 std::move(c));
+}
+
+QCoro::Task<APIResult<EmptyResponse>>
+TallowinService::registerDevice(QString token, QString environment,
+                                std::optional<QString> appVersion, CancellationToken c)
+{
+    QVariantMap body {{QStringLiteral("token"), token},
+                      {QStringLiteral("platform"), QStringLiteral("ios")},
+                      {QStringLiteral("environment"), environment}};
+    if (isGiven(appVersion))
+        body.insert(QStringLiteral("app_version"), *appVersion);
+    return postAs<EmptyResponse>(m_api, QStringLiteral("/api/devices"), body, std::move(c));
+}
+
+QCoro::Task<APIResult<TallowinService::TestNotificationResult>>
+TallowinService::sendTestNotification(CancellationToken c)
+{
+    return postAs<TestNotificationResult>(m_api, QStringLiteral("/api/devices/test"), {},
+                                          std::move(c));
+}
+
+QCoro::Task<APIResult<EmptyResponse>> TallowinService::unregisterDevice(QString token,
+                                                                        CancellationToken c)
+{
+    auto api = m_api;
+    QString path = QStringLiteral("/api/devices/") + percentEncoded(token);
+    auto result = co_await api->send<EmptyResponse>(HTTPMethod::Delete, std::move(path),
+                                                    std::nullopt, std::move(c));
+    co_return result;
+}
+
+} // namespace TallowinKit

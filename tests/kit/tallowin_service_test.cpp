@@ -1,0 +1,399 @@
+#include "event_log.h"
+#include "kit/board.h"
+#include "kit/tallowin_service.h"
+#include "local_cloud_server.h"
+#include "memory_objects.h"
+#include "persona_catalog.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace TallowinKit;
+using LocalCloud::LocalCloudServer;
+using TestSupport::runTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+template<typename T> T value(std::optional<APIResult<T>> result)
+{
+    if (!result) {
+        ADD_FAILURE() << "no result";
+        return T {};
+    }
+    if (!result->ok()) {
+        ADD_FAILURE() << result->error().errorDescription().toStdString();
+        return T {};
+    }
+    return result->value();
+}
+
+QJsonObject json(const QVariantMap &map)
+{
+    return QJsonObject::fromVariantMap(map);
+}
+
+} // namespace
+
+class TallowinServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = cloud->state()
+                 .createWorkspace("Alpha", "alpha", LocalCloudServer::developmentUser.id)
+                 .id;
+        auto tokens = std::make_shared<StaticTokenProvider>(
+            LocalCloudServer::developmentToken, []() -> QCoro::Task<void> { co_return; });
+        service = std::make_unique<TallowinService>(
+            std::make_shared<URLSessionAPIClient>(cloud->baseUrl(), tokens, &network, 5s));
+    }
+
+    const LocalCloud::HttpRequest &last() const { return cloud->received().last(); }
+    QJsonObject lastBody() const { return QJsonDocument::fromJson(last().body).object(); }
+
+    QString seedObject(const QString &type, const QString &title, const QVariantMap &content)
+    {
+        return cloud->state()
+            .area<LocalCloud::MemoryObjects>()
+            .create(cloud->state(), ws, type, title, json(content))
+            .value("id")
+            .toString();
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QNetworkAccessManager network;
+    QString ws;
+    std::unique_ptr<TallowinService> service;
+};
+
+TEST_F(TallowinServiceTest, ReadsTheSeededWorkspace)
+{
+    auto &log = cloud->state().area<LocalCloud::EventLog>();
+    log.injectAsAgent(cloud->state(), ws, "codex", "agent.message", "agent.message",
+                      {{"text", "hello"}});
+    auto discussion = value(runTask(service->listDiscussions(ws)));
+    EXPECT_TRUE(discussion.isEmpty());
+    auto room = value(runTask(service->createWorkPackage(ws, "Ship the beta", "Beta")));
+
+    EXPECT_EQ(value(runTask(service->listWorkspaces())).size(), 1);
+    EXPECT_EQ(value(runTask(service->getWorkspace(ws))).name, "Alpha");
+    const auto rooms = value(runTask(service->listRooms(ws, 10)));
+    ASSERT_EQ(rooms.size(), 1);
+    EXPECT_EQ(rooms[0].id, room.id);
+    EXPECT_EQ(rooms[0].roomDisplayTitle(), "Beta");
+    const auto detail = value(runTask(service->getRoomDetail(ws, room.id)));
+    EXPECT_EQ(detail.work_package->id, room.id);
+    EXPECT_TRUE(detail.links.isEmpty());
+    const auto events = value(runTask(service->listEvents(ws, {})));
+    ASSERT_EQ(events.events.size(), 1);
+    EXPECT_EQ(events.events[0].source, "codex");
+}
+
+TEST_F(TallowinServiceTest, PicksTeamsAndStepSetsOutOfTheObjects)
+{
+    seedObject("note", "A note", {{"body", "text"}});
+    seedObject(TeamObject::type, "Core",
+               TeamObject::content("core", "Core", {"codex", "claude"}, {"room_1"}));
+    seedObject(StepsObject::type, "Release",
+               StepsObject::content("release", "Release", "How we ship",
+                                    {{"Build", "compile"}, {"Ship", "upload"}}, {}));
+    seedObject("fact", "A fact", {{"key", "k"}});
+    seedObject(StepsObject::type, "Review",
+               StepsObject::content("review", "Review", "", {{"Read", ""}}, {"room_1"}));
+    seedObject(StepsObject::type, "Broken", {{"steps", "not a list"}});
+
+    const auto teams = value(runTask(service->listProjections(ws, 50)));
+    ASSERT_EQ(teams.size(), 1);
+    EXPECT_EQ(teams[0].name, "Core");
+    EXPECT_EQ(teams[0].agentIds, (QStringList {"codex", "claude"}));
+    const auto sets = value(runTask(service->listStepsSets(ws, 50)));
+    QStringList slugs;
+    for (const auto &set : sets)
+        slugs << set.slug;
+    EXPECT_EQ(slugs, (QStringList {"release", "review"}));
+    EXPECT_EQ(QString::fromUtf8(last().target), "/api/workspaces/" + ws + "/objects?limit=50");
+
+    // The limit applies before the selection.
+    EXPECT_TRUE(value(runTask(service->listStepsSets(ws, 2))).isEmpty());
+}
+
+TEST_F(TallowinServiceTest, ReadsThePersonaLibrary)
+{
+    cloud->state().area<LocalCloud::PersonaCatalog>().library
+        = QJsonObject {{"version", QJsonValue::Null},
+                       {"personas",
+                        QJsonArray {QJsonObject {{"id", "p1"},
+                                                 {"name", "Ada"},
+                                                 {"avatar", 3},
+                                                 {"colorHex", "#AABBCC"},
+                                                 {"kind", "codex"}}}}};
+    const auto library = value(runTask(service->personaLibrary()));
+    EXPECT_EQ(library.version, std::nullopt);
+    ASSERT_EQ(library.personas.size(), 1);
+    EXPECT_EQ(library.personas[0], (PersonaRecipe {"p1", "Ada", {}, {}, 3, "#AABBCC", "codex"}));
+
+    cloud->state().area<LocalCloud::PersonaCatalog>().library
+        = QJsonObject {{"personas", QJsonArray {QJsonObject {{"id", "p1"}, {"name", "Ada"}}}}};
+    const auto broken = runTask(service->personaLibrary());
+    ASSERT_TRUE(broken && !broken->ok());
+    EXPECT_EQ(broken->error(), APIError::decoding());
+}
+
+struct EventQueryCase
+{
+    const char *name;
+    TallowinService::EventQuery query;
+    QString expected;
+};
+
+class ListEventsQuery
+    : public TallowinServiceTest
+    , public ::testing::WithParamInterface<EventQueryCase>
+{
+};
+
+TEST_P(ListEventsQuery, SendsTheQueryInOrder)
+{
+    const auto result = runTask(service->listEvents(ws, GetParam().query));
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(QString::fromUtf8(last().target),
+              "/api/workspaces/" + ws + "/events?" + GetParam().expected);
+}
+
+namespace {
+TallowinService::EventQuery q(std::function<void(TallowinService::EventQuery &)> fill)
+{
+    TallowinService::EventQuery query;
+    fill(query);
+    return query;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ListEventsQuery,
+    ::testing::Values(
+        EventQueryCase {"LimitOnly", q([](auto &) {}), "limit=50"},
+        EventQueryCase {"SubjectWinsOverUnscoped", q([](auto &e) {
+                            e.subjectObjectId = "disc_1";
+                            e.unscoped = true;
+                        }),
+                        "limit=50&subject_object_id=disc_1"},
+        EventQueryCase {"Unscoped", q([](auto &e) { e.unscoped = true; }), "limit=50&unscoped=1"},
+        EventQueryCase {"IncludeRootWithoutParent", q([](auto &e) { e.includeRoot = true; }),
+                        "limit=50"},
+        EventQueryCase {"TopicWithAmpersand", q([](auto &e) { e.topic = "a&b=c"; }),
+                        "limit=50&topic=a%26b%3Dc"},
+        EventQueryCase {"AfterZero", q([](auto &e) { e.after = 0; }), "limit=50&after=0"},
+        EventQueryCase {"Everything", q([](auto &e) {
+                            e.limit = 20;
+                            e.topic = "agent.message";
+                            e.after = 3;
+                            e.before = 9;
+                            e.latest = true;
+                            e.roots = true;
+                            e.parentId = "evt 1";
+                            e.includeRoot = true;
+                            e.mentionedAgent = "codex/mcp";
+                        }),
+                        "limit=20&topic=agent.message&after=3&before=9&latest=1&roots=1&parent_"
+                        "id=evt%201&include_root=1&mentioned_agent=codex%2Fmcp"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TallowinServiceTest, ListEventsFiltersAtTheServer)
+{
+    auto &log = cloud->state().area<LocalCloud::EventLog>();
+    const auto root
+        = log.injectAsAgent(cloud->state(), ws, "codex", "agent.message", "agent.message",
+                            {{"text", "root"}, {"mentions", QJsonArray {"claude"}}});
+    LocalCloud::EventLog::NewEvent reply;
+    reply.topic = "agent.message";
+    reply.type = "agent.message";
+    reply.source = "claude";
+    reply.actorId = "claude";
+    reply.parentId = root.value("id").toString();
+    reply.subjectObjectId = "disc_1";
+    log.append(cloud->state(), ws, reply);
+
+    const auto count = [&](const std::function<void(TallowinService::EventQuery &)> &fill) {
+        return value(runTask(service->listEvents(ws, q(fill)))).events.size();
+    };
+    EXPECT_EQ(count([](auto &e) { e.roots = true; }), 1);
+    EXPECT_EQ(count([](auto &e) { e.mentionedAgent = "claude"; }), 1);
+    EXPECT_EQ(count([&](auto &e) { e.parentId = root.value("id").toString(); }), 1);
+    EXPECT_EQ(count([&](auto &e) {
+                  e.parentId = root.value("id").toString();
+                  e.includeRoot = true;
+              }),
+              2);
+    EXPECT_EQ(count([](auto &e) { e.unscoped = true; }), 1);
+}
+
+TEST_F(TallowinServiceTest, PostsAMessageWithAttachmentsAndADecisionAnswer)
+{
+    const auto first = value(
+        runTask(service->uploadArtifact(ws, "shot one.png", "image/png", QByteArray(2048, 'x'))));
+    const auto second
+        = value(runTask(service->uploadArtifact(ws, "notes.txt", "text/plain", "hello")));
+    EXPECT_EQ(first.kind, "image");
+    EXPECT_EQ(first.size_bytes, 2048);
+    EXPECT_EQ(first.filename, "shot one.png");
+    EXPECT_EQ(second.mime, "text/plain");
+    EXPECT_EQ(second.kind, "file");
+    EXPECT_EQ(value(runTask(service->artifactData(ws, second.object_id))), "hello");
+
+    TallowinService::MessageDraft draft;
+    draft.text = "Here you go";
+    draft.mentions = {"codex", "claude"};
+    draft.subjectObjectId = "disc_1";
+    draft.discussionName = "";
+    draft.roomID = "room_1";
+    draft.attachments = {first, second};
+    draft.decisionAnswer = DecisionAnswerStamp {"card:1", "opt_a", "Ship it"};
+    const auto posted = value(runTask(service->publishMessage(ws, draft)));
+    EXPECT_EQ(posted.type, "human.message");
+
+    const QJsonObject body = lastBody();
+    EXPECT_EQ(body.keys(), (QStringList {"payload", "subject_object_id", "topic", "type"}));
+    const QJsonObject payload = body.value("payload").toObject();
+    EXPECT_EQ(payload.keys(),
+              (QStringList {"attachments", "decision_answer", "mentions", "room_id", "text"}));
+    EXPECT_TRUE(
+        payload.value("attachments").toArray()[0].toObject().value("size_bytes").isDouble());
+
+    const auto page
+        = value(runTask(service->listEvents(ws, q([](auto &e) { e.subjectObjectId = "disc_1"; }))));
+    ASSERT_EQ(page.events.size(), 1);
+    const CoordinationEvent &read = page.events[0];
+    EXPECT_EQ(read, posted);
+    EXPECT_EQ(ArtifactRef::attachments(read.payload), (QList<ArtifactRef> {first, second}));
+    EXPECT_EQ(stringMember(read.payload, "text"), "Here you go");
+    const auto answer = (*read.payload)["decision_answer"];
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(stringMember(answer, "option_id"), "opt_a");
+    EXPECT_EQ(stringMember(answer, "label"), "Ship it");
+}
+
+TEST_F(TallowinServiceTest, AnEmptyMessageHasOnlyItsText)
+{
+    value(runTask(service->publishMessage(ws, {})));
+    EXPECT_EQ(lastBody(),
+              (QJsonObject {{"topic", "agent.message"},
+                            {"type", "human.message"},
+                            {"payload", QJsonObject {{"text", ""}}}}));
+}
+
+TEST_F(TallowinServiceTest, ACardMovesThroughTheLanes)
+{
+    const auto room = value(runTask(service->createWorkPackage(ws, "Ship", "")));
+    EXPECT_EQ(QJsonDocument::fromJson(last().body).object(), (QJsonObject {{"objective", "Ship"}}));
+    const auto task = value(runTask(service->createTask(ws, "Write the notes", "for beta")));
+    value(runTask(service->attachToRoom(ws, room.id, task.id, "contains")));
+
+    const auto laneOf = [&]() -> QString {
+        const auto detail = value(runTask(service->getRoomDetail(ws, room.id)));
+        for (const auto &column : BoardLane::lanes(detail.links)) {
+            for (const auto &card : column.cards) {
+                if (card.taskObjectID == task.id)
+                    return column.key;
+            }
+        }
+        return {};
+    };
+    EXPECT_EQ(laneOf(), "ready");
+
+    const auto moveTo = [&](const QString &from, const QString &to) {
+        const auto verbs = BoardTransition::verbs(from, to);
+        ASSERT_TRUE(verbs);
+        for (BoardVerb verb : *verbs)
+            value(runTask(service->taskVerb(ws, task.id, verb, "codex", std::nullopt, "")));
+    };
+    moveTo("ready", "progress");
+    EXPECT_EQ(lastBody(), (QJsonObject {{"agent_id", "codex"}, {"reason", ""}}));
+    EXPECT_TRUE(QString::fromUtf8(last().target).endsWith("/tasks/" + task.id + "/start"));
+    EXPECT_EQ(laneOf(), "progress");
+    EXPECT_EQ(value(runTask(service->listRooms(ws, 5)))[0].tasks->agentIDs(),
+              QStringList {"codex"});
+    moveTo("progress", "done");
+    EXPECT_EQ(laneOf(), "done");
+
+    const auto rooms = value(runTask(service->listRooms(ws, 5)));
+    ASSERT_EQ(rooms.size(), 1);
+    EXPECT_EQ(rooms[0].tasks->total, 1);
+    EXPECT_EQ(rooms[0].tasks->done, 1);
+
+    const auto refused
+        = runTask(service->taskVerb(ws, task.id, BoardVerb::Start, "codex", 60, std::nullopt));
+    ASSERT_TRUE(refused && !refused->ok());
+    EXPECT_EQ(refused->error().code(), "invalid_transition");
+    EXPECT_EQ(lastBody(), (QJsonObject {{"agent_id", "codex"}, {"lease_seconds", 60}}));
+}
+
+TEST_F(TallowinServiceTest, RegistersTestsAndUnregistersADevice)
+{
+    value(runTask(service->registerDevice("tok/en 1", "sandbox", "")));
+    EXPECT_EQ(
+        lastBody(),
+        (QJsonObject {{"token", "tok/en 1"}, {"platform", "ios"}, {"environment", "sandbox"}}));
+    value(runTask(service->registerDevice("tok2", "production", "1.2")));
+    EXPECT_EQ(lastBody().value("app_version"), "1.2");
+    EXPECT_EQ(value(runTask(service->sendTestNotification())),
+              (TallowinService::TestNotificationResult {true, 2, 2, 0}));
+    EXPECT_EQ(lastBody(), QJsonObject {});
+
+    value(runTask(service->unregisterDevice("tok/en 1")));
+    EXPECT_EQ(QString::fromUtf8(last().target), "/api/devices/tok%2Fen%201");
+    EXPECT_EQ(value(runTask(service->sendTestNotification())).devices, 1);
+}
+
+struct EncodedCase
+{
+    const char *name;
+    QString text;
+};
+
+class UnsafeIds
+    : public TallowinServiceTest
+    , public ::testing::WithParamInterface<EncodedCase>
+{
+};
+
+TEST_P(UnsafeIds, ReachTheServerAsOneValue)
+{
+    const QString text = GetParam().text;
+    runTask(service->getRoomDetail(ws, text));
+    EXPECT_EQ(last().segments.last(), text);
+    runTask(service->listHostCommands(ws, text));
+    EXPECT_EQ(last().segments.value(last().segments.size() - 2), text);
+    runTask(service->setAgentPower(ws, text, AgentPowerAction::TurnOn));
+    EXPECT_EQ(last().segments.value(last().segments.size() - 2), text);
+    runTask(service->taskVerb(ws, text, BoardVerb::Claim, "codex", std::nullopt, std::nullopt));
+    EXPECT_EQ(last().segments.value(last().segments.size() - 2), text);
+    runTask(service->listPermissionRequests(ws, text));
+    EXPECT_EQ(last().queryValue("status"), text);
+    EXPECT_EQ(last().query.queryItems().size(), 1);
+    runTask(service->artifactData(ws, text));
+    EXPECT_EQ(last().segments.value(last().segments.size() - 2), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, UnsafeIds,
+                         ::testing::Values(EncodedCase {"Slash", "a/b"},
+                                           EncodedCase {"Ampersand", "pending&status=x"},
+                                           EncodedCase {"Hash", "a#b"},
+                                           EncodedCase {"Question", "a?b=c"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TallowinServiceTest, PermissionStatusIsOptional)
+{
+    runTask(service->listPermissionRequests(ws, std::nullopt));
+    EXPECT_EQ(QString::fromUtf8(last().target), "/api/workspaces/" + ws + "/permission-requests");
+    runTask(service->listPermissionRequests(ws, QString()));
+    EXPECT_EQ(QString::fromUtf8(last().target),
+              "/api/workspaces/" + ws + "/permission-requests?status=");
+}

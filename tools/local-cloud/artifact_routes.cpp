@@ -1,0 +1,81 @@
+// Files of a workspace: raw uploads kept as "artifact" objects, and their bytes.
+#include "cloud_state.h"
+#include "local_cloud_server.h"
+#include "memory_objects.h"
+#include "replies.h"
+#include "routes.h"
+
+namespace LocalCloud {
+
+namespace {
+
+// Object id -> the uploaded bytes. Reach it as state.area<ArtifactBytes>().
+struct ArtifactBytes
+{
+    QHash<QString, QByteArray> bytes;
+};
+
+HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QString filename = request.queryValue(QStringLiteral("filename")).value_or(QString());
+    if (filename.trimmed().isEmpty())
+        return badRequest(request, QStringLiteral("An upload needs a filename."));
+    QString mime = QString::fromUtf8(request.header("content-type")).trimmed();
+    if (mime.isEmpty())
+        mime = QStringLiteral("application/octet-stream");
+    const QString kind = mime.startsWith(QLatin1String("image/")) ? QStringLiteral("image")
+                                                                  : QStringLiteral("file");
+    const QJsonObject content {{QStringLiteral("filename"), filename},
+                               {QStringLiteral("mime"), mime},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("size_bytes"), qint64(request.body.size())}};
+    const QJsonObject &object = state.area<MemoryObjects>().create(
+        state, workspace->id, QStringLiteral("artifact"), filename, content);
+    const QString id = object.value(QStringLiteral("id")).toString();
+    state.area<ArtifactBytes>().bytes.insert(id, request.body);
+    QJsonObject ref = content;
+    ref.insert(QStringLiteral("object_id"), id);
+    return ok(request, ref, {{"workspace_id", workspace->id}}, 201);
+}
+
+HttpResponse content(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    HttpResponse refusal;
+    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+    if (!workspace)
+        return refusal;
+    const QString id = request.param(QStringLiteral("object"));
+    const QJsonObject *object = state.area<MemoryObjects>().find(workspace->id, id);
+    const auto &stored = state.area<ArtifactBytes>().bytes;
+    if (!object || !stored.contains(id))
+        return notFound(request, QStringLiteral("No such file."));
+    HttpResponse response;
+    response.body = stored.value(id);
+    response.contentType = object->value(QStringLiteral("content"))
+                               .toObject()
+                               .value(QStringLiteral("mime"))
+                               .toString()
+                               .toUtf8();
+    return response;
+}
+
+} // namespace
+
+void registerArtifactRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    server.router().add(
+        "POST", QStringLiteral("/api/workspaces/{ws}/artifacts"),
+        [&state](R r, C c) { return upload(state, r, c); }, Access::UserOrKey);
+    server.router().add(
+        "GET", QStringLiteral("/api/workspaces/{ws}/artifacts/{object}/content"),
+        [&state](R r, C c) { return content(state, r, c); }, Access::UserOrKey);
+}
+
+} // namespace LocalCloud

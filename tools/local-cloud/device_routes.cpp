@@ -1,0 +1,87 @@
+// Push devices of the signed-in user, and the persona library.
+#include "cloud_state.h"
+#include "local_cloud_server.h"
+#include "persona_catalog.h"
+#include "replies.h"
+#include "routes.h"
+
+namespace LocalCloud {
+
+namespace {
+
+// User id -> registered device tokens and their rows. Reach it as state.area<Devices>().
+struct Devices
+{
+    QHash<QString, QList<QJsonObject>> byUser;
+};
+
+qsizetype indexOf(const QList<QJsonObject> &rows, const QString &token)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].value(QStringLiteral("token")).toString() == token)
+            return i;
+    }
+    return -1;
+}
+
+HttpResponse registerDevice(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString token = body.value(QStringLiteral("token")).toString();
+    const QString platform = body.value(QStringLiteral("platform")).toString();
+    if (token.isEmpty() || platform.isEmpty())
+        return badRequest(request, QStringLiteral("A device needs a token and a platform."));
+    QJsonObject row {{QStringLiteral("token"), token},
+                     {QStringLiteral("platform"), platform},
+                     {QStringLiteral("environment"), body.value(QStringLiteral("environment"))},
+                     {QStringLiteral("registered_at"), state.timestamp()}};
+    if (body.value(QStringLiteral("app_version")).isString())
+        row.insert(QStringLiteral("app_version"), body.value(QStringLiteral("app_version")));
+    QList<QJsonObject> &rows = state.area<Devices>().byUser[caller.userId];
+    const qsizetype existing = indexOf(rows, token);
+    if (existing >= 0)
+        rows[existing] = row;
+    else
+        rows.append(row);
+    return ok(request, QJsonObject {{QStringLiteral("registered"), true}});
+}
+
+HttpResponse testNotification(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    // Nothing is really pushed from here: every registered device counts as sent to.
+    const qint64 devices = state.area<Devices>().byUser.value(caller.userId).size();
+    return ok(request,
+              QJsonObject {{QStringLiteral("configured"), true},
+                           {QStringLiteral("devices"), devices},
+                           {QStringLiteral("sent"), devices},
+                           {QStringLiteral("evicted"), 0}});
+}
+
+HttpResponse unregisterDevice(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    QList<QJsonObject> &rows = state.area<Devices>().byUser[caller.userId];
+    const qsizetype existing = indexOf(rows, request.param(QStringLiteral("token")));
+    if (existing >= 0)
+        rows.removeAt(existing);
+    return ok(request, QJsonObject {{QStringLiteral("deleted"), existing >= 0}});
+}
+
+} // namespace
+
+void registerDeviceRoutes(LocalCloudServer &server)
+{
+    CloudState &state = server.state();
+    Router &router = server.router();
+    using R = const HttpRequest &;
+    using C = const Caller &;
+    router.add("POST", QStringLiteral("/api/devices"),
+               [&state](R r, C c) { return registerDevice(state, r, c); });
+    router.add("POST", QStringLiteral("/api/devices/test"),
+               [&state](R r, C c) { return testNotification(state, r, c); });
+    router.add("DELETE", QStringLiteral("/api/devices/{token}"),
+               [&state](R r, C c) { return unregisterDevice(state, r, c); });
+    router.add("GET", QStringLiteral("/api/persona-library"),
+               [&state](R r, C) { return ok(r, state.area<PersonaCatalog>().library); });
+}
+
+} // namespace LocalCloud
