@@ -21,7 +21,7 @@ struct LaunchSpec
 
     bool operator==(const LaunchSpec &) const = default;
 
-    // The built-in specification of a kind (compared exactly); never fails.
+    // The built-in launch settings of a kind (compared exactly); never fails.
     static LaunchSpec bundledDefault(const QString &kind);
 };
 

@@ -149,5 +149,5 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
                                                   const LaunchSpec &spec,
                                                   const AgentLaunchRequest &request);
 
-// Empty, or text beginning with a blank that passes the effort the way the spec wants it.
+// Empty, or text beginning with a blank that passes the effort the way this CLI takes it.
 QString effortArguments(const LaunchSpec &spec, const QString &effort);

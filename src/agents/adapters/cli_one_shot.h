@@ -12,7 +12,7 @@ namespace CLIOneShot {
 inline constexpr qsizetype maxArgumentBytes = 128 * 1024;
 
 // The print-mode command line with the prompt as its last quoted word, or none when the kind
-// has no print mode, the spec fails its screen, or there is nothing to send.
+// has no print mode, the launch settings fail their screen, or there is nothing to send.
 std::optional<QString> commandLine(const QString &kind, const QString &model, const QString &effort,
                                    const QString &identity, const QString &prompt,
                                    const LaunchSpec &spec);

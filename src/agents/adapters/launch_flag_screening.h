@@ -37,7 +37,7 @@ QStringList splitLaunchFlags(const QString &text);
 // The entries that switch off the CLI's sandbox or its approvals; empty when the list is clean.
 QStringList screenLaunchFlags(const QStringList &flags);
 
-// Screens every flag field of a launch specification; the first screen that reports wins.
+// Screens every flag field of a LaunchSpec; the first screen that reports wins.
 std::optional<AdapterError> validateLaunchSpec(const LaunchSpec &spec);
 
 // Path of the Antigravity permission gate under the user's home folder.
