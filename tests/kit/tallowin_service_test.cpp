@@ -1,8 +1,11 @@
 #include "event_log.h"
+#include "kit/agent_power.h"
 #include "kit/board.h"
 #include "kit/tallowin_service.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "memory_objects.h"
+#include "permission_requests.h"
 #include "persona_catalog.h"
 #include "task_runner.h"
 
@@ -44,15 +47,15 @@ class TallowinServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
+        cloud = LocalCloudServer::start(serverClock.get());
         ASSERT_TRUE(cloud);
         ws = cloud->state()
                  .createWorkspace("Alpha", "alpha", LocalCloudServer::developmentUser.id)
                  .id;
         auto tokens = std::make_shared<StaticTokenProvider>(
             LocalCloudServer::developmentToken, []() -> QCoro::Task<void> { co_return; });
-        service = std::make_unique<TallowinService>(
-            std::make_shared<URLSessionAPIClient>(cloud->baseUrl(), tokens, &network, 5s));
+        api = std::make_shared<URLSessionAPIClient>(cloud->baseUrl(), tokens, &network, 5s);
+        service = std::make_unique<TallowinService>(api);
     }
 
     const LocalCloud::HttpRequest &last() const { return cloud->received().last(); }
@@ -67,9 +70,20 @@ protected:
             .toString();
     }
 
+    // What a host says to the server, sent as the host would.
+    void hostSends(const QString &path, const QVariantMap &body)
+    {
+        const auto reply = runTask(api->sendRaw(HTTPMethod::Post, "/api/workspaces/" + ws + path,
+                                                encodeJSONObject(body), {}));
+        ASSERT_TRUE(reply && reply->ok()) << path.toStdString();
+    }
+
+    // None means the system clock; a fixture that moves time sets one before SetUp.
+    std::unique_ptr<TestSupport::ManualClock> serverClock;
     std::unique_ptr<LocalCloudServer> cloud;
     QNetworkAccessManager network;
     QString ws;
+    std::shared_ptr<URLSessionAPIClient> api;
     std::unique_ptr<TallowinService> service;
 };
 
@@ -396,4 +410,188 @@ TEST_F(TallowinServiceTest, PermissionStatusIsOptional)
     runTask(service->listPermissionRequests(ws, QString()));
     EXPECT_EQ(QString::fromUtf8(last().target),
               "/api/workspaces/" + ws + "/permission-requests?status=");
+}
+
+TEST_F(TallowinServiceTest, ReadsSeededAgentsHostsAndPermissionRequests)
+{
+    hostSends("/agents", {{"agent_id", "codex"}, {"kind", "codex"}, {"display_name", "Codex"}});
+    hostSends("/agents", {{"agent_id", "claude"}, {"kind", "claude"}});
+    hostSends("/agents/presence",
+              {{"agent_ids", QVariantList {"codex"}},
+               {"host_session_id", "console-native:desk"},
+               {"host",
+                QVariantMap {{"name", "Desk"},
+                             {"platform", "linux"},
+                             {"launchable_agents",
+                              QVariantList {QVariantMap {{"agent_id", "claude"},
+                                                         {"kind", "claude"}}}}}}});
+    auto &permissions = cloud->state().area<LocalCloud::PermissionRequests>();
+    const QString asked
+        = permissions.create(cloud->state(), ws, "codex", "run", "make test").value("id").toString();
+
+    const auto agents = value(runTask(service->listAgents(ws)));
+    ASSERT_EQ(agents.size(), 2);
+    EXPECT_EQ(agents[0].agent_id, "codex");
+    EXPECT_EQ(agents[0].display_name, "Codex");
+    EXPECT_EQ(agents[0].effective_status, "online");
+    ASSERT_TRUE(agents[0].hosted_by);
+    EXPECT_EQ(agents[0].hosted_by->name, "Desk");
+    EXPECT_EQ(agents[1].effective_status, "offline");
+
+    const auto hosts = value(runTask(service->listHosts(ws)));
+    ASSERT_EQ(hosts.size(), 1);
+    EXPECT_EQ(hosts[0].name, "Desk");
+    EXPECT_EQ(hosts[0].platform, "linux");
+    EXPECT_TRUE(hosts[0].online);
+    EXPECT_EQ(hosts[0].launchable_agents,
+              (QList<LaunchableAgentDTO> {{"claude", "claude", std::nullopt, std::nullopt}}));
+    EXPECT_TRUE(value(runTask(service->listHostCommands(ws, hosts[0].id))).isEmpty());
+
+    const auto pending = value(runTask(service->listPermissionRequests(ws, "pending")));
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].id, asked);
+    EXPECT_EQ(pending[0].action, "run");
+    EXPECT_EQ(pending[0].detail, "make test");
+    EXPECT_TRUE(pending[0].needsHumanDecision());
+    EXPECT_TRUE(value(runTask(service->listPermissionRequests(ws, "approved"))).isEmpty());
+}
+
+// The power controls read from the server's own host and command rows while a command
+// travels, on the server's clock.
+class AgentPowerFromTheServer : public TallowinServiceTest
+{
+protected:
+    AgentPowerFromTheServer() { serverClock = std::make_unique<TestSupport::ManualClock>(); }
+
+    void SetUp() override
+    {
+        TallowinServiceTest::SetUp();
+        hostSends("/agents", {{"agent_id", "codex"}, {"kind", "codex"}});
+    }
+
+    // The Desk host checks in, running `running` and able to launch codex.
+    void deskReports(const QVariantList &running)
+    {
+        hostSends("/agents/presence",
+                  {{"agent_ids", running},
+                   {"host_session_id", "console-native:desk"},
+                   {"host",
+                    QVariantMap {{"name", "Desk"},
+                                 {"launchable_agents",
+                                  QVariantList {QVariantMap {{"agent_id", "codex"}}}}}}});
+    }
+
+    AgentDTO codex() { return value(runTask(service->listAgents(ws))).value(0); }
+    QString deskId() { return value(runTask(service->listHosts(ws))).value(0).id; }
+    HostCommandDTO latestCommand()
+    {
+        return value(runTask(service->listHostCommands(ws, deskId()))).last();
+    }
+    HostCommandDTO queued(AgentPowerAction action)
+    {
+        const auto reply = value(runTask(service->setAgentPower(ws, "codex", action)));
+        EXPECT_FALSE(reply.isNoOp());
+        return reply.queued.value_or(HostCommandDTO {});
+    }
+    void hostMarks(const HostCommandDTO &command, const QString &status,
+                   const QString &error = {})
+    {
+        QVariantMap body {{"status", status}};
+        if (!error.isEmpty())
+            body.insert("error", error);
+        hostSends("/hosts/" + deskId() + "/commands/" + command.id + "/status", body);
+    }
+    std::optional<AgentPowerProgress> progress(AgentPowerAction action, int streak)
+    {
+        return AgentPowerProgress::resolve(latestCommand(), action, codex(), streak);
+    }
+
+    static constexpr auto on = AgentPowerAction::TurnOn;
+    static constexpr auto off = AgentPowerAction::TurnOff;
+};
+
+TEST_F(AgentPowerFromTheServer, TurningOnIsAckedThenSettles)
+{
+    using Kind = AgentPowerEligibility::Kind;
+    EXPECT_EQ(AgentPowerEligibility::resolve(codex(), {}, false),
+              AgentPowerEligibility::of(Kind::HostsUnknown));
+    EXPECT_EQ(AgentPowerEligibility::resolve(codex(), value(runTask(service->listHosts(ws))), true),
+              AgentPowerEligibility::of(Kind::NoHostOnline));
+
+    deskReports({});
+    EXPECT_EQ(AgentPowerEligibility::resolve(codex(), value(runTask(service->listHosts(ws))), true),
+              AgentPowerEligibility::canTurnOn("Desk"));
+
+    const HostCommandDTO command = queued(on);
+    EXPECT_EQ(command.status, "requested");
+    EXPECT_EQ(command.action, "start");
+    EXPECT_EQ(command.host_name, "Desk");
+    EXPECT_EQ(lastBody(), (QJsonObject {{"action", "online"}}));
+    EXPECT_EQ(progress(on, 0), AgentPowerProgress::working(on, QString("Desk")));
+
+    // Asking again while it travels gives the same command back.
+    const HostCommandDTO again = queued(on);
+    EXPECT_EQ(again.id, command.id);
+    EXPECT_EQ(again.deduplicated, true);
+    EXPECT_EQ(value(runTask(service->listHostCommands(ws, deskId()))).size(), 1);
+
+    hostMarks(command, "acked");
+    EXPECT_EQ(latestCommand().status, "acked");
+    EXPECT_EQ(progress(on, 0), AgentPowerProgress::working(on, QString("Desk")));
+
+    deskReports({"codex"});
+    EXPECT_EQ(codex().effective_status, "online");
+    EXPECT_EQ(progress(on, 1), AgentPowerProgress::working(on, QString("Desk")));
+    EXPECT_EQ(progress(on, AgentPowerProgress::requiredAgreementPolls),
+              AgentPowerProgress::settled());
+    hostMarks(command, "completed");
+    EXPECT_EQ(progress(on, 0), AgentPowerProgress::settled());
+
+    EXPECT_EQ(AgentPowerEligibility::resolve(codex(), value(runTask(service->listHosts(ws))), true),
+              AgentPowerEligibility::canTurnOff(QString("Desk")));
+    const auto noOp = value(runTask(service->setAgentPower(ws, "codex", on)));
+    EXPECT_TRUE(noOp.isNoOp());
+    EXPECT_EQ(noOp.message, "Already online.");
+}
+
+TEST_F(AgentPowerFromTheServer, ACompletedStopDoesNotSettleUntilTheRosterAgrees)
+{
+    deskReports({"codex"});
+    const HostCommandDTO command = queued(off);
+    EXPECT_EQ(command.action, "stop");
+    hostMarks(command, "completed");
+    // The host has not reported since, so the roster still shows codex online.
+    EXPECT_EQ(progress(off, 5), AgentPowerProgress::working(off, QString("Desk")));
+    deskReports({});
+    EXPECT_EQ(codex().effective_status, "offline");
+    EXPECT_EQ(progress(off, 0), AgentPowerProgress::settled());
+}
+
+TEST_F(AgentPowerFromTheServer, ACommandNoHostTakesExpires)
+{
+    deskReports({});
+    const HostCommandDTO first = queued(on);
+    serverClock->advance(std::chrono::seconds(59));
+    EXPECT_EQ(latestCommand().status, "requested");
+    serverClock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(latestCommand().status, "expired");
+    EXPECT_EQ(progress(on, 0),
+              AgentPowerProgress::failed("No host picked it up. Is Desk awake?"));
+
+    // An expired command is no longer in flight: asking again queues a new one.
+    const HostCommandDTO second = queued(on);
+    EXPECT_NE(second.id, first.id);
+    EXPECT_FALSE(second.deduplicated.value_or(false));
+}
+
+TEST_F(AgentPowerFromTheServer, AHostFailureCarriesItsError)
+{
+    deskReports({});
+    const HostCommandDTO command = queued(on);
+    hostMarks(command, "failed", " codex is not installed\n");
+    EXPECT_EQ(latestCommand().error, " codex is not installed\n");
+    EXPECT_EQ(progress(on, 0), AgentPowerProgress::failed("codex is not installed"));
+    // Once the roster agrees with the goal, the host's failure no longer matters.
+    EXPECT_EQ(progress(off, AgentPowerProgress::requiredAgreementPolls),
+              AgentPowerProgress::settled());
 }

@@ -344,12 +344,24 @@ public:
                     }
                 }
             }
+            // A second ask while the first is still on its way gets that same command back.
+            const QString commandAction
+                = running ? QStringLiteral("stop") : QStringLiteral("start");
+            expireCommands(roster, now());
+            for (const Roster::Command &command : std::as_const(roster.commands)) {
+                if (command.agentId == agentId && command.action == commandAction
+                    && (command.status == QStringLiteral("requested")
+                        || command.status == QStringLiteral("acked"))) {
+                    QJsonObject row = commandJson(roster, command);
+                    row.insert(QStringLiteral("deduplicated"), true);
+                    return ok(request, row);
+                }
+            }
             if (hostId.isEmpty())
                 return failure(request, 409, QStringLiteral("no_host_available"),
                                QStringLiteral("No online host can start this agent."));
             const Roster::Command &command
-                = queueCommand(m_state, roster, hostId, agentId,
-                               running ? QStringLiteral("stop") : QStringLiteral("start"), now());
+                = queueCommand(m_state, roster, hostId, agentId, commandAction, now());
             return ok(request, commandJson(roster, command), {}, 201);
         });
     }
