@@ -8,6 +8,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "permission_requests.h"
+#include "task_board.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -232,7 +233,7 @@ TEST_F(SubscriptionCallsTest, TasksAreCreatedWithASummaryAndAttachedToAWorkPacka
     ASSERT_TRUE(blank);
     ASSERT_TRUE(blank->has_value());
     EXPECT_EQ(lastBody(), (QJsonObject {{"title", "Fix login"}, {"summary", "Fix login"}}));
-    const QJsonObject *task = board.object(ws, **blank);
+    const QJsonObject *task = cloud->state().area<LocalCloud::TaskBoard>().task(ws, **blank);
     ASSERT_TRUE(task);
     EXPECT_EQ(task->value("type"), "task");
     EXPECT_EQ(task->value("content")["status"], "ready");

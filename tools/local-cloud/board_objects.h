@@ -9,8 +9,8 @@ namespace LocalCloud {
 
 class CloudState;
 
-// The workspace's board objects: task cards and work packages (rooms), and the edges that link
-// objects to a room. Reach it as state.area<BoardObjects>().
+// The workspace's work packages (rooms) and the edges that link objects to a room; task cards
+// live on the TaskBoard alone. Reach it as state.area<BoardObjects>().
 class BoardObjects
 {
 public:
@@ -22,7 +22,7 @@ public:
     // The object with that id in the workspace, or null.
     const QJsonObject *object(const QString &workspaceId, const QString &id) const;
 
-    // id -> object, per workspace; tasks have "type" "task", rooms "work_package".
+    // id -> object, per workspace; rooms have "type" "work_package".
     QHash<QString, QHash<QString, QJsonObject>> objects;
     // {"id", "source", "target", "type", "metadata"?, "created_at"}, per workspace.
     QHash<QString, QList<QJsonObject>> edges;

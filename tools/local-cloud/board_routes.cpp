@@ -11,19 +11,6 @@ namespace LocalCloud {
 
 namespace {
 
-// Who a board change is announced as: the key's agent, else the person.
-void announce(CloudState &state, const QString &workspaceId, const Caller &caller,
-              const QString &type, const QJsonObject &payload)
-{
-    EventLog::NewEvent event;
-    event.topic = type.section(u'.', 0, 0);
-    event.type = type;
-    event.payload = payload;
-    event.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
-    event.actorId = caller.keyAgentId.value_or(caller.userId);
-    state.area<EventLog>().append(state, workspaceId, std::move(event));
-}
-
 HttpResponse createTask(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
@@ -34,29 +21,12 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
     const QString title = body.value(QStringLiteral("title")).toString().trimmed();
     if (title.isEmpty())
         return badRequest(request, QStringLiteral("title is required."));
-    QString summary = body.value(QStringLiteral("summary")).toString().trimmed();
-    if (summary.isEmpty())
-        summary = title;
-    QJsonObject content {{QStringLiteral("summary"), summary},
-                         {QStringLiteral("status"), QStringLiteral("ready")},
-                         {QStringLiteral("priority"), QStringLiteral("normal")},
-                         {QStringLiteral("reclaim_count"), 0}};
-    if (body.value(QStringLiteral("due_date")).isString())
-        content.insert(QStringLiteral("due_date"), body.value(QStringLiteral("due_date")));
-    const QString now = state.timestamp();
-    const QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
-                            {QStringLiteral("workspace_id"), workspace->id},
-                            {QStringLiteral("type"), QStringLiteral("task")},
-                            {QStringLiteral("title"), title},
-                            {QStringLiteral("content"), content},
-                            {QStringLiteral("metadata"), QJsonObject()},
-                            {QStringLiteral("created_at"), now},
-                            {QStringLiteral("updated_at"), now}};
-    const QString id = task.value(QStringLiteral("id")).toString();
-    state.area<BoardObjects>().objects[workspace->id].insert(id, task);
-    state.area<TaskBoard>().adopt(workspace->id, task);
-    announce(state, workspace->id, caller, QStringLiteral("task.created"),
-             {{QStringLiteral("task_id"), id}, {QStringLiteral("title"), title}});
+    // Announced as the key's agent, else as the person.
+    const QJsonObject task = state.area<TaskBoard>().create(
+        state, workspace->id,
+        {title, body.value(QStringLiteral("summary")).toString().trimmed(),
+         body.value(QStringLiteral("due_date")), caller.keyAgentId.value_or(QStringLiteral("manual")),
+         caller.keyAgentId.value_or(caller.userId)});
     return ok(request, task, {}, 201);
 }
 
@@ -76,7 +46,7 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
     const QString edgeType = body.value(QStringLiteral("edge_type")).toString();
     if (target.isEmpty() || edgeType.isEmpty())
         return badRequest(request, QStringLiteral("target_object_id and edge_type are required."));
-    if (!board.object(workspace->id, target))
+    if (!board.object(workspace->id, target) && !state.area<TaskBoard>().task(workspace->id, target))
         return notFound(request, QStringLiteral("No such object."));
     QJsonObject edge {{QStringLiteral("id"), state.newId(QStringLiteral("edge_"))},
                       {QStringLiteral("source"), roomId},

@@ -1,6 +1,5 @@
 #include "task_board.h"
 
-#include "board_objects.h"
 #include "cloud_state.h"
 #include "event_log.h"
 #include "replies.h"
@@ -86,7 +85,8 @@ Refusal wrongState(const QString &verb, const QString &status)
 }
 
 void logMove(CloudState &state, const QString &workspaceId, const QJsonObject &task,
-             const QString &type, const QString &actorId, QJsonObject payload = {})
+             const QString &type, const QString &actorId, QJsonObject payload = {},
+             const QString &source = {})
 {
     payload.insert(QStringLiteral("task_id"), task.value(QLatin1String("id")));
     payload.insert(QStringLiteral("title"), task.value(QLatin1String("title")));
@@ -95,41 +95,48 @@ void logMove(CloudState &state, const QString &workspaceId, const QJsonObject &t
     event.type = type;
     event.payload = payload;
     event.subjectObjectId = task.value(QLatin1String("id")).toString();
-    event.source = actorId;
+    event.source = source.isEmpty() ? actorId : source;
     event.actorId = actorId;
     state.area<EventLog>().append(state, workspaceId, std::move(event));
 }
 
 } // namespace
 
-QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const QString &title,
-                              const QString &summary, const QString &actorId)
+QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId,
+                              const NewCard &card)
 {
     const QString now = state.timestamp();
-    QJsonObject task {
-        {QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
-        {QStringLiteral("workspace_id"), workspaceId},
-        {QStringLiteral("type"), QStringLiteral("task")},
-        {QStringLiteral("title"), title},
-        {QStringLiteral("content"),
-         QJsonObject {{QStringLiteral("summary"), summary.isEmpty() ? title : summary},
-                      {QStringLiteral("status"), QStringLiteral("ready")},
-                      {QStringLiteral("priority"), QStringLiteral("normal")},
-                      {QStringLiteral("reclaim_count"), 0}}},
-        {QStringLiteral("metadata"), QJsonObject {}},
-        {QStringLiteral("created_at"), now},
-        {QStringLiteral("updated_at"), now}};
+    QJsonObject content {
+        {QStringLiteral("summary"), card.summary.isEmpty() ? card.title : card.summary},
+        {QStringLiteral("status"), QStringLiteral("ready")},
+        {QStringLiteral("priority"), QStringLiteral("normal")},
+        {QStringLiteral("reclaim_count"), 0}};
+    if (card.dueDate.isString())
+        content.insert(QStringLiteral("due_date"), card.dueDate);
+    QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
+                      {QStringLiteral("workspace_id"), workspaceId},
+                      {QStringLiteral("type"), QStringLiteral("task")},
+                      {QStringLiteral("title"), card.title},
+                      {QStringLiteral("content"), content},
+                      {QStringLiteral("metadata"), QJsonObject {}},
+                      {QStringLiteral("created_at"), now},
+                      {QStringLiteral("updated_at"), now}};
     m_tasks[workspaceId].append(task);
-    // Rooms attach cards by id from the board objects.
-    state.area<BoardObjects>().objects[workspaceId].insert(
-        task.value(QLatin1String("id")).toString(), task);
-    logMove(state, workspaceId, task, QStringLiteral("task.created"), actorId);
+    logMove(state, workspaceId, task, QStringLiteral("task.created"), card.actorId, {},
+            card.source);
     return task;
 }
 
-void TaskBoard::adopt(const QString &workspaceId, const QJsonObject &task)
+const QJsonObject *TaskBoard::task(const QString &workspaceId, const QString &taskId) const
 {
-    m_tasks[workspaceId].append(task);
+    const auto workspace = m_tasks.constFind(workspaceId);
+    if (workspace == m_tasks.constEnd())
+        return nullptr;
+    for (const QJsonObject &card : *workspace) {
+        if (card.value(QLatin1String("id")).toString() == taskId)
+            return &card;
+    }
+    return nullptr;
 }
 
 QList<QJsonObject> TaskBoard::tasks(CloudState &state, const QString &workspaceId)

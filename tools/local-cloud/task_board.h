@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -32,11 +33,25 @@ public:
         std::optional<Refusal> refusal;
     };
 
-    // A new ready card, as the app's own task creation makes it.
+    struct NewCard
+    {
+        QString title;
+        QString summary; // empty: the title
+        QJsonValue dueDate; // kept when text
+        QString source; // who the event log names
+        QString actorId;
+    };
+
+    // A new ready card, announced as "task.created".
+    QJsonObject create(CloudState &state, const QString &workspaceId, const NewCard &card);
+    // The same, made by `actorId` itself (the test hook for the app's own task creation).
     QJsonObject create(CloudState &state, const QString &workspaceId, const QString &title,
-                       const QString &summary, const QString &actorId);
-    // Takes on a card created elsewhere (the task creation route).
-    void adopt(const QString &workspaceId, const QJsonObject &task);
+                       const QString &summary, const QString &actorId)
+    {
+        return create(state, workspaceId, {title, summary, {}, actorId, actorId});
+    }
+    // The card with that id as it stands, or null.
+    const QJsonObject *task(const QString &workspaceId, const QString &taskId) const;
     // Cards of a workspace in creation order, after returning expired leases to the board.
     QList<QJsonObject> tasks(CloudState &state, const QString &workspaceId);
     // One verb ("claim", "start", ...) by `agentId` with the request body.
