@@ -139,7 +139,13 @@ TEST_F(OneShotRunTest, CancellingEndsTheRun)
     auto running = ask();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
     cancellation->cancel();
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    // A login shell still reading its start-up files ignores SIGTERM; the kill that follows
+    // the grace ends it then.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!answer && clock.pendingSleepers() > 1)
+            clock.advance(CLIInvoke::killGrace);
+        return answer.has_value();
+    }));
     EXPECT_FALSE(*answer);
 }
 

@@ -70,8 +70,8 @@ protected:
             .toString();
     }
 
-    // What a host says to the server, sent as the host would.
-    void hostSends(const QString &path, const QVariantMap &body)
+    // What a host or another client says to the server, sent as it would.
+    void post(const QString &path, const QVariantMap &body)
     {
         const auto reply = runTask(api->sendRaw(HTTPMethod::Post, "/api/workspaces/" + ws + path,
                                                 encodeJSONObject(body), {}));
@@ -414,9 +414,9 @@ TEST_F(TallowinServiceTest, PermissionStatusIsOptional)
 
 TEST_F(TallowinServiceTest, ReadsSeededAgentsHostsAndPermissionRequests)
 {
-    hostSends("/agents", {{"agent_id", "codex"}, {"kind", "codex"}, {"display_name", "Codex"}});
-    hostSends("/agents", {{"agent_id", "claude"}, {"kind", "claude"}});
-    hostSends("/agents/presence",
+    post("/agents", {{"agent_id", "codex"}, {"kind", "codex"}, {"display_name", "Codex"}});
+    post("/agents", {{"agent_id", "claude"}, {"kind", "claude"}});
+    post("/agents/presence",
               {{"agent_ids", QVariantList {"codex"}},
                {"host_session_id", "console-native:desk"},
                {"host",
@@ -453,7 +453,26 @@ TEST_F(TallowinServiceTest, ReadsSeededAgentsHostsAndPermissionRequests)
     EXPECT_EQ(pending[0].action, "run");
     EXPECT_EQ(pending[0].detail, "make test");
     EXPECT_TRUE(pending[0].needsHumanDecision());
-    EXPECT_TRUE(value(runTask(service->listPermissionRequests(ws, "approved"))).isEmpty());
+    EXPECT_TRUE(value(runTask(service->listPermissionRequests(ws, "decided"))).isEmpty());
+
+    const auto decided
+        = value(runTask(service->decidePermissionRequest(ws, asked, "deny", QString("not now"))));
+    EXPECT_EQ(lastBody(), (QJsonObject {{"decision", "deny"}, {"reason", "not now"}}));
+    EXPECT_EQ(decided.decision, "deny");
+    EXPECT_EQ(decided.reason, "not now");
+    EXPECT_FALSE(decided.isPending());
+    EXPECT_TRUE(value(runTask(service->listPermissionRequests(ws, "pending"))).isEmpty());
+    const auto again = runTask(service->decidePermissionRequest(ws, asked, "approve", {}));
+    ASSERT_TRUE(again && !again->ok());
+    EXPECT_EQ(again->error().code(), "already_decided");
+
+    post("/discussions",
+         {{"name", "Launch"}, {"purpose", "Plan the beta"}, {"coordinator_agent_id", "claude"}});
+    const auto discussions = value(runTask(service->listDiscussions(ws)));
+    ASSERT_EQ(discussions.size(), 1);
+    EXPECT_EQ(discussions[0].name, "Launch");
+    EXPECT_EQ(discussions[0].purpose, "Plan the beta");
+    EXPECT_EQ(discussions[0].coordinator_agent_id, "claude");
 }
 
 // The power controls read from the server's own host and command rows while a command
@@ -466,13 +485,13 @@ protected:
     void SetUp() override
     {
         TallowinServiceTest::SetUp();
-        hostSends("/agents", {{"agent_id", "codex"}, {"kind", "codex"}});
+        post("/agents", {{"agent_id", "codex"}, {"kind", "codex"}});
     }
 
     // The Desk host checks in, running `running` and able to launch codex.
     void deskReports(const QVariantList &running)
     {
-        hostSends("/agents/presence",
+        post("/agents/presence",
                   {{"agent_ids", running},
                    {"host_session_id", "console-native:desk"},
                    {"host",
@@ -499,7 +518,7 @@ protected:
         QVariantMap body {{"status", status}};
         if (!error.isEmpty())
             body.insert("error", error);
-        hostSends("/hosts/" + deskId() + "/commands/" + command.id + "/status", body);
+        post("/hosts/" + deskId() + "/commands/" + command.id + "/status", body);
     }
     std::optional<AgentPowerProgress> progress(AgentPowerAction action, int streak)
     {
