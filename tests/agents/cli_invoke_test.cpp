@@ -199,13 +199,21 @@ TEST_F(CLIInvokeTest, OneShotCancelEndsTheChild)
     EXPECT_FALSE(result->exitOK);
 }
 
-TEST_F(CLIInvokeTest, OneShotCancelledBeforeTheStartEndsTheChildAtOnce)
+TEST_F(CLIInvokeTest, OneShotCancelledBeforeTheStartEndsTheChild)
 {
     auto box = std::make_shared<CLIOneShot::ProcessBox>();
     box->cancel();
-    const auto result = runTask(invoke.captureStatus(
-        "sleep 30", 180, [box](const CLIChild &child) { box->attach(child); }));
-    ASSERT_TRUE(result);
+    std::optional<CaptureResult> result;
+    auto task = [&]() -> QCoro::Task<> {
+        result = co_await invoke.captureStatus(
+            "sleep 30", 180, [box](const CLIChild &child) { box->attach(child); });
+    };
+    auto running = task();
+    // The terminate request goes out at launch, while the login shell may still be reading its
+    // start-up files and ignoring it; then the kill after the grace ends it.
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 1 || result; }));
+    clock.advance(CLIInvoke::killGrace);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_FALSE(result->exitOK);
 }
 
