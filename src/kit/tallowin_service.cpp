@@ -24,6 +24,24 @@ QCoro::Task<APIResult<T>> postAs(std::shared_ptr<APIClient> api, QString path, Q
     co_return result;
 }
 
+// The workspace's objects at `path`, each that `pick` recognises in its place.
+template<typename T>
+QCoro::Task<APIResult<QList<T>>>
+pickObjects(std::shared_ptr<APIClient> api, QString path, CancellationToken cancellation,
+            std::optional<T> (*pick)(const MemoryObjectDTO &))
+{
+    auto objects
+        = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(cancellation));
+    if (!objects.ok())
+        co_return objects.error();
+    QList<T> picked;
+    for (const MemoryObjectDTO &object : objects.value()) {
+        if (auto one = pick(object))
+            picked.append(std::move(*one));
+    }
+    co_return picked;
+}
+
 void appendQuery(QString &query, const QString &name, const QString &value)
 {
     if (!query.isEmpty())
@@ -56,6 +74,11 @@ TallowinService::TestNotificationResult::fromJson(const QJsonValue &value)
 TallowinService::TallowinService(std::shared_ptr<APIClient> api)
     : m_api(std::move(api))
 { }
+
+QString TallowinService::objectsPath(const QString &workspaceId, qint64 limit) const
+{
+    return workspacePath(workspaceId) + QStringLiteral("/objects?limit=") + QString::number(limit);
+}
 
 QString TallowinService::workspacePath(const QString &workspaceId) const
 {
@@ -213,35 +236,20 @@ QCoro::Task<APIResult<QList<TeamDTO>>>
 TallowinService::listProjections(QString workspaceId, qint64 limit, CancellationToken c)
 {
     auto api = m_api;
-    QString path
-        = workspacePath(workspaceId) + QStringLiteral("/objects?limit=") + QString::number(limit);
-    auto objects = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(c));
-    if (!objects.ok())
-        co_return objects.error();
-    QList<TeamDTO> teams;
-    for (const MemoryObjectDTO &object : objects.value()) {
-        if (auto team = TeamObject::decode(object))
-            teams.append(std::move(*team));
-    }
-    QList<TeamDTO> unique = TeamObject::deduplicated(teams);
+    QString path = objectsPath(workspaceId, limit);
+    auto teams = co_await pickObjects<TeamDTO>(api, std::move(path), std::move(c),
+                                               &TeamObject::decode);
+    if (!teams.ok())
+        co_return teams.error();
+    QList<TeamDTO> unique = TeamObject::deduplicated(teams.value());
     co_return unique;
 }
 
 QCoro::Task<APIResult<QList<StepsSetDTO>>>
 TallowinService::listStepsSets(QString workspaceId, qint64 limit, CancellationToken c)
 {
-    auto api = m_api;
-    QString path
-        = workspacePath(workspaceId) + QStringLiteral("/objects?limit=") + QString::number(limit);
-    auto objects = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(c));
-    if (!objects.ok())
-        co_return objects.error();
-    QList<StepsSetDTO> sets;
-    for (const MemoryObjectDTO &object : objects.value()) {
-        if (auto set = StepsObject::decode(object))
-            sets.append(std::move(*set));
-    }
-    co_return sets;
+    return pickObjects<StepsSetDTO>(m_api, objectsPath(workspaceId, limit), std::move(c),
+                                    &StepsObject::decode);
 }
 
 QCoro::Task<APIResult<PersonaLibrary>> TallowinService::personaLibrary(CancellationToken c)

@@ -136,6 +136,7 @@ public:
 
 private:
     QString workspacePath(const QString &workspaceId) const;
+    QString objectsPath(const QString &workspaceId, qint64 limit) const;
 
     std::shared_ptr<APIClient> m_api;
 };
