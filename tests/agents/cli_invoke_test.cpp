@@ -1,5 +1,6 @@
 #include "agents/adapters/cli_invoke.h"
 #include "agents/adapters/cli_one_shot.h"
+#include "agents/terminal/session_environment.h"
 
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -148,7 +149,7 @@ TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)
     TestSupport::unsetTestEnv("SHELL");
     const passwd *account = ::getpwuid(::getuid());
     ASSERT_TRUE(account);
-    EXPECT_EQ(userShellPath(), QString::fromLocal8Bit(account->pw_shell));
+    EXPECT_EQ(loginShellPath(), QString::fromLocal8Bit(account->pw_shell));
 }
 
 TEST_F(CLIInvokeTest, StandardInputReachesTheChild)

@@ -1,6 +1,7 @@
 #include "agents/adapters/cli_invoke.h"
 
 #include "agents/adapters/shell_quote.h"
+#include "agents/terminal/session_environment.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -11,7 +12,6 @@
 
 #include <csignal>
 #include <memory>
-#include <pwd.h>
 #include <unistd.h>
 
 using TallowinKit::Cancellation;
@@ -35,17 +35,6 @@ std::optional<QString> cliExecutableName(const QString &kind)
     if (it == cliExecutableNames().constEnd())
         return std::nullopt;
     return *it;
-}
-
-QString userShellPath()
-{
-    const QString fromEnvironment = qEnvironmentVariable("SHELL");
-    if (qEnvironmentVariableIsSet("SHELL") && !fromEnvironment.isEmpty())
-        return fromEnvironment;
-    if (const passwd *account = ::getpwuid(::getuid());
-        account && account->pw_shell && *account->pw_shell)
-        return QString::fromLocal8Bit(account->pw_shell);
-    return QStringLiteral("/bin/sh");
 }
 
 bool CLIChild::isRunning() const
@@ -124,7 +113,7 @@ CLIInvoke::runLoginShell(QString commandLine, double timeoutSeconds, QString wor
         p->closeReadChannel(QProcess::StandardOutput);
         p->closeReadChannel(QProcess::StandardError);
     });
-    process->setProgram(userShellPath());
+    process->setProgram(loginShellPath());
     process->setArguments({QStringLiteral("-ilc"), commandLine});
     if (!workingFolder.isEmpty())
         process->setWorkingDirectory(workingFolder);

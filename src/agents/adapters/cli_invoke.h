@@ -17,10 +17,6 @@
 const QHash<QString, QString> &cliExecutableNames();
 std::optional<QString> cliExecutableName(const QString &kind);
 
-// The shell probes and short runs go through: $SHELL, else the account's login shell, else
-// /bin/sh.
-QString userShellPath();
-
 // A child started by CLIInvoke, as a launch observer sees it.
 class CLIChild
 {
