@@ -235,22 +235,9 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
     for (const QString &word : extraWords)
         line += QLatin1Char(' ') + shellQuoteIfNeeded(word);
 
-    const QString model = request.model.trimmed();
-    if (spec.modelFlag && !model.isEmpty())
-        line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.modelFlag) + QLatin1Char(' ')
-            + shellQuote(model);
-    line += effortArguments(spec, request.reasoningEffort);
-
-    QString taskText = request.objective.trimmed();
-    const QString identity = request.identity.value_or(QString()).trimmed();
-    if (!identity.isEmpty()) {
-        if (spec.identityFlag) {
-            line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.identityFlag) + QLatin1Char(' ')
-                + shellQuote(identity);
-        } else {
-            taskText = taskText.isEmpty() ? identity : identity + QStringLiteral("\n\n") + taskText;
-        }
-    }
+    const QString taskText
+        = appendModelEffortAndIdentity(line, spec, request.model, request.reasoningEffort,
+                                       request.identity.value_or(QString()), request.objective);
     if (!taskText.isEmpty()) {
         if (spec.objectiveFlag)
             line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.objectiveFlag);
@@ -282,4 +269,27 @@ QString effortArguments(const LaunchSpec &spec, const QString &effort)
             + shellQuote(*spec.effortFlag + QStringLiteral("=\"") + word + QLatin1Char('"'));
     }
     return {};
+}
+
+QString appendModelEffortAndIdentity(QString &line, const LaunchSpec &spec, const QString &model,
+                                     const QString &effort, const QString &identity,
+                                     const QString &text)
+{
+    const QString trimmedModel = model.trimmed();
+    if (spec.modelFlag && !trimmedModel.isEmpty())
+        line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.modelFlag) + QLatin1Char(' ')
+            + shellQuote(trimmedModel);
+    line += effortArguments(spec, effort);
+
+    const QString trimmedText = text.trimmed();
+    const QString trimmedIdentity = identity.trimmed();
+    if (trimmedIdentity.isEmpty())
+        return trimmedText;
+    if (spec.identityFlag) {
+        line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.identityFlag) + QLatin1Char(' ')
+            + shellQuote(trimmedIdentity);
+        return trimmedText;
+    }
+    return trimmedText.isEmpty() ? trimmedIdentity
+                                 : trimmedIdentity + QStringLiteral("\n\n") + trimmedText;
 }

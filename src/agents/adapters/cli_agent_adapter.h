@@ -151,3 +151,9 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
 
 // Empty, or text beginning with a blank that passes the effort the way this CLI takes it.
 QString effortArguments(const LaunchSpec &spec, const QString &effort);
+
+// Appends the model, effort and identity words to `line`. Returns the text to send (`text`
+// trimmed), with the identity put in front of it when the CLI takes no identity flag.
+QString appendModelEffortAndIdentity(QString &line, const LaunchSpec &spec, const QString &model,
+                                     const QString &effort, const QString &identity,
+                                     const QString &text);

@@ -41,24 +41,8 @@ std::optional<Parts> parts(const QString &kind, const QString &model, const QStr
     else if (kind == QLatin1String("claude"))
         line += QStringLiteral(" --no-session-persistence");
 
-    const QString trimmedModel = model.trimmed();
-    if (spec.modelFlag && !trimmedModel.isEmpty())
-        line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.modelFlag) + QLatin1Char(' ')
-            + shellQuote(trimmedModel);
-    line += effortArguments(spec, effort);
-
-    const QString trimmedIdentity = identity.trimmed();
-    const QString trimmedPrompt = prompt.trimmed();
-    QString finalText = trimmedPrompt;
-    if (!trimmedIdentity.isEmpty()) {
-        if (spec.identityFlag)
-            line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.identityFlag) + QLatin1Char(' ')
-                + shellQuote(trimmedIdentity);
-        else
-            finalText = trimmedPrompt.isEmpty()
-                ? trimmedIdentity
-                : trimmedIdentity + QStringLiteral("\n\n") + trimmedPrompt;
-    }
+    const QString finalText
+        = appendModelEffortAndIdentity(line, spec, model, effort, identity, prompt);
     if (finalText.isEmpty())
         return std::nullopt;
     return Parts {line, finalText};
