@@ -19,11 +19,13 @@ std::optional<QString> printModeArgument(const QString &kind)
     return std::nullopt;
 }
 
-// The command line up to the final text, and the final text.
+// The command line up to the final text, the final text, and the whole line with the final
+// text quoted as its last word.
 struct Parts
 {
     QString head;
     QString finalText;
+    QString line;
 };
 
 std::optional<Parts> parts(const QString &kind, const QString &model, const QString &effort,
@@ -45,7 +47,7 @@ std::optional<Parts> parts(const QString &kind, const QString &model, const QStr
         = appendModelEffortAndIdentity(line, spec, model, effort, identity, prompt);
     if (finalText.isEmpty())
         return std::nullopt;
-    return Parts {line, finalText};
+    return Parts {line, finalText, line + QLatin1Char(' ') + shellQuote(finalText)};
 }
 
 } // namespace
@@ -57,7 +59,7 @@ std::optional<QString> commandLine(const QString &kind, const QString &model, co
     const auto built = parts(kind, model, effort, identity, prompt, spec);
     if (!built)
         return std::nullopt;
-    return built->head + QLatin1Char(' ') + shellQuote(built->finalText);
+    return built->line;
 }
 
 std::optional<Command> command(const QString &kind, const QString &model, const QString &effort,
@@ -67,9 +69,8 @@ std::optional<Command> command(const QString &kind, const QString &model, const 
     const auto built = parts(kind, model, effort, identity, prompt, spec);
     if (!built)
         return std::nullopt;
-    const QString line = built->head + QLatin1Char(' ') + shellQuote(built->finalText);
-    if (line.toUtf8().size() < maxArgumentBytes)
-        return Command {line, std::nullopt};
+    if (built->line.toUtf8().size() < maxArgumentBytes)
+        return Command {built->line, std::nullopt};
     // Too long for one argument: the text goes to the tool's standard input instead, which
     // each print mode reads when no prompt argument is given (Codex wants "-" for it).
     if (built->head.toUtf8().size() >= maxArgumentBytes)
@@ -98,11 +99,10 @@ QCoro::Task<std::optional<QString>> run(CLIInvoke &invoke, QString kind, QString
         cancellation->removeCallback(callbackId);
     if (box->isCancelled() || TallowinKit::isCancelled(cancellation))
         co_return std::nullopt;
-    if (!result.exitOK || !result.output)
+    if (!result.exitOK)
         co_return std::nullopt;
-    const QString answer = result.output->trimmed();
-    if (answer.isEmpty())
-        co_return std::nullopt;
+    // Already trimmed, and none when empty.
+    const std::optional<QString> answer = result.output;
     co_return answer;
 }
 
