@@ -56,15 +56,6 @@ CLIAdapterCapabilities capabilitiesOf(const QString &kind, const QString &displa
     return capabilities;
 }
 
-class ClaudeAgentAdapter final : public CommandLineAdapter
-{
-public:
-    ClaudeAgentAdapter()
-        : CommandLineAdapter(capabilitiesOf(QStringLiteral("claude"), QStringLiteral("claude")),
-                             QStringLiteral("claude"))
-    { }
-};
-
 class CodexAgentAdapter final : public CommandLineAdapter
 {
 public:
@@ -159,7 +150,9 @@ std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(const QString &kind,
 {
     const QString canonical = canonicalAgentID(kind);
     if (canonical == QLatin1String("claude"))
-        return std::make_unique<ClaudeAgentAdapter>();
+        return std::make_unique<CommandLineAdapter>(
+            capabilitiesOf(QStringLiteral("claude"), QStringLiteral("claude")),
+            QStringLiteral("claude"));
     if (canonical == QLatin1String("codex"))
         return std::make_unique<CodexAgentAdapter>();
     if (canonical == QLatin1String("cursor"))

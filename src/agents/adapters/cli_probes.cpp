@@ -1,5 +1,7 @@
 #include "agents/adapters/cli_probes.h"
 
+#include "agents/adapters/shell_quote.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -42,15 +44,19 @@ namespace CLIAuthProbe {
 
 std::optional<QString> statusCommand(const QString &kind)
 {
+    QString arguments;
     if (kind == QLatin1String("claude"))
-        return QStringLiteral("claude auth status --json");
-    if (kind == QLatin1String("codex"))
-        return QStringLiteral("codex login status");
-    if (kind == QLatin1String("cursor"))
-        return QStringLiteral("cursor-agent status");
-    if (kind == QLatin1String("antigravity"))
-        return QStringLiteral("agy models");
-    return std::nullopt;
+        arguments = QStringLiteral("auth status --json");
+    else if (kind == QLatin1String("codex"))
+        arguments = QStringLiteral("login status");
+    else if (kind == QLatin1String("cursor"))
+        arguments = QStringLiteral("status");
+    else if (kind == QLatin1String("antigravity"))
+        arguments = QStringLiteral("models");
+    const auto executable = cliExecutableName(kind);
+    if (arguments.isEmpty() || !executable)
+        return std::nullopt;
+    return shellQuoteIfNeeded(*executable) + QLatin1Char(' ') + arguments;
 }
 
 QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeconds)
