@@ -6,26 +6,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <vector>
-
-namespace {
-
-// Runs one task per key at once and collects the results.
-template<typename T>
-QCoro::Task<QHash<QString, T>> collectAll(QList<QString> keys,
-                                          std::function<QCoro::Task<T>(QString)> start)
-{
-    std::vector<QCoro::Task<T>> running;
-    for (const QString &key : std::as_const(keys))
-        running.push_back(start(key));
-    QHash<QString, T> results;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        results.insert(keys.at(i), co_await std::move(running[i]));
-    co_return results;
-}
-
-} // namespace
-
 QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds)
 {
     const QHash<QString, bool> found = co_await collectAll<bool>(

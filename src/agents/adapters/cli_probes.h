@@ -5,6 +5,23 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
+#include <vector>
+
+// Runs one task per key at once and collects the results.
+template<typename T>
+QCoro::Task<QHash<QString, T>> collectAll(QList<QString> keys,
+                                          std::function<QCoro::Task<T>(QString)> start)
+{
+    std::vector<QCoro::Task<T>> running;
+    for (const QString &key : std::as_const(keys))
+        running.push_back(start(key));
+    QHash<QString, T> results;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        results.insert(keys.at(i), co_await std::move(running[i]));
+    co_return results;
+}
+
 // Presence: the kinds of the tool command table whose executable the login shell finds.
 QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds);
 

@@ -3,7 +3,7 @@
 #include <QCoroSignal>
 #include <QPointer>
 
-#include <vector>
+#include <functional>
 
 using CLIAuthProbe::AuthState;
 
@@ -24,6 +24,20 @@ CLIReadiness readinessFor(std::optional<AuthState> state)
     }
     return CLIReadiness::UnknownAuth;
 }
+
+namespace {
+
+// Missing unless the executable was found, else what its sign-in state says.
+CLIReadiness readinessOf(const QString &kind, const QSet<QString> &present,
+                         const QHash<QString, AuthState> &signIn)
+{
+    if (!present.contains(kind))
+        return CLIReadiness::Missing;
+    const auto it = signIn.constFind(kind);
+    return readinessFor(it == signIn.constEnd() ? std::nullopt : std::optional<AuthState>(*it));
+}
+
+} // namespace
 
 QCoro::Task<QSet<QString>> LoginShellCLIProbes::presence(double timeoutSeconds)
 {
@@ -84,16 +98,8 @@ QCoro::Task<> CLIReadinessStore::refreshBody()
         co_return;
 
     CLIReadinessMap readiness;
-    for (const QString &kind : cliExecutableNames().keys()) {
-        if (!present.contains(kind)) {
-            readiness.insert(kind, CLIReadiness::Missing);
-            continue;
-        }
-        const auto it = signIn.constFind(kind);
-        readiness.insert(
-            kind,
-            readinessFor(it == signIn.constEnd() ? std::nullopt : std::optional<AuthState>(*it)));
-    }
+    for (const QString &kind : cliExecutableNames().keys())
+        readiness.insert(kind, readinessOf(kind, present, signIn));
     if (readiness != m_readiness) {
         m_readiness = readiness;
         Q_EMIT readinessChanged();
@@ -126,42 +132,42 @@ QCoro::Task<> CLIReadinessStore::refreshVersions()
 QCoro::Task<> CLIReadinessStore::probeVersionsAndModels(QStringList kinds)
 {
     QPointer<CLIReadinessStore> self = this;
-    std::vector<QCoro::Task<std::optional<QString>>> versionProbes;
-    for (const QString &kind : std::as_const(kinds))
-        versionProbes.push_back(m_probes.version(kind));
-    CLIVersionMap found;
-    for (qsizetype i = 0; i < kinds.size(); ++i) {
-        const auto version = co_await std::move(versionProbes[i]);
-        if (version)
-            found.insert(kinds.at(i), *version);
-    }
+    CLIReadinessProbes &probes = m_probes;
+    const std::function<QCoro::Task<std::optional<QString>>(QString)> askVersion
+        = [&probes](QString kind) { return probes.version(std::move(kind)); };
+    const QHash<QString, std::optional<QString>> foundVersions
+        = co_await collectAll<std::optional<QString>>(kinds, askVersion);
     if (!self)
         co_return;
     // A tool that did not answer keeps the version it had.
     CLIVersionMap versions = m_versions;
-    versions.insert(found);
+    for (auto it = foundVersions.cbegin(); it != foundVersions.cend(); ++it) {
+        if (it.value())
+            versions.insert(it.key(), *it.value());
+    }
     setVersions(versions);
 
     const QHash<QString, CLICatalogKind> catalog = m_catalog.kinds();
     QStringList listed;
-    std::vector<QCoro::Task<std::optional<QStringList>>> modelProbes;
     for (const QString &kind : std::as_const(kinds)) {
         const auto entry = catalog.constFind(kind);
-        if (entry == catalog.constEnd() || !entry->launch || !entry->launch->modelListArgs)
-            continue;
-        listed.append(kind);
-        modelProbes.push_back(m_probes.models(kind, entry->launch->modelListArgs));
+        if (entry != catalog.constEnd() && entry->launch && entry->launch->modelListArgs)
+            listed.append(kind);
     }
-    CLIModelMap foundModels;
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const auto list = co_await std::move(modelProbes[i]);
-        if (list)
-            foundModels.insert(listed.at(i), *list);
-    }
+    const std::function<QCoro::Task<std::optional<QStringList>>(QString)> askModels
+        = [&probes, &catalog](QString kind) {
+              const auto args = catalog.constFind(kind)->launch->modelListArgs;
+              return probes.models(std::move(kind), args);
+          };
+    const QHash<QString, std::optional<QStringList>> foundModels
+        = co_await collectAll<std::optional<QStringList>>(listed, askModels);
     if (!self)
         co_return;
     CLIModelMap models = m_models;
-    models.insert(foundModels);
+    for (auto it = foundModels.cbegin(); it != foundModels.cend(); ++it) {
+        if (it.value())
+            models.insert(it.key(), *it.value());
+    }
     if (models != m_models) {
         m_models = models;
         Q_EMIT modelsChanged();
@@ -174,17 +180,16 @@ QCoro::Task<> CLIReadinessStore::reprobe(QString kind)
     const QSet<QString> present = co_await m_probes.presence(presenceTimeoutSeconds);
     if (!self)
         co_return;
-    QSet<QString> asked;
-    asked.insert(kind);
-    const QHash<QString, AuthState> signIn = co_await m_probes.signIn(asked, signInTimeoutSeconds);
-    if (!self)
-        co_return;
     const bool found = present.contains(kind);
-    const auto state = signIn.constFind(kind);
-    const CLIReadiness readiness = !found
-        ? CLIReadiness::Missing
-        : readinessFor(state == signIn.constEnd() ? std::nullopt
-                                                  : std::optional<AuthState>(*state));
+    // A missing tool has no sign-in to ask about.
+    QHash<QString, AuthState> signIn;
+    if (found) {
+        const QSet<QString> asked {kind};
+        signIn = co_await m_probes.signIn(asked, signInTimeoutSeconds);
+        if (!self)
+            co_return;
+    }
+    const CLIReadiness readiness = readinessOf(kind, present, signIn);
     if (!m_readiness.contains(kind) || m_readiness.value(kind) != readiness) {
         m_readiness.insert(kind, readiness);
         Q_EMIT readinessChanged();
