@@ -45,8 +45,8 @@ struct Pane
         , persona(personaName)
     {
         if (profile == TerminalProfile::Ollama) {
-            behaviour.minBoot = 22;
-            behaviour.dispatchGrace = 21;
+            behaviour.readiness.minBoot = 22;
+            behaviour.readiness.dispatchGrace = 21;
         }
         TerminalRuntimeServices services {
             clock,      clock,  telemetry, receipts,

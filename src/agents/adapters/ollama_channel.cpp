@@ -101,6 +101,6 @@ AdapterResult<AgentLaunchPlan> ollamaLaunchPlan(const AgentLaunchRequest &reques
                                    false});
     if (const QString objective = request.objective.trimmed(); !objective.isEmpty())
         plan.startupDispatches.append({objective, false});
-    plan.readiness = {22, 3, 21};
+    plan.readiness = ollamaReadiness;
     return plan;
 }

@@ -2,6 +2,10 @@
 
 #include "agents/adapters/cli_agent_adapter.h"
 
+// A local model loads slowly: it is called ready later and gets a grace before the first
+// dispatch.
+inline constexpr AgentReadinessPolicy ollamaReadiness {22, 3, 21};
+
 // "llama3.2": the model a local agent runs when none is named.
 QString ollamaDefaultModel();
 

@@ -1,5 +1,6 @@
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/startup_refusals.h"
 #include "usage/agent_usage_recording.h"
 
@@ -29,12 +30,8 @@ TerminalRuntimeServices TerminalRuntimeServices::quiet(TallowinKit::Clock &clock
 
 TerminalCliBehaviour TerminalCliBehaviour::forProfile(TerminalProfile profile)
 {
-    AgentReadinessPolicy readiness;
-    if (profile == TerminalProfile::Ollama) {
-        readiness.minBoot = 22;
-        readiness.settleIdle = 3;
-        readiness.dispatchGrace = 21;
-    }
+    const AgentReadinessPolicy readiness
+        = profile == TerminalProfile::Ollama ? ollamaReadiness : AgentReadinessPolicy {};
     return forAdapter(cliAgentAdapter(profile), readiness);
 }
 
@@ -43,9 +40,7 @@ TerminalCliBehaviour::forAdapter(std::shared_ptr<const CLIAgentAdapter> adapter,
                                  const AgentReadinessPolicy &readiness)
 {
     TerminalCliBehaviour behaviour;
-    behaviour.minBoot = readiness.minBoot;
-    behaviour.settleIdle = readiness.settleIdle;
-    behaviour.dispatchGrace = readiness.dispatchGrace;
+    behaviour.readiness = readiness;
     if (!adapter)
         return behaviour;
     behaviour.prepareInput = [adapter](const QString &text) { return adapter->prepareInput(text); };

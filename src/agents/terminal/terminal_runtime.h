@@ -73,10 +73,8 @@ struct TerminalCliBehaviour
     std::function<QString(const QString &)> prepareInput;
     // Names why the CLI refused to start, from its output.
     std::function<std::optional<QString>(const QString &)> startupRefusal;
-    // Readiness policy, in seconds.
-    double minBoot = 2;
-    double settleIdle = 3;
-    double dispatchGrace = 0;
+    // When the CLI may be called ready and sent its first dispatch.
+    AgentReadinessPolicy readiness;
     // Reads the pane's output for replies, file requests and usage (none: nothing is read).
     std::shared_ptr<AgentOutputConsuming> outputConsumer;
 

@@ -18,8 +18,8 @@ void TerminalRuntime::tick()
     if (m_cli.outputConsumer)
         handleOutputEffects(m_cli.outputConsumer->idleTick(t, m_lastActivity));
 
-    const bool settled = m_hasProducedOutput && t - m_launchedAt >= seconds(m_cli.minBoot)
-        && t - m_lastActivity >= seconds(m_cli.settleIdle);
+    const bool settled = m_hasProducedOutput && t - m_launchedAt >= seconds(m_cli.readiness.minBoot)
+        && t - m_lastActivity >= seconds(m_cli.readiness.settleIdle);
     if (m_profile != TerminalProfile::Shell) {
         if (!m_readyFired && settled
             && (TerminalText::promptVisible(m_profile, m_outputTail)
@@ -31,7 +31,7 @@ void TerminalRuntime::tick()
         if (!m_readyFired && t - m_launchedAt < readyWaitCap)
             return;
     }
-    if (t - m_launchedAt < seconds(m_cli.dispatchGrace))
+    if (t - m_launchedAt < seconds(m_cli.readiness.dispatchGrace))
         return;
 
     sampleScreenWork(t);
