@@ -1,8 +1,7 @@
 #include "agents/adapters/ollama_channel.h"
 
 #include "agents/adapters/agent_identity_prompt.h"
-
-#include <QRegularExpression>
+#include "agents/adapters/shell_quote.h"
 
 namespace {
 
@@ -10,8 +9,7 @@ namespace {
 // characters that stay special there escaped, so the inner shell passes it on as one word.
 QString innerShellWord(const QString &word)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._:/=+-]+$"));
-    if (plain.match(word).hasMatch())
+    if (isBareShellWord(word))
         return word;
     QString escaped;
     for (const QChar c : word) {

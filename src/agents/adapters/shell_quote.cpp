@@ -1,5 +1,7 @@
 #include "agents/adapters/shell_quote.h"
 
+#include <algorithm>
+
 QString shellQuote(const QString &word)
 {
     QString quoted = word;
@@ -14,13 +16,12 @@ static bool isBareShellCharacter(QChar c)
         || u == '_' || u == ':' || u == '/' || u == '=' || u == '+' || u == '-';
 }
 
+bool isBareShellWord(const QString &word)
+{
+    return !word.isEmpty() && std::all_of(word.cbegin(), word.cend(), isBareShellCharacter);
+}
+
 QString shellQuoteIfNeeded(const QString &word)
 {
-    if (word.isEmpty())
-        return shellQuote(word);
-    for (const QChar c : word) {
-        if (!isBareShellCharacter(c))
-            return shellQuote(word);
-    }
-    return word;
+    return isBareShellWord(word) ? word : shellQuote(word);
 }

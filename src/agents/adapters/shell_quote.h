@@ -7,5 +7,9 @@
 // Always single-quoted; every "'" inside becomes '\''.
 QString shellQuote(const QString &word);
 
-// Left bare when it matches ^[A-Za-z0-9._:/=+-]+$, else shellQuote (the empty word gives '').
+// True when the word is not empty and only has the characters A-Z a-z 0-9 . _ : / = + -,
+// which no shell reads specially.
+bool isBareShellWord(const QString &word);
+
+// Left bare when isBareShellWord, else shellQuote (the empty word gives '').
 QString shellQuoteIfNeeded(const QString &word);
