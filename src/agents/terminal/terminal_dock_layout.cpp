@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_dock_layout.h"
 
+#include "kit/json_reading.h"
+
 #include <QJsonArray>
 
 QString terminalSplitOrientationText(TerminalSplitOrientation orientation)
@@ -53,28 +55,6 @@ void TerminalDockLayout::removePane(const QString &paneID, const QString &tabID)
         removeTab(tabID);
 }
 
-namespace {
-std::optional<QString> requiredString(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
-}
-
-// Absent is fine (none); present it must be a string. Null counts as absent.
-bool optionalString(const QJsonObject &json, const QString &key, std::optional<QString> &out)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-} // namespace
-
 QJsonObject toJson(const TerminalPane &pane)
 {
     QJsonObject json {{QStringLiteral("id"), pane.id}, {QStringLiteral("title"), pane.title}};
@@ -106,56 +86,40 @@ QJsonObject toJson(const TerminalDockLayout &layout)
     return json;
 }
 
-std::optional<TerminalPane> terminalPaneFromJson(const QJsonObject &json)
+std::optional<TerminalPane> TerminalPane::fromJson(const QJsonValue &json)
 {
+    TallowinKit::StrictObject reader(json);
     TerminalPane pane;
-    const auto id = requiredString(json, QStringLiteral("id"));
-    const auto title = requiredString(json, QStringLiteral("title"));
-    if (!id || !title || !optionalString(json, QStringLiteral("sessionID"), pane.sessionID))
+    pane.id = reader.requiredString(QStringLiteral("id"));
+    pane.sessionID = reader.optionalString(QStringLiteral("sessionID"));
+    pane.title = reader.requiredString(QStringLiteral("title"));
+    if (!reader.ok())
         return std::nullopt;
-    pane.id = *id;
-    pane.title = *title;
     return pane;
 }
 
-std::optional<TerminalTab> terminalTabFromJson(const QJsonObject &json)
+std::optional<TerminalTab> TerminalTab::fromJson(const QJsonValue &json)
 {
-    const auto id = requiredString(json, QStringLiteral("id"));
-    const auto name = requiredString(json, QStringLiteral("name"));
-    const auto orientationText = requiredString(json, QStringLiteral("splitOrientation"));
-    const QJsonValue panesValue = json.value(QStringLiteral("panes"));
-    if (!id || !name || !orientationText || !panesValue.isArray())
+    TallowinKit::StrictObject reader(json);
+    TerminalTab tab;
+    tab.id = reader.requiredString(QStringLiteral("id"));
+    tab.name = reader.requiredString(QStringLiteral("name"));
+    tab.panes = reader.requiredList<TerminalPane>(QStringLiteral("panes"));
+    const auto orientation
+        = terminalSplitOrientation(reader.requiredString(QStringLiteral("splitOrientation")));
+    if (!reader.ok() || !orientation)
         return std::nullopt;
-    const auto orientation = terminalSplitOrientation(*orientationText);
-    if (!orientation)
-        return std::nullopt;
-    TerminalTab tab {*id, *name, {}, *orientation};
-    for (const QJsonValue &value : panesValue.toArray()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const auto pane = terminalPaneFromJson(value.toObject());
-        if (!pane)
-            return std::nullopt;
-        tab.panes.append(*pane);
-    }
+    tab.splitOrientation = *orientation;
     return tab;
 }
 
 std::optional<TerminalDockLayout> terminalDockLayoutFromJson(const QJsonObject &json)
 {
-    const QJsonValue tabsValue = json.value(QStringLiteral("tabs"));
-    if (!tabsValue.isArray())
-        return std::nullopt;
+    TallowinKit::StrictObject reader(json);
     TerminalDockLayout layout;
-    if (!optionalString(json, QStringLiteral("selectedTabID"), layout.selectedTabID))
+    layout.tabs = reader.requiredList<TerminalTab>(QStringLiteral("tabs"));
+    layout.selectedTabID = reader.optionalString(QStringLiteral("selectedTabID"));
+    if (!reader.ok())
         return std::nullopt;
-    for (const QJsonValue &value : tabsValue.toArray()) {
-        if (!value.isObject())
-            return std::nullopt;
-        const auto tab = terminalTabFromJson(value.toObject());
-        if (!tab)
-            return std::nullopt;
-        layout.tabs.append(*tab);
-    }
     return layout;
 }

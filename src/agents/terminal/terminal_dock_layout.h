@@ -20,6 +20,7 @@ struct TerminalPane
     QString title;
 
     bool operator==(const TerminalPane &) const = default;
+    static std::optional<TerminalPane> fromJson(const QJsonValue &json);
 };
 
 struct TerminalTab
@@ -30,6 +31,7 @@ struct TerminalTab
     TerminalSplitOrientation splitOrientation = TerminalSplitOrientation::Horizontal;
 
     bool operator==(const TerminalTab &) const = default;
+    static std::optional<TerminalTab> fromJson(const QJsonValue &json);
 };
 
 // A console's tabs and panes as plain data; the live processes are the runtimes. Removals
@@ -49,11 +51,9 @@ struct TerminalDockLayout
     void removePane(const QString &paneID, const QString &tabID);
 };
 
-// The keyed JSON form of the three records. Reading fails (none) on a missing required key, a
-// value of the wrong type or an unknown orientation.
+// The keyed JSON form of the three records. Reading (here and the records' fromJson) fails
+// (none) on a missing required key, a value of the wrong type or an unknown orientation.
 QJsonObject toJson(const TerminalPane &pane);
 QJsonObject toJson(const TerminalTab &tab);
 QJsonObject toJson(const TerminalDockLayout &layout);
-std::optional<TerminalPane> terminalPaneFromJson(const QJsonObject &json);
-std::optional<TerminalTab> terminalTabFromJson(const QJsonObject &json);
 std::optional<TerminalDockLayout> terminalDockLayoutFromJson(const QJsonObject &json);
