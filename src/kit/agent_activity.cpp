@@ -80,9 +80,6 @@ QHash<QString, AgentStep> steps(const QList<CoordinationEvent> &events, const QD
     QSet<QString> decided;
     QHash<QString, AgentStep> result;
     for (const CoordinationEvent *event : std::as_const(ordered)) {
-        const auto payload = event->payload ? event->payload->objectDictionary() : std::nullopt;
-        if (!payload || payload->isEmpty())
-            continue;
         const auto requestId
             = stringMember(event->payload, QStringLiteral("permission_request_id"));
         if (!requestId)

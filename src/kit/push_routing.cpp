@@ -37,9 +37,7 @@ QHash<QString, QDateTime> latest(const QList<CoordinationEvent> &events)
     for (const CoordinationEvent &event : events) {
         if (event.type != noteType)
             continue;
-        const auto payload = event.payload ? event.payload->objectDictionary() : std::nullopt;
-        if (!payload || payload->isEmpty()
-            || stringMember(event.payload, QStringLiteral("kind")) != kind)
+        if (stringMember(event.payload, QStringLiteral("kind")) != kind)
             continue;
         const auto target = stringMember(event.payload, QStringLiteral("target_agent_id"));
         if (!target)

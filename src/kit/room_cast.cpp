@@ -71,9 +71,6 @@ QSet<QString> observedWorking(const QList<CoordinationEvent> &events, const QDat
         // Notes are posted under the topic "agent.message"; their type names them.
         if (event.type != CoordinationContract::coordinatorNoteType)
             continue;
-        const auto payload = event.payload ? event.payload->objectDictionary() : std::nullopt;
-        if (!payload || payload->isEmpty())
-            continue;
         if (stringMember(event.payload, QStringLiteral("kind")) != QStringLiteral("still_working"))
             continue;
         const QString target = canonical(
