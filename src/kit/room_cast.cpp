@@ -194,13 +194,8 @@ QString checkInLine(const AgentDTO::Remote &remote, const QDateTime &now)
 {
     if (remote.state == QLatin1String("revoked"))
         return QStringLiteral("Disconnected");
-    if (remote.last_checked_in_at) {
-        auto at = ISO8601DateParser::parseFractional(*remote.last_checked_in_at);
-        if (!at)
-            at = ISO8601DateParser::parsePlain(*remote.last_checked_in_at);
-        if (at)
-            return QStringLiteral("Last checked in ") + relativeTimePhrase(*at, now);
-    }
+    if (const auto at = ISO8601DateParser::parse(remote.last_checked_in_at))
+        return QStringLiteral("Last checked in ") + relativeTimePhrase(*at, now);
     return QStringLiteral("Hasn't checked in yet");
 }
 
