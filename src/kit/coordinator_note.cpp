@@ -17,7 +17,7 @@ const QSet<QString> &knownKinds()
 
 std::optional<Parsed> parse(const CoordinationEvent &event, const QDateTime &now)
 {
-    if (event.type != noteType || !event.payload)
+    if (event.type != CoordinationContract::coordinatorNoteType || !event.payload)
         return std::nullopt;
     const auto &payload = event.payload;
     Parsed note;
@@ -107,7 +107,7 @@ QList<NeedsHuman> needsHuman(const QList<CoordinationEvent> &events, const QDate
                 else
                     ++it;
             }
-        } else if (event.type != noteType) {
+        } else if (event.type != CoordinationContract::coordinatorNoteType) {
             const QString agent = AgentRouting::canonicalKind(event.source);
             const auto it = entries.find(agent);
             if (it != entries.end() && it->seq < event.seq)

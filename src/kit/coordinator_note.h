@@ -13,7 +13,6 @@ namespace TallowinKit {
 // the agents still waiting for the person.
 namespace CoordinatorNote {
 
-inline const QString noteType = QStringLiteral("coordinator.note");
 inline const QString escalationFinal = QStringLiteral("escalation_final");
 const QSet<QString> &knownKinds();
 

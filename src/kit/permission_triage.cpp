@@ -29,7 +29,7 @@ QList<std::pair<QString, QString>> notePrompt(const Note &note)
                  note.text.isEmpty() ? QStringLiteral("An agent is waiting for a permission you "
                                                       "can only grant at your computer.")
                                      : note.text}};
-    if (note.kind == diagnosticKind && note.fault
+    if (note.kind == CoordinationContract::diagnosticType && note.fault
         && std::any_of(note.findingCodes.begin(), note.findingCodes.end(),
                        [](const QString &code) { return macOnlyFindingCodes().contains(code); }))
         return {{note.targetAgentId,

@@ -15,7 +15,6 @@ namespace TallowinKit {
 namespace PermissionTriage {
 
 inline constexpr double noteWindow = 1200;
-inline const QString diagnosticKind = QStringLiteral("diagnostic");
 // "terminal_wall", "tool_usage_limit".
 const QSet<QString> &macOnlyFindingCodes();
 

@@ -1,5 +1,6 @@
 #include "push_routing.h"
 
+#include "coordination_contract.h"
 #include "iso8601_date_parser.h"
 #include "text_rules.h"
 
@@ -35,7 +36,7 @@ QHash<QString, QDateTime> latest(const QList<CoordinationEvent> &events)
 {
     QHash<QString, QDateTime> cues;
     for (const CoordinationEvent &event : events) {
-        if (event.type != noteType)
+        if (event.type != CoordinationContract::coordinatorNoteType)
             continue;
         if (stringMember(event.payload, QStringLiteral("kind")) != kind)
             continue;

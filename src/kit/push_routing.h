@@ -50,7 +50,6 @@ PushRouteResolution resolve(const PushRoute &route, const QSet<QString> &knownWo
 
 // "Refreshing context…" beside agents whose context is being recycled.
 namespace RecycleCue {
-inline const QString noteType = QStringLiteral("coordinator.note");
 inline const QString kind = QStringLiteral("context_recycle");
 inline constexpr double window = 120;
 inline const QString label = QStringLiteral("Refreshing context\u2026");

@@ -1,5 +1,6 @@
 #include "tallowin_service.h"
 
+#include "coordination_contract.h"
 #include "json_reading.h"
 #include "url_encoding.h"
 
@@ -125,14 +126,14 @@ QVariantMap TallowinService::messageBody(const MessageDraft &draft)
     if (isGiven(draft.taskID))
         payload.insert(QStringLiteral("task_id"), *draft.taskID);
     if (draft.decisionAnswer)
-        payload.insert(QStringLiteral("decision_answer"), draft.decisionAnswer->payload());
+        payload.insert(CoordinationContract::decisionAnswerKey, draft.decisionAnswer->payload());
     if (!draft.attachments.isEmpty()) {
         QVariantList attachments;
         for (const ArtifactRef &ref : draft.attachments)
             attachments.append(ref.jsonValue().foundationValue());
         payload.insert(QStringLiteral("attachments"), attachments);
     }
-    QVariantMap body {{QStringLiteral("topic"), QStringLiteral("agent.message")},
+    QVariantMap body {{QStringLiteral("topic"), CoordinationContract::agentMessageTopic},
                       {QStringLiteral("type"), QStringLiteral("human.message")},
                       {QStringLiteral("payload"), payload}};
     if (draft.subjectObjectId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordination_contract.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -13,7 +14,7 @@ namespace TallowinKit {
 // the room's coordinator. Pure.
 namespace WorkHorizon {
 
-inline const QString payloadKey = QStringLiteral("check_back_min");
+inline const QString &payloadKey = CoordinationContract::checkBackKey;
 inline constexpr int percentCeiling = 99;
 
 struct DeclaredHorizon
