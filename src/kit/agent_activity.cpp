@@ -12,14 +12,6 @@
 
 namespace TallowinKit {
 
-namespace {
-bool isAddressedToNoOne(const QString &kind)
-{
-    return kind.isEmpty() || kind == CoordinationContract::allAddressee
-        || kind == CoordinationContract::humanRole;
-}
-} // namespace
-
 QList<AwaitingAgent> AwaitingAgent::list(const QList<DiscussionMessage> &messages,
                                          const QDateTime &now, double window)
 {
@@ -39,7 +31,7 @@ QList<AwaitingAgent> AwaitingAgent::list(const QList<DiscussionMessage> &message
         }
         for (const QString &mention : message->mentions) {
             const QString kind = AgentRouting::canonicalKind(mention);
-            if (isAddressedToNoOne(kind) || kind == sender)
+            if (!AgentRouting::namesAnAgent(kind) || kind == sender)
                 continue;
             awaited.insert(kind, stamp);
         }
@@ -93,7 +85,7 @@ QHash<QString, AgentStep> steps(const QList<CoordinationEvent> &events, const QD
             continue;
         const QString agent = AgentRouting::canonicalKind(
             stringMember(event->payload, QStringLiteral("agent_id")).value_or(QString()));
-        if (isAddressedToNoOne(agent) || result.contains(agent))
+        if (!AgentRouting::namesAnAgent(agent) || result.contains(agent))
             continue;
         const QDateTime stamp
             = ISO8601DateParser::parse(QStringView(event->created_at)).value_or(now);

@@ -29,6 +29,12 @@ bool matchesAt(const QString &text, qsizetype pos, const QString &name)
 
 namespace AgentRouting {
 
+bool namesAnAgent(const QString &key)
+{
+    return !key.isEmpty() && key != CoordinationContract::allAddressee
+        && key != CoordinationContract::humanRole;
+}
+
 QString canonicalKind(const QString &kind)
 {
     const QString lower = kind.toLower();

@@ -14,6 +14,9 @@ namespace TallowinKit {
 // Whom a message addresses and which agent a name in a message means. Pure functions.
 namespace AgentRouting {
 
+// False for "", "all" and "human", compared exactly; true for any other key.
+bool namesAnAgent(const QString &key);
+
 // Lower-cased; claude-mcp/claude-code/claude -> "claude", cursor-mcp/cursor -> "cursor",
 // codex-mcp/codex -> "codex". Nothing is trimmed.
 QString canonicalKind(const QString &kind);

@@ -84,8 +84,7 @@ QList<NeedsHuman> needsHuman(const QList<CoordinationEvent> &events, const QDate
         if (!note || classify(*note) == Card::Plain)
             continue;
         const QString &agent = note->targetAgentId;
-        if (agent.isEmpty() || agent == CoordinationContract::allAddressee
-            || agent == CoordinationContract::humanRole)
+        if (!AgentRouting::namesAnAgent(agent))
             continue;
         const double age = double(note->at.msecsTo(now)) / 1000.0;
         if (age < 0 || age > windowSeconds)

@@ -68,8 +68,7 @@ QList<Item> items(const QList<PermissionRequest> &requests, const QList<Coordina
         if (age < 0 || age > window)
             continue;
         for (const auto &[agent, text] : notePrompt(note)) {
-            if (agent.isEmpty() || agent == CoordinationContract::allAddressee
-                || agent == CoordinationContract::humanRole || answerableAgents.contains(agent))
+            if (!AgentRouting::namesAnAgent(agent) || answerableAgents.contains(agent))
                 continue;
             auto existing = std::find_if(entries.begin(), entries.end(),
                                          [&](const Entry &e) { return e.agentID == agent; });

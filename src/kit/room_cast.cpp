@@ -75,8 +75,7 @@ QSet<QString> observedWorking(const QList<CoordinationEvent> &events, const QDat
             continue;
         const QString target = canonical(
             stringMember(event.payload, QStringLiteral("target_agent_id")).value_or(QString()));
-        if (target.isEmpty() || target == CoordinationContract::allAddressee
-            || target == CoordinationContract::humanRole)
+        if (!AgentRouting::namesAnAgent(target))
             continue;
         const auto at = ISO8601DateParser::parse(QStringView(event.created_at));
         if (!at)
