@@ -176,7 +176,7 @@ AgentPowerEligibility AgentPowerEligibility::resolve(const AgentDTO &agent,
         return of(Kind::ServerHosted);
     if (CoordinationContract::isRemoteKind(kind))
         return of(Kind::Remote);
-    if (agent.effective_status == QStringLiteral("online"))
+    if (agent.isOnline())
         return canTurnOff(agent.hosted_by ? std::optional(agent.hosted_by->name) : std::nullopt);
     if (!kind)
         return of(Kind::NotLaunchable);
@@ -225,7 +225,7 @@ AgentPowerProgress::resolve(const std::optional<HostCommandDTO> &command,
         return std::nullopt;
     bool goalShown = false;
     if (agent) {
-        const bool online = agent->effective_status == QStringLiteral("online");
+        const bool online = agent->isOnline();
         goalShown = wantsOnline(*action) ? online : !online;
     }
     if (goalShown) {

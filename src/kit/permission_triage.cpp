@@ -45,7 +45,7 @@ QList<Item> items(const QList<PermissionRequest> &requests, const QList<Coordina
     QList<Item> result;
     QSet<QString> answerableAgents;
     for (const PermissionRequest &request : requests) {
-        if (request.effective_status != QLatin1String("pending") || request.audit)
+        if (!request.needsHumanDecision())
             continue;
         result.append(Item::answerable(request));
         answerableAgents.insert(AgentRouting::canonicalKind(request.agent_id));

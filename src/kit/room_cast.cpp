@@ -102,8 +102,7 @@ QStringList remoteSeatIDs(const QString &roomID, const QList<AgentDTO> &roster)
 {
     QStringList ids;
     for (const AgentDTO &agent : roster) {
-        if (TextRules::trimmed(agent.kind.value_or(QString())).toLower() != QLatin1String("remote")
-            || !agent.remote || agent.remote->state == QLatin1String("revoked")
+        if (!agent.remoteKind() || !agent.remote || !agent.remote->isActive()
             || agent.remote->room_id != roomID)
             continue;
         ids.append(canonical(agent.agent_id));
@@ -191,7 +190,7 @@ std::optional<QDateTime> lastSeen(const QList<AgentDTO> &agents)
 
 QString checkInLine(const AgentDTO::Remote &remote, const QDateTime &now)
 {
-    if (remote.state == QLatin1String("revoked"))
+    if (!remote.isActive())
         return QStringLiteral("Disconnected");
     if (const auto at = ISO8601DateParser::parse(remote.last_checked_in_at))
         return QStringLiteral("Last checked in ") + relativeTimePhrase(*at, now);
