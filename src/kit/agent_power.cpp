@@ -9,12 +9,6 @@
 namespace TallowinKit {
 
 namespace {
-template<typename T> std::optional<T> finished(const StrictObject &reader, T record)
-{
-    if (!reader.ok())
-        return std::nullopt;
-    return record;
-}
 
 const QString requested = QStringLiteral("requested");
 const QString acked = QStringLiteral("acked");
@@ -31,7 +25,7 @@ std::optional<LaunchableAgentDTO> LaunchableAgentDTO::fromJson(const QJsonValue 
     agent.kind = r.optionalString(QStringLiteral("kind"));
     agent.model = r.optionalString(QStringLiteral("model"));
     agent.display_name = r.optionalString(QStringLiteral("display_name"));
-    return finished(r, std::move(agent));
+    return r.finish(std::move(agent));
 }
 
 std::optional<HostDTO> HostDTO::fromJson(const QJsonValue &value)
@@ -45,11 +39,8 @@ std::optional<HostDTO> HostDTO::fromJson(const QJsonValue &value)
     host.launchable_agents
         = r.requiredList<LaunchableAgentDTO>(QStringLiteral("launchable_agents"));
     host.last_seen_at = r.optionalString(QStringLiteral("last_seen_at"));
-    const auto online = r.optionalBool(QStringLiteral("online"));
-    if (!online)
-        return std::nullopt;
-    host.online = *online;
-    return finished(r, std::move(host));
+    host.online = r.requiredBool(QStringLiteral("online"));
+    return r.finish(std::move(host));
 }
 
 bool HostCommandDTO::isInFlight() const
@@ -74,7 +65,7 @@ std::optional<HostCommandDTO> HostCommandDTO::fromJson(const QJsonValue &value)
     command.error = r.optionalString(QStringLiteral("error"));
     command.host_name = r.optionalString(QStringLiteral("host_name"));
     command.deduplicated = r.optionalBool(QStringLiteral("deduplicated"));
-    return finished(r, std::move(command));
+    return r.finish(std::move(command));
 }
 
 std::optional<PresenceCommandReply> PresenceCommandReply::fromJson(const QJsonValue &value)

@@ -44,9 +44,7 @@ std::optional<APIMeta> APIMeta::fromJson(const QJsonValue &value)
     meta.request_id = r.requiredString(QStringLiteral("request_id"));
     meta.workspace_id = r.optionalString(QStringLiteral("workspace_id"));
     meta.next_cursor = r.optionalString(QStringLiteral("next_cursor"));
-    if (!r.ok())
-        return std::nullopt;
-    return meta;
+    return r.finish(std::move(meta));
 }
 
 QCoro::Task<std::optional<QString>> StaticTokenProvider::currentToken()

@@ -34,9 +34,7 @@ std::optional<ArtifactRef> ArtifactRef::fromJson(const QJsonValue &value)
     ref.mime = r.requiredString(QStringLiteral("mime"));
     ref.size_bytes = r.requiredInt(QStringLiteral("size_bytes"));
     ref.kind = r.requiredString(QStringLiteral("kind"));
-    if (!r.ok())
-        return std::nullopt;
-    return ref;
+    return r.finish(std::move(ref));
 }
 
 QList<ArtifactRef> ArtifactRef::from(const std::optional<JSONValue> &payload)

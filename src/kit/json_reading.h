@@ -23,6 +23,13 @@ public:
     { }
 
     bool ok() const { return m_ok; }
+    // The record read, or nullopt when any member failed.
+    template<typename T> std::optional<T> finish(T record) const
+    {
+        if (!m_ok)
+            return std::nullopt;
+        return record;
+    }
 
     QString requiredString(const QString &key) { return required(optionalString(key), key); }
     std::optional<QString> optionalString(const QString &key)
@@ -33,6 +40,7 @@ public:
     }
     qint64 requiredInt(const QString &key) { return required(optionalInt(key), key); }
     std::optional<qint64> optionalInt(const QString &key) { return read<qint64>(key, &integerOf); }
+    bool requiredBool(const QString &key) { return required(optionalBool(key), key); }
     std::optional<bool> optionalBool(const QString &key)
     {
         return read<bool>(key, [](const QJsonValue &v) -> std::optional<bool> {

@@ -16,9 +16,7 @@ std::optional<PersonaRecipe> PersonaRecipe::fromJson(const QJsonValue &value)
     persona.avatar = r.requiredInt(QStringLiteral("avatar"));
     persona.colorHex = r.optionalString(QStringLiteral("colorHex"));
     persona.kind = r.optionalString(QStringLiteral("kind"));
-    if (!r.ok())
-        return std::nullopt;
-    return persona;
+    return r.finish(std::move(persona));
 }
 
 std::optional<PersonaLibrary> PersonaLibrary::fromJson(const QJsonValue &value)
@@ -27,9 +25,7 @@ std::optional<PersonaLibrary> PersonaLibrary::fromJson(const QJsonValue &value)
     PersonaLibrary library;
     library.version = r.optionalString(QStringLiteral("version"));
     library.personas = r.requiredList<PersonaRecipe>(QStringLiteral("personas"));
-    if (!r.ok())
-        return std::nullopt;
-    return library;
+    return r.finish(std::move(library));
 }
 
 namespace PersonaMatch {

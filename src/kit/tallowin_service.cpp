@@ -62,14 +62,11 @@ TallowinService::TestNotificationResult::fromJson(const QJsonValue &value)
 {
     StrictObject r(value);
     TestNotificationResult result;
-    const auto configured = r.optionalBool(QStringLiteral("configured"));
+    result.configured = r.requiredBool(QStringLiteral("configured"));
     result.devices = r.requiredInt(QStringLiteral("devices"));
     result.sent = r.requiredInt(QStringLiteral("sent"));
     result.evicted = r.requiredInt(QStringLiteral("evicted"));
-    if (!configured || !r.ok())
-        return std::nullopt;
-    result.configured = *configured;
-    return result;
+    return r.finish(std::move(result));
 }
 
 TallowinService::TallowinService(std::shared_ptr<APIClient> api)

@@ -8,12 +8,6 @@
 namespace TallowinKit {
 
 namespace {
-template<typename T> std::optional<T> finished(const StrictObject &reader, T record)
-{
-    if (!reader.ok())
-        return std::nullopt;
-    return record;
-}
 
 void putOptional(QJsonObject &object, const QString &key, const std::optional<QString> &value)
 {
@@ -33,7 +27,7 @@ std::optional<WorkspaceDTO> WorkspaceDTO::fromJson(const QJsonValue &value)
     w.coordinator_agent_id = r.optionalString(QStringLiteral("coordinator_agent_id"));
     w.created_at = r.optionalString(QStringLiteral("created_at"));
     w.updated_at = r.optionalString(QStringLiteral("updated_at"));
-    return finished(r, std::move(w));
+    return r.finish(std::move(w));
 }
 
 std::optional<AgentDTO::HostedBy> AgentDTO::HostedBy::fromJson(const QJsonValue &value)
@@ -43,7 +37,7 @@ std::optional<AgentDTO::HostedBy> AgentDTO::HostedBy::fromJson(const QJsonValue 
     h.host_id = r.requiredString(QStringLiteral("host_id"));
     h.name = r.requiredString(QStringLiteral("name"));
     h.platform = r.optionalString(QStringLiteral("platform"));
-    return finished(r, std::move(h));
+    return r.finish(std::move(h));
 }
 
 std::optional<AgentDTO::Remote> AgentDTO::Remote::fromJson(const QJsonValue &value)
@@ -53,7 +47,7 @@ std::optional<AgentDTO::Remote> AgentDTO::Remote::fromJson(const QJsonValue &val
     remote.room_id = r.requiredString(QStringLiteral("room_id"));
     remote.last_checked_in_at = r.optionalString(QStringLiteral("last_checked_in_at"));
     remote.state = r.requiredString(QStringLiteral("state"));
-    return finished(r, std::move(remote));
+    return r.finish(std::move(remote));
 }
 
 const QSet<QString> &AgentDTO::launchableKinds()
@@ -133,7 +127,7 @@ std::optional<AgentDTO> AgentDTO::fromJson(const QJsonValue &value)
     a.reasoning_effort = r.optionalString(QStringLiteral("reasoning_effort"));
     a.hosted_by = r.optionalRecord<HostedBy>(QStringLiteral("hosted_by"));
     a.remote = r.optionalRecord<Remote>(QStringLiteral("remote"));
-    return finished(r, std::move(a));
+    return r.finish(std::move(a));
 }
 
 std::optional<CoordinationEvent> CoordinationEvent::fromJson(const QJsonValue &value)
@@ -153,7 +147,7 @@ std::optional<CoordinationEvent> CoordinationEvent::fromJson(const QJsonValue &v
     e.parent_id = r.optionalString(QStringLiteral("parent_id"));
     e.reply_count = r.optionalInt(QStringLiteral("reply_count"));
     e.context_query = r.optionalString(QStringLiteral("context_query"));
-    return finished(r, std::move(e));
+    return r.finish(std::move(e));
 }
 
 QJsonObject CoordinationEvent::toJson() const
@@ -185,7 +179,7 @@ std::optional<EventListResult> EventListResult::fromJson(const QJsonValue &value
     page.next_cursor = r.requiredInt(QStringLiteral("next_cursor"));
     page.oldest_cursor = r.optionalInt(QStringLiteral("oldest_cursor"));
     page.has_older = r.optionalBool(QStringLiteral("has_older"));
-    return finished(r, std::move(page));
+    return r.finish(std::move(page));
 }
 
 std::optional<Discussion> Discussion::fromJson(const QJsonValue &value)
@@ -198,7 +192,7 @@ std::optional<Discussion> Discussion::fromJson(const QJsonValue &value)
     d.purpose = r.optionalString(QStringLiteral("purpose"));
     d.created_at = r.optionalString(QStringLiteral("created_at"));
     d.updated_at = r.optionalString(QStringLiteral("updated_at"));
-    return finished(r, std::move(d));
+    return r.finish(std::move(d));
 }
 
 std::optional<PermissionRequest> PermissionRequest::fromJson(const QJsonValue &value)
@@ -219,7 +213,7 @@ std::optional<PermissionRequest> PermissionRequest::fromJson(const QJsonValue &v
     p.expires_at = r.optionalString(QStringLiteral("expires_at"));
     p.created_at = r.optionalString(QStringLiteral("created_at"));
     p.audit = r.optionalBool(QStringLiteral("audit")).value_or(false);
-    return finished(r, std::move(p));
+    return r.finish(std::move(p));
 }
 
 std::optional<MemoryObjectDTO> MemoryObjectDTO::fromJson(const QJsonValue &value)
@@ -232,7 +226,7 @@ std::optional<MemoryObjectDTO> MemoryObjectDTO::fromJson(const QJsonValue &value
     m.title = r.optionalString(QStringLiteral("title"));
     m.content = r.optionalAny(QStringLiteral("content"));
     m.updated_at = r.optionalString(QStringLiteral("updated_at"));
-    return finished(r, std::move(m));
+    return r.finish(std::move(m));
 }
 
 QStringList RoomDTO::TaskRollup::agentIDs() const
@@ -254,7 +248,7 @@ std::optional<RoomDTO::TaskRollup> RoomDTO::TaskRollup::fromJson(const QJsonValu
     t.failed = r.requiredInt(QStringLiteral("failed"));
     t.unassigned = r.requiredInt(QStringLiteral("unassigned"));
     t.agent_ids = r.optionalStringArray(QStringLiteral("agent_ids"));
-    return finished(r, std::move(t));
+    return r.finish(std::move(t));
 }
 
 QStringList RoomDTO::objectiveLines() const
@@ -311,7 +305,7 @@ std::optional<RoomDTO> RoomDTO::fromJson(const QJsonValue &value)
     room.status = r.optionalString(QStringLiteral("status"));
     room.updated_at = r.optionalString(QStringLiteral("updated_at"));
     room.tasks = r.optionalRecord<TaskRollup>(QStringLiteral("tasks"));
-    return finished(r, std::move(room));
+    return r.finish(std::move(room));
 }
 
 } // namespace TallowinKit
