@@ -89,26 +89,11 @@ std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue 
 
 std::optional<WorkPackageDetailDTO> WorkPackageDetailDTO::fromJson(const QJsonValue &value)
 {
-    if (!value.isObject())
-        return std::nullopt;
-    const QJsonObject object = value.toObject();
+    StrictObject r(value);
     WorkPackageDetailDTO detail;
-    const QJsonValue package = object.value(QStringLiteral("work_package"));
-    if (!package.isNull() && !package.isUndefined()) {
-        detail.work_package = MemoryObjectDTO::fromJson(package);
-        if (!detail.work_package)
-            return std::nullopt;
-    }
-    const QJsonValue links = object.value(QStringLiteral("links"));
-    if (!links.isArray())
-        return std::nullopt;
-    for (const QJsonValue &element : links.toArray()) {
-        auto link = WorkPackageLinkDTO::fromJson(element);
-        if (!link)
-            return std::nullopt;
-        detail.links.append(std::move(*link));
-    }
-    return detail;
+    detail.work_package = r.optionalRecord<MemoryObjectDTO>(QStringLiteral("work_package"));
+    detail.links = r.requiredList<WorkPackageLinkDTO>(QStringLiteral("links"));
+    return r.finish(std::move(detail));
 }
 
 } // namespace TallowinKit
