@@ -74,13 +74,11 @@ public:
     QList<QJsonObject> &edges(const QString &ws) { return board().edges[ws]; }
 
     // A linked object as it stands now: cards from the task board, the rest from the board
-    // objects.
+    // objects. The caller sweeps expired leases once per request first.
     std::optional<QJsonObject> target(const QString &ws, const QString &id)
     {
-        for (const QJsonObject &task : m_state.area<TaskBoard>().tasks(m_state, ws)) {
-            if (task.value(QStringLiteral("id")).toString() == id)
-                return task;
-        }
+        if (const QJsonObject *task = m_state.area<TaskBoard>().task(ws, id))
+            return *task;
         if (const QJsonObject *object = find(ws, id))
             return *object;
         return std::nullopt;
@@ -160,6 +158,7 @@ public:
                 = request.queryValue(QStringLiteral("limit")).value_or("100").toLongLong(&okLimit);
             if (!okLimit || limit < 1)
                 return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+            m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
             QList<QJsonObject> rooms;
             for (const QJsonObject &object : std::as_const(board().objects[ws])) {
                 if (object.value(QStringLiteral("type")).toString() == workPackageType)
@@ -199,6 +198,7 @@ public:
             const QJsonObject *room = package(ws, id);
             if (!room)
                 return notFound(request, QStringLiteral("No such room."));
+            m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
             QJsonArray links;
             for (const QJsonObject &edge : edges(ws)) {
                 const QString targetId = edge.value("target").toString();
