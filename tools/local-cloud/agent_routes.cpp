@@ -105,11 +105,10 @@ class AgentRoutes
 {
 public:
     explicit AgentRoutes(LocalCloudServer &server)
-        : m_server(server)
-        , m_state(server.state())
+        : m_state(server.state())
     { }
 
-    QDateTime now() const { return m_server.clock().now(); }
+    QDateTime now() const { return m_state.now(); }
 
     // Runs `body` with the reachable workspace's roster, or answers the refusal.
     template<typename Body>
@@ -367,7 +366,6 @@ public:
     }
 
 private:
-    LocalCloudServer &m_server;
     CloudState &m_state;
 };
 

@@ -11,9 +11,14 @@ CloudState::CloudState(const TallowinKit::Clock &clock)
     : m_clock(clock)
 { }
 
+QDateTime CloudState::now() const
+{
+    return m_clock.now();
+}
+
 QString CloudState::timestamp() const
 {
-    return wireTimestamp(m_clock.now());
+    return wireTimestamp(now());
 }
 
 QString CloudState::newId(const QString &prefix)

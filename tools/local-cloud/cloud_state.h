@@ -5,6 +5,7 @@
 
 #include "kit/clock.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -59,7 +60,9 @@ class CloudState
 public:
     explicit CloudState(const TallowinKit::Clock &clock);
 
-    // The 24-character UTC form of the clock's now.
+    // The clock's now.
+    QDateTime now() const;
+    // The 24-character UTC form of now().
     QString timestamp() const;
     // "<prefix><uuid>" ("ws_8c1e...").
     QString newId(const QString &prefix);

@@ -96,12 +96,9 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
                                        const QString &detail, qint64 ttlSeconds)
 {
     const QString id = state.newId(QStringLiteral("perm_"));
-    const QString created = state.timestamp();
-    const QString expires = QDateTime::fromString(created, Qt::ISODateWithMs)
-                                .addSecs(ttlSeconds)
-                                .toUTC()
-                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-        + QLatin1Char('Z');
+    const QDateTime now = state.now();
+    const QString created = wireTimestamp(now);
+    const QString expires = wireTimestamp(now.addSecs(ttlSeconds));
     const QJsonObject row {{QStringLiteral("id"), id},
                            {QStringLiteral("workspace_id"), workspaceId},
                            {QStringLiteral("agent_id"), agentId},

@@ -54,7 +54,7 @@ struct Card
     void setStatus(const QString &status) { content.insert(QStringLiteral("status"), status); }
     void grantLease(CloudState &state, const QString &agentId, qint64 seconds)
     {
-        const QDateTime now = *instant(state.timestamp());
+        const QDateTime now = state.now();
         metadata.insert(QStringLiteral("claim"),
                         QJsonObject {{QStringLiteral("agent_id"), agentId},
                                      {QStringLiteral("lease_seconds"), seconds},
@@ -147,7 +147,7 @@ QList<QJsonObject> TaskBoard::tasks(CloudState &state, const QString &workspaceI
 
 void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId)
 {
-    const auto now = instant(state.timestamp());
+    const QDateTime now = state.now();
     for (QJsonObject &stored : m_tasks[workspaceId]) {
         const QString status = statusOf(stored);
         if (status != QLatin1String("claimed") && status != QLatin1String("running"))
@@ -158,7 +158,7 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
                                       .toObject()
                                       .value(QLatin1String("lease_expires_at"));
         const auto expires = instant(expiry.toString());
-        if (!now || !expires || *expires > *now)
+        if (!expires || *expires > now)
             continue;
         const QString previousOwner = holderOf(stored).value_or(QString());
         Card card(stored);

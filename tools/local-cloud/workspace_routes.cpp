@@ -121,8 +121,7 @@ HttpResponse update(CloudState &state, const HttpRequest &request, const Caller 
               {{"workspace_id", workspace->id}});
 }
 
-HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, const Caller &caller,
-                              const TallowinKit::Clock &clock)
+HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, const Caller &caller)
 {
     HttpResponse refusal;
     Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
@@ -136,7 +135,7 @@ HttpResponse scheduleDeletion(CloudState &state, const HttpRequest &request, con
                        QStringLiteral("Type the workspace's name to delete it."));
     if (!workspace->pendingDeleteAt)
         workspace->pendingDeleteAt = state.timestamp();
-    const QString purgeAt = wireTimestamp(clock.now().addDays(purgeDelayDays));
+    const QString purgeAt = wireTimestamp(state.now().addDays(purgeDelayDays));
     workspace->updatedAt = state.timestamp();
     return ok(request,
               QJsonObject {{"deleted", true}, {"id", workspace->id}, {"purge_at", purgeAt}},
@@ -192,9 +191,8 @@ void registerWorkspaceRoutes(LocalCloudServer &server)
         [&state](R r, C c) { return read(state, r, c); }, Access::UserOrKey);
     router.add("PATCH", QStringLiteral("/api/workspaces/{ws}"),
                [&state](R r, C c) { return update(state, r, c); });
-    router.add("DELETE", QStringLiteral("/api/workspaces/{ws}"), [&state, &server](R r, C c) {
-        return scheduleDeletion(state, r, c, server.clock());
-    });
+    router.add("DELETE", QStringLiteral("/api/workspaces/{ws}"),
+               [&state](R r, C c) { return scheduleDeletion(state, r, c); });
     router.add("POST", QStringLiteral("/api/workspaces/{ws}/restore"),
                [&state](R r, C c) { return restore(state, r, c); });
     router.add("POST", QStringLiteral("/api/workspaces/{ws}/discussions/reset"),
