@@ -54,7 +54,7 @@ QJsonObject commandJson(const Roster::Workspace &roster, const Roster::Command &
                       {QStringLiteral("action"), command.action},
                       {QStringLiteral("status"), command.status},
                       {QStringLiteral("host_id"), command.hostId},
-                      {QStringLiteral("created_at"), command.createdAtText}};
+                      {QStringLiteral("created_at"), wireTimestamp(command.createdAt)}};
     for (const Host &host : roster.hosts) {
         if (host.id == command.hostId)
             json.insert(QStringLiteral("host_name"), host.name);
@@ -97,7 +97,7 @@ Roster::Command &queueCommand(CloudState &state, Roster::Workspace &roster, cons
                               const QString &agentId, const QString &action, const QDateTime &now)
 {
     roster.commands.append({state.newId(QStringLiteral("cmd_")), hostId, agentId, action,
-                            QStringLiteral("requested"), QString(), now, state.timestamp()});
+                            QStringLiteral("requested"), QString(), now});
     return roster.commands.last();
 }
 
@@ -199,7 +199,6 @@ public:
             host.platform = hostInfo.value(QStringLiteral("platform")).toString();
             host.app = hostInfo.value(QStringLiteral("app")).toString();
             host.launchable = hostInfo.value(QStringLiteral("launchable_agents")).toArray();
-            host.usage = body.value(QStringLiteral("usage")).toArray();
             host.agentIds.clear();
             for (const QJsonValue &id : ids.toArray())
                 host.agentIds << id.toString();

@@ -99,6 +99,7 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
     const QDateTime now = state.now();
     const QString created = wireTimestamp(now);
     const QString expires = wireTimestamp(now.addSecs(ttlSeconds));
+    // Stored without effective_status: every read works it out afresh.
     const QJsonObject row {{QStringLiteral("id"), id},
                            {QStringLiteral("workspace_id"), workspaceId},
                            {QStringLiteral("agent_id"), agentId},
@@ -109,7 +110,6 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
                                         QStringLiteral("deny")}},
                            {QStringLiteral("risk"), QStringLiteral("medium")},
                            {QStringLiteral("status"), QStringLiteral("pending")},
-                           {QStringLiteral("effective_status"), QStringLiteral("pending")},
                            {QStringLiteral("expires_at"), expires},
                            {QStringLiteral("created_at"), created}};
     requests[workspaceId].append(row);
@@ -117,7 +117,9 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
         state, workspaceId, agentId, QStringLiteral("permission"),
         QStringLiteral("permission.requested"),
         QJsonObject {{QStringLiteral("request_id"), id}, {QStringLiteral("action"), action}});
-    return row;
+    QJsonObject reply = row;
+    reply.insert(QStringLiteral("effective_status"), QStringLiteral("pending"));
+    return reply;
 }
 
 void registerPermissionRoutes(LocalCloudServer &server)

@@ -22,7 +22,6 @@ struct Roster
         QString app;
         QJsonArray launchable;
         QStringList agentIds;
-        QJsonArray usage;
         QDateTime lastSeen;
     };
     struct Command
@@ -34,7 +33,6 @@ struct Roster
         QString status; // "requested", "acked", "completed", "failed", "expired"
         QString error;
         QDateTime createdAt;
-        QString createdAtText;
     };
     struct Workspace
     {
