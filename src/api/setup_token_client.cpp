@@ -1,6 +1,7 @@
 #include "setup_token_client.h"
 
 #include "kit/url_encoding.h"
+#include "network_reply_timeout.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -140,32 +141,17 @@ std::optional<QUrl> SetupTokenClient::normalisedApiUrl(const QString &apiUrl)
     return url;
 }
 
-namespace {
-
-QCoro::Task<> abortAfter(TallowinKit::Sleeper &sleeper, std::chrono::milliseconds timeout,
-                         TallowinKit::CancellationToken stop, QPointer<QNetworkReply> reply,
-                         std::shared_ptr<bool> timedOut)
-{
-    const bool elapsed = co_await sleeper.sleep(timeout, stop);
-    if (elapsed && reply && reply->isRunning()) {
-        *timedOut = true;
-        reply->abort();
-    }
-}
-
-} // namespace
-
 QCoro::Task<SetupTokenClient::KeyRequestOutcome>
 SetupTokenClient::sendWithKey(QUrl url, QByteArray method, QString apiKey)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(0); // timed by the sleeper
     request.setRawHeader("x-api-key", apiKey.toUtf8());
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        m_network.sendCustomRequest(request, method), [](QNetworkReply *r) { r->deleteLater(); });
+    OwnedNetworkReply reply(m_network.sendCustomRequest(request, method));
     auto stop = TallowinKit::Cancellation::create();
     auto timedOut = std::make_shared<bool>(false);
-    abortAfter(m_sleeper, keyCheckTimeout, stop, QPointer<QNetworkReply>(reply.get()), timedOut);
+    abortReplyAfter(m_sleeper, keyCheckTimeout, stop, QPointer<QNetworkReply>(reply.get()),
+                    timedOut);
     if (reply->isRunning())
         co_await qCoro(reply.get()).waitForFinished();
     stop->cancel();

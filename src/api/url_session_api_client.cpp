@@ -2,6 +2,7 @@
 
 #include "app/app_paths.h"
 #include "app/application_info.h"
+#include "network_reply_timeout.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -65,27 +66,6 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::perform(APIRequest reque
     co_return repeated;
 }
 
-namespace {
-
-// Aborts the reply when the time-out passes first; stopped once the reply has finished.
-QCoro::Task<> abortAfter(TallowinKit::Sleeper &sleeper, std::chrono::milliseconds timeout,
-                         CancellationToken stop, QPointer<QNetworkReply> reply,
-                         std::shared_ptr<bool> timedOut)
-{
-    const bool elapsed = co_await sleeper.sleep(timeout, stop);
-    if (elapsed && reply && reply->isRunning()) {
-        *timedOut = true;
-        reply->abort();
-    }
-}
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-} // namespace
-
 // `typed`: the typed request sends its body, content type and extra headers; getData does not.
 QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest request, bool typed,
                                                                  int *status)
@@ -125,14 +105,14 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
         co_return APIError::cancelled();
 
     const QByteArray verb = typed ? httpMethodName(request.method) : QByteArrayLiteral("GET");
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+    OwnedNetworkReply reply(
         typed && request.body ? m_session.sendCustomRequest(networkRequest, verb, *request.body)
                               : m_session.sendCustomRequest(networkRequest, verb));
 
     QPointer<QNetworkReply> guard(reply.get());
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
-    abortAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
+    abortReplyAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
     int cancelCallback = 0;
     if (request.cancellation)
         cancelCallback = request.cancellation->onCancel([guard] {
