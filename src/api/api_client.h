@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_envelope.h"
 #include "api_result.h"
 #include "http_method.h"
 #include "json_decoding.h"
@@ -60,5 +61,15 @@ public:
         if (!decoded)
             co_return APIError::decoding();
         co_return std::move(*decoded);
+    }
+
+    // The typed request whose reply is an APIEnvelope<Data>: its data alone.
+    template<typename Data> QCoro::Task<APIResult<Data>> requestData(APIRequest apiRequest)
+    {
+        APIResult<APIEnvelope<Data>> reply
+            = co_await request<APIEnvelope<Data>>(std::move(apiRequest));
+        if (!reply)
+            co_return reply.error();
+        co_return std::move(reply.value().data);
     }
 };

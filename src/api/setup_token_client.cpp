@@ -88,11 +88,9 @@ SetupTokenClient::provisionWorkspaceKey(QString workspaceId, ClientID client)
     const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
         QStringLiteral("/api/workspaces/%1/provision-key").arg(percentEncoded(workspaceId)), body);
-    const APIResult<APIEnvelope<ProvisionedCredential>> reply
-        = co_await m_api.request<APIEnvelope<ProvisionedCredential>>(request);
-    if (!reply)
-        co_return reply.error();
-    co_return ProvisionedCredential(reply->data);
+    APIResult<ProvisionedCredential> reply
+        = co_await m_api.requestData<ProvisionedCredential>(request);
+    co_return reply;
 }
 
 QCoro::Task<std::optional<ProvisionError>>
@@ -115,16 +113,16 @@ SetupTokenClient::provisionAgentKey(QString workspaceId, QString agentId, Client
                                QStringLiteral("/api/workspaces/%1/agents/%2/provision-key")
                                    .arg(percentEncoded(workspaceId), percentEncoded(agentId)),
                                body);
-    const APIResult<APIEnvelope<AgentProvisionedKey>> reply
-        = co_await m_api.request<APIEnvelope<AgentProvisionedKey>>(request);
+    const APIResult<AgentProvisionedKey> reply
+        = co_await m_api.requestData<AgentProvisionedKey>(request);
     if (!reply)
         co_return ProvisionError(reply.error());
     WorkspaceCredential credential;
-    credential.apiKey = reply->data.apiKey;
+    credential.apiKey = reply->apiKey;
     credential.apiUrl = m_apiBaseURL.toString(QUrl::FullyEncoded);
     credential.workspaceId = workspaceId;
     credential.client = clientText;
-    credential.keyId = reply->data.keyId;
+    credential.keyId = reply->keyId;
     credential.createdAt = m_clock.now();
     if (std::optional<BrokerError> failure = broker.store(credential, account))
         co_return ProvisionError(*failure);

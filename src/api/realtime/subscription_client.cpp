@@ -40,7 +40,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::registerSubscriber(QString work
     QJsonObject body {{QStringLiteral("subscriber"), subscriber}};
     if (hasText(topic))
         body.insert(QStringLiteral("topic"), *topic);
-    auto reply = co_await call<SubAck>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/subscriptions")), body));
     if (!reply)
         co_return reply.error();
@@ -56,7 +56,7 @@ QCoro::Task<APIResult<SubscriptionPage>> SubscriptionClient::poll(QString worksp
     if (hasText(topic))
         query = QStringLiteral("topic=") + TallowinKit::percentEncoded(*topic) + u'&';
     query += QStringLiteral("limit=") + QString::number(limit);
-    co_return co_await call<SubscriptionPage>(APIRequest::get(
+    co_return co_await m_api.requestData<SubscriptionPage>(APIRequest::get(
         workspacePath(workspaceId,
                       QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
                           + QStringLiteral("/poll?") + query)));
@@ -68,7 +68,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::commit(QString workspaceId, QSt
     QJsonObject body {{QStringLiteral("cursor"), cursor}};
     if (hasText(topic))
         body.insert(QStringLiteral("topic"), *topic);
-    auto reply = co_await call<SubAck>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
@@ -117,14 +117,14 @@ SubscriptionClient::syncPresence(QString workspaceId, QStringList agentIds, QStr
 
 QCoro::Task<APIResult<QList<HostRowDto>>> SubscriptionClient::listHosts(QString workspaceId)
 {
-    co_return co_await call<QList<HostRowDto>>(
+    co_return co_await m_api.requestData<QList<HostRowDto>>(
         APIRequest::get(workspacePath(workspaceId, QStringLiteral("/hosts"))));
 }
 
 QCoro::Task<APIResult<QList<HostCommandDto>>>
 SubscriptionClient::pendingHostCommands(QString workspaceId, QString hostId)
 {
-    co_return co_await call<QList<HostCommandDto>>(
+    co_return co_await m_api.requestData<QList<HostCommandDto>>(
         APIRequest::get(workspacePath(workspaceId,
                                       QStringLiteral("/hosts/") + encodedSegment(hostId)
                                           + QStringLiteral("/commands?pending=1"))));
@@ -137,7 +137,7 @@ SubscriptionClient::reportHostCommandStatus(QString workspaceId, QString hostId,
     QJsonObject body {{QStringLiteral("status"), status}};
     if (hasText(error))
         body.insert(QStringLiteral("error"), *error);
-    auto reply = co_await call<CommandAck>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/hosts/") + encodedSegment(hostId)
@@ -155,7 +155,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::sendHostCommand(QString workspa
 {
     const QJsonObject body {{QStringLiteral("agent_id"), agentId},
                             {QStringLiteral("action"), action}};
-    auto reply = co_await call<CommandAck>(
+    auto reply = co_await m_api.requestData<CommandAck>(
         APIRequest::withJson(HTTPMethod::Post,
                              workspacePath(workspaceId,
                                            QStringLiteral("/hosts/") + encodedSegment(hostId)
@@ -170,7 +170,7 @@ QCoro::Task<APIResult<void>>
 SubscriptionClient::sendPresenceCommand(QString workspaceId, QString agentId, QString action)
 {
     const QJsonObject body {{QStringLiteral("action"), action}};
-    auto reply = co_await call<CommandAck>(
+    auto reply = co_await m_api.requestData<CommandAck>(
         APIRequest::withJson(HTTPMethod::Post,
                              workspacePath(workspaceId,
                                            QStringLiteral("/agents/") + encodedSegment(agentId)

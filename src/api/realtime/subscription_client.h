@@ -70,16 +70,6 @@ public:
     static inline const QString platformWord = QStringLiteral("linux");
 
 private:
-    // One typed request; the envelope's data.
-    template<typename Data> QCoro::Task<APIResult<Data>> call(APIRequest request)
-    {
-        APIResult<APIEnvelope<Data>> reply
-            = co_await m_api.request<APIEnvelope<Data>>(std::move(request));
-        if (!reply)
-            co_return reply.error();
-        co_return std::move(reply.value().data);
-    }
-
     APIClient &m_api;
     std::function<QString()> m_hostName;
 };

@@ -45,7 +45,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QS
                                                          QString value)
 {
     const QJsonObject body {{QStringLiteral("value"), value}};
-    auto reply = co_await call<Json::EmptyRecord>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Put, workspacePath(workspaceId, QStringLiteral("/facts/") + encoded(key)),
         body));
     if (!reply)
@@ -89,7 +89,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, Q
                                                           QStringList roles)
 {
     const QJsonObject body {{QStringLiteral("roles"), QJsonArray::fromStringList(roles)}};
-    auto reply = co_await call<Json::EmptyRecord>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/agents/") + encoded(agentId) + QStringLiteral("/roles")),
@@ -108,7 +108,7 @@ QCoro::Task<APIResult<DiagnoseSummary>> SubscriptionClient::diagnose(QString wor
         body.insert(QStringLiteral("scope"), *scope);
     if (hasText(agentId))
         body.insert(QStringLiteral("agent"), *agentId);
-    co_return co_await call<DiagnoseSummary>(APIRequest::withJson(
+    co_return co_await m_api.requestData<DiagnoseSummary>(APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/diagnose")), body));
 }
 
@@ -118,7 +118,7 @@ SubscriptionClient::createTask(QString workspaceId, QString title, std::optional
     const QString trimmed = summary.value_or(QString()).trimmed();
     const QJsonObject body {{QStringLiteral("title"), title},
                             {QStringLiteral("summary"), trimmed.isEmpty() ? title : trimmed}};
-    auto reply = co_await call<CreatedId>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/tasks")), body));
     if (!reply)
         co_return reply.error();
@@ -132,7 +132,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::attachToWorkPackage(QString wor
 {
     const QJsonObject body {{QStringLiteral("target_object_id"), targetObjectId},
                             {QStringLiteral("edge_type"), edgeType}};
-    auto reply = co_await call<Json::EmptyRecord>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
                       QStringLiteral("/work-packages/") + encoded(workPackageId)
@@ -158,7 +158,7 @@ SubscriptionClient::publishPayload(QString workspaceId, QString topic, QString t
                       {QStringLiteral("payload"), payload}};
     if (hasText(subjectObjectId))
         body.insert(QStringLiteral("subject_object_id"), *subjectObjectId);
-    auto reply = co_await call<CreatedId>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
     if (!reply)
         co_return reply.error();
@@ -190,7 +190,7 @@ QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::publishEvent(
         body.insert(QStringLiteral("parent_id"), *post.parentEventId);
     if (hasText(post.subjectObjectId))
         body.insert(QStringLiteral("subject_object_id"), *post.subjectObjectId);
-    auto reply = co_await call<CreatedId>(APIRequest::withJson(
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
         HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
     if (!reply)
         co_return reply.error();

@@ -14,13 +14,6 @@ QString workspacePath(const QString &workspaceId)
     return QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId);
 }
 
-template<typename T> APIResult<T> dataOf(APIResult<APIEnvelope<T>> reply)
-{
-    if (!reply)
-        return reply.error();
-    return std::move(reply.value().data);
-}
-
 } // namespace
 
 CoordinationService::QueryItems
@@ -75,9 +68,8 @@ QCoro::Task<TaskListResult> CoordinationService::getTasks(QString workspaceId, Q
 {
     APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
                                          + queryString(items));
-    APIResult<APIEnvelope<QList<CoordinationTask>>> reply
-        = co_await m_api.request<APIEnvelope<QList<CoordinationTask>>>(std::move(request));
-    co_return dataOf(std::move(reply));
+    TaskListResult tasks = co_await m_api.requestData<QList<CoordinationTask>>(std::move(request));
+    co_return tasks;
 }
 
 QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId, int limit)
@@ -104,13 +96,13 @@ CoordinationService::listEvents(QString workspaceId, std::optional<QString> topi
 {
     APIRequest request = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events")
                                          + queryString(eventQueryItems(topic, after, limit)));
-    APIResult<APIEnvelope<BoardEventPage>> reply
-        = co_await m_api.request<APIEnvelope<BoardEventPage>>(std::move(request));
+    APIResult<BoardEventPage> reply
+        = co_await m_api.requestData<BoardEventPage>(std::move(request));
     if (!reply) {
         APIError error = reply.error();
         co_return error;
     }
-    EventListResult page = std::move(reply.value().data.page);
+    EventListResult page = std::move(reply.value().page);
     co_return page;
 }
 
@@ -124,9 +116,8 @@ QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId,
     const QString path = workspacePath(workspaceId) + QStringLiteral("/tasks/")
         + percentEncoded(taskId) + QLatin1Char('/') + action;
     APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
-    APIResult<APIEnvelope<CoordinationTask>> reply
-        = co_await m_api.request<APIEnvelope<CoordinationTask>>(std::move(request));
-    co_return dataOf(std::move(reply));
+    TaskResult task = co_await m_api.requestData<CoordinationTask>(std::move(request));
+    co_return task;
 }
 
 QCoro::Task<TaskResult> CoordinationService::claimTask(QString workspaceId, QString taskId,
