@@ -245,4 +245,23 @@ TEST_F(LocalCloudTest, provisionedKeysAuthenticateAsBearerOrHeaderOnlyInTheirWor
     EXPECT_EQ(call("GET", objects, {}, {{"x-api-key", secret}}).status, 401);
 }
 
+TEST_F(LocalCloudTest, roomsCreatedAtOneInstantListInCreationOrder)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString rooms = "/api/workspaces/" + ws + "/work-packages";
+    QStringList created;
+    for (const QString objective : {"First", "Second", "Third"}) {
+        const Reply reply = call("POST", rooms, {{"objective", objective}});
+        ASSERT_EQ(reply.status, 201);
+        EXPECT_EQ(data(reply).value("created_at"), "2026-03-04T05:06:07.089Z");
+        created << data(reply).value("id").toString();
+    }
+    const QJsonArray listed = call("GET", rooms).json.value("data").toArray();
+    ASSERT_EQ(listed.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i)
+        EXPECT_EQ(listed[i].toObject().value("id").toString(), created[i]);
+    EXPECT_EQ(listed[0].toObject().value("objective"), "First");
+}
+
 } // namespace

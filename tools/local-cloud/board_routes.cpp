@@ -61,22 +61,34 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
 
 } // namespace
 
+QJsonObject BoardObjects::createWorkPackage(CloudState &state, const QString &workspaceId,
+                                            const NewWorkPackage &room)
+{
+    QJsonObject content {{QStringLiteral("objective"), room.objective},
+                         {QStringLiteral("status"), QStringLiteral("active")}};
+    if (room.acceptanceCriteria)
+        content.insert(QStringLiteral("acceptance_criteria"), *room.acceptanceCriteria);
+    if (!room.name.isEmpty())
+        content.insert(QStringLiteral("name"), room.name);
+    const QString now = state.timestamp();
+    const QJsonObject package {
+        {QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
+        {QStringLiteral("workspace_id"), workspaceId},
+        {QStringLiteral("type"), QStringLiteral("work_package")},
+        {QStringLiteral("title"), room.name.isEmpty() ? room.objective : room.name},
+        {QStringLiteral("content"), content},
+        {QStringLiteral("metadata"), QJsonObject()},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now}};
+    objects[workspaceId].append(package);
+    return package;
+}
+
 QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &workspaceId,
                                          const QString &objective)
 {
-    const QString now = state.timestamp();
-    const QJsonObject room {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
-                            {QStringLiteral("workspace_id"), workspaceId},
-                            {QStringLiteral("type"), QStringLiteral("work_package")},
-                            {QStringLiteral("title"), objective},
-                            {QStringLiteral("content"),
-                             QJsonObject {{QStringLiteral("objective"), objective},
-                                          {QStringLiteral("status"), QStringLiteral("active")}}},
-                            {QStringLiteral("metadata"), QJsonObject()},
-                            {QStringLiteral("created_at"), now},
-                            {QStringLiteral("updated_at"), now}};
+    const QJsonObject room = createWorkPackage(state, workspaceId, {objective, {}, std::nullopt});
     const QString id = room.value(QStringLiteral("id")).toString();
-    objects[workspaceId].insert(id, room);
     EventLog::NewEvent event;
     event.topic = QStringLiteral("work_package");
     event.type = QStringLiteral("work_package.created");
@@ -93,8 +105,11 @@ const QJsonObject *BoardObjects::object(const QString &workspaceId, const QStrin
     const auto workspace = objects.constFind(workspaceId);
     if (workspace == objects.constEnd())
         return nullptr;
-    const auto found = workspace->constFind(id);
-    return found == workspace->constEnd() ? nullptr : &*found;
+    for (const QJsonObject &object : *workspace) {
+        if (object.value(QLatin1String("id")).toString() == id)
+            return &object;
+    }
+    return nullptr;
 }
 
 void registerBoardRoutes(LocalCloudServer &server)

@@ -9,8 +9,6 @@
 
 #include <QJsonArray>
 
-#include <algorithm>
-
 namespace LocalCloud {
 
 namespace {
@@ -65,12 +63,6 @@ public:
     }
 
     BoardObjects &board() { return m_state.area<BoardObjects>(); }
-    QJsonObject *find(const QString &ws, const QString &id)
-    {
-        auto &objects = board().objects[ws];
-        const auto it = objects.find(id);
-        return it == objects.end() ? nullptr : &*it;
-    }
     QList<QJsonObject> &edges(const QString &ws) { return board().edges[ws]; }
 
     // A linked object as it stands now: cards from the task board, the rest from the board
@@ -79,14 +71,14 @@ public:
     {
         if (const QJsonObject *task = m_state.area<TaskBoard>().task(ws, id))
             return *task;
-        if (const QJsonObject *object = find(ws, id))
+        if (const QJsonObject *object = board().object(ws, id))
             return *object;
         return std::nullopt;
     }
 
-    QJsonObject *package(const QString &ws, const QString &id)
+    const QJsonObject *package(const QString &ws, const QString &id)
     {
-        QJsonObject *object = find(ws, id);
+        const QJsonObject *object = board().object(ws, id);
         return object && object->value(QStringLiteral("type")).toString() == workPackageType
             ? object
             : nullptr;
@@ -99,23 +91,10 @@ public:
             const QString objective = body.value(QStringLiteral("objective")).toString().trimmed();
             if (objective.isEmpty())
                 return badRequest(request, QStringLiteral("A room needs an objective."));
-            QJsonObject content {{QStringLiteral("objective"), objective},
-                                 {QStringLiteral("acceptance_criteria"),
-                                  body.value(QStringLiteral("acceptance_criteria")).toArray()},
-                                 {QStringLiteral("status"), QStringLiteral("active")}};
-            const QString name = body.value(QStringLiteral("name")).toString();
-            if (!name.isEmpty())
-                content.insert(QStringLiteral("name"), name);
-            const QString now = m_state.timestamp();
-            const QJsonObject room {{QStringLiteral("id"), m_state.newId(QStringLiteral("obj_"))},
-                                    {QStringLiteral("workspace_id"), ws},
-                                    {QStringLiteral("type"), workPackageType},
-                                    {QStringLiteral("title"), name.isEmpty() ? objective : name},
-                                    {QStringLiteral("content"), content},
-                                    {QStringLiteral("metadata"), QJsonObject()},
-                                    {QStringLiteral("created_at"), now},
-                                    {QStringLiteral("updated_at"), now}};
-            board().objects[ws].insert(room.value(QStringLiteral("id")).toString(), room);
+            const QJsonObject room = board().createWorkPackage(
+                m_state, ws,
+                {objective, body.value(QStringLiteral("name")).toString(),
+                 body.value(QStringLiteral("acceptance_criteria")).toArray()});
             return ok(request, room, {}, 201);
         });
     }
@@ -159,20 +138,11 @@ public:
             if (!okLimit || limit < 1)
                 return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
             m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
-            QList<QJsonObject> rooms;
-            for (const QJsonObject &object : std::as_const(board().objects[ws])) {
-                if (object.value(QStringLiteral("type")).toString() == workPackageType)
-                    rooms.append(object);
-            }
             // Oldest first, as they were created.
-            std::sort(rooms.begin(), rooms.end(), [](const QJsonObject &a, const QJsonObject &b) {
-                const auto key = [](const QJsonObject &o) {
-                    return o.value("created_at").toString() + o.value("id").toString();
-                };
-                return key(a) < key(b);
-            });
             QJsonArray rows;
-            for (const QJsonObject &object : std::as_const(rooms)) {
+            for (const QJsonObject &object : std::as_const(board().objects[ws])) {
+                if (object.value(QStringLiteral("type")).toString() != workPackageType)
+                    continue;
                 if (rows.size() >= limit)
                     break;
                 const QJsonObject content = object.value(QStringLiteral("content")).toObject();
