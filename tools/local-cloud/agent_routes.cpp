@@ -110,258 +110,241 @@ public:
 
     QDateTime now() const { return m_state.now(); }
 
-    // Runs `body` with the reachable workspace's roster, or answers the refusal.
-    template<typename Body>
-    HttpResponse withRoster(const HttpRequest &request, const Caller &caller, Body body)
+    Roster::Workspace &rosterOf(const Workspace &workspace)
     {
-        HttpResponse refusal;
-        const Workspace *workspace = reachWorkspace(m_state, request, caller, &refusal);
-        if (!workspace)
-            return refusal;
-        return body(m_state.area<Roster>().workspaces[workspace->id]);
+        return m_state.area<Roster>().workspaces[workspace.id];
     }
 
-    HttpResponse list(const HttpRequest &request, const Caller &caller)
+    HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            QJsonArray rows;
-            for (const QJsonObject &row : std::as_const(roster.agents))
-                rows.append(agentJson(roster, row, now()));
-            return ok(request, rows);
-        });
+        Roster::Workspace &roster = rosterOf(workspace);
+        QJsonArray rows;
+        for (const QJsonObject &row : std::as_const(roster.agents))
+            rows.append(agentJson(roster, row, now()));
+        return ok(request, rows);
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &caller)
+    HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-            const QString agentId = body.value(QStringLiteral("agent_id")).toString().trimmed();
-            if (agentId.isEmpty())
-                return badRequest(request, QStringLiteral("An agent needs an agent_id."));
-            if (findAgent(roster, agentId) >= 0)
-                return failure(request, 409, QStringLiteral("agent_exists"),
-                               QStringLiteral("An agent with this id already exists."));
-            QJsonObject row {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
-                             {QStringLiteral("agent_id"), agentId},
-                             {QStringLiteral("display_name"),
-                              body.value(QStringLiteral("display_name")).toString(agentId)},
-                             {QStringLiteral("created_at"), m_state.timestamp()}};
-            for (const char *key : {"kind", "model", "avatar_color", "reasoning_effort"}) {
-                const QString value = body.value(QLatin1String(key)).toString();
-                if (!value.isEmpty())
-                    row.insert(QLatin1String(key), value);
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString agentId = body.value(QStringLiteral("agent_id")).toString().trimmed();
+        if (agentId.isEmpty())
+            return badRequest(request, QStringLiteral("An agent needs an agent_id."));
+        if (findAgent(roster, agentId) >= 0)
+            return failure(request, 409, QStringLiteral("agent_exists"),
+                           QStringLiteral("An agent with this id already exists."));
+        QJsonObject row {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
+                         {QStringLiteral("agent_id"), agentId},
+                         {QStringLiteral("display_name"),
+                          body.value(QStringLiteral("display_name")).toString(agentId)},
+                         {QStringLiteral("created_at"), m_state.timestamp()}};
+        for (const char *key : {"kind", "model", "avatar_color", "reasoning_effort"}) {
+            const QString value = body.value(QLatin1String(key)).toString();
+            if (!value.isEmpty())
+                row.insert(QLatin1String(key), value);
+        }
+        roster.agents.append(row);
+        return ok(request, agentJson(roster, row, now()), {}, 201);
+    }
+
+    HttpResponse setRoles(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    {
+        Roster::Workspace &roster = rosterOf(workspace);
+        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        if (index < 0)
+            return notFound(request, QStringLiteral("No such agent."));
+        const QJsonValue roles
+            = request.jsonBody().value_or(QJsonObject()).value(QStringLiteral("roles"));
+        if (!roles.isArray())
+            return badRequest(request, QStringLiteral("roles must be a list."));
+        for (const QJsonValue &role : roles.toArray()) {
+            if (!role.isString())
+                return badRequest(request, QStringLiteral("roles must be a list of text."));
+        }
+        roster.agents[index].insert(QStringLiteral("roles"), roles);
+        return ok(request,
+                  QJsonObject {{QStringLiteral("agent_id"),
+                                roster.agents[index].value(QStringLiteral("agent_id"))},
+                               {QStringLiteral("roles"), roles}});
+    }
+
+    HttpResponse presence(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    {
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString session = body.value(QStringLiteral("host_session_id")).toString();
+        const QJsonValue ids = body.value(QStringLiteral("agent_ids"));
+        if (session.isEmpty() || !ids.isArray())
+            return badRequest(request,
+                              QStringLiteral("Presence needs agent_ids and host_session_id."));
+        const QJsonObject hostInfo = body.value(QStringLiteral("host")).toObject();
+        auto found = std::find_if(roster.hosts.begin(), roster.hosts.end(),
+                                  [&](const Host &h) { return h.sessionId == session; });
+        if (found == roster.hosts.end()) {
+            roster.hosts.append(Host {m_state.newId(QStringLiteral("host_")), session});
+            found = roster.hosts.end() - 1;
+        }
+        Host &host = *found;
+        host.name = hostInfo.value(QStringLiteral("name")).toString();
+        host.platform = hostInfo.value(QStringLiteral("platform")).toString();
+        host.app = hostInfo.value(QStringLiteral("app")).toString();
+        host.launchable = hostInfo.value(QStringLiteral("launchable_agents")).toArray();
+        host.agentIds.clear();
+        for (const QJsonValue &id : ids.toArray())
+            host.agentIds << id.toString();
+        host.lastSeen = now();
+
+        QJsonArray rows;
+        QJsonArray conflicts;
+        for (const QString &agentId : std::as_const(host.agentIds)) {
+            rows.append(QJsonObject {{QStringLiteral("agent_id"), agentId},
+                                     {QStringLiteral("status"), QStringLiteral("online")}});
+            for (const Host &other : std::as_const(roster.hosts)) {
+                if (other.sessionId == session || !isOnline(other, now())
+                    || !other.agentIds.contains(agentId))
+                    continue;
+                conflicts.append(
+                    QJsonObject {{QStringLiteral("agent_id"), agentId},
+                                 {QStringLiteral("held_by_session_id"), other.sessionId},
+                                 {QStringLiteral("held_by_host"),
+                                  QJsonObject {{QStringLiteral("host_id"), other.id},
+                                               {QStringLiteral("name"), other.name}}}});
+                break;
             }
-            roster.agents.append(row);
-            return ok(request, agentJson(roster, row, now()), {}, 201);
-        });
+        }
+        QJsonObject meta;
+        if (!conflicts.isEmpty())
+            meta.insert(QStringLiteral("presence_conflicts"), conflicts);
+        return ok(request, rows, meta);
     }
 
-    HttpResponse setRoles(const HttpRequest &request, const Caller &caller)
+    HttpResponse hosts(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
-            if (index < 0)
-                return notFound(request, QStringLiteral("No such agent."));
-            const QJsonValue roles
-                = request.jsonBody().value_or(QJsonObject()).value(QStringLiteral("roles"));
-            if (!roles.isArray())
-                return badRequest(request, QStringLiteral("roles must be a list."));
-            for (const QJsonValue &role : roles.toArray()) {
-                if (!role.isString())
-                    return badRequest(request, QStringLiteral("roles must be a list of text."));
-            }
-            roster.agents[index].insert(QStringLiteral("roles"), roles);
-            return ok(request,
-                      QJsonObject {{QStringLiteral("agent_id"),
-                                    roster.agents[index].value(QStringLiteral("agent_id"))},
-                                   {QStringLiteral("roles"), roles}});
-        });
+        Roster::Workspace &roster = rosterOf(workspace);
+        QJsonArray rows;
+        for (const Host &host : std::as_const(roster.hosts)) {
+            rows.append(QJsonObject {{QStringLiteral("id"), host.id},
+                                     {QStringLiteral("session_id"), host.sessionId},
+                                     {QStringLiteral("name"), host.name},
+                                     {QStringLiteral("platform"), host.platform},
+                                     {QStringLiteral("app"), host.app},
+                                     {QStringLiteral("launchable_agents"), host.launchable},
+                                     {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
+                                     {QStringLiteral("online"), isOnline(host, now())}});
+        }
+        return ok(request, rows);
     }
 
-    HttpResponse presence(const HttpRequest &request, const Caller &caller)
+    HttpResponse commands(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-            const QString session = body.value(QStringLiteral("host_session_id")).toString();
-            const QJsonValue ids = body.value(QStringLiteral("agent_ids"));
-            if (session.isEmpty() || !ids.isArray())
-                return badRequest(request,
-                                  QStringLiteral("Presence needs agent_ids and host_session_id."));
-            const QJsonObject hostInfo = body.value(QStringLiteral("host")).toObject();
-            auto found = std::find_if(roster.hosts.begin(), roster.hosts.end(),
-                                      [&](const Host &h) { return h.sessionId == session; });
-            if (found == roster.hosts.end()) {
-                roster.hosts.append(Host {m_state.newId(QStringLiteral("host_")), session});
-                found = roster.hosts.end() - 1;
-            }
-            Host &host = *found;
-            host.name = hostInfo.value(QStringLiteral("name")).toString();
-            host.platform = hostInfo.value(QStringLiteral("platform")).toString();
-            host.app = hostInfo.value(QStringLiteral("app")).toString();
-            host.launchable = hostInfo.value(QStringLiteral("launchable_agents")).toArray();
-            host.agentIds.clear();
-            for (const QJsonValue &id : ids.toArray())
-                host.agentIds << id.toString();
-            host.lastSeen = now();
-
-            QJsonArray rows;
-            QJsonArray conflicts;
-            for (const QString &agentId : std::as_const(host.agentIds)) {
-                rows.append(QJsonObject {{QStringLiteral("agent_id"), agentId},
-                                         {QStringLiteral("status"), QStringLiteral("online")}});
-                for (const Host &other : std::as_const(roster.hosts)) {
-                    if (other.sessionId == session || !isOnline(other, now())
-                        || !other.agentIds.contains(agentId))
-                        continue;
-                    conflicts.append(
-                        QJsonObject {{QStringLiteral("agent_id"), agentId},
-                                     {QStringLiteral("held_by_session_id"), other.sessionId},
-                                     {QStringLiteral("held_by_host"),
-                                      QJsonObject {{QStringLiteral("host_id"), other.id},
-                                                   {QStringLiteral("name"), other.name}}}});
-                    break;
-                }
-            }
-            QJsonObject meta;
-            if (!conflicts.isEmpty())
-                meta.insert(QStringLiteral("presence_conflicts"), conflicts);
-            return ok(request, rows, meta);
-        });
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QString hostId = request.param(QStringLiteral("host"));
+        if (!findHost(roster, hostId))
+            return notFound(request, QStringLiteral("No such host."));
+        expireCommands(roster, now());
+        const bool pendingOnly
+            = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
+        QJsonArray rows;
+        for (const Roster::Command &command : std::as_const(roster.commands)) {
+            if (command.hostId == hostId
+                && (!pendingOnly || command.status == QStringLiteral("requested")))
+                rows.append(commandJson(roster, command));
+        }
+        return ok(request, rows);
     }
 
-    HttpResponse hosts(const HttpRequest &request, const Caller &caller)
+    HttpResponse sendCommand(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            QJsonArray rows;
-            for (const Host &host : std::as_const(roster.hosts)) {
-                rows.append(
-                    QJsonObject {{QStringLiteral("id"), host.id},
-                                 {QStringLiteral("session_id"), host.sessionId},
-                                 {QStringLiteral("name"), host.name},
-                                 {QStringLiteral("platform"), host.platform},
-                                 {QStringLiteral("app"), host.app},
-                                 {QStringLiteral("launchable_agents"), host.launchable},
-                                 {QStringLiteral("last_seen_at"), wireTimestamp(host.lastSeen)},
-                                 {QStringLiteral("online"), isOnline(host, now())}});
-            }
-            return ok(request, rows);
-        });
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QString hostId = request.param(QStringLiteral("host"));
+        if (!findHost(roster, hostId))
+            return notFound(request, QStringLiteral("No such host."));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString agentId = body.value(QStringLiteral("agent_id")).toString();
+        const QString action = body.value(QStringLiteral("action")).toString();
+        static const QStringList actions = {QStringLiteral("start"), QStringLiteral("stop"),
+                                            QStringLiteral("pause"), QStringLiteral("resume")};
+        if (agentId.isEmpty() || !actions.contains(action))
+            return badRequest(request,
+                              QStringLiteral("A command needs an agent_id and an "
+                                             "action: start, stop, pause or resume."));
+        const Roster::Command &command
+            = queueCommand(m_state, roster, hostId, agentId, action, now());
+        return ok(request, commandJson(roster, command), {}, 201);
     }
 
-    HttpResponse commands(const HttpRequest &request, const Caller &caller)
+    HttpResponse commandStatus(const HttpRequest &request, const Caller &,
+                               const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QString hostId = request.param(QStringLiteral("host"));
-            if (!findHost(roster, hostId))
-                return notFound(request, QStringLiteral("No such host."));
-            expireCommands(roster, now());
-            const bool pendingOnly
-                = request.queryValue(QStringLiteral("pending")) == QStringLiteral("1");
-            QJsonArray rows;
-            for (const Roster::Command &command : std::as_const(roster.commands)) {
-                if (command.hostId == hostId
-                    && (!pendingOnly || command.status == QStringLiteral("requested")))
-                    rows.append(commandJson(roster, command));
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QString hostId = request.param(QStringLiteral("host"));
+        const QString commandId = request.param(QStringLiteral("command"));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString status = body.value(QStringLiteral("status")).toString();
+        static const QStringList statuses
+            = {QStringLiteral("acked"), QStringLiteral("completed"), QStringLiteral("failed")};
+        if (!statuses.contains(status))
+            return badRequest(request, QStringLiteral("status is acked, completed or failed."));
+        for (Roster::Command &command : roster.commands) {
+            if (command.id == commandId && command.hostId == hostId) {
+                command.status = status;
+                command.error = body.value(QStringLiteral("error")).toString();
+                return ok(request, commandJson(roster, command));
             }
-            return ok(request, rows);
-        });
-    }
-
-    HttpResponse sendCommand(const HttpRequest &request, const Caller &caller)
-    {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QString hostId = request.param(QStringLiteral("host"));
-            if (!findHost(roster, hostId))
-                return notFound(request, QStringLiteral("No such host."));
-            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-            const QString agentId = body.value(QStringLiteral("agent_id")).toString();
-            const QString action = body.value(QStringLiteral("action")).toString();
-            static const QStringList actions = {QStringLiteral("start"), QStringLiteral("stop"),
-                                                QStringLiteral("pause"), QStringLiteral("resume")};
-            if (agentId.isEmpty() || !actions.contains(action))
-                return badRequest(request,
-                                  QStringLiteral("A command needs an agent_id and an "
-                                                 "action: start, stop, pause or resume."));
-            const Roster::Command &command
-                = queueCommand(m_state, roster, hostId, agentId, action, now());
-            return ok(request, commandJson(roster, command), {}, 201);
-        });
-    }
-
-    HttpResponse commandStatus(const HttpRequest &request, const Caller &caller)
-    {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QString hostId = request.param(QStringLiteral("host"));
-            const QString commandId = request.param(QStringLiteral("command"));
-            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-            const QString status = body.value(QStringLiteral("status")).toString();
-            static const QStringList statuses
-                = {QStringLiteral("acked"), QStringLiteral("completed"), QStringLiteral("failed")};
-            if (!statuses.contains(status))
-                return badRequest(request, QStringLiteral("status is acked, completed or failed."));
-            for (Roster::Command &command : roster.commands) {
-                if (command.id == commandId && command.hostId == hostId) {
-                    command.status = status;
-                    command.error = body.value(QStringLiteral("error")).toString();
-                    return ok(request, commandJson(roster, command));
-                }
-            }
-            return notFound(request, QStringLiteral("No such command."));
-        });
+        }
+        return notFound(request, QStringLiteral("No such command."));
     }
 
     // "online" starts the agent on a host that can launch it; "offline" stops it where it runs.
-    HttpResponse presenceCommand(const HttpRequest &request, const Caller &caller)
+    HttpResponse presenceCommand(const HttpRequest &request, const Caller &,
+                                 const Workspace &workspace)
     {
-        return withRoster(request, caller, [&](Roster::Workspace &roster) {
-            const QString agentId = request.param(QStringLiteral("agent"));
-            const QString action = request.jsonBody()
-                                       .value_or(QJsonObject())
-                                       .value(QStringLiteral("action"))
-                                       .toString();
-            if (action != QStringLiteral("online") && action != QStringLiteral("offline"))
-                return badRequest(request, QStringLiteral("action is online or offline."));
-            const Host *running = hostRunning(roster, agentId, now());
-            if ((action == QStringLiteral("online")) == bool(running))
-                return ok(request,
-                          QJsonObject {{QStringLiteral("no_op"), true},
-                                       {QStringLiteral("message"),
-                                        running ? QStringLiteral("Already online.")
-                                                : QStringLiteral("Already offline.")}});
-            QString hostId;
-            if (running) {
-                hostId = running->id;
-            } else {
-                for (const Host &host : std::as_const(roster.hosts)) {
-                    if (!isOnline(host, now()))
-                        continue;
-                    for (const QJsonValue &launchable : host.launchable) {
-                        if (launchable.toObject().value(QStringLiteral("agent_id")).toString()
-                            == agentId)
-                            hostId = host.id;
-                    }
+        Roster::Workspace &roster = rosterOf(workspace);
+        const QString agentId = request.param(QStringLiteral("agent"));
+        const QString action
+            = request.jsonBody().value_or(QJsonObject()).value(QStringLiteral("action")).toString();
+        if (action != QStringLiteral("online") && action != QStringLiteral("offline"))
+            return badRequest(request, QStringLiteral("action is online or offline."));
+        const Host *running = hostRunning(roster, agentId, now());
+        if ((action == QStringLiteral("online")) == bool(running))
+            return ok(request,
+                      QJsonObject {{QStringLiteral("no_op"), true},
+                                   {QStringLiteral("message"),
+                                    running ? QStringLiteral("Already online.")
+                                            : QStringLiteral("Already offline.")}});
+        QString hostId;
+        if (running) {
+            hostId = running->id;
+        } else {
+            for (const Host &host : std::as_const(roster.hosts)) {
+                if (!isOnline(host, now()))
+                    continue;
+                for (const QJsonValue &launchable : host.launchable) {
+                    if (launchable.toObject().value(QStringLiteral("agent_id")).toString()
+                        == agentId)
+                        hostId = host.id;
                 }
             }
-            // A second ask while the first is still on its way gets that same command back.
-            const QString commandAction
-                = running ? QStringLiteral("stop") : QStringLiteral("start");
-            expireCommands(roster, now());
-            for (const Roster::Command &command : std::as_const(roster.commands)) {
-                if (command.agentId == agentId && command.action == commandAction
-                    && (command.status == QStringLiteral("requested")
-                        || command.status == QStringLiteral("acked"))) {
-                    QJsonObject row = commandJson(roster, command);
-                    row.insert(QStringLiteral("deduplicated"), true);
-                    return ok(request, row);
-                }
+        }
+        // A second ask while the first is still on its way gets that same command back.
+        const QString commandAction = running ? QStringLiteral("stop") : QStringLiteral("start");
+        expireCommands(roster, now());
+        for (const Roster::Command &command : std::as_const(roster.commands)) {
+            if (command.agentId == agentId && command.action == commandAction
+                && (command.status == QStringLiteral("requested")
+                    || command.status == QStringLiteral("acked"))) {
+                QJsonObject row = commandJson(roster, command);
+                row.insert(QStringLiteral("deduplicated"), true);
+                return ok(request, row);
             }
-            if (hostId.isEmpty())
-                return failure(request, 409, QStringLiteral("no_host_available"),
-                               QStringLiteral("No online host can start this agent."));
-            const Roster::Command &command
-                = queueCommand(m_state, roster, hostId, agentId, commandAction, now());
-            return ok(request, commandJson(roster, command), {}, 201);
-        });
+        }
+        if (hostId.isEmpty())
+            return failure(request, 409, QStringLiteral("no_host_available"),
+                           QStringLiteral("No online host can start this agent."));
+        const Roster::Command &command
+            = queueCommand(m_state, roster, hostId, agentId, commandAction, now());
+        return ok(request, commandJson(roster, command), {}, 201);
     }
 
 private:
@@ -373,27 +356,21 @@ private:
 void registerAgentRoutes(LocalCloudServer &server)
 {
     auto routes = std::make_shared<AgentRoutes>(server);
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    const QString base = QStringLiteral("/api/workspaces/{ws}");
-    const auto add
-        = [&](const char *method, const QString &path, HttpResponse (AgentRoutes::*handler)(R, C)) {
-              router.add(
-                  method, base + path,
-                  [routes, handler](R r, C c) { return (routes.get()->*handler)(r, c); },
-                  Access::UserOrKey);
-          };
-    add("GET", QStringLiteral("/agents"), &AgentRoutes::list);
-    add("POST", QStringLiteral("/agents"), &AgentRoutes::create);
-    add("POST", QStringLiteral("/agents/presence"), &AgentRoutes::presence);
-    add("POST", QStringLiteral("/agents/{agent}/roles"), &AgentRoutes::setRoles);
-    add("POST", QStringLiteral("/agents/{agent}/presence-command"), &AgentRoutes::presenceCommand);
-    add("GET", QStringLiteral("/hosts"), &AgentRoutes::hosts);
-    add("GET", QStringLiteral("/hosts/{host}/commands"), &AgentRoutes::commands);
-    add("POST", QStringLiteral("/hosts/{host}/commands"), &AgentRoutes::sendCommand);
-    add("POST", QStringLiteral("/hosts/{host}/commands/{command}/status"),
-        &AgentRoutes::commandStatus);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/agents"), routes, &AgentRoutes::list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents/presence"), routes,
+                      &AgentRoutes::presence);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/roles"), routes,
+                      &AgentRoutes::setRoles);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/presence-command"), routes,
+                      &AgentRoutes::presenceCommand);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/hosts"), routes, &AgentRoutes::hosts);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/hosts/{host}/commands"), routes,
+                      &AgentRoutes::commands);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/hosts/{host}/commands"), routes,
+                      &AgentRoutes::sendCommand);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/hosts/{host}/commands/{command}/status"),
+                      routes, &AgentRoutes::commandStatus);
 }
 
 } // namespace LocalCloud

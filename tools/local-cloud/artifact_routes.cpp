@@ -15,12 +15,9 @@ struct ArtifactBytes
     QHash<QString, QByteArray> bytes;
 };
 
-HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QString filename = request.queryValue(QStringLiteral("filename")).value_or(QString());
     if (filename.trimmed().isEmpty())
         return badRequest(request, QStringLiteral("An upload needs a filename."));
@@ -34,22 +31,19 @@ HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller 
                                {QStringLiteral("kind"), kind},
                                {QStringLiteral("size_bytes"), qint64(request.body.size())}};
     const QJsonObject &object = state.area<MemoryObjects>().create(
-        state, workspace->id, QStringLiteral("artifact"), filename, content);
+        state, workspace.id, QStringLiteral("artifact"), filename, content);
     const QString id = object.value(QStringLiteral("id")).toString();
     state.area<ArtifactBytes>().bytes.insert(id, request.body);
     QJsonObject ref = content;
     ref.insert(QStringLiteral("object_id"), id);
-    return ok(request, ref, {{"workspace_id", workspace->id}}, 201);
+    return ok(request, ref, {{"workspace_id", workspace.id}}, 201);
 }
 
-HttpResponse content(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse content(CloudState &state, const HttpRequest &request, const Caller &,
+                     const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QString id = request.param(QStringLiteral("object"));
-    const QJsonObject *object = state.area<MemoryObjects>().find(workspace->id, id);
+    const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id);
     const auto &stored = state.area<ArtifactBytes>().bytes;
     if (!object || !stored.contains(id))
         return notFound(request, QStringLiteral("No such file."));
@@ -67,15 +61,8 @@ HttpResponse content(CloudState &state, const HttpRequest &request, const Caller
 
 void registerArtifactRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    server.router().add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/artifacts"),
-        [&state](R r, C c) { return upload(state, r, c); }, Access::UserOrKey);
-    server.router().add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/artifacts/{object}/content"),
-        [&state](R r, C c) { return content(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/artifacts"), upload);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/artifacts/{object}/content"), content);
 }
 
 } // namespace LocalCloud

@@ -11,34 +11,29 @@ namespace LocalCloud {
 
 namespace {
 
-HttpResponse createTask(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse createTask(CloudState &state, const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QString title = body.value(QStringLiteral("title")).toString().trimmed();
     if (title.isEmpty())
         return badRequest(request, QStringLiteral("title is required."));
     // Announced as the key's agent, else as the person.
     const QJsonObject task = state.area<TaskBoard>().create(
-        state, workspace->id,
+        state, workspace.id,
         {title, body.value(QStringLiteral("summary")).toString().trimmed(),
-         body.value(QStringLiteral("due_date")), caller.keyAgentId.value_or(QStringLiteral("manual")),
+         body.value(QStringLiteral("due_date")),
+         caller.keyAgentId.value_or(QStringLiteral("manual")),
          caller.keyAgentId.value_or(caller.userId)});
     return ok(request, task, {}, 201);
 }
 
-HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     BoardObjects &board = state.area<BoardObjects>();
     const QString roomId = request.param(QStringLiteral("id"));
-    const QJsonObject *room = board.object(workspace->id, roomId);
+    const QJsonObject *room = board.object(workspace.id, roomId);
     if (!room || room->value(QStringLiteral("type")).toString() != QStringLiteral("work_package"))
         return notFound(request, QStringLiteral("No such work package."));
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
@@ -46,7 +41,7 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
     const QString edgeType = body.value(QStringLiteral("edge_type")).toString();
     if (target.isEmpty() || edgeType.isEmpty())
         return badRequest(request, QStringLiteral("target_object_id and edge_type are required."));
-    if (!board.object(workspace->id, target) && !state.area<TaskBoard>().task(workspace->id, target))
+    if (!board.object(workspace.id, target) && !state.area<TaskBoard>().task(workspace.id, target))
         return notFound(request, QStringLiteral("No such object."));
     QJsonObject edge {{QStringLiteral("id"), state.newId(QStringLiteral("edge_"))},
                       {QStringLiteral("source"), roomId},
@@ -55,7 +50,7 @@ HttpResponse attach(CloudState &state, const HttpRequest &request, const Caller 
                       {QStringLiteral("created_at"), state.timestamp()}};
     if (body.value(QStringLiteral("metadata")).isObject())
         edge.insert(QStringLiteral("metadata"), body.value(QStringLiteral("metadata")));
-    board.edges[workspace->id].append(edge);
+    board.edges[workspace.id].append(edge);
     return ok(request, edge, {}, 201);
 }
 
@@ -114,16 +109,8 @@ const QJsonObject *BoardObjects::object(const QString &workspaceId, const QStrin
 
 void registerBoardRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/tasks"),
-        [&state](R r, C c) { return createTask(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/work-packages/{id}/attach"),
-        [&state](R r, C c) { return attach(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks"), createTask);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/attach"), attach);
 }
 
 } // namespace LocalCloud

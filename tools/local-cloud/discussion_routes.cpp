@@ -16,31 +16,25 @@ struct Discussions
     QHash<QString, QList<QJsonObject>> rows;
 };
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     QJsonArray rows;
-    for (const QJsonObject &row : state.area<Discussions>().rows.value(workspace->id))
+    for (const QJsonObject &row : state.area<Discussions>().rows.value(workspace.id))
         rows.append(row);
     return ok(request, rows);
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QString name = body.value(QStringLiteral("name")).toString().trimmed();
     if (name.isEmpty())
         return badRequest(request, QStringLiteral("A discussion needs a name."));
     const QString now = state.timestamp();
     QJsonObject row {{QStringLiteral("id"), state.newId(QStringLiteral("disc_"))},
-                     {QStringLiteral("workspace_id"), workspace->id},
+                     {QStringLiteral("workspace_id"), workspace.id},
                      {QStringLiteral("name"), name},
                      {QStringLiteral("created_at"), now},
                      {QStringLiteral("updated_at"), now}};
@@ -49,7 +43,7 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
         if (!value.isEmpty())
             row.insert(QLatin1String(key), value);
     }
-    state.area<Discussions>().rows[workspace->id].append(row);
+    state.area<Discussions>().rows[workspace.id].append(row);
     return ok(request, row, {}, 201);
 }
 
@@ -57,15 +51,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
 
 void registerDiscussionRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    server.router().add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/discussions"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    server.router().add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/discussions"),
-        [&state](R r, C c) { return create(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/discussions"), list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), create);
 }
 
 } // namespace LocalCloud

@@ -29,12 +29,9 @@ std::optional<QString> nonEmptyText(const QJsonObject &json, const QString &key)
     return value.toString();
 }
 
-HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &caller,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !nonEmptyText(*body, QStringLiteral("topic"))
         || !nonEmptyText(*body, QStringLiteral("type")))
@@ -63,9 +60,8 @@ HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &c
         event.source = QStringLiteral("manual");
         event.actorId = caller.userId;
     }
-    const QJsonObject stored
-        = state.area<EventLog>().append(state, workspace->id, std::move(event));
-    return ok(request, stored, {{"workspace_id", workspace->id}}, 201);
+    const QJsonObject stored = state.area<EventLog>().append(state, workspace.id, std::move(event));
+    return ok(request, stored, {{"workspace_id", workspace.id}}, 201);
 }
 
 bool matches(const QJsonObject &event, const HttpRequest &request)
@@ -112,12 +108,9 @@ std::optional<qint64> integerQuery(const HttpRequest &request, const QString &ke
     return number;
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     bool bad = false;
     const std::optional<qint64> after = integerQuery(request, QStringLiteral("after"), &bad);
     const std::optional<qint64> before = integerQuery(request, QStringLiteral("before"), &bad);
@@ -126,10 +119,10 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     if (bad || limit < 1)
         return badRequest(request, QStringLiteral("after, before and limit take whole numbers."));
     const qsizetype take = qsizetype(std::min<qint64>(limit, maxEventLimit));
-    state.area<EventLog>().catchUp(state, workspace->id);
+    state.area<EventLog>().catchUp(state, workspace.id);
 
     QList<QJsonObject> filtered;
-    for (const QJsonObject &event : state.area<EventLog>().events(workspace->id)) {
+    for (const QJsonObject &event : state.area<EventLog>().events(workspace.id)) {
         if (matches(event, request))
             filtered.append(event);
     }
@@ -168,7 +161,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
         hasOlder = !filtered.isEmpty() && seqOf(filtered.first()) < oldest;
     }
     data.insert(QStringLiteral("has_older"), hasOlder);
-    return ok(request, data, {{"workspace_id", workspace->id}});
+    return ok(request, data, {{"workspace_id", workspace.id}});
 }
 
 } // namespace
@@ -179,31 +172,22 @@ void registerEventRoutes(LocalCloudServer &server)
     Router &router = server.router();
     using R = const HttpRequest &;
     using C = const Caller &;
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/events"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/events"),
-        [&state](R r, C c) { return post(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/events"), list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/events"), post);
 
     // The same wakes as Server-Sent Events, one "data:" line each, for clients without a socket.
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/events/stream"),
-        [&state](R r, C c) {
-            HttpResponse refusal;
-            const Workspace *workspace = reachWorkspace(state, r, c, &refusal);
-            if (!workspace)
-                return refusal;
-            HttpResponse response;
-            response.contentType = QByteArrayLiteral("text/event-stream");
-            response.headers.append(
-                {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
-            response.streamOpened = [&state, id = workspace->id](ResponseStream *stream) {
-                state.area<EventLog>().addEventStream(id, stream);
-            };
-            return response;
-        },
-        Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/events/stream"),
+                      [](CloudState &state, R, C, const Workspace &workspace) {
+                          HttpResponse response;
+                          response.contentType = QByteArrayLiteral("text/event-stream");
+                          response.headers.append(
+                              {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});
+                          response.streamOpened
+                              = [&state, id = workspace.id](ResponseStream *stream) {
+                                    state.area<EventLog>().addEventStream(id, stream);
+                                };
+                          return response;
+                      });
 
     // One wake frame per append goes to every socket of the workspace.
     router.addWebSocket(

@@ -14,32 +14,26 @@ namespace {
 
 constexpr int maxFactPage = 250;
 
-HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse read(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
-    const auto &rows = state.area<Facts>().rows[workspace->id];
+    const auto &rows = state.area<Facts>().rows[workspace.id];
     const auto found = rows.constFind(request.param(QStringLiteral("key")));
     if (found == rows.cend())
         return notFound(request, QStringLiteral("No such fact."));
     return ok(request, *found);
 }
 
-HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &,
+                   const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || !body->contains(QStringLiteral("value")))
         return badRequest(request, QStringLiteral("A fact needs a value."));
     const QString key = request.param(QStringLiteral("key"));
     if (key.isEmpty())
         return badRequest(request, QStringLiteral("A fact needs a key."));
-    auto &rows = state.area<Facts>().rows[workspace->id];
+    auto &rows = state.area<Facts>().rows[workspace.id];
     QJsonObject row = rows.value(key);
     if (row.isEmpty()) {
         row.insert(QStringLiteral("key"), key);
@@ -53,12 +47,9 @@ HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &
     return ok(request, row);
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QString prefix = request.queryValue(QStringLiteral("prefix")).value_or(QString());
     // The cursor is the last key of the previous page; empty means the first page.
     const QString cursor = request.queryValue(QStringLiteral("cursor")).value_or(QString());
@@ -70,7 +61,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
         return badRequest(request, QStringLiteral("limit takes a positive whole number."));
     limit = std::min(limit, maxFactPage);
 
-    const auto &rows = state.area<Facts>().rows[workspace->id];
+    const auto &rows = state.area<Facts>().rows[workspace.id];
     QJsonArray page;
     bool more = false;
     for (auto row = rows.lowerBound(cursor.isEmpty() ? prefix : cursor); row != rows.cend();
@@ -93,16 +84,13 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
 }
 
 // With nothing seeded the server finds no fault.
-HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Caller &,
+                      const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     if (!request.jsonBody())
         return badRequest(request, QStringLiteral("The body must be an object."));
     const QJsonArray findings = state.area<Facts>()
-                                    .rows[workspace->id]
+                                    .rows[workspace.id]
                                     .value(QStringLiteral("diagnose:findings"))
                                     .value(QStringLiteral("value"))
                                     .toArray();
@@ -118,22 +106,10 @@ HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Calle
 
 void registerFactRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/facts"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/facts/{key}"),
-        [&state](R r, C c) { return read(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "PUT", QStringLiteral("/api/workspaces/{ws}/facts/{key}"),
-        [&state](R r, C c) { return write(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/diagnose"),
-        [&state](R r, C c) { return diagnose(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), read);
+    addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), write);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);
 }
 
 } // namespace LocalCloud

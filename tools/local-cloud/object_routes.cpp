@@ -14,12 +14,9 @@ namespace {
 constexpr qint64 defaultObjectLimit = 50;
 constexpr qint64 maxObjectLimit = 250;
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     qint64 limit = defaultObjectLimit;
     if (const auto text = request.queryValue(QStringLiteral("limit"))) {
         bool ok = false;
@@ -35,7 +32,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     const auto cursor = request.queryValue(QStringLiteral("cursor"));
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
-    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace->id)) {
+    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
         const QString id = object.value(QStringLiteral("id")).toString();
         if (!pastCursor) {
             pastCursor = id == *cursor;
@@ -49,39 +46,29 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
             break;
         rows.append(object);
     }
-    return ok(request, rows, {{"workspace_id", workspace->id}});
+    return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
     if (!body || body->value(QStringLiteral("type")).toString().trimmed().isEmpty())
         return badRequest(request, QStringLiteral("An object needs a type."));
     const QJsonValue metadata = body->value(QStringLiteral("metadata"));
     const QJsonObject &object = state.area<MemoryObjects>().create(
-        state, workspace->id, body->value(QStringLiteral("type")).toString(),
+        state, workspace.id, body->value(QStringLiteral("type")).toString(),
         body->value(QStringLiteral("title")).toString(), body->value(QStringLiteral("content")),
         metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt);
-    return ok(request, object, {{"workspace_id", workspace->id}}, 201);
+    return ok(request, object, {{"workspace_id", workspace.id}}, 201);
 }
 
 } // namespace
 
 void registerObjectRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    server.router().add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/objects"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    server.router().add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/objects"),
-        [&state](R r, C c) { return create(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), create);
 }
 
 } // namespace LocalCloud

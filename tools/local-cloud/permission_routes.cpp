@@ -27,16 +27,13 @@ QJsonObject withEffectiveStatus(QJsonObject request, const QString &now)
     return request;
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QString now = state.timestamp();
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
     QJsonArray rows;
-    for (const QJsonObject &row : state.area<PermissionRequests>().requests.value(workspace->id)) {
+    for (const QJsonObject &row : state.area<PermissionRequests>().requests.value(workspace.id)) {
         const QJsonObject shown = withEffectiveStatus(row, now);
         if (!status || shown.value(QStringLiteral("effective_status")).toString() == *status)
             rows.append(shown);
@@ -44,12 +41,9 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     return ok(request, rows);
 }
 
-HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller &caller,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QJsonObject body = request.jsonBody().value_or(QJsonObject());
     const QString decision = body.value(QStringLiteral("decision")).toString();
     static const QStringList decisions
@@ -57,7 +51,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
     if (!decisions.contains(decision))
         return badRequest(request, QStringLiteral("decision is approve, allow_always or deny."));
     const QString now = state.timestamp();
-    for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace->id]) {
+    for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace.id]) {
         if (row.value(QStringLiteral("id")).toString() != request.param(QStringLiteral("id")))
             continue;
         const QString current = effectiveStatus(row, now);
@@ -83,7 +77,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
                                   {},
                                   QStringLiteral("manual"),
                                   caller.userId};
-        state.area<EventLog>().append(state, workspace->id, std::move(event));
+        state.area<EventLog>().append(state, workspace.id, std::move(event));
         return ok(request, shown);
     }
     return notFound(request, QStringLiteral("No such permission request."));
@@ -124,16 +118,8 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
 
 void registerPermissionRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/permission-requests"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/permission-requests/{id}/decide"),
-        [&state](R r, C c) { return decide(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/permission-requests"), list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests/{id}/decide"), decide);
 }
 
 } // namespace LocalCloud

@@ -1,5 +1,7 @@
 #include "routes.h"
 
+#include "local_cloud_server.h"
+
 namespace LocalCloud {
 
 void registerAllRoutes(LocalCloudServer &server)
@@ -18,6 +20,22 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);
+}
+
+void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
+                       WorkspaceHandler handler)
+{
+    CloudState &state = server.state();
+    server.router().add(
+        method, QStringLiteral("/api/workspaces/{ws}") + path,
+        [&state, handler = std::move(handler)](const HttpRequest &request, const Caller &caller) {
+            HttpResponse refusal;
+            Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+            if (!workspace)
+                return refusal;
+            return handler(state, request, caller, *workspace);
+        },
+        Access::UserOrKey);
 }
 
 } // namespace LocalCloud

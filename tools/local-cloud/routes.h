@@ -1,5 +1,13 @@
 #pragma once
 
+#include "cloud_state.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
 namespace LocalCloud {
 
 class LocalCloudServer;
@@ -22,5 +30,26 @@ void registerDeviceRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);
+
+// A route's work once the caller has reached the workspace its "{ws}" names.
+using WorkspaceHandler = std::function<HttpResponse(CloudState &state, const HttpRequest &request,
+                                                    const Caller &caller, Workspace &workspace)>;
+
+// Registers `method` on "/api/workspaces/{ws}" + `path` for a user or a workspace key. A caller
+// who cannot reach the workspace gets reachWorkspace's refusal and `handler` does not run.
+void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
+                       WorkspaceHandler handler);
+
+// The same for a member function of a routes object the route keeps alive.
+template<typename Routes, typename Member>
+void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,
+                       std::shared_ptr<Routes> routes, Member member)
+{
+    addWorkspaceRoute(server, method, path,
+                      [routes, member](CloudState &, const HttpRequest &request,
+                                       const Caller &caller, Workspace &workspace) {
+                          return std::invoke(member, *routes, request, caller, workspace);
+                      });
+}
 
 } // namespace LocalCloud

@@ -20,31 +20,25 @@ HttpResponse ack(const HttpRequest &request, qint64 committed)
     return ok(request, QJsonObject {{QStringLiteral("committed_cursor"), committed}});
 }
 
-HttpResponse registerSubscriber(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse registerSubscriber(CloudState &state, const HttpRequest &request, const Caller &,
+                                const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
     const QString subscriber
         = body ? body->value(QStringLiteral("subscriber")).toString() : QString();
     if (subscriber.isEmpty())
         return badRequest(request, QStringLiteral("A subscription needs a subscriber."));
     Subscriptions &subscriptions = state.area<Subscriptions>();
-    const qint64 start = subscriptions.startAtHead ? state.area<EventLog>().head(workspace->id) : 0;
-    return ack(request, subscriptions.registerSubscriber(workspace->id, subscriber, start));
+    const qint64 start = subscriptions.startAtHead ? state.area<EventLog>().head(workspace.id) : 0;
+    return ack(request, subscriptions.registerSubscriber(workspace.id, subscriber, start));
 }
 
-HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QString subscriber = request.param(QStringLiteral("subscriber"));
     const std::optional<qint64> committed
-        = state.area<Subscriptions>().committed(workspace->id, subscriber);
+        = state.area<Subscriptions>().committed(workspace.id, subscriber);
     if (!committed)
         return notFound(request, QStringLiteral("No such subscriber; register it first."));
     bool limitOk = true;
@@ -54,11 +48,11 @@ HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &c
     if (!limitOk || limit < 0)
         return badRequest(request, QStringLiteral("limit takes a whole number."));
     const std::optional<QString> topic = request.queryValue(QStringLiteral("topic"));
-    state.area<EventLog>().catchUp(state, workspace->id);
+    state.area<EventLog>().catchUp(state, workspace.id);
 
     QJsonArray events;
     qint64 next = *committed;
-    for (const QJsonObject &event : state.area<EventLog>().events(workspace->id)) {
+    for (const QJsonObject &event : state.area<EventLog>().events(workspace.id)) {
         if (events.size() >= std::min(limit, maxPollLimit))
             break;
         const qint64 seq = event.value(QStringLiteral("seq")).toInteger();
@@ -77,18 +71,15 @@ HttpResponse poll(CloudState &state, const HttpRequest &request, const Caller &c
                            {QStringLiteral("next_cursor"), next}});
 }
 
-HttpResponse commit(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse commit(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
 {
-    HttpResponse refusal;
-    const Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QJsonObject> body = request.jsonBody();
     const QJsonValue cursor = body ? body->value(QStringLiteral("cursor")) : QJsonValue();
     if (!cursor.isDouble())
         return badRequest(request, QStringLiteral("A commit needs a numeric cursor."));
     const std::optional<qint64> committed = state.area<Subscriptions>().commit(
-        workspace->id, request.param(QStringLiteral("subscriber")), cursor.toInteger());
+        workspace.id, request.param(QStringLiteral("subscriber")), cursor.toInteger());
     if (!committed)
         return notFound(request, QStringLiteral("No such subscriber; register it first."));
     return ack(request, *committed);
@@ -126,19 +117,9 @@ std::optional<qint64> Subscriptions::commit(const QString &workspaceId, const QS
 
 void registerSubscriptionRoutes(LocalCloudServer &server)
 {
-    CloudState &state = server.state();
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/subscriptions"),
-        [&state](R r, C c) { return registerSubscriber(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/subscriptions/{subscriber}/poll"),
-        [&state](R r, C c) { return poll(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/subscriptions/{subscriber}/commit"),
-        [&state](R r, C c) { return commit(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/subscriptions"), registerSubscriber);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/subscriptions/{subscriber}/poll"), poll);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/subscriptions/{subscriber}/commit"), commit);
 }
 
 } // namespace LocalCloud

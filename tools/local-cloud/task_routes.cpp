@@ -11,12 +11,9 @@ namespace LocalCloud {
 
 namespace {
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
 {
-    HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
     bool limitOk = true;
     const int limit = request.queryValue(QStringLiteral("limit"))
@@ -32,7 +29,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
         return badRequest(request, QStringLiteral("Unknown cursor."));
 
     QList<QJsonObject> matching;
-    for (const QJsonObject &task : state.area<TaskBoard>().tasks(state, workspace->id)) {
+    for (const QJsonObject &task : state.area<TaskBoard>().tasks(state, workspace.id)) {
         const QString taskStatus = task.value(QLatin1String("content"))
                                        .toObject()
                                        .value(QLatin1String("status"))
@@ -43,27 +40,24 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &c
     QJsonArray page;
     for (qsizetype i = start; i < matching.size() && page.size() < limit; ++i)
         page.append(matching.at(i));
-    QJsonObject meta {{QStringLiteral("workspace_id"), workspace->id}};
+    QJsonObject meta {{QStringLiteral("workspace_id"), workspace.id}};
     if (start + page.size() < matching.size())
         meta.insert(QStringLiteral("next_cursor"), QString::number(start + page.size()));
     return ok(request, page, meta);
 }
 
-HttpResponse act(CloudState &state, const HttpRequest &request, const Caller &caller)
+HttpResponse act(CloudState &state, const HttpRequest &request, const Caller &,
+                 const Workspace &workspace)
 {
-    HttpResponse refusal;
-    Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
-    if (!workspace)
-        return refusal;
     const QJsonObject body = request.jsonBody().value_or(QJsonObject {});
     const TaskBoard::Outcome outcome
-        = state.area<TaskBoard>().act(state, workspace->id, request.param(QStringLiteral("task")),
+        = state.area<TaskBoard>().act(state, workspace.id, request.param(QStringLiteral("task")),
                                       request.param(QStringLiteral("verb")),
                                       body.value(QLatin1String("agent_id")).toString(), body);
     if (outcome.refusal)
         return failure(request, outcome.refusal->status, outcome.refusal->code,
                        outcome.refusal->message);
-    return ok(request, *outcome.task, {{QStringLiteral("workspace_id"), workspace->id}});
+    return ok(request, *outcome.task, {{QStringLiteral("workspace_id"), workspace.id}});
 }
 
 } // namespace
@@ -71,19 +65,12 @@ HttpResponse act(CloudState &state, const HttpRequest &request, const Caller &ca
 void registerTaskRoutes(LocalCloudServer &server)
 {
     CloudState &state = server.state();
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
     // Expired leases go back to the board before anyone reads the board or the log.
     state.area<EventLog>().catchUps.append([](CloudState &cloud, const QString &workspaceId) {
         cloud.area<TaskBoard>().sweepExpiredLeases(cloud, workspaceId);
     });
-    router.add(
-        "GET", QStringLiteral("/api/workspaces/{ws}/tasks"),
-        [&state](R r, C c) { return list(state, r, c); }, Access::UserOrKey);
-    router.add(
-        "POST", QStringLiteral("/api/workspaces/{ws}/tasks/{task}/{verb}"),
-        [&state](R r, C c) { return act(state, r, c); }, Access::UserOrKey);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/tasks"), list);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/tasks/{task}/{verb}"), act);
 }
 
 } // namespace LocalCloud

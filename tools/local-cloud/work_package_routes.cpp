@@ -52,16 +52,6 @@ public:
         : m_state(server.state())
     { }
 
-    template<typename Body>
-    HttpResponse inWorkspace(const HttpRequest &request, const Caller &caller, Body body)
-    {
-        HttpResponse refusal;
-        const Workspace *workspace = reachWorkspace(m_state, request, caller, &refusal);
-        if (!workspace)
-            return refusal;
-        return body(workspace->id);
-    }
-
     BoardObjects &board() { return m_state.area<BoardObjects>(); }
     QList<QJsonObject> &edges(const QString &ws) { return board().edges[ws]; }
 
@@ -84,19 +74,18 @@ public:
             : nullptr;
     }
 
-    HttpResponse create(const HttpRequest &request, const Caller &caller)
+    HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return inWorkspace(request, caller, [&](const QString &ws) {
-            const QJsonObject body = request.jsonBody().value_or(QJsonObject());
-            const QString objective = body.value(QStringLiteral("objective")).toString().trimmed();
-            if (objective.isEmpty())
-                return badRequest(request, QStringLiteral("A room needs an objective."));
-            const QJsonObject room = board().createWorkPackage(
-                m_state, ws,
-                {objective, body.value(QStringLiteral("name")).toString(),
-                 body.value(QStringLiteral("acceptance_criteria")).toArray()});
-            return ok(request, room, {}, 201);
-        });
+        const QString &ws = workspace.id;
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        const QString objective = body.value(QStringLiteral("objective")).toString().trimmed();
+        if (objective.isEmpty())
+            return badRequest(request, QStringLiteral("A room needs an objective."));
+        const QJsonObject room = board().createWorkPackage(
+            m_state, ws,
+            {objective, body.value(QStringLiteral("name")).toString(),
+             body.value(QStringLiteral("acceptance_criteria")).toArray()});
+        return ok(request, room, {}, 201);
     }
 
     QJsonObject rollup(const QString &ws, const QString &packageId)
@@ -129,72 +118,70 @@ public:
                 {QStringLiteral("agent_ids"), agentIds}, {QStringLiteral("by_status"), byStatus}};
     }
 
-    HttpResponse list(const HttpRequest &request, const Caller &caller)
+    HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return inWorkspace(request, caller, [&](const QString &ws) {
-            bool okLimit = true;
-            const qint64 limit
-                = request.queryValue(QStringLiteral("limit")).value_or("100").toLongLong(&okLimit);
-            if (!okLimit || limit < 1)
-                return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
-            m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
-            // Oldest first, as they were created.
-            QJsonArray rows;
-            for (const QJsonObject &object : std::as_const(board().objects[ws])) {
-                if (object.value(QStringLiteral("type")).toString() != workPackageType)
-                    continue;
-                if (rows.size() >= limit)
-                    break;
-                const QJsonObject content = object.value(QStringLiteral("content")).toObject();
-                QJsonObject row {{QStringLiteral("id"), object.value(QStringLiteral("id"))},
-                                 {QStringLiteral("objective"), content.value("objective")},
-                                 {QStringLiteral("status"), content.value("status")},
-                                 {QStringLiteral("created_at"), object.value("created_at")},
-                                 {QStringLiteral("updated_at"), object.value("updated_at")},
-                                 {QStringLiteral("tasks"),
-                                  rollup(ws, object.value(QStringLiteral("id")).toString())}};
-                if (content.contains(QStringLiteral("name")))
-                    row.insert(QStringLiteral("name"), content.value(QStringLiteral("name")));
-                rows.append(row);
-            }
-            return ok(request, rows);
-        });
+        const QString &ws = workspace.id;
+        bool okLimit = true;
+        const qint64 limit
+            = request.queryValue(QStringLiteral("limit")).value_or("100").toLongLong(&okLimit);
+        if (!okLimit || limit < 1)
+            return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+        m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
+        // Oldest first, as they were created.
+        QJsonArray rows;
+        for (const QJsonObject &object : std::as_const(board().objects[ws])) {
+            if (object.value(QStringLiteral("type")).toString() != workPackageType)
+                continue;
+            if (rows.size() >= limit)
+                break;
+            const QJsonObject content = object.value(QStringLiteral("content")).toObject();
+            QJsonObject row {{QStringLiteral("id"), object.value(QStringLiteral("id"))},
+                             {QStringLiteral("objective"), content.value("objective")},
+                             {QStringLiteral("status"), content.value("status")},
+                             {QStringLiteral("created_at"), object.value("created_at")},
+                             {QStringLiteral("updated_at"), object.value("updated_at")},
+                             {QStringLiteral("tasks"),
+                              rollup(ws, object.value(QStringLiteral("id")).toString())}};
+            if (content.contains(QStringLiteral("name")))
+                row.insert(QStringLiteral("name"), content.value(QStringLiteral("name")));
+            rows.append(row);
+        }
+        return ok(request, rows);
     }
 
-    HttpResponse detail(const HttpRequest &request, const Caller &caller)
+    HttpResponse detail(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
-        return inWorkspace(request, caller, [&](const QString &ws) {
-            const QString id = request.param(QStringLiteral("room"));
-            const QJsonObject *room = package(ws, id);
-            if (!room)
-                return notFound(request, QStringLiteral("No such room."));
-            m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
-            QJsonArray links;
-            for (const QJsonObject &edge : edges(ws)) {
-                const QString targetId = edge.value("target").toString();
-                const std::optional<QJsonObject> linked
-                    = edge.value("source").toString() == id ? target(ws, targetId) : std::nullopt;
-                if (!linked)
-                    continue;
-                const QString type = linked->value(QStringLiteral("type")).toString();
-                QJsonObject targetJson {{QStringLiteral("id"), targetId},
-                                        {QStringLiteral("title"), linked->value("title")},
-                                        {QStringLiteral("kind"), type},
-                                        {QStringLiteral("type"), type}};
-                if (type == taskType)
-                    targetJson.insert(QStringLiteral("task"), taskState(*linked));
-                QJsonObject link {{QStringLiteral("edge_id"), edge.value("id")},
-                                  {QStringLiteral("edge_type"), edge.value("type")},
-                                  {QStringLiteral("target"), targetJson},
-                                  {QStringLiteral("created_at"), edge.value("created_at")}};
-                if (edge.value("metadata").isObject())
-                    link.insert(QStringLiteral("metadata"), edge.value("metadata"));
-                links.append(link);
-            }
-            return ok(request,
-                      QJsonObject {{QStringLiteral("work_package"), *room},
-                                   {QStringLiteral("links"), links}});
-        });
+        const QString &ws = workspace.id;
+        const QString id = request.param(QStringLiteral("room"));
+        const QJsonObject *room = package(ws, id);
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
+        QJsonArray links;
+        for (const QJsonObject &edge : edges(ws)) {
+            const QString targetId = edge.value("target").toString();
+            const std::optional<QJsonObject> linked
+                = edge.value("source").toString() == id ? target(ws, targetId) : std::nullopt;
+            if (!linked)
+                continue;
+            const QString type = linked->value(QStringLiteral("type")).toString();
+            QJsonObject targetJson {{QStringLiteral("id"), targetId},
+                                    {QStringLiteral("title"), linked->value("title")},
+                                    {QStringLiteral("kind"), type},
+                                    {QStringLiteral("type"), type}};
+            if (type == taskType)
+                targetJson.insert(QStringLiteral("task"), taskState(*linked));
+            QJsonObject link {{QStringLiteral("edge_id"), edge.value("id")},
+                              {QStringLiteral("edge_type"), edge.value("type")},
+                              {QStringLiteral("target"), targetJson},
+                              {QStringLiteral("created_at"), edge.value("created_at")}};
+            if (edge.value("metadata").isObject())
+                link.insert(QStringLiteral("metadata"), edge.value("metadata"));
+            links.append(link);
+        }
+        return ok(request,
+                  QJsonObject {{QStringLiteral("work_package"), *room},
+                               {QStringLiteral("links"), links}});
     }
 
 private:
@@ -206,20 +193,12 @@ private:
 void registerWorkPackageRoutes(LocalCloudServer &server)
 {
     auto routes = std::make_shared<WorkPackageRoutes>(server);
-    Router &router = server.router();
-    using R = const HttpRequest &;
-    using C = const Caller &;
-    const QString base = QStringLiteral("/api/workspaces/{ws}");
-    const auto add = [&](const char *method, const QString &path,
-                         HttpResponse (WorkPackageRoutes::*handler)(R, C)) {
-        router.add(
-            method, base + path,
-            [routes, handler](R r, C c) { return (routes.get()->*handler)(r, c); },
-            Access::UserOrKey);
-    };
-    add("POST", QStringLiteral("/work-packages"), &WorkPackageRoutes::create);
-    add("GET", QStringLiteral("/work-packages"), &WorkPackageRoutes::list);
-    add("GET", QStringLiteral("/work-packages/{room}"), &WorkPackageRoutes::detail);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages"), routes,
+                      &WorkPackageRoutes::create);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/work-packages"), routes,
+                      &WorkPackageRoutes::list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/work-packages/{room}"), routes,
+                      &WorkPackageRoutes::detail);
 }
 
 } // namespace LocalCloud
