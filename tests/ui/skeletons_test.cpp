@@ -120,6 +120,20 @@ TEST(Skeleton, shimmerClockRunsOnlyWhileASkeletonIsVisible)
     EXPECT_FALSE(shimmer.isRunning());
 }
 
+TEST(Skeleton, deletingAShownSkeletonStopsTheClock)
+{
+    TestSupport::ManualClock clock;
+    ShimmerClock shimmer(clock);
+    QWidget host;
+    auto *shape = new TWSkeleton(shimmer, 8, 120, 12, 0, &host);
+    host.show();
+    ASSERT_TRUE(shimmer.isRunning());
+    delete shape;
+    EXPECT_FALSE(shimmer.isRunning());
+    host.hide();
+    EXPECT_FALSE(shimmer.isRunning());
+}
+
 TEST(Skeleton, reduceMotionNeverAnimates)
 {
     TestSupport::ManualClock clock;

@@ -152,6 +152,11 @@ TWSkeleton::TWSkeleton(ShimmerClock &clock, qreal cornerRadius, std::optional<qr
     });
 }
 
+TWSkeleton::~TWSkeleton()
+{
+    m_clock.unsubscribe(this);
+}
+
 QSize TWSkeleton::sizeHint() const
 {
     return {qCeil(m_width.value_or(40)), qCeil(m_height)};

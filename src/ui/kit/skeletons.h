@@ -61,6 +61,8 @@ class TWSkeleton : public QWidget
 public:
     TWSkeleton(ShimmerClock &clock, qreal cornerRadius, std::optional<qreal> width, qreal height,
                qreal phase, QWidget *parent = nullptr);
+    // A shape deleted while shown gets no hide event: leave the clock here too.
+    ~TWSkeleton() override;
 
     qreal phase() const { return m_phase; }
     bool animating() const { return m_animating; }
