@@ -417,15 +417,6 @@ void TWNewRoomButton::paintEvent(QPaintEvent *)
     }
 }
 
-int graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 std::optional<QString> limitText(const QString &value, int n)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);

@@ -151,5 +151,3 @@ private:
 std::optional<QString> limitText(const QString &value, int n);
 // Keeps a field's text to `n` user-perceived characters as it is edited.
 void limitText(QLineEdit *field, int n);
-// User-perceived characters (grapheme clusters).
-int graphemeCount(const QString &text);
