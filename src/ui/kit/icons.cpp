@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -41,6 +42,15 @@ QPixmap kitIconPixmap(const QString &name, int side, const QColor &color, qreal 
     QSvgRenderer *r = renderer(name);
     if (!r || side <= 0)
         return {};
+    // Painting asks for the same few tinted symbols over and over: render each once.
+    const QString key = QStringLiteral("tw-icon:%1:%2:%3:%4")
+                            .arg(name)
+                            .arg(side)
+                            .arg(quint64(color.rgba64()), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int px = qCeil(side * devicePixelRatio);
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -53,6 +63,7 @@ QPixmap kitIconPixmap(const QString &name, int side, const QColor &color, qreal 
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
