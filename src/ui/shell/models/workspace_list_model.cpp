@@ -28,6 +28,8 @@ QIcon unselectedIcon()
 WorkspaceListModel::WorkspaceListModel(WorkspaceSession &session, QObject *parent)
     : QAbstractListModel(parent)
     , m_session(session)
+    , m_selectedIcon(selectedIcon())
+    , m_unselectedIcon(unselectedIcon())
 {
     connect(&session, &WorkspaceSession::workspacesChanged, this, &WorkspaceListModel::reload);
     connect(&session, &WorkspaceSession::selectedChanged, this,
@@ -60,7 +62,7 @@ QVariant WorkspaceListModel::data(const QModelIndex &index, int role) const
         return font;
     }
     case Qt::DecorationRole:
-        return selected ? selectedIcon() : unselectedIcon();
+        return selected ? m_selectedIcon : m_unselectedIcon;
     case Qt::AccessibleDescriptionRole:
         return selected ? QStringLiteral("Selected workspace") : QString();
     case IdRole:

@@ -3,6 +3,7 @@
 #include "api/api_envelope.h"
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QList>
 
 class WorkspaceSession;
@@ -36,4 +37,7 @@ private:
     WorkspaceSession &m_session;
     QList<WorkspaceDTO> m_rows;
     QString m_selectedId;
+    // Made once: a view asks for the decoration of every row on every repaint.
+    QIcon m_selectedIcon;
+    QIcon m_unselectedIcon;
 };
