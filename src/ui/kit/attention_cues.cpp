@@ -3,6 +3,7 @@
 #include "app/user_defaults.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -354,18 +354,9 @@ QCoro::Task<> AttentionCueHost::runCue(TallowinKit::CancellationToken token, qui
 
 void AttentionCueHost::finishCue()
 {
-    if (m_life) {
-        m_life->cancel();
-        m_life.reset();
-    }
     if (m_playing)
         m_ledger.markPlayed(m_playing->key);
-    m_playing.reset();
-    m_state.setPlayingKey(std::nullopt);
-    delete m_overlay->arrow;
-    m_overlay->outlined = false;
-    m_overlay->update();
-    tryStart();
+    stopCue();
 }
 
 void AttentionCueHost::stopCue()
@@ -400,7 +391,7 @@ AttentionCueArrow::AttentionCueArrow(AttentionCue::Edge edge, const QString &key
     m_beat->setEndValue(2700);
     m_beat->setDuration(2700);
     connect(m_beat, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_beatValue = (1.0 - std::cos(M_PI * v.toInt() / 450.0)) / 2.0;
+        m_beatValue = breathe(v.toInt(), 450);
         update();
     });
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
