@@ -19,6 +19,22 @@ void strokeInside(QPainter &p, const QRectF &r, qreal radius, const QColor &colo
     p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
 }
 
+void fillRounded(QPainter &p, const QRectF &r, qreal radius, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(r, radius, radius);
+}
+
+// The rounded bar behind a row of segments or tabs.
+void paintBar(QWidget *bar, const QColor &fill)
+{
+    QPainter p(bar);
+    p.setRenderHint(QPainter::Antialiasing);
+    fillRounded(p, QRectF(bar->rect()), 12, fill);
+    strokeInside(p, QRectF(bar->rect()), 12, Tokens::hairline.resolve(bar));
+}
+
 class SegmentButton : public QAbstractButton
 {
 public:
@@ -48,11 +64,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
         const QColor accent = Tokens::accent.resolve(this);
-        if (on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(accent, 0.12));
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
+        if (on)
+            fillRounded(p, QRectF(rect()), 8, withAlpha(accent, 0.12));
         QFont f = font();
         f.setWeight(on ? QFont::Medium : QFont::Normal);
         p.setFont(f);
@@ -93,11 +106,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = isChecked();
-        if (on) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Tokens::accent.resolve(this));
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
+        if (on)
+            fillRounded(p, QRectF(rect()), 8, Tokens::accent.resolve(this));
         const QColor fg = on ? QColor(Qt::white) : Tokens::inkSecondary.resolve(this);
         p.setPen(fg);
         p.setFont(font());
@@ -172,12 +182,7 @@ QSize TWSegmentedControl::sizeHint() const
 
 void TWSegmentedControl::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Tokens::surface.resolve(this));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    strokeInside(p, QRectF(rect()), 12, Tokens::hairline.resolve(this));
+    paintBar(this, Tokens::surface.resolve(this));
 }
 
 TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
@@ -228,12 +233,7 @@ QAbstractButton *TWPillTabs::tab(int index) const
 
 void TWPillTabs::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Tokens::card.resolve(this));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
-    strokeInside(p, QRectF(rect()), 12, Tokens::hairline.resolve(this));
+    paintBar(this, Tokens::card.resolve(this));
 }
 
 FilterChip::FilterChip(const QString &label, bool selected, QWidget *parent)
@@ -265,11 +265,8 @@ void FilterChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
     const QColor accent = Tokens::accent.resolve(this);
-    if (on) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(accent, 0.12));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
+    if (on)
+        fillRounded(p, QRectF(rect()), 8, withAlpha(accent, 0.12));
     strokeInside(p, QRectF(rect()), 8, on ? accent : Tokens::hairline.resolve(this));
     p.setPen(on ? accent : Tokens::inkSecondary.resolve(this));
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -332,11 +329,10 @@ void TWSearchField::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
     // The sidebar's quaternary fill: a faint wash of ink over whatever is behind.
-    p.setBrush(m_inSidebar ? withAlpha(Tokens::ink.resolve(this), 0.05)
-                           : Tokens::surface.resolve(this));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    fillRounded(p, QRectF(rect()), 12,
+                m_inSidebar ? withAlpha(Tokens::ink.resolve(this), 0.05)
+                            : Tokens::surface.resolve(this));
 }
 
 TWNewRoomButton::TWNewRoomButton(QWidget *parent)
@@ -399,11 +395,8 @@ void TWNewRoomButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = Tokens::accent.resolve(this);
-    if (m_progress > 0) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(accent, m_progress));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
+    if (m_progress > 0)
+        fillRounded(p, QRectF(rect()), 8, withAlpha(accent, m_progress));
     const QColor rest = Tokens::inkTertiary.resolve(this);
     const QColor fg = m_hovering ? QColor(Qt::white) : rest;
     const qreal pad = 3 + 5 * m_progress;
