@@ -1,5 +1,6 @@
 #include "ui/kit/labels.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -51,6 +52,15 @@ TWClampedText::TWClampedText(const QString &text, const TypeToken &type, const D
 
 QStringList TWClampedText::linesForWidth(int width) const
 {
+    if (m_linesWidth != width) {
+        m_lines = layoutLines(width);
+        m_linesWidth = width;
+    }
+    return m_lines;
+}
+
+QStringList TWClampedText::layoutLines(int width) const
+{
     QStringList lines;
     if (width <= 0)
         return lines;
@@ -96,6 +106,14 @@ QSize TWClampedText::sizeHint() const
 QSize TWClampedText::minimumSizeHint() const
 {
     return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+void TWClampedText::changeEvent(QEvent *event)
+{
+    // The text and the line limit never change; the font can.
+    if (event->type() == QEvent::FontChange)
+        m_linesWidth.reset();
+    QWidget::changeEvent(event);
 }
 
 void TWClampedText::paintEvent(QPaintEvent *)

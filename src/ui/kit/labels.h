@@ -54,11 +54,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QStringList layoutLines(int width) const;
+
     QString m_text;
     DynamicColor m_color;
     std::optional<int> m_maxLines;
+    // The last width laid out and its lines: layouts, size hints and paints ask again and again.
+    mutable std::optional<int> m_linesWidth;
+    mutable QStringList m_lines;
 };
 
 // The header at the top of a page: eyebrow and rule, a title with room for a control beside
