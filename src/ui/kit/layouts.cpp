@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QWidget>
@@ -235,25 +236,36 @@ int OverlayScrollersStyle::styleHint(StyleHint hint, const QStyleOption *option,
 }
 
 namespace {
+// One for all scroll areas, as the application's style serves all widgets; it lives as long
+// as the application.
+OverlayScrollersStyle *overlayScrollersStyle()
+{
+    static QPointer<OverlayScrollersStyle> style;
+    if (!style) {
+        style = new OverlayScrollersStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 class OverlayScrollersKeeper : public QObject
 {
 public:
     explicit OverlayScrollersKeeper(QAbstractScrollArea *area)
         : QObject(area)
         , m_area(area)
-        , m_style(new OverlayScrollersStyle)
     {
-        m_style->setParent(this);
         apply();
         area->installEventFilter(this);
     }
     void apply()
     {
+        OverlayScrollersStyle *style = overlayScrollersStyle();
         for (QWidget *w :
              {static_cast<QWidget *>(m_area), static_cast<QWidget *>(m_area->verticalScrollBar()),
               static_cast<QWidget *>(m_area->horizontalScrollBar())}) {
-            if (w && w->style() != m_style)
-                w->setStyle(m_style);
+            if (w && w->style() != style)
+                w->setStyle(style);
         }
     }
 
@@ -267,7 +279,6 @@ protected:
 
 private:
     QAbstractScrollArea *m_area;
-    OverlayScrollersStyle *m_style;
 };
 } // namespace
 
