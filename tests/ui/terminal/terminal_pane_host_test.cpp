@@ -12,6 +12,7 @@
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "terminal_doubles.h"
 #include "test_environment.h"
 
 #include <QApplication>
@@ -28,28 +29,12 @@ using TestSupport::FakeCliFolder;
 
 namespace {
 
-struct EventMirror : DebugMirrorRecording
-{
-    QStringList events;
-    bool isRecording() const override { return true; }
-    void recordTerminal(const std::optional<QString> &, const QString &name,
-                        const std::optional<QString> &detail) override
-    {
-        events << name + QLatin1String(": ") + detail.value_or(QString());
-    }
-    bool has(const QString &prefix) const
-    {
-        return std::any_of(events.begin(), events.end(),
-                           [&](const QString &e) { return e.startsWith(prefix); });
-    }
-};
-
 // A pane on the fake CLI with the services a console gives its hosts.
 struct PaneFixture
 {
     FakeCliFolder fake;
     TestSupport::ManualClock clock;
-    EventMirror mirror;
+    RecordingMirror mirror;
     DispatchTelemetrySink telemetry;
     DeliveryReceipts receipts;
     BugReportRecording bugReports;

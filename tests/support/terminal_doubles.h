@@ -8,6 +8,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <algorithm>
+
 // Test doubles of the sinks a terminal runtime reports to.
 struct RecordingTelemetry : DispatchTelemetrySink
 {
@@ -64,6 +66,11 @@ struct RecordingMirror : DebugMirrorRecording
                         const std::optional<QString> &detail) override
     {
         events << name + QLatin1String(": ") + detail.value_or(QString());
+    }
+    bool has(const QString &prefix) const
+    {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const QString &e) { return e.startsWith(prefix); });
     }
 };
 
