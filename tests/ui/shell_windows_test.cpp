@@ -305,6 +305,18 @@ QString labelText(QWidget *window, const char *name)
     return label && label->isVisibleTo(window) ? label->text() : QString();
 }
 
+// Opens the dashboard and tells whether its first start-up run finished.
+bool openDashboardAndBootstrap(TallowinApp &app)
+{
+    int finished = 0;
+    const auto counting = QObject::connect(&app, &TallowinApp::bootstrapFinished, &app,
+                                           [&finished] { ++finished; });
+    app.openDashboard();
+    const bool done = TestSupport::waitUntil([&] { return finished == 1; });
+    QObject::disconnect(counting); // `finished` ends here
+    return done;
+}
+
 class DashboardWorkspaces : public testing::Test
 {
 protected:
@@ -335,11 +347,7 @@ protected:
     std::unique_ptr<TallowinApp> startApp(QHash<QString, QString> keys = {})
     {
         auto app = makeApp({QStringLiteral("tallowin")}, cloud->baseUrl().toString(), keys);
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->openDashboard();
-        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        EXPECT_TRUE(openDashboardAndBootstrap(*app));
         return app;
     }
 
@@ -398,11 +406,7 @@ TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
 TEST(DashboardStartTest, AnUnreachableCloudIsSaidAboveTheEmptyList)
 {
     auto app = makeApp();
-    int finished = 0;
-    QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                     [&finished] { ++finished; });
-    app->openDashboard();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(openDashboardAndBootstrap(*app));
     EXPECT_TRUE(labelText(app->dashboardIfOpen(), "workspaceNote")
                     .startsWith(QStringLiteral("Couldn't load your workspaces. ")));
     EXPECT_EQ(app->workspaceList().rowCount(), 0);
