@@ -2,7 +2,6 @@
 // the kit and for screenshots (--screenshot DIR writes light and dark PNGs with reduce motion).
 #include "app/user_defaults.h"
 #include "kit/clock.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/controls.h"
@@ -14,6 +13,7 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/theme.h"
+#include "ui/shell/ui_context.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,18 +53,17 @@ QWidget *row(const QList<QWidget *> &widgets, QWidget *parent)
     return box;
 }
 
+// The gallery's own clock and settings under the same window kit the application builds.
 struct Kit
 {
+    explicit Kit(QApplication &app)
+        : ui(app, defaults, clock, clock)
+    { }
+
     TallowinKit::SystemClock clock;
-    ShimmerClock shimmer {clock};
-    TWDialogCenter dialogs;
-    NoHelpLinks help;
     QTemporaryDir settingsDir; // the cue ledger starts empty each run
     UserDefaults defaults {settingsDir.filePath("gallery.conf")};
-    AttentionCueLedger ledger {defaults};
-    AttentionCueState cueState;
-    TWGIFCache gifs;
-    TWVideoCache videos;
+    UIContext ui;
 };
 
 QWidget *buildGallery(Kit &kit)
@@ -193,10 +192,14 @@ QWidget *buildGallery(Kit &kit)
     listOptions.glyph = 24;
     listOptions.trailing = true;
     listOptions.dividers = true;
-    put(0, section("List skeleton", new TWListSkeleton(kit.shimmer, listOptions, window), window));
+    put(0,
+        section("List skeleton", new TWListSkeleton(kit.ui.shimmer(), listOptions, window),
+                window));
     TWCardSkeleton::Options cardOptions;
     cardOptions.cards = 2;
-    put(1, section("Card skeleton", new TWCardSkeleton(kit.shimmer, cardOptions, window), window));
+    put(1,
+        section("Card skeleton", new TWCardSkeleton(kit.ui.shimmer(), cardOptions, window),
+                window));
     ++r;
 
     TWEmptyState::Options empty;
@@ -214,11 +217,11 @@ QWidget *buildGallery(Kit &kit)
     auto *clips = new QWidget(window);
     auto *clipRow = new QHBoxLayout(clips);
     clipRow->setContentsMargins(0, 0, 0, 0);
-    auto *gif
-        = new TWGIFView(kit.gifs.load("kit-sample"), TWClipLoop::forever(), 2.0, kit.clock, clips);
+    auto *gif = new TWGIFView(kit.ui.gifs().load("kit-sample"), TWClipLoop::forever(), 2.0,
+                              kit.clock, clips);
     gif->setFixedSize(96, 72);
     clipRow->addWidget(gif);
-    auto *video = new TWVideoView(kit.videos.load("kit-sample", "mp4"), TWClipLoop::forever(),
+    auto *video = new TWVideoView(kit.ui.videos().load("kit-sample", "mp4"), TWClipLoop::forever(),
                                   false, 2.0, kit.clock, clips);
     video->setFixedSize(128, 96);
     clipRow->addWidget(video);
@@ -231,10 +234,10 @@ QWidget *buildGallery(Kit &kit)
     ++r;
 
     put(0,
-        section(
-            "Files skeleton",
-            new TWFilesSkeleton(kit.shimmer, 2, {2, 3}, QStringLiteral("Loading files"), window),
-            window));
+        section("Files skeleton",
+                new TWFilesSkeleton(kit.ui.shimmer(), 2, {2, 3}, QStringLiteral("Loading files"),
+                                    window),
+                window));
     auto *states = new QWidget(window);
     auto *stateColumn = new QVBoxLayout(states);
     stateColumn->setContentsMargins(0, 0, 0, 0);
@@ -250,8 +253,7 @@ QWidget *buildGallery(Kit &kit)
     ++r;
 
     outer->addStretch(1);
-    new AttentionCueHost(window, kit.ledger, kit.cueState, kit.dialogs, kit.clock);
-    new TWDialogHost(kit.dialogs, window, 1, kit.help);
+    kit.ui.attachWindow(window);
     return window;
 }
 
@@ -285,8 +287,8 @@ int main(int argc, char **argv)
     parser.addOption(screenshot);
     parser.process(app);
 
-    Theme theme(app);
-    Kit kit;
+    Kit kit(app);
+    Theme &theme = kit.ui.theme();
 
     if (!parser.isSet(screenshot)) {
         theme.watchDesktop();
@@ -318,7 +320,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(2500, window, [&, window, index, name] {
             if (!window->grab().save(dir.filePath("kit-gallery-" + name + ".png")))
                 ++failures;
-            auto *requester = new TWDialogRequester(kit.dialogs, window); // the window owns it
+            auto *requester = new TWDialogRequester(kit.ui.dialogs(), window); // the window owns it
             requester->setSpec(sampleDialog());
             QTimer::singleShot(300, window, [&, window, requester, index, name] {
                 QRect area = window->rect();

@@ -6,10 +6,15 @@
 #include <QApplication>
 
 UIContext::UIContext(QApplication &app, AppContext &context)
-    : m_sleeper(context.sleeper())
+    : UIContext(app, context.defaults(), context.clock(), context.sleeper())
+{ }
+
+UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
+                     TallowinKit::Sleeper &sleeper)
+    : m_sleeper(sleeper)
     , m_theme(app)
-    , m_cueLedger(context.defaults())
-    , m_shimmer(context.clock())
+    , m_cueLedger(defaults)
+    , m_shimmer(clock)
 { }
 
 void UIContext::followDesktop()

@@ -8,6 +8,7 @@
 #include "ui/kit/theme.h"
 
 class AppContext;
+class UserDefaults;
 class QApplication;
 class QWidget;
 
@@ -18,6 +19,9 @@ class UIContext final
 {
 public:
     UIContext(QApplication &app, AppContext &context);
+    // Over services made by hand, for a program without the application's (the kit gallery).
+    UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
+              TallowinKit::Sleeper &sleeper);
 
     Theme &theme() { return m_theme; }
     TWDialogCenter &dialogs() { return m_dialogs; }
