@@ -1,5 +1,5 @@
 // How fast a snapshot file of a given number of entries is written and read back.
-#include "app/snapshot_file.h"
+#include "foundation/snapshot_file.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
 // How many server timestamps are read per second, in the common fixed form and a fallback form.
-#include "kit/iso8601_date_parser.h"
+#include "tallowin_kit/iso8601_date_parser.h"
 
 #include <benchmark/benchmark.h>
 

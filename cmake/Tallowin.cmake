@@ -1,22 +1,33 @@
 # Shared helpers for the project's targets.
 
-# Qt headers almost every unit includes; precompiled once per target.
-set(TALLOWIN_PCH_HEADERS
-  <QObject> <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QDateTime>
-  <QJsonObject> <QJsonArray> <QJsonDocument> <QJsonValue> <QPointer> <QTimer>
-  <memory> <optional> <functional> <chrono> <vector>)
-
-function(tallowin_use_pch target)
-  target_precompile_headers(${target} PRIVATE ${TALLOWIN_PCH_HEADERS})
+# One static library per area folder, linking only the areas below it:
+#   tallowin_area(realtime LINKS tallowin_api tallowin_discussion)
+# A folder that holds only headers so far (interfaces and value types other areas read) is an
+# INTERFACE library: tallowin_area(rooms HEADER_ONLY).
+function(tallowin_area name)
+  cmake_parse_arguments(A "HEADER_ONLY" "" "LINKS" ${ARGN})
+  if(A_HEADER_ONLY)
+    add_library(tallowin_${name} INTERFACE)
+    target_include_directories(tallowin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tallowin_${name} INTERFACE ${A_LINKS})
+  else()
+    add_library(tallowin_${name} STATIC)
+    target_include_directories(tallowin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(tallowin_${name} PUBLIC ${A_LINKS})
+  endif()
 endfunction()
 
 # One test executable per area folder, each test registered with ctest on its own.
-#   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_core)
+#   tallowin_add_test(NAME api_tests SOURCES a_test.cpp ... LIBS tallowin_api [APP core|gui|widgets])
+# APP picks the application object of the shared main: a QCoreApplication unless the tests need
+# fonts and windows (gui) or widgets.
 function(tallowin_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;APP" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_APP)
+    set(T_APP core)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE tallowin_test_support ${T_LIBS})
-  target_precompile_headers(${T_NAME} PRIVATE ${TALLOWIN_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+  target_link_libraries(${T_NAME} PRIVATE tallowin_test_main_${T_APP} tallowin_test_support ${T_LIBS})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
@@ -24,8 +35,9 @@ function(tallowin_add_test)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# Google Benchmark programs under bench/.
+# Google Benchmark programs under bench/, always optimised whatever the build type.
 function(tallowin_add_benchmark name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE benchmark::benchmark)
+  target_compile_options(${name} PRIVATE -O2)
 endfunction()

@@ -1,6 +1,6 @@
 #include "agent_busy_registry.h"
 
-#include "agent_id.h"
+#include "foundation/agent_id.h"
 
 std::optional<AgentBusyRegistry::Entry> AgentBusyRegistry::entry(const QString &agentId) const
 {

@@ -1,6 +1,6 @@
 #include "agent_wake_registry.h"
 
-#include "agent_id.h"
+#include "foundation/agent_id.h"
 
 bool AgentWakeRegistry::isWaking(const QString &agentId) const
 {

@@ -4,7 +4,7 @@
 #include "api_result.h"
 #include "http_method.h"
 #include "json_decoding.h"
-#include "kit/cancellation.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>

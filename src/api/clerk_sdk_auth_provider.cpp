@@ -1,6 +1,6 @@
 #include "clerk_sdk_auth_provider.h"
 
-#include "kit/cancellation.h"
+#include "tallowin_kit/cancellation.h"
 
 ClerkSDKAuthProvider::ClerkSDKAuthProvider(HostedAuthClient &client)
     : m_client(&client)

@@ -2,7 +2,7 @@
 
 #include "authentication_provider.h"
 #include "hosted_auth_client.h"
-#include "kit/cancellation.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QPointer>
 

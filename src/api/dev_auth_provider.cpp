@@ -1,6 +1,6 @@
 #include "dev_auth_provider.h"
 
-#include "app/application_info.h"
+#include "foundation/application_info.h"
 
 DevAuthProvider::DevAuthProvider(QString userId, QString email, QString developmentToken)
     : m_userId(std::move(userId))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/cancellation.h"
-#include "kit/clock.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
 #include <QNetworkReply>

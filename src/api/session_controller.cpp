@@ -2,7 +2,7 @@
 
 #include "api/credentials/keyring.h"
 #include "api_logging.h"
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 
 #include <QPointer>
 

@@ -3,7 +3,7 @@
 #include "authentication_provider.h"
 #include "token_providing.h"
 
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 
 #include <QObject>
 #include <QString>

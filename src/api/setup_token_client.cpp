@@ -1,6 +1,6 @@
 #include "setup_token_client.h"
 
-#include "kit/url_encoding.h"
+#include "tallowin_kit/url_encoding.h"
 #include "network_reply_timeout.h"
 
 #include <QCoroNetworkReply>

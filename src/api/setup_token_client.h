@@ -5,7 +5,7 @@
 #include "api/credentials/workspace_credential.h"
 #include "api_client.h"
 #include "installers/client_id.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 
 #include <QUrl>
 

@@ -1,8 +1,8 @@
 #include "stable_device_id.h"
 
-#include "app/app_paths.h"
-#include "app/snapshot_file.h"
-#include "app/user_defaults.h"
+#include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
+#include "foundation/user_defaults.h"
 
 #include <QDir>
 #include <QFile>

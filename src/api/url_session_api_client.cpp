@@ -1,7 +1,7 @@
 #include "url_session_api_client.h"
 
-#include "app/app_paths.h"
-#include "app/application_info.h"
+#include "foundation/app_paths.h"
+#include "foundation/application_info.h"
 #include "network_reply_timeout.h"
 
 #include <QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api_client.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "token_providing.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "workspace_session.h"
 
-#include "app/user_defaults.h"
-#include "kit/url_encoding.h"
+#include "foundation/user_defaults.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
 #include <QPointer>

@@ -3,12 +3,12 @@
 #include "api/api_envelope.h"
 #include "api/credentials/keyring.h"
 #include "app_shell_hooks.h"
-#include "application_info.h"
-#include "kit/clock.h"
+#include "foundation/application_info.h"
+#include "tallowin_kit/clock.h"
 #include "room_open_questions.h"
 #include "shell_notifications.h"
-#include "single_flight.h"
-#include "user_defaults.h"
+#include "foundation/single_flight.h"
+#include "foundation/user_defaults.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "shell_logging.h"
 #include "shell_notifications.h"
 #include "single_instance.h"
-#include "user_defaults.h"
+#include "foundation/user_defaults.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_shell_hooks.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "network_path_observer.h"
 #include "quit_sequence.h"
 #include "system_sleep_observer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/cancellation.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
 #include <QStringList>

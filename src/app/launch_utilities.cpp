@@ -1,7 +1,7 @@
 #include "launch_utilities.h"
 
 #include "hosting/hosting_launch.h"
-#include "user_defaults.h"
+#include "foundation/user_defaults.h"
 
 #include <QWindow>
 

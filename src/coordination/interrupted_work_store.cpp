@@ -1,7 +1,7 @@
 #include "interrupted_work_store.h"
 
-#include "app/app_paths.h"
-#include "app/snapshot_file.h"
+#include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
 
 #include <QDir>
 #include <QFile>

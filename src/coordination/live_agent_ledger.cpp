@@ -1,6 +1,6 @@
 #include "live_agent_ledger.h"
 
-#include "app/app_paths.h"
+#include "foundation/app_paths.h"
 
 #include <QDir>
 

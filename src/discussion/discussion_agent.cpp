@@ -1,7 +1,7 @@
 #include "discussion_agent.h"
 
-#include "agents/agent_id.h"
-#include "kit/coordination_contract.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/coordination_contract.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #include "agents/terminal/event_targets.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 

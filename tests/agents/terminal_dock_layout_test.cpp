@@ -1,6 +1,7 @@
 #include "agents/terminal/terminal_dock_layout.h"
 
 #include <QJsonDocument>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 

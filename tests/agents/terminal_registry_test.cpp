@@ -2,7 +2,7 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 
-#include "agents/agent_id.h"
+#include "foundation/agent_id.h"
 #include "manual_clock.h"
 
 #include <gtest/gtest.h>

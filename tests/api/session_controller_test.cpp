@@ -1,7 +1,7 @@
 #include "api/credentials/keyring.h"
 #include "api/dev_auth_provider.h"
 #include "api/session_controller.h"
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "test_environment.h"

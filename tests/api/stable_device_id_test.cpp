@@ -1,5 +1,5 @@
 #include "api/stable_device_id.h"
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 #include "test_environment.h"
 
 #include <QDir>

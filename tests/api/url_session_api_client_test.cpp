@@ -1,6 +1,6 @@
 #include "api/api_envelope.h"
 #include "api/url_session_api_client.h"
-#include "app/application_info.h"
+#include "foundation/application_info.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "scripted_tokens.h"

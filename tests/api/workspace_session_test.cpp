@@ -3,7 +3,7 @@
 #include "api/session_controller.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "task_runner.h"

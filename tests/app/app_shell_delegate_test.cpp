@@ -2,7 +2,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_notifications.h"
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "test_environment.h"

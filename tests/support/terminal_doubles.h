@@ -1,6 +1,6 @@
 #pragma once
 
-#include "coordination/delivery/dispatch_telemetry.h"
+#include "agents/terminal/dispatch_telemetry.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "usage/agent_usage_recording.h"

@@ -1,6 +1,6 @@
 #include "ui/kit/attention_cues.h"
 
-#include "app/user_defaults.h"
+#include "foundation/user_defaults.h"
 #include "ui/kit/dialog_center.h"
 
 #include "manual_clock.h"

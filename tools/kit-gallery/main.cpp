@@ -1,7 +1,7 @@
 // The kit gallery: every view and control of the component kit in one window, for looking at
 // the kit and for screenshots (--screenshot DIR writes light and dark PNGs with reduce motion).
-#include "app/user_defaults.h"
-#include "kit/clock.h"
+#include "foundation/user_defaults.h"
+#include "tallowin_kit/clock.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/controls.h"

@@ -3,7 +3,7 @@
 #include "http_message.h"
 #include "router.h"
 
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "http_server.h"
 #include "router.h"
 
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -4,7 +4,7 @@
 #include "event_log.h"
 #include "replies.h"
 
-#include "kit/iso8601_date_parser.h"
+#include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QDateTime>
 

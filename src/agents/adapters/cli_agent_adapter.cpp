@@ -4,8 +4,8 @@
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/adapters/startup_refusals.h"
-#include "agents/agent_id.h"
-#include "kit/coordination_contract.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/coordination_contract.h"
 
 namespace CoordinationContract = TallowinKit::CoordinationContract;
 

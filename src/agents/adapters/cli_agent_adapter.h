@@ -4,7 +4,7 @@
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/ollama_egress_parsing.h"
 #include "agents/terminal/terminal_profile.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "teams/launch_spec.h"
 #include "usage/agent_usage.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "teams/launch_spec.h"
 
 #include <QByteArray>

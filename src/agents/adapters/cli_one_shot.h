@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_invoke.h"
-#include "kit/cancellation.h"
+#include "tallowin_kit/cancellation.h"
 
 // One prompt sent to a coding tool in its non-interactive print mode (Claude Code, Codex,
 // cursor-agent), answered as text.

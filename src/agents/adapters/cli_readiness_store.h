@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_probes.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "teams/launch_spec.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "agents/adapters/launch_flag_screening.h"
 
-#include "kit/coordination_contract.h"
+#include "tallowin_kit/coordination_contract.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "agents/terminal/event_targets.h"
 
-#include "agents/agent_id.h"
+#include "foundation/agent_id.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "agents/terminal/session_environment.h"
 
-#include "agents/agent_id.h"
-#include "coordination/delivery/dispatch_telemetry.h"
+#include "foundation/agent_id.h"
+#include "agents/terminal/dispatch_telemetry.h"
 
 #include <QFileInfo>
 #include <QPointer>

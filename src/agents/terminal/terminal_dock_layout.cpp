@@ -1,6 +1,6 @@
 #include "agents/terminal/terminal_dock_layout.h"
 
-#include "kit/json_reading.h"
+#include "tallowin_kit/json_reading.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "agents/terminal/terminal_profile.h"
 
-#include "agents/agent_id.h"
+#include "foundation/agent_id.h"
 
 namespace TerminalProfiles {
 

@@ -1,6 +1,6 @@
 #include "agents/terminal/terminal_registry.h"
 
-#include "agents/agent_id.h"
+#include "foundation/agent_id.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 

@@ -4,9 +4,9 @@
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_profile.h"
-#include "coordination/delivery/dispatch_telemetry.h"
-#include "kit/cancellation.h"
-#include "kit/clock.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "coordination/board/coordination_records.h"
 
 #include "api/json_decoding.h"
-#include "kit/iso8601_date_parser.h"
+#include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kit/json_value.h"
-#include "kit/wire_records.h"
+#include "tallowin_kit/json_value.h"
+#include "tallowin_kit/wire_records.h"
 
 #include <QDateTime>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #include "coordination/board/coordination_service.h"
 
 #include "api/api_envelope.h"
-#include "kit/url_encoding.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QJsonDocument>
 

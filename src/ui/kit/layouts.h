@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QScrollArea>
 #include <QSizeF>
+#include <QPointer>
 
 #include <functional>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "app/launch_utilities.h"
 #include "app/shell_logging.h"
 #include "app/single_instance.h"
+#include "app/startup_bootstrap.h"
 #include "app/termination_signals.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
@@ -56,6 +57,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             &TrayIcon::setPendingCount);
     m_tray->setPendingCount(m_context->attention().pendingCount());
 
+    m_bootstrap = new StartupBootstrap(*m_context, this);
+    connect(m_bootstrap, &StartupBootstrap::loadStateChanged, this,
+            &TallowinApp::showDashboardStatus);
+    connect(m_bootstrap, &StartupBootstrap::finished, this, &TallowinApp::bootstrapFinished);
     m_workspaceList = new WorkspaceListModel(m_context->workspace(), this);
     connect(&m_context->session(), &SessionController::stateChanged, this,
             &TallowinApp::showDashboardStatus);
@@ -73,6 +78,7 @@ TallowinApp::~TallowinApp()
     delete m_tray;
     delete m_dashboard;
     delete m_workspaceList;
+    delete m_bootstrap;
     // Each console removes itself from the map as it goes.
     const auto consoles = m_consoles.values();
     for (const auto &console : consoles)
@@ -191,44 +197,16 @@ HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
 
 QCoro::Task<> TallowinApp::bootstrap()
 {
-    QPointer<TallowinApp> self = this;
-    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-    SingleFlight::Body body = [self]() -> QCoro::Task<> {
-        return self ? self->bootstrapBody() : []() -> QCoro::Task<> { co_return; }();
-    };
-    co_await m_context->bootstrapFlight().run(QString(), std::move(body));
-}
-
-QCoro::Task<> TallowinApp::bootstrapBody()
-{
-    QPointer<TallowinApp> self = this;
-    qCInfo(lcShell) << "[bootstrap] connecting services";
-    SessionController &session = m_context->session();
-    co_await session.start();
-    if (!self)
-        co_return;
-    if (session.isSignedIn()) {
-        const APIResult<void> loaded = co_await m_context->workspace().reload();
-        if (!self)
-            co_return;
-        self->m_workspacesLoaded = self->m_workspacesLoaded || bool(loaded);
-        self->m_workspaceLoadError
-            = loaded ? std::nullopt : std::optional<QString>(loaded.error().errorDescription());
-        self->showDashboardStatus();
-        if (loaded)
-            co_await self->m_context->refresh();
-        if (!self)
-            co_return;
-    }
-    Q_EMIT self->bootstrapFinished();
+    co_await m_bootstrap->run();
 }
 
 void TallowinApp::showDashboardStatus()
 {
     if (!m_dashboard)
         return;
-    DashboardStatus status {m_context->session().state(), m_workspacesLoaded,
-                            int(m_context->workspace().workspaces().size()), m_workspaceLoadError};
+    DashboardStatus status {m_context->session().state(), m_bootstrap->workspacesLoaded(),
+                            int(m_context->workspace().workspaces().size()),
+                            m_bootstrap->workspaceLoadError()};
     m_dashboard->setStatusText(status.statusText());
     m_dashboard->setWorkspaceNote(status.workspaceNote());
 }

@@ -3,7 +3,7 @@
 #include "agents/terminal/terminal_launch_request.h"
 #include "console_window.h"
 #include "dashboard_window.h"
-#include "kit/clock.h"
+#include "tallowin_kit/clock.h"
 #include "ui_context.h"
 
 #include <QCoroTask>
@@ -19,6 +19,7 @@ class AppContext;
 class AppShellDelegate;
 class HelpWindow;
 class SingleInstance;
+class StartupBootstrap;
 class TerminationSignals;
 class TrayIcon;
 class WorkspaceListModel;
@@ -59,9 +60,7 @@ public:
         m_consoleFactory = std::move(factory);
     }
 
-    // Connects the long-lived services, starts the session and, once signed in, loads the
-    // workspace list and refreshes the selected workspace. A call while a run is in flight joins
-    // it.
+    // Runs the start-up bootstrap (a call while a run is in flight joins it).
     QCoro::Task<> bootstrap();
 
 Q_SIGNALS:
@@ -69,7 +68,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runLaunchCheck();
-    QCoro::Task<> bootstrapBody();
     bool confirmQuit(const struct QuitConfirmationText &text);
     void reopen();
     void activate();
@@ -87,7 +85,6 @@ private:
     QList<QPointer<HelpWindow>> m_helpWindows;
     ConsoleWindow::ViewFactory m_consoleFactory;
     WorkspaceListModel *m_workspaceList = nullptr;
-    bool m_workspacesLoaded = false;
-    std::optional<QString> m_workspaceLoadError;
+    StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
 };

@@ -3,7 +3,7 @@
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
-#include "coordination/delivery/dispatch_telemetry.h"
+#include "agents/terminal/dispatch_telemetry.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "ui/terminal/terminal_view.h"

@@ -1,0 +1,32 @@
+// The desktop program.
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "foundation/application_info.h"
+#include "app/single_instance.h"
+#include "ui/shell/tallowin_app.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tallowin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tallowin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    ApplicationInfo info = ApplicationInfo::forRunningProgram();
+    QCoreApplication::setApplicationVersion(info.version());
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // A launch that only carries links hands them to the running copy and ends.
+    SingleInstance instance(SingleInstance::socketPath(info.bundleIdentifier()));
+    const QList<QUrl> urls = SingleInstance::urlsFromArguments(arguments, info.bundleIdentifier());
+    if (!urls.isEmpty() && instance.handOver(urls))
+        return 0;
+
+    AppContext::Environment environment {std::move(info), {}};
+    TallowinApp tallowin(AppContext::makeDefault(std::move(environment)), &instance, arguments);
+    tallowin.launch();
+    if (!urls.isEmpty())
+        tallowin.delegate().openURLs(urls);
+    return app.exec();
+}

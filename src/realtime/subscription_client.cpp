@@ -1,0 +1,182 @@
+#include "subscription_client.h"
+
+#include "subscriber_name.h"
+
+#include "tallowin_kit/url_encoding.h"
+
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace {
+
+QString workspacePath(const QString &workspaceId, const QString &rest)
+{
+    return QStringLiteral("/api/workspaces/") + workspaceId + rest;
+}
+
+QString encodedSegment(const QString &value)
+{
+    const QString encoded = TallowinKit::percentEncoded(value);
+    return encoded.isEmpty() ? value : encoded;
+}
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+} // namespace
+
+SubscriptionClient::SubscriptionClient(APIClient &api, std::function<QString()> hostName)
+    : m_api(api)
+    , m_hostName(hostName ? std::move(hostName) : [] { return QHostInfo::localHostName(); })
+{ }
+
+QCoro::Task<APIResult<void>> SubscriptionClient::registerSubscriber(QString workspaceId,
+                                                                    QString subscriber,
+                                                                    std::optional<QString> topic)
+{
+    QJsonObject body {{QStringLiteral("subscriber"), subscriber}};
+    if (hasText(topic))
+        body.insert(QStringLiteral("topic"), *topic);
+    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/subscriptions")), body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<SubscriptionPage>> SubscriptionClient::poll(QString workspaceId,
+                                                                  QString subscriber,
+                                                                  std::optional<QString> topic,
+                                                                  int limit)
+{
+    QString query;
+    if (hasText(topic))
+        query = QStringLiteral("topic=") + TallowinKit::percentEncoded(*topic) + u'&';
+    query += QStringLiteral("limit=") + QString::number(limit);
+    co_return co_await m_api.requestData<SubscriptionPage>(APIRequest::get(
+        workspacePath(workspaceId,
+                      QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
+                          + QStringLiteral("/poll?") + query)));
+}
+
+QCoro::Task<APIResult<void>> SubscriptionClient::commit(QString workspaceId, QString subscriber,
+                                                        std::optional<QString> topic, qint64 cursor)
+{
+    QJsonObject body {{QStringLiteral("cursor"), cursor}};
+    if (hasText(topic))
+        body.insert(QStringLiteral("topic"), *topic);
+    auto reply = co_await m_api.requestData<SubAck>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/subscriptions/") + subscriberPathSegment(subscriber)
+                          + QStringLiteral("/commit")),
+        body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QString SubscriptionClient::hostDisplayName(const QString &systemName)
+{
+    const QString trimmed = systemName.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("This computer") : trimmed;
+}
+
+QCoro::Task<APIResult<QList<PresenceConflict>>>
+SubscriptionClient::syncPresence(QString workspaceId, QStringList agentIds, QString hostSessionId,
+                                 QList<AgentUsageSnapshot> usage,
+                                 QList<LaunchableAgentPayload> launchable)
+{
+    QJsonArray launchableJson;
+    for (const LaunchableAgentPayload &agent : launchable)
+        launchableJson.append(agent.toJson());
+    QJsonObject body {{QStringLiteral("agent_ids"), QJsonArray::fromStringList(agentIds)},
+                      {QStringLiteral("host_session_id"), hostSessionId},
+                      {QStringLiteral("host"),
+                       QJsonObject {{QStringLiteral("name"), hostDisplayName(m_hostName())},
+                                    {QStringLiteral("platform"), platformWord},
+                                    {QStringLiteral("app"), QStringLiteral("native")},
+                                    {QStringLiteral("launchable_agents"), launchableJson}}}};
+    if (!usage.isEmpty()) {
+        QJsonArray usageJson;
+        for (const AgentUsageSnapshot &reading : usage)
+            usageJson.append(reading.toJson());
+        body.insert(QStringLiteral("usage"), usageJson);
+    }
+    APIResult<APIEnvelope<QList<QJsonObject>>> reply
+        = co_await m_api.request<APIEnvelope<QList<QJsonObject>>>(APIRequest::withJson(
+            HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/agents/presence")),
+            body));
+    if (!reply)
+        co_return reply.error();
+    co_return reply->meta.presenceConflicts.value_or(QList<PresenceConflict>());
+}
+
+QCoro::Task<APIResult<QList<HostRowDto>>> SubscriptionClient::listHosts(QString workspaceId)
+{
+    co_return co_await m_api.requestData<QList<HostRowDto>>(
+        APIRequest::get(workspacePath(workspaceId, QStringLiteral("/hosts"))));
+}
+
+QCoro::Task<APIResult<QList<HostCommandDto>>>
+SubscriptionClient::pendingHostCommands(QString workspaceId, QString hostId)
+{
+    co_return co_await m_api.requestData<QList<HostCommandDto>>(
+        APIRequest::get(workspacePath(workspaceId,
+                                      QStringLiteral("/hosts/") + encodedSegment(hostId)
+                                          + QStringLiteral("/commands?pending=1"))));
+}
+
+QCoro::Task<APIResult<void>>
+SubscriptionClient::reportHostCommandStatus(QString workspaceId, QString hostId, QString commandId,
+                                            QString status, std::optional<QString> error)
+{
+    QJsonObject body {{QStringLiteral("status"), status}};
+    if (hasText(error))
+        body.insert(QStringLiteral("error"), *error);
+    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/hosts/") + encodedSegment(hostId)
+                          + QStringLiteral("/commands/") + encodedSegment(commandId)
+                          + QStringLiteral("/status")),
+        body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<void>> SubscriptionClient::sendHostCommand(QString workspaceId,
+                                                                 QString hostId, QString agentId,
+                                                                 QString action)
+{
+    const QJsonObject body {{QStringLiteral("agent_id"), agentId},
+                            {QStringLiteral("action"), action}};
+    auto reply = co_await m_api.requestData<CommandAck>(
+        APIRequest::withJson(HTTPMethod::Post,
+                             workspacePath(workspaceId,
+                                           QStringLiteral("/hosts/") + encodedSegment(hostId)
+                                               + QStringLiteral("/commands")),
+                             body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<void>>
+SubscriptionClient::sendPresenceCommand(QString workspaceId, QString agentId, QString action)
+{
+    const QJsonObject body {{QStringLiteral("action"), action}};
+    auto reply = co_await m_api.requestData<CommandAck>(
+        APIRequest::withJson(HTTPMethod::Post,
+                             workspacePath(workspaceId,
+                                           QStringLiteral("/agents/") + encodedSegment(agentId)
+                                               + QStringLiteral("/presence-command")),
+                             body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}

@@ -1,0 +1,215 @@
+// Facts, roles, diagnosis, tasks, work-package links, event publishing and permission decisions.
+#include "fact_text.h"
+#include "subscription_client.h"
+
+#include "realtime/fact_value_reader.h"
+#include "tallowin_kit/url_encoding.h"
+
+#include <QJsonArray>
+
+namespace {
+
+QString workspacePath(const QString &workspaceId, const QString &rest)
+{
+    return QStringLiteral("/api/workspaces/") + workspaceId + rest;
+}
+
+QString encoded(const QString &value)
+{
+    const QString text = TallowinKit::percentEncoded(value);
+    return text.isEmpty() ? value : text;
+}
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+// A fact row of a prefix listing: "key" required, "value" any JSON or none.
+struct FactRow
+{
+    QString key;
+    QJsonValue value;
+    static std::optional<FactRow> fromJson(const QJsonValue &json)
+    {
+        Json::ObjectReader reader(json);
+        FactRow row {reader.required<QString>(QLatin1String("key")),
+                     reader.object().value(QStringLiteral("value"))};
+        return reader.finish(std::move(row));
+    }
+};
+
+} // namespace
+
+QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QString key,
+                                                         QString value)
+{
+    const QJsonObject body {{QStringLiteral("value"), value}};
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+        HTTPMethod::Put, workspacePath(workspaceId, QStringLiteral("/facts/") + encoded(key)),
+        body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::readFact(QString workspaceId,
+                                                                            QString key)
+{
+    co_return co_await FactValueReader::read(m_api, workspaceId, key);
+}
+
+QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString workspaceId,
+                                                                       QString prefix)
+{
+    const QString firstPage = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
+        + encoded(prefix) + QStringLiteral("&limit=") + QString::number(factPageSize);
+    QList<FactEntry> entries;
+    std::optional<QString> previousCursor;
+    QString path = firstPage;
+    for (int page = 0;;) {
+        APIResult<APIEnvelope<QList<FactRow>>> reply
+            = co_await m_api.request<APIEnvelope<QList<FactRow>>>(APIRequest::get(path));
+        if (!reply)
+            co_return reply.error();
+        for (const FactRow &row : reply->data)
+            entries.append({row.key, factText(row.value)});
+        const std::optional<QString> next = reply->meta.nextCursor;
+        if (!next || next->isEmpty() || next == previousCursor)
+            break;
+        if (++page >= maxFactPages)
+            break;
+        previousCursor = next;
+        path = firstPage + QStringLiteral("&cursor=") + encoded(*next);
+    }
+    co_return entries;
+}
+
+QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, QString agentId,
+                                                          QStringList roles)
+{
+    const QJsonObject body {{QStringLiteral("roles"), QJsonArray::fromStringList(roles)}};
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/agents/") + encoded(agentId) + QStringLiteral("/roles")),
+        body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<DiagnoseSummary>> SubscriptionClient::diagnose(QString workspaceId,
+                                                                     std::optional<QString> scope,
+                                                                     std::optional<QString> agentId)
+{
+    QJsonObject body;
+    if (hasText(scope))
+        body.insert(QStringLiteral("scope"), *scope);
+    if (hasText(agentId))
+        body.insert(QStringLiteral("agent"), *agentId);
+    co_return co_await m_api.requestData<DiagnoseSummary>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/diagnose")), body));
+}
+
+QCoro::Task<APIResult<std::optional<QString>>>
+SubscriptionClient::createTask(QString workspaceId, QString title, std::optional<QString> summary)
+{
+    const QString trimmed = summary.value_or(QString()).trimmed();
+    const QJsonObject body {{QStringLiteral("title"), title},
+                            {QStringLiteral("summary"), trimmed.isEmpty() ? title : trimmed}};
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/tasks")), body));
+    if (!reply)
+        co_return reply.error();
+    co_return reply->id;
+}
+
+QCoro::Task<APIResult<void>> SubscriptionClient::attachToWorkPackage(QString workspaceId,
+                                                                     QString workPackageId,
+                                                                     QString targetObjectId,
+                                                                     QString edgeType)
+{
+    const QJsonObject body {{QStringLiteral("target_object_id"), targetObjectId},
+                            {QStringLiteral("edge_type"), edgeType}};
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/work-packages/") + encoded(workPackageId)
+                          + QStringLiteral("/attach")),
+        body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}
+
+QCoro::Task<APIResult<std::optional<QString>>>
+SubscriptionClient::publishPayload(QString workspaceId, QString topic, QString type, QString text,
+                                   std::optional<QString> subjectObjectId,
+                                   QJsonObject payloadFields)
+{
+    QJsonObject payload {{QStringLiteral("text"), text}};
+    for (auto field = payloadFields.constBegin(); field != payloadFields.constEnd(); ++field) {
+        if (!payload.contains(field.key()))
+            payload.insert(field.key(), field.value());
+    }
+    QJsonObject body {{QStringLiteral("topic"), topic},
+                      {QStringLiteral("type"), type},
+                      {QStringLiteral("payload"), payload}};
+    if (hasText(subjectObjectId))
+        body.insert(QStringLiteral("subject_object_id"), *subjectObjectId);
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
+    if (!reply)
+        co_return reply.error();
+    co_return reply->id;
+}
+
+QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::publishEvent(QString workspaceId,
+                                                                                EventPost post)
+{
+    QJsonObject payload {{QStringLiteral("text"), post.text}};
+    if (!post.mentions.isEmpty())
+        payload.insert(QStringLiteral("mentions"), QJsonArray::fromStringList(post.mentions));
+    if (!post.attachments.isEmpty()) {
+        QJsonArray attachments;
+        for (const ArtifactRef &attachment : post.attachments)
+            attachments.append(attachment.payloadObject());
+        payload.insert(QStringLiteral("attachments"), attachments);
+    }
+    for (const auto &[name, value] : post.payloadFields) {
+        if (!payload.contains(name))
+            payload.insert(name, value);
+    }
+    QJsonObject body {{QStringLiteral("topic"), post.topic},
+                      {QStringLiteral("type"), post.type},
+                      {QStringLiteral("payload"), payload},
+                      {QStringLiteral("on_behalf_of"), post.senderAgentId},
+                      {QStringLiteral("host_session_id"), post.hostSessionId}};
+    if (hasText(post.parentEventId))
+        body.insert(QStringLiteral("parent_id"), *post.parentEventId);
+    if (hasText(post.subjectObjectId))
+        body.insert(QStringLiteral("subject_object_id"), *post.subjectObjectId);
+    auto reply = co_await m_api.requestData<CreatedId>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId, QStringLiteral("/events")), body));
+    if (!reply)
+        co_return reply.error();
+    co_return reply->id;
+}
+
+QCoro::Task<APIResult<void>>
+SubscriptionClient::decidePermission(QString workspaceId, QString requestId, QString decision)
+{
+    // The server has recorded the decision once it answers 2xx; the returned record is not
+    // needed, and failing on it would make the caller retry into "already_decided".
+    const QJsonObject body {{QStringLiteral("decision"), decision}};
+    APIResult<QByteArray> reply = co_await m_api.send(
+        APIRequest::withJson(HTTPMethod::Post,
+                             workspacePath(workspaceId,
+                                           QStringLiteral("/permission-requests/")
+                                               + encoded(requestId) + QStringLiteral("/decide")),
+                             body));
+    if (!reply)
+        co_return reply.error();
+    co_return {};
+}

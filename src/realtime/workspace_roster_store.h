@@ -1,0 +1,131 @@
+#pragma once
+
+#include "api/api_envelope.h"
+#include "realtime/local_host_presence.h"
+#include "discussion/discussion_agent.h"
+#include "discussion/discussion_service.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class AgentBusyRegistry;
+class AgentWakeRegistry;
+class ManagedCoordinatorName;
+class RoomCoordinatorOverrideRegistry;
+
+// The workspace's default coordinator as the roster knows it.
+struct WorkspaceCoordinator
+{
+    enum class Kind { Unknown, None, Agent };
+    Kind kind = Kind::Unknown;
+    QString agentId; // set for Agent
+
+    static WorkspaceCoordinator unknown() { return {}; }
+    static WorkspaceCoordinator none() { return {Kind::None, {}}; }
+    static WorkspaceCoordinator agent(QString id) { return {Kind::Agent, std::move(id)}; }
+    // An agent for a text that is not blank once trimmed; none otherwise.
+    static WorkspaceCoordinator fromText(const std::optional<QString> &text);
+    bool operator==(const WorkspaceCoordinator &) const = default;
+};
+
+// What a refresh settles besides the roster; every member may be absent.
+struct RosterCollaborators
+{
+    AgentWakeRegistry *wakeRegistry = nullptr;
+    AgentBusyRegistry *busyRegistry = nullptr;
+    RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
+    ManagedCoordinatorName *managedCoordinatorName = nullptr;
+    std::function<LocalHostPresence()> localPresence;
+    ProviderKindCheck isProviderKind;
+};
+
+// The live roster of the bound workspace: its agents (with this host's presence overlay), the
+// participants, the default coordinator and the presence conflicts of the last presence sync.
+// Polls the agents every 3 s and re-reads the workspace row at most every 30 s. Main thread.
+class WorkspaceRosterStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
+    Q_PROPERTY(bool hasLoadedAnyWorkspace READ hasLoadedAnyWorkspace NOTIFY hasLoadedChanged)
+public:
+    static constexpr std::chrono::milliseconds pollInterval {3000};
+    static constexpr std::chrono::milliseconds coordinatorTTL {30000};
+
+    WorkspaceRosterStore(TallowinKit::Sleeper &sleeper, const TallowinKit::Clock &clock,
+                         RosterCollaborators collaborators = {}, QObject *parent = nullptr);
+    ~WorkspaceRosterStore() override;
+
+    // Binds the store to a workspace (or to none), resets what it published and starts or
+    // stops the poll loop.
+    void start(std::optional<QString> workspaceId, APIClient &api);
+    void start(std::optional<QString> workspaceId, std::shared_ptr<DiscussionServicing> service);
+
+    // One refresh; the poll loop passes false, every other caller true. Never fails.
+    QCoro::Task<> refresh(bool force);
+    // Sets the default coordinator on the server, showing it at once and reverting on failure.
+    QCoro::Task<> setCoordinator(std::optional<QString> agentId);
+    // After a restore: clears the row's pending deletion and forces the next row read.
+    void applyWorkspaceRow(const QString &workspaceId);
+    // Host presence publishes the conflicts of its last sync here.
+    void setPresenceConflicts(QList<PresenceConflict> conflicts);
+    // Assigns the agents list (also from outside, for tests and previews).
+    void setAgents(QList<DiscussionAgent> agents);
+
+    const QList<DiscussionAgent> &agents() const { return m_agents; }
+    const QList<DiscussionAgent> &participants() const { return m_participants; }
+    bool hasLoaded() const { return m_hasLoaded; }
+    bool hasLoadedAnyWorkspace() const { return m_hasLoadedAnyWorkspace; }
+    const QList<PresenceConflict> &presenceConflicts() const { return m_presenceConflicts; }
+    const WorkspaceCoordinator &coordinator() const { return m_coordinator; }
+    const std::optional<WorkspaceDTO> &workspaceRow() const { return m_workspaceRow; }
+    const std::optional<QString> &workspaceId() const { return m_workspaceId; }
+    qint64 fetchGeneration() const { return m_fetchGeneration; }
+
+    // Lookups over any roster list.
+    static std::optional<DiscussionAgent> resolveAgent(const std::optional<QString> &agentId,
+                                                       const QList<DiscussionAgent> &agents);
+    static std::optional<QString> displayName(const std::optional<QString> &agentId,
+                                              const QList<DiscussionAgent> &agents);
+    static QHash<QString, QString> agentIndexByKind(const QList<DiscussionAgent> &agents);
+    static std::optional<QString> presenceConflictText(const QString &agentId,
+                                                       const QList<PresenceConflict> &conflicts);
+
+Q_SIGNALS:
+    void agentsChanged();
+    void participantsChanged();
+    void hasLoadedChanged();
+    void presenceConflictsChanged();
+    void coordinatorChanged();
+    void workspaceRowChanged();
+
+private:
+    QCoro::Task<> pollLoop(TallowinKit::CancellationToken cancellation);
+    void applyAgents(const QList<DiscussionAgent> &fetched);
+    void settleRegistries();
+    void setCoordinatorValue(WorkspaceCoordinator coordinator);
+    void setWorkspaceRow(std::optional<WorkspaceDTO> row);
+
+    TallowinKit::Sleeper &m_sleeper;
+    const TallowinKit::Clock &m_clock;
+    RosterCollaborators m_collaborators;
+
+    QList<DiscussionAgent> m_agents;
+    QList<DiscussionAgent> m_participants;
+    bool m_hasLoaded = false;
+    bool m_hasLoadedAnyWorkspace = false;
+    QList<PresenceConflict> m_presenceConflicts;
+    WorkspaceCoordinator m_coordinator;
+    std::optional<WorkspaceDTO> m_workspaceRow;
+
+    TallowinKit::CancellationToken m_task;
+    std::shared_ptr<DiscussionServicing> m_service;
+    std::optional<QString> m_workspaceId;
+    qint64 m_fetchGeneration = 0;
+    std::optional<QDateTime> m_coordinatorReadAt;
+};

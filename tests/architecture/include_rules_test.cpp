@@ -1,0 +1,125 @@
+// The areas under src/ include each other only in the direction docs/ARCHITECTURE.md allows.
+#include "include_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+std::optional<IncludeRules> documentedRules()
+{
+    return readIncludeRules(readFile(QStringLiteral(TALLOWIN_SOURCE_DIR "/docs/ARCHITECTURE.md")));
+}
+
+std::string describe(const QList<IncludeViolation> &violations)
+{
+    std::string text;
+    for (const IncludeViolation &v : violations)
+        text += QStringLiteral("%1:%2: \"%3\": %4\n")
+                    .arg(v.file)
+                    .arg(v.line)
+                    .arg(v.include, v.reason)
+                    .toStdString();
+    return text;
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST(IncludeRulesTest, TheSourceTreeFollowsTheDocumentedDirection)
+{
+    const auto rules = documentedRules();
+    ASSERT_TRUE(rules) << "docs/ARCHITECTURE.md lacks the area or published-header table";
+    const auto violations = includeViolations(QStringLiteral(TALLOWIN_SOURCE_DIR "/src"), *rules);
+    EXPECT_TRUE(violations.isEmpty()) << describe(violations);
+}
+
+TEST(IncludeRulesTest, EveryAreaFolderIsInTheTable)
+{
+    const auto rules = documentedRules();
+    ASSERT_TRUE(rules);
+    const QStringList folders =
+        QDir(QStringLiteral(TALLOWIN_SOURCE_DIR "/src")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders)
+        EXPECT_TRUE(rules->mayInclude.contains(folder)) << folder.toStdString();
+}
+
+// A small tree: low below high, one published header of high.
+class PlantedIncludeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        rules.mayInclude = {{QStringLiteral("low"), {}},
+                            {QStringLiteral("high"), {QStringLiteral("low")}}};
+        rules.published = {{QStringLiteral("high/port.h"), {QStringLiteral("low")}}};
+        writeFile(dir.filePath(QStringLiteral("low/a.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("high/b.h")), "#pragma once\n");
+        writeFile(dir.filePath(QStringLiteral("high/port.h")), "#pragma once\n#include <QString>\n");
+        writeFile(dir.filePath(QStringLiteral("high/b.cpp")),
+                  "#include \"b.h\"\n#include \"low/a.h\"\n#include \"b.moc\"\n");
+    }
+
+    QTemporaryDir dir;
+    IncludeRules rules;
+};
+
+TEST_F(PlantedIncludeTest, DownwardAndPublishedIncludesPass)
+{
+    writeFile(dir.filePath(QStringLiteral("low/a.cpp")), "#include \"a.h\"\n#include \"high/port.h\"\n");
+    EXPECT_TRUE(includeViolations(dir.path(), rules).isEmpty());
+}
+
+TEST_F(PlantedIncludeTest, AnUpwardIncludeFailsNamingFileAndLine)
+{
+    writeFile(dir.filePath(QStringLiteral("low/a.cpp")),
+              "#include \"a.h\"\n\n#include \"high/b.h\"\n");
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 1);
+    EXPECT_EQ(violations[0].file, QStringLiteral("low/a.cpp"));
+    EXPECT_EQ(violations[0].line, 3);
+    EXPECT_EQ(violations[0].include, QStringLiteral("high/b.h"));
+    EXPECT_EQ(violations[0].reason, QStringLiteral("low may not include high"));
+}
+
+TEST_F(PlantedIncludeTest, APublishedHeaderStaysHeaderOnlyAndReachesNoHigherThanItsReaders)
+{
+    writeFile(dir.filePath(QStringLiteral("high/port.cpp")), "#include \"port.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("high/port.h")), "#pragma once\n#include \"b.h\"\n");
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 2) << describe(violations);
+    EXPECT_EQ(violations[0].reason, QStringLiteral("a published header has a source file"));
+    EXPECT_EQ(violations[1].reason, QStringLiteral("a published header includes its own area"));
+}
+
+TEST_F(PlantedIncludeTest, AnAreaMissingFromTheTableIsReported)
+{
+    writeFile(dir.filePath(QStringLiteral("stray/c.h")), "#pragma once\n");
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 1);
+    EXPECT_EQ(violations[0].reason, QStringLiteral("area stray is not in the table"));
+}
+
+TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)
+{
+    EXPECT_FALSE(readIncludeRules(QStringLiteral("# Architecture\n\nNo tables.\n")));
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// The test support itself: a stuck coroutine fails its test instead of hanging it, and each
+// test gets a home and settings of its own.
+#include "foundation/app_paths.h"
+#include "tallowin_kit/cancellation.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+QCoro::Task<int> neverFinishes(std::shared_ptr<TallowinKit::Cancellation> token)
+{
+    // Waits on a signal nobody sends.
+    QTimer timer;
+    co_await qCoro(&timer, &QTimer::timeout);
+    co_return token ? 1 : 0;
+}
+} // namespace
+
+TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            auto result = TestSupport::runTask(neverFinishes(nullptr), 50ms);
+            EXPECT_FALSE(result.has_value());
+        },
+        "did not finish within 50 ms");
+}
+
+// Two tests write the same key; each must start from nothing and nothing may reach the real home.
+class IsolationTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(IsolationTest, EachTestHasItsOwnHomeAndSettings)
+{
+    const QString home = TestSupport::testHome();
+    EXPECT_EQ(QDir::homePath(), home);
+    EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
+    EXPECT_TRUE(AppPaths::applicationSupportDir().startsWith(home));
+
+    QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation"))) << "leaked from another test";
+    settings.setValue(QStringLiteral("tallowin.isolation"), GetParam());
+    settings.sync();
+    EXPECT_TRUE(settings.fileName().startsWith(home)) << settings.fileName().toStdString();
+    TestSupport::setTestEnv("TALLOWIN_ISOLATION_PROBE", QStringLiteral("set"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Twice, IsolationTest, testing::Values(1, 2));
+
+TEST(IsolationEnvTest, EnvironmentChangesEndWithTheirTest)
+{
+    EXPECT_FALSE(qEnvironmentVariableIsSet("TALLOWIN_ISOLATION_PROBE"));
+}

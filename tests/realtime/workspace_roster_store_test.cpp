@@ -1,0 +1,321 @@
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "realtime/workspace_roster_store.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "teams/managed_coordinator_name.h"
+
+#include <gtest/gtest.h>
+
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+DiscussionAgent agent(const QString &id, const QString &kind, bool online, const QString &name = {})
+{
+    DiscussionAgent a;
+    a.id = "row-" + id;
+    a.agentId = id;
+    a.displayName = name.isEmpty() ? id : name;
+    a.kind = kind;
+    a.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
+    return a;
+}
+
+WorkspaceDTO row(const QString &id, std::optional<QString> coordinator)
+{
+    return WorkspaceDTO {id, "W", "w", {}, "t", "t", std::move(coordinator), QStringLiteral("t")};
+}
+
+// A discussion service whose replies come from the test, each after its own delay on the
+// test's clock.
+class FakeDiscussionService final : public DiscussionServicing
+{
+public:
+    explicit FakeDiscussionService(TestSupport::ManualClock &clock)
+        : m_clock(clock)
+    { }
+
+    QCoro::Task<APIResult<QList<DiscussionAgent>>> listAgents(QString workspaceId) override
+    {
+        ++agentReads;
+        const auto delay = delays.value(workspaceId);
+        const auto reply = agents.value(workspaceId);
+        if (delay.count() > 0)
+            co_await m_clock.sleep(delay);
+        co_return reply;
+    }
+    QCoro::Task<APIResult<WorkspaceDTO>> fetchWorkspace(QString workspaceId) override
+    {
+        ++rowReads;
+        co_return rows.contains(workspaceId) ? APIResult<WorkspaceDTO>(rows.value(workspaceId))
+                                             : APIResult<WorkspaceDTO>(APIError::notFound());
+    }
+    QCoro::Task<APIResult<WorkspaceDTO>>
+    setWorkspaceCoordinator(QString workspaceId, std::optional<QString> agentId) override
+    {
+        sentCoordinator = agentId;
+        if (failCoordinator)
+            co_return APIError::server("boom", "Broken");
+        rows[workspaceId].coordinatorAgentId = agentId;
+        co_return rows.value(workspaceId);
+    }
+
+    QHash<QString, QList<DiscussionAgent>> agents;
+    QHash<QString, std::chrono::milliseconds> delays;
+    QHash<QString, WorkspaceDTO> rows;
+    int agentReads = 0;
+    int rowReads = 0;
+    bool failCoordinator = false;
+    std::optional<std::optional<QString>> sentCoordinator;
+
+private:
+    TestSupport::ManualClock &m_clock;
+};
+
+class WorkspaceRosterStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        service = std::make_shared<FakeDiscussionService>(clock);
+        service->agents["A"] = {agent("claude", "claude", true)};
+        service->agents["B"] = {agent("codex", "codex", true)};
+        service->rows["A"] = row("A", QStringLiteral(" coder-1 "));
+        service->rows["B"] = row("B", QStringLiteral("  "));
+        store = std::make_unique<WorkspaceRosterStore>(
+            clock, clock,
+            RosterCollaborators {&waking,
+                                 &busy,
+                                 nullptr,
+                                 &managedName,
+                                 [] {
+                                     return LocalHostPresence {{"claude", "codex"}, {}, true};
+                                 },
+                                 {}});
+    }
+
+    QStringList agentIds() const
+    {
+        QStringList ids;
+        for (const auto &a : store->agents())
+            ids << a.agentId;
+        return ids;
+    }
+
+    TestSupport::ManualClock clock;
+    std::shared_ptr<FakeDiscussionService> service;
+    AgentWakeRegistry waking;
+    AgentBusyRegistry busy;
+    ManagedCoordinatorName managedName;
+    std::unique_ptr<WorkspaceRosterStore> store;
+};
+
+TEST_F(WorkspaceRosterStoreTest, FirstRefreshLoadsRosterAndCoordinator)
+{
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    EXPECT_EQ(agentIds(), QStringList {"claude"});
+    EXPECT_EQ(store->participants().size(), 1);
+    EXPECT_EQ(store->coordinator(), WorkspaceCoordinator::agent("coder-1"));
+    EXPECT_EQ(store->workspaceRow()->id, "A");
+}
+
+TEST_F(WorkspaceRosterStoreTest, FetchInFlightAtSignOutIsDropped)
+{
+    service->delays["A"] = 5s;
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return service->agentReads == 1; }));
+    store->start(std::nullopt, service);
+    clock.advance(5s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_TRUE(store->agents().isEmpty());
+    EXPECT_FALSE(store->hasLoaded());
+    EXPECT_EQ(store->coordinator(), WorkspaceCoordinator::unknown());
+}
+
+TEST_F(WorkspaceRosterStoreTest, FetchOfThePreviousWorkspaceNeverReplacesTheNewOne)
+{
+    service->delays["A"] = 5s;
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return service->agentReads == 1; }));
+    store->start(QStringLiteral("B"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    EXPECT_EQ(agentIds(), QStringList {"codex"});
+    clock.advance(5s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(agentIds(), QStringList {"codex"});
+    EXPECT_EQ(store->coordinator(), WorkspaceCoordinator::none());
+}
+
+TEST_F(WorkspaceRosterStoreTest, RowIsReReadOnlyAfterThirtySeconds)
+{
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    EXPECT_EQ(service->rowReads, 1);
+    for (int i = 0; i < 9; ++i) {
+        clock.advance(3s);
+        ASSERT_TRUE(waitUntil([&] { return service->agentReads == i + 2; }));
+    }
+    EXPECT_EQ(service->rowReads, 1); // 27 s
+    clock.advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return service->rowReads == 2; })); // 30 s
+    store->applyWorkspaceRow(QStringLiteral("A"));
+    runTask(store->refresh(false));
+    EXPECT_EQ(service->rowReads, 3);
+}
+
+TEST_F(WorkspaceRosterStoreTest, SetCoordinatorShowsAtOnceAndRevertsOnFailure)
+{
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    service->failCoordinator = true;
+    QList<WorkspaceCoordinator> shown;
+    QObject::connect(store.get(), &WorkspaceRosterStore::coordinatorChanged, store.get(),
+                     [&] { shown << store->coordinator(); });
+    runTask(store->setCoordinator(QStringLiteral("  ")));
+    EXPECT_EQ(shown,
+              (QList<WorkspaceCoordinator> {WorkspaceCoordinator::none(),
+                                            WorkspaceCoordinator::agent("coder-1")}));
+    EXPECT_EQ(service->sentCoordinator, std::optional<QString>(QStringLiteral("  ")));
+    EXPECT_EQ(store->coordinator(), WorkspaceCoordinator::agent("coder-1"));
+    service->failCoordinator = false;
+    runTask(store->setCoordinator(QStringLiteral("codex")));
+    EXPECT_EQ(store->coordinator(), WorkspaceCoordinator::agent("codex"));
+}
+
+TEST_F(WorkspaceRosterStoreTest, RefreshSettlesWakingAndBusyMarksAndNamesTheManagedCoordinator)
+{
+    service->agents["A"]
+        = {agent("claude", "claude", true), agent("coord", "tallowin", true, " Ondrel "),
+           agent("weird", "toaster", true)};
+    waking.markWaking("claude");
+    waking.markWaking("weird");
+    busy.mark("claude", {"Starting", true, false});
+    store->start(QStringLiteral("A"), service);
+    ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
+    EXPECT_FALSE(waking.isWaking("claude"));
+    EXPECT_TRUE(waking.isWaking("weird")); // online but not a participant
+    EXPECT_TRUE(busy.entry("claude")); // online seen before offline: not cleared
+    EXPECT_EQ(managedName.get(), QStringLiteral("Ondrel"));
+
+    service->agents["A"][0].effectiveStatus = "offline";
+    runTask(store->refresh(true));
+    EXPECT_TRUE(busy.entry("claude")->sawOpposite);
+    service->agents["A"][0].effectiveStatus = "online";
+    runTask(store->refresh(true));
+    EXPECT_FALSE(busy.entry("claude"));
+
+    store->start(std::nullopt, service);
+    EXPECT_EQ(managedName.get(), std::nullopt);
+    EXPECT_TRUE(store->hasLoadedAnyWorkspace());
+}
+
+struct ResolveCase
+{
+    const char *name;
+    QList<DiscussionAgent> agents;
+    std::optional<QString> id;
+    std::optional<QString> expectedRow;
+};
+
+class ResolveAgentTest : public testing::TestWithParam<ResolveCase>
+{
+};
+
+TEST_P(ResolveAgentTest, PicksTheBestMatch)
+{
+    const auto found = WorkspaceRosterStore::resolveAgent(GetParam().id, GetParam().agents);
+    EXPECT_EQ(found ? std::optional<QString>(found->id) : std::nullopt, GetParam().expectedRow);
+}
+
+DiscussionAgent noKind(const QString &id, bool online)
+{
+    DiscussionAgent a = agent(id, {}, online);
+    a.kind.reset();
+    a.id = "nokind-" + id;
+    return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolveAgentTest,
+    testing::Values(
+        ResolveCase {"OnlineWins",
+                     {agent("claude", "claude", false), agent("claude-mcp", "claude", true)},
+                     QStringLiteral("claude"),
+                     QStringLiteral("row-claude-mcp")},
+        ResolveCase {"KindBeatsOnlineWithoutKind",
+                     {agent("claude", "claude", false), noKind("claude", true)},
+                     QStringLiteral("claude"),
+                     QStringLiteral("row-claude")},
+        ResolveCase {"CanonicalIdsCompared",
+                     {agent("claude", "claude", false)},
+                     QStringLiteral("claude-mcp"),
+                     QStringLiteral("row-claude")},
+        ResolveCase {"FallsBackToFirst",
+                     {noKind("x", false)},
+                     QStringLiteral("X"),
+                     QStringLiteral("nokind-x")},
+        ResolveCase {
+            "BlankId", {agent("claude", "claude", true)}, QStringLiteral(" \t"), std::nullopt},
+        ResolveCase {"CapitalOnlineIsOffline",
+                     {agent("codex", "codex", false),
+                      [] {
+                          auto a = agent("codex-mcp", "codex", false);
+                          a.effectiveStatus = "Online";
+                          return a;
+                      }()},
+                     QStringLiteral("codex"),
+                     QStringLiteral("row-codex")},
+        ResolveCase {
+            "NoMatch", {agent("claude", "claude", true)}, QStringLiteral("codex"), std::nullopt}),
+    [](const testing::TestParamInfo<ResolveCase> &info) { return info.param.name; });
+
+TEST(RosterLookupTest, DisplayNamesAndIndexByKind)
+{
+    const QList<DiscussionAgent> agents
+        = {agent("claude", "claude", true, " Ondrel\t"), agent("codex", "codex", true, "   ")};
+    EXPECT_EQ(WorkspaceRosterStore::displayName(QStringLiteral("claude-code"), agents), "Ondrel");
+    EXPECT_EQ(WorkspaceRosterStore::displayName(QStringLiteral("codex"), agents), std::nullopt);
+    EXPECT_EQ(WorkspaceRosterStore::agentIndexByKind(agents),
+              (QHash<QString, QString> {{"claude", "Ondrel"}}));
+}
+
+struct ConflictCase
+{
+    const char *name;
+    QList<PresenceConflict> conflicts;
+    std::optional<QString> text;
+};
+
+class PresenceConflictTextTest : public testing::TestWithParam<ConflictCase>
+{
+};
+
+TEST_P(PresenceConflictTextTest, WordsTheFirstMatch)
+{
+    EXPECT_EQ(WorkspaceRosterStore::presenceConflictText("AGENT-1", GetParam().conflicts),
+              GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PresenceConflictTextTest,
+    testing::Values(ConflictCase {"NamedHost",
+                                  {{"agent-1", "s", PresenceConflict::Host {"h", "Dizuri Desk"}}},
+                                  QStringLiteral("Already running on Dizuri Desk")},
+                    ConflictCase {"NoHost",
+                                  {{"agent-1", "s", std::nullopt}},
+                                  QStringLiteral("Already running on another computer")},
+                    ConflictCase {"EmptyHostName",
+                                  {{"agent-1", "s", PresenceConflict::Host {"h", ""}}},
+                                  QStringLiteral("Already running on another computer")},
+                    ConflictCase {"OnlyFirstMatchCounts",
+                                  {{"agent-1", "s", std::nullopt},
+                                   {"agent-1", "s", PresenceConflict::Host {"h", "Desk"}}},
+                                  QStringLiteral("Already running on another computer")},
+                    ConflictCase {"NoMatch", {{"agent-2", "s", std::nullopt}}, std::nullopt}),
+    [](const testing::TestParamInfo<ConflictCase> &info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,324 @@
+// The event stream against the local stand-in of the cloud server: socket wakes, the
+// Server-Sent Events fallback and what each transport skips.
+#include "event_log.h"
+#include "fault_script.h"
+#include "tallowin_kit/event_stream.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace TallowinKit;
+using namespace std::chrono_literals;
+using TestSupport::ManualClock;
+
+namespace {
+class EventStreamAgainstTheCloud : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspaceId = cloud->state()
+                          .createWorkspace("Alpha", "alpha",
+                                           LocalCloud::LocalCloudServer::developmentUser.id)
+                          .id;
+    }
+
+    std::unique_ptr<EventStream> makeStream(QString token)
+    {
+        return std::make_unique<EventStream>(
+            cloud->baseUrl(), workspaceId, &network,
+            [token]() -> QCoro::Task<std::optional<QString>> { co_return token; }, clock);
+    }
+
+    LocalCloud::EventLog &log() { return cloud->state().area<LocalCloud::EventLog>(); }
+    QString socketPath() const
+    {
+        return QStringLiteral("/api/workspaces/%1/events/subscribe").arg(workspaceId);
+    }
+    QString streamPath() const
+    {
+        return QStringLiteral("/api/workspaces/%1/events/stream").arg(workspaceId);
+    }
+    // The socket handshake is answered 401 from now on, as for a token the socket refuses.
+    void refuseSockets()
+    {
+        cloud->faults().add(
+            LocalCloud::Fault::status(401, "unauthorized", "Missing or invalid credentials.")
+                .on("GET", socketPath())
+                .times(1000));
+    }
+    // Starts the stream counting its pushed calls and recording every label it shows.
+    void startCounting(EventStream &stream)
+    {
+        QObject::connect(&stream, &EventStream::transportChanged, &stream,
+                         [this, &stream] { labels.append(stream.transportLabel()); });
+        stream.start([this](WakeSource source) -> QCoro::Task<void> {
+            (source == WakeSource::Stream ? pushed : polled) += 1;
+            co_return;
+        });
+    }
+    void append()
+    {
+        log().injectAsAgent(cloud->state(), workspaceId, "codex", "agent.message", "agent.message");
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspaceId;
+    QNetworkAccessManager network;
+    ManualClock clock;
+    int pushed = 0;
+    int polled = 0;
+    QStringList labels;
+};
+
+const QByteArray sentinelWake = R"({"type":"wake","seq":99})";
+TEST_F(EventStreamAgainstTheCloud, SocketWakesGoLiveAndPollEvery20Seconds)
+{
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    QList<WakeSource> calls;
+    stream->start([&calls](WakeSource source) -> QCoro::Task<void> {
+        calls.append(source);
+        co_return;
+    });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling); // live only from the first wake
+    append();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_EQ(calls.first(), WakeSource::Stream);
+    EXPECT_EQ(stream->transportLabel(), "Live");
+    // The poll loop's first wait began before the socket was live; the next one is 20 s.
+    clock.advance(2s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls.last(), WakeSource::Poll);
+    EXPECT_EQ(clock.sleepRequests().last(), 20s);
+
+    // A dropped socket that had delivered reconnects after 2 s.
+    log().dropWakeSockets(workspaceId);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return stream->transport() == StreamTransport::Polling; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().last() == 2s; }));
+    stream->stop();
+}
+
+TEST_F(EventStreamAgainstTheCloud, StopDuringACallbackClosesWith1001AfterItReturns)
+{
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    bool inCallback = false;
+    bool release = false;
+    stream->start([&](WakeSource source) -> QCoro::Task<void> {
+        if (source != WakeSource::Stream)
+            co_return;
+        inCallback = true;
+        while (!release)
+            co_await clock.sleep(1s);
+    });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
+    append();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return inCallback; }));
+    stream->stop();
+    TestSupport::processEventsFor(30ms);
+    EXPECT_TRUE(log().closeCodes.isEmpty());
+    release = true;
+    clock.advance(1s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !log().closeCodes.isEmpty(); }));
+    EXPECT_EQ(log().closeCodes, QList<int> {1001});
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling);
+}
+
+TEST_F(EventStreamAgainstTheCloud, ARefusedHandshakeStaysPolling)
+{
+    auto stream = makeStream("not-a-token");
+    stream->start([](WakeSource) -> QCoro::Task<void> { co_return; });
+    // The socket is refused with 401, then the event stream fails too: the cycle waits 4 s.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().contains(4s); }));
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling);
+    EXPECT_EQ(log().wakeSocketCount(workspaceId), 0);
+    EXPECT_EQ(cloud->countReceived("GET", streamPath()), 1);
+    stream->stop();
+}
+
+TEST_F(EventStreamAgainstTheCloud, ARefusedHandshakeFallsBackToLiveSSEWhichPollsEvery20Seconds)
+{
+    refuseSockets();
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    // Live as soon as the stream is answered, before any wake.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream->transport() == StreamTransport::ServerSentEvents; }));
+    EXPECT_EQ(stream->transportLabel(), "Live (SSE)");
+    const LocalCloud::HttpRequest &request = cloud->received().last();
+    EXPECT_EQ(request.path, streamPath());
+    EXPECT_EQ(request.header("accept"), "text/event-stream");
+    EXPECT_EQ(request.header("authorization"), "Bearer tmp-grantab");
+
+    append();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed == 1; }));
+    clock.advance(2s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return polled == 1; }));
+    EXPECT_EQ(clock.sleepRequests().last(), 20s);
+
+    // The server ends the stream: after a cycle that delivered, the next one starts in 2 s.
+    log().endEventStreams(workspaceId);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().last() == 2s; }));
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling);
+    clock.advance(2s);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream->transport() == StreamTransport::ServerSentEvents; }));
+    EXPECT_EQ(labels, (QStringList {"Live (SSE)", "Polling", "Live (SSE)"}));
+    stream->stop();
+}
+
+struct StatusCase
+{
+    const char *name;
+    int status;
+    QByteArray body;
+    bool liveUntilTheBodyEnds;
+};
+
+class EventStreamStatuses
+    : public EventStreamAgainstTheCloud
+    , public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(EventStreamStatuses, AStreamThatDeliversNoWakeFailsTheCycle)
+{
+    refuseSockets();
+    cloud->faults().add(
+        LocalCloud::Fault::reply(GetParam().status, GetParam().body).on("GET", streamPath()));
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.sleepRequests().contains(4s); }));
+    const QStringList expected
+        = GetParam().liveUntilTheBodyEnds ? QStringList {"Live (SSE)", "Polling"} : QStringList();
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling);
+    EXPECT_EQ(pushed, 0);
+    stream->stop();
+}
+
+// Bodies of failed statuses hold a wake line: it must never be read.
+INSTANTIATE_TEST_SUITE_P(
+    EventStream, EventStreamStatuses,
+    ::testing::Values(
+        StatusCase {"Unauthorized", 401, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"NotFound", 404, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"ServerError", 500, "data: {\"type\":\"wake\",\"seq\":1}\n", false},
+        StatusCase {"NoContent", 204, "", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LinesCase
+{
+    const char *name;
+    QByteArray first;
+    QByteArray second; // written after the first has gone out, when not empty
+    int wakes;
+};
+
+class EventStreamLines
+    : public EventStreamAgainstTheCloud
+    , public ::testing::WithParamInterface<LinesCase>
+{
+};
+
+TEST_P(EventStreamLines, EachDataLineIsOneWholeJsonDocument)
+{
+    refuseSockets();
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().eventStreamCount(workspaceId) == 1; }));
+    log().sendToEventStreams(workspaceId, GetParam().first);
+    TestSupport::processEventsFor(5ms);
+    log().sendToEventStreams(workspaceId, GetParam().second);
+    // A wake that surely counts: once it is in, every line before it has been read.
+    log().sendToEventStreams(workspaceId, "data: " + sentinelWake + "\n");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= GetParam().wakes + 1; }));
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(pushed, GetParam().wakes + 1);
+    EXPECT_EQ(stream->transportLabel(), "Live (SSE)");
+    stream->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventStream, EventStreamLines,
+    ::testing::Values(
+        LinesCase {"SpaceAfterColon", "data: {\"type\":\"wake\",\"seq\":1}\n\n", "", 1},
+        LinesCase {"NoSpaceAfterColon", "data:{\"type\":\"wake\",\"seq\":1}\n", "", 1},
+        LinesCase {"TabsAndSpacesTrimmed", "data:\t {\"type\":\"wake\",\"seq\":1} \t\n", "", 1},
+        LinesCase {"CarriageReturnLineEnds", "data: {\"type\":\"wake\",\"seq\":1}\r\n\r\n", "", 1},
+        LinesCase {"TwoDataLinesAreTwoWakes",
+                   "data: {\"type\":\"wake\",\"seq\":1}\ndata: {\"type\":\"wake\",\"seq\":2}\n\n",
+                   "", 2},
+        LinesCase {"LineSplitAcrossChunks", "data: {\"type\":\"wa", "ke\",\"seq\":1}\n", 1},
+        LinesCase {"FieldNameInCapitals", "DATA: {\"type\":\"wake\",\"seq\":1}\n", "", 0},
+        LinesCase {"ObjectSplitOverTwoDataLines", "data: {\"type\":\"wake\",\n",
+                   "data: \"seq\":1}\n\n", 0},
+        LinesCase {"CommentEventIdAndRetryLines",
+                   ": keep-alive\nevent: wake\nid: 7\nretry: 1000\n\n", "", 0},
+        LinesCase {"TypeInCapitals", "data: {\"type\":\"Wake\",\"seq\":1}\n", "", 0},
+        LinesCase {"SeqAsText", "data: {\"type\":\"wake\",\"seq\":\"1\"}\n", "", 0},
+        LinesCase {"MalformedJson", "data: {\"type\":\"wake\",\n", "", 0},
+        LinesCase {"EmptyData", "data:\n", "data:   \n\n", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FrameCase
+{
+    const char *name;
+    QByteArray frame;
+    bool binary;
+    int wakes;
+};
+
+class EventStreamFrames
+    : public EventStreamAgainstTheCloud
+    , public ::testing::WithParamInterface<FrameCase>
+{
+};
+
+TEST_P(EventStreamFrames, OnlyWakeFramesCallTheConsumer)
+{
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
+    log().sendToWakeSockets(workspaceId, GetParam().frame, GetParam().binary);
+    log().sendToWakeSockets(workspaceId, sentinelWake);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= GetParam().wakes + 1; }));
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(pushed, GetParam().wakes + 1);
+    // Skipped frames leave the socket open: the first wake made it live.
+    EXPECT_EQ(labels, QStringList {"Live"});
+    stream->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventStream, EventStreamFrames,
+    ::testing::Values(FrameCase {"TextWake", R"({"type":"wake","seq":5})", false, 1},
+                      FrameCase {"BinaryWake", R"({"type":"wake","seq":5})", true, 1},
+                      FrameCase {"TypeInCapitals", R"({"type":"Wake","seq":5})", false, 0},
+                      FrameCase {"NoSeq", R"({"type":"wake"})", false, 0},
+                      FrameCase {"SeqAsText", R"({"type":"wake","seq":"5"})", false, 0},
+                      FrameCase {"EmptyFrame", "", false, 0},
+                      FrameCase {"BinaryNotUtf8", "\xff\xfe{\"type\":\"wake\",\"seq\":5}", true,
+                                 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EventStreamAgainstTheCloud, AWakeAfterStopWhileWaitingCallsNothing)
+{
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
+    stream->stop();
+    append();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 0; }));
+    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(stream->transport(), StreamTransport::Polling);
+}
+
+} // namespace
