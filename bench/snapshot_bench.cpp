@@ -9,8 +9,8 @@ static QJsonArray entries(int count)
 {
     QJsonArray array;
     for (int i = 0; i < count; ++i)
-        array.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("obj_%1").arg(i)},
-                                 {QStringLiteral("text"), QStringLiteral("entry %1").arg(i)}});
+        array.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("obj_%1").arg(i)},
+                                  {QStringLiteral("text"), QStringLiteral("entry %1").arg(i)}});
     return array;
 }
 

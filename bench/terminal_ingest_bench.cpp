@@ -77,8 +77,8 @@ void BM_TmuxIngestThroughCat(benchmark::State &state)
     const QByteArray socket
         = "tallowin-bench-" + QByteArray::number(QCoreApplication::applicationPid());
     // A session that outlives each run keeps the server up between them.
-    std::system(("tmux -L " + socket + " -f /dev/null new-session -d -s keep 'sleep 100000'")
-                    .constData());
+    std::system(
+        ("tmux -L " + socket + " -f /dev/null new-session -d -s keep 'sleep 100000'").constData());
     for (auto _ : state) {
         const QByteArray command = "tmux -L " + socket
             + " new-session -d -x 200 -y 50 "

@@ -41,3 +41,18 @@ function(tallowin_add_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark)
   target_compile_options(${name} PRIVATE -O2)
 endfunction()
+
+# Hands a test program the path of a built target or a source-tree file as a compile definition
+# relative to the build tree's root (read back with TestSupport::buildTreePath), so no absolute
+# path is compiled in: tallowin_test_path(api_tests READER TARGET credential_reader)
+#                    tallowin_test_path(ui_tests FIXTURES PATH ${CMAKE_CURRENT_SOURCE_DIR}/fixtures)
+function(tallowin_test_path test name kind what)
+  if(kind STREQUAL "TARGET")
+    target_compile_definitions(${test} PRIVATE
+      ${name}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${what}>,${CMAKE_BINARY_DIR}>")
+    add_dependencies(${test} ${what})
+  else()
+    file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${what})
+    target_compile_definitions(${test} PRIVATE ${name}="${relative}")
+  endif()
+endfunction()

@@ -3,7 +3,7 @@
 #include "api_envelope.h"
 #include "api_result.h"
 #include "http_method.h"
-#include "json_decoding.h"
+#include "foundation/json_decoding.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QByteArray>

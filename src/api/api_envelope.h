@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json_decoding.h"
+#include "foundation/json_decoding.h"
 
 #include <QList>
 #include <QString>

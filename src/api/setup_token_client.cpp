@@ -1,7 +1,7 @@
 #include "setup_token_client.h"
 
-#include "tallowin_kit/url_encoding.h"
 #include "network_reply_timeout.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

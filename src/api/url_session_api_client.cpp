@@ -105,9 +105,9 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
         co_return APIError::cancelled();
 
     const QByteArray verb = typed ? httpMethodName(request.method) : QByteArrayLiteral("GET");
-    OwnedNetworkReply reply(
-        typed && request.body ? m_session.sendCustomRequest(networkRequest, verb, *request.body)
-                              : m_session.sendCustomRequest(networkRequest, verb));
+    OwnedNetworkReply reply(typed && request.body
+                                ? m_session.sendCustomRequest(networkRequest, verb, *request.body)
+                                : m_session.sendCustomRequest(networkRequest, verb));
 
     QPointer<QNetworkReply> guard(reply.get());
     auto timedOut = std::make_shared<bool>(false);

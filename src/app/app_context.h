@@ -4,11 +4,11 @@
 #include "api/credentials/keyring.h"
 #include "app_shell_hooks.h"
 #include "foundation/application_info.h"
-#include "tallowin_kit/clock.h"
-#include "room_open_questions.h"
-#include "shell_notifications.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
+#include "room_open_questions.h"
+#include "shell_notifications.h"
+#include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>

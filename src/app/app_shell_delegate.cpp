@@ -1,10 +1,10 @@
 #include "app_shell_delegate.h"
 
+#include "foundation/user_defaults.h"
 #include "launch_utilities.h"
 #include "shell_logging.h"
 #include "shell_notifications.h"
 #include "single_instance.h"
-#include "foundation/user_defaults.h"
 
 #include <QPointer>
 #include <QTimer>

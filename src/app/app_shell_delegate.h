@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app_shell_hooks.h"
-#include "tallowin_kit/clock.h"
 #include "network_path_observer.h"
 #include "quit_sequence.h"
 #include "system_sleep_observer.h"
+#include "tallowin_kit/clock.h"
 
 #include <QObject>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "launch_utilities.h"
 
-#include "hosting/hosting_launch.h"
 #include "foundation/user_defaults.h"
+#include "hosting/hosting_launch.h"
 
 #include <QWindow>
 

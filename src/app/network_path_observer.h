@@ -1,8 +1,8 @@
 #pragma once
 
+#include "network_path_debouncer.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
-#include "network_path_debouncer.h"
 
 #include <QCoroTask>
 #include <QObject>

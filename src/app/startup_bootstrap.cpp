@@ -11,8 +11,7 @@
 StartupBootstrap::StartupBootstrap(AppContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
-{
-}
+{ }
 
 QCoro::Task<> StartupBootstrap::run()
 {

@@ -14,7 +14,7 @@ ApplicationInfo::ApplicationInfo(const QString &infoFilePath, EnvironmentLookup 
     QFile file(infoFilePath);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
         qCWarning(lcDesktop) << "the application info file is not a JSON object:" << infoFilePath;
@@ -26,7 +26,8 @@ ApplicationInfo::ApplicationInfo(const QString &infoFilePath, EnvironmentLookup 
         if (v.isString())
             m_fileValues.insert(it.key(), v.toString());
         else if (v.isBool())
-            m_fileValues.insert(it.key(), v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+            m_fileValues.insert(it.key(),
+                                v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
         else if (v.isDouble())
             m_fileValues.insert(it.key(), QString::number(v.toDouble()));
     }
@@ -76,9 +77,11 @@ std::optional<bool> ApplicationInfo::boolValue(const QString &key) const
     if (!raw)
         return std::nullopt;
     const QString lower = raw->toLower();
-    if (lower == QLatin1String("true") || lower == QLatin1String("1") || lower == QLatin1String("yes"))
+    if (lower == QLatin1String("true") || lower == QLatin1String("1")
+        || lower == QLatin1String("yes"))
         return true;
-    if (lower == QLatin1String("false") || lower == QLatin1String("0") || lower == QLatin1String("no"))
+    if (lower == QLatin1String("false") || lower == QLatin1String("0")
+        || lower == QLatin1String("no"))
         return false;
     return std::nullopt;
 }

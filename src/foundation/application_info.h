@@ -15,7 +15,8 @@ class ApplicationInfo
 public:
     // Known keys.
     static inline const QString apiBaseURLKey = QStringLiteral("TallowinAPIBaseURL");
-    static inline const QString clerkPublishableKeyKey = QStringLiteral("TallowinClerkPublishableKey");
+    static inline const QString clerkPublishableKeyKey
+        = QStringLiteral("TallowinClerkPublishableKey");
     static inline const QString teamIDKey = QStringLiteral("TallowinTeamID");
     // Development sign-in (used when no hosted-authentication key is configured).
     static inline const QString devEmailKey = QStringLiteral("TallowinDevEmail");
@@ -32,7 +33,8 @@ public:
     using EnvironmentLookup = std::function<std::optional<QString>(const QString &name)>;
 
     // Reads `infoFilePath`; a missing or unreadable file leaves only the environment.
-    explicit ApplicationInfo(const QString &infoFilePath, EnvironmentLookup environment = processEnvironment());
+    explicit ApplicationInfo(const QString &infoFilePath,
+                             EnvironmentLookup environment = processEnvironment());
 
     // The info file beside the running program, over the process environment.
     static ApplicationInfo forRunningProgram();

@@ -21,7 +21,7 @@ std::optional<Contents> read(const QString &path, const QString &payloadKey)
         qCWarning(lcDesktop) << "cannot read" << path << file.errorString();
         return std::nullopt;
     }
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
         qCWarning(lcDesktop) << "ignoring undecodable file" << path << error.errorString();
@@ -58,8 +58,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy)
     return true;
 }
 
-bool write(const QString &path, int schemaVersion, const QString &payloadKey, const QJsonValue &payload,
-           Privacy privacy)
+bool write(const QString &path, int schemaVersion, const QString &payloadKey,
+           const QJsonValue &payload, Privacy privacy)
 {
     QJsonObject object;
     object.insert(QStringLiteral("schemaVersion"), schemaVersion);

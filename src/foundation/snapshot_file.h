@@ -15,7 +15,7 @@
 namespace SnapshotFile {
 
 enum class Privacy {
-    Default,   // the umask decides
+    Default, // the umask decides
     OwnerOnly, // 0600, for files that hold anything personal
 };
 
@@ -57,8 +57,8 @@ QList<T> readEntries(const QString &path, const QString &payloadKey,
 // Writes {"schemaVersion": version, payloadKey: payload} whole: a temporary file beside the
 // target, then a rename. Parent folders are created. Returns false (and logs) on failure; the
 // previous file is then left as it was.
-bool write(const QString &path, int schemaVersion, const QString &payloadKey, const QJsonValue &payload,
-           Privacy privacy = Privacy::Default);
+bool write(const QString &path, int schemaVersion, const QString &payloadKey,
+           const QJsonValue &payload, Privacy privacy = Privacy::Default);
 
 // Writes raw bytes the same way (for files with a shape of their own).
 bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy = Privacy::Default);

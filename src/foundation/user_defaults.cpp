@@ -1,16 +1,16 @@
 #include "user_defaults.h"
 
 UserDefaults::UserDefaults(QObject *parent)
-    : QObject(parent),
-      m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Tallowin"), QStringLiteral("Tallowin")))
-{
-}
+    : QObject(parent)
+    , m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Tallowin"),
+                                             QStringLiteral("Tallowin")))
+{ }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
-{
-}
+    : QObject(parent)
+    , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+{ }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)
 {
@@ -73,7 +73,7 @@ QStringList UserDefaults::stringListValue(const QString &key) const
     if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QString)
-        return v.toString().isEmpty() ? QStringList() : QStringList{v.toString()};
+        return v.toString().isEmpty() ? QStringList() : QStringList {v.toString()};
     return v.toStringList();
 }
 

@@ -1,8 +1,8 @@
 // The desktop program.
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
-#include "foundation/application_info.h"
 #include "app/single_instance.h"
+#include "foundation/application_info.h"
 #include "ui/shell/tallowin_app.h"
 
 #include <QApplication>

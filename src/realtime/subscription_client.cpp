@@ -1,4 +1,5 @@
 #include "subscription_client.h"
+#include "subscription_paths.h"
 
 #include "subscriber_name.h"
 
@@ -8,25 +9,7 @@
 #include <QJsonArray>
 #include <QUrlQuery>
 
-namespace {
-
-QString workspacePath(const QString &workspaceId, const QString &rest)
-{
-    return QStringLiteral("/api/workspaces/") + workspaceId + rest;
-}
-
-QString encodedSegment(const QString &value)
-{
-    const QString encoded = TallowinKit::percentEncoded(value);
-    return encoded.isEmpty() ? value : encoded;
-}
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
-
-} // namespace
+using namespace SubscriptionPaths;
 
 SubscriptionClient::SubscriptionClient(APIClient &api, std::function<QString()> hostName)
     : m_api(api)

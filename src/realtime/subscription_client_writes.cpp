@@ -1,29 +1,16 @@
 // Facts, roles, diagnosis, tasks, work-package links, event publishing and permission decisions.
 #include "fact_text.h"
 #include "subscription_client.h"
+#include "subscription_paths.h"
 
 #include "realtime/fact_value_reader.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonArray>
 
+using namespace SubscriptionPaths;
+
 namespace {
-
-QString workspacePath(const QString &workspaceId, const QString &rest)
-{
-    return QStringLiteral("/api/workspaces/") + workspaceId + rest;
-}
-
-QString encoded(const QString &value)
-{
-    const QString text = TallowinKit::percentEncoded(value);
-    return text.isEmpty() ? value : text;
-}
-
-bool hasText(const std::optional<QString> &value)
-{
-    return value && !value->isEmpty();
-}
 
 // A fact row of a prefix listing: "key" required, "value" any JSON or none.
 struct FactRow
@@ -46,8 +33,8 @@ QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QS
 {
     const QJsonObject body {{QStringLiteral("value"), value}};
     auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
-        HTTPMethod::Put, workspacePath(workspaceId, QStringLiteral("/facts/") + encoded(key)),
-        body));
+        HTTPMethod::Put,
+        workspacePath(workspaceId, QStringLiteral("/facts/") + encodedSegment(key)), body));
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -63,7 +50,7 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
                                                                        QString prefix)
 {
     const QString firstPage = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
-        + encoded(prefix) + QStringLiteral("&limit=") + QString::number(factPageSize);
+        + encodedSegment(prefix) + QStringLiteral("&limit=") + QString::number(factPageSize);
     QList<FactEntry> entries;
     std::optional<QString> previousCursor;
     QString path = firstPage;
@@ -80,7 +67,7 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         if (++page >= maxFactPages)
             break;
         previousCursor = next;
-        path = firstPage + QStringLiteral("&cursor=") + encoded(*next);
+        path = firstPage + QStringLiteral("&cursor=") + encodedSegment(*next);
     }
     co_return entries;
 }
@@ -89,11 +76,12 @@ QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, Q
                                                           QStringList roles)
 {
     const QJsonObject body {{QStringLiteral("roles"), QJsonArray::fromStringList(roles)}};
-    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
-        HTTPMethod::Post,
-        workspacePath(workspaceId,
-                      QStringLiteral("/agents/") + encoded(agentId) + QStringLiteral("/roles")),
-        body));
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(
+        APIRequest::withJson(HTTPMethod::Post,
+                             workspacePath(workspaceId,
+                                           QStringLiteral("/agents/") + encodedSegment(agentId)
+                                               + QStringLiteral("/roles")),
+                             body));
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -135,7 +123,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::attachToWorkPackage(QString wor
     auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
-                      QStringLiteral("/work-packages/") + encoded(workPackageId)
+                      QStringLiteral("/work-packages/") + encodedSegment(workPackageId)
                           + QStringLiteral("/attach")),
         body));
     if (!reply)
@@ -203,12 +191,12 @@ SubscriptionClient::decidePermission(QString workspaceId, QString requestId, QSt
     // The server has recorded the decision once it answers 2xx; the returned record is not
     // needed, and failing on it would make the caller retry into "already_decided".
     const QJsonObject body {{QStringLiteral("decision"), decision}};
-    APIResult<QByteArray> reply = co_await m_api.send(
-        APIRequest::withJson(HTTPMethod::Post,
-                             workspacePath(workspaceId,
-                                           QStringLiteral("/permission-requests/")
-                                               + encoded(requestId) + QStringLiteral("/decide")),
-                             body));
+    APIResult<QByteArray> reply = co_await m_api.send(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/permission-requests/") + encodedSegment(requestId)
+                          + QStringLiteral("/decide")),
+        body));
     if (!reply)
         co_return reply.error();
     co_return {};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_envelope.h"
-#include "api/json_decoding.h"
+#include "foundation/json_decoding.h"
 #include "discussion/artifact_ref.h"
 
 #include <QJsonObject>

@@ -1,8 +1,9 @@
 #include "workspace_roster_store.h"
+#include "foundation/text_trimming.h"
 
 #include "agents/agent_busy_registry.h"
-#include "foundation/agent_id.h"
 #include "agents/agent_wake_registry.h"
+#include "foundation/agent_id.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "teams/managed_coordinator_name.h"
 
@@ -225,22 +226,6 @@ void WorkspaceRosterStore::applyWorkspaceRow(const QString &workspaceId)
     }
     setWorkspaceRow(std::move(row));
 }
-
-namespace {
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 std::optional<DiscussionAgent>
 WorkspaceRosterStore::resolveAgent(const std::optional<QString> &agentId,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/api_envelope.h"
-#include "realtime/local_host_presence.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_service.h"
+#include "realtime/local_host_presence.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 

@@ -3,6 +3,7 @@
 #include "json_reading.h"
 #include "url_encoding.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,7 +11,6 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QWebSocket>
-#include <QJsonDocument>
 
 #include <coroutine>
 #include <deque>

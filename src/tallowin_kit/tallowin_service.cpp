@@ -27,9 +27,9 @@ QCoro::Task<APIResult<T>> postAs(std::shared_ptr<APIClient> api, QString path, Q
 
 // The workspace's objects at `path`, each that `pick` recognises in its place.
 template<typename T>
-QCoro::Task<APIResult<QList<T>>>
-pickObjects(std::shared_ptr<APIClient> api, QString path, CancellationToken cancellation,
-            std::optional<T> (*pick)(const MemoryObjectDTO &))
+QCoro::Task<APIResult<QList<T>>> pickObjects(std::shared_ptr<APIClient> api, QString path,
+                                             CancellationToken cancellation,
+                                             std::optional<T> (*pick)(const MemoryObjectDTO &))
 {
     auto objects
         = co_await api->get<QList<MemoryObjectDTO>>(std::move(path), std::move(cancellation));
@@ -235,8 +235,8 @@ TallowinService::listProjections(QString workspaceId, qint64 limit, Cancellation
 {
     auto api = m_api;
     QString path = objectsPath(workspaceId, limit);
-    auto teams = co_await pickObjects<TeamDTO>(api, std::move(path), std::move(c),
-                                               &TeamObject::decode);
+    auto teams
+        = co_await pickObjects<TeamDTO>(api, std::move(path), std::move(c), &TeamObject::decode);
     if (!teams.ok())
         co_return teams.error();
     QList<TeamDTO> unique = TeamObject::deduplicated(teams.value());

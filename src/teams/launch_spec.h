@@ -52,7 +52,6 @@ inline LaunchSpec LaunchSpec::bundledDefault(const QString &kind)
     return spec;
 }
 
-
 // One selectable option of the CLI catalog.
 struct CLICatalogOption
 {

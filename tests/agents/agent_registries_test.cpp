@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_registries_test {
+
 namespace {
 
 TEST(AgentWakeRegistryTest, ClearCancelsTimeoutAndNotifiesOnlyWhenWaking)
@@ -37,3 +40,5 @@ TEST(AgentBusyRegistryTest, SawOppositeIsSilentAndClearNotifiesOnce)
 }
 
 } // namespace
+
+} // namespace agent_registries_test

@@ -16,6 +16,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace cli_invoke_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -261,3 +264,5 @@ TEST(ParseModelListTest, ReadsIdAndLabelLines)
 }
 
 } // namespace
+
+} // namespace cli_invoke_test

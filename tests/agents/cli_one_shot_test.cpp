@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace cli_one_shot_test {
+
 namespace {
 
 using TestSupport::ManualClock;
@@ -184,3 +187,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace cli_one_shot_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace cli_readiness_store_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -333,3 +336,5 @@ TEST(CLIAuthProbeTest, UnrunnablePhrases)
 }
 
 } // namespace
+
+} // namespace cli_readiness_store_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace event_targets_test {
+
 namespace {
 
 EventAddress event(const QString &type, const char *payloadJson, const QString &source = "codex",
@@ -102,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace event_targets_test

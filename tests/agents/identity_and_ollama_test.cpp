@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace identity_and_ollama_test {
+
 namespace {
 
 TEST(AgentIdentityPromptTest, BlankNameGivesNone)
@@ -169,3 +172,5 @@ TEST(OllamaLaunchTest, ScreenedExtraFlagsAreDroppedOnRetry)
 }
 
 } // namespace
+
+} // namespace identity_and_ollama_test

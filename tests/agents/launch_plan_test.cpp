@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace launch_plan_test {
+
 namespace {
 
 // ---- quoting ----
@@ -379,3 +382,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace launch_plan_test

@@ -6,6 +6,9 @@
 
 #include <deque>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace output_and_refusals_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,3 +191,5 @@ TEST(StartupRefusalTest, CursorListIsCutAtCommas)
 }
 
 } // namespace
+
+} // namespace output_and_refusals_test

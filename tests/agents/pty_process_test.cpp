@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace pty_process_test {
+
 using TestSupport::waitUntil;
 
 namespace {
@@ -182,3 +185,5 @@ TEST(PtyProcessTest, LeavesOtherChildrenToTheirOwners)
 }
 
 } // namespace
+
+} // namespace pty_process_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace screen_parsers_test {
+
 using namespace ScreenParsers;
 
 namespace {
@@ -175,3 +178,5 @@ INSTANTIATE_TEST_SUITE_P(Table, ActivityLabelTest,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace screen_parsers_test

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace session_environment_test {
+
 using namespace std::chrono_literals;
 using TestSupport::FakeCliFolder;
 
@@ -338,3 +341,5 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
 }
 
 } // namespace
+
+} // namespace session_environment_test

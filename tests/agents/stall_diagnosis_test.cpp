@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace stall_diagnosis_test {
+
 using Kind = TerminalStallReading::Kind;
 
 namespace {
@@ -138,3 +141,5 @@ TEST(AttentionCenterTest, CountsPanesAndAnnouncesNewOnesInTheBackground)
 }
 
 } // namespace
+
+} // namespace stall_diagnosis_test

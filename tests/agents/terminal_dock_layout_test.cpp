@@ -1,9 +1,12 @@
 #include "agents/terminal/terminal_dock_layout.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_dock_layout_test {
 
 namespace {
 
@@ -207,3 +210,5 @@ TEST(DockJsonTest, WritesAbsentOptionalsAsMissingKeysAndReadsItsOwnForm)
 }
 
 } // namespace
+
+} // namespace terminal_dock_layout_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_registry_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -97,3 +100,5 @@ TEST_F(RegistryFixture, RegistersOnceAndReportsAgentsAsNamed)
 }
 
 } // namespace
+
+} // namespace terminal_registry_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_runtime_test {
+
 using namespace std::chrono_literals;
 using TestSupport::FakeCliFolder;
 
@@ -483,3 +486,5 @@ TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirty
 }
 
 } // namespace
+
+} // namespace terminal_runtime_test

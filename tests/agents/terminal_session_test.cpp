@@ -11,6 +11,9 @@
 
 #include <sys/wait.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_session_test {
+
 using TestSupport::FakeCliFolder;
 using TestSupport::waitUntil;
 
@@ -116,3 +119,5 @@ TEST(TerminalSessionTest, InitialGridComesFromTheFrameAndFont)
 }
 
 } // namespace
+
+} // namespace terminal_session_test

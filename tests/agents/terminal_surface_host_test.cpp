@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_surface_host_test {
+
 namespace {
 
 struct ClaimCase
@@ -94,3 +97,5 @@ TEST(LaunchFailureMessageTest, OnlyTheStartFailuresHaveAText)
 }
 
 } // namespace
+
+} // namespace terminal_surface_host_test

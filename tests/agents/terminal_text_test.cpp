@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_text_test {
+
 using namespace TerminalText;
 
 namespace {
@@ -82,3 +85,5 @@ TEST(TerminalTextTest, StripsEscapesAndWrapsClaudePastes)
 }
 
 } // namespace
+
+} // namespace terminal_text_test

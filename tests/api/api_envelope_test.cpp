@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace api_envelope_test {
+
 namespace {
 
 struct DecodeCase
@@ -97,3 +100,5 @@ TEST(WorkspaceDTOEquality, pendingDeletionTimeCounts)
 }
 
 } // namespace
+
+} // namespace api_envelope_test

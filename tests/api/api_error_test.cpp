@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace api_error_test {
+
 namespace {
 
 struct StatusCase
@@ -118,3 +121,5 @@ TEST(APIErrorTexts, offlineDecodingAndCancelledOfferNoRequestId)
 }
 
 } // namespace
+
+} // namespace api_error_test

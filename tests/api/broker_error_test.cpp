@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace broker_error_test {
+
 namespace {
 
 using Kind = BrokerError::Kind;
@@ -69,3 +72,5 @@ TEST(BrokerErrorTest, KeyringStatusesMapToCases)
 }
 
 } // namespace
+
+} // namespace broker_error_test

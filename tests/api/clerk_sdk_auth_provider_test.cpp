@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace clerk_sdk_auth_provider_test {
+
 using TestSupport::runTask;
 using Event = HostedAuthClient::EventKind;
 using Outcome = HostedAuthClient::TokenResult::Outcome;
@@ -193,3 +196,5 @@ TEST(HostedAuthSignOut, aFailedClientSignOutIsIgnored)
 }
 
 } // namespace
+
+} // namespace clerk_sdk_auth_provider_test

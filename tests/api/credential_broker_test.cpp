@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace credential_broker_test {
+
 namespace {
 
 using Kind = BrokerError::Kind;
@@ -269,3 +272,5 @@ TEST_F(CredentialBrokerKeyringTest, RemoveAllClearsTheScopesOfTheGroup)
 }
 
 } // namespace
+
+} // namespace credential_broker_test

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace keyring_test {
+
 namespace {
 
 class KeyringTest : public testing::Test
@@ -107,3 +110,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace keyring_test

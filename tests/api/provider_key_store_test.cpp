@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace provider_key_store_test {
+
 namespace {
 
 // The keyring store and the in-memory store behave the same.
@@ -111,3 +114,5 @@ TEST_F(KeychainProviderKeyStoreTest, RemoveAllClearsBothServicesOnlyWithAGroup)
 }
 
 } // namespace
+
+} // namespace provider_key_store_test

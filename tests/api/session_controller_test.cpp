@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace session_controller_test {
+
 using TestSupport::runTask;
 
 namespace {
@@ -332,3 +335,5 @@ TEST_F(SessionControllerTest, aProviderSignalRederivesTheState)
 }
 
 } // namespace
+
+} // namespace session_controller_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace setup_token_client_test {
+
 using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
@@ -42,7 +45,8 @@ protected:
     QString readInSecondProcess(const QString &account)
     {
         QProcess reader;
-        reader.start(QStringLiteral(CREDENTIAL_READER_PROGRAM), {schema, account});
+        reader.start(TestSupport::buildTreePath(QStringLiteral(CREDENTIAL_READER_PROGRAM)),
+                     {schema, account});
         EXPECT_TRUE(reader.waitForFinished(10'000));
         return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
     }
@@ -284,3 +288,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ApiUrlCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace setup_token_client_test

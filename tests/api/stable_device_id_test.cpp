@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace stable_device_id_test {
+
 namespace {
 
 struct DeviceIdCase
@@ -72,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DeviceIdCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace stable_device_id_test

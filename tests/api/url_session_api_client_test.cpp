@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace url_session_api_client_test {
+
 using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
@@ -394,3 +397,5 @@ TEST(AuthPublishableKey, isReturnedAsStoredUnlessEmpty)
 }
 
 } // namespace
+
+} // namespace url_session_api_client_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace workspace_credential_test {
+
 namespace {
 
 struct DecodeCase
@@ -99,3 +102,5 @@ TEST(WorkspaceCredentialTest, EncodesCamelCaseKeysWholeSecondsAndLeavesOutAbsent
 }
 
 } // namespace
+
+} // namespace workspace_credential_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace workspace_session_test {
+
 using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
@@ -247,3 +250,5 @@ TEST_F(WorkspaceSessionTest, idsArePercentEncodedInPaths)
 }
 
 } // namespace
+
+} // namespace workspace_session_test

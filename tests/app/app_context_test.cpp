@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace app_context_test {
+
 using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 
@@ -263,3 +266,5 @@ TEST(AppContextTest, RefreshesOfTheSameWorkspaceShareOneRunAndOthersRunAlongside
 }
 
 } // namespace
+
+} // namespace app_context_test

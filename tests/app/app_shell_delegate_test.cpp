@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace app_shell_delegate_test {
+
 using namespace std::chrono_literals;
 using Verdict = NetworkPathDebouncer::Verdict;
 using Policy = AppShellDelegate::ActivationPolicy;
@@ -208,3 +211,5 @@ TEST(AppShellDelegateTest, LinksAreDroppedWithoutAHostedSignIn)
 }
 
 } // namespace
+
+} // namespace app_shell_delegate_test

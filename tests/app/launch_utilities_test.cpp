@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace launch_utilities_test {
+
 namespace {
 
 struct WindowSpec
@@ -105,3 +108,5 @@ TEST(LogToStandardErrorTest, WritesOnePrefixedLine)
 }
 
 } // namespace
+
+} // namespace launch_utilities_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace network_path_observer_test {
+
 using namespace std::chrono_literals;
 using Verdict = NetworkPathDebouncer::Verdict;
 
@@ -115,3 +118,5 @@ TEST(NetworkPathObserverTest, ReleasingTheObserverCancelsAPendingHold)
 }
 
 } // namespace
+
+} // namespace network_path_observer_test

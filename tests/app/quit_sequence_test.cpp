@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace quit_sequence_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -251,3 +254,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HookCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace quit_sequence_test

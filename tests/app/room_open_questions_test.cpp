@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace room_open_questions_test {
+
 namespace {
 
 using Answered = RoomOpenQuestions::Answered;
@@ -119,3 +122,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ForgetCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace room_open_questions_test

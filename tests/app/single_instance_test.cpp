@@ -12,6 +12,9 @@
 
 #include <csignal>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace single_instance_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -52,7 +55,7 @@ protected:
     {
         auto copy = std::make_unique<QProcess>();
         copy->setProcessEnvironment(m_env);
-        copy->start(QStringLiteral(TALLOWIN_PROGRAM), arguments);
+        copy->start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_PROGRAM)), arguments);
         EXPECT_TRUE(copy->waitForStarted(5000));
         m_copies.push_back(std::move(copy));
         return *m_copies.back();
@@ -149,3 +152,5 @@ TEST(SingleInstanceTest, LaunchLinksAreTheTallowinAndCallbackSchemesOnly)
 }
 
 } // namespace
+
+} // namespace single_instance_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace system_sleep_observer_test {
+
 namespace {
 
 class ScriptedSleepSource final : public SleepNoticeSource
@@ -68,3 +71,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SleepScript> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace system_sleep_observer_test

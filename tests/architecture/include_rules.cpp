@@ -27,8 +27,8 @@ QStringList cells(const QString &row)
 QSet<QString> names(const QString &cell)
 {
     QSet<QString> result;
-    for (const QString &word : cell.split(QRegularExpression(QStringLiteral("[,\\s]+")),
-                                          Qt::SkipEmptyParts)) {
+    for (const QString &word :
+         cell.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts)) {
         if (word != QLatin1String("—") && word != QLatin1String("-"))
             result.insert(word);
     }
@@ -89,15 +89,16 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
     for (const QString &file : files) {
         const QString area = areaOf(file);
         if (!rules.mayInclude.contains(area)) {
-            violations.append({file, 0, QString(), QStringLiteral("area %1 is not in the table").arg(area)});
+            violations.append(
+                {file, 0, QString(), QStringLiteral("area %1 is not in the table").arg(area)});
             continue;
         }
         // What a published header may include is what its most restricted reader may.
         std::optional<QSet<QString>> publishedLimit;
         if (rules.published.contains(file)) {
             if (QFileInfo::exists(root.filePath(file.chopped(2) + QLatin1String(".cpp"))))
-                violations.append({file, 0, QString(),
-                                   QStringLiteral("a published header has a source file")});
+                violations.append(
+                    {file, 0, QString(), QStringLiteral("a published header has a source file")});
             for (const QString &reader : rules.published.value(file)) {
                 const QSet<QString> allowed = rules.mayInclude.value(reader);
                 publishedLimit = publishedLimit ? publishedLimit->intersect(allowed) : allowed;
@@ -132,8 +133,9 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
             }
             if (publishedLimit) {
                 if (!publishedLimit->contains(targetArea) && !rules.published.contains(target))
-                    violations.append({file, number, include,
-                                       QStringLiteral("a published header reaches %1").arg(targetArea)});
+                    violations.append(
+                        {file, number, include,
+                         QStringLiteral("a published header reaches %1").arg(targetArea)});
                 continue;
             }
             if (rules.mayInclude.value(area).contains(targetArea))

@@ -1,11 +1,15 @@
 // The areas under src/ include each other only in the direction docs/ARCHITECTURE.md allows.
 #include "include_rules.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace include_rules_test {
 
 namespace {
 
@@ -19,7 +23,8 @@ QString readFile(const QString &path)
 
 std::optional<IncludeRules> documentedRules()
 {
-    return readIncludeRules(readFile(QStringLiteral(TALLOWIN_SOURCE_DIR "/docs/ARCHITECTURE.md")));
+    return readIncludeRules(readFile(
+        TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/docs/ARCHITECTURE.md"))));
 }
 
 std::string describe(const QList<IncludeViolation> &violations)
@@ -46,7 +51,8 @@ TEST(IncludeRulesTest, TheSourceTreeFollowsTheDocumentedDirection)
 {
     const auto rules = documentedRules();
     ASSERT_TRUE(rules) << "docs/ARCHITECTURE.md lacks the area or published-header table";
-    const auto violations = includeViolations(QStringLiteral(TALLOWIN_SOURCE_DIR "/src"), *rules);
+    const auto violations = includeViolations(
+        TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src")), *rules);
     EXPECT_TRUE(violations.isEmpty()) << describe(violations);
 }
 
@@ -54,8 +60,9 @@ TEST(IncludeRulesTest, EveryAreaFolderIsInTheTable)
 {
     const auto rules = documentedRules();
     ASSERT_TRUE(rules);
-    const QStringList folders =
-        QDir(QStringLiteral(TALLOWIN_SOURCE_DIR "/src")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList folders
+        = QDir(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src")))
+              .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &folder : folders)
         EXPECT_TRUE(rules->mayInclude.contains(folder)) << folder.toStdString();
 }
@@ -67,12 +74,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        rules.mayInclude = {{QStringLiteral("low"), {}},
-                            {QStringLiteral("high"), {QStringLiteral("low")}}};
+        rules.mayInclude
+            = {{QStringLiteral("low"), {}}, {QStringLiteral("high"), {QStringLiteral("low")}}};
         rules.published = {{QStringLiteral("high/port.h"), {QStringLiteral("low")}}};
         writeFile(dir.filePath(QStringLiteral("low/a.h")), "#pragma once\n");
         writeFile(dir.filePath(QStringLiteral("high/b.h")), "#pragma once\n");
-        writeFile(dir.filePath(QStringLiteral("high/port.h")), "#pragma once\n#include <QString>\n");
+        writeFile(dir.filePath(QStringLiteral("high/port.h")),
+                  "#pragma once\n#include <QString>\n");
         writeFile(dir.filePath(QStringLiteral("high/b.cpp")),
                   "#include \"b.h\"\n#include \"low/a.h\"\n#include \"b.moc\"\n");
     }
@@ -83,7 +91,8 @@ protected:
 
 TEST_F(PlantedIncludeTest, DownwardAndPublishedIncludesPass)
 {
-    writeFile(dir.filePath(QStringLiteral("low/a.cpp")), "#include \"a.h\"\n#include \"high/port.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("low/a.cpp")),
+              "#include \"a.h\"\n#include \"high/port.h\"\n");
     EXPECT_TRUE(includeViolations(dir.path(), rules).isEmpty());
 }
 
@@ -123,3 +132,5 @@ TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)
 }
 
 } // namespace
+
+} // namespace include_rules_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace coordination_records_test {
+
 namespace {
 
 using TallowinKit::JSONValue;
@@ -223,3 +226,5 @@ TEST(BoardEventPageTest, EveryEventNamesItsWorkspaceAndActor)
 }
 
 } // namespace
+
+} // namespace coordination_records_test

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace coordination_service_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -347,3 +350,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace coordination_service_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_agent_test {
+
 namespace {
 
 DiscussionAgent agent(const QString &id, std::optional<QString> kind,
@@ -102,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DedupeCase> &info) { return info.param.name; });
 
 } // namespace
+
+} // namespace discussion_agent_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_id_test {
+
 namespace {
 
 struct CanonicalCase
@@ -36,3 +39,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CanonicalCase> &info) { return info.param.name; });
 
 } // namespace
+
+} // namespace agent_id_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace application_info_test {
+
 namespace {
 
 ApplicationInfo::EnvironmentLookup fakeEnvironment(QHash<QString, QString> values)
@@ -30,9 +33,12 @@ QString writeInfo(const QTemporaryDir &dir, const QByteArray &json)
 TEST(ApplicationInfoTest, EnvironmentOverridesTheFileKeyByKey)
 {
     QTemporaryDir dir;
-    const QString path = writeInfo(dir, R"({"TallowinAPIBaseURL":"https://file.example","TallowinTeamID":"TEAM",
+    const QString path
+        = writeInfo(dir, R"({"TallowinAPIBaseURL":"https://file.example","TallowinTeamID":"TEAM",
         "SUEnableAutomaticChecks":false,"CFBundleShortVersionString":"1.2.3"})");
-    ApplicationInfo info(path, fakeEnvironment({{QStringLiteral("TallowinAPIBaseURL"), QStringLiteral("http://127.0.0.1:9")}}));
+    ApplicationInfo info(path,
+                         fakeEnvironment({{QStringLiteral("TallowinAPIBaseURL"),
+                                           QStringLiteral("http://127.0.0.1:9")}}));
     EXPECT_EQ(info.value(ApplicationInfo::apiBaseURLKey), QStringLiteral("http://127.0.0.1:9"));
     EXPECT_EQ(info.value(ApplicationInfo::teamIDKey), QStringLiteral("TEAM"));
     EXPECT_EQ(info.boolValue(ApplicationInfo::automaticChecksKey), false);
@@ -43,7 +49,8 @@ TEST(ApplicationInfoTest, EnvironmentOverridesTheFileKeyByKey)
 TEST(ApplicationInfoTest, BlankValuesAndBrokenFilesReadAsAbsent)
 {
     QTemporaryDir dir;
-    ApplicationInfo blank(writeInfo(dir, R"({"TallowinClerkPublishableKey":"   "})"), fakeEnvironment({}));
+    ApplicationInfo blank(writeInfo(dir, R"({"TallowinClerkPublishableKey":"   "})"),
+                          fakeEnvironment({}));
     EXPECT_TRUE(blank.value(ApplicationInfo::clerkPublishableKeyKey));
     EXPECT_FALSE(blank.trimmedValue(ApplicationInfo::clerkPublishableKeyKey));
 
@@ -51,7 +58,10 @@ TEST(ApplicationInfoTest, BlankValuesAndBrokenFilesReadAsAbsent)
     EXPECT_FALSE(broken.value(ApplicationInfo::teamIDKey));
     EXPECT_EQ(broken.bundleIdentifier(), QStringLiteral("com.tallowin.desktop"));
 
-    ApplicationInfo missing(dir.filePath(QStringLiteral("absent.json")),
-                            fakeEnvironment({{QStringLiteral("SUEnableAutomaticChecks"), QStringLiteral("maybe")}}));
+    ApplicationInfo missing(
+        dir.filePath(QStringLiteral("absent.json")),
+        fakeEnvironment({{QStringLiteral("SUEnableAutomaticChecks"), QStringLiteral("maybe")}}));
     EXPECT_FALSE(missing.boolValue(ApplicationInfo::automaticChecksKey));
 }
+
+} // namespace application_info_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace single_flight_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,3 +50,5 @@ TEST(SingleFlightTest, CallersForTheSameKeyShareOneRunAndOtherKeysRunAlongside)
 }
 
 } // namespace
+
+} // namespace single_flight_test

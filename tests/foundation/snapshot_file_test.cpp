@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace snapshot_file_test {
+
 namespace {
 
 struct Entry
@@ -20,15 +23,18 @@ struct Entry
 std::optional<Entry> decodeEntry(const QJsonValue &value)
 {
     const QJsonObject object = value.toObject();
-    if (!object.value(QStringLiteral("id")).isString() || !object.value(QStringLiteral("count")).isDouble())
+    if (!object.value(QStringLiteral("id")).isString()
+        || !object.value(QStringLiteral("count")).isDouble())
         return std::nullopt;
-    return Entry{object.value(QStringLiteral("id")).toString(), object.value(QStringLiteral("count")).toInt()};
+    return Entry {object.value(QStringLiteral("id")).toString(),
+                  object.value(QStringLiteral("count")).toInt()};
 }
 
 QStringList readIds(const QString &path)
 {
     QStringList ids;
-    for (const Entry &entry : SnapshotFile::readEntries<Entry>(path, QStringLiteral("entries"), decodeEntry))
+    for (const Entry &entry :
+         SnapshotFile::readEntries<Entry>(path, QStringLiteral("entries"), decodeEntry))
         ids.append(entry.id);
     return ids;
 }
@@ -63,44 +69,52 @@ TEST_P(SnapshotReadTest, ReadsLeniently)
 INSTANTIATE_TEST_SUITE_P(
     Files, SnapshotReadTest,
     testing::Values(
-        ReadCase{"Missing", "", {}},
-        ReadCase{"Corrupt", "{\"schemaVersion\":1,\"entries\":[{\"id\"", {}},
-        ReadCase{"NotAnObject", "[1,2,3]", {}},
-        ReadCase{"NoPayload", "{\"schemaVersion\":1}", {}},
-        ReadCase{"Valid", R"({"schemaVersion":1,"entries":[{"id":"a","count":1},{"id":"b","count":2}]})",
-                 {"a", "b"}},
-        ReadCase{"PartiallyCorrupt",
-                 R"({"schemaVersion":1,"entries":[{"id":"a","count":1},{"id":7},"junk",null,{"id":"c","count":3}]})",
-                 {"a", "c"}},
-        ReadCase{"ObjectPayload", R"({"schemaVersion":2,"entries":{"x":{"id":"b","count":1},"y":{"id":"a"}}})",
-                 {"b"}}),
+        ReadCase {"Missing", "", {}},
+        ReadCase {"Corrupt", "{\"schemaVersion\":1,\"entries\":[{\"id\"", {}},
+        ReadCase {"NotAnObject", "[1,2,3]", {}},
+        ReadCase {"NoPayload", "{\"schemaVersion\":1}", {}},
+        ReadCase {"Valid",
+                  R"({"schemaVersion":1,"entries":[{"id":"a","count":1},{"id":"b","count":2}]})",
+                  {"a", "b"}},
+        ReadCase {
+            "PartiallyCorrupt",
+            R"({"schemaVersion":1,"entries":[{"id":"a","count":1},{"id":7},"junk",null,{"id":"c","count":3}]})",
+            {"a", "c"}},
+        ReadCase {"ObjectPayload",
+                  R"({"schemaVersion":2,"entries":{"x":{"id":"b","count":1},"y":{"id":"a"}}})",
+                  {"b"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SnapshotWriteTest, WritesWholeFileWithVersionAndRoundTrips)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/state.json"));
-    const QJsonArray payload{QJsonObject{{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("count"), 1}}};
+    const QJsonArray payload {
+        QJsonObject {{QStringLiteral("id"), QStringLiteral("a")}, {QStringLiteral("count"), 1}}};
     ASSERT_TRUE(SnapshotFile::write(path, 3, QStringLiteral("entries"), payload));
     const auto contents = SnapshotFile::read(path, QStringLiteral("entries"));
     ASSERT_TRUE(contents);
     EXPECT_EQ(contents->schemaVersion, 3);
     EXPECT_EQ(contents->payload, QJsonValue(payload));
-    EXPECT_EQ(readIds(path), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(readIds(path), QStringList {QStringLiteral("a")});
 
     // Rewriting replaces the file and leaves no temporary files beside it.
-    ASSERT_TRUE(SnapshotFile::write(path, 3, QStringLiteral("entries"), QJsonArray{}));
+    ASSERT_TRUE(SnapshotFile::write(path, 3, QStringLiteral("entries"), QJsonArray {}));
     EXPECT_TRUE(readIds(path).isEmpty());
-    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files), QStringList{QStringLiteral("state.json")});
+    EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files),
+              QStringList {QStringLiteral("state.json")});
 }
 
 TEST(SnapshotWriteTest, OwnerOnlyFilesAreCreatedAndRewrittenAs0600)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("private.json"));
-    ASSERT_TRUE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray{}, SnapshotFile::Privacy::OwnerOnly));
+    ASSERT_TRUE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray {},
+                                    SnapshotFile::Privacy::OwnerOnly));
     const auto mode = [&path] {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::stat(QFile::encodeName(path).constData(), &info);
         return info.st_mode & 0777;
     };
@@ -108,7 +122,8 @@ TEST(SnapshotWriteTest, OwnerOnlyFilesAreCreatedAndRewrittenAs0600)
     const auto ownerRW = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // A file left readable by others is tightened on the next write.
     QFile::setPermissions(path, ownerRW | QFileDevice::ReadOther | QFileDevice::ReadGroup);
-    ASSERT_TRUE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray{}, SnapshotFile::Privacy::OwnerOnly));
+    ASSERT_TRUE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray {},
+                                    SnapshotFile::Privacy::OwnerOnly));
     EXPECT_EQ(mode(), 0600u);
 }
 
@@ -117,23 +132,28 @@ TEST(SnapshotWriteTest, AWriteThatCannotMakeItsFolderFails)
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     writeRaw(blocker, "a file where a folder should be");
-    EXPECT_FALSE(SnapshotFile::write(blocker + QStringLiteral("/state.json"), 1, QStringLiteral("entries"), QJsonArray{}));
+    EXPECT_FALSE(SnapshotFile::write(blocker + QStringLiteral("/state.json"), 1,
+                                     QStringLiteral("entries"), QJsonArray {}));
 }
 
 TEST(SnapshotWriteTest, AFailedWriteLeavesThePreviousFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("state.json"));
-    ASSERT_TRUE(SnapshotFile::write(path, 1, QStringLiteral("entries"),
-                                    QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("kept")},
-                                                           {QStringLiteral("count"), 1}}}));
+    ASSERT_TRUE(
+        SnapshotFile::write(path, 1, QStringLiteral("entries"),
+                            QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("kept")},
+                                                     {QStringLiteral("count"), 1}}}));
     // The folder can no longer take a new file, so the temporary file cannot be made.
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     if (QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))
         GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray{}));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(readIds(path), QStringList{QStringLiteral("kept")});
+    EXPECT_FALSE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray {}));
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readIds(path), QStringList {QStringLiteral("kept")});
 }
 
 } // namespace
+
+} // namespace snapshot_file_test

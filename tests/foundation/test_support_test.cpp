@@ -13,6 +13,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace test_support_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,11 +47,13 @@ TEST_P(IsolationTest, EachTestHasItsOwnHomeAndSettings)
 {
     const QString home = TestSupport::testHome();
     EXPECT_EQ(QDir::homePath(), home);
-    EXPECT_TRUE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
+    EXPECT_TRUE(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
     EXPECT_TRUE(AppPaths::applicationSupportDir().startsWith(home));
 
     QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
-    EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation"))) << "leaked from another test";
+    EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation")))
+        << "leaked from another test";
     settings.setValue(QStringLiteral("tallowin.isolation"), GetParam());
     settings.sync();
     EXPECT_TRUE(settings.fileName().startsWith(home)) << settings.fileName().toStdString();
@@ -61,3 +66,5 @@ TEST(IsolationEnvTest, EnvironmentChangesEndWithTheirTest)
 {
     EXPECT_FALSE(qEnvironmentVariableIsSet("TALLOWIN_ISOLATION_PROBE"));
 }
+
+} // namespace test_support_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace user_defaults_test {
+
 TEST(UserDefaultsTest, RegisteredDefaultsApplyUntilAValueIsStored)
 {
     UserDefaults defaults;
@@ -31,18 +34,21 @@ TEST(UserDefaultsTest, ValuesSurviveANewInstanceWithTheirTypes)
         defaults.setValue(QStringLiteral("tallowin.selectedWorkspaceId"), QStringLiteral("ws_1"));
         defaults.setValue(QStringLiteral("tallowin.prefs.flag"), true);
         defaults.setValue(QStringLiteral("tallowin.prefs.count"), 42);
-        defaults.setValue(QStringLiteral("tallowin.prefs.list"), QStringList{QStringLiteral("b"), QStringLiteral("a")});
+        defaults.setValue(QStringLiteral("tallowin.prefs.list"),
+                          QStringList {QStringLiteral("b"), QStringLiteral("a")});
         defaults.sync();
     }
     UserDefaults reopened;
-    EXPECT_EQ(reopened.stringValue(QStringLiteral("tallowin.selectedWorkspaceId")), QStringLiteral("ws_1"));
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("tallowin.selectedWorkspaceId")),
+              QStringLiteral("ws_1"));
     EXPECT_TRUE(reopened.boolValue(QStringLiteral("tallowin.prefs.flag")));
     EXPECT_EQ(reopened.intValue(QStringLiteral("tallowin.prefs.count")), 42);
     EXPECT_EQ(reopened.stringListValue(QStringLiteral("tallowin.prefs.list")),
-              (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    EXPECT_EQ(reopened.keys(QStringLiteral("tallowin.prefs.")),
-              (QStringList{QStringLiteral("tallowin.prefs.count"), QStringLiteral("tallowin.prefs.flag"),
-                           QStringLiteral("tallowin.prefs.list")}));
+              (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(
+        reopened.keys(QStringLiteral("tallowin.prefs.")),
+        (QStringList {QStringLiteral("tallowin.prefs.count"), QStringLiteral("tallowin.prefs.flag"),
+                      QStringLiteral("tallowin.prefs.list")}));
 }
 
 TEST(UserDefaultsTest, AFileOfItsOwnIsSeparateFromTheUsersSettings)
@@ -53,3 +59,5 @@ TEST(UserDefaultsTest, AFileOfItsOwnIsSeparateFromTheUsersSettings)
     UserDefaults user;
     EXPECT_FALSE(user.contains(QStringLiteral("tallowin.x")));
 }
+
+} // namespace user_defaults_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace helper_options_test {
+
 namespace {
 
 HelperOptions workspaceOnly(const QString &workspace)
@@ -113,3 +116,5 @@ TEST(RuntimeCandidatesTest, DeployedLayoutFirstThenTheInstalledDataFolder)
 }
 
 } // namespace
+
+} // namespace helper_options_test

@@ -1,6 +1,7 @@
 // Runs the built helper as a child process, with a stand-in runtime placed beside a copy of it
 // and credentials in the real Secret Service.
 #include "api/credentials/credential_broker.h"
+#include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace helper_program_test {
 
 namespace {
 
@@ -57,7 +61,8 @@ protected:
         const QString folderPath = dir.filePath(folder);
         QDir().mkpath(folderPath + QStringLiteral("/runtime"));
         const QString helperPath = folderPath + QStringLiteral("/tallowin-mcp-helper");
-        EXPECT_TRUE(QFile::copy(QStringLiteral(TALLOWIN_HELPER_PROGRAM), helperPath));
+        EXPECT_TRUE(QFile::copy(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_HELPER_PROGRAM)),
+                                helperPath));
         placeRuntime(folderPath + QStringLiteral("/runtime/tallowin-mcp"), runtime);
         return helperPath;
     }
@@ -67,7 +72,8 @@ protected:
         switch (runtime) {
         case Runtime::beside:
             QDir().mkpath(QFileInfo(path).absolutePath());
-            EXPECT_TRUE(QFile::copy(QStringLiteral(STAND_IN_RUNTIME_PROGRAM), path));
+            EXPECT_TRUE(QFile::copy(
+                TestSupport::buildTreePath(QStringLiteral(STAND_IN_RUNTIME_PROGRAM)), path));
             break;
         case Runtime::absent:
             break;
@@ -468,3 +474,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace helper_program_test

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace event_log_test {
+
 using LocalCloud::EventLog;
 using LocalCloud::LocalCloudServer;
 
@@ -322,3 +325,5 @@ TEST_F(EventLogServerTest, NoContentRepliesCarryNoLengthOrBody)
 }
 
 } // namespace
+
+} // namespace event_log_test

@@ -2,6 +2,7 @@
 // line and serves the development user from then on.
 #include "local_cloud_server.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace local_cloud_program_test {
 
 using LocalCloud::LocalCloudServer;
 
@@ -39,7 +43,8 @@ protected:
 
 TEST_P(LocalCloudProgram, printsItsBaseUrlFirstAndServesTheDevelopmentUser)
 {
-    program.start(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM), GetParam().arguments);
+    program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                  GetParam().arguments);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return program.canReadLine(); }));
     const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
     EXPECT_EQ(base.scheme(), "http");
@@ -72,10 +77,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LocalCloudProgramArguments, aPortOutOfRangeEndsWithUsageStatus)
 {
     QProcess program;
-    program.start(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM), {"--port", "70000"});
+    program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                  {"--port", "70000"});
     ASSERT_TRUE(program.waitForFinished(10'000));
     EXPECT_EQ(program.exitCode(), 2);
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
 }
 
 } // namespace
+
+} // namespace local_cloud_program_test

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace local_cloud_test {
+
 using LocalCloud::Access;
 using LocalCloud::Caller;
 using LocalCloud::HttpRequest;
@@ -265,3 +268,5 @@ TEST_F(LocalCloudTest, roomsCreatedAtOneInstantListInCreationOrder)
 }
 
 } // namespace
+
+} // namespace local_cloud_test

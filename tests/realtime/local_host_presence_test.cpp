@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace local_host_presence_test {
+
 namespace {
 
 struct ReconcileCase
@@ -61,3 +64,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReconcileCase> &info) { return info.param.name; });
 
 } // namespace
+
+} // namespace local_host_presence_test

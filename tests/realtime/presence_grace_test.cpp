@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace presence_grace_test {
+
 namespace {
 
 const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
@@ -72,3 +75,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<GraceCase> &info) { return info.param.name; });
 
 } // namespace
+
+} // namespace presence_grace_test

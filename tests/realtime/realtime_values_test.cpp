@@ -2,10 +2,13 @@
 #include "realtime/subscriber_name.h"
 #include "realtime/wake_backoff.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace realtime_values_test {
 
 namespace {
 
@@ -98,3 +101,5 @@ TEST(WakeBackoffTest, DoublesToSixtySecondsAndResets)
 }
 
 } // namespace
+
+} // namespace realtime_values_test

@@ -1,15 +1,18 @@
-#include "realtime/realtime_wake_center.h"
-#include "realtime/realtime_wake_client.h"
 #include "api/token_providing.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "realtime/realtime_wake_center.h"
+#include "realtime/realtime_wake_client.h"
 #include "task_runner.h"
 
 #include <QJsonDocument>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace realtime_wake_client_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::LocalCloudServer;
@@ -213,3 +216,5 @@ TEST(RealtimeWakeCenterTest, WakesEverySubscriberAndForgetsUnsubscribed)
 }
 
 } // namespace
+
+} // namespace realtime_wake_client_test

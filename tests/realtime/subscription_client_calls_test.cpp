@@ -1,5 +1,3 @@
-#include "realtime/subscription_client.h"
-#include "realtime/workspace_roster_store.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
 #include "board_objects.h"
@@ -8,6 +6,8 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "permission_requests.h"
+#include "realtime/subscription_client.h"
+#include "realtime/workspace_roster_store.h"
 #include "task_board.h"
 #include "task_runner.h"
 
@@ -16,6 +16,9 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace subscription_client_calls_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::Fault;
@@ -279,3 +282,5 @@ TEST_F(SubscriptionCallsTest, DecidingSucceedsOnAny2xxAndReportsLostRaces)
 }
 
 } // namespace
+
+} // namespace subscription_client_calls_test

@@ -1,11 +1,11 @@
 #include "api/api_client.h"
-#include "realtime/subscriber_name.h"
-#include "realtime/subscription_client.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "realtime/subscriber_name.h"
+#include "realtime/subscription_client.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -13,6 +13,9 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace subscription_client_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::Fault;
@@ -150,3 +153,5 @@ TEST_F(SubscriptionClientTest, RegisterReplyWithoutCommittedCursorFailsToDecode)
 }
 
 } // namespace
+
+} // namespace subscription_client_test

@@ -1,11 +1,14 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
-#include "realtime/workspace_roster_store.h"
 #include "manual_clock.h"
+#include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "teams/managed_coordinator_name.h"
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace workspace_roster_store_test {
 
 using TestSupport::runTask;
 using TestSupport::waitUntil;
@@ -319,3 +322,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ConflictCase> &info) { return info.param.name; });
 
 } // namespace
+
+} // namespace workspace_roster_store_test

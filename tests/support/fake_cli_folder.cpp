@@ -42,7 +42,7 @@ FakeCliFolder::FakeCliFolder()
 {
     QDir().mkpath(m_bin);
     for (const QString &persona : personas())
-        QFile::link(QStringLiteral(TALLOWIN_FAKE_CLI_PROGRAM), programPath(persona));
+        QFile::link(buildTreePath(QStringLiteral(TALLOWIN_FAKE_CLI_PROGRAM)), programPath(persona));
     setTestEnv("FAKE_CLI_HOME", m_root);
     setTestEnv("PATH", m_bin + QLatin1Char(':') + qEnvironmentVariable("PATH"));
     // Login shells reset PATH from /etc/profile, then read the home's .profile.

@@ -8,7 +8,7 @@ namespace TestSupport {
 
 struct ManualClock::Sleeper
 {
-    Milliseconds deadline{0};
+    Milliseconds deadline {0};
     quint64 order = 0;
     std::coroutine_handle<> handle;
     CancellationToken cancellation;
@@ -21,9 +21,9 @@ class ManualClock::Awaiter
 {
 public:
     Awaiter(ManualClock *clock, std::shared_ptr<Sleeper> sleeper)
-        : m_clock(clock), m_sleeper(std::move(sleeper))
-    {
-    }
+        : m_clock(clock)
+        , m_sleeper(std::move(sleeper))
+    { }
     bool await_ready() const { return TallowinKit::isCancelled(m_sleeper->cancellation); }
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -54,7 +54,9 @@ private:
     std::shared_ptr<Sleeper> m_sleeper;
 };
 
-ManualClock::ManualClock(QDateTime start) : m_wallStart(start.toUTC()) {}
+ManualClock::ManualClock(QDateTime start)
+    : m_wallStart(start.toUTC())
+{ }
 
 ManualClock::~ManualClock() = default;
 

@@ -17,7 +17,10 @@ using TallowinKit::Milliseconds;
 // A clock and sleeper whose time only moves when a test says so. Sleepers whose deadline
 // is reached are resumed at once, in deadline order, so loops with long periods run in
 // milliseconds. With auto-advance on, every sleep jumps time to its own deadline.
-class ManualClock final : public QObject, public TallowinKit::Clock, public TallowinKit::Sleeper
+class ManualClock final
+    : public QObject
+    , public TallowinKit::Clock
+    , public TallowinKit::Sleeper
 {
     Q_OBJECT
 public:
@@ -52,8 +55,8 @@ private:
     void wake(const std::shared_ptr<Sleeper> &sleeper, bool completed);
 
     QDateTime m_wallStart;
-    Milliseconds m_elapsed{0};
-    Milliseconds m_wallOffset{0};
+    Milliseconds m_elapsed {0};
+    Milliseconds m_wallOffset {0};
     QList<std::shared_ptr<Sleeper>> m_sleepers;
     QList<Milliseconds> m_requests;
     quint64 m_nextOrder = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -28,14 +28,12 @@ bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds boun
 void processEventsFor(std::chrono::milliseconds duration);
 
 namespace detail {
-template<typename T>
-struct TaskOutcome
+template<typename T> struct TaskOutcome
 {
     bool finished = false;
     std::optional<T> value;
 };
-template<>
-struct TaskOutcome<void>
+template<> struct TaskOutcome<void>
 {
     bool finished = false;
 };

@@ -81,6 +81,16 @@ QString testBinaryDir()
     return QCoreApplication::applicationDirPath();
 }
 
+QString buildTreePath(const QString &relativeToBuildRoot)
+{
+    static const QString root = [] {
+        QDir dir(QCoreApplication::applicationDirPath());
+        while (!dir.exists(QStringLiteral("CMakeCache.txt")) && dir.cdUp()) { }
+        return dir.absolutePath();
+    }();
+    return QDir::cleanPath(QDir(root).absoluteFilePath(relativeToBuildRoot));
+}
+
 void installIsolation()
 {
     testing::UnitTest::GetInstance()->listeners().Append(new IsolationListener);

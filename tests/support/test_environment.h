@@ -14,4 +14,9 @@ void unsetTestEnv(const char *name);
 // Folder of the test programs and helper binaries built beside the tests.
 QString testBinaryDir();
 
+// A path given relative to the build tree's root (the folder holding CMakeCache.txt above the
+// test program), made absolute. Test programs get their helper programs and fixtures this way,
+// so no absolute path is compiled in and ccache serves every clone alike.
+QString buildTreePath(const QString &relativeToBuildRoot);
+
 } // namespace TestSupport

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_activity_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -210,3 +213,5 @@ TEST(AgentIntro, CaptionParts)
     EXPECT_EQ(AgentIntro::captionParts(QStringLiteral(" Lead "), QStringLiteral("gpt-5")),
               (QStringList {" Lead ", "gpt-5"}));
 }
+
+} // namespace agent_activity_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_power_test {
+
 using namespace TallowinKit;
 using Eligibility = AgentPowerEligibility;
 using Progress = AgentPowerProgress;
@@ -275,3 +278,5 @@ TEST(PowerActions, HaveTheirWords)
     EXPECT_EQ(presence(Action::TurnOn), "online");
     EXPECT_EQ(presence(Action::TurnOff), "offline");
 }
+
+} // namespace agent_power_test

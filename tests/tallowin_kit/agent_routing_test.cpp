@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_routing_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -241,3 +244,5 @@ TEST(DiscussionMentionsTest, SegmentsSplitTextAndMentions)
     EXPECT_EQ(DiscussionMentions::segments("mail @ me", {"codex"}, agents),
               QList<MentionSegment> {MentionSegment::text("mail @ me")});
 }
+
+} // namespace agent_routing_test

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace api_error_test {
+
 using TallowinKit::APIError;
 using TallowinKit::APIErrorBody;
 
@@ -81,3 +84,5 @@ TEST(APIErrorTest, OnlyUnauthorizedIsUnauthorized)
     EXPECT_FALSE(APIError::forbidden("x", "y").isUnauthorized());
     EXPECT_NE(APIError::notFound("a"), APIError::notFound("b"));
 }
+
+} // namespace api_error_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace artifact_ref_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -97,3 +100,5 @@ TEST(ArtifactRefTest, StrictFormNeedsAllFiveMembers)
     EXPECT_FALSE(ArtifactRef::fromJson(partial));
     EXPECT_EQ(ref.jsonValue()["size_bytes"], JSONValue::number(2048));
 }
+
+} // namespace artifact_ref_test

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace attention_rules_test {
+
 using namespace TallowinKit;
 using Deadline = ApprovalDeadline::State;
 using Item = PermissionTriage::Item;
@@ -309,3 +312,5 @@ TEST(RecycleCue, ShowsForTwoMinutes)
     EXPECT_FALSE(RecycleCue::isShowing(std::nullopt, false, now));
     EXPECT_EQ(RecycleCue::label, "Refreshing context\u2026");
 }
+
+} // namespace attention_rules_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace avatar_library_test {
+
 using namespace TallowinKit;
 
 struct AvatarCase
@@ -53,3 +56,5 @@ INSTANTIATE_TEST_SUITE_P(Tables, StatHues,
                                            HueCase {"Half", 50, 0.17}, HueCase {"Full", 100, 0.34},
                                            HueCase {"Over", 250, 0.34}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace avatar_library_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace board_summary_test {
+
 using namespace TallowinKit;
 using BoardPulse::Verdict;
 
@@ -248,3 +251,5 @@ TEST(BoardSteps, CurrentStepRule)
     EXPECT_EQ(BoardSteps::position({card("a", "running", "Step 2")}),
               (BoardSteps::Progress {1, 2}));
 }
+
+} // namespace board_summary_test

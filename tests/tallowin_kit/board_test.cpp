@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace board_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -255,3 +258,5 @@ TEST(BoardVerbs, ReadFromTheirWordsAndNothingElse)
     EXPECT_EQ(boardVerbFromRawValue("heartbeat"), std::nullopt);
     EXPECT_EQ(boardVerbFromRawValue("Claim"), std::nullopt);
 }
+
+} // namespace board_test

@@ -1,8 +1,11 @@
-#include "tallowin_kit/clock.h"
 #include "manual_clock.h"
+#include "tallowin_kit/clock.h"
 #include "task_runner.h"
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace clock_test {
 
 using namespace std::chrono_literals;
 using TallowinKit::Cancellation;
@@ -95,3 +98,5 @@ TEST(SystemClockTest, SleepsOnTheEventLoopAndCanBeCancelled)
     EXPECT_LT(clock.monotonicNow() - before, 5s);
     EXPECT_LE(qAbs(clock.now().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
 }
+
+} // namespace clock_test

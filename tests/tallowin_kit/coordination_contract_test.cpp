@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace coordination_contract_test {
+
 using namespace TallowinKit;
 namespace Contract = TallowinKit::CoordinationContract;
 
@@ -196,3 +199,5 @@ TEST(CoordinationContractTest, RuleTextsAgreeWithTheVocabulary)
     EXPECT_TRUE(
         Contract::diagnosingRule.startsWith(QStringLiteral("DIAGNOSING A STUCK ROOM OR AGENT: ")));
 }
+
+} // namespace coordination_contract_test

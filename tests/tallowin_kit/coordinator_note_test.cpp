@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace coordinator_note_test {
+
 using namespace TallowinKit;
 using CoordinatorNote::Card;
 
@@ -139,3 +142,5 @@ TEST(CoordinatorNoteTest, HigherSeqWinsWhateverTheOrder)
     EXPECT_EQ(waiting[0].text, "later");
     EXPECT_EQ(waiting[0].id(), "needsHuman:codex");
 }
+
+} // namespace coordinator_note_test

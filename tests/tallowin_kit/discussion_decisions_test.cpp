@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_decisions_test {
+
 using namespace TallowinKit;
 namespace D = TallowinKit::DiscussionDecisions;
 
@@ -245,3 +248,5 @@ TEST(DiscussionDecisionsTest, FreeformAnswers)
     EXPECT_FALSE(D::freeformStamp(QString("r1"), {"r1"}, " \n"));
     EXPECT_FALSE(D::freeformStamp(std::nullopt, {"r1"}, "hello"));
 }
+
+} // namespace discussion_decisions_test

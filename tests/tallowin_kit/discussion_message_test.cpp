@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_message_test {
+
 using namespace TallowinKit;
 namespace A = TallowinKit::DiscussionAttribution;
 
@@ -282,3 +285,5 @@ INSTANTIATE_TEST_SUITE_P(MessageFold, MessageFoldHidden,
                                            HiddenCase {"InfiniteHeight", INFINITY, 200, 18, 1},
                                            HiddenCase {"TinyLineHeight", 1e300, 0, 1e-300, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace discussion_message_test

@@ -2,14 +2,17 @@
 // Server-Sent Events fallback and what each transport skips.
 #include "event_log.h"
 #include "fault_script.h"
-#include "tallowin_kit/event_stream.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "tallowin_kit/event_stream.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace event_stream_cloud_test {
 
 using namespace TallowinKit;
 using namespace std::chrono_literals;
@@ -322,3 +325,5 @@ TEST_F(EventStreamAgainstTheCloud, AWakeAfterStopWhileWaitingCallsNothing)
 }
 
 } // namespace
+
+} // namespace event_stream_cloud_test

@@ -1,11 +1,14 @@
-#include "tallowin_kit/event_stream.h"
 #include "manual_clock.h"
+#include "tallowin_kit/event_stream.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace event_stream_test {
 
 using namespace TallowinKit;
 using namespace std::chrono_literals;
@@ -180,3 +183,5 @@ TEST(EventStreamTest, PollsAtTheStreamCadenceAndStopEndsBothLoops)
     EXPECT_EQ(second, 1);
     EXPECT_EQ(stream.transport(), StreamTransport::Polling);
 }
+
+} // namespace event_stream_test

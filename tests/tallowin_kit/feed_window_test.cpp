@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace feed_window_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -115,3 +118,5 @@ TEST(FeedWindowTest, FollowsTheTail)
     EXPECT_FALSE(FeedWindow::shouldRepinTail(true, -1000, 750, -1000.0, 750.0, 600.0));
     EXPECT_FALSE(FeedWindow::shouldRepinTail(true, -1000, 750, std::nullopt, 650.0, 600.0));
 }
+
+} // namespace feed_window_test

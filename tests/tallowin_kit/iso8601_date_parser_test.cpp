@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace iso8601_date_parser_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -91,3 +94,5 @@ TEST(ISO8601DateParserTest, SameInstantWithAndWithoutFractionAgree)
     EXPECT_EQ(ISO8601DateParser::parse(QStringView(u"2025-06-30T08:15:00.000Z")),
               ISO8601DateParser::parsePlain(u"2025-06-30T08:15:00Z"));
 }
+
+} // namespace iso8601_date_parser_test

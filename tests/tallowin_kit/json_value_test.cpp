@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace json_value_test {
+
 using TallowinKit::JSONValue;
 
 namespace {
@@ -104,3 +107,5 @@ TEST(JSONValueTest, FoundationValueIsAnUntypedTree)
     const auto tree = parsed(R"({"a": ["x", false]})").foundationValue().toMap();
     EXPECT_EQ(tree.value("a").toList(), QVariantList({QString("x"), false}));
 }
+
+} // namespace json_value_test

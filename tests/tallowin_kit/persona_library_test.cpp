@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace persona_library_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -99,3 +102,5 @@ TEST(PersonaMatch, NormalizesHex)
     EXPECT_EQ(PersonaMatch::normalizedHex(QStringLiteral("g1b2c3")), std::nullopt);
     EXPECT_EQ(PersonaMatch::normalizedHex(std::nullopt), std::nullopt);
 }
+
+} // namespace persona_library_test

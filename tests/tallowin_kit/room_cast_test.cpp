@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace room_cast_test {
+
 using namespace TallowinKit;
 using S = RoomAgentStatus;
 using RoomCast::Member;
@@ -409,3 +412,5 @@ TEST(CastRoster, NamesTheRoomsWhereAnAgentHoldsCards)
     EXPECT_EQ(CastRoster::phrase("cursor", rooms), "No active cards");
     EXPECT_EQ(CastRoster::phrase(QStringList {"a", "b"}), "In 2 rooms");
 }
+
+} // namespace room_cast_test

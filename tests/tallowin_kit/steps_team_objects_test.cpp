@@ -1,8 +1,11 @@
 #include "tallowin_kit/steps_object.h"
 #include "tallowin_kit/team_object.h"
 
-#include <gtest/gtest.h>
 #include <QJsonDocument>
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace steps_team_objects_test {
 
 using namespace TallowinKit;
 
@@ -221,3 +224,5 @@ TEST(TeamObjectTest, DeduplicatesByLocalIdOrName)
     const auto later = team("t1", "C", "2026-02", "obj_4");
     EXPECT_EQ(TeamObject::deduplicated({newer, later}).first().id, "obj_4");
 }
+
+} // namespace steps_team_objects_test

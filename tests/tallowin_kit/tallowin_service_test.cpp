@@ -1,12 +1,12 @@
 #include "event_log.h"
-#include "tallowin_kit/agent_power.h"
-#include "tallowin_kit/board.h"
-#include "tallowin_kit/tallowin_service.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
 #include "permission_requests.h"
 #include "persona_catalog.h"
+#include "tallowin_kit/agent_power.h"
+#include "tallowin_kit/board.h"
+#include "tallowin_kit/tallowin_service.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
@@ -14,6 +14,9 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace tallowin_service_test {
 
 using namespace TallowinKit;
 using LocalCloud::LocalCloudServer;
@@ -417,17 +420,18 @@ TEST_F(TallowinServiceTest, ReadsSeededAgentsHostsAndPermissionRequests)
     post("/agents", {{"agent_id", "codex"}, {"kind", "codex"}, {"display_name", "Codex"}});
     post("/agents", {{"agent_id", "claude"}, {"kind", "claude"}});
     post("/agents/presence",
-              {{"agent_ids", QVariantList {"codex"}},
-               {"host_session_id", "console-native:desk"},
-               {"host",
-                QVariantMap {{"name", "Desk"},
-                             {"platform", "linux"},
-                             {"launchable_agents",
-                              QVariantList {QVariantMap {{"agent_id", "claude"},
-                                                         {"kind", "claude"}}}}}}});
+         {{"agent_ids", QVariantList {"codex"}},
+          {"host_session_id", "console-native:desk"},
+          {"host",
+           QVariantMap {
+               {"name", "Desk"},
+               {"platform", "linux"},
+               {"launchable_agents",
+                QVariantList {QVariantMap {{"agent_id", "claude"}, {"kind", "claude"}}}}}}});
     auto &permissions = cloud->state().area<LocalCloud::PermissionRequests>();
-    const QString asked
-        = permissions.create(cloud->state(), ws, "codex", "run", "make test").value("id").toString();
+    const QString asked = permissions.create(cloud->state(), ws, "codex", "run", "make test")
+                              .value("id")
+                              .toString();
 
     const auto agents = value(runTask(service->listAgents(ws)));
     ASSERT_EQ(agents.size(), 2);
@@ -492,12 +496,12 @@ protected:
     void deskReports(const QVariantList &running)
     {
         post("/agents/presence",
-                  {{"agent_ids", running},
-                   {"host_session_id", "console-native:desk"},
-                   {"host",
-                    QVariantMap {{"name", "Desk"},
-                                 {"launchable_agents",
-                                  QVariantList {QVariantMap {{"agent_id", "codex"}}}}}}});
+             {{"agent_ids", running},
+              {"host_session_id", "console-native:desk"},
+              {"host",
+               QVariantMap {
+                   {"name", "Desk"},
+                   {"launchable_agents", QVariantList {QVariantMap {{"agent_id", "codex"}}}}}}});
     }
 
     AgentDTO codex() { return value(runTask(service->listAgents(ws))).value(0); }
@@ -512,8 +516,7 @@ protected:
         EXPECT_FALSE(reply.isNoOp());
         return reply.queued.value_or(HostCommandDTO {});
     }
-    void hostMarks(const HostCommandDTO &command, const QString &status,
-                   const QString &error = {})
+    void hostMarks(const HostCommandDTO &command, const QString &status, const QString &error = {})
     {
         QVariantMap body {{"status", status}};
         if (!error.isEmpty())
@@ -594,8 +597,7 @@ TEST_F(AgentPowerFromTheServer, ACommandNoHostTakesExpires)
     EXPECT_EQ(latestCommand().status, "requested");
     serverClock->advance(std::chrono::seconds(1));
     EXPECT_EQ(latestCommand().status, "expired");
-    EXPECT_EQ(progress(on, 0),
-              AgentPowerProgress::failed("No host picked it up. Is Desk awake?"));
+    EXPECT_EQ(progress(on, 0), AgentPowerProgress::failed("No host picked it up. Is Desk awake?"));
 
     // An expired command is no longer in flight: asking again queues a new one.
     const HostCommandDTO second = queued(on);
@@ -614,3 +616,5 @@ TEST_F(AgentPowerFromTheServer, AHostFailureCarriesItsError)
     EXPECT_EQ(progress(off, AgentPowerProgress::requiredAgreementPolls),
               AgentPowerProgress::settled());
 }
+
+} // namespace tallowin_service_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace url_encoding_test {
+
 TEST(UrlEncodingTest, OnlyUnreservedCharactersPassRaw)
 {
     EXPECT_EQ(TallowinKit::percentEncoded(QStringLiteral("obj_AZaz09-._~")),
@@ -11,3 +14,5 @@ TEST(UrlEncodingTest, OnlyUnreservedCharactersPassRaw)
     EXPECT_EQ(TallowinKit::percentEncoded(QStringLiteral("é")), QStringLiteral("%C3%A9"));
     EXPECT_EQ(TallowinKit::percentEncoded(QString()), QString());
 }
+
+} // namespace url_encoding_test

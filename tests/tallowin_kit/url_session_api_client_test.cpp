@@ -1,13 +1,16 @@
+#include "local_cloud_server.h"
 #include "tallowin_kit/api_client.h"
 #include "tallowin_kit/artifact_ref.h"
 #include "tallowin_kit/wire_records.h"
-#include "local_cloud_server.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
 #include <QPoint>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace url_session_api_client_test {
 
 using namespace TallowinKit;
 using LocalCloud::Fault;
@@ -307,3 +310,5 @@ TEST(KitAPIClientDefaults, OtherClientsDoNotFetchOrUpload)
 }
 
 } // namespace
+
+} // namespace url_session_api_client_test

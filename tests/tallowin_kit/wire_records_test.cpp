@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace wire_records_test {
+
 using namespace TallowinKit;
 
 namespace {
@@ -201,3 +204,5 @@ TEST(WireRecordsTest, RollupAgentIdsAreCanonical)
     room.tasks = rollup;
     EXPECT_EQ(room.assignedAgentKinds(), QStringList({"claude", "codex", "claude"}));
 }
+
+} // namespace wire_records_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace work_horizon_test {
+
 using namespace TallowinKit;
 using WorkHorizon::DeclaredHorizon;
 
@@ -230,3 +233,5 @@ INSTANTIATE_TEST_SUITE_P(Tables, WorkBar,
                                            BarCase {"NoCard", 40, false, true, false},
                                            BarCase {"Offline", 40, true, false, false}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace work_horizon_test

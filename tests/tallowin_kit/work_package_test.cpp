@@ -1,10 +1,13 @@
 #include "tallowin_kit/work_package.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace work_package_test {
 
 using namespace TallowinKit;
 
@@ -139,3 +142,5 @@ TEST(WorkPackageLink, ReadsLenientMembersAsTheirDefaults)
     EXPECT_EQ(full->target.task, (WPTaskState {"ready"}));
     EXPECT_EQ(full->created_at, "2026-01-02T00:00:00.000Z");
 }
+
+} // namespace work_package_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace accessibility_ids_test {
+
 namespace {
 
 struct SlugCase
@@ -47,3 +50,5 @@ TEST(IdentifierBuilders, slugVariableSegmentsOnly)
 }
 
 } // namespace
+
+} // namespace accessibility_ids_test

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace app_destination_test {
+
 namespace {
 
 struct RestoreCase
@@ -66,3 +69,5 @@ TEST(Shortcuts, commandBecomesControl)
 }
 
 } // namespace
+
+} // namespace app_destination_test

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace attention_cues_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -222,3 +225,5 @@ TEST_F(CueTest, reduceMotionArrowStaysUntilTheEnd)
 }
 
 } // namespace
+
+} // namespace attention_cues_test

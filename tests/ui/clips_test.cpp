@@ -2,10 +2,14 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "test_environment.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace clips_test {
 
 namespace {
 
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoopCase {"foreverNever", TWClipLoop::forever(), 1000, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-const QString fixtures = QStringLiteral(UI_FIXTURES_DIR);
+const QString fixtures = TestSupport::buildTreePath(QStringLiteral(UI_FIXTURES_DIR));
 
 TEST(GifAsset, readsEveryFramesDelayOnceAndCachesByName)
 {
@@ -168,3 +172,5 @@ TEST(VideoView, reduceMotionNeverStartsAndFinishesAfterTheHold)
 }
 
 } // namespace
+
+} // namespace clips_test

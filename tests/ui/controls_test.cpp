@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace controls_test {
+
 namespace {
 
 struct LimitCase
@@ -136,3 +139,5 @@ TEST(NewRoomButton, hoverWidensAtOnceUnderReduceMotion)
 }
 
 } // namespace
+
+} // namespace controls_test

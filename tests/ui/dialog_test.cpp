@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace dialog_test {
+
 namespace {
 
 // Two offscreen windows, each with its host and a screen that can raise a dialog.
@@ -260,3 +263,5 @@ TEST_F(DialogTest, requesterLeavingTheScreenTakesItsDialogBack)
 }
 
 } // namespace
+
+} // namespace dialog_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace labels_test {
+
 namespace {
 
 TEST(Labels, sectionAndEyebrowAreUpperCaseScopeKeepsCase)
@@ -166,3 +169,5 @@ TEST(ListRow, widgetAndDelegateShareMetricsAndSpokenText)
 }
 
 } // namespace
+
+} // namespace labels_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace layouts_test {
+
 namespace {
 
 // A child of a fixed natural size that takes a narrower proposal as its width and then grows
@@ -182,3 +185,5 @@ TEST(OverlayScrollers, scrollAreaAsksForTransientScrollBars)
 }
 
 } // namespace
+
+} // namespace layouts_test

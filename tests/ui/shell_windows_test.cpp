@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace shell_windows_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -491,3 +494,5 @@ TEST_F(DashboardWorkspaces, Screenshots)
 }
 
 } // namespace
+
+} // namespace shell_windows_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace skeletons_test {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,3 +201,5 @@ TEST(FilesSkeleton, emptyListShowsOneHeaderAndOneFile)
 }
 
 } // namespace
+
+} // namespace skeletons_test

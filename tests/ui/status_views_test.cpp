@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace status_views_test {
+
 namespace {
 
 struct SignalCase
@@ -273,3 +276,5 @@ TEST(Motion, reduceMotionKeepsLoaderAndDotAtRest)
 }
 
 } // namespace
+
+} // namespace status_views_test

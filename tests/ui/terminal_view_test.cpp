@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_view_test {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -107,3 +110,5 @@ TEST(TerminalViewTest, SessionOutlivesItsViewsAndResizesWithThem)
 }
 
 } // namespace
+
+} // namespace terminal_view_test

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The file's own namespace: test programs compile several files as one unit.
+namespace tokens_test {
+
 namespace {
 
 struct HexCase
@@ -151,3 +154,5 @@ TEST(Theme, schemeDrivesThePaletteWidgetsResolveAgainst)
 }
 
 } // namespace
+
+} // namespace tokens_test

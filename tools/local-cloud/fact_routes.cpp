@@ -47,8 +47,8 @@ HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &
     return ok(request, row);
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listFacts(CloudState &state, const HttpRequest &request, const Caller &,
+                       const Workspace &workspace)
 {
     const QString prefix = request.queryValue(QStringLiteral("prefix")).value_or(QString());
     // The cursor is the last key of the previous page; empty means the first page.
@@ -106,7 +106,7 @@ HttpResponse diagnose(CloudState &state, const HttpRequest &request, const Calle
 
 void registerFactRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/facts"), listFacts);
     addWorkspaceRoute(server, "GET", QStringLiteral("/facts/{key}"), read);
     addWorkspaceRoute(server, "PUT", QStringLiteral("/facts/{key}"), write);
     addWorkspaceRoute(server, "POST", QStringLiteral("/diagnose"), diagnose);

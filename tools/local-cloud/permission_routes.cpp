@@ -27,8 +27,8 @@ QJsonObject withEffectiveStatus(QJsonObject request, const QString &now)
     return request;
 }
 
-HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
-                  const Workspace &workspace)
+HttpResponse listRequests(CloudState &state, const HttpRequest &request, const Caller &,
+                          const Workspace &workspace)
 {
     const QString now = state.timestamp();
     const std::optional<QString> status = request.queryValue(QStringLiteral("status"));
@@ -118,7 +118,7 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
 
 void registerPermissionRoutes(LocalCloudServer &server)
 {
-    addWorkspaceRoute(server, "GET", QStringLiteral("/permission-requests"), list);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/permission-requests"), listRequests);
     addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests/{id}/decide"), decide);
 }
 

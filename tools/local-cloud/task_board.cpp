@@ -102,8 +102,7 @@ void logMove(CloudState &state, const QString &workspaceId, const QJsonObject &t
 
 } // namespace
 
-QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId,
-                              const NewCard &card)
+QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const NewCard &card)
 {
     const QString now = state.timestamp();
     QJsonObject content {

@@ -1,4 +1,5 @@
 #include "agents/terminal/screen_parsers.h"
+#include "foundation/text_trimming.h"
 
 #include "agents/terminal/terminal_text.h"
 
@@ -38,16 +39,6 @@ QString lineBreaksToSpaces(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
-}
-
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && (text.at(b) == u' ' || text.at(b) == u'\t'))
-        ++b;
-    while (e > b && (text.at(e - 1) == u' ' || text.at(e - 1) == u'\t'))
-        --e;
-    return text.mid(b, e - b);
 }
 
 QStringList splitLines(const QString &text)

@@ -1,7 +1,8 @@
 #include "agents/terminal/session_environment.h"
+#include "foundation/text_trimming.h"
 
-#include "foundation/agent_id.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "foundation/agent_id.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -14,16 +15,6 @@
 using TallowinKit::Milliseconds;
 
 namespace {
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && (text.at(b) == u' ' || text.at(b) == u'\t'))
-        ++b;
-    while (e > b && (text.at(e - 1) == u' ' || text.at(e - 1) == u'\t'))
-        --e;
-    return text.mid(b, e - b);
-}
 
 bool usableShell(const QString &path)
 {
@@ -45,11 +36,11 @@ std::optional<QString> userDatabaseShell()
 
 QString loginShellPath()
 {
-    const QString fromEnv = trimBlanks(qEnvironmentVariable("SHELL"));
+    const QString fromEnv = trimSpacesAndTabs(qEnvironmentVariable("SHELL"));
     if (usableShell(fromEnv))
         return fromEnv;
     if (const auto fromDatabase = userDatabaseShell()) {
-        const QString trimmed = trimBlanks(*fromDatabase);
+        const QString trimmed = trimSpacesAndTabs(*fromDatabase);
         if (usableShell(trimmed))
             return trimmed;
     }
@@ -62,7 +53,7 @@ std::optional<QString> pathFromProbeOutput(const QString &output)
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         if (!it->startsWith(QLatin1String("TWPATH:")))
             continue;
-        const QString value = trimBlanks(it->mid(7));
+        const QString value = trimSpacesAndTabs(it->mid(7));
         if (value.isEmpty() || !value.contains(u'/'))
             return std::nullopt;
         return value;

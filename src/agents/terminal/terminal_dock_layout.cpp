@@ -1,6 +1,6 @@
 #include "agents/terminal/terminal_dock_layout.h"
 
-#include "tallowin_kit/json_reading.h"
+#include "foundation/json_decoding.h"
 
 #include <QJsonArray>
 
@@ -88,11 +88,11 @@ QJsonObject toJson(const TerminalDockLayout &layout)
 
 std::optional<TerminalPane> TerminalPane::fromJson(const QJsonValue &json)
 {
-    TallowinKit::StrictObject reader(json);
+    Json::ObjectReader reader(json);
     TerminalPane pane;
-    pane.id = reader.requiredString(QStringLiteral("id"));
-    pane.sessionID = reader.optionalString(QStringLiteral("sessionID"));
-    pane.title = reader.requiredString(QStringLiteral("title"));
+    pane.id = reader.required<QString>(QLatin1String("id"));
+    pane.sessionID = reader.optional<QString>(QLatin1String("sessionID"));
+    pane.title = reader.required<QString>(QLatin1String("title"));
     if (!reader.ok())
         return std::nullopt;
     return pane;
@@ -100,13 +100,13 @@ std::optional<TerminalPane> TerminalPane::fromJson(const QJsonValue &json)
 
 std::optional<TerminalTab> TerminalTab::fromJson(const QJsonValue &json)
 {
-    TallowinKit::StrictObject reader(json);
+    Json::ObjectReader reader(json);
     TerminalTab tab;
-    tab.id = reader.requiredString(QStringLiteral("id"));
-    tab.name = reader.requiredString(QStringLiteral("name"));
-    tab.panes = reader.requiredList<TerminalPane>(QStringLiteral("panes"));
+    tab.id = reader.required<QString>(QLatin1String("id"));
+    tab.name = reader.required<QString>(QLatin1String("name"));
+    tab.panes = reader.required<QList<TerminalPane>>(QLatin1String("panes"));
     const auto orientation
-        = terminalSplitOrientation(reader.requiredString(QStringLiteral("splitOrientation")));
+        = terminalSplitOrientation(reader.required<QString>(QLatin1String("splitOrientation")));
     if (!reader.ok() || !orientation)
         return std::nullopt;
     tab.splitOrientation = *orientation;
@@ -115,10 +115,10 @@ std::optional<TerminalTab> TerminalTab::fromJson(const QJsonValue &json)
 
 std::optional<TerminalDockLayout> terminalDockLayoutFromJson(const QJsonObject &json)
 {
-    TallowinKit::StrictObject reader(json);
+    Json::ObjectReader reader(json);
     TerminalDockLayout layout;
-    layout.tabs = reader.requiredList<TerminalTab>(QStringLiteral("tabs"));
-    layout.selectedTabID = reader.optionalString(QStringLiteral("selectedTabID"));
+    layout.tabs = reader.required<QList<TerminalTab>>(QLatin1String("tabs"));
+    layout.selectedTabID = reader.optional<QString>(QLatin1String("selectedTabID"));
     if (!reader.ok())
         return std::nullopt;
     return layout;

@@ -1,8 +1,8 @@
 #include "agents/terminal/terminal_registry.h"
 
-#include "foundation/agent_id.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "foundation/agent_id.h"
 
 void TerminalRegistry::prune()
 {

@@ -1,4 +1,5 @@
 #include "agents/terminal/terminal_runtime.h"
+#include "foundation/text_trimming.h"
 
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/startup_refusals.h"
@@ -155,15 +156,6 @@ QString TerminalRuntime::hooked(const QString &text) const
 {
     return m_cli.prepareInput ? m_cli.prepareInput(text) : text;
 }
-
-namespace {
-QString withoutTrailingLineBreaks(QString text)
-{
-    while (!text.isEmpty() && (text.back() == u'\n' || text.back() == u'\r'))
-        text.chop(1);
-    return text;
-}
-} // namespace
 
 void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id,
                                       std::optional<QString> threadRoot, QSet<QString> covers)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_profile.h"
-#include "agents/terminal/dispatch_telemetry.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 

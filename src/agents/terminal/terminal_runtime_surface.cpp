@@ -1,5 +1,6 @@
 // The attached view, output intake and the end of the pane process.
 #include "agents/terminal/terminal_runtime.h"
+#include "foundation/text_trimming.h"
 
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
@@ -7,15 +8,6 @@
 #include "agents/terminal/terminal_text.h"
 #include "diagnostics/terminal_recorders.h"
 #include "usage/agent_usage_recording.h"
-
-namespace {
-QString withoutTrailingLineBreaks(QString text)
-{
-    while (!text.isEmpty() && (text.back() == u'\n' || text.back() == u'\r'))
-        text.chop(1);
-    return text;
-}
-} // namespace
 
 void TerminalRuntime::attach(TerminalSession *view)
 {

@@ -1,6 +1,6 @@
 #include "coordination/board/coordination_records.h"
 
-#include "api/json_decoding.h"
+#include "foundation/json_decoding.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
 #include <QJsonArray>

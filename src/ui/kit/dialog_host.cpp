@@ -23,7 +23,7 @@
 
 namespace {
 
-QString buttonStyle(const QColor &fill, const QColor &text, const QColor &border)
+QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
                           " border-radius: 6px; padding: 5px 12px; }"
@@ -224,9 +224,9 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
         secondary->setObjectName(dialogID(spec.key, QStringLiteral("secondary")));
         secondary->setFont(buttonFont);
         secondary->setAutoDefault(false);
-        secondary->setStyleSheet(buttonStyle(Tokens::cardRaised.resolve(this),
-                                             Tokens::ink.resolve(this),
-                                             Tokens::hairline.resolve(this)));
+        secondary->setStyleSheet(dialogButtonStyle(Tokens::cardRaised.resolve(this),
+                                                   Tokens::ink.resolve(this),
+                                                   Tokens::hairline.resolve(this)));
         connect(secondary, &QPushButton::clicked, this, [this] { runAction(*m_spec.secondary); });
         buttons->addWidget(secondary);
     }
@@ -235,7 +235,7 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
     m_primary->setFont(buttonFont);
     m_primary->setAutoDefault(false);
     const QColor tint = dialogPrimaryTint(spec.kind).resolve(this);
-    m_primary->setStyleSheet(buttonStyle(tint, Qt::white, tint));
+    m_primary->setStyleSheet(dialogButtonStyle(tint, Qt::white, tint));
     m_primary->setEnabled(canSubmit());
     connect(m_primary, &QPushButton::clicked, this, [this] { submitPrimary(); });
     buttons->addWidget(m_primary);

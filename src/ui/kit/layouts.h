@@ -2,11 +2,11 @@
 
 #include <QLayout>
 #include <QList>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QRectF>
 #include <QScrollArea>
 #include <QSizeF>
-#include <QPointer>
 
 #include <functional>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "ui/terminal/terminal_pane_host.h"
 
+#include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
-#include "agents/terminal/dispatch_telemetry.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "ui/terminal/terminal_view.h"
@@ -23,6 +23,9 @@
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_pane_host_test {
 
 using namespace std::chrono_literals;
 using TestSupport::FakeCliFolder;
@@ -290,3 +293,5 @@ TEST(TerminalPaneHostTest, DrawsTwoPanesOfATab)
 }
 
 } // namespace
+
+} // namespace terminal_pane_host_test
