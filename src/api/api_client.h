@@ -2,8 +2,8 @@
 
 #include "api_envelope.h"
 #include "api_result.h"
-#include "http_method.h"
 #include "foundation/json_decoding.h"
+#include "http_method.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/api_envelope.h"
-#include "foundation/json_decoding.h"
 #include "discussion/artifact_ref.h"
+#include "foundation/json_decoding.h"
 
 #include <QJsonObject>
 #include <QList>
