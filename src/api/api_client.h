@@ -14,8 +14,8 @@
 
 #include <optional>
 
-// One REST call as a service describes it. Every id, key, cursor and query value in `path`
-// goes through TallowinKit::percentEncoded.
+// One REST call as a service describes it. Every id in `path` goes through
+// TallowinKit::pathSegment, every cursor and query value through TallowinKit::percentEncoded.
 struct APIRequest
 {
     HTTPMethod method = HTTPMethod::Get;

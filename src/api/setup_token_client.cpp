@@ -11,7 +11,7 @@
 
 using Json::ObjectReader;
 using L = QLatin1String;
-using TallowinKit::percentEncoded;
+using TallowinKit::pathSegment;
 
 QString provisionErrorDescription(const ProvisionError &error)
 {
@@ -87,7 +87,7 @@ SetupTokenClient::provisionWorkspaceKey(QString workspaceId, ClientID client)
                             {QStringLiteral("device_id"), m_deviceId()}};
     const APIRequest request = APIRequest::withJson(
         HTTPMethod::Post,
-        QStringLiteral("/api/workspaces/%1/provision-key").arg(percentEncoded(workspaceId)), body);
+        QStringLiteral("/api/workspaces/%1/provision-key").arg(pathSegment(workspaceId)), body);
     APIResult<ProvisionedCredential> reply
         = co_await m_api.requestData<ProvisionedCredential>(request);
     co_return reply;
@@ -111,7 +111,7 @@ SetupTokenClient::provisionAgentKey(QString workspaceId, QString agentId, Client
     const APIRequest request
         = APIRequest::withJson(HTTPMethod::Post,
                                QStringLiteral("/api/workspaces/%1/agents/%2/provision-key")
-                                   .arg(percentEncoded(workspaceId), percentEncoded(agentId)),
+                                   .arg(pathSegment(workspaceId), pathSegment(agentId)),
                                body);
     const APIResult<AgentProvisionedKey> reply
         = co_await m_api.requestData<AgentProvisionedKey>(request);
@@ -170,9 +170,11 @@ QCoro::Task<std::optional<int>> SetupTokenClient::verifyKey(WorkspaceCredential 
     const std::optional<QUrl> base = normalisedApiUrl(credential.apiUrl);
     if (!base)
         co_return std::nullopt;
-    const QUrl url = base->resolved(
-        QUrl(QStringLiteral("/api/workspaces/%1/objects?limit=1").arg(percentEncoded(workspaceId)),
-             QUrl::StrictMode));
+    const QString path
+        = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects?limit=1");
+    if (!TallowinKit::isRoutablePath(path))
+        co_return std::nullopt;
+    const QUrl url = base->resolved(QUrl(path, QUrl::StrictMode));
     if (!url.isValid())
         co_return std::nullopt;
     const KeyRequestOutcome outcome

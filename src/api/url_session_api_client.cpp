@@ -3,6 +3,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
 #include "network_reply_timeout.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QCoroNetworkReply>
 #include <QDir>
@@ -72,6 +73,10 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
 {
     const QUrl reference(request.path, QUrl::StrictMode);
     if (!reference.isValid())
+        co_return APIError::decoding();
+    // Refused like an unreadable URL: an empty or dot-only segment would address another
+    // resource once the server resolves it.
+    if (!TallowinKit::isRoutablePath(request.path))
         co_return APIError::decoding();
     const QUrl url = m_baseURL.resolved(reference);
     if (!url.isValid() || url.isRelative())

@@ -53,7 +53,7 @@ WorkspaceSession::~WorkspaceSession() = default;
 
 QString WorkspaceSession::workspacePath(const WorkspaceDTO &workspace)
 {
-    return QStringLiteral("/api/workspaces/") + TallowinKit::percentEncoded(workspace.id);
+    return TallowinKit::workspacePath(workspace.id);
 }
 
 QCoro::Task<APIResult<void>> WorkspaceSession::reload()
@@ -72,10 +72,12 @@ QCoro::Task<APIResult<void>> WorkspaceSession::reload()
 QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
 {
     QPointer<WorkspaceSession> self = this;
+    const quint64 generation = m_generation;
     const APIResult<APIEnvelope<QList<WorkspaceDTO>>> reply
         = co_await m_api.request<APIEnvelope<QList<WorkspaceDTO>>>(
             APIRequest::get(QStringLiteral("/api/workspaces")));
-    if (!self) {
+    // A list of the account signed in before clear() is neither shown nor stored.
+    if (!self || self->m_generation != generation) {
         run->outcome = APIError::cancelled();
         Q_EMIT run->finished();
         co_return;
@@ -128,6 +130,7 @@ void WorkspaceSession::persistSelection()
 
 void WorkspaceSession::clear()
 {
+    ++m_generation;
     m_loadInFlight.reset();
     m_workspaces.clear();
     Q_EMIT workspacesChanged();
@@ -138,6 +141,7 @@ void WorkspaceSession::clear()
 QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optional<QString> slug)
 {
     QPointer<WorkspaceSession> self = this;
+    const quint64 generation = m_generation;
     QJsonObject body {{QStringLiteral("name"), name}};
     if (slug)
         body.insert(QStringLiteral("slug"), *slug);
@@ -149,6 +153,8 @@ QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optiona
         co_return reply.error();
     if (!self)
         co_return APIResult<void>();
+    if (self->m_generation != generation)
+        co_return APIError::cancelled();
     m_workspaces.append(reply->data);
     Q_EMIT workspacesChanged();
     select(reply->data);
@@ -158,6 +164,7 @@ QCoro::Task<APIResult<void>> WorkspaceSession::create(QString name, std::optiona
 QCoro::Task<APIResult<void>> WorkspaceSession::rename(WorkspaceDTO workspace, QString name)
 {
     QPointer<WorkspaceSession> self = this;
+    const quint64 generation = m_generation;
     const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspace),
                                                     {{QStringLiteral("name"), name}});
     const APIResult<APIEnvelope<WorkspaceDTO>> reply
@@ -166,6 +173,8 @@ QCoro::Task<APIResult<void>> WorkspaceSession::rename(WorkspaceDTO workspace, QS
         co_return reply.error();
     if (!self)
         co_return APIResult<void>();
+    if (self->m_generation != generation)
+        co_return APIError::cancelled();
     const WorkspaceDTO &renamed = reply->data;
     const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
                                     [&](const WorkspaceDTO &w) { return w.id == renamed.id; });
@@ -181,6 +190,7 @@ QCoro::Task<APIResult<void>> WorkspaceSession::rename(WorkspaceDTO workspace, QS
 QCoro::Task<APIResult<void>> WorkspaceSession::remove(WorkspaceDTO workspace)
 {
     QPointer<WorkspaceSession> self = this;
+    const quint64 generation = m_generation;
     const APIRequest request
         = APIRequest::withJson(HTTPMethod::Delete, workspacePath(workspace),
                                {{QStringLiteral("confirm_name"), workspace.name}});
@@ -190,6 +200,8 @@ QCoro::Task<APIResult<void>> WorkspaceSession::remove(WorkspaceDTO workspace)
         co_return reply.error();
     if (!self)
         co_return APIResult<void>();
+    if (self->m_generation != generation)
+        co_return APIError::cancelled();
     m_workspaces.removeIf([&](const WorkspaceDTO &w) { return w.id == workspace.id; });
     Q_EMIT workspacesChanged();
     if (m_selected && m_selected->id == workspace.id) {
@@ -214,6 +226,7 @@ QCoro::Task<APIResult<qint64>> WorkspaceSession::resetDiscussions(WorkspaceDTO w
 QCoro::Task<APIResult<void>> WorkspaceSession::restore(WorkspaceDTO workspace)
 {
     QPointer<WorkspaceSession> self = this;
+    const quint64 generation = m_generation;
     APIRequest request;
     request.method = HTTPMethod::Post;
     request.path = workspacePath(workspace) + QStringLiteral("/restore");
@@ -223,6 +236,8 @@ QCoro::Task<APIResult<void>> WorkspaceSession::restore(WorkspaceDTO workspace)
         co_return reply.error();
     if (!self)
         co_return APIResult<void>();
+    if (self->m_generation != generation)
+        co_return APIError::cancelled();
     const auto entry = std::find_if(m_workspaces.begin(), m_workspaces.end(),
                                     [&](const WorkspaceDTO &w) { return w.id == workspace.id; });
     if (entry != m_workspaces.end()) {

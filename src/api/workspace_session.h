@@ -59,8 +59,11 @@ public:
     void select(const WorkspaceDTO &workspace);
     void persistSelection();
 
-    // After the signed-in account changed: no list, no selection, no stored id.
+    // After the signed-in account changed: no list, no selection, no stored id. A load or change
+    // whose reply arrives after this is dropped (a change reports `cancelled`).
     void clear();
+    // Bumped by clear(); a reply started under an older one changes nothing.
+    quint64 generation() const { return m_generation; }
 
 Q_SIGNALS:
     void workspacesChanged();
@@ -77,4 +80,5 @@ private:
     QList<WorkspaceDTO> m_workspaces;
     std::optional<WorkspaceDTO> m_selected;
     std::shared_ptr<LoadRun> m_loadInFlight;
+    quint64 m_generation = 0;
 };

@@ -1,13 +1,8 @@
 #include "discussion_service.h"
 
-namespace {
+#include "tallowin_kit/url_encoding.h"
 
-QString workspacePath(const QString &workspaceId)
-{
-    return QStringLiteral("/api/workspaces/") + workspaceId;
-}
-
-} // namespace
+using TallowinKit::workspacePath;
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> DiscussionService::listAgents(QString workspaceId)
 {

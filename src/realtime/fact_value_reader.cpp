@@ -22,8 +22,8 @@ struct FactValue
 QCoro::Task<APIResult<std::optional<QString>>>
 FactValueReader::read(APIClient &api, QString workspaceId, QString key)
 {
-    const QString path = QStringLiteral("/api/workspaces/") + workspaceId
-        + QStringLiteral("/facts/") + TallowinKit::percentEncoded(key);
+    const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/facts/")
+        + TallowinKit::pathSegment(key);
     APIResult<APIEnvelope<FactValue>> reply
         = co_await api.request<APIEnvelope<FactValue>>(APIRequest::get(path));
     if (!reply) {

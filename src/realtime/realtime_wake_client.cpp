@@ -3,6 +3,7 @@
 #include "realtime_logging.h"
 
 #include "api/token_providing.h"
+#include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
 #include <QRegularExpression>
@@ -118,8 +119,11 @@ std::optional<QUrl> RealtimeWakeClient::subscribeURL(const QUrl &baseURL,
     QUrl url = baseURL;
     url.setScheme(baseURL.scheme() == QStringLiteral("https") ? QStringLiteral("wss")
                                                               : QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/api/workspaces/") + workspaceId
-                + QStringLiteral("/events/subscribe"));
+    const QString path
+        = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events/subscribe");
+    if (!TallowinKit::isRoutablePath(path))
+        return std::nullopt;
+    url.setPath(path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
     return url;

@@ -13,6 +13,5 @@ inline QString consoleNativeSubscriber(const QString &deviceId)
 // A subscriber name as one path segment: only letters, digits and "-._~" stay raw.
 inline QString subscriberPathSegment(const QString &subscriber)
 {
-    const QString encoded = TallowinKit::percentEncoded(subscriber);
-    return encoded.isEmpty() ? subscriber : encoded;
+    return TallowinKit::pathSegment(subscriber);
 }

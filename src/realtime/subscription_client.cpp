@@ -109,7 +109,7 @@ SubscriptionClient::pendingHostCommands(QString workspaceId, QString hostId)
 {
     co_return co_await m_api.requestData<QList<HostCommandDto>>(
         APIRequest::get(workspacePath(workspaceId,
-                                      QStringLiteral("/hosts/") + encodedSegment(hostId)
+                                      QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
                                           + QStringLiteral("/commands?pending=1"))));
 }
 
@@ -123,8 +123,8 @@ SubscriptionClient::reportHostCommandStatus(QString workspaceId, QString hostId,
     auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
-                      QStringLiteral("/hosts/") + encodedSegment(hostId)
-                          + QStringLiteral("/commands/") + encodedSegment(commandId)
+                      QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
+                          + QStringLiteral("/commands/") + TallowinKit::pathSegment(commandId)
                           + QStringLiteral("/status")),
         body));
     if (!reply)
@@ -138,12 +138,12 @@ QCoro::Task<APIResult<void>> SubscriptionClient::sendHostCommand(QString workspa
 {
     const QJsonObject body {{QStringLiteral("agent_id"), agentId},
                             {QStringLiteral("action"), action}};
-    auto reply = co_await m_api.requestData<CommandAck>(
-        APIRequest::withJson(HTTPMethod::Post,
-                             workspacePath(workspaceId,
-                                           QStringLiteral("/hosts/") + encodedSegment(hostId)
-                                               + QStringLiteral("/commands")),
-                             body));
+    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/hosts/") + TallowinKit::pathSegment(hostId)
+                          + QStringLiteral("/commands")),
+        body));
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -153,12 +153,12 @@ QCoro::Task<APIResult<void>>
 SubscriptionClient::sendPresenceCommand(QString workspaceId, QString agentId, QString action)
 {
     const QJsonObject body {{QStringLiteral("action"), action}};
-    auto reply = co_await m_api.requestData<CommandAck>(
-        APIRequest::withJson(HTTPMethod::Post,
-                             workspacePath(workspaceId,
-                                           QStringLiteral("/agents/") + encodedSegment(agentId)
-                                               + QStringLiteral("/presence-command")),
-                             body));
+    auto reply = co_await m_api.requestData<CommandAck>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/agents/") + TallowinKit::pathSegment(agentId)
+                          + QStringLiteral("/presence-command")),
+        body));
     if (!reply)
         co_return reply.error();
     co_return {};

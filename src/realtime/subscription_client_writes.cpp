@@ -34,7 +34,8 @@ QCoro::Task<APIResult<void>> SubscriptionClient::putFact(QString workspaceId, QS
     const QJsonObject body {{QStringLiteral("value"), value}};
     auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Put,
-        workspacePath(workspaceId, QStringLiteral("/facts/") + encodedSegment(key)), body));
+        workspacePath(workspaceId, QStringLiteral("/facts/") + TallowinKit::pathSegment(key)),
+        body));
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -50,7 +51,8 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
                                                                        QString prefix)
 {
     const QString firstPage = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
-        + encodedSegment(prefix) + QStringLiteral("&limit=") + QString::number(factPageSize);
+        + TallowinKit::percentEncoded(prefix) + QStringLiteral("&limit=")
+        + QString::number(factPageSize);
     QList<FactEntry> entries;
     std::optional<QString> previousCursor;
     QString path = firstPage;
@@ -67,7 +69,7 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         if (++page >= maxFactPages)
             break;
         previousCursor = next;
-        path = firstPage + QStringLiteral("&cursor=") + encodedSegment(*next);
+        path = firstPage + QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*next);
     }
     co_return entries;
 }
@@ -76,12 +78,12 @@ QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, Q
                                                           QStringList roles)
 {
     const QJsonObject body {{QStringLiteral("roles"), QJsonArray::fromStringList(roles)}};
-    auto reply = co_await m_api.requestData<Json::EmptyRecord>(
-        APIRequest::withJson(HTTPMethod::Post,
-                             workspacePath(workspaceId,
-                                           QStringLiteral("/agents/") + encodedSegment(agentId)
-                                               + QStringLiteral("/roles")),
-                             body));
+    auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
+        HTTPMethod::Post,
+        workspacePath(workspaceId,
+                      QStringLiteral("/agents/") + TallowinKit::pathSegment(agentId)
+                          + QStringLiteral("/roles")),
+        body));
     if (!reply)
         co_return reply.error();
     co_return {};
@@ -123,7 +125,7 @@ QCoro::Task<APIResult<void>> SubscriptionClient::attachToWorkPackage(QString wor
     auto reply = co_await m_api.requestData<Json::EmptyRecord>(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
-                      QStringLiteral("/work-packages/") + encodedSegment(workPackageId)
+                      QStringLiteral("/work-packages/") + TallowinKit::pathSegment(workPackageId)
                           + QStringLiteral("/attach")),
         body));
     if (!reply)
@@ -194,7 +196,7 @@ SubscriptionClient::decidePermission(QString workspaceId, QString requestId, QSt
     APIResult<QByteArray> reply = co_await m_api.send(APIRequest::withJson(
         HTTPMethod::Post,
         workspacePath(workspaceId,
-                      QStringLiteral("/permission-requests/") + encodedSegment(requestId)
+                      QStringLiteral("/permission-requests/") + TallowinKit::pathSegment(requestId)
                           + QStringLiteral("/decide")),
         body));
     if (!reply)

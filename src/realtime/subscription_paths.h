@@ -11,14 +11,7 @@ namespace SubscriptionPaths {
 
 inline QString workspacePath(const QString &workspaceId, const QString &rest)
 {
-    return QStringLiteral("/api/workspaces/") + workspaceId + rest;
-}
-
-// One percent-encoded segment; a value the encoder refuses goes in as it is.
-inline QString encodedSegment(const QString &value)
-{
-    const QString encoded = TallowinKit::percentEncoded(value);
-    return encoded.isEmpty() ? value : encoded;
+    return TallowinKit::workspacePath(workspaceId) + rest;
 }
 
 inline bool hasText(const std::optional<QString> &value)

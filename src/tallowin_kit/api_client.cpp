@@ -1,6 +1,7 @@
 #include "api_client.h"
 
 #include "kit_logging.h"
+#include "url_encoding.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -289,6 +290,9 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
 {
     const QUrl relative(path, QUrl::StrictMode);
     if (path.isEmpty() || !relative.isValid())
+        co_return APIError::decoding();
+    // An empty or dot-only segment would address another resource: refused before sending.
+    if (!isRoutablePath(path))
         co_return APIError::decoding();
     QNetworkRequest request(m_baseURL.resolved(relative));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,

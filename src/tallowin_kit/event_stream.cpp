@@ -136,8 +136,7 @@ QUrl EventStream::webSocketURL(const QUrl &baseURL, const QString &workspaceId)
     QString path = url.path(QUrl::FullyEncoded);
     if (path.endsWith(u'/'))
         path.chop(1);
-    url.setPath(path + QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId)
-                    + QStringLiteral("/events/subscribe"),
+    url.setPath(path + workspacePath(workspaceId) + QStringLiteral("/events/subscribe"),
                 QUrl::StrictMode);
     url.setScheme(baseURL.scheme() == QLatin1String("http") ? QStringLiteral("ws")
                                                             : QStringLiteral("wss"));
@@ -146,13 +145,15 @@ QUrl EventStream::webSocketURL(const QUrl &baseURL, const QString &workspaceId)
 
 QUrl EventStream::serverSentEventsURL(const QUrl &baseURL, const QString &workspaceId)
 {
-    return baseURL.resolved(QUrl(QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId)
-                                 + QStringLiteral("/events/stream")));
+    return baseURL.resolved(QUrl(workspacePath(workspaceId) + QStringLiteral("/events/stream")));
 }
 
 void EventStream::start(WakeCallback onWake)
 {
     stop();
+    // An id that cannot name a workspace never reaches the server.
+    if (!isRoutablePath(workspacePath(m_workspaceId)))
+        return;
     m_run = Cancellation::create();
     // The poll loop reads the delay first, so the first poll comes 2 s after the start.
     pollLoop(m_run, onWake);

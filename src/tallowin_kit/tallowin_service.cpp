@@ -80,7 +80,7 @@ QString TallowinService::objectsPath(const QString &workspaceId, qint64 limit) c
 
 QString TallowinService::workspacePath(const QString &workspaceId) const
 {
-    return QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId);
+    return TallowinKit::workspacePath(workspaceId);
 }
 
 QString TallowinService::eventQuery(const EventQuery &q)
@@ -174,8 +174,7 @@ QCoro::Task<APIResult<WorkPackageDetailDTO>>
 TallowinService::getRoomDetail(QString workspaceId, QString roomId, CancellationToken c)
 {
     return getAs<WorkPackageDetailDTO>(
-        m_api,
-        workspacePath(workspaceId) + QStringLiteral("/work-packages/") + percentEncoded(roomId),
+        m_api, workspacePath(workspaceId) + QStringLiteral("/work-packages/") + pathSegment(roomId),
         std::move(c));
 }
 
@@ -216,7 +215,7 @@ TallowinService::listHostCommands(QString workspaceId, QString hostId, Cancellat
 {
     return getAs<QList<HostCommandDTO>>(m_api,
                                         workspacePath(workspaceId) + QStringLiteral("/hosts/")
-                                            + percentEncoded(hostId) + QStringLiteral("/commands"),
+                                            + pathSegment(hostId) + QStringLiteral("/commands"),
                                         std::move(c));
 }
 
@@ -225,7 +224,7 @@ TallowinService::artifactData(QString workspaceId, QString objectId, Cancellatio
 {
     auto api = m_api;
     QString path = workspacePath(workspaceId) + QStringLiteral("/artifacts/")
-        + percentEncoded(objectId) + QStringLiteral("/content");
+        + pathSegment(objectId) + QStringLiteral("/content");
     auto result = co_await api->fetchData(std::move(path), std::move(c));
     co_return result;
 }
@@ -299,7 +298,7 @@ TallowinService::decidePermissionRequest(QString workspaceId, QString permission
     return postAs<PermissionRequest>(m_api,
                                      workspacePath(workspaceId)
                                          + QStringLiteral("/permission-requests/")
-                                         + percentEncoded(permissionId) + QStringLiteral("/decide"),
+                                         + pathSegment(permissionId) + QStringLiteral("/decide"),
                                      body, std::move(c));
 }
 
@@ -310,7 +309,7 @@ QCoro::Task<APIResult<PresenceCommandReply>> TallowinService::setAgentPower(QStr
 {
     return postAs<PresenceCommandReply>(
         m_api,
-        workspacePath(workspaceId) + QStringLiteral("/agents/") + percentEncoded(agentId)
+        workspacePath(workspaceId) + QStringLiteral("/agents/") + pathSegment(agentId)
             + QStringLiteral("/presence-command"),
         QVariantMap {{QStringLiteral("action"), presence(action)}}, std::move(c));
 }
@@ -328,7 +327,7 @@ QCoro::Task<APIResult<EmptyResponse>> TallowinService::taskVerb(QString workspac
         body.insert(QStringLiteral("reason"), *reason);
     return postAs<EmptyResponse>(m_api,
                                  workspacePath(workspaceId) + QStringLiteral("/tasks/")
-                                     + percentEncoded(taskId) + u'/' + rawValue(verb),
+                                     + pathSegment(taskId) + u'/' + rawValue(verb),
                                  body, std::move(c));
 }
 
@@ -348,7 +347,7 @@ TallowinService::attachToRoom(QString workspaceId, QString roomId, QString targe
 {
     return postAs<EmptyResponse>(m_api,
                                  workspacePath(workspaceId) + QStringLiteral("/work-packages/")
-                                     + percentEncoded(roomId) + QStringLiteral("/attach"),
+                                     + pathSegment(roomId) + QStringLiteral("/attach"),
                                  QVariantMap {{QStringLiteral("target_object_id"), targetObjectId},
                                               {QStringLiteral("edge_type"), edgeType}},
                                  std::move(c));
@@ -377,7 +376,7 @@ QCoro::Task<APIResult<EmptyResponse>> TallowinService::unregisterDevice(QString 
                                                                         CancellationToken c)
 {
     auto api = m_api;
-    QString path = QStringLiteral("/api/devices/") + percentEncoded(token);
+    QString path = QStringLiteral("/api/devices/") + pathSegment(token);
     auto result = co_await api->send<EmptyResponse>(HTTPMethod::Delete, std::move(path),
                                                     std::nullopt, std::move(c));
     co_return result;

@@ -241,6 +241,61 @@ TEST_F(WorkspaceSessionTest, aDeleteReplyMissingItsIdFailsAndKeepsTheWorkspace)
     EXPECT_EQ(names(), QStringList {"Alpha"});
 }
 
+// One workspace call whose reply is held back until after clear().
+struct StaleCase
+{
+    const char *name;
+    bool loadFirst;
+    std::function<QCoro::Task<APIResult<void>>(WorkspaceSession &)> call;
+};
+
+class StaleReplyTest
+    : public WorkspaceSessionTest
+    , public testing::WithParamInterface<StaleCase>
+{
+};
+
+TEST_P(StaleReplyTest, aReplyArrivingAfterClearNeitherShowsNorStoresAnything)
+{
+    seed("Alpha");
+    if (GetParam().loadFirst)
+        ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    cloud->faults().add(Fault::delayed(std::chrono::milliseconds(50)));
+    auto pending = GetParam().call(run->workspaces);
+    run->workspaces.clear();
+    const APIResult<void> outcome = *runTask(std::move(pending));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().kind(), APIError::Kind::Cancelled);
+    EXPECT_TRUE(run->workspaces.workspaces().isEmpty());
+    EXPECT_FALSE(run->workspaces.selected());
+    EXPECT_FALSE(run->defaults.contains(WorkspaceSession::selectedWorkspaceIdKey));
+}
+
+WorkspaceDTO firstOf(WorkspaceSession &session)
+{
+    return session.workspaces().first();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, StaleReplyTest,
+    testing::Values(
+        StaleCase {"Load", false, [](WorkspaceSession &s) { return s.reload(); }},
+        StaleCase {"Create", false, [](WorkspaceSession &s) { return s.create("Beta"); }},
+        StaleCase {"Rename", true,
+                   [](WorkspaceSession &s) { return s.rename(firstOf(s), "Renamed"); }},
+        StaleCase {"Remove", true, [](WorkspaceSession &s) { return s.remove(firstOf(s)); }},
+        StaleCase {"Restore", true, [](WorkspaceSession &s) { return s.restore(firstOf(s)); }}),
+    [](const testing::TestParamInfo<StaleCase> &info) { return info.param.name; });
+
+TEST_F(WorkspaceSessionTest, aDotOnlyIdFailsBeforeAnyRequest)
+{
+    WorkspaceDTO dots {"..", "Dots", "dots", std::nullopt, "", "", std::nullopt, std::nullopt};
+    const qsizetype before = cloud->received().size();
+    EXPECT_FALSE(*runTask(run->workspaces.restore(dots)));
+    EXPECT_FALSE(*runTask(run->workspaces.rename(dots, "x")));
+    EXPECT_EQ(cloud->received().size(), before);
+}
+
 TEST_F(WorkspaceSessionTest, idsArePercentEncodedInPaths)
 {
     WorkspaceDTO odd {"a/b?c", "Odd", "odd", std::nullopt, "", "", std::nullopt, std::nullopt};

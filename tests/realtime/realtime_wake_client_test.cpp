@@ -189,6 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
                              "wss://h/api/workspaces/ws_1/events/subscribe"}),
     [](const testing::TestParamInfo<UrlCase> &info) { return info.param.name; });
 
+TEST(WakeUrlIdTest, TheWorkspaceIdIsOneEncodedSegmentAndDotIdsAreRefused)
+{
+    const QUrl base("http://127.0.0.1:8080");
+    EXPECT_EQ(RealtimeWakeClient::subscribeURL(base, "a/b")->toString(QUrl::FullyEncoded),
+              "ws://127.0.0.1:8080/api/workspaces/a%2Fb/events/subscribe");
+    for (const char *refused : {"", ".", ".."})
+        EXPECT_FALSE(RealtimeWakeClient::subscribeURL(base, refused)) << refused;
+}
+
 TEST(WakeStatusTest, FreshStatusEncodesThreeKeysAndRoundTrips)
 {
     RealtimeWakeClient::Status status;

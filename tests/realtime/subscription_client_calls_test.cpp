@@ -59,6 +59,38 @@ protected:
     std::unique_ptr<SubscriptionClient> client;
 };
 
+class RefusedWorkspaceIdTest
+    : public SubscriptionCallsTest
+    , public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(RefusedWorkspaceIdTest, FailsBeforeAnyRequest)
+{
+    const QString id = QString::fromUtf8(GetParam());
+    const qsizetype before = cloud->received().size();
+    EXPECT_FALSE(*runTask(client->listHosts(id)));
+    EXPECT_FALSE(*runTask(client->putFact(id, "k", "v")));
+    EXPECT_FALSE(*runTask(client->readFact(id, "k")));
+    EXPECT_FALSE(*runTask(client->registerSubscriber(id, "console-native:d", std::nullopt)));
+    EXPECT_EQ(cloud->received().size(), before);
+}
+
+std::string refusedIdName(const testing::TestParamInfo<const char *> &info)
+{
+    static const std::string names[] = {"Empty", "OneDot", "TwoDots", "ThreeDots"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, RefusedWorkspaceIdTest, testing::Values("", ".", "..", "..."),
+                         refusedIdName);
+
+TEST_F(SubscriptionCallsTest, AWorkspaceIdIsOneEncodedSegment)
+{
+    EXPECT_FALSE(*runTask(client->listHosts("../" + ws)));
+    EXPECT_EQ(lastTarget(), "/api/workspaces/..%2F" + ws + "/hosts");
+}
+
 TEST_F(SubscriptionCallsTest, PresenceBodyAndConflictsFromAnotherHost)
 {
     const auto first = *runTask(client->syncPresence(ws, {"codex"}, "console-native:other", {},

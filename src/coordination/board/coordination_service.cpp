@@ -6,15 +6,7 @@
 #include <QJsonDocument>
 
 using TallowinKit::percentEncoded;
-
-namespace {
-
-QString workspacePath(const QString &workspaceId)
-{
-    return QStringLiteral("/api/workspaces/") + percentEncoded(workspaceId);
-}
-
-} // namespace
+using TallowinKit::workspacePath;
 
 CoordinationService::QueryItems
 CoordinationService::taskQueryItems(std::optional<TaskStatus> status, int limit)
@@ -114,7 +106,7 @@ QCoro::Task<TaskResult> CoordinationService::postTaskAction(QString workspaceId,
     for (auto it = extraBody.constBegin(); it != extraBody.constEnd(); ++it)
         body.insert(it.key(), it.value());
     const QString path = workspacePath(workspaceId) + QStringLiteral("/tasks/")
-        + percentEncoded(taskId) + QLatin1Char('/') + action;
+        + TallowinKit::pathSegment(taskId) + QLatin1Char('/') + action;
     APIRequest request = APIRequest::withJson(HTTPMethod::Post, path, body);
     TaskResult task = co_await m_api.requestData<CoordinationTask>(std::move(request));
     co_return task;
