@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+
 // What the application shell needs of the registry of agents' working state.
 class AgentWorkingState
 {
@@ -12,5 +14,5 @@ public:
     virtual bool isWorking(const QString &agentId, const QDateTime &now) const = 0;
     // Moves working entries forward by the time asleep, never past `now`; 0 or less changes
     // nothing.
-    virtual void shiftForSleep(double gapSeconds, const QDateTime &now) = 0;
+    virtual void shiftForSleep(std::chrono::milliseconds gap, const QDateTime &now) = 0;
 };

@@ -59,7 +59,7 @@ void AppShellDelegate::startServices()
     auto sleepSource = m_services.makeSleepSource ? m_services.makeSleepSource()
                                                   : std::make_unique<LogindSleepNoticeSource>();
     m_sleepObserver = std::make_unique<SystemSleepObserver>(std::move(sleepSource), m_clock,
-                                                            [self](double gap) {
+                                                            [self](TallowinKit::Milliseconds gap) {
                                                                 if (self)
                                                                     self->handleWake(gap);
                                                             });
@@ -105,11 +105,11 @@ void AppShellDelegate::openURLs(const QList<QUrl> &urls)
         later([handler = m_services.handleAuthRedirect, url] { handler(url); });
 }
 
-void AppShellDelegate::handleWake(double gapSeconds)
+void AppShellDelegate::handleWake(TallowinKit::Milliseconds gap)
 {
-    qCInfo(lcShell) << "[wake] slept" << gapSeconds << "s";
+    qCInfo(lcShell) << "[wake] slept" << std::chrono::duration<double>(gap).count() << "s";
     if (m_services.shiftWorkingForSleep)
-        m_services.shiftWorkingForSleep(gapSeconds, m_clock.now());
+        m_services.shiftWorkingForSleep(gap, m_clock.now());
     if (m_services.relayoutAgentTerminals)
         m_services.relayoutAgentTerminals();
     if (m_hooks.onWake)

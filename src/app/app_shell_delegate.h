@@ -25,7 +25,7 @@ struct DelegateServices
     std::function<void()> startPlatformStatus;
     std::function<void()> startUpdater;
     // Moves the working registry's times forward by the time asleep.
-    std::function<void(double gapSeconds, const QDateTime &now)> shiftWorkingForSleep;
+    std::function<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
     // Makes each agent's terminal view lay itself out and redraw.
     std::function<void()> relayoutAgentTerminals;
     // Re-reads the workspace roster with the coordinator forced.
@@ -67,7 +67,7 @@ public:
     // Reopen with no visible window while running as a background host opens the dashboard.
     bool handleReopen(bool hasVisibleWindows);
     void openURLs(const QList<QUrl> &urls);
-    void handleWake(double gapSeconds);
+    void handleWake(TallowinKit::Milliseconds gap);
     void handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict);
 
     QuitSequence &quitSequence() { return *m_quit; }

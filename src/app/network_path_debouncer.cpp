@@ -13,7 +13,7 @@ NetworkPathDebouncer::Verdict NetworkPathDebouncer::observe(bool satisfied, cons
         return Verdict::None;
     if (!unsatisfiedSince)
         unsatisfiedSince = now;
-    if (unsatisfiedSince->msecsTo(now) >= outageThresholdMs) {
+    if (std::chrono::milliseconds(unsatisfiedSince->msecsTo(now)) >= outageThreshold) {
         publishedOffline = true;
         return Verdict::WentOffline;
     }

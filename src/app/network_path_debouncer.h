@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <optional>
 
 // The rule that turns raw path updates into outage verdicts: an unsatisfied path only counts
@@ -10,7 +11,7 @@ struct NetworkPathDebouncer
 {
     enum class Verdict { None, WentOffline, Restored };
 
-    static constexpr qint64 outageThresholdMs = 2000;
+    static constexpr std::chrono::milliseconds outageThreshold {2000};
 
     bool publishedOffline = false;
     std::optional<QDateTime> unsatisfiedSince;

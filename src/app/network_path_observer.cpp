@@ -85,7 +85,8 @@ void NetworkPathObserver::holdElapsed()
     if (!m_debouncer.publishedOffline) {
         const QDateTime since = m_debouncer.unsatisfiedSince.value_or(now);
         m_debouncer.unsatisfiedSince = since;
-        if (since.msecsTo(now) >= NetworkPathDebouncer::outageThresholdMs) {
+        if (std::chrono::milliseconds(since.msecsTo(now))
+            >= NetworkPathDebouncer::outageThreshold) {
             m_debouncer.publishedOffline = true;
             verdict = NetworkPathDebouncer::Verdict::WentOffline;
         }

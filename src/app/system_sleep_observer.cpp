@@ -4,7 +4,7 @@
 
 #include <QDBusConnection>
 
-#include <cmath>
+#include <algorithm>
 
 LogindSleepNoticeSource::LogindSleepNoticeSource(QObject *parent)
     : SleepNoticeSource(parent)
@@ -46,12 +46,10 @@ void SystemSleepObserver::willSleep()
 
 void SystemSleepObserver::didWake()
 {
-    double gap = 0;
-    if (m_sleptAt) {
-        gap = double(m_sleptAt->msecsTo(m_clock.now())) / 1000.0;
-        if (!std::isfinite(gap) || gap < 0)
-            gap = 0;
-    }
+    TallowinKit::Milliseconds gap {0};
+    if (m_sleptAt)
+        gap = std::max(TallowinKit::Milliseconds(m_sleptAt->msecsTo(m_clock.now())),
+                       TallowinKit::Milliseconds(0));
     m_sleptAt.reset();
     if (m_onWake)
         m_onWake(gap);

@@ -39,7 +39,7 @@ class SystemSleepObserver final : public QObject
 {
     Q_OBJECT
 public:
-    using WakeCallback = std::function<void(double gapSeconds)>;
+    using WakeCallback = std::function<void(TallowinKit::Milliseconds gap)>;
 
     SystemSleepObserver(std::unique_ptr<SleepNoticeSource> source, TallowinKit::Clock &clock,
                         WakeCallback onWake, QObject *parent = nullptr);

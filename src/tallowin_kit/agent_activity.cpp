@@ -13,7 +13,7 @@
 namespace TallowinKit {
 
 QList<AwaitingAgent> AwaitingAgent::list(const QList<DiscussionMessage> &messages,
-                                         const QDateTime &now, double window)
+                                         const QDateTime &now, Milliseconds window)
 {
     QList<const DiscussionMessage *> ordered;
     for (const DiscussionMessage &message : messages)
@@ -38,7 +38,7 @@ QList<AwaitingAgent> AwaitingAgent::list(const QList<DiscussionMessage> &message
     }
     QList<AwaitingAgent> result;
     for (auto it = awaited.constBegin(); it != awaited.constEnd(); ++it) {
-        if (double(it.value().msecsTo(now)) / 1000.0 < window)
+        if (Milliseconds(it.value().msecsTo(now)) < window)
             result.append({it.key(), it.value()});
     }
     std::sort(result.begin(), result.end(),
@@ -61,7 +61,7 @@ bool isNonPermissionEvent(const CoordinationEvent &event)
 }
 
 QHash<QString, AgentStep> steps(const QList<CoordinationEvent> &events, const QDateTime &now,
-                                double window)
+                                Milliseconds window)
 {
     QList<const CoordinationEvent *> ordered;
     for (const CoordinationEvent &event : events)
@@ -89,7 +89,7 @@ QHash<QString, AgentStep> steps(const QList<CoordinationEvent> &events, const QD
             continue;
         const QDateTime stamp
             = ISO8601DateParser::parse(QStringView(event->created_at)).value_or(now);
-        if (double(stamp.msecsTo(now)) / 1000.0 >= window)
+        if (Milliseconds(stamp.msecsTo(now)) >= window)
             continue;
         const auto phrase = ToolNarration::phrase(
             stringMember(event->payload, QStringLiteral("action")).value_or(QString()),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion_message.h"
+#include "duration.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -17,19 +18,19 @@ struct AwaitingAgent
     QString agentID; // canonical kind
     QDateTime since;
 
-    static constexpr double defaultWindow = 180;
+    static constexpr Milliseconds defaultWindow = std::chrono::seconds(180);
 
     QString id() const { return agentID; }
     // Oldest first.
     static QList<AwaitingAgent> list(const QList<DiscussionMessage> &messages, const QDateTime &now,
-                                     double window = defaultWindow);
+                                     Milliseconds window = defaultWindow);
     friend bool operator==(const AwaitingAgent &, const AwaitingAgent &) = default;
 };
 
 // What each agent is doing while it waits for a tool permission.
 namespace AgentActivity {
 
-inline constexpr double defaultWindow = 45;
+inline constexpr Milliseconds defaultWindow = std::chrono::seconds(45);
 
 struct AgentStep
 {
@@ -43,7 +44,7 @@ struct AgentStep
 const QSet<QString> &permissionEventTypes();
 // Canonical kind -> the phrase of its newest undecided, recent request.
 QHash<QString, AgentStep> steps(const QList<CoordinationEvent> &events, const QDateTime &now,
-                                double window = defaultWindow);
+                                Milliseconds window = defaultWindow);
 bool isNonPermissionEvent(const CoordinationEvent &event);
 
 } // namespace AgentActivity

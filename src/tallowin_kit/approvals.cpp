@@ -14,8 +14,8 @@ State state(const std::optional<QString> &expiresAt, const QDateTime &now)
     const auto expiry = ISO8601DateParser::parse(expiresAt);
     if (!expiry)
         return State::none();
-    const double remaining = double(now.msecsTo(*expiry)) / 1000.0;
-    return remaining <= 0 ? State::lapsed() : State::pending(remaining);
+    const Seconds remaining = std::chrono::milliseconds(now.msecsTo(*expiry));
+    return remaining <= Seconds(0) ? State::lapsed() : State::pending(remaining);
 }
 
 bool isUrgent(const State &state)
@@ -39,7 +39,7 @@ QString label(const State &state)
     case State::Kind::Lapsed:
         return QStringLiteral("Denied \u2014 nobody answered in time");
     case State::Kind::Pending:
-        return QStringLiteral("Denied in ") + shortDuration(state.remaining)
+        return QStringLiteral("Denied in ") + shortDuration(state.remaining.count())
             + QStringLiteral(" if nobody answers");
     }
     return QStringLiteral("Waiting on you");

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <optional>
 
 namespace TallowinKit {
@@ -11,16 +12,18 @@ namespace TallowinKit {
 // A permission request's answer deadline, read against now.
 namespace ApprovalDeadline {
 
-inline constexpr double urgentWithin = 120;
+using Seconds = std::chrono::duration<double>;
+
+inline constexpr Seconds urgentWithin = std::chrono::seconds(120);
 
 struct State
 {
     enum class Kind { Pending, Lapsed, None };
     Kind kind = Kind::None;
-    double remaining = 0; // seconds, Pending only
+    Seconds remaining {0}; // Pending only
 
-    static State pending(double remaining) { return {Kind::Pending, remaining}; }
-    static State lapsed() { return {Kind::Lapsed, 0}; }
+    static State pending(Seconds remaining) { return {Kind::Pending, remaining}; }
+    static State lapsed() { return {Kind::Lapsed, Seconds(0)}; }
     static State none() { return {}; }
     friend bool operator==(const State &, const State &) = default;
 };

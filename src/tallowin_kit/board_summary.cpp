@@ -94,11 +94,12 @@ bool armed(bool quiet, bool boardLoaded, qint64 openCards)
     return quiet && boardLoaded && openCards > 0;
 }
 
-bool isQuiet(const std::optional<QDateTime> &lastActivityAt, const QDateTime &now, double window)
+bool isQuiet(const std::optional<QDateTime> &lastActivityAt, const QDateTime &now,
+             Milliseconds window)
 {
     if (!lastActivityAt)
         return false;
-    return double(lastActivityAt->msecsTo(now)) / 1000.0 >= window;
+    return Milliseconds(lastActivityAt->msecsTo(now)) >= window;
 }
 
 } // namespace BoardPulse

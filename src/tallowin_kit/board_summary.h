@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board.h"
+#include "duration.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -48,10 +49,10 @@ struct Verdict
     friend bool operator==(const Verdict &, const Verdict &) = default;
 };
 
-inline constexpr double quietWindow = 30.0;
-inline constexpr double checkInterval = 30.0;
-inline constexpr double checkingDuration = 1.1;
-inline constexpr double verdictDuration = 4.0;
+inline constexpr Milliseconds quietWindow = std::chrono::seconds(30);
+inline constexpr Milliseconds checkInterval = std::chrono::seconds(30);
+inline constexpr Milliseconds checkingDuration {1100};
+inline constexpr Milliseconds verdictDuration = std::chrono::seconds(4);
 
 State resting(qint64 openCards);
 State checkingState();
@@ -62,7 +63,8 @@ QString waitingSubtitle(qint64 decisions, qint64 approvals, qint64 atYourMac, qi
 qint64 attentionCount(qint64 pendingApprovals, qint64 pendingDecisions, qint64 atYourMacNotices,
                       qint64 needsHuman);
 bool armed(bool quiet, bool boardLoaded, qint64 openCards);
-bool isQuiet(const std::optional<QDateTime> &lastActivityAt, const QDateTime &now, double window);
+bool isQuiet(const std::optional<QDateTime> &lastActivityAt, const QDateTime &now,
+             Milliseconds window);
 
 } // namespace BoardPulse
 

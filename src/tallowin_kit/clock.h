@@ -1,15 +1,12 @@
 #pragma once
 
 #include "cancellation.h"
+#include "duration.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 
-#include <chrono>
-
 namespace TallowinKit {
-
-using Milliseconds = std::chrono::milliseconds;
 
 // Time as production code reads it. Injected everywhere time is read, so tests control it.
 class Clock

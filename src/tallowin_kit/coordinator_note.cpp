@@ -69,7 +69,7 @@ Card card(const CoordinationEvent &event, const QDateTime &now)
 }
 
 QList<NeedsHuman> needsHuman(const QList<CoordinationEvent> &events, const QDateTime &now,
-                             double windowSeconds)
+                             Milliseconds window)
 {
     struct Entry
     {
@@ -86,8 +86,8 @@ QList<NeedsHuman> needsHuman(const QList<CoordinationEvent> &events, const QDate
         const QString &agent = note->targetAgentId;
         if (!AgentRouting::namesAnAgent(agent))
             continue;
-        const double age = double(note->at.msecsTo(now)) / 1000.0;
-        if (age < 0 || age > windowSeconds)
+        const Milliseconds age(note->at.msecsTo(now));
+        if (age < Milliseconds(0) || age > window)
             continue;
         const auto it = entries.constFind(agent);
         if (it != entries.constEnd() && it->seq >= event.seq)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "duration.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ Card classify(const Parsed &note);
 Card card(const CoordinationEvent &event, const QDateTime &now);
 // One entry per agent a recent non-plain note left waiting and nothing later cleared; oldest first.
 QList<NeedsHuman> needsHuman(const QList<CoordinationEvent> &events, const QDateTime &now,
-                             double windowSeconds);
+                             Milliseconds window);
 
 } // namespace CoordinatorNote
 

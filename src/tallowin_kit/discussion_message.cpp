@@ -273,7 +273,7 @@ bool shouldGroup(const std::optional<DiscussionMessage> &previous, const Discuss
         return false;
     if (!previous->createdAt || !next.createdAt)
         return true;
-    return double(previous->createdAt->msecsTo(*next.createdAt)) / 1000.0 <= window;
+    return Milliseconds(previous->createdAt->msecsTo(*next.createdAt)) <= window;
 }
 
 } // namespace DiscussionGrouping

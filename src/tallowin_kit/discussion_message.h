@@ -2,6 +2,7 @@
 
 #include "artifact_ref.h"
 #include "coordinator_note.h"
+#include "duration.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -114,7 +115,7 @@ struct DiscussionMessage
 };
 
 namespace DiscussionGrouping {
-inline constexpr double window = 300; // seconds
+inline constexpr Milliseconds window = std::chrono::seconds(300);
 // Whether `next` continues the sender group of `previous`.
 bool shouldGroup(const std::optional<DiscussionMessage> &previous, const DiscussionMessage &next);
 } // namespace DiscussionGrouping

@@ -201,9 +201,10 @@ QCoro::Task<> EventStream::streamLoop(CancellationToken run, WakeCallback onWake
             co_return;
         m_isStreamLive = false;
         setTransport(StreamTransport::Polling);
-        m_reconnectDelay
-            = delivered ? pollFloorSeconds : std::min(pollCeilingSeconds, m_reconnectDelay * 2);
-        co_await m_sleeper.sleep(Milliseconds(qint64(m_reconnectDelay * 1000)), run);
+        m_reconnectDelay = delivered
+            ? Milliseconds(pollFloorSeconds)
+            : std::min<Milliseconds>(pollCeilingSeconds, m_reconnectDelay * 2);
+        co_await m_sleeper.sleep(m_reconnectDelay, run);
     }
 }
 
@@ -211,8 +212,8 @@ QCoro::Task<> EventStream::pollLoop(CancellationToken run, WakeCallback onWake)
 {
     QPointer<EventStream> self(this);
     while (self && !run->isCancelled()) {
-        const double wait = m_isStreamLive ? livePollSeconds : m_reconnectDelay;
-        co_await m_sleeper.sleep(Milliseconds(qint64(wait * 1000)), run);
+        const Milliseconds wait = m_isStreamLive ? livePollSeconds : m_reconnectDelay;
+        co_await m_sleeper.sleep(wait, run);
         if (!self || run->isCancelled())
             co_return;
         co_await onWake(WakeSource::Poll);

@@ -47,9 +47,9 @@ public:
     using TokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
     using WakeCallback = std::function<QCoro::Task<void>(WakeSource)>;
 
-    static constexpr double pollFloorSeconds = 2;
-    static constexpr double pollCeilingSeconds = 8;
-    static constexpr double livePollSeconds = 20;
+    static constexpr std::chrono::seconds pollFloorSeconds {2};
+    static constexpr std::chrono::seconds pollCeilingSeconds {8};
+    static constexpr std::chrono::seconds livePollSeconds {20};
 
     EventStream(QUrl baseURL, QString workspaceId, QNetworkAccessManager *session,
                 TokenProvider token, Sleeper &sleeper, QObject *parent = nullptr);
@@ -62,7 +62,7 @@ public:
 
     StreamTransport transport() const { return m_transport; }
     QString transportLabel() const { return label(m_transport); }
-    double reconnectDelay() const { return m_reconnectDelay; }
+    Milliseconds reconnectDelay() const { return m_reconnectDelay; }
 
     // The socket keeps the base path and takes ws/wss; the event stream is rooted at the host.
     static QUrl webSocketURL(const QUrl &baseURL, const QString &workspaceId);
@@ -86,7 +86,7 @@ private:
     Sleeper &m_sleeper;
     CancellationToken m_run;
     bool m_isStreamLive = false;
-    double m_reconnectDelay = pollFloorSeconds;
+    Milliseconds m_reconnectDelay = pollFloorSeconds;
     StreamTransport m_transport = StreamTransport::Polling;
 };
 

@@ -40,7 +40,7 @@ QList<std::pair<QString, QString>> notePrompt(const Note &note)
 }
 
 QList<Item> items(const QList<PermissionRequest> &requests, const QList<CoordinationEvent> &events,
-                  const QDateTime &now, double window)
+                  const QDateTime &now, Milliseconds window)
 {
     QList<Item> result;
     QSet<QString> answerableAgents;
@@ -64,8 +64,8 @@ QList<Item> items(const QList<PermissionRequest> &requests, const QList<Coordina
             continue;
         const Note note {parsed->kind,  parsed->text,         parsed->targetAgentId,
                          parsed->fault, parsed->findingCodes, parsed->at};
-        const double age = double(note.at.msecsTo(now)) / 1000.0;
-        if (age < 0 || age > window)
+        const Milliseconds age(note.at.msecsTo(now));
+        if (age < Milliseconds(0) || age > window)
             continue;
         for (const auto &[agent, text] : notePrompt(note)) {
             if (!AgentRouting::namesAnAgent(agent) || answerableAgents.contains(agent))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "duration.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ namespace TallowinKit {
 // at the computer.
 namespace PermissionTriage {
 
-inline constexpr double noteWindow = 1200;
+inline constexpr Milliseconds noteWindow = std::chrono::seconds(1200);
 // "terminal_wall", "tool_usage_limit".
 const QSet<QString> &macOnlyFindingCodes();
 
@@ -51,7 +52,7 @@ struct Note
 };
 
 QList<Item> items(const QList<PermissionRequest> &requests, const QList<CoordinationEvent> &events,
-                  const QDateTime &now, double window = noteWindow);
+                  const QDateTime &now, Milliseconds window = noteWindow);
 // (agent id, text) for a note that needs the person at the computer; empty otherwise.
 QList<std::pair<QString, QString>> notePrompt(const Note &note);
 

@@ -61,8 +61,8 @@ bool isShowing(const std::optional<QDateTime> &cueTime, bool suppressed, const Q
 {
     if (!cueTime || suppressed)
         return false;
-    const double age = double(cueTime->msecsTo(now)) / 1000.0;
-    return age < 0 || age <= window;
+    const Milliseconds age(cueTime->msecsTo(now));
+    return age < Milliseconds(0) || age <= window;
 }
 
 } // namespace RecycleCue

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "duration.h"
 #include "wire_records.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ PushRouteResolution resolve(const PushRoute &route, const QSet<QString> &knownWo
 // "Refreshing context…" beside agents whose context is being recycled.
 namespace RecycleCue {
 inline const QString kind = QStringLiteral("context_recycle");
-inline constexpr double window = 120;
+inline constexpr Milliseconds window = std::chrono::seconds(120);
 inline const QString label = QStringLiteral("Refreshing context\u2026");
 
 // Trimmed, lower-cased agent id -> the time of its newest cue.

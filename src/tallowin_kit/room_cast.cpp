@@ -80,8 +80,8 @@ QSet<QString> observedWorking(const QList<CoordinationEvent> &events, const QDat
         const auto at = ISO8601DateParser::parse(QStringView(event.created_at));
         if (!at)
             continue;
-        const double age = double(at->msecsTo(now)) / 1000.0;
-        if (age >= 0 && age <= stillWorkingFreshness)
+        const Milliseconds age(at->msecsTo(now));
+        if (age >= Milliseconds(0) && age <= stillWorkingFreshness)
             working.insert(target);
     }
     return working;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board.h"
+#include "duration.h"
 #include "team_object.h"
 #include "wire_records.h"
 
@@ -17,8 +18,8 @@ enum class RoomAgentStatus { Working, Thinking, StandingBy, Offline, ChecksIn };
 
 namespace RoomAgentStatusRules {
 
-// Seconds a still-working note stays fresh.
-inline constexpr double stillWorkingFreshness = 300.0;
+// How long a still-working note stays fresh.
+inline constexpr Milliseconds stillWorkingFreshness = std::chrono::seconds(300);
 
 QString label(RoomAgentStatus status);
 RoomAgentStatus resolve(bool isOnline, bool holdsActiveCard, bool hasFreshToolCall,

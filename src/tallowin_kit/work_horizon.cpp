@@ -51,12 +51,13 @@ std::optional<qint64> requestedMinutes(const std::optional<JSONValue> &value)
 std::optional<int> percentElapsed(const std::optional<DeclaredHorizon> &horizon,
                                   const QDateTime &now)
 {
-    if (!horizon || horizon->seconds() <= 0)
+    if (!horizon || horizon->seconds() <= std::chrono::seconds(0))
         return std::nullopt;
     if (now >= horizon->until())
         return std::nullopt;
-    const double elapsed = double(horizon->declaredAt.msecsTo(now)) / 1000.0;
-    if (elapsed <= 0)
+    const std::chrono::duration<double> elapsed
+        = std::chrono::milliseconds(horizon->declaredAt.msecsTo(now));
+    if (elapsed <= elapsed.zero())
         return 0;
     const double percent = std::floor(elapsed / horizon->seconds() * 100.0);
     return int(std::clamp(percent, 0.0, double(percentCeiling)));

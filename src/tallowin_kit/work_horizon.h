@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <chrono>
 #include <optional>
 
 namespace TallowinKit {
@@ -24,7 +25,7 @@ struct DeclaredHorizon
     std::optional<QString> scope;
     std::optional<QString> estimatedBy; // canonical coordinator id of an estimate
 
-    double seconds() const { return double(minutes) * 60.0; }
+    std::chrono::seconds seconds() const { return std::chrono::minutes(minutes); }
     QDateTime until() const { return declaredAt.addMSecs(minutes * 60 * 1000); }
     bool isProvisional() const { return estimatedBy.has_value(); }
     friend bool operator==(const DeclaredHorizon &, const DeclaredHorizon &) = default;

@@ -44,7 +44,7 @@ protected:
     CaptureResult captureWithDeadline(const QString &command, std::chrono::milliseconds advanceBy)
     {
         std::optional<CaptureResult> result;
-        auto task = [&]() -> QCoro::Task<> { result = co_await invoke.captureStatus(command, 6); };
+        auto task = [&]() -> QCoro::Task<> { result = co_await invoke.captureStatus(command, 6s); };
         auto running = task();
         EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
         clock.advance(advanceBy);
@@ -76,7 +76,7 @@ class CaptureStatusTest
 
 TEST_P(CaptureStatusTest, CollectsWhatTheCommandPrinted)
 {
-    const auto result = runTask(invoke.captureStatus(GetParam().command, 6));
+    const auto result = runTask(invoke.captureStatus(GetParam().command, 6s));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->exitOK, GetParam().exitOK);
     EXPECT_EQ(result->output, GetParam().output);
@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CLIInvokeTest, RunsInAFreshEmptyScratchFolderThatIsRemovedAfterwards)
 {
-    const auto first = runTask(invoke.captureStatus("pwd; ls -A | wc -l", 6));
-    const auto second = runTask(invoke.captureStatus("pwd", 6));
+    const auto first = runTask(invoke.captureStatus("pwd; ls -A | wc -l", 6s));
+    const auto second = runTask(invoke.captureStatus("pwd", 6s));
     ASSERT_TRUE(first && first->output && second && second->output);
     const QStringList lines = first->output->split('\n');
     EXPECT_TRUE(lines.first().startsWith(QDir::tempPath() + "/Tallowin-cli/"));
@@ -129,7 +129,7 @@ TEST_F(CLIInvokeTest, PresenceProbeWhoseStartupFileHangsCountsAsNotFound)
 {
     writeProfile("trap '' TERM\nwhile :; do sleep 0.05; done\n");
     std::optional<bool> found;
-    auto task = [&]() -> QCoro::Task<> { found = co_await invoke.isOnPath("sh", 5); };
+    auto task = [&]() -> QCoro::Task<> { found = co_await invoke.isOnPath("sh", 5s); };
     auto running = task();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
     clock.advance(5s);
@@ -141,7 +141,7 @@ TEST_F(CLIInvokeTest, PresenceProbeWhoseStartupFileHangsCountsAsNotFound)
 
 TEST_F(CLIInvokeTest, ChildThatKeepsThePipesOpenDoesNotHoldTheRun)
 {
-    const auto result = runTask(invoke.captureStatus("setsid sleep 30 & echo $!", 6), 5s);
+    const auto result = runTask(invoke.captureStatus("setsid sleep 30 & echo $!", 6s), 5s);
     ASSERT_TRUE(result && result->output);
     EXPECT_TRUE(result->exitOK);
     ::kill(pid_t(result->output->toLongLong()), SIGKILL);
@@ -158,7 +158,7 @@ TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)
 TEST_F(CLIInvokeTest, StandardInputReachesTheChild)
 {
     const QByteArray big(200 * 1024, 'p');
-    const auto result = runTask(invoke.captureStatus("wc -c", 6, {}, big));
+    const auto result = runTask(invoke.captureStatus("wc -c", 6s, {}, big));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->output, QString::number(big.size()));
 }
@@ -182,8 +182,8 @@ TEST_F(CLIInvokeTest, IsOnPathUsesTheLoginShellsPath)
     tool.close();
     tool.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     writeProfile("PATH=\"$HOME/tools:$PATH\"; export PATH\n");
-    EXPECT_EQ(runTask(invoke.isOnPath("it's", 5)), true);
-    EXPECT_EQ(runTask(invoke.isOnPath("it", 5)), false);
+    EXPECT_EQ(runTask(invoke.isOnPath("it's", 5s)), true);
+    EXPECT_EQ(runTask(invoke.isOnPath("it", 5s)), false);
 }
 
 TEST_F(CLIInvokeTest, OneShotCancelEndsTheChild)
@@ -192,7 +192,7 @@ TEST_F(CLIInvokeTest, OneShotCancelEndsTheChild)
     std::optional<CaptureResult> result;
     auto task = [&]() -> QCoro::Task<> {
         result = co_await invoke.captureStatus(
-            "trap '' TERM; sleep 30", 180, [box](const CLIChild &child) { box->attach(child); });
+            "trap '' TERM; sleep 30", 180s, [box](const CLIChild &child) { box->attach(child); });
     };
     auto running = task();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
@@ -210,7 +210,7 @@ TEST_F(CLIInvokeTest, OneShotCancelledBeforeTheStartEndsTheChild)
     std::optional<CaptureResult> result;
     auto task = [&]() -> QCoro::Task<> {
         result = co_await invoke.captureStatus(
-            "sleep 30", 180, [box](const CLIChild &child) { box->attach(child); });
+            "sleep 30", 180s, [box](const CLIChild &child) { box->attach(child); });
     };
     auto running = task();
     // The terminate request goes out at launch, while the login shell may still be reading its

@@ -29,13 +29,14 @@ public:
         : m_clock(clock)
     { }
 
-    QCoro::Task<QSet<QString>> presence(double) override
+    QCoro::Task<QSet<QString>> presence(std::chrono::milliseconds) override
     {
         ++presenceCalls;
         co_await m_clock.sleep(1s);
         co_return QSet<QString>(present); // a copy: GCC 12 moves from members named here
     }
-    QCoro::Task<QHash<QString, AuthState>> signIn(QSet<QString> kinds, double) override
+    QCoro::Task<QHash<QString, AuthState>> signIn(QSet<QString> kinds,
+                                                  std::chrono::milliseconds) override
     {
         signInAsked.append(kinds);
         QHash<QString, AuthState> answer;
@@ -266,7 +267,7 @@ TEST_P(CLIAuthProbeTest, ReadsTheStatusCommand)
     fake.setScenario(GetParam().persona, GetParam().scenario);
     ManualClock clock;
     CLIInvoke invoke(clock);
-    EXPECT_EQ(runTask(CLIAuthProbe::probe(invoke, GetParam().kind, 12)), GetParam().state);
+    EXPECT_EQ(runTask(CLIAuthProbe::probe(invoke, GetParam().kind, 12s)), GetParam().state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,7 +293,7 @@ TEST(CLIAuthProbeTest, MissingToolCannotRun)
     TestSupport::setTestEnv("SHELL", "/bin/bash");
     ManualClock clock;
     CLIInvoke invoke(clock);
-    EXPECT_EQ(runTask(CLIAuthProbe::probe(invoke, "codex", 12)), AuthState::CannotRun);
+    EXPECT_EQ(runTask(CLIAuthProbe::probe(invoke, "codex", 12s)), AuthState::CannotRun);
 }
 
 struct ParseCase

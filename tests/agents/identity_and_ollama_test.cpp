@@ -9,6 +9,8 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace identity_and_ollama_test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 TEST(AgentIdentityPromptTest, BlankNameGivesNone)
@@ -152,7 +154,7 @@ TEST(OllamaLaunchTest, PlanTypesTheSystemTextAndTheObjective)
               "/set system " + ollamaChannelInstructions() + " " + expectedIdentity + " /no_think");
     EXPECT_FALSE(plan->startupDispatches[0].text.contains("local-intake"));
     EXPECT_EQ(plan->startupDispatches[1], (AgentStartupDispatch {"Fix it", false}));
-    EXPECT_EQ(plan->readiness, (AgentReadinessPolicy {22, 3, 21}));
+    EXPECT_EQ(plan->readiness, (AgentReadinessPolicy {22s, 3s, 21s}));
 }
 
 TEST(OllamaLaunchTest, WithoutIdentityOrObjective)

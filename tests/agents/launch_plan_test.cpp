@@ -13,6 +13,8 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace launch_plan_test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // ---- quoting ----
@@ -175,7 +177,7 @@ TEST_P(CommandLineTest, ComposesTheQuotedLine)
     EXPECT_EQ(plan->execCommand, GetParam().line);
     EXPECT_TRUE(plan->environmentAllowlist.isEmpty());
     EXPECT_TRUE(plan->startupDispatches.isEmpty());
-    EXPECT_EQ(plan->readiness, (AgentReadinessPolicy {2, 3, 0}));
+    EXPECT_EQ(plan->readiness, (AgentReadinessPolicy {2s, 3s, 0s}));
 }
 
 AgentLaunchRequest withSpec(AgentLaunchRequest r, std::function<void(LaunchSpec &)> change)

@@ -48,8 +48,8 @@ struct Pane
         , persona(personaName)
     {
         if (profile == TerminalProfile::Ollama) {
-            behaviour.readiness.minBoot = 22;
-            behaviour.readiness.dispatchGrace = 21;
+            behaviour.readiness.minBoot = 22s;
+            behaviour.readiness.dispatchGrace = 21s;
         }
         TerminalRuntimeServices services {
             clock,      clock,  telemetry, receipts,
@@ -259,8 +259,9 @@ TEST_P(RuntimeWorkingTest, ReadsTheTurnFromTitleScreenOrQuietTime)
     pane.runFor(20s);
     EXPECT_EQ(pane.runtime->isWorking(), c.workingAfter20s);
     EXPECT_EQ(pane.runtime->stallReading(), c.reading);
-    if (!c.workingAfter20s)
+    if (!c.workingAfter20s) {
         EXPECT_EQ(ends, QList<std::optional<WorkEndReason>> {WorkEndReason::LostSight});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

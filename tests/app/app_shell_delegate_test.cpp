@@ -51,8 +51,8 @@ struct DelegateRig
         services.recordPathVerdict = [this](Verdict v) {
             steps << QStringLiteral("record:") + QString::fromLatin1(verdictName(v));
         };
-        services.shiftWorkingForSleep = [this](double gap, const QDateTime &) {
-            steps << QStringLiteral("shift:%1").arg(gap);
+        services.shiftWorkingForSleep = [this](std::chrono::milliseconds gap, const QDateTime &) {
+            steps << QStringLiteral("shift:%1").arg(std::chrono::duration<double>(gap).count());
         };
         services.relayoutAgentTerminals = [this] { steps << QStringLiteral("relayout"); };
         services.refreshRoster = [this] { steps << QStringLiteral("roster"); };
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AppShellDelegateTest, WakeRecordsTheGapRedrawsAndRefreshesAfterReturning)
 {
     DelegateRig rig(true);
-    rig.delegate->handleWake(0);
+    rig.delegate->handleWake(0s);
     EXPECT_EQ(joined(rig.steps), "shift:0,relayout,onWake")
         << "the refreshes start only after the call returns";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return rig.steps.size() == 5; }));

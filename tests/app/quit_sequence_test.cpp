@@ -43,7 +43,7 @@ public:
     {
         return working.contains(agentId);
     }
-    void shiftForSleep(double, const QDateTime &) override { }
+    void shiftForSleep(std::chrono::milliseconds, const QDateTime &) override { }
 };
 
 struct Recorder

@@ -7,6 +7,8 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace system_sleep_observer_test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 class ScriptedSleepSource final : public SleepNoticeSource
@@ -23,7 +25,7 @@ struct SleepScript
     const char *name;
     // Notices, each after the given seconds have passed.
     std::vector<std::pair<int, Notice>> notices;
-    std::vector<double> expectedGaps;
+    std::vector<std::chrono::milliseconds> expectedGaps;
 };
 
 class SystemSleepObserverScript : public testing::TestWithParam<SleepScript>
@@ -35,9 +37,9 @@ TEST_P(SystemSleepObserverScript, ReportsEachWakeWithTheTimeAsleep)
     TestSupport::ManualClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC));
     auto source = std::make_unique<ScriptedSleepSource>();
     ScriptedSleepSource *notices = source.get();
-    std::vector<double> gaps;
+    std::vector<std::chrono::milliseconds> gaps;
     SystemSleepObserver observer(std::move(source), clock,
-                                 [&](double gap) { gaps.push_back(gap); });
+                                 [&](std::chrono::milliseconds gap) { gaps.push_back(gap); });
 
     for (const auto &[seconds, notice] : GetParam().notices) {
         clock.advance(std::chrono::seconds(seconds));
@@ -58,16 +60,16 @@ TEST_P(SystemSleepObserverScript, ReportsEachWakeWithTheTimeAsleep)
 
 INSTANTIATE_TEST_SUITE_P(
     Notices, SystemSleepObserverScript,
-    testing::Values(SleepScript {"WakeWithoutSleepGivesZero", {{5, Notice::Wake}}, {0.0}},
+    testing::Values(SleepScript {"WakeWithoutSleepGivesZero", {{5, Notice::Wake}}, {0s}},
                     SleepScript {"FiveAndAHalfMinutesAsleepThenASecondWake",
                                  {{0, Notice::Sleep}, {330, Notice::Wake}, {1, Notice::Wake}},
-                                 {330.0, 0.0}},
+                                 {330s, 0s}},
                     SleepScript {"TwoSleepsMeasureFromTheLater",
                                  {{0, Notice::Sleep}, {100, Notice::Sleep}, {60, Notice::Wake}},
-                                 {60.0}},
+                                 {60s}},
                     SleepScript {"ClockSetBackAcrossSleepGivesZero",
                                  {{0, Notice::Sleep}, {10, Notice::ClockBack}, {10, Notice::Wake}},
-                                 {0.0}}),
+                                 {0s}}),
     [](const testing::TestParamInfo<SleepScript> &info) { return std::string(info.param.name); });
 
 } // namespace

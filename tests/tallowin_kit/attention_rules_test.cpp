@@ -7,6 +7,8 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace attention_rules_test {
 
+using namespace std::chrono_literals;
+
 using namespace TallowinKit;
 using Deadline = ApprovalDeadline::State;
 using Item = PermissionTriage::Item;
@@ -87,11 +89,11 @@ TEST_P(Deadlines, ReadTheExpiryAgainstNow)
 INSTANTIATE_TEST_SUITE_P(
     Tables, Deadlines,
     ::testing::Values(
-        DeadlineCase {"NinetySeconds", stamp(90), Deadline::pending(90), true,
+        DeadlineCase {"NinetySeconds", stamp(90), Deadline::pending(90s), true,
                       "Denied in 1m if nobody answers"},
-        DeadlineCase {"AtTheUrgentLimit", stamp(120), Deadline::pending(120), true,
+        DeadlineCase {"AtTheUrgentLimit", stamp(120), Deadline::pending(120s), true,
                       "Denied in 2m if nobody answers"},
-        DeadlineCase {"JustPastTheUrgentLimit", stamp(120.5), Deadline::pending(120.5), false,
+        DeadlineCase {"JustPastTheUrgentLimit", stamp(120.5), Deadline::pending(120.5s), false,
                       "Denied in 2m if nobody answers"},
         DeadlineCase {"Now", stamp(0), Deadline::lapsed(), true,
                       "Denied \u2014 nobody answered in time"},

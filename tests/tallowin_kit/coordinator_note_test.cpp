@@ -5,6 +5,8 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace coordinator_note_test {
 
+using namespace std::chrono_literals;
+
 using namespace TallowinKit;
 using CoordinatorNote::Card;
 
@@ -97,7 +99,7 @@ struct NeedsHumanCase
 {
     const char *name;
     QList<CoordinationEvent> events;
-    double window;
+    std::chrono::milliseconds window;
     QStringList agents;
 };
 
@@ -115,19 +117,19 @@ TEST_P(NeedsHumanList, WaitingAgents)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(CoordinatorNote, NeedsHumanList, ::testing::Values(
-    NeedsHumanCase{"Waiting", {note(idleCodex, 10)}, 600, {"codex"}},
-    NeedsHumanCase{"ClearedByTheAgent", {note(idleCodex, 10), event("agent.message", "{}", 11, "codex-mcp")}, 600, {}},
-    NeedsHumanCase{"ClearedByThePerson", {note(idleCodex, 10), event("human.message", "{}", 12, "someone")}, 600, {}},
-    NeedsHumanCase{"ClearedByManualSource", {note(idleCodex, 10), event("x.y", "{}", 12, "MANUAL")}, 600, {}},
-    NeedsHumanCase{"NotClearedByANote", {note(idleCodex, 10), note(R"({"kind":"waking","target_agent_id":"codex"})", 11)}, 600, {"codex"}},
-    NeedsHumanCase{"NotClearedByAnEarlierEvent", {event("agent.message", "{}", 9, "codex"), note(idleCodex, 10)}, 600, {"codex"}},
-    NeedsHumanCase{"AimedAtAll", {note(R"({"kind":"budget_exhausted","target_agent_id":"all"})")}, 600, {}},
-    NeedsHumanCase{"AimedAtHuman", {note(R"({"kind":"budget_exhausted","target_agent_id":"HUMAN"})")}, 600, {}},
-    NeedsHumanCase{"OlderThanTheWindow", {note(idleCodex, 10)}, 59, {}},
-    NeedsHumanCase{"InTheFuture", {note(idleCodex, 10, "2026-03-01T12:00:01.000Z")}, 600, {}},
-    NeedsHumanCase{"UndatedKeptWithZeroWindow", {note(idleCodex, 10, "soon")}, 0, {"codex"}},
+    NeedsHumanCase{"Waiting", {note(idleCodex, 10)}, 600s, {"codex"}},
+    NeedsHumanCase{"ClearedByTheAgent", {note(idleCodex, 10), event("agent.message", "{}", 11, "codex-mcp")}, 600s, {}},
+    NeedsHumanCase{"ClearedByThePerson", {note(idleCodex, 10), event("human.message", "{}", 12, "someone")}, 600s, {}},
+    NeedsHumanCase{"ClearedByManualSource", {note(idleCodex, 10), event("x.y", "{}", 12, "MANUAL")}, 600s, {}},
+    NeedsHumanCase{"NotClearedByANote", {note(idleCodex, 10), note(R"({"kind":"waking","target_agent_id":"codex"})", 11)}, 600s, {"codex"}},
+    NeedsHumanCase{"NotClearedByAnEarlierEvent", {event("agent.message", "{}", 9, "codex"), note(idleCodex, 10)}, 600s, {"codex"}},
+    NeedsHumanCase{"AimedAtAll", {note(R"({"kind":"budget_exhausted","target_agent_id":"all"})")}, 600s, {}},
+    NeedsHumanCase{"AimedAtHuman", {note(R"({"kind":"budget_exhausted","target_agent_id":"HUMAN"})")}, 600s, {}},
+    NeedsHumanCase{"OlderThanTheWindow", {note(idleCodex, 10)}, 59s, {}},
+    NeedsHumanCase{"InTheFuture", {note(idleCodex, 10, "2026-03-01T12:00:01.000Z")}, 600s, {}},
+    NeedsHumanCase{"UndatedKeptWithZeroWindow", {note(idleCodex, 10, "soon")}, 0s, {"codex"}},
     NeedsHumanCase{"OldestFirst", {note(R"({"kind":"work_stopped","target_agent_id":"claude"})", 2, "2026-03-01T11:58:00.000Z"),
-                                   note(R"({"kind":"work_stopped","target_agent_id":"cursor"})", 1, "2026-03-01T11:50:00.000Z")}, 600, {"cursor", "claude"}}),
+                                   note(R"({"kind":"work_stopped","target_agent_id":"cursor"})", 1, "2026-03-01T11:50:00.000Z")}, 600s, {"cursor", "claude"}}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
@@ -137,7 +139,7 @@ TEST(CoordinatorNoteTest, HigherSeqWinsWhateverTheOrder)
         = note(R"({"kind":"work_stopped","target_agent_id":"codex","text":"later"})", 20);
     const auto earlier
         = note(R"({"kind":"work_stopped","target_agent_id":"codex","text":"earlier"})", 10);
-    const auto waiting = CoordinatorNote::needsHuman({later, earlier}, now, 600);
+    const auto waiting = CoordinatorNote::needsHuman({later, earlier}, now, 600s);
     ASSERT_EQ(waiting.size(), 1);
     EXPECT_EQ(waiting[0].text, "later");
     EXPECT_EQ(waiting[0].id(), "needsHuman:codex");

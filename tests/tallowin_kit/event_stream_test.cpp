@@ -146,7 +146,7 @@ TEST_P(EventStreamWithoutPush, StaysPollingAndBacksOffTo8Seconds)
     EXPECT_EQ(sleeps.mid(0, 6), (QList<qint64> {2, 4, 4, 8, 8, 8}));
     EXPECT_FALSE(calls.isEmpty());
     EXPECT_FALSE(calls.contains(WakeSource::Stream));
-    EXPECT_EQ(stream.reconnectDelay(), 8);
+    EXPECT_EQ(stream.reconnectDelay(), 8s);
 }
 
 INSTANTIATE_TEST_SUITE_P(EventStream, EventStreamWithoutPush,

@@ -19,7 +19,7 @@ struct DelayCase
 {
     const char *name;
     std::optional<int> ms;
-    double seconds;
+    std::chrono::milliseconds delay;
 };
 
 class GifDelayTest : public testing::TestWithParam<DelayCase>
@@ -28,17 +28,16 @@ class GifDelayTest : public testing::TestWithParam<DelayCase>
 
 TEST_P(GifDelayTest, shortOrMissingDelaysAreATenth)
 {
-    EXPECT_DOUBLE_EQ(gifFrameDelay(GetParam().ms), GetParam().seconds);
+    EXPECT_EQ(gifFrameDelay(GetParam().ms), GetParam().delay);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GifDelayTest,
-                         testing::Values(DelayCase {"twentyMs", 20, 0.02},
-                                         DelayCase {"fiftyMs", 50, 0.05},
-                                         DelayCase {"elevenMsStands", 11, 0.011},
-                                         DelayCase {"tenMs", 10, 0.1}, DelayCase {"zero", 0, 0.1},
-                                         DelayCase {"negative", -5, 0.1},
-                                         DelayCase {"missing", std::nullopt, 0.1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, GifDelayTest,
+    testing::Values(DelayCase {"twentyMs", 20, 20ms}, DelayCase {"fiftyMs", 50, 50ms},
+                    DelayCase {"elevenMsStands", 11, 11ms}, DelayCase {"tenMs", 10, 100ms},
+                    DelayCase {"zero", 0, 100ms}, DelayCase {"negative", -5, 100ms},
+                    DelayCase {"missing", std::nullopt, 100ms}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct LoopCase
 {
@@ -75,7 +74,7 @@ TEST(GifAsset, readsEveryFramesDelayOnceAndCachesByName)
     auto asset = cache.load("delays");
     ASSERT_TRUE(asset);
     // The fixture's frames carry 20, 50, 10 and 0 ms.
-    EXPECT_EQ(asset->delays(), (QList<double> {0.02, 0.05, 0.1, 0.1}));
+    EXPECT_EQ(asset->delays(), (QList<std::chrono::milliseconds> {20ms, 50ms, 100ms, 100ms}));
     EXPECT_EQ(asset->pixelSize(), QSizeF(16, 12));
     EXPECT_EQ(cache.load("delays"), asset);
     EXPECT_FALSE(cache.load("missing"));
@@ -85,7 +84,7 @@ TEST(GifAsset, readsEveryFramesDelayOnceAndCachesByName)
 TEST(GifView, countThreeShowsEveryFrameThreeTimesThenFinishesOnce)
 {
     TestSupport::ManualClock clock;
-    TWGIFView view(TWGIFCache(fixtures).load("delays"), TWClipLoop::count(3), 2.0, clock);
+    TWGIFView view(TWGIFCache(fixtures).load("delays"), TWClipLoop::count(3), 2s, clock);
     QList<int> shown;
     QObject::connect(&view, &TWGIFView::indexChanged, &view, [&](int i) { shown << i; });
     QSignalSpy finished(&view, &TWGIFView::finished);
@@ -104,7 +103,7 @@ TEST(GifView, removedDuringPlayNeverFinishes)
 {
     TestSupport::ManualClock clock;
     auto view = std::make_unique<TWGIFView>(TWGIFCache(fixtures).load("delays"), TWClipLoop::once(),
-                                            2.0, clock);
+                                            2s, clock);
     QSignalSpy finished(view.get(), &TWGIFView::finished);
     view->show();
     clock.advance(30ms);
@@ -118,7 +117,7 @@ TEST(GifView, reduceMotionHoldsTheMiddleFrame)
     TestSupport::ManualClock clock;
     QWidget host;
     host.setProperty("reduceMotion", true);
-    auto *view = new TWGIFView(TWGIFCache(fixtures).load("delays"), TWClipLoop::forever(), 2.0,
+    auto *view = new TWGIFView(TWGIFCache(fixtures).load("delays"), TWClipLoop::forever(), 2s,
                                clock, &host);
     QSignalSpy finished(view, &TWGIFView::finished);
     host.show();
@@ -145,7 +144,7 @@ TEST(VideoView, countTwoPlaysTwiceThenFinishes)
 {
     TestSupport::ManualClock clock;
     TWVideoCache cache(fixtures);
-    TWVideoView view(cache.load("short", "mp4"), TWClipLoop::count(2), false, 2.0, clock);
+    TWVideoView view(cache.load("short", "mp4"), TWClipLoop::count(2), false, 2s, clock);
     QSignalSpy finished(&view, &TWVideoView::finished);
     view.resize(64, 48);
     view.show();
@@ -161,7 +160,7 @@ TEST(VideoView, reduceMotionNeverStartsAndFinishesAfterTheHold)
     TWVideoCache cache(fixtures);
     QWidget host;
     host.setProperty("reduceMotion", true);
-    auto *view = new TWVideoView(cache.load("short", "mp4"), TWClipLoop::forever(), true, 1.5,
+    auto *view = new TWVideoView(cache.load("short", "mp4"), TWClipLoop::forever(), true, 1500ms,
                                  clock, &host);
     QSignalSpy finished(view, &TWVideoView::finished);
     host.show();

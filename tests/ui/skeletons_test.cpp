@@ -88,13 +88,13 @@ TEST(FilesSlots, headerSlotCountsEarlierSectionsAndFiles)
 
 TEST(Shimmer, waitsForThePhaseDelayThenSweeps)
 {
-    EXPECT_EQ(SkeletonRules::shimmerOffset(1084, 0.62, 200), -140);
-    EXPECT_EQ(SkeletonRules::shimmerOffset(1085, 0.62, 200), -140);
+    EXPECT_EQ(SkeletonRules::shimmerOffset(1084ms, 0.62, 200), -140);
+    EXPECT_EQ(SkeletonRules::shimmerOffset(1085ms, 0.62, 200), -140);
     // Halfway through a sweep across 200 + 2 * 140.
-    EXPECT_NEAR(SkeletonRules::shimmerOffset(1085 + 875, 0.62, 200), 100, 1e-9);
-    EXPECT_NEAR(SkeletonRules::shimmerOffset(875, 0, 200), 100, 1e-9);
-    EXPECT_NEAR(SkeletonRules::shimmerOffset(1750, 0, 200), -140, 1e-9); // repeats
-    EXPECT_NEAR(SkeletonRules::shimmerOffset(875, 0.9, 200), -140, 1e-9); // delay capped at 0.62
+    EXPECT_NEAR(SkeletonRules::shimmerOffset(1085ms + 875ms, 0.62, 200), 100, 1e-9);
+    EXPECT_NEAR(SkeletonRules::shimmerOffset(875ms, 0, 200), 100, 1e-9);
+    EXPECT_NEAR(SkeletonRules::shimmerOffset(1750ms, 0, 200), -140, 1e-9); // repeats
+    EXPECT_NEAR(SkeletonRules::shimmerOffset(875ms, 0.9, 200), -140, 1e-9); // delay capped at 0.62
 }
 
 TEST(WidthTables, areIndexedModuloLength)

@@ -217,12 +217,12 @@ QWidget *buildGallery(Kit &kit)
     auto *clips = new QWidget(window);
     auto *clipRow = new QHBoxLayout(clips);
     clipRow->setContentsMargins(0, 0, 0, 0);
-    auto *gif = new TWGIFView(kit.ui.gifs().load("kit-sample"), TWClipLoop::forever(), 2.0,
-                              kit.clock, clips);
+    auto *gif = new TWGIFView(kit.ui.gifs().load("kit-sample"), TWClipLoop::forever(),
+                              std::chrono::seconds(2), kit.clock, clips);
     gif->setFixedSize(96, 72);
     clipRow->addWidget(gif);
     auto *video = new TWVideoView(kit.ui.videos().load("kit-sample", "mp4"), TWClipLoop::forever(),
-                                  false, 2.0, kit.clock, clips);
+                                  false, std::chrono::seconds(2), kit.clock, clips);
     video->setFixedSize(128, 96);
     clipRow->addWidget(video);
     auto *cueTarget = new TWNewRoomButton(clips);

@@ -42,12 +42,12 @@ struct AgentStartupDispatch
     bool operator==(const AgentStartupDispatch &) const = default;
 };
 
-// When the host may call a freshly started CLI ready, in seconds.
+// When the host may call a freshly started CLI ready.
 struct AgentReadinessPolicy
 {
-    double minBoot = 2;
-    double settleIdle = 3;
-    double dispatchGrace = 0;
+    TallowinKit::Milliseconds minBoot = std::chrono::seconds(2);
+    TallowinKit::Milliseconds settleIdle = std::chrono::seconds(3);
+    TallowinKit::Milliseconds dispatchGrace = std::chrono::seconds(0);
 
     bool operator==(const AgentReadinessPolicy &) const = default;
 };

@@ -97,9 +97,11 @@ QCoro::Task<> watchDeadline(std::shared_ptr<GroupKiller> killer, TallowinKit::Sl
 
 } // namespace
 
-QCoro::Task<CLIInvoke::ShellRun>
-CLIInvoke::runLoginShell(QString commandLine, double timeoutSeconds, QString workingFolder,
-                         LaunchObserver onLaunch, std::optional<QByteArray> standardInput)
+QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
+                                                          TallowinKit::Milliseconds timeout,
+                                                          QString workingFolder,
+                                                          LaunchObserver onLaunch,
+                                                          std::optional<QByteArray> standardInput)
 {
     ShellRun run;
     std::unique_ptr<QProcess, void (*)(QProcess *)> process(new QProcess, [](QProcess *p) {
@@ -140,8 +142,7 @@ CLIInvoke::runLoginShell(QString commandLine, double timeoutSeconds, QString wor
         onLaunch(CLIChild(process.get(),
                           [killer, &sleeper, finished] { endGroup(killer, sleeper, finished); }));
     }
-    const auto timeout = Milliseconds(qint64(std::max(0.0, timeoutSeconds) * 1000));
-    watchDeadline(killer, m_sleeper, timeout, finished);
+    watchDeadline(killer, m_sleeper, std::max(timeout, Milliseconds(0)), finished);
 
     if (process->state() != QProcess::NotRunning)
         co_await qCoro(process.get(), &QProcess::finished);
@@ -155,15 +156,15 @@ CLIInvoke::runLoginShell(QString commandLine, double timeoutSeconds, QString wor
 }
 
 QCoro::Task<CLIInvoke::CaptureResult>
-CLIInvoke::captureStatus(QString commandLine, double timeoutSeconds, LaunchObserver onLaunch,
-                         std::optional<QByteArray> standardInput)
+CLIInvoke::captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
+                         LaunchObserver onLaunch, std::optional<QByteArray> standardInput)
 {
     const QString scratch = QDir::tempPath() + QStringLiteral("/Tallowin-cli/")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (!QDir().mkpath(scratch))
         co_return CaptureResult {};
-    const ShellRun run = co_await runLoginShell(commandLine, timeoutSeconds, scratch,
-                                                std::move(onLaunch), std::move(standardInput));
+    const ShellRun run = co_await runLoginShell(commandLine, timeout, scratch, std::move(onLaunch),
+                                                std::move(standardInput));
     QDir(scratch).removeRecursively();
     if (!run.started)
         co_return CaptureResult {};
@@ -171,10 +172,10 @@ CLIInvoke::captureStatus(QString commandLine, double timeoutSeconds, LaunchObser
                              decodedTrimmed(run.errorOutput)};
 }
 
-QCoro::Task<bool> CLIInvoke::isOnPath(QString name, double timeoutSeconds)
+QCoro::Task<bool> CLIInvoke::isOnPath(QString name, TallowinKit::Milliseconds timeout)
 {
     const ShellRun run = co_await runLoginShell(QStringLiteral("command -v ") + shellQuote(name),
-                                                timeoutSeconds, {}, {}, std::nullopt);
+                                                timeout, {}, {}, std::nullopt);
     co_return run.started &&run.exitOK;
 }
 
@@ -184,7 +185,7 @@ QCoro::Task<std::optional<QString>> CLIInvoke::toolVersion(QString kind)
     if (!executable)
         co_return std::nullopt;
     const CaptureResult result = co_await captureStatus(
-        shellQuote(*executable) + QStringLiteral(" --version"), probeTimeoutSeconds);
+        shellQuote(*executable) + QStringLiteral(" --version"), probeTimeout);
     if (!result.exitOK || !result.output)
         co_return std::nullopt;
     co_return parseToolVersion(*result.output);
@@ -199,8 +200,7 @@ QCoro::Task<std::optional<QStringList>> CLIInvoke::modelList(QString kind,
     QStringList words {shellQuote(*executable)};
     for (const QString &arg : std::as_const(*args))
         words.append(shellQuote(arg));
-    const CaptureResult result
-        = co_await captureStatus(words.join(QLatin1Char(' ')), probeTimeoutSeconds);
+    const CaptureResult result = co_await captureStatus(words.join(QLatin1Char(' ')), probeTimeout);
     if (!result.exitOK || !result.output)
         co_return std::nullopt;
     QStringList ids;

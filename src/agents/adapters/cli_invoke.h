@@ -51,7 +51,7 @@ public:
 
     // How long a child that ignores SIGTERM gets before SIGKILL.
     static constexpr TallowinKit::Milliseconds killGrace {2000};
-    static constexpr double probeTimeoutSeconds = 6;
+    static constexpr TallowinKit::Milliseconds probeTimeout = std::chrono::seconds(6);
 
     explicit CLIInvoke(TallowinKit::Sleeper &sleeper)
         : m_sleeper(sleeper)
@@ -60,7 +60,7 @@ public:
     // Runs `commandLine` (shell text, quoted by the caller) in a fresh empty scratch folder.
     // At the deadline the child's process group is terminated and its pipes stop being read.
     // `standardInput`, when given, is written to the child instead of the null device.
-    QCoro::Task<CaptureResult> captureStatus(QString commandLine, double timeoutSeconds,
+    QCoro::Task<CaptureResult> captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
                                              LaunchObserver onLaunch = {},
                                              std::optional<QByteArray> standardInput = {});
 
@@ -69,11 +69,11 @@ public:
                                                       std::optional<QStringList> args);
 
     // True when the login shell's "command -v" finds `name` within the timeout.
-    QCoro::Task<bool> isOnPath(QString name, double timeoutSeconds);
+    QCoro::Task<bool> isOnPath(QString name, TallowinKit::Milliseconds timeout);
 
 private:
     struct ShellRun;
-    QCoro::Task<ShellRun> runLoginShell(QString commandLine, double timeoutSeconds,
+    QCoro::Task<ShellRun> runLoginShell(QString commandLine, TallowinKit::Milliseconds timeout,
                                         QString workingFolder, LaunchObserver onLaunch,
                                         std::optional<QByteArray> standardInput);
 

@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QString>> run(CLIInvoke &invoke, QString kind, QString
     if (cancellation)
         callbackId = cancellation->onCancel([box] { box->cancel(); });
     const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(
-        toRun->line, runTimeoutSeconds, [box](const CLIChild &child) { box->attach(child); },
+        toRun->line, runTimeout, [box](const CLIChild &child) { box->attach(child); },
         toRun->standardInput);
     if (cancellation)
         cancellation->removeCallback(callbackId);

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<QString>> run(CLIInvoke &invoke, QString kind, QString
                                         LaunchSpec spec,
                                         TallowinKit::CancellationToken cancellation = {});
 
-inline constexpr double runTimeoutSeconds = 180;
+inline constexpr TallowinKit::Milliseconds runTimeout = std::chrono::seconds(180);
 
 // The cancel handle of one run, shared by the run, its launch observer and its cancellation.
 class ProcessBox

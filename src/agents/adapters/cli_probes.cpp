@@ -6,12 +6,12 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
-QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds)
+QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, TallowinKit::Milliseconds timeout)
 {
-    const QHash<QString, bool> found = co_await collectAll<bool>(
-        cliExecutableNames().keys(), [&invoke, timeoutSeconds](QString kind) {
-            return invoke.isOnPath(*cliExecutableName(kind), timeoutSeconds);
-        });
+    const QHash<QString, bool> found
+        = co_await collectAll<bool>(cliExecutableNames().keys(), [&invoke, timeout](QString kind) {
+              return invoke.isOnPath(*cliExecutableName(kind), timeout);
+          });
     QSet<QString> present;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         if (it.value())
@@ -39,12 +39,12 @@ std::optional<QString> statusCommand(const QString &kind)
     return shellQuoteIfNeeded(*executable) + QLatin1Char(' ') + arguments;
 }
 
-QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeconds)
+QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, TallowinKit::Milliseconds timeout)
 {
     const auto command = statusCommand(kind);
     if (!command)
         co_return kind == QLatin1String("ollama") ? AuthState::NotApplicable : AuthState::Unknown;
-    const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(*command, timeoutSeconds);
+    const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(*command, timeout);
     if (!result.exitOK && looksUnrunnable(result.errorOutput))
         co_return AuthState::CannotRun;
     if (kind == QLatin1String("claude")) {
@@ -66,11 +66,10 @@ QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeco
 }
 
 QCoro::Task<QHash<QString, AuthState>> probeAll(CLIInvoke &invoke, QSet<QString> kinds,
-                                                double timeoutSeconds)
+                                                TallowinKit::Milliseconds timeout)
 {
     co_return co_await collectAll<AuthState>(
-        kinds.values(),
-        [&invoke, timeoutSeconds](QString kind) { return probe(invoke, kind, timeoutSeconds); });
+        kinds.values(), [&invoke, timeout](QString kind) { return probe(invoke, kind, timeout); });
 }
 
 bool looksUnrunnable(const std::optional<QString> &errorOutput)

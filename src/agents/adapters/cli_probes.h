@@ -23,7 +23,7 @@ QCoro::Task<QHash<QString, T>> collectAll(QList<QString> keys,
 }
 
 // Presence: the kinds of the tool command table whose executable the login shell finds.
-QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, double timeoutSeconds);
+QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, TallowinKit::Milliseconds timeout);
 
 // Sign-in state of a tool, as its own status command reports it.
 namespace CLIAuthProbe {
@@ -31,9 +31,9 @@ namespace CLIAuthProbe {
 enum class AuthState { NotApplicable, SignedIn, SignedOut, Unknown, CannotRun };
 
 std::optional<QString> statusCommand(const QString &kind);
-QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, double timeoutSeconds);
+QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, TallowinKit::Milliseconds timeout);
 QCoro::Task<QHash<QString, AuthState>> probeAll(CLIInvoke &invoke, QSet<QString> kinds,
-                                                double timeoutSeconds);
+                                                TallowinKit::Milliseconds timeout);
 
 // Standard error that says the program cannot run on this computer at all.
 bool looksUnrunnable(const std::optional<QString> &errorOutput);

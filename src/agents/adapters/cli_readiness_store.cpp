@@ -39,15 +39,15 @@ CLIReadiness readinessOf(const QString &kind, const QSet<QString> &present,
 
 } // namespace
 
-QCoro::Task<QSet<QString>> LoginShellCLIProbes::presence(double timeoutSeconds)
+QCoro::Task<QSet<QString>> LoginShellCLIProbes::presence(TallowinKit::Milliseconds timeout)
 {
-    return probePresence(m_invoke, timeoutSeconds);
+    return probePresence(m_invoke, timeout);
 }
 
-QCoro::Task<QHash<QString, AuthState>> LoginShellCLIProbes::signIn(QSet<QString> kinds,
-                                                                   double timeoutSeconds)
+QCoro::Task<QHash<QString, AuthState>>
+LoginShellCLIProbes::signIn(QSet<QString> kinds, TallowinKit::Milliseconds timeout)
 {
-    return CLIAuthProbe::probeAll(m_invoke, std::move(kinds), timeoutSeconds);
+    return CLIAuthProbe::probeAll(m_invoke, std::move(kinds), timeout);
 }
 
 QCoro::Task<std::optional<QString>> LoginShellCLIProbes::version(QString kind)
@@ -88,12 +88,12 @@ QCoro::Task<> CLIReadinessStore::refreshBody()
 {
     QPointer<CLIReadinessStore> self = this;
     setProbing(true);
-    const QSet<QString> present = co_await m_probes.presence(presenceTimeoutSeconds);
+    const QSet<QString> present = co_await m_probes.presence(presenceTimeout);
     if (!self)
         co_return;
     QHash<QString, AuthState> signIn;
     if (!present.isEmpty())
-        signIn = co_await m_probes.signIn(present, signInTimeoutSeconds);
+        signIn = co_await m_probes.signIn(present, signInTimeout);
     if (!self)
         co_return;
 
@@ -177,7 +177,7 @@ QCoro::Task<> CLIReadinessStore::probeVersionsAndModels(QStringList kinds)
 QCoro::Task<> CLIReadinessStore::reprobe(QString kind)
 {
     QPointer<CLIReadinessStore> self = this;
-    const QSet<QString> present = co_await m_probes.presence(presenceTimeoutSeconds);
+    const QSet<QString> present = co_await m_probes.presence(presenceTimeout);
     if (!self)
         co_return;
     const bool found = present.contains(kind);
@@ -185,7 +185,7 @@ QCoro::Task<> CLIReadinessStore::reprobe(QString kind)
     QHash<QString, AuthState> signIn;
     if (found) {
         const QSet<QString> asked {kind};
-        signIn = co_await m_probes.signIn(asked, signInTimeoutSeconds);
+        signIn = co_await m_probes.signIn(asked, signInTimeout);
         if (!self)
             co_return;
     }

@@ -32,10 +32,9 @@ class CLIReadinessProbes
 {
 public:
     virtual ~CLIReadinessProbes() = default;
-    virtual QCoro::Task<QSet<QString>> presence(double timeoutSeconds) = 0;
-    virtual QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>> signIn(QSet<QString> kinds,
-                                                                        double timeoutSeconds)
-        = 0;
+    virtual QCoro::Task<QSet<QString>> presence(TallowinKit::Milliseconds timeout) = 0;
+    virtual QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>>
+    signIn(QSet<QString> kinds, TallowinKit::Milliseconds timeout) = 0;
     virtual QCoro::Task<std::optional<QString>> version(QString kind) = 0;
     virtual QCoro::Task<std::optional<QStringList>> models(QString kind,
                                                            std::optional<QStringList> args)
@@ -48,9 +47,9 @@ public:
     explicit LoginShellCLIProbes(CLIInvoke &invoke)
         : m_invoke(invoke)
     { }
-    QCoro::Task<QSet<QString>> presence(double timeoutSeconds) override;
-    QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>> signIn(QSet<QString> kinds,
-                                                                double timeoutSeconds) override;
+    QCoro::Task<QSet<QString>> presence(TallowinKit::Milliseconds timeout) override;
+    QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>>
+    signIn(QSet<QString> kinds, TallowinKit::Milliseconds timeout) override;
     QCoro::Task<std::optional<QString>> version(QString kind) override;
     QCoro::Task<std::optional<QStringList>> models(QString kind,
                                                    std::optional<QStringList> args) override;
@@ -70,8 +69,8 @@ class CLIReadinessStore final : public QObject
     Q_PROPERTY(bool hasProbed READ hasProbed NOTIFY hasProbedChanged)
     Q_PROPERTY(bool probing READ probing NOTIFY probingChanged)
 public:
-    static constexpr double presenceTimeoutSeconds = 5;
-    static constexpr double signInTimeoutSeconds = 12;
+    static constexpr TallowinKit::Milliseconds presenceTimeout = std::chrono::seconds(5);
+    static constexpr TallowinKit::Milliseconds signInTimeout = std::chrono::seconds(12);
     static constexpr TallowinKit::Milliseconds activationMinInterval {20000};
 
     CLIReadinessStore(CLIReadinessProbes &probes, const CLICatalogSource &catalog,

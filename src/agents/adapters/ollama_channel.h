@@ -4,7 +4,8 @@
 
 // A local model loads slowly: it is called ready later and gets a grace before the first
 // dispatch.
-inline constexpr AgentReadinessPolicy ollamaReadiness {22, 3, 21};
+inline constexpr AgentReadinessPolicy ollamaReadiness {
+    std::chrono::seconds(22), std::chrono::seconds(3), std::chrono::seconds(21)};
 
 // "llama3.2": the model a local agent runs when none is named.
 QString ollamaDefaultModel();

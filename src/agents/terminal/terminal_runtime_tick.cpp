@@ -5,21 +5,14 @@
 #include "agents/terminal/terminal_text.h"
 #include "diagnostics/terminal_recorders.h"
 
-namespace {
-Milliseconds seconds(double s)
-{
-    return Milliseconds(static_cast<Milliseconds::rep>(s * 1000));
-}
-} // namespace
-
 void TerminalRuntime::tick()
 {
     const Milliseconds t = now();
     if (m_cli.outputConsumer)
         handleOutputEffects(m_cli.outputConsumer->idleTick(t, m_lastActivity));
 
-    const bool settled = m_hasProducedOutput && t - m_launchedAt >= seconds(m_cli.readiness.minBoot)
-        && t - m_lastActivity >= seconds(m_cli.readiness.settleIdle);
+    const bool settled = m_hasProducedOutput && t - m_launchedAt >= m_cli.readiness.minBoot
+        && t - m_lastActivity >= m_cli.readiness.settleIdle;
     if (m_profile != TerminalProfile::Shell) {
         if (!m_readyFired && settled
             && (TerminalText::promptVisible(m_profile, m_outputTail)
@@ -31,7 +24,7 @@ void TerminalRuntime::tick()
         if (!m_readyFired && t - m_launchedAt < readyWaitCap)
             return;
     }
-    if (t - m_launchedAt < seconds(m_cli.readiness.dispatchGrace))
+    if (t - m_launchedAt < m_cli.readiness.dispatchGrace)
         return;
 
     sampleScreenWork(t);

@@ -391,7 +391,7 @@ AttentionCueArrow::AttentionCueArrow(AttentionCue::Edge edge, const QString &key
     m_beat->setEndValue(2700);
     m_beat->setDuration(2700);
     connect(m_beat, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_beatValue = breathe(v.toInt(), 450);
+        m_beatValue = breathe(std::chrono::milliseconds(v.toInt()), std::chrono::milliseconds(450));
         update();
     });
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -28,12 +28,13 @@ bool TWClipLoop::spent(int plays) const
     return false;
 }
 
-double gifFrameDelay(std::optional<int> delayMs)
+TallowinKit::Milliseconds gifFrameDelay(std::optional<int> delayMs)
 {
+    const milliseconds fallback {100};
     if (!delayMs)
-        return 0.1;
-    const double seconds = *delayMs / 1000.0;
-    return seconds >= 0.011 ? seconds : 0.1;
+        return fallback;
+    const milliseconds delay {*delayMs};
+    return delay >= 11ms ? delay : fallback;
 }
 
 std::shared_ptr<TWGIFAsset> TWGIFAsset::open(const QString &path, const QString &id)
@@ -77,8 +78,9 @@ std::shared_ptr<TWGIFAsset> TWGIFCache::load(const QString &name)
     return asset;
 }
 
-TWGIFView::TWGIFView(std::shared_ptr<TWGIFAsset> asset, TWClipLoop loop, double reducedMotionHold,
-                     TallowinKit::Sleeper &sleeper, QWidget *parent)
+TWGIFView::TWGIFView(std::shared_ptr<TWGIFAsset> asset, TWClipLoop loop,
+                     TallowinKit::Milliseconds reducedMotionHold, TallowinKit::Sleeper &sleeper,
+                     QWidget *parent)
     : QWidget(parent)
     , m_asset(std::move(asset))
     , m_loop(loop)
@@ -133,18 +135,18 @@ QCoro::Task<> TWGIFView::play(TallowinKit::CancellationToken token)
     }
     if (reduceMotion(this)) {
         setIndex(frames / 2);
-        co_await m_sleeper.sleep(milliseconds(qRound64(m_hold * 1000)), token);
+        co_await m_sleeper.sleep(m_hold, token);
         if (!self || TallowinKit::isCancelled(token))
             co_return;
         Q_EMIT finished();
         co_return;
     }
     int plays = 0;
-    const QList<double> delays = m_asset->delays();
+    const QList<milliseconds> delays = m_asset->delays();
     while (true) {
         for (int i = 0; i < frames; ++i) {
             setIndex(i);
-            co_await m_sleeper.sleep(milliseconds(qRound64(delays[i] * 1000)), token);
+            co_await m_sleeper.sleep(delays[i], token);
             if (!self || TallowinKit::isCancelled(token))
                 co_return;
         }
@@ -244,7 +246,8 @@ std::shared_ptr<TWVideoAsset> TWVideoCache::load(const QString &name, const QStr
 }
 
 TWVideoView::TWVideoView(std::shared_ptr<TWVideoAsset> asset, TWClipLoop loop, bool fill,
-                         double reducedMotionHold, TallowinKit::Sleeper &sleeper, QWidget *parent)
+                         TallowinKit::Milliseconds reducedMotionHold, TallowinKit::Sleeper &sleeper,
+                         QWidget *parent)
     : QWidget(parent)
     , m_asset(std::move(asset))
     , m_loop(loop)
@@ -327,7 +330,7 @@ void TWVideoView::handleItemEnd()
 QCoro::Task<> TWVideoView::holdThenFinish(TallowinKit::CancellationToken token)
 {
     QPointer<TWVideoView> self(this);
-    co_await m_sleeper.sleep(milliseconds(qRound64(m_hold * 1000)), token);
+    co_await m_sleeper.sleep(m_hold, token);
     if (!self || TallowinKit::isCancelled(token))
         co_return;
     Q_EMIT finished();

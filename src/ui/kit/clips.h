@@ -34,9 +34,9 @@ struct TWClipLoop
     bool operator==(const TWClipLoop &other) const = default;
 };
 
-// A frame's duration in seconds from the delay the file gives (Qt reports one per frame):
-// at least 0.011 s stands, anything shorter or missing is 0.1 s.
-double gifFrameDelay(std::optional<int> delayMs);
+// A frame's duration from the delay the file gives (Qt reports one per frame): at least 11 ms
+// stands, anything shorter or missing is 100 ms.
+TallowinKit::Milliseconds gifFrameDelay(std::optional<int> delayMs);
 
 // An animated GIF parsed once (frame count, delays, first-frame size); frames are decoded as
 // they are shown.
@@ -47,13 +47,13 @@ public:
 
     QString id() const { return m_id; }
     QString path() const { return m_path; }
-    const QList<double> &delays() const { return m_delays; }
+    const QList<TallowinKit::Milliseconds> &delays() const { return m_delays; }
     QSizeF pixelSize() const { return m_pixelSize; }
 
 private:
     QString m_id;
     QString m_path;
-    QList<double> m_delays;
+    QList<TallowinKit::Milliseconds> m_delays;
     QSizeF m_pixelSize;
 };
 
@@ -76,8 +76,9 @@ class TWGIFView : public QWidget
 {
     Q_OBJECT
 public:
-    TWGIFView(std::shared_ptr<TWGIFAsset> asset, TWClipLoop loop, double reducedMotionHold,
-              TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+    TWGIFView(std::shared_ptr<TWGIFAsset> asset, TWClipLoop loop,
+              TallowinKit::Milliseconds reducedMotionHold, TallowinKit::Sleeper &sleeper,
+              QWidget *parent = nullptr);
     ~TWGIFView() override;
 
     int index() const { return m_index; }
@@ -99,7 +100,7 @@ private:
 
     std::shared_ptr<TWGIFAsset> m_asset;
     TWClipLoop m_loop;
-    double m_hold;
+    TallowinKit::Milliseconds m_hold;
     TallowinKit::Sleeper &m_sleeper;
     int m_index = 0;
     TallowinKit::CancellationToken m_life;
@@ -152,7 +153,8 @@ class TWVideoView : public QWidget
     Q_OBJECT
 public:
     TWVideoView(std::shared_ptr<TWVideoAsset> asset, TWClipLoop loop, bool fill,
-                double reducedMotionHold, TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+                TallowinKit::Milliseconds reducedMotionHold, TallowinKit::Sleeper &sleeper,
+                QWidget *parent = nullptr);
     ~TWVideoView() override;
 
     int completed() const { return m_completed; }
@@ -175,7 +177,7 @@ private:
     std::shared_ptr<TWVideoAsset> m_asset;
     TWClipLoop m_loop;
     bool m_fill;
-    double m_hold;
+    TallowinKit::Milliseconds m_hold;
     TallowinKit::Sleeper &m_sleeper;
     QMediaPlayer *m_player = nullptr;
     QVideoWidget *m_surface = nullptr;

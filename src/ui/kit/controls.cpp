@@ -345,7 +345,7 @@ TWNewRoomButton::TWNewRoomButton(QWidget *parent)
     setFixedHeight(20);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_animation->setDuration(Tokens::motionQuick.durationMs);
+    m_animation->setDuration(int(Tokens::motionQuick.duration.count()));
     m_animation->setEasingCurve(Tokens::motionQuick.curve);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_progress = v.toReal();

@@ -148,8 +148,8 @@ public:
     {
         if (m_animation->state() != QAbstractAnimation::Running)
             return 0;
-        const qint64 t = m_animation->currentTime() - index * 150;
-        return breathe(t, 450);
+        const std::chrono::milliseconds t(m_animation->currentTime() - index * 150);
+        return breathe(t, std::chrono::milliseconds(450));
     }
 
 protected:

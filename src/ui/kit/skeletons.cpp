@@ -20,9 +20,9 @@ ShimmerClock::ShimmerClock(const TallowinKit::Clock &clock, QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ShimmerClock::tick);
 }
 
-qint64 ShimmerClock::nowMs() const
+TallowinKit::Milliseconds ShimmerClock::now() const
 {
-    return m_clock.monotonicNow().count();
+    return m_clock.monotonicNow();
 }
 
 void ShimmerClock::subscribe(QObject *viewer)
@@ -85,8 +85,9 @@ qreal filesPhase(int sections, const QList<int> &filesPerSection, int slot, int 
     return qMin(h, g) * 0.62 / g;
 }
 
-qreal shimmerOffset(qint64 elapsedMs, qreal phase, qreal width)
+qreal shimmerOffset(TallowinKit::Milliseconds elapsed, qreal phase, qreal width)
 {
+    const qint64 elapsedMs = elapsed.count();
     const qint64 delay = phase <= 0 ? 0 : qRound64(1750 * qMin(phase, 0.62));
     if (elapsedMs < delay)
         return -140;
@@ -167,7 +168,7 @@ void TWSkeleton::showEvent(QShowEvent *)
     // A shape starts its sweep when it appears and keeps it while it lives.
     if (!m_animating && !reduceMotion(this)) {
         m_animating = true;
-        m_appearedAt = m_clock.nowMs();
+        m_appearedAt = m_clock.now();
     }
     if (m_animating)
         m_clock.subscribe(this);
@@ -189,7 +190,7 @@ void TWSkeleton::paintEvent(QPaintEvent *)
     p.fillPath(shape, Tokens::skeletonFill(scheme));
     if (!m_animating || reduceMotion(this))
         return;
-    const qreal x = SkeletonRules::shimmerOffset(m_clock.nowMs() - m_appearedAt, m_phase, width());
+    const qreal x = SkeletonRules::shimmerOffset(m_clock.now() - m_appearedAt, m_phase, width());
     QLinearGradient gradient(x, 0, x + 140, 0);
     gradient.setColorAt(0, Qt::transparent);
     gradient.setColorAt(0.5, Tokens::skeletonShimmer(scheme));

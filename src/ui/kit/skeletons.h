@@ -18,7 +18,7 @@ class ShimmerClock : public QObject
 public:
     explicit ShimmerClock(const TallowinKit::Clock &clock, QObject *parent = nullptr);
 
-    qint64 nowMs() const;
+    TallowinKit::Milliseconds now() const;
     bool isRunning() const { return m_timer.isActive(); }
     void subscribe(QObject *viewer);
     void unsubscribe(QObject *viewer);
@@ -41,9 +41,9 @@ qreal listPhase(int count, bool trailing, int item, int part);
 int filesIn(const QList<int> &filesPerSection, int section);
 int filesHeaderSlot(int sections, const QList<int> &filesPerSection, int section);
 qreal filesPhase(int sections, const QList<int> &filesPerSection, int slot, int part);
-// Left edge of the 140 px highlight, `elapsedMs` after the shape appeared: -140 until the
+// Left edge of the 140 px highlight, `elapsed` after the shape appeared: -140 until the
 // phase's delay passes, then sweeping across width + 280 every 1.75 s.
-qreal shimmerOffset(qint64 elapsedMs, qreal phase, qreal width);
+qreal shimmerOffset(TallowinKit::Milliseconds elapsed, qreal phase, qreal width);
 // Width tables, indexed modulo their length.
 int listTitleWidth(int i);
 int listSubtitleWidth(int i);
@@ -80,7 +80,7 @@ private:
     qreal m_height;
     qreal m_phase;
     bool m_animating = false;
-    qint64 m_appearedAt = 0;
+    TallowinKit::Milliseconds m_appearedAt {0};
 };
 
 class TWListSkeleton : public QWidget

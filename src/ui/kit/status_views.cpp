@@ -25,11 +25,11 @@ const DynamicColor &statusColor(TWStatus status)
     return Tokens::inkTertiary;
 }
 
-qreal breathe(qint64 elapsedMs, int periodMs)
+qreal breathe(std::chrono::milliseconds elapsed, std::chrono::milliseconds period)
 {
-    if (elapsedMs <= 0 || periodMs <= 0)
+    if (elapsed <= elapsed.zero() || period <= period.zero())
         return 0;
-    return (1.0 - std::cos(M_PI * double(elapsedMs) / double(periodMs))) / 2.0;
+    return (1.0 - std::cos(M_PI * double(elapsed.count()) / double(period.count()))) / 2.0;
 }
 
 TWStatusPill::TWStatusPill(const QString &text, TWStatus status, QWidget *parent)
@@ -132,7 +132,7 @@ TWWorkingDot::TWWorkingDot(QWidget *parent)
     m_animation->setDuration(1800);
     m_animation->setLoopCount(-1);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_pulse = breathe(v.toInt(), 900);
+        m_pulse = breathe(std::chrono::milliseconds(v.toInt()), std::chrono::milliseconds(900));
         update();
     });
 }

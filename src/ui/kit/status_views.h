@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class QVariantAnimation;
 
 enum class TWStatus { success, warning, error, info, neutral };
@@ -133,4 +135,4 @@ private:
 };
 
 // Ease in and out over a half period, reversing: 0 at t=0, 1 at t=period, 0 at 2*period.
-qreal breathe(qint64 elapsedMs, int periodMs);
+qreal breathe(std::chrono::milliseconds elapsed, std::chrono::milliseconds period);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
+
 class QWidget;
 
 // Hexadecimal colour as persona and cue colours are stored: an optional "#", then a number read
@@ -47,7 +49,7 @@ QFont kitFont(const TypeToken &token, QFont::Weight weight);
 struct MotionToken
 {
     QEasingCurve::Type curve;
-    int durationMs;
+    std::chrono::milliseconds duration;
 };
 
 struct ShadowToken
@@ -110,13 +112,15 @@ inline constexpr TypeToken typeMono {13, QFont::Normal, true};
 
 ShadowToken cardShadow();
 
-inline constexpr MotionToken motionQuick {QEasingCurve::OutQuad, 150};
-inline constexpr MotionToken motionStandard {QEasingCurve::InOutQuad, 200};
-inline constexpr MotionToken motionGentle {QEasingCurve::InOutQuad, 250};
-inline constexpr MotionToken motionBoardFade {QEasingCurve::OutQuad, 900};
+inline constexpr MotionToken motionQuick {QEasingCurve::OutQuad, std::chrono::milliseconds(150)};
+inline constexpr MotionToken motionStandard {QEasingCurve::InOutQuad,
+                                             std::chrono::milliseconds(200)};
+inline constexpr MotionToken motionGentle {QEasingCurve::InOutQuad, std::chrono::milliseconds(250)};
+inline constexpr MotionToken motionBoardFade {QEasingCurve::OutQuad,
+                                              std::chrono::milliseconds(900)};
 // Timing curve (0.2, 0.9) (0.3, 1.0) over 0.5 s.
 QEasingCurve motionBoardEntranceCurve();
-inline constexpr int motionBoardEntranceMs = 500;
+inline constexpr std::chrono::milliseconds motionBoardEntrance {500};
 
 // Skeleton fill and highlight: `ink` at 0.11 and 0.14.
 QColor skeletonFill(ColorScheme scheme);

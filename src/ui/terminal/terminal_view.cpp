@@ -107,9 +107,9 @@ void TerminalView::screenChanged()
 {
     if (!m_firstPendingChange.isValid())
         m_firstPendingChange.start();
-    const qint64 waited = m_firstPendingChange.elapsed();
-    m_repaintTimer.start(
-        std::max<qint64>(0, std::min<qint64>(repaintDebounceMs, repaintLatencyCapMs - waited)));
+    const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
+    m_repaintTimer.start(std::max(std::chrono::milliseconds(0),
+                                  std::min(repaintDebounce, repaintLatencyCap - waited)));
 }
 
 void TerminalView::pushSize()

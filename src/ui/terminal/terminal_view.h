@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+
 #include "agents/terminal/terminal_session.h"
 
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
@@ -27,8 +29,8 @@ public:
     int scrollOffset() const { return m_scrollOffset; }
 
     // Repaints are coalesced: a short quiet gap, but never later than this after a change.
-    static constexpr int repaintDebounceMs = 8;
-    static constexpr int repaintLatencyCapMs = 40;
+    static constexpr std::chrono::milliseconds repaintDebounce {8};
+    static constexpr std::chrono::milliseconds repaintLatencyCap {40};
 
 protected:
     void paintEvent(QPaintEvent *event) override;
