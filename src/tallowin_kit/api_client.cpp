@@ -331,7 +331,7 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
         co_return Reply {status.toInt(), reply->readAll()};
     if (isOfflineError(reply->error()))
         co_return APIError::offline();
-    qCDebug(lcKit) << "transport failure" << reply->error();
+    qCDebug(lcTallowinKit) << "transport failure" << reply->error();
     co_return APIError::server(QStringLiteral("transport"), QStringLiteral("Network error."),
                                QStringLiteral("unknown"));
 }

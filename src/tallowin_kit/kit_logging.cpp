@@ -1,5 +1,5 @@
 #include "kit_logging.h"
 
 namespace TallowinKit {
-Q_LOGGING_CATEGORY(lcKit, "com.tallowin.desktop.kit")
+Q_LOGGING_CATEGORY(lcTallowinKit, "com.tallowin.desktop.tallowin-kit")
 }

@@ -3,5 +3,5 @@
 #include <QLoggingCategory>
 
 namespace TallowinKit {
-Q_DECLARE_LOGGING_CATEGORY(lcKit)
+Q_DECLARE_LOGGING_CATEGORY(lcTallowinKit)
 }

@@ -214,7 +214,7 @@ void TWVideoAsset::loadPoster()
         Q_EMIT posterChanged();
     });
     connect(m_posterPlayer, &QMediaPlayer::errorOccurred, this, [this] {
-        qCDebug(lcKit) << "clips: no poster for" << m_id;
+        qCDebug(lcUiKit) << "clips: no poster for" << m_id;
         if (m_posterPlayer) {
             m_posterPlayer->deleteLater();
             m_posterPlayer = nullptr;

@@ -1,3 +1,3 @@
 #include "ui/kit/kit_logging.h"
 
-Q_LOGGING_CATEGORY(lcKit, "com.tallowin.desktop.kit")
+Q_LOGGING_CATEGORY(lcUiKit, "com.tallowin.desktop.ui-kit")

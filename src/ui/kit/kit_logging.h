@@ -2,4 +2,4 @@
 
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcKit) // "com.tallowin.desktop.kit"
+Q_DECLARE_LOGGING_CATEGORY(lcUiKit) // "com.tallowin.desktop.ui-kit"

@@ -69,7 +69,7 @@ void Theme::readPortal()
                     watcher->deleteLater();
                     QDBusPendingReply<QVariant> reply = *watcher;
                     if (reply.isError()) {
-                        qCDebug(lcKit)
+                        qCDebug(lcUiKit)
                             << "theme: portal setting unavailable:" << reply.error().name();
                         return;
                     }
