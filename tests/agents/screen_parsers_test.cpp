@@ -9,6 +9,12 @@ using namespace ScreenParsers;
 
 namespace {
 
+// `count` characters outside the basic plane, each a surrogate pair.
+QString emoji(int count)
+{
+    return QString::fromUcs4(std::u32string(count, U'\U0001F680').c_str());
+}
+
 struct CursorVerbCase
 {
     const char *name;
@@ -165,17 +171,40 @@ TEST_P(ActivityLabelTest, TurnsTitlesIntoLabels)
     EXPECT_EQ(activityLabel(GetParam().title), GetParam().label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ActivityLabelTest,
-                         ::testing::Values(LabelCase {"SlashCommand", "/clear", std::nullopt},
-                                           LabelCase {"Path", "~/src/app", std::nullopt},
-                                           LabelCase {"Id", "ws_123", std::nullopt},
-                                           LabelCase {"Short", "ab", std::nullopt},
-                                           LabelCase {"Spinner", "\u2733 Fixing the login flow",
-                                                      QString("Fixing the login flow")},
-                                           LabelCase {"Long", QString(30, 'a') + QString(30, 'b'),
-                                                      QString(24, 'a') + "\u2026"
-                                                          + QString(23, 'b')}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ActivityLabelTest,
+    ::testing::Values(
+        LabelCase {"SlashCommand", "/clear", std::nullopt},
+        LabelCase {"Path", "~/src/app", std::nullopt}, LabelCase {"Id", "ws_123", std::nullopt},
+        LabelCase {"Short", "ab", std::nullopt},
+        LabelCase {"Spinner", "\u2733 Fixing the login flow", QString("Fixing the login flow")},
+        LabelCase {"Long", QString(30, 'a') + QString(30, 'b'),
+                   QString(24, 'a') + "\u2026" + QString(23, 'b')},
+        // 60 characters of two UTF-16 units each.
+        LabelCase {"LongEmoji", "Fix " + emoji(56), "Fix " + emoji(20) + "\u2026" + emoji(23)},
+        LabelCase {"ShortEmoji", "Fix " + emoji(40), "Fix " + emoji(40)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CharacterWindowTest, ParenthesisedStatusCountsCharactersNotUnits)
+{
+    // 100 characters inside the parentheses: 200 UTF-16 units, within the 120-character limit.
+    const QString inner = emoji(90) + " 1.2k tokens";
+    const auto status = parenthesisedTokenStatus("(" + inner + ")");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text, inner);
+    EXPECT_FALSE(parenthesisedTokenStatus("(" + emoji(110) + " 1.2k tokens)"));
+}
+
+TEST(CharacterWindowTest, TrailingStatusLookBackCountsCharactersNotUnits)
+{
+    // The elapsed time is 20 characters (35 UTF-16 units) before the count: inside the
+    // 24-character look-back.
+    const QString text = "12s " + emoji(15) + " 1.2k tokens";
+    const auto status = trailingTokenStatus(text);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->position, 0);
+    EXPECT_EQ(status->text, text);
+}
 
 } // namespace
 

@@ -84,6 +84,37 @@ TEST(TerminalTextTest, StripsEscapesAndWrapsClaudePastes)
     EXPECT_EQ(textForTyping("a\nb", TerminalProfile::Codex), QString("a\nb"));
 }
 
+struct WindowCase
+{
+    const char *name;
+    QString text;
+    qsizetype count;
+    QString tail;
+    QString head;
+};
+
+class CharacterWindowTest : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P(CharacterWindowTest, CountsUserPerceivedCharacters)
+{
+    EXPECT_EQ(tail(GetParam().text, GetParam().count), GetParam().tail);
+    EXPECT_EQ(head(GetParam().text, GetParam().count), GetParam().head);
+}
+
+// U+1F680 is one character of two UTF-16 units; "e" + U+0301 is one character of two code points.
+INSTANTIATE_TEST_SUITE_P(Table, CharacterWindowTest,
+                         ::testing::Values(WindowCase {"Ascii", "abcdef", 2, "ef", "ab"},
+                                           WindowCase {"Shorter", "abc", 5, "abc", "abc"},
+                                           WindowCase {"Empty", "", 3, "", ""},
+                                           WindowCase {"SurrogatePairs", "a\U0001F680\U0001F680b",
+                                                       2, "\U0001F680b", "a\U0001F680"},
+                                           WindowCase {"CombiningMark", "xe\u0301e\u0301", 2,
+                                                       "e\u0301e\u0301", "xe\u0301"},
+                                           WindowCase {"Zero", "abc", 0, "", ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace terminal_text_test

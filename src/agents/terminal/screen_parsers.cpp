@@ -106,7 +106,7 @@ std::optional<Status> parenthesisedTokenStatus(const QString &text)
     if (close < 0)
         return std::nullopt;
     const QString inner = text.mid(open + 1, close - open - 1);
-    if (inner.size() > 120)
+    if (TerminalText::characterCount(inner) > 120)
         return std::nullopt;
     const QString flat = lineBreaksToSpaces(inner);
     if (!flat.contains(QLatin1String("tokens")))
@@ -123,13 +123,13 @@ std::optional<Status> trailingTokenStatus(const QString &text)
         const qsizetype occurrence = text.lastIndexOf(QLatin1String("tokens"), searchEnd - 1);
         if (occurrence < 0)
             return std::nullopt;
-        const qsizetype windowStart = std::max<qsizetype>(0, occurrence - 120);
+        const qsizetype windowStart = TerminalText::characterStep(text, occurrence, 120);
         const QString window
             = lineBreaksToSpaces(text.mid(windowStart, occurrence + 6 - windowStart));
         const QRegularExpressionMatch m = trailing.match(window);
         if (m.hasMatch()) {
             const qsizetype at = m.capturedStart(0);
-            const qsizetype lookStart = std::max<qsizetype>(0, at - 24);
+            const qsizetype lookStart = TerminalText::characterStep(window, at, 24);
             const QString lookBack = window.mid(lookStart, at - lookStart);
             std::optional<qsizetype> segmentStart;
             if (const auto e = elapsed.match(lookBack); e.hasMatch())
@@ -227,7 +227,7 @@ std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const 
         if (piece)
             verb = trimmedToAlphanumerics(*piece);
     }
-    if (verb && verb->size() > 2)
+    if (verb && TerminalText::characterCount(*verb) > 2)
         line.verb = verb;
     if (const auto match = lastRegexMatch(tokenCountPattern, status->text))
         line.tokens = parseTokenCount(*match);
@@ -240,11 +240,12 @@ std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const 
 
 QString truncateMiddle(const QString &text, qsizetype maximum)
 {
-    if (text.size() <= maximum)
+    if (TerminalText::characterCount(text) <= maximum)
         return text;
     const qsizetype head = maximum / 2;
     const qsizetype tail = maximum - head - 1;
-    return text.left(head) + QStringLiteral("\u2026") + text.right(tail);
+    return TerminalText::head(text, head) + QStringLiteral("\u2026")
+        + TerminalText::tail(text, tail);
 }
 
 std::optional<QString> activityLabel(const QString &title)
@@ -260,7 +261,7 @@ std::optional<QString> activityLabel(const QString &title)
             break;
         label = label.mid(first > 0xFFFF ? 2 : 1).trimmed();
     }
-    if (label.size() <= 2)
+    if (TerminalText::characterCount(label) <= 2)
         return std::nullopt;
     if (!label.contains(u' ') && label.contains(u'/'))
         return std::nullopt;

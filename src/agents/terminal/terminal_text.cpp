@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 namespace TerminalText {
 
@@ -61,9 +62,39 @@ QString normalisingSpaces(const QString &text)
     return out;
 }
 
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+qsizetype characterStep(const QString &text, qsizetype from, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(from);
+    const bool back = count > 0;
+    qsizetype position = from;
+    for (qsizetype left = back ? count : -count; left > 0; --left) {
+        const qsizetype next = back ? finder.toPreviousBoundary() : finder.toNextBoundary();
+        if (next < 0)
+            return back ? 0 : text.size();
+        position = next;
+    }
+    return position;
+}
+
 QString tail(const QString &text, qsizetype count)
 {
-    return text.size() <= count ? text : text.right(count);
+    // No more UTF-16 units than characters wanted: the whole text is within the window.
+    return text.size() <= count ? text : text.mid(characterStep(text, text.size(), count));
+}
+
+QString head(const QString &text, qsizetype count)
+{
+    return text.size() <= count ? text : text.left(characterStep(text, 0, -count));
 }
 
 namespace {
@@ -93,7 +124,7 @@ bool inputLanded(const QString &body, const QString &output)
 {
     if (pastePlaceholderVisible(output))
         return true;
-    const QString needle = removingWhitespace(droppingLineBreaks(body).left(24));
+    const QString needle = removingWhitespace(head(droppingLineBreaks(body), 24));
     if (needle.size() < 8)
         return false;
     return folded(output).contains(needle);

@@ -13,8 +13,15 @@ QString removingWhitespace(const QString &text);
 QString droppingLineBreaks(const QString &text);
 // No-break and thin spaces become plain spaces.
 QString normalisingSpaces(const QString &text);
+// Windows over terminal text count user-perceived characters (grapheme clusters), not UTF-16
+// units, so no cut splits a surrogate pair or a combined character.
+qsizetype characterCount(const QString &text);
+// The index `count` characters before (negative: after) `from`, clamped to the text.
+qsizetype characterStep(const QString &text, qsizetype from, qsizetype count);
 // The last `count` characters.
 QString tail(const QString &text, qsizetype count);
+// The first `count` characters.
+QString head(const QString &text, qsizetype count);
 
 // The CLI folded a long paste into a placeholder.
 bool pastePlaceholderVisible(const QString &output);
