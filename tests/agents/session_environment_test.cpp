@@ -2,6 +2,8 @@
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
@@ -157,6 +159,49 @@ TEST(AgentSessionScopeTest, KeysByCanonicalIdAndBuildsSessionVariables)
               (QMap<QString, QString> {{"TALLOWIN_APPROVAL_MODE", "auto"},
                                        {"TALLOWIN_KEYCHAIN_GROUP", " claude "}}));
 }
+
+struct StoredSettingsCase
+{
+    const char *name;
+    QVariant approvalMode; // invalid: not stored
+    QVariant claudeMemory;
+    QString expectedMode;
+    bool expectedMemory;
+};
+
+class StoredSpawnSettingsTest : public ::testing::TestWithParam<StoredSettingsCase>
+{
+};
+
+TEST_P(StoredSpawnSettingsTest, ReadsTheStoredApprovalModeAndMemorySwitchAtEachSpawn)
+{
+    const StoredSettingsCase &c = GetParam();
+    UserDefaults defaults(QDir(TestSupport::testHome()).filePath("defaults.ini"));
+    const AppPreferences preferences(defaults);
+    if (c.approvalMode.isValid())
+        defaults.setValue(AppPreferences::approvalModeKey, c.approvalMode);
+    if (c.claudeMemory.isValid())
+        defaults.setValue(AppPreferences::claudeProviderMemoryKey, c.claudeMemory);
+    const PaneSpawnSettings settings
+        = currentPaneSpawnSettings(preferences, QString("/u/bin"), QString("grp"));
+    EXPECT_EQ(settings.approvalMode, c.expectedMode);
+    EXPECT_EQ(settings.claudeProviderMemory, c.expectedMemory);
+    EXPECT_EQ(settings.shell, loginShellPath());
+    EXPECT_EQ(settings.resolvedPATH, QString("/u/bin"));
+    EXPECT_EQ(settings.keychainGroup, QString("grp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredSpawnSettingsTest,
+    ::testing::Values(StoredSettingsCase {"NothingStored", {}, {}, "all", true},
+                      StoredSettingsCase {"Risky", "risky", {}, "risky", true},
+                      StoredSettingsCase {"Off", "off", {}, "off", true},
+                      StoredSettingsCase {"Auto", "auto", {}, "auto", true},
+                      StoredSettingsCase {"Unknown", "sometimes", {}, "all", true},
+                      StoredSettingsCase {"Empty", "", {}, "all", true},
+                      StoredSettingsCase {"MemoryOff", {}, false, "all", false},
+                      StoredSettingsCase {"MemoryOn", "auto", true, "auto", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct EnvCase
 {

@@ -4,7 +4,9 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "diagnostics/terminal_recorders.h"
+#include "foundation/settings/app_preferences.h"
 
+#include <QDir>
 #include <QMap>
 #include <QProcessEnvironment>
 
@@ -32,6 +34,19 @@ QStringList paneEnvironment(const QStringList &inherited, TerminalProfile profil
     for (auto it = env.cbegin(); it != env.cend(); ++it)
         list << it.key() + u'=' + it.value();
     return list;
+}
+
+PaneSpawnSettings currentPaneSpawnSettings(const AppPreferences &preferences,
+                                           std::optional<QString> resolvedPATH,
+                                           std::optional<QString> keychainGroup)
+{
+    PaneSpawnSettings settings;
+    settings.shell = loginShellPath();
+    settings.resolvedPATH = std::move(resolvedPATH);
+    settings.approvalMode = approvalModeText(preferences.storedApprovalMode());
+    settings.keychainGroup = std::move(keychainGroup);
+    settings.claudeProviderMemory = preferences.storedBool(AppPreferences::claudeProviderMemoryKey);
+    return settings;
 }
 
 QStringList paneArguments(const std::optional<QString> &execCommand)
@@ -65,6 +80,26 @@ qint64 TerminalChildLedger::exited() const
     return m_exited;
 }
 
+PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings)
+{
+    PtyLaunch launch;
+    launch.program = settings.shell;
+    launch.arguments = paneArguments(runtime.execCommand());
+    launch.environment = paneEnvironment(QProcessEnvironment::systemEnvironment().toStringList(),
+                                         runtime.profile(), runtime.agentID(), settings);
+    launch.workingDirectory = runtime.cwd().value_or(
+        settings.homeFolder.isEmpty() ? QDir::homePath() : settings.homeFolder);
+    runtime.setLaunchedApprovalMode(settings.approvalMode);
+    return launch;
+}
+
+TerminalSession *newPaneSession(TerminalRuntime &runtime)
+{
+    const QSize grid
+        = TerminalSession::gridFor(TerminalSession::initialFrame, TerminalSession::terminalFont());
+    return new TerminalSession(grid, &runtime);
+}
+
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
                                    TerminalChildLedger &ledger, DebugMirrorRecording &mirror)
 {
@@ -72,17 +107,15 @@ TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSett
         return live;
     if (runtime.isExited())
         return nullptr;
-    const QSize grid
-        = TerminalSession::gridFor(TerminalSession::initialFrame, TerminalSession::terminalFont());
-    auto *session = new TerminalSession(grid, &runtime);
-    PtyLaunch launch;
-    launch.program = settings.shell;
-    launch.arguments = paneArguments(runtime.execCommand());
-    launch.environment = paneEnvironment(QProcessEnvironment::systemEnvironment().toStringList(),
-                                         runtime.profile(), runtime.agentID(), settings);
-    launch.workingDirectory = runtime.cwd().value_or(settings.homeFolder);
-    runtime.setLaunchedApprovalMode(settings.approvalMode);
+    TerminalSession *session = newPaneSession(runtime);
+    return startPaneSession(runtime, session, paneLaunch(runtime, settings), ledger, mirror)
+        ? session
+        : nullptr;
+}
 
+bool startPaneSession(TerminalRuntime &runtime, TerminalSession *session, const PtyLaunch &launch,
+                      TerminalChildLedger &ledger, DebugMirrorRecording &mirror)
+{
     QString error;
     if (!session->start(launch, &error)) {
         delete session;
@@ -91,7 +124,7 @@ TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSett
                                   QStringLiteral("process did not start (fork/exec failed; likely "
                                                  "resource exhaustion) \u2014 not attached"));
         runtime.markLaunchFailed();
-        return nullptr;
+        return false;
     }
     QObject::connect(session, &TerminalSession::processEnded, session,
                      [&ledger] { ledger.countExited(); });
@@ -101,7 +134,7 @@ TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSett
         mirror.recordTerminal(runtime.agentID(), QStringLiteral("spawn"),
                               runtime.execCommand().value_or(QStringLiteral("$SHELL -l"))
                                   + QStringLiteral("  \u00B7  cwd=") + launch.workingDirectory);
-    return session;
+    return true;
 }
 
 void releasePaneView(TerminalRuntime &runtime, bool applicationQuitting,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_profile.h"
 
 #include <QMutex>
@@ -8,6 +9,7 @@
 
 #include <optional>
 
+class AppPreferences;
 class DebugMirrorRecording;
 class TerminalRuntime;
 class TerminalSession;
@@ -20,8 +22,14 @@ struct PaneSpawnSettings
     QString approvalMode = QStringLiteral("all");
     std::optional<QString> keychainGroup;
     bool claudeProviderMemory = true; // off: the CLI's own automatic memory is disabled
-    QString homeFolder; // where a pane without a folder starts
+    QString homeFolder; // where a pane without a folder starts; empty: the user's home folder
 };
+
+// The settings in force now, read at each spawn: the stored approval mode and Claude's memory
+// switch, the login shell, the probed PATH and the helper's keyring group.
+PaneSpawnSettings currentPaneSpawnSettings(const AppPreferences &preferences,
+                                           std::optional<QString> resolvedPATH,
+                                           std::optional<QString> keychainGroup);
 
 // The child's environment: the application's own, then the terminal type, the probed PATH,
 // the session variables and, for Claude, the memory switch; later entries win.
@@ -46,10 +54,19 @@ private:
     qint64 m_exited = 0;
 };
 
+// The login shell with the pane's command, environment and folder (its own, else the home
+// folder). Records the approval mode it launches under on the runtime.
+PtyLaunch paneLaunch(TerminalRuntime &runtime, const PaneSpawnSettings &settings);
+// A session owned by the runtime at the grid of the initial 640x360 frame, no child yet.
+TerminalSession *newPaneSession(TerminalRuntime &runtime);
+// Starts the child in the session and attaches it; a child that cannot be started deletes the
+// session and marks the launch failed.
+bool startPaneSession(TerminalRuntime &runtime, TerminalSession *session, const PtyLaunch &launch,
+                      TerminalChildLedger &ledger, DebugMirrorRecording &mirror);
+
 // Gives the runtime a running child unless it already has one: returns the live view of an
-// agent pane, else starts the login shell with the pane's command in a new session (at the
-// grid of the initial 640x360 frame) owned by the runtime. A child that cannot be started
-// marks the launch failed and gives none.
+// agent pane, else starts the pane's launch in a new session at once. None when the pane
+// ended or its child could not be started.
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
                                    TerminalChildLedger &ledger, DebugMirrorRecording &mirror);
 

@@ -199,6 +199,9 @@ public:
     void markLaunchFailed();
     // The running view of an agent pane, to be shown again instead of starting a second child.
     TerminalSession *liveAgentView() const;
+    // A session made for a surface whose child starts on the next turn; at most one.
+    TerminalSession *pendingSurface() const;
+    void setPendingSurface(TerminalSession *session);
 
     // --- pane hosts ---
     // A host asks to show this pane (it entered a window, or its window became key or changed
@@ -259,6 +262,7 @@ private:
     bool m_needsAttention = false;
     bool m_isWorking = false;
     QPointer<TerminalSession> m_view;
+    QPointer<TerminalSession> m_pendingSurface;
     TerminalSurfaceHost *m_hostPane = nullptr; // valid while m_hostObject lives
     QPointer<QObject> m_hostObject;
     QStringList m_pending;

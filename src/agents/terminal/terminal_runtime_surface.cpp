@@ -138,6 +138,16 @@ TerminalSession *TerminalRuntime::liveAgentView() const
     return m_view;
 }
 
+TerminalSession *TerminalRuntime::pendingSurface() const
+{
+    return m_pendingSurface;
+}
+
+void TerminalRuntime::setPendingSurface(TerminalSession *session)
+{
+    m_pendingSurface = session;
+}
+
 void TerminalRuntime::setHostPane(TerminalSurfaceHost *host)
 {
     m_hostPane = host;

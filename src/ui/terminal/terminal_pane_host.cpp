@@ -145,21 +145,49 @@ TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnS
                                       TerminalSurfaceServices &services, QWidget *parent)
 {
     auto *host = new TerminalPaneHost(&runtime, parent);
-    if (runtime.liveAgentView())
+    // A live child, or one already about to start, is adopted by the host once it is in a window.
+    if (runtime.liveAgentView() || runtime.pendingSurface() || runtime.isExited())
         return host;
-    if (TerminalSession *session
-        = ensurePaneSession(runtime, settings, services.ledger, services.mirror)) {
-        host->showSurface(session);
-        runtime.setHostPane(host);
-    }
+    TerminalSession *session = newPaneSession(runtime);
+    const PtyLaunch launch = paneLaunch(runtime, settings);
+    host->showSurface(session);
+    runtime.setHostPane(host);
+    runtime.setPendingSurface(session);
+    // The child starts on the next turn, so a surface dismantled in the same turn starts none.
+    QPointer<TerminalRuntime> weakRuntime(&runtime);
+    QPointer<TerminalSession> pending(session);
+    TerminalChildLedger &ledger = services.ledger;
+    DebugMirrorRecording &mirror = services.mirror;
+    QMetaObject::invokeMethod(
+        session,
+        [weakRuntime, pending, launch, &ledger, &mirror] {
+            if (!weakRuntime || !pending || weakRuntime->pendingSurface() != pending)
+                return;
+            weakRuntime->setPendingSurface(nullptr);
+            if (startPaneSession(*weakRuntime, pending, launch, ledger, mirror))
+                return;
+            // The host the session was placed in is left empty.
+            if (TerminalSurfaceHost *holder = weakRuntime->hostPane())
+                holder->releaseSurface();
+        },
+        Qt::QueuedConnection);
     return host;
 }
 
 void dismantleTerminalSurface(TerminalPaneHost &host, TerminalSurfaceServices &services)
 {
     TerminalRuntime *runtime = host.runtime();
-    const bool held = host.terminalSubview() != nullptr;
+    TerminalView *view = host.terminalSubview();
+    const bool held = view != nullptr;
     host.detach();
+    if (runtime && held && view->session() && view->session() == runtime->pendingSurface()) {
+        // Its child has not started: it never will.
+        TerminalSession *pending = runtime->pendingSurface();
+        runtime->setPendingSurface(nullptr);
+        host.releaseSurface();
+        pending->deleteLater();
+        return;
+    }
     if (!runtime || !held)
         return;
     const bool quitting = services.applicationQuitting && services.applicationQuitting();

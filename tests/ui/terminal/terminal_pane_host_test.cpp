@@ -60,9 +60,12 @@ struct PaneFixture
         if (profile != TerminalProfile::Shell)
             runtime->setExecCommand(fake.programPath(persona));
     }
+    // A host whose child, if it makes one, has had its turn to start.
     TerminalPaneHost *makeHost(QWidget *parent)
     {
-        return makeTerminalSurface(*runtime, settings, surfaces, parent);
+        TerminalPaneHost *host = makeTerminalSurface(*runtime, settings, surfaces, parent);
+        EXPECT_TRUE(TestSupport::waitUntil([this] { return !runtime->pendingSurface(); }));
+        return host;
     }
     bool screenShows(const QString &text) const
     {
@@ -252,6 +255,38 @@ TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure
     EXPECT_EQ(host->terminalSubview(), nullptr);
     EXPECT_EQ(pane.runtime->exitCode(), -2);
     EXPECT_EQ(pane.ledger.spawned(), 0);
+}
+
+TEST(TerminalPaneHostTest, ASurfaceMadeAndDismantledInOneTurnStartsNoChild)
+{
+    for (TerminalProfile profile : {TerminalProfile::Shell, TerminalProfile::Claude}) {
+        PaneFixture pane(profile);
+        std::unique_ptr<TerminalPaneHost> host(
+            makeTerminalSurface(*pane.runtime, pane.settings, pane.surfaces, nullptr));
+        // A second surface while the first is pending starts no second child either.
+        std::unique_ptr<TerminalPaneHost> second(
+            makeTerminalSurface(*pane.runtime, pane.settings, pane.surfaces, nullptr));
+        EXPECT_EQ(second->terminalSubview(), nullptr);
+        dismantleTerminalSurface(*host, pane.surfaces);
+        dismantleTerminalSurface(*second, pane.surfaces);
+        TestSupport::processEventsFor(20ms);
+        EXPECT_EQ(pane.ledger.spawned(), 0);
+        EXPECT_EQ(pane.runtime->view(), nullptr);
+        EXPECT_FALSE(pane.runtime->isExited());
+        EXPECT_EQ(pane.runtime->pendingSurface(), nullptr);
+    }
+}
+
+TEST(TerminalPaneHostTest, APaneWithoutAFolderStartsInTheHomeFolder)
+{
+    PaneFixture pane(TerminalProfile::Shell);
+    pane.settings.homeFolder.clear();
+    pane.runtime->setExecCommand(QStringLiteral("pwd"));
+    std::unique_ptr<TerminalPaneHost> host(pane.makeHost(nullptr));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
+    EXPECT_TRUE(pane.runtime->outputTail().contains(QDir::homePath()));
+    EXPECT_EQ(QDir::homePath(), TestSupport::testHome());
+    EXPECT_NE(QDir::currentPath(), QDir::homePath());
 }
 
 // Two panes of one tab side by side, each drawing its fake CLI's screen.
