@@ -91,8 +91,9 @@ TEST_P(SignInProvider, FollowsThePublishableKey)
     ASSERT_TRUE(TestSupport::runTask(context->session().start()));
     const AuthState &state = context->session().state();
     EXPECT_EQ(state.kind, GetParam().stateAfterStart);
-    if (state.kind == AuthState::Kind::SignedIn)
+    if (state.kind == AuthState::Kind::SignedIn) {
         EXPECT_EQ(state.user->id, QStringLiteral("dev-user"));
+    }
     EXPECT_EQ(context->tokenStore().serviceId(), QStringLiteral("com.tallowin.session.v1.dev"));
     EXPECT_FALSE(context->tokenStore().accessGroup());
 }

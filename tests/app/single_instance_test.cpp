@@ -130,9 +130,10 @@ TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud
     const QString list = QStringLiteral("/api/workspaces");
     ASSERT_TRUE(TestSupport::waitUntil([&] { return m_cloud->countReceived("GET", list) >= 1; }));
     for (const LocalCloud::HttpRequest &request : m_cloud->received()) {
-        if (request.path == list)
+        if (request.path == list) {
             EXPECT_EQ(request.header("authorization"),
                       "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
+        }
     }
 }
 

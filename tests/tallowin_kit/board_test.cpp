@@ -87,8 +87,9 @@ TEST_P(StatusLanes, PutACardWhereItsStatusBelongs)
             holding << it.key();
     }
     EXPECT_EQ(holding, GetParam().lane ? QStringList {*GetParam().lane} : QStringList {});
-    if (GetParam().status)
+    if (GetParam().status) {
         EXPECT_EQ(BoardLane::laneKey(*GetParam().status), GetParam().lane);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

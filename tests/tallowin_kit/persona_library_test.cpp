@@ -47,8 +47,9 @@ TEST_P(PersonaMatching, PicksThePersonaOfTheAgent)
     const auto found = PersonaMatch::persona(c.agent, c.personas);
     EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.match);
     EXPECT_EQ(PersonaMatch::avatarIndex(c.agent, c.personas).has_value(), found.has_value());
-    if (found)
+    if (found) {
         EXPECT_EQ(PersonaMatch::avatarIndex(c.agent, c.personas), found->avatar);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
