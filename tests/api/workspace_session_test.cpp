@@ -258,8 +258,9 @@ class StaleReplyTest
 TEST_P(StaleReplyTest, aReplyArrivingAfterClearNeitherShowsNorStoresAnything)
 {
     seed("Alpha");
-    if (GetParam().loadFirst)
+    if (GetParam().loadFirst) {
         ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    }
     cloud->faults().add(Fault::delayed(std::chrono::milliseconds(50)));
     auto pending = GetParam().call(run->workspaces);
     run->workspaces.clear();
