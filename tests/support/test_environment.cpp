@@ -83,6 +83,8 @@ QString testBinaryDir()
 
 QString buildTreePath(const QString &relativeToBuildRoot)
 {
+    // Asked only once the application object exists (not from a static initializer).
+    Q_ASSERT(QCoreApplication::instance());
     static const QString root = [] {
         QDir dir(QCoreApplication::applicationDirPath());
         while (!dir.exists(QStringLiteral("CMakeCache.txt")) && dir.cdUp()) { }

@@ -66,11 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LoopCase {"foreverNever", TWClipLoop::forever(), 1000, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-const QString fixtures = TestSupport::buildTreePath(QStringLiteral(UI_FIXTURES_DIR));
+QString fixtures()
+{
+    return TestSupport::buildTreePath(QStringLiteral(UI_FIXTURES_DIR));
+}
 
 TEST(GifAsset, readsEveryFramesDelayOnceAndCachesByName)
 {
-    TWGIFCache cache(fixtures);
+    TWGIFCache cache(fixtures());
     auto asset = cache.load("delays");
     ASSERT_TRUE(asset);
     // The fixture's frames carry 20, 50, 10 and 0 ms.
@@ -84,7 +87,7 @@ TEST(GifAsset, readsEveryFramesDelayOnceAndCachesByName)
 TEST(GifView, countThreeShowsEveryFrameThreeTimesThenFinishesOnce)
 {
     TestSupport::ManualClock clock;
-    TWGIFView view(TWGIFCache(fixtures).load("delays"), TWClipLoop::count(3), 2s, clock);
+    TWGIFView view(TWGIFCache(fixtures()).load("delays"), TWClipLoop::count(3), 2s, clock);
     QList<int> shown;
     QObject::connect(&view, &TWGIFView::indexChanged, &view, [&](int i) { shown << i; });
     QSignalSpy finished(&view, &TWGIFView::finished);
@@ -102,8 +105,8 @@ TEST(GifView, countThreeShowsEveryFrameThreeTimesThenFinishesOnce)
 TEST(GifView, removedDuringPlayNeverFinishes)
 {
     TestSupport::ManualClock clock;
-    auto view = std::make_unique<TWGIFView>(TWGIFCache(fixtures).load("delays"), TWClipLoop::once(),
-                                            2s, clock);
+    auto view = std::make_unique<TWGIFView>(TWGIFCache(fixtures()).load("delays"),
+                                            TWClipLoop::once(), 2s, clock);
     QSignalSpy finished(view.get(), &TWGIFView::finished);
     view->show();
     clock.advance(30ms);
@@ -117,7 +120,7 @@ TEST(GifView, reduceMotionHoldsTheMiddleFrame)
     TestSupport::ManualClock clock;
     QWidget host;
     host.setProperty("reduceMotion", true);
-    auto *view = new TWGIFView(TWGIFCache(fixtures).load("delays"), TWClipLoop::forever(), 2s,
+    auto *view = new TWGIFView(TWGIFCache(fixtures()).load("delays"), TWClipLoop::forever(), 2s,
                                clock, &host);
     QSignalSpy finished(view, &TWGIFView::finished);
     host.show();
@@ -131,7 +134,7 @@ TEST(GifView, reduceMotionHoldsTheMiddleFrame)
 
 TEST(VideoCache, firstExtensionWinsForAName)
 {
-    TWVideoCache cache(fixtures);
+    TWVideoCache cache(fixtures());
     auto asset = cache.load("short", "mp4");
     ASSERT_TRUE(asset);
     EXPECT_EQ(cache.load("short", "mov"), asset);
@@ -143,7 +146,7 @@ TEST(VideoCache, firstExtensionWinsForAName)
 TEST(VideoView, countTwoPlaysTwiceThenFinishes)
 {
     TestSupport::ManualClock clock;
-    TWVideoCache cache(fixtures);
+    TWVideoCache cache(fixtures());
     TWVideoView view(cache.load("short", "mp4"), TWClipLoop::count(2), false, 2s, clock);
     QSignalSpy finished(&view, &TWVideoView::finished);
     view.resize(64, 48);
@@ -157,7 +160,7 @@ TEST(VideoView, countTwoPlaysTwiceThenFinishes)
 TEST(VideoView, reduceMotionNeverStartsAndFinishesAfterTheHold)
 {
     TestSupport::ManualClock clock;
-    TWVideoCache cache(fixtures);
+    TWVideoCache cache(fixtures());
     QWidget host;
     host.setProperty("reduceMotion", true);
     auto *view = new TWVideoView(cache.load("short", "mp4"), TWClipLoop::forever(), true, 1500ms,

@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_session.h"
 
+#include "agents/terminal/fixed_pitch_font.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
@@ -21,8 +23,7 @@ TerminalSession::~TerminalSession() = default;
 
 QFont TerminalSession::terminalFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
+    QFont font = fixedPitchFont();
     font.setPointSize(11);
     return font;
 }

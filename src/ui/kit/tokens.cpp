@@ -1,4 +1,5 @@
 #include "ui/kit/tokens.h"
+#include "agents/terminal/fixed_pitch_font.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -52,8 +53,7 @@ QFont kitFont(const TypeToken &token)
 
 QFont kitFont(const TypeToken &token, QFont::Weight weight)
 {
-    QFont font = token.monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                                  : QApplication::font();
+    QFont font = token.monospaced ? fixedPitchFont() : QApplication::font();
     font.setPixelSize(token.size);
     font.setWeight(weight);
     return font;
