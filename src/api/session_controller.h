@@ -95,6 +95,8 @@ public:
     void setOnPurgeIdentity(Callback callback) { m_onPurgeIdentity = std::move(callback); }
     // Hands the client state to its sync at the start of a user-initiated sign-out.
     void setOnSignOutFlush(Callback callback) { m_onSignOutFlush = std::move(callback); }
+    const Callback &onPurgeIdentity() const { return m_onPurgeIdentity; }
+    const Callback &onSignOutFlush() const { return m_onSignOutFlush; }
 
     // Restores the session, starts observing the provider and settles the first state.
     QCoro::Task<> start();

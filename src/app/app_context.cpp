@@ -1,6 +1,13 @@
 #include "app_context.h"
 
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
 #include "api/clerk_sdk_auth_provider.h"
 #include "api/credentials/credential_broker.h"
 #include "api/dev_auth_provider.h"
@@ -9,7 +16,12 @@
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/delivery_receipts.h"
+#include "foundation/settings/app_preferences.h"
 #include "shell_logging.h"
+#include "usage/agent_usage_recording.h"
+#include "workspace_realtime.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -18,6 +30,8 @@
 namespace {
 
 const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
+const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
+const QString accountChangedReason = QStringLiteral("account changed");
 
 // This build has no client of the hosted sign-in service. With a publishable key configured the
 // hosted provider is still the one chosen, so such a build stays signed out instead of falling
@@ -78,8 +92,90 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.m_attention = std::make_unique<TerminalAttentionCenter>(
         [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
     c.built(QStringLiteral("TerminalAttentionCenter"));
+    c.m_preferences = std::make_unique<AppPreferences>(*c.m_defaults);
+    c.built(QStringLiteral("AppPreferences"));
 
+    c.buildTerminals();
+    c.buildRealtime();
+
+    // The identity purge; the sign-out flush waits for the client-state sync.
+    QPointer<AppContext> weak = context.get();
+    c.m_session->setOnPurgeIdentity([weak]() -> QCoro::Task<> {
+        if (weak)
+            co_await weak->purgeIdentity();
+    });
+    c.followSignInAndSelection();
     return context;
+}
+
+void AppContext::buildTerminals()
+{
+    // Subsystems not built yet leave their sinks recording nothing.
+    m_telemetry = std::make_unique<DispatchTelemetrySink>();
+    m_receipts = std::make_unique<DeliveryReceipts>();
+    m_bugReports = std::make_unique<BugReportRecording>();
+    m_debugMirror = std::make_unique<DebugMirrorRecording>();
+    m_usageRecording = std::make_unique<AgentUsageRecording>();
+    m_adapterDependencies = std::make_unique<AdapterDependencies>(AdapterDependencies::defaults());
+    m_childLedger = std::make_unique<TerminalChildLedger>();
+    m_terminals = std::make_unique<TerminalRegistry>();
+    built(QStringLiteral("TerminalRegistry"));
+    m_launchEnvironment = std::make_unique<LaunchEnvironment>(*m_clock, *m_clock, *m_telemetry);
+    built(QStringLiteral("LaunchEnvironment"));
+}
+
+void AppContext::buildRealtime()
+{
+    UserDefaults *defaults = m_defaults.get();
+    m_realtime = std::make_unique<WorkspaceRealtime>(
+        URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
+        [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock);
+    built(QStringLiteral("WorkspaceRealtime"));
+    WorkspaceRealtime *realtime = m_realtime.get();
+    m_hooks.onNetworkRestored = [realtime] { realtime->restoreAfterNetworkReturn(); };
+}
+
+void AppContext::followSignInAndSelection()
+{
+    // The realtime layer follows the selected workspace while signed in, and stops signed out.
+    const auto rebind = [this] {
+        m_realtime->bind(m_session->isSignedIn() ? selectedWorkspaceId() : std::nullopt);
+    };
+    connect(m_session.get(), &SessionController::stateChanged, this, rebind);
+    connect(m_workspace.get(), &WorkspaceSession::selectedChanged, this, rebind);
+}
+
+TerminalRuntimeServices AppContext::runtimeServices()
+{
+    return {*m_clock,       *m_clock,          *m_telemetry, *m_receipts, *m_bugReports,
+            *m_debugMirror, *m_usageRecording, {},           {}};
+}
+
+PaneSpawnSettings AppContext::paneSpawnSettings() const
+{
+    const std::optional<QString> group
+        = KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey));
+    return currentPaneSpawnSettings(*m_preferences, m_launchEnvironment->resolvedPATH(), group);
+}
+
+std::optional<QString> AppContext::managedWorkspaceDir() const
+{
+    const QString folder = m_defaults->stringValue(contextManagedWorkspaceDirKey);
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+QCoro::Task<> AppContext::purgeIdentity()
+{
+    qCInfo(lcShell) << "[identity] purging the previous account's state:" << accountChangedReason;
+    // Every workspace's, client's and agent's stored key, in every scope this build uses.
+    m_credentials->removeAll(
+        KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey)));
+    // A load still in flight for the previous account is dropped when it lands.
+    m_workspace->clear();
+    m_realtime->bind(std::nullopt);
+    m_roomOpenQuestions.clear();
+    setHydratedUserId(std::nullopt);
+    co_return;
 }
 
 void AppContext::buildSignIn()
@@ -161,4 +257,44 @@ void AppContext::requestSearchFocus()
 {
     ++m_focusSearchToken;
     Q_EMIT focusSearchTokenChanged();
+}
+
+void AppContext::setGraphRoot(std::optional<GraphRootSelection> root)
+{
+    if (m_graphRoot == root)
+        return;
+    m_graphRoot = std::move(root);
+    Q_EMIT graphRootChanged();
+}
+
+void AppContext::setCredentialProvisionError(std::optional<QString> text)
+{
+    if (m_credentialProvisionError == text)
+        return;
+    m_credentialProvisionError = std::move(text);
+    Q_EMIT credentialProvisionErrorChanged();
+}
+
+void AppContext::setHelperDeployError(std::optional<QString> text)
+{
+    if (m_helperDeployError == text)
+        return;
+    m_helperDeployError = std::move(text);
+    Q_EMIT helperDeployErrorChanged();
+}
+
+void AppContext::setRepairSkips(QMap<ClientID, QString> skips)
+{
+    if (m_repairSkips == skips)
+        return;
+    m_repairSkips = std::move(skips);
+    Q_EMIT repairSkipsChanged();
+}
+
+void AppContext::setHydratedUserId(std::optional<QString> userId)
+{
+    if (m_hydratedUserId == userId)
+        return;
+    m_hydratedUserId = std::move(userId);
+    Q_EMIT hydratedUserIdChanged();
 }

@@ -6,12 +6,14 @@
 #include "foundation/application_info.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
+#include "installers/client_id.h"
 #include "room_open_questions.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 
@@ -19,16 +21,29 @@
 #include <memory>
 #include <optional>
 
+class AgentUsageRecording;
 class APIClient;
+class AppPreferences;
+class BugReportRecording;
+class DebugMirrorRecording;
+class DeliveryReceipts;
+class DispatchTelemetrySink;
+class TerminalChildLedger;
+class TerminalRegistry;
+struct AdapterDependencies;
+struct PaneSpawnSettings;
+struct TerminalRuntimeServices;
 class AuthenticationProvider;
 class CredentialBroker;
 class HostedAuthClient;
 class KeychainTokenStore;
+class LaunchEnvironment;
 class QNetworkAccessManager;
 class SessionController;
 class StableDeviceID;
 class TerminalAttentionCenter;
 class URLSessionAPIClient;
+class WorkspaceRealtime;
 class WorkspaceSession;
 
 // The composition root's product: the one owner of the application-wide services for the whole
@@ -40,6 +55,15 @@ class AppContext final : public QObject
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
     Q_PROPERTY(int focusSearchToken READ focusSearchToken NOTIFY focusSearchTokenChanged)
 public:
+    // The object at the root of the graph view; equal when all three fields are.
+    struct GraphRootSelection
+    {
+        QString id;
+        QString title;
+        QString typeSlug;
+        bool operator==(const GraphRootSelection &) const = default;
+    };
+
     // What the composition root is given from outside: the application's configuration and
     // where its user defaults live (empty: the user's settings file).
     struct Environment
@@ -76,6 +100,30 @@ public:
     // Workspace credentials in the keyring scope this build uses.
     const CredentialBroker &credentials() const { return *m_credentials; }
     TerminalAttentionCenter &attention() { return *m_attention; }
+    const AppPreferences &preferences() const { return *m_preferences; }
+
+    // Terminal panes: the index of live consoles, the children started and what a pane's
+    // runtime reports to (sinks of subsystems not built yet record nothing).
+    TerminalRegistry &terminals() { return *m_terminals; }
+    TerminalChildLedger &childLedger() { return *m_childLedger; }
+    DebugMirrorRecording &debugMirror() { return *m_debugMirror; }
+    TerminalRuntimeServices runtimeServices();
+    // The login shell's PATH probe (started by the start-up bootstrap).
+    LaunchEnvironment &launchEnvironment() { return *m_launchEnvironment; }
+    // The settings in force now, for the next pane spawn.
+    PaneSpawnSettings paneSpawnSettings() const;
+    // The folder the workspace bootstrap manages for this workspace, when stored.
+    std::optional<QString> managedWorkspaceDir() const;
+    // What the CLI adapters take to read pane output.
+    const AdapterDependencies &adapterDependencies() const { return *m_adapterDependencies; }
+
+    // The selected workspace's wake socket and roster.
+    WorkspaceRealtime &realtime() { return *m_realtime; }
+
+    // Everything bound to the signed-in account goes: the stored workspace credentials, the
+    // workspace list and selection, the roster binding, the room questions and the hydrated
+    // user. The session awaits it at sign-out and before another user is published.
+    QCoro::Task<> purgeIdentity();
 
     // The hosted sign-in service's publishable key; none selects the development provider.
     std::optional<QString> authPublishableKey() const;
@@ -87,6 +135,7 @@ public:
     // given a copy of the selected workspace's record.
     using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
+    bool hasWorkspaceRefresh() const { return bool(m_workspaceRefresh); }
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
@@ -103,15 +152,40 @@ public:
     int focusSearchToken() const { return m_focusSearchToken; }
     void requestSearchFocus();
 
+    // View state later screens read; each setter notifies only on a change.
+    const std::optional<GraphRootSelection> &graphRoot() const { return m_graphRoot; }
+    void setGraphRoot(std::optional<GraphRootSelection> root);
+    std::optional<QString> credentialProvisionError() const { return m_credentialProvisionError; }
+    void setCredentialProvisionError(std::optional<QString> text);
+    std::optional<QString> helperDeployError() const { return m_helperDeployError; }
+    void setHelperDeployError(std::optional<QString> text);
+    // Per AI tool, why its MCP configuration was not repaired.
+    const QMap<ClientID, QString> &repairSkips() const { return m_repairSkips; }
+    void setRepairSkips(QMap<ClientID, QString> skips);
+    // The user the client state was last hydrated for; cleared by the identity purge.
+    std::optional<QString> hydratedUserId() const { return m_hydratedUserId; }
+    void setHydratedUserId(std::optional<QString> userId);
+    // The once-per-run MCP enable step of the Cursor CLI has run.
+    bool cursorMCPApprovalDone() const { return m_cursorMCPApprovalDone; }
+    void setCursorMCPApprovalDone() { m_cursorMCPApprovalDone = true; }
+
 Q_SIGNALS:
     void lastSyncedAtChanged();
     void focusSearchTokenChanged();
+    void graphRootChanged();
+    void credentialProvisionErrorChanged();
+    void helperDeployErrorChanged();
+    void repairSkipsChanged();
+    void hydratedUserIdChanged();
 
 private:
     explicit AppContext(Environment environment);
     void built(const QString &service) { m_built.append(service); }
     void buildSignIn();
     void buildCloudClient();
+    void buildTerminals();
+    void buildRealtime();
+    void followSignInAndSelection();
 
     // Declaration order is teardown order in reverse: a service goes before what it was given.
     ApplicationInfo m_info;
@@ -133,9 +207,26 @@ private:
     std::unique_ptr<WorkspaceSession> m_workspace;
     std::unique_ptr<CredentialBroker> m_credentials;
     std::unique_ptr<TerminalAttentionCenter> m_attention;
+    std::unique_ptr<AppPreferences> m_preferences;
+    std::unique_ptr<DispatchTelemetrySink> m_telemetry;
+    std::unique_ptr<DeliveryReceipts> m_receipts;
+    std::unique_ptr<BugReportRecording> m_bugReports;
+    std::unique_ptr<DebugMirrorRecording> m_debugMirror;
+    std::unique_ptr<AgentUsageRecording> m_usageRecording;
+    std::unique_ptr<AdapterDependencies> m_adapterDependencies;
+    std::unique_ptr<TerminalChildLedger> m_childLedger;
+    std::unique_ptr<TerminalRegistry> m_terminals;
+    std::unique_ptr<LaunchEnvironment> m_launchEnvironment;
+    std::unique_ptr<WorkspaceRealtime> m_realtime;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;
     QDateTime m_lastSyncedAt;
     int m_focusSearchToken = 0;
+    std::optional<GraphRootSelection> m_graphRoot;
+    std::optional<QString> m_credentialProvisionError;
+    std::optional<QString> m_helperDeployError;
+    QMap<ClientID, QString> m_repairSkips;
+    std::optional<QString> m_hydratedUserId;
+    bool m_cursorMCPApprovalDone = false;
 };

@@ -71,6 +71,8 @@ public:
     void handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict);
 
     QuitSequence &quitSequence() { return *m_quit; }
+    // What the composition gave (the composition test reads which slots are filled).
+    const DelegateServices &services() const { return m_services; }
 
 Q_SIGNALS:
     void activationPolicyChanged();

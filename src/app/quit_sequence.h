@@ -63,6 +63,7 @@ public:
     // Set right before a restart that must not ask (the factory reset).
     void setSkipQuitConfirmation(bool skip) { m_skipConfirmation = skip; }
     bool isQuitting() const { return m_quitting; }
+    const QuitCollaborators &collaborators() const { return m_collaborators; }
 
     // Runs the sequence and ends the process unless the person cancelled. Requests that arrive
     // while the alert is up or the process is already quitting are ignored.

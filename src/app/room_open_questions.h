@@ -36,6 +36,14 @@ public:
     // Request ids oldest first.
     const QStringList &answeredOrder() const { return m_answeredOrder; }
 
+    // Forgets every question and answer (the signed-in account changed).
+    void clear()
+    {
+        m_questionByRoom.clear();
+        m_answeredByRequest.clear();
+        m_answeredOrder.clear();
+    }
+
 private:
     QHash<QString, QString> m_questionByRoom;
     QHash<QString, Answered> m_answeredByRequest;

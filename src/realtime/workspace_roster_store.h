@@ -86,6 +86,7 @@ public:
     const std::optional<WorkspaceDTO> &workspaceRow() const { return m_workspaceRow; }
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
     qint64 fetchGeneration() const { return m_fetchGeneration; }
+    const RosterCollaborators &collaborators() const { return m_collaborators; }
 
     // Lookups over any roster list.
     static std::optional<DiscussionAgent> resolveAgent(const std::optional<QString> &agentId,

@@ -2,9 +2,21 @@
 
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_surface_host.h"
 #include "foundation/agent_id.h"
 
-void TerminalRegistry::prune()
+void TerminalWorkspace::terminateAll(const QString &reason)
+{
+    for (TerminalRuntime *runtime : runtimes()) {
+        if (runtime->isExited())
+            continue;
+        runtime->setTerminationCause(reason);
+        if (TerminalSession *session = runtime->view())
+            session->terminate();
+    }
+}
+
+void TerminalRegistry::prune() const
 {
     m_entries.removeIf([](const Entry &entry) { return entry.object.isNull(); });
 }
@@ -21,7 +33,7 @@ void TerminalRegistry::registerWorkspace(TerminalWorkspace *workspace)
         onChange();
 }
 
-QList<TerminalWorkspace *> TerminalRegistry::liveWorkspaces()
+QList<TerminalWorkspace *> TerminalRegistry::liveWorkspaces() const
 {
     prune();
     QList<TerminalWorkspace *> out;
@@ -30,7 +42,7 @@ QList<TerminalWorkspace *> TerminalRegistry::liveWorkspaces()
     return out;
 }
 
-QSet<QString> TerminalRegistry::liveAgentIDs()
+QSet<QString> TerminalRegistry::liveAgentIDs() const
 {
     QSet<QString> ids;
     for (TerminalWorkspace *workspace : liveWorkspaces()) {
@@ -99,6 +111,34 @@ int TerminalRegistry::clearAttention(const QString &agentId)
     for (TerminalWorkspace *workspace : liveWorkspaces())
         count += workspace->clearAttention(agentId);
     return count;
+}
+
+QStringList TerminalRegistry::liveAgentIds() const
+{
+    QStringList ids = liveAgentIDs().values();
+    ids.sort();
+    return ids;
+}
+
+void TerminalRegistry::terminateAll(const QString &reason)
+{
+    for (TerminalWorkspace *workspace : liveWorkspaces())
+        workspace->terminateAll(reason);
+}
+
+void TerminalRegistry::relayoutAgentViews()
+{
+    const QSet<QString> agents = liveAgentIDs();
+    for (TerminalWorkspace *workspace : liveWorkspaces()) {
+        for (const QString &agent : agents) {
+            for (TerminalRuntime *runtime : workspace->runtimesForAgent(agent)) {
+                if (!runtime->view() || runtime->submitInProgress())
+                    continue;
+                if (TerminalSurfaceHost *host = runtime->hostPane())
+                    host->refreshSurfaceSize();
+            }
+        }
+    }
 }
 
 std::optional<TerminalWorkspace::LaunchFailure>

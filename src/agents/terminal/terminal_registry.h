@@ -1,5 +1,7 @@
 #pragma once
 
+#include "agents/terminal/terminal_pane_registry.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -28,25 +30,31 @@ public:
     virtual std::optional<QString> focusedPaneID() const = 0;
     virtual std::optional<LaunchFailure> lastLaunchFailure() const = 0;
     virtual int clearAttention(const QString &agentId) = 0;
+    // Ends every pane that has not exited, recording `reason` as its termination cause.
+    virtual void terminateAll(const QString &reason);
 };
 
 // The index of the live consoles, held weakly, in registration order. The composition root
 // makes one and hands it out.
-class TerminalRegistry
+class TerminalRegistry : public TerminalPaneRegistry
 {
 public:
     // Called after a new console registers (the delivery service syncs presence).
     std::function<void()> onChange;
 
     void registerWorkspace(TerminalWorkspace *workspace);
-    QList<TerminalWorkspace *> liveWorkspaces();
+    QList<TerminalWorkspace *> liveWorkspaces() const;
     // Agents with a non-shell pane, as their panes name them.
-    QSet<QString> liveAgentIDs();
+    QSet<QString> liveAgentIDs() const;
     // The one runtime that hosts the agent: on screen beats detached, focus beats activity.
     TerminalRuntime *runtime(const QString &agentId);
     int interrupt(const QString &agentId);
     int clearAttention(const QString &agentId);
     std::optional<TerminalWorkspace::LaunchFailure> launchFailure(const QSet<QString> &agentIds);
+
+    QStringList liveAgentIds() const override;
+    void terminateAll(const QString &reason) override;
+    void relayoutAgentViews() override;
 
 private:
     struct Entry
@@ -54,6 +62,6 @@ private:
         QPointer<QObject> object;
         TerminalWorkspace *workspace;
     };
-    void prune();
-    QList<Entry> m_entries;
+    void prune() const;
+    mutable QList<Entry> m_entries;
 };

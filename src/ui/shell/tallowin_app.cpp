@@ -1,6 +1,8 @@
 #include "tallowin_app.h"
 
+#include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_registry.h"
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
@@ -10,11 +12,14 @@
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
 #include "app/termination_signals.h"
+#include "app/workspace_realtime.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
 #include "models/workspace_list_model.h"
 #include "tray_icon.h"
+#include "ui/terminal/standalone_terminal_view.h"
+#include "ui/terminal/terminal_pane_host.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -34,11 +39,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The windows' shared kit instances, over the services they take.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
+    TerminalRegistry &terminals = m_context->terminals();
     QuitCollaborators quit;
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
+    quit.terminateAllPanes
+        = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
     quit.terminate
         = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     DelegateServices services;
+    services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
+    WorkspaceRealtime &realtime = m_context->realtime();
+    services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
     m_delegate = new AppShellDelegate(
         std::move(services), m_context->shellHooks(), m_context->notificationHub(),
         m_context->defaults(), m_context->clock(), m_context->sleeper(), std::move(quit), this);
@@ -69,22 +80,48 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 
     m_context->notificationHub().observe(ShellNotification::openDashboard, this,
                                          [this](const QVariant &) { openDashboard(); });
+    composeTerminals();
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
+}
+
+void TallowinApp::composeTerminals()
+{
+    AppContext &context = *m_context;
+    QuitSequence &quit = m_delegate->quitSequence();
+    m_surfaceServices.reset(new TerminalSurfaceServices {
+        context.childLedger(), context.debugMirror(), [&quit] { return quit.isQuitting(); }});
+    TerminalSurfaceServices &surfaces = *m_surfaceServices;
+    m_consoleFactory = [&context, &surfaces](const TerminalLaunchRequest &request,
+                                             QWidget *parent) -> QWidget * {
+        StandaloneTerminalServices services {context.terminals(), context.runtimeServices(),
+                                             surfaces,
+                                             [&context] { return context.paneSpawnSettings(); },
+                                             [&context] { return context.managedWorkspaceDir(); }};
+        return new StandaloneTerminalView(request, std::move(services), parent);
+    };
+}
+
+void TallowinApp::lastWindowClosed()
+{
+    // Without a tray nothing would be left to bring a window back: closing the last window quits.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        m_delegate->quitSequence().requestQuit();
 }
 
 TallowinApp::~TallowinApp()
 {
-    // The windows and the delegate refer to the context's services: end them first.
-    delete m_delegate;
-    delete m_tray;
-    delete m_dashboard;
-    delete m_workspaceList;
-    delete m_bootstrap;
-    // Each console removes itself from the map as it goes.
+    // The windows and the delegate refer to the context's services: end them first. A console's
+    // panes ask the delegate's quit sequence whether the application quits, so consoles go first.
     const auto consoles = m_consoles.values();
     for (const auto &console : consoles)
-        delete console;
+        delete console; // each removes itself from the map as it goes
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
+    delete m_dashboard;
+    delete m_delegate;
+    delete m_tray;
+    delete m_workspaceList;
+    delete m_bootstrap;
 }
 
 void TallowinApp::launch()

@@ -20,6 +20,7 @@ class AppShellDelegate;
 class HelpWindow;
 class SingleInstance;
 class StartupBootstrap;
+struct TerminalSurfaceServices;
 class TerminationSignals;
 class TrayIcon;
 class WorkspaceListModel;
@@ -59,6 +60,7 @@ public:
     {
         m_consoleFactory = std::move(factory);
     }
+    const ConsoleWindow::ViewFactory &consoleViewFactory() const { return m_consoleFactory; }
 
     // Runs the start-up bootstrap (a call while a run is in flight joins it).
     QCoro::Task<> bootstrap();
@@ -72,6 +74,8 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    void composeTerminals();
+    void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;
     std::unique_ptr<UIContext> m_ui;
@@ -84,6 +88,7 @@ private:
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     ConsoleWindow::ViewFactory m_consoleFactory;
+    std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;

@@ -1,0 +1,63 @@
+#include "workspace_realtime.h"
+
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "api/api_client.h"
+#include "api/token_providing.h"
+#include "realtime/workspace_roster_store.h"
+#include "shell_logging.h"
+
+WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
+                                     std::function<bool()> wakeEnabled,
+                                     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_baseURL(std::move(baseURL))
+    , m_api(api)
+    , m_tokens(tokens)
+    , m_wakeEnabled(std::move(wakeEnabled))
+    , m_sleeper(sleeper)
+    , m_clock(clock)
+    , m_wakeRegistry(std::make_unique<AgentWakeRegistry>())
+    , m_busyRegistry(std::make_unique<AgentBusyRegistry>())
+{
+    RosterCollaborators collaborators;
+    collaborators.wakeRegistry = m_wakeRegistry.get();
+    collaborators.busyRegistry = m_busyRegistry.get();
+    m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
+}
+
+WorkspaceRealtime::~WorkspaceRealtime()
+{
+    // The socket closes before the registries it may wake go.
+    m_wakeClient.reset();
+    m_roster.reset();
+}
+
+void WorkspaceRealtime::bind(std::optional<QString> workspaceId)
+{
+    if (workspaceId == m_workspaceId)
+        return;
+    m_workspaceId = workspaceId;
+    m_wakeClient.reset();
+    m_roster->start(workspaceId, m_api);
+    if (!workspaceId)
+        return;
+    qCInfo(lcShell) << "[realtime] binding workspace" << *workspaceId;
+    m_wakeClient = std::make_unique<RealtimeWakeClient>(
+        m_baseURL, *workspaceId, m_tokens, m_wakeEnabled, [this] { m_center.wakeAll(); }, m_sleeper,
+        m_clock, &m_lastStatus);
+    m_wakeClient->start();
+}
+
+void WorkspaceRealtime::refreshRoster()
+{
+    m_roster->refresh(true);
+}
+
+void WorkspaceRealtime::restoreAfterNetworkReturn()
+{
+    if (m_wakeClient)
+        m_wakeClient->restart();
+    m_center.wakeAll();
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "realtime/realtime_wake_center.h"
+#include "realtime/realtime_wake_client.h"
+#include "tallowin_kit/clock.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentBusyRegistry;
+class AgentWakeRegistry;
+class APIClient;
+class TokenProviding;
+class WorkspaceRosterStore;
+
+// The realtime layer of the selected workspace: one wake socket fanned out through the wake
+// centre, and the shared roster store settling the wake and busy registries. `bind` replaces
+// both for another workspace, or stops them for none (signed out). Main thread.
+class WorkspaceRealtime final : public QObject
+{
+    Q_OBJECT
+public:
+    WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
+                      std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
+                      TallowinKit::Clock &clock, QObject *parent = nullptr);
+    ~WorkspaceRealtime() override;
+
+    // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The
+    // same workspace again keeps what runs.
+    void bind(std::optional<QString> workspaceId);
+    const std::optional<QString> &workspaceId() const { return m_workspaceId; }
+
+    // Re-reads the roster with the coordinator forced (after a wake or a network return).
+    void refreshRoster();
+    // The network came back: a running wake socket reconnects at once, every subscriber pulls.
+    void restoreAfterNetworkReturn();
+
+    RealtimeWakeCenter &wakeCenter() { return m_center; }
+    AgentWakeRegistry &wakeRegistry() { return *m_wakeRegistry; }
+    AgentBusyRegistry &busyRegistry() { return *m_busyRegistry; }
+    WorkspaceRosterStore &roster() { return *m_roster; }
+    RealtimeWakeClient *wakeClient() const { return m_wakeClient.get(); }
+    const RealtimeWakeClient::LastStatus &lastWakeStatus() const { return m_lastStatus; }
+
+private:
+    const QUrl m_baseURL;
+    APIClient &m_api;
+    TokenProviding &m_tokens;
+    const std::function<bool()> m_wakeEnabled;
+    TallowinKit::Sleeper &m_sleeper;
+    TallowinKit::Clock &m_clock;
+    RealtimeWakeCenter m_center;
+    RealtimeWakeClient::LastStatus m_lastStatus;
+    std::unique_ptr<AgentWakeRegistry> m_wakeRegistry;
+    std::unique_ptr<AgentBusyRegistry> m_busyRegistry;
+    std::unique_ptr<WorkspaceRosterStore> m_roster;
+    std::optional<QString> m_workspaceId;
+    std::unique_ptr<RealtimeWakeClient> m_wakeClient;
+};

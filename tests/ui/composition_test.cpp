@@ -1,0 +1,410 @@
+// The program's own composition, not doubles: which collaborator slots the composition root and
+// the shell fill, the console's live shell pane, the realtime layer following the selected
+// workspace, the identity purge, and the quit ending every pane.
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/terminal/cursor_usage_parsing.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/ollama_egress_parsing.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_workspace_model.h"
+#include "api/credentials/credential_broker.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/app_shell_delegate.h"
+#include "app/workspace_realtime.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/delivery_receipts.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "realtime/workspace_roster_store.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/shell/console_window.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/terminal/standalone_terminal_view.h"
+#include "usage/agent_usage_recording.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSet>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace composition_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+// Every collaborator slot of the composition, and whether the program fills it.
+using SlotProbe = std::function<bool(TallowinApp &)>;
+
+template<typename Base, typename Instance> bool isOwnImplementation(const Instance &instance)
+{
+    return typeid(instance) != typeid(Base);
+}
+
+const QHash<QString, SlotProbe> &slotProbes()
+{
+    static const QHash<QString, SlotProbe> probes {
+        // The delegate's workspace-independent services.
+        {"delegate.startCrashSentinel",
+         [](TallowinApp &a) { return bool(a.delegate().services().startCrashSentinel); }},
+        {"delegate.startPlatformStatus",
+         [](TallowinApp &a) { return bool(a.delegate().services().startPlatformStatus); }},
+        {"delegate.startUpdater",
+         [](TallowinApp &a) { return bool(a.delegate().services().startUpdater); }},
+        {"delegate.shiftWorkingForSleep",
+         [](TallowinApp &a) { return bool(a.delegate().services().shiftWorkingForSleep); }},
+        {"delegate.relayoutAgentTerminals",
+         [](TallowinApp &a) { return bool(a.delegate().services().relayoutAgentTerminals); }},
+        {"delegate.refreshRoster",
+         [](TallowinApp &a) { return bool(a.delegate().services().refreshRoster); }},
+        {"delegate.refreshPlatformStatus",
+         [](TallowinApp &a) { return bool(a.delegate().services().refreshPlatformStatus); }},
+        {"delegate.recordPathVerdict",
+         [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
+        {"delegate.handleAuthRedirect",
+         [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
+        // The quit sequence.
+        {"quit.workingAgentIds",
+         [](TallowinApp &a) {
+             return bool(a.delegate().quitSequence().collaborators().workingAgentIds);
+         }},
+        {"quit.confirm",
+         [](TallowinApp &a) { return bool(a.delegate().quitSequence().collaborators().confirm); }},
+        {"quit.terminateAllPanes",
+         [](TallowinApp &a) {
+             return bool(a.delegate().quitSequence().collaborators().terminateAllPanes);
+         }},
+        {"quit.markCleanExit",
+         [](TallowinApp &a) {
+             return bool(a.delegate().quitSequence().collaborators().markCleanExit);
+         }},
+        {"quit.stopLocalServers",
+         [](TallowinApp &a) {
+             return bool(a.delegate().quitSequence().collaborators().stopLocalServers);
+         }},
+        {"quit.terminate",
+         [](TallowinApp &a) {
+             return bool(a.delegate().quitSequence().collaborators().terminate);
+         }},
+        // The shell hooks.
+        {"hooks.onTerminate",
+         [](TallowinApp &a) { return bool(a.context().shellHooks().onTerminate); }},
+        {"hooks.onWake", [](TallowinApp &a) { return bool(a.context().shellHooks().onWake); }},
+        {"hooks.onNetworkRestored",
+         [](TallowinApp &a) { return bool(a.context().shellHooks().onNetworkRestored); }},
+        {"hooks.onAgentsRemoved",
+         [](TallowinApp &a) { return bool(a.context().shellHooks().onAgentsRemoved); }},
+        // The session controller's hooks.
+        {"session.onPurgeIdentity",
+         [](TallowinApp &a) { return bool(a.context().session().onPurgeIdentity()); }},
+        {"session.onSignOutFlush",
+         [](TallowinApp &a) { return bool(a.context().session().onSignOutFlush()); }},
+        // The per-workspace refresh (the workspace bootstrap).
+        {"context.workspaceRefresh",
+         [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
+        // The console.
+        {"shell.consoleViewFactory", [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
+        // The adapters' output-consumer parsers.
+        {"adapters.cursorUsageParser",
+         [](TallowinApp &a) {
+             const auto parser = a.context().adapterDependencies().makeCursorUsageParser();
+             return parser && isOwnImplementation<CursorUsageParsing>(*parser);
+         }},
+        {"adapters.ollamaEgressParser",
+         [](TallowinApp &a) {
+             const auto parser = a.context().adapterDependencies().makeOllamaEgressParser();
+             return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
+         }},
+        // The roster's collaborators.
+        {"roster.wakeRegistry",
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
+         }},
+        {"roster.busyRegistry",
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
+         }},
+        {"roster.roomOverrides",
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
+         }},
+        {"roster.managedCoordinatorName",
+         [](TallowinApp &a) {
+             return a.context().realtime().roster().collaborators().managedCoordinatorName
+                 != nullptr;
+         }},
+        {"roster.localPresence",
+         [](TallowinApp &a) {
+             return bool(a.context().realtime().roster().collaborators().localPresence);
+         }},
+        {"roster.isProviderKind",
+         [](TallowinApp &a) {
+             return bool(a.context().realtime().roster().collaborators().isProviderKind);
+         }},
+        // What a pane's runtime reports to.
+        {"runtime.telemetry",
+         [](TallowinApp &a) {
+             return isOwnImplementation<DispatchTelemetrySink>(
+                 a.context().runtimeServices().telemetry);
+         }},
+        {"runtime.receipts",
+         [](TallowinApp &a) {
+             return isOwnImplementation<DeliveryReceipts>(a.context().runtimeServices().receipts);
+         }},
+        {"runtime.bugReports",
+         [](TallowinApp &a) {
+             return isOwnImplementation<BugReportRecording>(
+                 a.context().runtimeServices().bugReports);
+         }},
+        {"runtime.mirror",
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugMirrorRecording>(a.context().runtimeServices().mirror);
+         }},
+        {"runtime.usage",
+         [](TallowinApp &a) {
+             return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
+         }},
+    };
+    return probes;
+}
+
+// The slots the program fills today.
+const QStringList filledSlots {
+    "delegate.relayoutAgentTerminals",
+    "delegate.refreshRoster",
+    "quit.confirm",
+    "quit.terminateAllPanes",
+    "quit.terminate",
+    "hooks.onNetworkRestored",
+    "session.onPurgeIdentity",
+    "shell.consoleViewFactory",
+    "roster.wakeRegistry",
+    "roster.busyRegistry",
+};
+
+// Slots whose implementation a later piece of work builds. Filling one fails the test until
+// its name moves from here to the list above.
+const QStringList notYetBuilt {
+    "delegate.startCrashSentinel", // crash sentinel
+    "delegate.startPlatformStatus", // platform status store
+    "delegate.startUpdater", // update checker
+    "delegate.shiftWorkingForSleep", // agent working registry
+    "delegate.refreshPlatformStatus", // platform status store
+    "delegate.recordPathVerdict", // network health store
+    "delegate.handleAuthRedirect", // hosted sign-in client
+    "quit.workingAgentIds", // agent working registry
+    "quit.markCleanExit", // crash sentinel
+    "quit.stopLocalServers", // debug mirror, relay and artifact intake
+    "hooks.onTerminate", // delivery service (workspace bootstrap)
+    "hooks.onWake", // delivery service (workspace bootstrap)
+    "hooks.onAgentsRemoved", // stranded-agent retirement
+    "session.onSignOutFlush", // client-state sync
+    "context.workspaceRefresh", // per-workspace bootstrap
+    "adapters.cursorUsageParser", // Cursor status-line parser
+    "adapters.ollamaEgressParser", // local-model sentinel parser
+    "roster.roomOverrides", // room coordinator overrides
+    "roster.managedCoordinatorName", // managed coordinator naming
+    "roster.localPresence", // host presence
+    "roster.isProviderKind", // inference providers
+    "runtime.telemetry", // dispatch telemetry
+    "runtime.receipts", // delivery receipts
+    "runtime.bugReports", // bug reports
+    "runtime.mirror", // debug mirror
+    "runtime.usage", // usage meter
+};
+
+class Composition : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        const QString dev = LocalCloudServer::developmentUser.id;
+        harbour = cloud->state()
+                      .createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev)
+                      .id;
+        quay = cloud->state()
+                   .createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), dev)
+                   .id;
+    }
+
+    std::unique_ptr<TallowinApp> makeApp()
+    {
+        QHash<QString, QString> keys {
+            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
+        AppContext::Environment environment {
+            ApplicationInfo(QString(),
+                            [keys](const QString &name) -> std::optional<QString> {
+                                if (!keys.contains(name))
+                                    return std::nullopt;
+                                return keys.value(name);
+                            }),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+        return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                             nullptr, QStringList {QStringLiteral("tallowin")});
+    }
+
+    // The application with its dashboard up and its first start-up run finished.
+    std::unique_ptr<TallowinApp> startApp()
+    {
+        auto app = makeApp();
+        int finished = 0;
+        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                         [&finished] { ++finished; });
+        app->openDashboard();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        return app;
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString harbour;
+    QString quay;
+};
+
+TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
+{
+    auto app = makeApp();
+    const QSet<QString> listed = QSet<QString>(filledSlots.cbegin(), filledSlots.cend())
+        + QSet<QString>(notYetBuilt.cbegin(), notYetBuilt.cend());
+    EXPECT_EQ(listed.size(), filledSlots.size() + notYetBuilt.size()) << "a slot is listed twice";
+    for (auto it = slotProbes().cbegin(); it != slotProbes().cend(); ++it)
+        EXPECT_TRUE(listed.contains(it.key())) << "unlisted slot " << it.key().toStdString();
+    for (const QString &slot : filledSlots) {
+        ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
+        EXPECT_TRUE(slotProbes().value(slot)(*app)) << "empty again: " << slot.toStdString();
+    }
+    for (const QString &slot : notYetBuilt) {
+        ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
+        EXPECT_FALSE(slotProbes().value(slot)(*app))
+            << "now filled: move " << slot.toStdString() << " to the filled slots";
+    }
+}
+
+// The console window's shell pane: its runtime once the child runs.
+TerminalRuntime *liveShellPane(ConsoleWindow &window)
+{
+    auto *view = window.findChild<StandaloneTerminalView *>();
+    if (!view)
+        return nullptr;
+    TerminalRuntime *shell = nullptr;
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const auto runtimes = view->model().runtimes();
+        shell = runtimes.isEmpty() ? nullptr : runtimes.first();
+        return shell && shell->view() && shell->view()->isRunning();
+    }));
+    return shell;
+}
+
+bool screenShows(TerminalRuntime &runtime, const QString &text)
+{
+    return runtime.view() && runtime.view()->visibleRows().join('\n').contains(text);
+}
+
+TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)
+{
+    auto app = startApp();
+    ConsoleWindow *console = app->openConsole();
+    ASSERT_NE(console, nullptr);
+    TerminalRuntime *shell = liveShellPane(*console);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->profile(), TerminalProfile::Shell);
+    EXPECT_EQ(app->context().terminals().liveWorkspaces().size(), 1);
+
+    shell->sendLine(QStringLiteral("echo composed-$((6*7))"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenShows(*shell, "composed-42"); }));
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(200ms);
+        EXPECT_TRUE(console->grab().save(QDir(dir).filePath(QStringLiteral("console-shell.png"))));
+        EXPECT_TRUE(app->dashboardIfOpen()->grab().save(
+            QDir(dir).filePath(QStringLiteral("dashboard-workspaces.png"))));
+    }
+
+    // Quitting ends every pane with the sweep's cause.
+    app->delegate().quitSequence().setSkipQuitConfirmation(true);
+    app->delegate().quitSequence().requestQuit();
+    EXPECT_EQ(shell->terminationCause(), QuitSequence::sweepReason);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return shell->isExited(); }));
+}
+
+TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)
+{
+    auto app = startApp();
+    WorkspaceRealtime &realtime = app->context().realtime();
+    WorkspaceSession &workspaces = app->context().workspace();
+    ASSERT_TRUE(workspaces.selected());
+    EXPECT_EQ(realtime.workspaceId(), harbour);
+    ASSERT_NE(realtime.wakeClient(), nullptr);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.wakeClient()->status().connected; }));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.roster().hasLoaded(); }));
+    EXPECT_EQ(realtime.roster().workspaceId(), harbour);
+
+    // A wake frame reaches every subscriber of the wake centre.
+    int wakes = 0;
+    realtime.wakeCenter().subscribe([&wakes] { ++wakes; });
+    cloud->state().area<LocalCloud::EventLog>().injectAsAgent(cloud->state(), harbour, "codex",
+                                                              "agent.message", "m");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return wakes > 0; }));
+
+    workspaces.select(workspaces.workspaces().at(1));
+    EXPECT_EQ(realtime.workspaceId(), quay);
+    EXPECT_EQ(realtime.roster().workspaceId(), quay);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.wakeClient()->status().connected; }));
+
+    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    EXPECT_EQ(realtime.wakeClient(), nullptr);
+    EXPECT_EQ(realtime.roster().workspaceId(), std::nullopt);
+}
+
+TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
+{
+    auto app = startApp();
+    AppContext &context = app->context();
+    ASSERT_EQ(context.workspace().workspaces().size(), 2);
+    WorkspaceCredential credential;
+    credential.apiKey = QStringLiteral("twk_secret");
+    credential.apiUrl = QStringLiteral("https://api.example.com");
+    credential.workspaceId = harbour;
+    credential.client = QStringLiteral("claude");
+    credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
+    const QString account = CredentialBroker::account(harbour, QStringLiteral("claude"));
+    ASSERT_FALSE(context.credentials().store(credential, account).has_value());
+    ASSERT_TRUE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
+    context.setHydratedUserId(QStringLiteral("dev-user"));
+
+    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    EXPECT_TRUE(context.workspace().workspaces().isEmpty());
+    EXPECT_FALSE(context.workspace().selected());
+    EXPECT_FALSE(context.defaults().contains(WorkspaceSession::selectedWorkspaceIdKey));
+    EXPECT_FALSE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
+    EXPECT_EQ(context.hydratedUserId(), std::nullopt);
+}
+
+TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    auto app = startApp();
+    app->delegate().quitSequence().setSkipQuitConfirmation(true);
+    app->dashboardIfOpen()->close();
+    // Qt reports the last window closed only from its running event loop; say it here.
+    Q_EMIT qApp->lastWindowClosed();
+    EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+}
+
+} // namespace
+
+} // namespace composition_test
