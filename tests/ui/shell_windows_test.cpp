@@ -274,6 +274,16 @@ TEST(TrayIconTest, WarnsWhileAnAgentNeedsThePerson)
                      QStringLiteral("Tallowin — an agent needs you"), QStringLiteral("Tallowin")}));
 }
 
+TEST(TrayIconTest, TheWarningIsTheKitsWarningSymbol)
+{
+    TrayIcon tray;
+    tray.setPendingCount(1);
+    const QImage shown = tray.icon().pixmap(64).toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+              TrayIcon::warningSymbol().toImage().convertToFormat(QImage::Format_ARGB32));
+}
+
 TEST(TrayIconTest, FollowsTheAttentionCentre)
 {
     auto app = makeApp();

@@ -1,7 +1,7 @@
 #include "tray_icon.h"
 
-#include <QApplication>
-#include <QStyle>
+#include "ui/kit/icons.h"
+#include "ui/kit/tokens.h"
 
 TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
@@ -28,6 +28,12 @@ void TrayIcon::setPendingCount(int count)
     refreshIcon();
 }
 
+QPixmap TrayIcon::warningSymbol()
+{
+    return kitIconPixmap(QStringLiteral("exclamationmark.triangle"), 64,
+                         Tokens::warning.resolve(ColorScheme::Light));
+}
+
 QString TrayIcon::accessibleLabel() const
 {
     return m_warning ? QStringLiteral("Tallowin — an agent needs you") : QStringLiteral("Tallowin");
@@ -35,7 +41,7 @@ QString TrayIcon::accessibleLabel() const
 
 void TrayIcon::refreshIcon()
 {
-    m_icon.setIcon(m_warning ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+    m_icon.setIcon(m_warning ? QIcon(warningSymbol())
                              : QIcon(QStringLiteral(":/shell/MenuBarIcon.svg")));
     m_icon.setToolTip(accessibleLabel());
 }

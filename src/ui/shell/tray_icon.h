@@ -17,6 +17,9 @@ public:
     QString accessibleLabel() const;
 
     QMenu &menu() { return m_menu; }
+    QIcon icon() const { return m_icon.icon(); }
+    // The kit's warning symbol in its warning colour.
+    static QPixmap warningSymbol();
     void show() { m_icon.show(); }
 
 Q_SIGNALS:
