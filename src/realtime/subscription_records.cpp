@@ -6,7 +6,7 @@ std::optional<SubscriptionPage> SubscriptionPage::fromJson(const QJsonValue &val
     SubscriptionPage page {reader.required<QString>(QLatin1String("subscriber")),
                            reader.required<QString>(QLatin1String("topic")),
                            reader.required<qint64>(QLatin1String("cursor")),
-                           reader.required<QList<QJsonObject>>(QLatin1String("events")),
+                           reader.required<QList<SubscriptionEvent>>(QLatin1String("events")),
                            reader.required<qint64>(QLatin1String("next_cursor"))};
     return reader.finish(std::move(page));
 }

@@ -3,6 +3,7 @@
 #include "api/api_envelope.h"
 #include "discussion/artifact_ref.h"
 #include "foundation/json_decoding.h"
+#include "tallowin_kit/wire_records.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -10,10 +11,11 @@
 
 #include <optional>
 
-// One event of the workspace log as a subscription page carries it.
-using SubscriptionEvent = QJsonObject;
+// One event of the workspace log as a subscription page carries it, decoded strictly.
+using SubscriptionEvent = TallowinKit::CoordinationEvent;
 
-// A page of events beyond a subscriber's committed cursor. Every member is required.
+// A page of events beyond a subscriber's committed cursor. Every member is required, and an
+// event that does not decode fails the whole page.
 struct SubscriptionPage
 {
     QString subscriber;

@@ -86,7 +86,7 @@ TEST_F(SubscriptionClientTest, PagesCommitAndContinueAfterARestartWithoutReplay)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->cursor, 4);
     ASSERT_EQ(second->events.size(), 1);
-    EXPECT_EQ(second->events.first().value("seq").toInteger(), 5);
+    EXPECT_EQ(second->events.first().seq, 5);
     EXPECT_EQ(second->nextCursor, 5);
 }
 
@@ -140,6 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                         false},
         PageDecodeCase {"EventNotAnObject",
                         R"({"subscriber":"s","topic":"","cursor":7,"events":[1],"next_cursor":7})",
+                        false},
+        PageDecodeCase {"CompleteEvent",
+                        R"({"subscriber":"s","topic":"","cursor":7,"next_cursor":8,"events":[)"
+                        R"({"id":"e1","topic":"t","type":"m","source":"codex","seq":8,)"
+                        R"("created_at":"2026-01-02T03:04:05.000Z"}]})",
+                        true},
+        PageDecodeCase {"EventWithoutItsSeq",
+                        R"({"subscriber":"s","topic":"","cursor":7,"next_cursor":8,"events":[)"
+                        R"({"id":"e1","topic":"t","type":"m","source":"codex",)"
+                        R"("created_at":"2026-01-02T03:04:05.000Z"}]})",
+                        false},
+        PageDecodeCase {"EventWithANullType",
+                        R"({"subscriber":"s","topic":"","cursor":7,"next_cursor":8,"events":[)"
+                        R"({"id":"e1","topic":"t","type":null,"source":"codex","seq":8,)"
+                        R"("created_at":"2026-01-02T03:04:05.000Z"}]})",
                         false}),
     [](const testing::TestParamInfo<PageDecodeCase> &info) { return info.param.name; });
 
