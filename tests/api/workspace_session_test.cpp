@@ -10,6 +10,8 @@
 #include "test_environment.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
@@ -295,6 +297,22 @@ TEST_F(WorkspaceSessionTest, aDotOnlyIdFailsBeforeAnyRequest)
     EXPECT_FALSE(*runTask(run->workspaces.restore(dots)));
     EXPECT_FALSE(*runTask(run->workspaces.rename(dots, "x")));
     EXPECT_EQ(cloud->received().size(), before);
+}
+
+TEST_F(WorkspaceSessionTest, thePersonsOwnMessagesCarryTheSignedInDevelopmentUser)
+{
+    const QString ws = seed("Alpha").id;
+    const APIRequest post
+        = APIRequest::withJson(HTTPMethod::Post, "/api/workspaces/" + ws + "/events",
+                               {{"topic", "human.message"},
+                                {"type", "message"},
+                                {"payload", QJsonObject {{"text", "hi"}}}});
+    const APIResult<QByteArray> reply = *runTask(run->client.send(post));
+    ASSERT_TRUE(reply);
+    const QJsonObject event = QJsonDocument::fromJson(*reply).object().value("data").toObject();
+    ASSERT_TRUE(run->session.state().user);
+    EXPECT_EQ(event.value("actor_id").toString(), run->session.state().user->id);
+    EXPECT_EQ(event.value("actor_id").toString(), DevAuthProvider::developmentUserId);
 }
 
 TEST_F(WorkspaceSessionTest, idsArePercentEncodedInPaths)

@@ -41,7 +41,7 @@ protected:
     {
         return cloud->state()
             .area<TaskBoard>()
-            .create(cloud->state(), workspaceId, title, {}, "user_dev")
+            .create(cloud->state(), workspaceId, title, {}, LocalCloudServer::developmentUser.id)
             .value("id")
             .toString();
     }

@@ -23,7 +23,7 @@ class LocalCloudServer : public QObject
     Q_OBJECT
 public:
     static inline const QString developmentToken = QStringLiteral("tmp-grantab");
-    static inline const User developmentUser {QStringLiteral("user_dev"),
+    static inline const User developmentUser {QStringLiteral("dev-user"),
                                               QStringLiteral("dev@tallowin.local")};
 
     // `clock` (the server's timestamps) must outlive the server; none means the system clock.
