@@ -41,7 +41,9 @@ bool writeBytes(const QString &path, const QByteArray &bytes, Privacy privacy)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a short write (a full disk, a file-size limit) shows in write()'s count
+    // instead of being lost in the buffer's flush at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qCWarning(lcDesktop) << "cannot write" << path << file.errorString();
         return false;
     }

@@ -5,6 +5,10 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -144,14 +148,23 @@ TEST(SnapshotWriteTest, AFailedWriteLeavesThePreviousFile)
         SnapshotFile::write(path, 1, QStringLiteral("entries"),
                             QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("kept")},
                                                      {QStringLiteral("count"), 1}}}));
-    // The folder can no longer take a new file, so the temporary file cannot be made.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFile(dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_FALSE(SnapshotFile::write(path, 1, QStringLiteral("entries"), QJsonArray {}));
-    QFile::setPermissions(dir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A file-size limit binds every user, root included: the new file cannot be written whole.
+    QJsonArray larger;
+    for (int i = 0; i < 64; ++i)
+        larger.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("entry-%1").arg(i)}});
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit tight = old;
+    tight.rlim_cur = 256;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const bool written = SnapshotFile::write(path, 1, QStringLiteral("entries"), larger);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
     EXPECT_EQ(readIds(path), QStringList {QStringLiteral("kept")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("state.json")})
+        << "no temporary file is left behind";
 }
 
 } // namespace
