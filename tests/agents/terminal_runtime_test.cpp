@@ -169,6 +169,13 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
         << pane.session->visibleRows().join('\n').toStdString();
     pane.runFor(8s); // the rest of the submit ladder
     EXPECT_EQ(pane.submits(), QStringList {body});
+    // The ladder stops once the submission is seen: no further Enter follows it.
+    bool submitted = false;
+    for (const FakeCliFolder::LogEntry &entry : fake.log(c.persona)) {
+        submitted = submitted || entry.kind == "submit";
+        EXPECT_FALSE(submitted && entry.kind == "empty-enter") << "an Enter after the submission";
+    }
+    EXPECT_TRUE(submitted);
     EXPECT_EQ(pane.ready, QStringList {c.agentId});
     EXPECT_EQ(
         pane.telemetry.phases("d1"),

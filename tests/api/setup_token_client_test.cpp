@@ -1,3 +1,4 @@
+#include "api/credentials/provider_key_store.h"
 #include "api/dev_auth_provider.h"
 #include "api/setup_token_client.h"
 #include "api/url_session_api_client.h"
@@ -6,6 +7,7 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTcpServer>
@@ -226,6 +228,65 @@ TEST_F(SetupTokenClientTest, verifyAndRevokeSendTheKeyAsHeaderToTheCredentialsHo
     EXPECT_EQ(refused.error(),
               APIError::server("credential_revoke_failed", "Could not retire legacy credential.",
                                "migration"));
+}
+
+// Every line any category writes while the calls run, debug lines included.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        s_lines.clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context,
+                                               const QString &message) {
+            s_lines << QString::fromUtf8(context.category ? context.category : "") + u' ' + message;
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    const QStringList &lines() const { return s_lines; }
+
+private:
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(SetupTokenClientTest, noTokenOrKeyIsEverLogged)
+{
+    LogCapture capture;
+    // The session token on every request, a provisioned workspace key, and a provider key.
+    ASSERT_EQ(*runTask(setup->provisionIfNeeded(workspaceId, ClientID::Codex, broker)),
+              std::nullopt);
+    const WorkspaceCredential credential = *stored(workspaceId + ":codex");
+    EXPECT_EQ(*runTask(setup->verifyKey(credential, workspaceId)), 200);
+    cloud->faults().add(Fault::status(401, "expired", "Expired."));
+    EXPECT_FALSE(*runTask(client->getData("/api/workspaces")));
+    KeychainProviderKeyStore providers(std::nullopt, "com.tallowin.test.providers." + schema,
+                                       Keyring(schema));
+    const QString providerKey = QStringLiteral("sk-provider-0123456789abcdef");
+    ASSERT_EQ(providers.setKey(providerKey, QStringLiteral("openai")), std::nullopt);
+    EXPECT_EQ(providers.key(QStringLiteral("openai")), providerKey);
+    providers.removeAll();
+
+    // A stored record that no longer decodes is reported, never shown.
+    const QString brokenKey = QStringLiteral("twk_undecodable_0123456789");
+    const KeychainStore::Query broken = broker.keychain().baseQuery(workspaceId + ":broken");
+    ASSERT_EQ(Keyring(schema).add(broken.service, broken.account, QStringLiteral("broken"),
+                                  R"({"apiKey":")" + brokenKey.toUtf8() + R"("})"),
+              KeyringStatus::success);
+    EXPECT_TRUE(std::holds_alternative<CredentialDecodeError>(broker.load(broken.account)));
+
+    ASSERT_FALSE(credential.apiKey.isEmpty());
+    ASSERT_FALSE(capture.lines().isEmpty()) << "nothing was logged to check";
+    for (const QString &line : capture.lines()) {
+        for (const QString &secret :
+             {LocalCloudServer::developmentToken, credential.apiKey, providerKey, brokenKey})
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
 }
 
 TEST_F(SetupTokenClientTest, aSchemelessApiUrlIsCalledOverHttpsByVerifyAndRevokeAlike)

@@ -38,33 +38,39 @@ TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
         "did not finish within 50 ms");
 }
 
-// Two tests write the same key; each must start from nothing and nothing may reach the real home.
-class IsolationTest : public testing::TestWithParam<int>
-{
-};
-
-TEST_P(IsolationTest, EachTestHasItsOwnHomeAndSettings)
+TEST(IsolationTest, ATestLivesInItsOwnHomeAndSettings)
 {
     const QString home = TestSupport::testHome();
     EXPECT_EQ(QDir::homePath(), home);
     EXPECT_TRUE(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).startsWith(home));
     EXPECT_TRUE(AppPaths::applicationSupportDir().startsWith(home));
-
     QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
-    EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation")))
-        << "leaked from another test";
-    settings.setValue(QStringLiteral("tallowin.isolation"), GetParam());
-    settings.sync();
     EXPECT_TRUE(settings.fileName().startsWith(home)) << settings.fileName().toStdString();
-    TestSupport::setTestEnv("TALLOWIN_ISOLATION_PROBE", QStringLiteral("set"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Twice, IsolationTest, testing::Values(1, 2));
-
-TEST(IsolationEnvTest, EnvironmentChangesEndWithTheirTest)
+// What one test leaves behind is gone for the next, within this one process.
+TEST(IsolationTest, TheNextTestStartsFromNothingTheLastOneLeft)
 {
+    const QString firstHome = TestSupport::testHome();
+    {
+        QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
+        settings.setValue(QStringLiteral("tallowin.isolation"), 1);
+    }
+    TestSupport::setTestEnv("TALLOWIN_ISOLATION_PROBE", QStringLiteral("set"));
+    const QByteArray homeBefore = qgetenv("HOME");
+
+    TestSupport::endTestIsolation();
     EXPECT_FALSE(qEnvironmentVariableIsSet("TALLOWIN_ISOLATION_PROBE"));
+    EXPECT_FALSE(QDir(firstHome).exists());
+    TestSupport::beginTestIsolation();
+
+    EXPECT_NE(TestSupport::testHome(), firstHome);
+    EXPECT_NE(qgetenv("HOME"), homeBefore);
+    EXPECT_EQ(QDir::homePath(), TestSupport::testHome());
+    QSettings settings(QStringLiteral("Tallowin"), QStringLiteral("Tallowin"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("tallowin.isolation")));
+    EXPECT_TRUE(settings.fileName().startsWith(TestSupport::testHome()));
 }
 
 } // namespace test_support_test

@@ -24,7 +24,7 @@ public:
     struct LogEntry
     {
         qint64 atMs = 0;
-        QString kind; // argv, cwd, env, in, submit, event
+        QString kind; // argv, cwd, env, in, submit, empty-enter, event
         QByteArray payload;
     };
     QList<LogEntry> log(const QString &persona) const;

@@ -28,36 +28,39 @@ void rememberEnv(const char *name)
 // Gives every test its own HOME, XDG folders and settings path, and undoes its env changes.
 class IsolationListener : public testing::EmptyTestEventListener
 {
-    void OnTestStart(const testing::TestInfo &) override
-    {
-        currentHome = std::make_unique<QTemporaryDir>();
-        const QString home = currentHome->path();
-        for (const char *sub : {".config", ".local/share", ".cache", ".local/state"})
-            QDir(home).mkpath(QString::fromLatin1(sub));
-        setTestEnv("HOME", home);
-        setTestEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-        setTestEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
-        setTestEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
-        setTestEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
-        // QSettings caches its base path once per process; point it at this test's home.
-        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/.config"));
-    }
-
-    void OnTestEnd(const testing::TestInfo &) override
-    {
-        for (const auto &[name, value] : savedEnv) {
-            if (value)
-                qputenv(name.constData(), *value);
-            else
-                qunsetenv(name.constData());
-        }
-        savedEnv.clear();
-        currentHome.reset();
-    }
+    void OnTestStart(const testing::TestInfo &) override { beginTestIsolation(); }
+    void OnTestEnd(const testing::TestInfo &) override { endTestIsolation(); }
 };
 
 } // namespace
+
+void beginTestIsolation()
+{
+    currentHome = std::make_unique<QTemporaryDir>();
+    const QString home = currentHome->path();
+    for (const char *sub : {".config", ".local/share", ".cache", ".local/state"})
+        QDir(home).mkpath(QString::fromLatin1(sub));
+    setTestEnv("HOME", home);
+    setTestEnv("XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
+    setTestEnv("XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
+    setTestEnv("XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
+    setTestEnv("XDG_STATE_HOME", home + QStringLiteral("/.local/state"));
+    // QSettings caches its base path once per process; point it at this test's home.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, home + QStringLiteral("/.config"));
+}
+
+void endTestIsolation()
+{
+    for (const auto &[name, value] : savedEnv) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+    savedEnv.clear();
+    currentHome.reset();
+}
 
 QString testHome()
 {

@@ -11,6 +11,11 @@ QString testHome();
 void setTestEnv(const char *name, const QString &value);
 void unsetTestEnv(const char *name);
 
+// What the shared main runs around every test: a fresh home, XDG folders and settings path at
+// the start; the environment restored and the home removed at the end.
+void beginTestIsolation();
+void endTestIsolation();
+
 // Folder of the test programs and helper binaries built beside the tests.
 QString testBinaryDir();
 

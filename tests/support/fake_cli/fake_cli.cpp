@@ -184,6 +184,9 @@ private:
                     m_input.clear();
                     if (!turn(text))
                         return false;
+                } else {
+                    // An Enter on an empty prompt does nothing, but tests ask whether one came.
+                    log("empty-enter", "");
                 }
                 continue;
             }
