@@ -33,6 +33,23 @@ private:
     bool m_ended = false;
 };
 
+// What one connection learned before it ended.
+struct WakeAttempt
+{
+    bool wasUp = false;
+    QString errorText;
+};
+
+// A handshake still hanging after `wait` on the injected sleeper ends like a refused one.
+QCoro::Task<> endHangingHandshake(TallowinKit::Sleeper &sleeper, TallowinKit::Milliseconds wait,
+                                  TallowinKit::CancellationToken connectionOver,
+                                  QPointer<ConnectionEnd> end, std::shared_ptr<WakeAttempt> attempt)
+{
+    co_await sleeper.sleep(wait, connectionOver);
+    if (end && !connectionOver->isCancelled() && !attempt->wasUp)
+        end->fire();
+}
+
 // QWebSocket words a refused handshake as "... status code: 401 ..."; that is the only place
 // the handshake's HTTP status shows.
 std::optional<int> refusedHandshakeStatus(const QString &errorText)
@@ -203,12 +220,7 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
     if (!self || !request || cancellation->isCancelled())
         co_return;
 
-    struct Attempt
-    {
-        bool wasUp = false;
-        QString errorText;
-    };
-    const auto attempt = std::make_shared<Attempt>();
+    const auto attempt = std::make_shared<WakeAttempt>();
     // The end belongs to this connection, not to the socket the client owns: a client released
     // mid-connection still resumes this task through the cancellation, so it never hangs.
     const auto end = std::make_unique<ConnectionEnd>();
@@ -240,10 +252,9 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
             });
     connect(raw, &QWebSocket::disconnected, end.get(), &ConnectionEnd::fire);
     // A handshake that hangs ends like any other failed one.
-    QTimer::singleShot(handshakeTimeout, end.get(), [end = end.get(), attempt] {
-        if (!attempt->wasUp)
-            end->fire();
-    });
+    const TallowinKit::CancellationToken connectionOver = TallowinKit::Cancellation::create();
+    endHangingHandshake(m_sleeper, handshakeTimeout, connectionOver,
+                        QPointer<ConnectionEnd>(end.get()), attempt);
     // Resumed from the event loop, not from inside cancel(): the resumed task edits the
     // callback list cancel() is walking.
     const int cancelHook = cancellation->onCancel([end = QPointer<ConnectionEnd>(end.get())] {
@@ -255,6 +266,7 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
     if (!end->hasEnded())
         co_await qCoro(end.get(), &ConnectionEnd::ended);
     cancellation->removeCallback(cancelHook);
+    connectionOver->cancel();
 
     if (self) {
         std::optional<int> handshakeStatus;

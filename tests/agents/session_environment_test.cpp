@@ -105,6 +105,8 @@ TEST(PathProbeTest, HangingStartupFileIsKilledAfterTheTimeout)
     clock.advance(6000ms);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
+    // The end after the kill is awaited on the event loop, bounded by the injected sleeper.
+    EXPECT_EQ(clock.sleepRequests(), (QList<TallowinKit::Milliseconds> {6000ms, 2000ms}));
     const QString pid = backgroundPid();
     EXPECT_TRUE(TestSupport::waitUntil([&] {
         QFile stat("/proc/" + pid + "/stat");

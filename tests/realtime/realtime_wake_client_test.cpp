@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -16,6 +19,7 @@ namespace realtime_wake_client_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::LocalCloudServer;
+using TestSupport::processEventsFor;
 using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
@@ -42,9 +46,16 @@ protected:
 
     EventLog &log() { return cloud->state().area<EventLog>(); }
     void appendEvent() { log().injectAsAgent(cloud->state(), ws, "codex", "agent.message", "m"); }
+    // The reconnect waits, in order; each connection's handshake watch is left out.
+    QList<TallowinKit::Milliseconds> reconnectWaits() const
+    {
+        QList<TallowinKit::Milliseconds> waits = clock.sleepRequests();
+        waits.removeAll(TallowinKit::Milliseconds(RealtimeWakeClient::handshakeTimeout));
+        return waits;
+    }
     bool sleptFor(QList<TallowinKit::Milliseconds> waits)
     {
-        return waitUntil([&] { return clock.sleepRequests() == waits; }, 5s);
+        return waitUntil([&] { return reconnectWaits() == waits; }, 5s);
     }
 
     TestSupport::ManualClock clock;
@@ -115,6 +126,31 @@ TEST_F(RealtimeWakeClientTest, DroppedSocketReconnectsAndAFrameResetsTheDelay)
     ASSERT_TRUE(sleptFor({2s, 4s, 2s}));
     EXPECT_EQ(client->status().disconnects, 3);
     EXPECT_EQ(client->status().lastHandshakeStatus, 101);
+}
+
+TEST_F(RealtimeWakeClientTest, AHangingHandshakeEndsOnTheInjectedClockAndBacksOff)
+{
+    // Accepts the connection and never answers the upgrade.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent,
+                     [&] { accepted.append(silent.nextPendingConnection()); });
+    auto client = std::make_unique<RealtimeWakeClient>(
+        QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())), ws, *tokens,
+        [] { return true; }, [] {}, clock, clock);
+    client->start();
+    ASSERT_TRUE(waitUntil([&] {
+        return clock.sleepRequests().contains(
+            TallowinKit::Milliseconds(RealtimeWakeClient::handshakeTimeout));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !accepted.isEmpty(); }));
+    processEventsFor(20ms);
+    EXPECT_EQ(client->status().disconnects, 0) << "still waiting for the handshake";
+    clock.advance(RealtimeWakeClient::handshakeTimeout);
+    EXPECT_TRUE(sleptFor({2s}));
+    EXPECT_EQ(client->status().disconnects, 1);
+    EXPECT_FALSE(client->status().connected);
 }
 
 TEST_F(RealtimeWakeClientTest, WhileDisabledOpensNothingAndRechecksEveryFiveSeconds)

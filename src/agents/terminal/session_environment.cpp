@@ -87,7 +87,10 @@ QCoro::Task<std::optional<QString>> probeUserPATH(QString shell, Milliseconds ti
         const qint64 pid = process->processId();
         if (pid > 0)
             ::kill(-static_cast<pid_t>(pid), SIGKILL);
-        process->waitForFinished(2000);
+        // Waits for the end on the event loop (bounded by the injected sleeper), never blocking
+        // the main thread the way waitForFinished would.
+        if (process->state() != QProcess::NotRunning)
+            co_await sleeper.sleep(Milliseconds(2000), ended);
         co_return std::nullopt;
     }
     if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit
