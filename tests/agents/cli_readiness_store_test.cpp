@@ -177,6 +177,15 @@ TEST_F(CLIReadinessStoreTest, ReprobeTouchesOnlyItsOwnKind)
     EXPECT_EQ(probing.count(), 0);
 }
 
+TEST_F(CLIReadinessStoreTest, ReprobeAsksTheSignInEvenOfAToolNotFound)
+{
+    probes.states = {{"cursor", AuthState::SignedIn}};
+    ASSERT_TRUE(runTask(store.reprobe("cursor")));
+    EXPECT_EQ(probes.signInAsked, QList<QSet<QString>> {QSet<QString> {"cursor"}});
+    EXPECT_EQ(store.readiness().value("cursor"), CLIReadiness::Missing);
+    EXPECT_TRUE(probes.versionAsked.isEmpty());
+}
+
 struct StaleCase
 {
     const char *name;

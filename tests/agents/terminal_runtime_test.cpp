@@ -475,9 +475,13 @@ TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirty
 {
     TestSupport::ManualClock clock;
     TerminalRuntimeServices services = TerminalRuntimeServices::quiet(clock, clock);
+    RecordingTelemetry telemetry;
+    TerminalRuntimeServices recording {
+        clock,          clock, telemetry, services.receipts, services.bugReports, services.mirror,
+        services.usage, {},    {}};
     QStringList reveals;
-    services.revealConsoleToReattach = [&](const QString &agent) { reveals << agent; };
-    TerminalRuntime runtime("pane_r", TerminalProfile::Claude, std::nullopt, {}, services);
+    recording.revealConsoleToReattach = [&](const QString &agent) { reveals << agent; };
+    TerminalRuntime runtime("pane_r", TerminalProfile::Claude, std::nullopt, {}, recording);
     runtime.receiveOutput(QByteArray("\xe2\x9d\xaf "));
     clock.advance(5s);
     runtime.tick();
@@ -491,6 +495,13 @@ TEST(RuntimeTickTest, PaneWithoutViewAfterBootRevealsItsConsoleAtMostEveryThirty
     }
     EXPECT_EQ(reveals, QStringList({"claude", "claude"}));
     EXPECT_EQ(runtime.dispatchQueue().size(), 1);
+    // Its log line names the pane once.
+    const QStringList revealLines = telemetry.lines.filter(QStringLiteral("surface detached"));
+    ASSERT_EQ(revealLines.size(), 2);
+    EXPECT_TRUE(revealLines.first().startsWith(
+        QStringLiteral("[terminal] claude surface detached post-boot")))
+        << revealLines.first().toStdString();
+    EXPECT_EQ(revealLines.first().count(QStringLiteral("[terminal]")), 1);
 }
 
 } // namespace

@@ -181,14 +181,11 @@ QCoro::Task<> CLIReadinessStore::reprobe(QString kind)
     if (!self)
         co_return;
     const bool found = present.contains(kind);
-    // A missing tool has no sign-in to ask about.
-    QHash<QString, AuthState> signIn;
-    if (found) {
-        const QSet<QString> asked {kind};
-        signIn = co_await m_probes.signIn(asked, signInTimeout);
-        if (!self)
-            co_return;
-    }
+    // Asked whether or not the tool was found (a full refresh asks only found tools).
+    const QSet<QString> asked {kind};
+    const QHash<QString, AuthState> signIn = co_await m_probes.signIn(asked, signInTimeout);
+    if (!self)
+        co_return;
     const CLIReadiness readiness = readinessOf(kind, present, signIn);
     if (!m_readiness.contains(kind) || m_readiness.value(kind) != readiness) {
         m_readiness.insert(kind, readiness);

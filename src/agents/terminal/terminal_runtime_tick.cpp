@@ -47,9 +47,8 @@ void TerminalRuntime::tick()
         if (m_readyFired && agent
             && (!m_reattachAttemptedAt || t - *m_reattachAttemptedAt > reattachRevealEvery)) {
             m_reattachAttemptedAt = t;
-            diag(QStringLiteral("[terminal] ") + *agent
-                 + QStringLiteral(" surface detached post-boot \u2014 forcing a window reveal to "
-                                  "reattach"));
+            diag(QStringLiteral(" surface detached post-boot \u2014 forcing a window reveal to "
+                                "reattach"));
             if (m_services.revealConsoleToReattach)
                 m_services.revealConsoleToReattach(*agent);
         }
