@@ -1,6 +1,7 @@
 #include "coordination/board/coordination_service.h"
 
 #include "api/url_session_api_client.h"
+#include "board_objects.h"
 #include "local_cloud_server.h"
 #include "task_board.h"
 
@@ -214,6 +215,78 @@ TEST_F(CoordinationServiceTest, ExpiredLeaseReturnsTheCardWithAnEvent)
     EXPECT_FALSE(TaskClaim::fromMetadata((*tasks)->first().metadata));
     // The card is free again for anyone.
     EXPECT_TRUE(act("claim", taskId, "bob"));
+}
+
+TEST_F(CoordinationServiceTest, TheThirdExpiredLeaseFailsTheCard)
+{
+    const QString taskId = newTask("Keeps expiring");
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(act("claim", taskId, "ada")) << "round " << round;
+        clock.advance(std::chrono::seconds(TaskBoard::defaultLeaseSeconds));
+        ASSERT_TRUE(runTask(service->listTasks(workspaceId, 50)));
+    }
+    const auto page = runTask(service->listEvents(workspaceId, std::nullopt, 0, 100));
+    ASSERT_TRUE(page && *page);
+    QStringList reclaims;
+    for (const CoordinationEvent &event : (*page)->events) {
+        if (event.type.startsWith("task.reclaim"))
+            reclaims << event.type;
+    }
+    EXPECT_EQ(reclaims,
+              QStringList({"task.reclaimed", "task.reclaimed", "task.reclaim_exhausted"}));
+    const CoordinationEvent &last = (*page)->events.last();
+    EXPECT_EQ(last.type, "task.reclaim_exhausted");
+    EXPECT_EQ(TallowinKit::stringMember(last.payload, "prev_owner"), "ada");
+    EXPECT_EQ(TallowinKit::stringMember(last.payload, "title"), "Keeps expiring");
+
+    const auto tasks = runTask(service->listTasks(workspaceId, 50));
+    ASSERT_TRUE(tasks && *tasks);
+    EXPECT_EQ((*tasks)->first().content.status, TaskStatus::Failed);
+    EXPECT_EQ((*tasks)->first().content.reclaimCount, 3);
+    EXPECT_FALSE(act("claim", taskId, "bob")) << "a failed card is not claimable";
+}
+
+TEST_F(CoordinationServiceTest, AHeldCardStaysHeldUntilAClaimReleasesIt)
+{
+    const APIResult<QByteArray> created = *runTask(api->send(APIRequest::withJson(
+        HTTPMethod::Post, "/api/workspaces/" + workspaceId + "/tasks",
+        {{"title", "Review intake"}, {"ingest_hold", QJsonObject {{"reason", "review"}}}})));
+    ASSERT_TRUE(created);
+    const QString taskId = QJsonDocument::fromJson(*created)["data"]["id"].toString();
+    const auto listed = runTask(service->listTasks(workspaceId, 50));
+    ASSERT_TRUE(listed && *listed);
+    EXPECT_TRUE((*listed)->first().content.isHeld);
+
+    const auto plain = runTask(service->claimTask(workspaceId, taskId, "ada", std::nullopt, false));
+    ASSERT_TRUE(plain && *plain);
+    EXPECT_TRUE((*plain)->content.isHeld);
+    const auto releasing
+        = runTask(service->claimTask(workspaceId, taskId, "ada", std::nullopt, true));
+    ASSERT_TRUE(releasing && *releasing);
+    EXPECT_FALSE((*releasing)->content.isHeld);
+}
+
+TEST_F(CoordinationServiceTest, TheRoomFilterListsOnlyTheCardsAttachedToThatRoom)
+{
+    auto &board = cloud->state().area<LocalCloud::BoardObjects>();
+    const QString room
+        = board.addWorkPackage(cloud->state(), workspaceId, "Ship login").value("id").toString();
+    const QString inside = newTask("Inside");
+    newTask("Outside");
+    board.edges[workspaceId].append(
+        QJsonObject {{"id", "edge_1"}, {"source", room}, {"target", inside}, {"type", "contains"}});
+    const auto titles = [&](const QString &query) {
+        QStringList out;
+        const APIResult<QByteArray> reply
+            = *runTask(api->getData("/api/workspaces/" + workspaceId + "/tasks?" + query));
+        EXPECT_TRUE(reply);
+        for (const QJsonValue &task : QJsonDocument::fromJson(reply.value())["data"].toArray())
+            out << task["title"].toString();
+        return out;
+    };
+    EXPECT_EQ(titles("limit=50&view=summary&room=" + room), QStringList {"Inside"});
+    EXPECT_EQ(titles("limit=50&view=summary"), QStringList({"Inside", "Outside"}));
+    EXPECT_EQ(titles("limit=50&room=obj_other"), QStringList {});
 }
 
 TEST_F(CoordinationServiceTest, EventPagesFollowTheirCursors)

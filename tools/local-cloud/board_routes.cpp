@@ -24,7 +24,7 @@ HttpResponse createTask(CloudState &state, const HttpRequest &request, const Cal
         {title, body.value(QStringLiteral("summary")).toString().trimmed(),
          body.value(QStringLiteral("due_date")),
          caller.keyAgentId.value_or(QStringLiteral("manual")),
-         caller.keyAgentId.value_or(caller.userId)});
+         caller.keyAgentId.value_or(caller.userId), body.value(QStringLiteral("ingest_hold"))});
     return ok(request, task, {}, 201);
 }
 

@@ -112,6 +112,8 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
         {QStringLiteral("reclaim_count"), 0}};
     if (card.dueDate.isString())
         content.insert(QStringLiteral("due_date"), card.dueDate);
+    if (!card.ingestHold.isUndefined() && !card.ingestHold.isNull())
+        content.insert(QStringLiteral("ingest_hold"), card.ingestHold);
     QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("type"), QStringLiteral("task")},
@@ -161,13 +163,24 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
             continue;
         const QString previousOwner = holderOf(stored).value_or(QString());
         Card card(stored);
-        card.setStatus(QStringLiteral("ready"));
+        const qint64 reclaims = card.content.value(QLatin1String("reclaim_count")).toInteger() + 1;
+        // The last allowed reclaim fails the card instead of returning it to the queue.
+        const bool exhausted = reclaims >= reclaimLimit;
+        card.setStatus(exhausted ? QStringLiteral("failed") : QStringLiteral("ready"));
         card.clearClaim();
-        card.content.insert(QStringLiteral("reclaim_count"),
-                            card.content.value(QLatin1String("reclaim_count")).toInteger() + 1);
+        card.content.insert(QStringLiteral("reclaim_count"), reclaims);
+        if (exhausted)
+            card.content.insert(
+                QStringLiteral("result"),
+                QJsonObject {{QStringLiteral("error"),
+                              QStringLiteral("The lease expired %1 times.").arg(reclaims)}});
         stored = card.written(state);
-        logMove(state, workspaceId, stored, QStringLiteral("task.reclaimed"),
-                QStringLiteral("server"), {{QStringLiteral("prev_owner"), previousOwner}});
+        logMove(state, workspaceId, stored,
+                exhausted ? QStringLiteral("task.reclaim_exhausted")
+                          : QStringLiteral("task.reclaimed"),
+                QStringLiteral("server"),
+                {{QStringLiteral("prev_owner"), previousOwner},
+                 {QStringLiteral("title"), stored.value(QLatin1String("title"))}});
     }
 }
 

@@ -40,7 +40,12 @@ public:
         QJsonValue dueDate; // kept when text
         QString source; // who the event log names
         QString actorId;
+        // Held back from agents after intake ("ingest_hold") until a claim releases it.
+        QJsonValue ingestHold = QJsonValue(QJsonValue::Undefined);
     };
+
+    // Automatic reclaims of an expired lease before the card fails instead.
+    static constexpr qint64 reclaimLimit = 3;
 
     // A new ready card, announced as "task.created".
     QJsonObject create(CloudState &state, const QString &workspaceId, const NewCard &card);

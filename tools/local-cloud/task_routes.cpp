@@ -1,3 +1,4 @@
+#include "board_objects.h"
 #include "cloud_state.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
@@ -28,14 +29,27 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     if (!cursorOk || start < 0)
         return badRequest(request, QStringLiteral("Unknown cursor."));
 
+    // With a room, only the cards attached to that work package.
+    const std::optional<QString> room = request.queryValue(QStringLiteral("room"));
+    QSet<QString> inRoom;
+    if (room && !room->isEmpty()) {
+        for (const QJsonObject &edge : state.area<BoardObjects>().edges.value(workspace.id)) {
+            if (edge.value(QLatin1String("source")).toString() == *room)
+                inRoom.insert(edge.value(QLatin1String("target")).toString());
+        }
+    }
     QList<QJsonObject> matching;
     for (const QJsonObject &task : state.area<TaskBoard>().tasks(state, workspace.id)) {
         const QString taskStatus = task.value(QLatin1String("content"))
                                        .toObject()
                                        .value(QLatin1String("status"))
                                        .toString();
-        if (!status || status->isEmpty() || *status == taskStatus)
-            matching.append(task);
+        if (status && !status->isEmpty() && *status != taskStatus)
+            continue;
+        if (room && !room->isEmpty()
+            && !inRoom.contains(task.value(QLatin1String("id")).toString()))
+            continue;
+        matching.append(task);
     }
     QJsonArray page;
     for (qsizetype i = start; i < matching.size() && page.size() < limit; ++i)
