@@ -16,6 +16,7 @@
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
+#include "connection_recovery.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "foundation/settings/app_preferences.h"
@@ -54,6 +55,8 @@ public:
 AppContext::AppContext(Environment environment)
     : m_info(std::move(environment.info))
     , m_defaultsPath(std::move(environment.userDefaultsPath))
+    , m_keyring(environment.keyringSchema.isEmpty() ? Keyring()
+                                                    : Keyring(environment.keyringSchema))
 { }
 
 AppContext::~AppContext() = default;
@@ -84,7 +87,8 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     // Workspace credentials: the shared scope when a team is configured, else development.
     const std::optional<QString> group
         = KeychainStore::sharedAccessGroup(c.m_info.value(ApplicationInfo::teamIDKey));
-    c.m_credentials = std::make_unique<CredentialBroker>(KeychainStore::forAccessGroup(group));
+    c.m_credentials
+        = std::make_unique<CredentialBroker>(KeychainStore::forAccessGroup(group), c.m_keyring);
     c.built(QStringLiteral("CredentialBroker"));
 
     // Which panes need the person; the tray icon reads it. No banner hook yet: that needs the
@@ -97,6 +101,8 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
 
     c.buildTerminals();
     c.buildRealtime();
+    c.m_recovery = std::make_unique<ConnectionRecoveryController>(*c.m_clock);
+    c.built(QStringLiteral("ConnectionRecoveryController"));
 
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = context.get();

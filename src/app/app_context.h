@@ -24,6 +24,7 @@
 class AgentUsageRecording;
 class APIClient;
 class AppPreferences;
+class ConnectionRecoveryController;
 class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
@@ -70,6 +71,8 @@ public:
     {
         ApplicationInfo info = ApplicationInfo::forRunningProgram();
         QString userDefaultsPath;
+        // The keyring schema of the session and credential items (empty: the application's).
+        QString keyringSchema;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -119,6 +122,8 @@ public:
 
     // The selected workspace's wake socket and roster.
     WorkspaceRealtime &realtime() { return *m_realtime; }
+    // Retries a failed workspace load and publishes the fix to offer.
+    ConnectionRecoveryController &recovery() { return *m_recovery; }
 
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
     // workspace list and selection, the roster binding, the room questions and the hydrated
@@ -218,6 +223,7 @@ private:
     std::unique_ptr<TerminalRegistry> m_terminals;
     std::unique_ptr<LaunchEnvironment> m_launchEnvironment;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
+    std::unique_ptr<ConnectionRecoveryController> m_recovery;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

@@ -3,6 +3,7 @@
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/connection_recovery.h"
 #include "app/shell_logging.h"
 #include "foundation/single_flight.h"
 
@@ -31,18 +32,50 @@ QCoro::Task<> StartupBootstrap::runBody()
     co_await session.start();
     if (!self)
         co_return;
+    installRecovery();
     if (session.isSignedIn()) {
-        const APIResult<void> loaded = co_await m_context.workspace().reload();
+        const bool loaded = co_await loadWorkspaces();
         if (!self)
             co_return;
-        self->m_workspacesLoaded = self->m_workspacesLoaded || bool(loaded);
-        self->m_workspaceLoadError
-            = loaded ? std::nullopt : std::optional<QString>(loaded.error().errorDescription());
-        Q_EMIT self->loadStateChanged();
+        ConnectionRecoveryController &recovery = self->m_context.recovery();
+        recovery.rule.consecutiveFailures = loaded ? 0 : recovery.rule.consecutiveFailures + 1;
+        recovery.evaluate();
         if (loaded)
             co_await self->m_context.refresh();
         if (!self)
             co_return;
     }
     Q_EMIT self->finished();
+}
+
+QCoro::Task<bool> StartupBootstrap::loadWorkspaces()
+{
+    QPointer<StartupBootstrap> self = this;
+    const APIResult<void> loaded = co_await m_context.workspace().reload();
+    if (!self)
+        co_return bool(loaded);
+    m_workspacesLoaded = m_workspacesLoaded || bool(loaded);
+    m_workspaceLoadError
+        = loaded ? std::nullopt : std::optional<QString>(loaded.error().errorDescription());
+    Q_EMIT loadStateChanged();
+    co_return bool(loaded);
+}
+
+void StartupBootstrap::installRecovery()
+{
+    ConnectionRecoveryController &recovery = m_context.recovery();
+    QPointer<StartupBootstrap> self = this;
+    AppContext *context = &m_context;
+    recovery.loadWorkspace = [self]() -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->loadWorkspaces();
+    };
+    recovery.refreshContext = [context]() -> QCoro::Task<> { co_await context->refresh(); };
+    recovery.authSnapshot = [context] {
+        const AuthState &state = context->session().state();
+        return ConnectionRecoveryController::AuthSnapshot {state.kind == AuthState::Kind::SignedIn,
+                                                           state.kind == AuthState::Kind::Error};
+    };
+    recovery.performSignIn = [context]() -> QCoro::Task<> { co_await context->session().signIn(); };
 }

@@ -31,6 +31,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runBody();
+    // One load of the workspace list; its outcome is what the dashboard shows.
+    QCoro::Task<bool> loadWorkspaces();
+    // Hands the recovery controller its closures (replacing an earlier run's).
+    void installRecovery();
 
     AppContext &m_context;
     bool m_workspacesLoaded = false;

@@ -65,7 +65,8 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                      QStringLiteral("URLSessionAPIClient"), QStringLiteral("WorkspaceSession"),
                      QStringLiteral("CredentialBroker"), QStringLiteral("TerminalAttentionCenter"),
                      QStringLiteral("AppPreferences"), QStringLiteral("TerminalRegistry"),
-                     QStringLiteral("LaunchEnvironment"), QStringLiteral("WorkspaceRealtime")}));
+                     QStringLiteral("LaunchEnvironment"), QStringLiteral("WorkspaceRealtime"),
+                     QStringLiteral("ConnectionRecoveryController")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());

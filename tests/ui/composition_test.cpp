@@ -14,6 +14,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/connection_recovery.h"
 #include "app/workspace_realtime.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
@@ -22,6 +23,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/kit/dialog_center.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -32,6 +34,7 @@
 #include <QGuiApplication>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -252,7 +255,10 @@ protected:
                                     return std::nullopt;
                                 return keys.value(name);
                             }),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+            TestSupport::testHome() + QStringLiteral("/defaults.conf"),
+            // Its own keyring items: the purge removes every credential it can reach.
+            QStringLiteral("com.tallowin.Test.composition.")
+                + QUuid::createUuid().toString(QUuid::Id128)};
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     }
@@ -392,6 +398,34 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     EXPECT_FALSE(context.defaults().contains(WorkspaceSession::selectedWorkspaceIdKey));
     EXPECT_FALSE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
     EXPECT_EQ(context.hydratedUserId(), std::nullopt);
+}
+
+TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboard)
+{
+    cloud->faults().add(LocalCloud::Fault::status(503, "down", "Down.")
+                            .on("GET", QStringLiteral("/api/workspaces"))
+                            .times(1));
+    auto app = startApp();
+    ConnectionRecoveryController &recovery = app->context().recovery();
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 1) << "the start-up load failed";
+    EXPECT_TRUE(recovery.hasPendingRetry());
+    EXPECT_EQ(recovery.fixReason(), std::nullopt);
+
+    // Four retries later the fix is offered in the dashboard's own dialog host.
+    recovery.rule.consecutiveFailures = 5;
+    recovery.evaluate();
+    const auto &request = app->ui().dialogs().request();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
+    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
+    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+
+    // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
+    request->spec.primary.perform(QString());
+    app->ui().dialogs().endRequest();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
+    EXPECT_EQ(app->context().workspace().workspaces().size(), 2);
 }
 
 TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)

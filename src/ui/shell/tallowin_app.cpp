@@ -13,6 +13,7 @@
 #include "app/startup_bootstrap.h"
 #include "app/termination_signals.h"
 #include "app/workspace_realtime.h"
+#include "connection_fix_dialog.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
@@ -175,6 +176,8 @@ void TallowinApp::openDashboard()
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
+        // A workspace list that keeps failing to load offers its fix here.
+        new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
         showDashboardStatus();
     }
     m_dashboard->show();

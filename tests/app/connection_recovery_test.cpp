@@ -1,0 +1,166 @@
+// Retrying a failed workspace load: the rule's table, and the controller's schedule, fixes and
+// cancelled attempts on the injected clock.
+#include "app/connection_recovery.h"
+
+#include "manual_clock.h"
+#include "task_runner.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace connection_recovery_test {
+
+using namespace std::chrono_literals;
+using TestSupport::ManualClock;
+using TestSupport::waitUntil;
+
+namespace {
+
+struct DecideCase
+{
+    const char *name;
+    bool sessionFailed;
+    bool signedIn;
+    bool online;
+    qint64 failures;
+    RecoveryDecision expected;
+};
+
+class RecoveryRuleTest : public testing::TestWithParam<DecideCase>
+{
+};
+
+TEST_P(RecoveryRuleTest, Decides)
+{
+    const DecideCase &c = GetParam();
+    EXPECT_EQ(ConnectionRecoveryRule {c.failures}.decide(c.sessionFailed, c.signedIn, c.online),
+              c.expected);
+}
+
+constexpr RecoveryDecision nothing {};
+RecoveryDecision retry(TallowinKit::Milliseconds delay)
+{
+    return {RecoveryDecision::Kind::Retry, delay, ConnectionFixReason::RetriesExhausted};
+}
+RecoveryDecision fix(ConnectionFixReason reason)
+{
+    return {RecoveryDecision::Kind::Fix, {}, reason};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecoveryRuleTest,
+    testing::Values(DecideCase {"SessionFailed", true, false, true, 3,
+                                fix(ConnectionFixReason::SignInRequired)},
+                    DecideCase {"SignedOut", false, false, true, 3, nothing},
+                    DecideCase {"Offline", false, true, false, 5, nothing},
+                    DecideCase {"NoFailure", false, true, true, 0, nothing},
+                    DecideCase {"NegativeCount", false, true, true, -1, nothing},
+                    DecideCase {"First", false, true, true, 1, retry(2s)},
+                    DecideCase {"Second", false, true, true, 2, retry(5s)},
+                    DecideCase {"Third", false, true, true, 3, retry(15s)},
+                    DecideCase {"Fourth", false, true, true, 4, retry(60s)},
+                    DecideCase {"Fifth", false, true, true, 5,
+                                fix(ConnectionFixReason::RetriesExhausted)}),
+    [](const testing::TestParamInfo<DecideCase> &info) { return info.param.name; });
+
+class RecoveryControllerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recovery.authSnapshot = [this] { return auth; };
+        recovery.loadWorkspace = [this]() -> QCoro::Task<bool> {
+            ++loads;
+            co_return loadSucceeds;
+        };
+        recovery.refreshContext = [this]() -> QCoro::Task<> {
+            ++refreshes;
+            co_return;
+        };
+    }
+
+    // Advances to the pending retry and lets its attempt run.
+    void runPendingRetry(TallowinKit::Milliseconds expectedDelay)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return !clock.sleepRequests().isEmpty()
+                && clock.sleepRequests().last() == expectedDelay;
+        }));
+        const int before = loads;
+        clock.advance(expectedDelay);
+        ASSERT_TRUE(waitUntil([&] { return loads == before + 1; }));
+    }
+
+    ManualClock clock;
+    ConnectionRecoveryController recovery {clock};
+    ConnectionRecoveryController::AuthSnapshot auth {true, false};
+    bool loadSucceeds = false;
+    int loads = 0;
+    int refreshes = 0;
+};
+
+TEST_F(RecoveryControllerTest, FailedLoadsRetryOnTheScheduleThenOfferTheFix)
+{
+    recovery.rule.consecutiveFailures = 1; // the start-up load failed
+    recovery.evaluate();
+    EXPECT_EQ(recovery.fixReason(), std::nullopt);
+    for (const TallowinKit::Milliseconds delay : {2s, 5s, 15s, 60s})
+        runPendingRetry(delay);
+    ASSERT_TRUE(waitUntil([&] { return recovery.fixReason().has_value(); }));
+    EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::RetriesExhausted);
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 5);
+    EXPECT_FALSE(recovery.hasPendingRetry());
+
+    // "Try Again" starts a fresh schedule; a success clears the fix and refreshes.
+    loadSucceeds = true;
+    recovery.tryAgain();
+    ASSERT_TRUE(waitUntil([&] { return !recovery.fixReason().has_value(); }));
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RecoveryControllerTest, AFailedSessionAsksForSignInAndSignedOutAsksNothing)
+{
+    recovery.rule.consecutiveFailures = 3;
+    auth = {false, true};
+    recovery.evaluate();
+    EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::SignInRequired);
+    EXPECT_FALSE(recovery.hasPendingRetry());
+    auth = {false, false};
+    recovery.evaluate();
+    EXPECT_EQ(recovery.fixReason(), std::nullopt);
+    EXPECT_FALSE(recovery.hasPendingRetry());
+}
+
+TEST_F(RecoveryControllerTest, ASupersededAttemptIsNotCounted)
+{
+    std::shared_ptr<TallowinKit::Cancellation> release = TallowinKit::Cancellation::create();
+    recovery.loadWorkspace = [this, release]() -> QCoro::Task<bool> {
+        ++loads;
+        co_await clock.sleep(1s, release); // held until released
+        co_return false;
+    };
+    recovery.retryNow();
+    recovery.retryNow();
+    ASSERT_TRUE(waitUntil([&] { return loads == 2; }));
+    clock.advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return recovery.rule.consecutiveFailures > 0; }));
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 1) << "only the second attempt counts";
+}
+
+TEST_F(RecoveryControllerTest, TheNetworkReturningRetriesOnlyWhileLoadsFail)
+{
+    recovery.networkCameOnline();
+    TestSupport::processEventsFor(10ms);
+    EXPECT_EQ(loads, 0);
+    recovery.rule.consecutiveFailures = 6;
+    recovery.networkCameOnline();
+    ASSERT_TRUE(waitUntil([&] { return loads == 1; }));
+    EXPECT_EQ(recovery.rule.consecutiveFailures, 7);
+    EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::RetriesExhausted);
+}
+
+} // namespace
+
+} // namespace connection_recovery_test
