@@ -119,6 +119,8 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
         // The console.
         {"shell.consoleViewFactory", [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
+        // Connection recovery reads the network phase (online when there is no reader).
+        {"recovery.isOnline", [](TallowinApp &a) { return bool(a.context().recovery().isOnline); }},
         // The adapters' output-consumer parsers.
         {"adapters.cursorUsageParser",
          [](TallowinApp &a) {
@@ -215,6 +217,7 @@ const QStringList notYetBuilt {
     "hooks.onAgentsRemoved", // stranded-agent retirement
     "session.onSignOutFlush", // client-state sync
     "context.workspaceRefresh", // per-workspace bootstrap
+    "recovery.isOnline", // network health store
     "adapters.cursorUsageParser", // Cursor status-line parser
     "adapters.ollamaEgressParser", // local-model sentinel parser
     "roster.roomOverrides", // room coordinator overrides
