@@ -59,10 +59,14 @@ std::optional<QByteArray> environmentValue(const EnvironmentEntries &environment
 QStringList mcpRuntimeCandidates(const QString &helperFolder)
 {
     const QDir folder(helperFolder);
-    return {
+    QStringList candidates {
         QDir::cleanPath(folder.filePath(QStringLiteral("runtime/tallowin-mcp"))),
         QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tallowin/runtime/tallowin-mcp"))),
     };
+    if (QDir::cleanPath(helperFolder).endsWith(QLatin1String("/libexec/tallowin")))
+        candidates.append(QDir::cleanPath(
+            folder.filePath(QStringLiteral("../../lib/tallowin/runtime/tallowin-mcp"))));
+    return candidates;
 }
 
 std::optional<QString> locateMCPRuntime(const QString &helperFolder)

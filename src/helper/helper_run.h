@@ -20,7 +20,7 @@ std::optional<QByteArray> environmentValue(const EnvironmentEntries &environment
 
 // Where the runtime may be, in order, for the folder that holds the helper: the deployed layout
 // ("runtime/" beside the helper), then the installed one ("<prefix>/lib/tallowin/runtime" for a
-// helper in "<prefix>/bin").
+// helper in "<prefix>/bin" or in "<prefix>/libexec/tallowin").
 QStringList mcpRuntimeCandidates(const QString &helperFolder);
 // The first candidate that is an executable file.
 std::optional<QString> locateMCPRuntime(const QString &helperFolder);
