@@ -8,10 +8,15 @@
 
 namespace AppPaths {
 
+QString applicationSupportPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tallowin");
+}
+
 QString applicationSupportDir()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir = base + QStringLiteral("/Tallowin");
+    const QString dir = applicationSupportPath();
     if (!QDir().mkpath(dir)) {
         qCWarning(lcDesktop) << "cannot create the application folder" << dir;
         return {};

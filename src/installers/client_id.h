@@ -5,14 +5,14 @@
 #include <array>
 #include <optional>
 
-// The AI tools given MCP access to a workspace.
+// The AI tools given MCP access to a workspace, in the order of the list of all of them.
 enum class ClientID { Claude, ClaudeDesktop, Cursor, Codex };
 
 inline constexpr std::array<ClientID, 4> allClientIDs {ClientID::Claude, ClientID::ClaudeDesktop,
                                                        ClientID::Cursor, ClientID::Codex};
 
-// "claude", "claude-desktop", "cursor", "codex": the body field "client" and part of the
-// keyring account.
+// "claude", "claude-desktop", "cursor", "codex": the raw value, the body field "client", part of
+// the keyring account, and the JSON form of a client.
 inline QString clientIDText(ClientID client)
 {
     switch (client) {
@@ -26,4 +26,14 @@ inline QString clientIDText(ClientID client)
         return QStringLiteral("codex");
     }
     return {};
+}
+
+// The client of a raw value, matched exactly and case-sensitively; none for any other text.
+inline std::optional<ClientID> clientIDFromText(const QString &text)
+{
+    for (const ClientID client : allClientIDs) {
+        if (clientIDText(client) == text)
+            return client;
+    }
+    return std::nullopt;
 }

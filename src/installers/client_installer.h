@@ -1,0 +1,120 @@
+#pragma once
+
+#include "client_discovery.h"
+#include "config_file_system.h"
+#include "config_merge.h"
+#include "install_plan.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+// What verifying a tool found.
+struct ClientInstallStatus
+{
+    enum class Kind {
+        drifted, // the files parse but a required piece is missing or wrong
+        invalidConfig, // that file is not valid JSON
+        permissionDenied, // that file cannot be read as text
+        notInstalled,
+        configured,
+        helperUnavailable, // configured, but the helper path is not an executable file
+    };
+    Kind kind = Kind::notInstalled;
+    QString detail; // the reason of drifted, the path of invalidConfig and permissionDenied
+
+    static ClientInstallStatus drifted(const QString &reason) { return {Kind::drifted, reason}; }
+    static ClientInstallStatus invalidConfig(const QString &path)
+    {
+        return {Kind::invalidConfig, path};
+    }
+    static ClientInstallStatus permissionDenied(const QString &path)
+    {
+        return {Kind::permissionDenied, path};
+    }
+    static ClientInstallStatus notInstalled() { return {Kind::notInstalled, {}}; }
+    static ClientInstallStatus configured() { return {Kind::configured, {}}; }
+    static ClientInstallStatus helperUnavailable() { return {Kind::helperUnavailable, {}}; }
+    friend bool operator==(const ClientInstallStatus &, const ClientInstallStatus &) = default;
+};
+
+// What every installer of this run shares, found once by the composition root.
+struct InstallerSetup
+{
+    // The keyring group the helper must look in (`helperKeychainGroup`); none for the
+    // development scope.
+    std::optional<QString> keychainGroup;
+    // The workspaces folder; a project root inside it is managed.
+    QString workspacesFolder;
+    // This program is not the installed one: the installed program's helper is accepted too.
+    bool devBuild = false;
+    std::optional<QString> installedAppHelper;
+};
+
+// One AI tool's installer. Installers only read and plan; the installer engine writes.
+// Blocking: callers run them off the main thread.
+class ClientInstaller
+{
+public:
+    virtual ~ClientInstaller() = default;
+
+    virtual ClientID id() const = 0;
+    // The tool and its configuration files when it is on this computer.
+    std::optional<ClientDetection> detect(const QString &home) const;
+    virtual InstallerResult<ConfigPlan> plan(const InstallPlanContext &context) const = 0;
+    virtual InstallerResult<ConfigPlan> remove(const InstallPlanContext &context) const = 0;
+    virtual ClientInstallStatus verify(const InstallPlanContext &context) const = 0;
+
+protected:
+    ClientInstaller(ClientDiscovery discovery, InstallerSetup setup);
+
+    // The user's home folder, whatever the project root.
+    static QString home();
+    static QString projectFile(const InstallPlanContext &context, const QString &relative);
+    static QString homeFile(const QString &relative);
+
+    bool isManaged(const InstallPlanContext &context) const;
+    const std::optional<QString> &keychainGroup() const { return m_setup.keychainGroup; }
+    const InstallerSetup &setup() const { return m_setup; }
+    const ConfigFileSystem &fs() const { return m_fs; }
+
+    // The "tallowin" MCP entry of Claude Code and Cursor: the helper with the workspace, the
+    // client word, the agent and scopes when given, and the access level.
+    ConfigJSON::Object mcpServerEntry(const InstallPlanContext &context,
+                                      const QString &clientWord) const;
+
+    using Merge = std::function<ConfigJSON::Object(ConfigJSON::Object)>;
+    // A JSON file read, merged and written whole in the fixed form with a final line feed.
+    InstallerResult<ConfigChange> jsonFileEdit(const QString &path, const Merge &merge,
+                                               const QString &summary) const;
+    // The edit of `jsonFileEdit`, only when the file exists (removals).
+    InstallerResult<std::optional<ConfigChange>>
+    jsonFileEditIfPresent(const QString &path, const Merge &merge, const QString &summary) const;
+    // A change to `wanted`, none when the file already holds exactly that.
+    std::optional<ConfigChange> wholeTextFile(const QString &path, const QString &wanted,
+                                              const QString &summary) const;
+    // The file's deletion, only when it reads as text carrying the marker.
+    std::optional<ConfigChange> markerGuardedDeletion(const QString &path, const QString &marker,
+                                                      const QString &summary) const;
+    // The file as text, none when missing, unreadable or not UTF-8.
+    std::optional<QString> readText(const QString &path) const;
+    bool holdsMarker(const QString &path, const QString &marker) const;
+    // Every listed file that exists must read and parse; none existing: notInstalled; else
+    // configured when the helper is executable, helperUnavailable when not.
+    ClientInstallStatus verifyConfigFiles(const QStringList &paths,
+                                          const InstallPlanContext &context) const;
+
+private:
+    ClientDiscovery m_discovery;
+    InstallerSetup m_setup;
+    PosixFileSystem m_fs;
+};
+
+using ClientInstallerTable = std::map<ClientID, std::shared_ptr<const ClientInstaller>>;
+
+// The four installers, keyed by their tool.
+ClientInstallerTable clientInstallers(const InstallerSetup &setup,
+                                      const ClientDiscovery &discovery = ClientDiscovery());

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "client_installer.h"
+
+// Connects the Codex CLI: the project's ".codex/hooks.json" and the "[mcp_servers.tallowin]"
+// table of its ".codex/config.toml"; in managed folders also the folder's trust in
+// "~/.codex/config.toml" and the dismissal of a pending update prompt; and the "/twx" skill.
+class CodexClientInstaller final : public ClientInstaller
+{
+public:
+    CodexClientInstaller(ClientDiscovery discovery, InstallerSetup setup)
+        : ClientInstaller(std::move(discovery), std::move(setup))
+    { }
+
+    ClientID id() const override { return ClientID::Codex; }
+    InstallerResult<ConfigPlan> plan(const InstallPlanContext &context) const override;
+    InstallerResult<ConfigPlan> remove(const InstallPlanContext &context) const override;
+    ClientInstallStatus verify(const InstallPlanContext &context) const override;
+};
