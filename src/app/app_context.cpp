@@ -20,11 +20,15 @@
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "foundation/settings/app_preferences.h"
+#include "installers/agent_gate_probe.h"
+#include "installers/helper_deployment.h"
+#include "installers/installer_engine.h"
 #include "shell_logging.h"
 #include "usage/agent_usage_recording.h"
 #include "workspace_realtime.h"
 
 #include <QGuiApplication>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QPointer>
 
@@ -51,6 +55,25 @@ public:
 };
 
 } // namespace
+
+// The selected workspace's id where worker threads read it: installer plans run off the main
+// thread and must not touch the workspace session.
+struct SelectedWorkspaceMirror
+{
+    std::optional<QString> id() const
+    {
+        const QMutexLocker locker(&lock);
+        return value;
+    }
+    void set(std::optional<QString> id)
+    {
+        const QMutexLocker locker(&lock);
+        value = std::move(id);
+    }
+
+    mutable QMutex lock;
+    std::optional<QString> value;
+};
 
 AppContext::AppContext(Environment environment)
     : m_info(std::move(environment.info))
@@ -84,9 +107,12 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.buildSignIn();
     c.buildCloudClient();
 
-    // Workspace credentials: the shared scope when a team is configured, else development.
+    // The shared keyring scope when a team is configured, else development: the broker writes
+    // credentials there and the entries written for the tools send the helper to look there.
     const std::optional<QString> group
         = KeychainStore::sharedAccessGroup(c.m_info.value(ApplicationInfo::teamIDKey));
+    c.buildInstallers(group);
+
     c.m_credentials
         = std::make_unique<CredentialBroker>(KeychainStore::forAccessGroup(group), c.m_keyring);
     c.built(QStringLiteral("CredentialBroker"));
@@ -212,6 +238,22 @@ void AppContext::buildCloudClient()
     // Nothing is loaded here; the start-up bootstrap loads the list once signed in.
     m_workspace = std::make_unique<WorkspaceSession>(*m_api, *m_defaults);
     built(QStringLiteral("WorkspaceSession"));
+}
+
+void AppContext::buildInstallers(const std::optional<QString> &keychainGroup)
+{
+    m_selectedMirror = std::make_shared<SelectedWorkspaceMirror>();
+    m_selectedMirror->set(selectedWorkspaceId());
+    connect(m_workspace.get(), &WorkspaceSession::selectedChanged, this,
+            [this] { m_selectedMirror->set(selectedWorkspaceId()); });
+    m_helperDeployment = std::make_unique<HelperDeployment>(
+        HelperLocations::forRunningProgram(m_info), keychainGroup);
+    m_installerEngine = std::make_unique<OnboardingLiveInstallerEngine>(
+        OnboardingLiveInstallerEngine::makeDefault(
+            *m_helperDeployment, [mirror = m_selectedMirror] { return mirror->id(); },
+            &QDateTime::currentDateTimeUtc));
+    built(QStringLiteral("OnboardingLiveInstallerEngine"));
+    m_gateProbe = std::make_unique<AgentGateProbe>();
 }
 
 std::unique_ptr<AppContext> AppContext::makeDefault()

@@ -34,8 +34,10 @@ class TerminalRegistry;
 struct AdapterDependencies;
 struct PaneSpawnSettings;
 struct TerminalRuntimeServices;
+class AgentGateProbe;
 class AuthenticationProvider;
 class CredentialBroker;
+class HelperDeployment;
 class HostedAuthClient;
 class KeychainTokenStore;
 class LaunchEnvironment;
@@ -46,6 +48,8 @@ class TerminalAttentionCenter;
 class URLSessionAPIClient;
 class WorkspaceRealtime;
 class WorkspaceSession;
+struct OnboardingLiveInstallerEngine;
+struct SelectedWorkspaceMirror;
 
 // The composition root's product: the one owner of the application-wide services for the whole
 // run, and the slots of the selected workspace's live graph. Every window reaches the services
@@ -100,6 +104,12 @@ public:
     APIClient &api();
     const URLSessionAPIClient &apiClient() const { return *m_api; }
     WorkspaceSession &workspace() { return *m_workspace; }
+    // Which helper the AI tools run, and its deployment; blocking, so used off the main thread.
+    const HelperDeployment &helperDeployment() const { return *m_helperDeployment; }
+    // Plans and applies the AI tools' configuration (plans read the selected workspace).
+    const OnboardingLiveInstallerEngine &installerEngine() const { return *m_installerEngine; }
+    // The permission-hook check and the workspaces it has looked at in this run.
+    AgentGateProbe &gateProbe() { return *m_gateProbe; }
     // Workspace credentials in the keyring scope this build uses.
     const CredentialBroker &credentials() const { return *m_credentials; }
     TerminalAttentionCenter &attention() { return *m_attention; }
@@ -191,6 +201,7 @@ private:
     void buildTerminals();
     void buildRealtime();
     void followSignInAndSelection();
+    void buildInstallers(const std::optional<QString> &keychainGroup);
 
     // Declaration order is teardown order in reverse: a service goes before what it was given.
     ApplicationInfo m_info;
@@ -210,6 +221,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<URLSessionAPIClient> m_api;
     std::unique_ptr<WorkspaceSession> m_workspace;
+    std::shared_ptr<SelectedWorkspaceMirror> m_selectedMirror;
+    std::unique_ptr<HelperDeployment> m_helperDeployment;
+    std::unique_ptr<OnboardingLiveInstallerEngine> m_installerEngine;
+    std::unique_ptr<AgentGateProbe> m_gateProbe;
     std::unique_ptr<CredentialBroker> m_credentials;
     std::unique_ptr<TerminalAttentionCenter> m_attention;
     std::unique_ptr<AppPreferences> m_preferences;

@@ -5,6 +5,7 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -63,6 +64,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                      QStringLiteral("RoomOpenQuestions"), QStringLiteral("DevAuthProvider"),
                      QStringLiteral("KeychainTokenStore"), QStringLiteral("SessionController"),
                      QStringLiteral("URLSessionAPIClient"), QStringLiteral("WorkspaceSession"),
+                     QStringLiteral("OnboardingLiveInstallerEngine"),
                      QStringLiteral("CredentialBroker"), QStringLiteral("TerminalAttentionCenter"),
                      QStringLiteral("AppPreferences"), QStringLiteral("TerminalRegistry"),
                      QStringLiteral("LaunchEnvironment"), QStringLiteral("WorkspaceRealtime"),
@@ -134,6 +136,8 @@ TEST_P(CredentialScope, FollowsTheTeamIdentifier)
     const auto context = AppContext::makeDefault(offlineEnvironment(keys));
     EXPECT_EQ(context->credentials().keychain().serviceId, GetParam().service);
     EXPECT_EQ(context->credentials().keychain().accessGroup, GetParam().accessGroup);
+    // The entries written for the tools send the helper where the broker stores credentials.
+    EXPECT_EQ(context->helperDeployment().keychainGroup(), GetParam().accessGroup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,6 +217,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DeliveryDefaultCase> &info) {
         return std::string(info.param.name);
     });
+
+TEST(AppContextTest, TheInstallerEnginePlansForTheSelectedWorkspace)
+{
+    TestSupport::setTestEnv("TALLOWIN_PROJECT_ROOT",
+                            TestSupport::testHome() + QStringLiteral("/p"));
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    const OnboardingLiveInstallerEngine &engine = context->installerEngine();
+    EXPECT_EQ(engine.context(ClientID::Cursor).workspaceId, QString());
+    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    const auto plan = engine.plan(ClientID::Cursor);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->changes.first().path,
+              TestSupport::testHome() + QStringLiteral("/p/.cursor/mcp.json"));
+    EXPECT_TRUE(plan->changes.first().after.contains(QStringLiteral("\"ws_a\"")));
+}
 
 TEST(AppContextTest, RefreshWithoutASelectedWorkspaceStartsNothing)
 {

@@ -19,6 +19,7 @@
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "event_log.h"
+#include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
@@ -117,6 +118,12 @@ const QHash<QString, SlotProbe> &slotProbes()
         // The per-workspace refresh (the workspace bootstrap).
         {"context.workspaceRefresh",
          [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
+        // The AI tools' installer engine: the four installers and the planning context.
+        {"context.installerEngine",
+         [](TallowinApp &a) {
+             const OnboardingLiveInstallerEngine &engine = a.context().installerEngine();
+             return engine.installers.size() == allClientIDs.size() && bool(engine.context);
+         }},
         // The console.
         {"shell.consoleViewFactory", [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
         // Connection recovery reads the network phase (online when there is no reader).
@@ -194,6 +201,7 @@ const QStringList filledSlots {
     "quit.terminate",
     "hooks.onNetworkRestored",
     "session.onPurgeIdentity",
+    "context.installerEngine",
     "shell.consoleViewFactory",
     "roster.wakeRegistry",
     "roster.busyRegistry",
