@@ -17,94 +17,70 @@ InstallerResult<ConfigPlan> ClaudeClientInstaller::plan(const InstallPlanContext
     ConfigPlan plan {id(), {}};
     const bool managed = isManaged(context);
     const ConfigJSON::Object entry = mcpServerEntry(context, QStringLiteral("claude"));
-
-    auto servers = jsonFileEdit(
-        projectFile(context, claudeMCPFile),
-        [&](ConfigJSON::Object root) { return ConfigMerge::setMCPServer(std::move(root), entry); },
-        QStringLiteral("Add Tallowin MCP server"));
-    if (!servers)
-        return servers.failure();
-    plan.changes.append(*servers);
+    if (auto failure = addJSONEdit(
+            plan, projectFile(context, claudeMCPFile),
+            [&](ConfigJSON::Object root) {
+                return ConfigMerge::setMCPServer(std::move(root), entry);
+            },
+            QStringLiteral("Add Tallowin MCP server")))
+        return *failure;
 
     const ConfigMerge::HookTable noHooks;
-    auto hooks = jsonFileEdit(
-        projectFile(context, claudeSettingsFile),
-        [&](ConfigJSON::Object root) {
-            return ConfigMerge::mergeClaudeHooks(
-                std::move(root), context.helperPath, context.workspaceId, ClientID::Claude,
-                context.agentId, ConfigMerge::recallHookEvents(),
-                managed ? ConfigMerge::permissionHookEvents() : noHooks,
-                ConfigMerge::replyGuardHookEvents(), keychainGroup());
-        },
-        managed ? QStringLiteral("Add Tallowin hooks + pre-approve MCP server")
-                : QStringLiteral("Add Tallowin recall hooks (Claude Code gates its own prompts "
-                                 "here)"));
-    if (!hooks)
-        return hooks.failure();
-    plan.changes.append(*hooks);
+    if (auto failure = addJSONEdit(
+            plan, projectFile(context, claudeSettingsFile),
+            [&](ConfigJSON::Object root) {
+                return ConfigMerge::mergeClaudeHooks(
+                    std::move(root), context.helperPath, context.workspaceId, ClientID::Claude,
+                    context.agentId, ConfigMerge::recallHookEvents(),
+                    managed ? ConfigMerge::permissionHookEvents() : noHooks,
+                    ConfigMerge::replyGuardHookEvents(), keychainGroup());
+            },
+            managed ? QStringLiteral("Add Tallowin hooks + pre-approve MCP server")
+                    : QStringLiteral("Add Tallowin recall hooks (Claude Code gates its own "
+                                     "prompts here)")))
+        return *failure;
 
     if (managed) {
         const QString folder = standardizedPath(context.projectRoot);
-        auto approval = jsonFileEdit(
-            homeFile(claudeStateFile),
-            [&](ConfigJSON::Object root) {
-                return ConfigMerge::approveClaudeProject(std::move(root), folder);
-            },
-            QStringLiteral("Trust managed folder + approve MCP (~/.claude.json)"));
-        if (!approval)
-            return approval.failure();
-        plan.changes.append(*approval);
+        if (auto failure = addJSONEdit(
+                plan, homeFile(claudeStateFile),
+                [&](ConfigJSON::Object root) {
+                    return ConfigMerge::approveClaudeProject(std::move(root), folder);
+                },
+                QStringLiteral("Trust managed folder + approve MCP (~/.claude.json)")))
+            return *failure;
     }
 
-    if (auto skill = wholeTextFile(homeFile(claudeSkillFile), AgentTexts::claudeSkill(),
-                                   QStringLiteral("Add Tallowin mode skill")))
-        plan.changes.append(*skill);
-    if (auto legacy = markerGuardedDeletion(homeFile(claudeLegacySkillFile), AgentTexts::modeMarker,
-                                            QStringLiteral("Remove legacy Tallowin mode skill")))
-        plan.changes.append(*legacy);
+    addWholeTextFile(plan, homeFile(claudeSkillFile), AgentTexts::claudeSkill(),
+                     QStringLiteral("Add Tallowin mode skill"));
+    addMarkerGuardedDeletions(plan, {homeFile(claudeLegacySkillFile)}, AgentTexts::modeMarker,
+                              QStringLiteral("Remove legacy Tallowin mode skill"));
     return plan;
 }
 
 InstallerResult<ConfigPlan> ClaudeClientInstaller::remove(const InstallPlanContext &context) const
 {
     ConfigPlan plan {id(), {}};
-    auto servers = jsonFileEditIfPresent(
-        projectFile(context, claudeMCPFile),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeMCPServer(std::move(root)); },
-        QStringLiteral("Remove Tallowin MCP server"));
-    if (!servers)
-        return servers.failure();
-    if (*servers)
-        plan.changes.append(**servers);
-
-    auto hooks = jsonFileEditIfPresent(
-        projectFile(context, claudeSettingsFile),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeClaudeHooks(std::move(root)); },
-        QStringLiteral("Remove Tallowin hooks"));
-    if (!hooks)
-        return hooks.failure();
-    if (*hooks)
-        plan.changes.append(**hooks);
-
+    if (auto failure = addJSONEditIfPresent(plan, projectFile(context, claudeMCPFile),
+                                            &ConfigMerge::removeMCPServer,
+                                            QStringLiteral("Remove Tallowin MCP server")))
+        return *failure;
+    if (auto failure = addJSONEditIfPresent(plan, projectFile(context, claudeSettingsFile),
+                                            &ConfigMerge::removeClaudeHooks,
+                                            QStringLiteral("Remove Tallowin hooks")))
+        return *failure;
     if (isManaged(context)) {
         const QString folder = standardizedPath(context.projectRoot);
-        auto approval = jsonFileEditIfPresent(
-            homeFile(claudeStateFile),
-            [&](ConfigJSON::Object root) {
-                return ConfigMerge::unapproveClaudeProject(std::move(root), folder);
-            },
-            QStringLiteral("Remove Tallowin MCP approval (~/.claude.json)"));
-        if (!approval)
-            return approval.failure();
-        if (*approval)
-            plan.changes.append(**approval);
+        if (auto failure = addJSONEditIfPresent(
+                plan, homeFile(claudeStateFile),
+                [&](ConfigJSON::Object root) {
+                    return ConfigMerge::unapproveClaudeProject(std::move(root), folder);
+                },
+                QStringLiteral("Remove Tallowin MCP approval (~/.claude.json)")))
+            return *failure;
     }
-
-    for (const QString &skill : {claudeSkillFile, claudeLegacySkillFile}) {
-        if (auto deletion = markerGuardedDeletion(homeFile(skill), AgentTexts::modeMarker,
-                                                  QStringLiteral("Remove Tallowin mode skill")))
-            plan.changes.append(*deletion);
-    }
+    addMarkerGuardedDeletions(plan, {homeFile(claudeSkillFile), homeFile(claudeLegacySkillFile)},
+                              AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode skill"));
     return plan;
 }
 

@@ -31,17 +31,15 @@ ClaudeDesktopClientInstaller::plan(const InstallPlanContext &context) const
 {
     ConfigPlan plan {id(), {}};
     const ConfigJSON::Object entry = desktopEntry(context);
-    auto servers = jsonFileEdit(
-        configPath(),
-        [&](ConfigJSON::Object root) { return ConfigMerge::setMCPServer(std::move(root), entry); },
-        QStringLiteral("Add Tallowin MCP server (Claude Desktop)"));
-    if (!servers)
-        return servers.failure();
-    plan.changes.append(*servers);
-    if (auto skill
-        = wholeTextFile(homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),
-                        AgentTexts::claudeSkill(), QStringLiteral("Add Tallowin mode skill")))
-        plan.changes.append(*skill);
+    if (auto failure = addJSONEdit(
+            plan, configPath(),
+            [&](ConfigJSON::Object root) {
+                return ConfigMerge::setMCPServer(std::move(root), entry);
+            },
+            QStringLiteral("Add Tallowin MCP server (Claude Desktop)")))
+        return *failure;
+    addWholeTextFile(plan, homeFile(QStringLiteral(".claude/skills/twx/SKILL.md")),
+                     AgentTexts::claudeSkill(), QStringLiteral("Add Tallowin mode skill"));
     return plan;
 }
 
@@ -49,14 +47,10 @@ InstallerResult<ConfigPlan> ClaudeDesktopClientInstaller::remove(const InstallPl
 {
     ConfigPlan plan {id(), {}};
     // The skill stays: Claude Code reads the same file.
-    auto servers = jsonFileEditIfPresent(
-        configPath(),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeMCPServer(std::move(root)); },
-        QStringLiteral("Remove Tallowin MCP server (Claude Desktop)"));
-    if (!servers)
-        return servers.failure();
-    if (*servers)
-        plan.changes.append(**servers);
+    if (auto failure
+        = addJSONEditIfPresent(plan, configPath(), &ConfigMerge::removeMCPServer,
+                               QStringLiteral("Remove Tallowin MCP server (Claude Desktop)")))
+        return *failure;
     return plan;
 }
 

@@ -77,8 +77,9 @@ ConfigJSON::Object ClientInstaller::mcpServerEntry(const InstallPlanContext &con
     return entry;
 }
 
-InstallerResult<ConfigChange> ClientInstaller::jsonFileEdit(const QString &path, const Merge &merge,
-                                                            const QString &summary) const
+std::optional<InstallerFailure> ClientInstaller::addJSONEdit(ConfigPlan &plan, const QString &path,
+                                                             const Merge &merge,
+                                                             const QString &summary) const
 {
     auto read = readJSONObject(path, m_fs);
     if (!read)
@@ -86,19 +87,18 @@ InstallerResult<ConfigChange> ClientInstaller::jsonFileEdit(const QString &path,
     JSONObjectFile file = std::move(read).value();
     const QByteArray written
         = ConfigJSON::writePretty(ConfigJSON::Value(merge(std::move(file.object)))) + '\n';
-    return ConfigChange {path, file.text, QString::fromUtf8(written), summary};
+    plan.changes.append({path, file.text, QString::fromUtf8(written), summary});
+    return std::nullopt;
 }
 
-InstallerResult<std::optional<ConfigChange>>
-ClientInstaller::jsonFileEditIfPresent(const QString &path, const Merge &merge,
-                                       const QString &summary) const
+std::optional<InstallerFailure> ClientInstaller::addJSONEditIfPresent(ConfigPlan &plan,
+                                                                      const QString &path,
+                                                                      const Merge &merge,
+                                                                      const QString &summary) const
 {
     if (!QFileInfo::exists(path))
-        return std::optional<ConfigChange>();
-    auto change = jsonFileEdit(path, merge, summary);
-    if (!change)
-        return change.failure();
-    return std::optional<ConfigChange>(std::move(change).value());
+        return std::nullopt;
+    return addJSONEdit(plan, path, merge, summary);
 }
 
 std::optional<QString> ClientInstaller::readText(const QString &path) const
@@ -112,24 +112,28 @@ bool ClientInstaller::holdsMarker(const QString &path, const QString &marker) co
     return text && text->contains(marker);
 }
 
-std::optional<ConfigChange> ClientInstaller::wholeTextFile(const QString &path,
-                                                           const QString &wanted,
-                                                           const QString &summary) const
+void ClientInstaller::addTextChange(ConfigPlan &plan, const QString &path,
+                                    const std::optional<QString> &current, const QString &wanted,
+                                    const QString &summary)
 {
-    const auto current = readText(path);
-    if (current == wanted)
-        return std::nullopt;
-    return ConfigChange {path, current, wanted, summary};
+    if (current != wanted)
+        plan.changes.append({path, current, wanted, summary});
 }
 
-std::optional<ConfigChange> ClientInstaller::markerGuardedDeletion(const QString &path,
-                                                                   const QString &marker,
-                                                                   const QString &summary) const
+void ClientInstaller::addWholeTextFile(ConfigPlan &plan, const QString &path, const QString &wanted,
+                                       const QString &summary) const
 {
-    const auto current = readText(path);
-    if (!current || !current->contains(marker))
-        return std::nullopt;
-    return ConfigChange {path, current, QString(), summary};
+    addTextChange(plan, path, readText(path), wanted, summary);
+}
+
+void ClientInstaller::addMarkerGuardedDeletions(ConfigPlan &plan, const QStringList &paths,
+                                                const QString &marker, const QString &summary) const
+{
+    for (const QString &path : paths) {
+        const auto current = readText(path);
+        if (current && current->contains(marker))
+            plan.changes.append({path, current, QString(), summary});
+    }
 }
 
 ClientInstallStatus ClientInstaller::verifyConfigFiles(const QStringList &paths,

@@ -87,18 +87,25 @@ protected:
                                       const QString &clientWord) const;
 
     using Merge = std::function<ConfigJSON::Object(ConfigJSON::Object)>;
-    // A JSON file read, merged and written whole in the fixed form with a final line feed.
-    InstallerResult<ConfigChange> jsonFileEdit(const QString &path, const Merge &merge,
-                                               const QString &summary) const;
-    // The edit of `jsonFileEdit`, only when the file exists (removals).
-    InstallerResult<std::optional<ConfigChange>>
-    jsonFileEditIfPresent(const QString &path, const Merge &merge, const QString &summary) const;
-    // A change to `wanted`, none when the file already holds exactly that.
-    std::optional<ConfigChange> wholeTextFile(const QString &path, const QString &wanted,
-                                              const QString &summary) const;
-    // The file's deletion, only when it reads as text carrying the marker.
-    std::optional<ConfigChange> markerGuardedDeletion(const QString &path, const QString &marker,
-                                                      const QString &summary) const;
+    // Adds the edit of a JSON file read, merged and written whole in the fixed form with a
+    // final line feed; the read's failure otherwise.
+    std::optional<InstallerFailure> addJSONEdit(ConfigPlan &plan, const QString &path,
+                                                const Merge &merge, const QString &summary) const;
+    // The same, only when the file exists (removals).
+    std::optional<InstallerFailure> addJSONEditIfPresent(ConfigPlan &plan, const QString &path,
+                                                         const Merge &merge,
+                                                         const QString &summary) const;
+    // Adds a change from `current` (as read; none: missing or not text) to `wanted`, unless the
+    // two are the same text.
+    static void addTextChange(ConfigPlan &plan, const QString &path,
+                              const std::optional<QString> &current, const QString &wanted,
+                              const QString &summary);
+    // Adds a change to `wanted`, unless the file already holds exactly that.
+    void addWholeTextFile(ConfigPlan &plan, const QString &path, const QString &wanted,
+                          const QString &summary) const;
+    // Adds each file's deletion, only for a file that reads as text carrying the marker.
+    void addMarkerGuardedDeletions(ConfigPlan &plan, const QStringList &paths,
+                                   const QString &marker, const QString &summary) const;
     // The file as text, none when missing, unreadable or not UTF-8.
     std::optional<QString> readText(const QString &path) const;
     bool holdsMarker(const QString &path, const QString &marker) const;

@@ -19,90 +19,70 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
     ConfigMerge::HookTable events = ConfigMerge::recallHookEvents();
     if (managed)
         events += ConfigMerge::codexPermissionHookEvents();
+    if (auto failure = addJSONEdit(
+            plan, projectFile(context, codexHooksFile),
+            [&](ConfigJSON::Object root) {
+                return ConfigMerge::mergeCodexHooks(std::move(root), context.helperPath,
+                                                    context.workspaceId, ClientID::Codex,
+                                                    context.agentId, events, keychainGroup());
+            },
+            managed ? QStringLiteral("Add Tallowin Codex recall + permission hooks")
+                    : QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own "
+                                     "prompts here)")))
+        return *failure;
 
-    auto hooks = jsonFileEdit(
-        projectFile(context, codexHooksFile),
-        [&](ConfigJSON::Object root) {
-            return ConfigMerge::mergeCodexHooks(std::move(root), context.helperPath,
-                                                context.workspaceId, ClientID::Codex,
-                                                context.agentId, events, keychainGroup());
-        },
-        managed ? QStringLiteral("Add Tallowin Codex recall + permission hooks")
-                : QStringLiteral("Add Tallowin Codex recall hooks (Codex gates its own prompts "
-                                 "here)"));
-    if (!hooks)
-        return hooks.failure();
-    plan.changes.append(*hooks);
-
+    // Each text is edited from the one reading that becomes the change's `before`.
     const QString configPath = projectFile(context, codexConfigFile);
     const auto config = readText(configPath);
     const QString table = ConfigMerge::codexServerTable(
         context.helperPath, context.workspaceId, ClientID::Codex, context.agentId, context.scopeId,
         context.scopeFile, !managed, keychainGroup());
-    const QString wantedConfig = ConfigMerge::appendingTOMLBlock(
-        ConfigMerge::removingTOMLTable(config.value_or(QString()),
-                                       ConfigMerge::codexServerTableName),
-        table);
-    if (config != wantedConfig)
-        plan.changes.append(
-            {configPath, config, wantedConfig,
-             QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)")});
+    addTextChange(plan, configPath, config,
+                  ConfigMerge::appendingTOMLBlock(
+                      ConfigMerge::removingTOMLTable(config.value_or(QString()),
+                                                     ConfigMerge::codexServerTableName),
+                      table),
+                  QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"));
 
     if (managed) {
         const QString userConfigPath = homeFile(codexConfigFile);
         const auto userConfig = readText(userConfigPath);
-        const QString trusted = ConfigMerge::trustingCodexProject(
-            userConfig.value_or(QString()), standardizedPath(context.projectRoot));
-        if (userConfig != trusted)
-            plan.changes.append(
-                {userConfigPath, userConfig, trusted,
-                 QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)")});
-
+        addTextChange(plan, userConfigPath, userConfig,
+                      ConfigMerge::trustingCodexProject(userConfig.value_or(QString()),
+                                                        standardizedPath(context.projectRoot)),
+                      QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)"));
         const QString versionPath = homeFile(codexVersionFile);
         if (const auto version = readText(versionPath)) {
             if (const auto dismissed = ConfigMerge::dismissingCodexUpdate(*version))
-                plan.changes.append(
-                    {versionPath, version, *dismissed,
-                     QStringLiteral("Dismiss Codex update prompt (~/.codex/version.json)")});
+                addTextChange(
+                    plan, versionPath, version, *dismissed,
+                    QStringLiteral("Dismiss Codex update prompt (~/.codex/version.json)"));
         }
     }
 
-    if (auto skill = wholeTextFile(homeFile(codexSkillFile), AgentTexts::codexSkill(),
-                                   QStringLiteral("Add Tallowin mode skill")))
-        plan.changes.append(*skill);
-    if (auto legacy = markerGuardedDeletion(homeFile(codexLegacySkillFile), AgentTexts::modeMarker,
-                                            QStringLiteral("Remove legacy Tallowin mode skill")))
-        plan.changes.append(*legacy);
+    addWholeTextFile(plan, homeFile(codexSkillFile), AgentTexts::codexSkill(),
+                     QStringLiteral("Add Tallowin mode skill"));
+    addMarkerGuardedDeletions(plan, {homeFile(codexLegacySkillFile)}, AgentTexts::modeMarker,
+                              QStringLiteral("Remove legacy Tallowin mode skill"));
     return plan;
 }
 
 InstallerResult<ConfigPlan> CodexClientInstaller::remove(const InstallPlanContext &context) const
 {
     ConfigPlan plan {id(), {}};
-    auto hooks = jsonFileEditIfPresent(
-        projectFile(context, codexHooksFile),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeCodexHooks(std::move(root)); },
-        QStringLiteral("Remove Tallowin Codex hooks"));
-    if (!hooks)
-        return hooks.failure();
-    if (*hooks)
-        plan.changes.append(**hooks);
-
+    if (auto failure = addJSONEditIfPresent(plan, projectFile(context, codexHooksFile),
+                                            &ConfigMerge::removeCodexHooks,
+                                            QStringLiteral("Remove Tallowin Codex hooks")))
+        return *failure;
     // An empty result deletes the file: the table was all it held.
     const QString configPath = projectFile(context, codexConfigFile);
-    if (const auto config = readText(configPath)) {
-        const QString without
-            = ConfigMerge::removingTOMLTable(*config, ConfigMerge::codexServerTableName);
-        if (without != *config)
-            plan.changes.append({configPath, config, without,
-                                 QStringLiteral("Remove Tallowin MCP server (Codex config.toml)")});
-    }
+    if (const auto config = readText(configPath))
+        addTextChange(plan, configPath, config,
+                      ConfigMerge::removingTOMLTable(*config, ConfigMerge::codexServerTableName),
+                      QStringLiteral("Remove Tallowin MCP server (Codex config.toml)"));
     // The folder's trust and the dismissed update prompt stay.
-    for (const QString &skill : {codexSkillFile, codexLegacySkillFile}) {
-        if (auto deletion = markerGuardedDeletion(homeFile(skill), AgentTexts::modeMarker,
-                                                  QStringLiteral("Remove Tallowin mode skill")))
-            plan.changes.append(*deletion);
-    }
+    addMarkerGuardedDeletions(plan, {homeFile(codexSkillFile), homeFile(codexLegacySkillFile)},
+                              AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode skill"));
     return plan;
 }
 

@@ -24,95 +24,69 @@ InstallerResult<ConfigPlan> CursorClientInstaller::plan(const InstallPlanContext
     ConfigPlan plan {id(), {}};
     const bool managed = isManaged(context);
     const ConfigJSON::Object entry = mcpServerEntry(context, QStringLiteral("cursor"));
-
-    auto servers = jsonFileEdit(
-        projectFile(context, cursorMCPFile),
-        [&](ConfigJSON::Object root) { return ConfigMerge::setMCPServer(std::move(root), entry); },
-        QStringLiteral("Add Tallowin MCP server"));
-    if (!servers)
-        return servers.failure();
-    plan.changes.append(*servers);
+    if (auto failure = addJSONEdit(
+            plan, projectFile(context, cursorMCPFile),
+            [&](ConfigJSON::Object root) {
+                return ConfigMerge::setMCPServer(std::move(root), entry);
+            },
+            QStringLiteral("Add Tallowin MCP server")))
+        return *failure;
 
     // The hook file is read in every folder: a malformed one stops the plan everywhere.
     const QString hooksPath = projectFile(context, cursorHooksFile);
-    const auto hooksFile = readJSONObject(hooksPath, fs());
-    if (!hooksFile)
-        return hooksFile.failure();
     if (managed) {
-        auto hooks = jsonFileEdit(
-            hooksPath,
-            [&](ConfigJSON::Object root) {
-                return ConfigMerge::mergeCursorHooks(
-                    std::move(root), context.helperPath, context.workspaceId, ClientID::Cursor,
-                    context.agentId, ConfigMerge::cursorPermissionHookEvents(), keychainGroup());
-            },
-            QStringLiteral("Add Tallowin permission hooks"));
-        if (!hooks)
-            return hooks.failure();
-        plan.changes.append(*hooks);
-
+        if (auto failure = addJSONEdit(
+                plan, hooksPath,
+                [&](ConfigJSON::Object root) {
+                    return ConfigMerge::mergeCursorHooks(
+                        std::move(root), context.helperPath, context.workspaceId, ClientID::Cursor,
+                        context.agentId, ConfigMerge::cursorPermissionHookEvents(),
+                        keychainGroup());
+                },
+                QStringLiteral("Add Tallowin permission hooks")))
+            return *failure;
         const QString marker = cursorTrustMarkerPath(context.projectRoot);
         if (!readText(marker))
             plan.changes.append(
                 {marker, std::nullopt,
                  ConfigMerge::cursorTrustMarker(standardizedPath(context.projectRoot), m_now()),
                  QStringLiteral("Trust managed folder for Cursor (~/.cursor/projects)")});
-    } else if (hooksFile->text) {
-        auto hooks = jsonFileEdit(
-            hooksPath,
-            [](ConfigJSON::Object root) { return ConfigMerge::removeCursorHooks(std::move(root)); },
-            QStringLiteral("Remove Tallowin permission hooks (Cursor gates its own prompts here)"));
-        if (!hooks)
-            return hooks.failure();
-        plan.changes.append(*hooks);
+    } else if (auto failure = addJSONEditIfPresent(
+                   plan, hooksPath, &ConfigMerge::removeCursorHooks,
+                   QStringLiteral("Remove Tallowin permission hooks (Cursor gates its own "
+                                  "prompts here)"))) {
+        return *failure;
     }
 
-    if (auto rule
-        = wholeTextFile(projectFile(context, cursorRuleFile), AgentTexts::cursorRule(!managed),
-                        managed ? QStringLiteral("Add Tallowin Cursor rule")
-                                : QStringLiteral("Add Tallowin Cursor rule (recall-only)")))
-        plan.changes.append(*rule);
-    const QString command = AgentTexts::modeMarker + QStringLiteral("\n\n")
-        + AgentTexts::recallBody(QStringLiteral("cursor")) + QLatin1Char('\n');
-    if (auto mode = wholeTextFile(homeFile(cursorCommandFile), command,
-                                  QStringLiteral("Add Tallowin mode command")))
-        plan.changes.append(*mode);
-    if (auto legacy
-        = markerGuardedDeletion(homeFile(cursorLegacyCommandFile), AgentTexts::modeMarker,
-                                QStringLiteral("Remove legacy Tallowin mode command")))
-        plan.changes.append(*legacy);
+    addWholeTextFile(plan, projectFile(context, cursorRuleFile), AgentTexts::cursorRule(!managed),
+                     managed ? QStringLiteral("Add Tallowin Cursor rule")
+                             : QStringLiteral("Add Tallowin Cursor rule (recall-only)"));
+    addWholeTextFile(plan, homeFile(cursorCommandFile),
+                     AgentTexts::modeMarker + QStringLiteral("\n\n")
+                         + AgentTexts::recallBody(QStringLiteral("cursor")) + QLatin1Char('\n'),
+                     QStringLiteral("Add Tallowin mode command"));
+    addMarkerGuardedDeletions(plan, {homeFile(cursorLegacyCommandFile)}, AgentTexts::modeMarker,
+                              QStringLiteral("Remove legacy Tallowin mode command"));
     return plan;
 }
 
 InstallerResult<ConfigPlan> CursorClientInstaller::remove(const InstallPlanContext &context) const
 {
     ConfigPlan plan {id(), {}};
-    auto servers = jsonFileEditIfPresent(
-        projectFile(context, cursorMCPFile),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeMCPServer(std::move(root)); },
-        QStringLiteral("Remove Tallowin MCP server"));
-    if (!servers)
-        return servers.failure();
-    if (*servers)
-        plan.changes.append(**servers);
-    auto hooks = jsonFileEditIfPresent(
-        projectFile(context, cursorHooksFile),
-        [](ConfigJSON::Object root) { return ConfigMerge::removeCursorHooks(std::move(root)); },
-        QStringLiteral("Remove Tallowin permission hooks"));
-    if (!hooks)
-        return hooks.failure();
-    if (*hooks)
-        plan.changes.append(**hooks);
-    if (auto rule
-        = markerGuardedDeletion(projectFile(context, cursorRuleFile), AgentTexts::ruleMarker,
-                                QStringLiteral("Remove Tallowin rule")))
-        plan.changes.append(*rule);
+    if (auto failure = addJSONEditIfPresent(plan, projectFile(context, cursorMCPFile),
+                                            &ConfigMerge::removeMCPServer,
+                                            QStringLiteral("Remove Tallowin MCP server")))
+        return *failure;
+    if (auto failure = addJSONEditIfPresent(plan, projectFile(context, cursorHooksFile),
+                                            &ConfigMerge::removeCursorHooks,
+                                            QStringLiteral("Remove Tallowin permission hooks")))
+        return *failure;
+    addMarkerGuardedDeletions(plan, {projectFile(context, cursorRuleFile)}, AgentTexts::ruleMarker,
+                              QStringLiteral("Remove Tallowin rule"));
     // The trust marker stays.
-    for (const QString &command : {cursorCommandFile, cursorLegacyCommandFile}) {
-        if (auto deletion = markerGuardedDeletion(homeFile(command), AgentTexts::modeMarker,
-                                                  QStringLiteral("Remove Tallowin mode command")))
-            plan.changes.append(*deletion);
-    }
+    addMarkerGuardedDeletions(
+        plan, {homeFile(cursorCommandFile), homeFile(cursorLegacyCommandFile)},
+        AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode command"));
     return plan;
 }
 
