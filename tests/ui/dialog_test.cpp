@@ -1,4 +1,5 @@
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/tokens.h"
 
 #include "fake_help_links.h"
 
@@ -212,6 +213,33 @@ TEST_F(DialogTest, destructiveFieldStillSubmitsOnReturn)
     a.requester->setSpec(s);
     QTest::keyClick(a.card()->field(), Qt::Key_Return);
     EXPECT_EQ(performed, QStringList {"del:room"});
+}
+
+// A dark palette on the window, as the theme sets on a live switch.
+QPalette darkWindowPalette()
+{
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor("#07111B"));
+    return palette;
+}
+
+TEST_F(DialogTest, theCardsColoursFollowALiveSchemeSwitch)
+{
+    TWDialogSpec s = entrySpec("scheme", "x");
+    s.secondary = TWDialogSpec::Action {"Other", [](const QString &) {}};
+    a.requester->setSpec(s);
+    ASSERT_NE(a.card(), nullptr);
+    auto *secondary = a.find<QPushButton>("dialog.scheme.secondary");
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_TRUE(secondary->styleSheet().contains(
+        Tokens::cardRaised.resolve(ColorScheme::Light).name().mid(1)));
+    a.window.setPalette(darkWindowPalette());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(secondary->styleSheet().contains(
+        Tokens::cardRaised.resolve(ColorScheme::Dark).name().mid(1)))
+        << secondary->styleSheet().toStdString();
+    EXPECT_TRUE(
+        a.card()->field()->styleSheet().contains(Tokens::card.resolve(ColorScheme::Dark).name()));
 }
 
 TEST_F(DialogTest, secondaryRunsItsOwnActionAndCancelRunsNone)

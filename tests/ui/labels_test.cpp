@@ -1,5 +1,6 @@
 #include "ui/kit/labels.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListView>
 #include <QStandardItemModel>
@@ -143,6 +144,23 @@ TEST(PageHero, titleRowAndLedeKeepTheirMeasures)
     hero.show();
     EXPECT_LE(hero.titleView()->parentWidget()->width(), 560);
     EXPECT_LE(hero.ledeView()->width(), 760);
+}
+
+TEST(PageHero, itsRuleFollowsALiveSchemeSwitch)
+{
+    QWidget window;
+    auto *hero = new TWPageHero("Usage", "Title", "Lede", std::nullopt, 560, &window);
+    window.resize(700, 200);
+    window.show();
+    QWidget *rule = hero->findChild<QWidget *>(QStringLiteral("heroRule"));
+    ASSERT_NE(rule, nullptr);
+    const auto ruleColor = [&] { return rule->grab().toImage().pixelColor(0, 0); };
+    EXPECT_EQ(ruleColor(), Tokens::hairline.resolve(ColorScheme::Light));
+    QPalette dark = QApplication::palette();
+    dark.setColor(QPalette::Window, QColor("#07111B"));
+    window.setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ruleColor(), Tokens::hairline.resolve(ColorScheme::Dark));
 }
 
 TEST(ListRow, widgetAndDelegateShareMetricsAndSpokenText)

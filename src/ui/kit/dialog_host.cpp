@@ -173,12 +173,6 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
         m_field->setAccessibleName(spec.entry->placeholder);
         m_field->setText(spec.entry->initial);
         m_field->setFont(kitFont(Tokens::typeBody));
-        m_field->setStyleSheet(
-            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                           " border-radius: 12px; padding: 8px 10px; }"
-                           "QLineEdit:focus { border-color: %4; }")
-                .arg(Tokens::card.resolve(this).name(), Tokens::ink.resolve(this).name(),
-                     Tokens::hairline.resolve(this).name(), Tokens::accent.resolve(this).name()));
         connect(m_field, &QLineEdit::textChanged, this,
                 [this] { m_primary->setEnabled(canSubmit()); });
         connect(m_field, &QLineEdit::returnPressed, this, [this] {
@@ -191,11 +185,9 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
     column->addLayout(header);
 
     column->addSpacing(24);
-    auto *divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(Tokens::hairline.resolve(this).name()));
-    column->addWidget(divider);
+    m_divider = new QFrame(this);
+    m_divider->setFixedHeight(1);
+    column->addWidget(m_divider);
     column->addSpacing(16);
 
     auto *buttons = new QHBoxLayout;
@@ -209,24 +201,20 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
     const QFont buttonFont = kitFont(Tokens::typeCallout, QFont::Medium);
     if (spec.cancelTitle) {
         auto *cancel = new QPushButton(*spec.cancelTitle, this);
+        m_cancel = cancel;
         cancel->setObjectName(dialogID(spec.key, QStringLiteral("cancel")));
         cancel->setFont(buttonFont);
         cancel->setFlat(true);
         cancel->setAutoDefault(false);
-        cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none;"
-                                             " padding: 6px 10px; background: transparent; }")
-                                  .arg(Tokens::inkSecondary.resolve(this).name()));
         connect(cancel, &QPushButton::clicked, this, [this] { m_dismiss(); });
         buttons->addWidget(cancel);
     }
     if (spec.secondary) {
         auto *secondary = new QPushButton(spec.secondary->title, this);
+        m_secondary = secondary;
         secondary->setObjectName(dialogID(spec.key, QStringLiteral("secondary")));
         secondary->setFont(buttonFont);
         secondary->setAutoDefault(false);
-        secondary->setStyleSheet(dialogButtonStyle(Tokens::cardRaised.resolve(this),
-                                                   Tokens::ink.resolve(this),
-                                                   Tokens::hairline.resolve(this)));
         connect(secondary, &QPushButton::clicked, this, [this] { runAction(*m_spec.secondary); });
         buttons->addWidget(secondary);
     }
@@ -234,12 +222,43 @@ TWDialogCard::TWDialogCard(const TWDialogSpec &spec, std::function<void()> dismi
     m_primary->setObjectName(dialogID(spec.key, QStringLiteral("primary")));
     m_primary->setFont(buttonFont);
     m_primary->setAutoDefault(false);
-    const QColor tint = dialogPrimaryTint(spec.kind).resolve(this);
-    m_primary->setStyleSheet(dialogButtonStyle(tint, Qt::white, tint));
     m_primary->setEnabled(canSubmit());
     connect(m_primary, &QPushButton::clicked, this, [this] { submitPrimary(); });
     buttons->addWidget(m_primary);
     column->addLayout(buttons);
+    applyColors();
+}
+
+void TWDialogCard::applyColors()
+{
+    // Style sheets hold resolved colours: they are set again whenever the scheme changes.
+    if (m_field)
+        m_field->setStyleSheet(
+            QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                           " border-radius: 12px; padding: 8px 10px; }"
+                           "QLineEdit:focus { border-color: %4; }")
+                .arg(Tokens::card.resolve(this).name(), Tokens::ink.resolve(this).name(),
+                     Tokens::hairline.resolve(this).name(), Tokens::accent.resolve(this).name()));
+    m_divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(Tokens::hairline.resolve(this).name()));
+    if (m_cancel)
+        m_cancel->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none;"
+                                               " padding: 6px 10px; background: transparent; }")
+                                    .arg(Tokens::inkSecondary.resolve(this).name()));
+    if (m_secondary)
+        m_secondary->setStyleSheet(dialogButtonStyle(Tokens::cardRaised.resolve(this),
+                                                     Tokens::ink.resolve(this),
+                                                     Tokens::hairline.resolve(this)));
+    const QColor tint = dialogPrimaryTint(m_spec.kind).resolve(this);
+    m_primary->setStyleSheet(dialogButtonStyle(tint, Qt::white, tint));
+    update();
+}
+
+void TWDialogCard::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
 }
 
 bool TWDialogCard::canSubmit() const

@@ -34,15 +34,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void submitPrimary();
+    // Sets the colours of the current scheme on the parts that hold them in style sheets.
+    void applyColors();
     void runAction(const TWDialogSpec::Action &action);
 
     TWDialogSpec m_spec;
     std::function<void()> m_dismiss;
     QLineEdit *m_field = nullptr;
     QPushButton *m_primary = nullptr;
+    QPushButton *m_secondary = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QFrame *m_divider = nullptr;
 };
 
 // The dimmed backdrop over the whole window with the card centred on it.

@@ -147,6 +147,28 @@ QHBoxLayout *leadingFrame(QWidget *box, int maxWidth)
 
 } // namespace
 
+namespace {
+
+// The hairline after the eyebrow, in the colour of the scheme it is painted in.
+class HeroRule : public QWidget
+{
+public:
+    explicit HeroRule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("heroRule"));
+        setFixedSize(120, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+} // namespace
+
 TWPageHero::TWPageHero(const QString &eyebrow, const QString &title, const QString &lede,
                        std::optional<int> ledeLineLimit, int ledeMeasure, QWidget *parent)
     : QWidget(parent)
@@ -161,12 +183,7 @@ TWPageHero::TWPageHero(const QString &eyebrow, const QString &title, const QStri
     m_eyebrow->setFont(kitFont(TypeToken {11, QFont::Normal, true}));
     m_eyebrow->setTracking(2);
     eyebrowRow->addWidget(m_eyebrow);
-    auto *rule = new QWidget(this);
-    rule->setFixedSize(120, 1);
-    rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, Tokens::hairline.resolve(this));
-    rule->setPalette(rulePalette);
+    auto *rule = new HeroRule(this);
     eyebrowRow->addWidget(rule, 0, Qt::AlignVCenter);
     eyebrowRow->addStretch();
     column->addLayout(eyebrowRow);
