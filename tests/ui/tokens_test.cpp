@@ -1,7 +1,9 @@
+#include "ui/kit/card_sweep.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,45 @@ TEST(Theme, schemeDrivesThePaletteWidgetsResolveAgainst)
     theme.setReduceMotionOverride(false);
     app->setProperty("reduceMotion", QVariant());
     QApplication::setPalette(saved);
+}
+
+TEST(MotionTokens, theBoardSpringOvershootsOnceAndSettles)
+{
+    const SpringToken spring = Tokens::motionBoardSpring;
+    EXPECT_DOUBLE_EQ(spring.response, 0.42);
+    EXPECT_DOUBLE_EQ(spring.dampingFraction, 0.55);
+    EXPECT_NEAR(Tokens::springPosition(spring, 0), 0.0, 1e-9);
+    qreal peak = 0;
+    for (int ms = 0; ms <= 600; ms += 5)
+        peak = std::max(peak, Tokens::springPosition(spring, ms / 1000.0));
+    EXPECT_GT(peak, 1.05) << "a damping fraction of 0.55 overshoots";
+    EXPECT_LT(peak, 1.2);
+    const auto settle = Tokens::springSettleDuration(spring);
+    EXPECT_NEAR(Tokens::springPosition(spring, settle.count() / 1000.0), 1.0, 0.002);
+    const QEasingCurve curve = Tokens::motionBoardSpringCurve();
+    EXPECT_NEAR(curve.valueForProgress(0), 0.0, 1e-9);
+    EXPECT_DOUBLE_EQ(curve.valueForProgress(1), 1.0);
+    EXPECT_GT(curve.valueForProgress(0.3), 1.0) << "the overshoot, about 0.25 s in";
+}
+
+TEST(MotionTokens, theCardSweepSlidesInFromTheLeftWhileItFadesIn)
+{
+    QWidget board;
+    board.resize(300, 200);
+    auto *card = new QWidget(&board);
+    card->setGeometry(40, 10, 100, 50);
+    board.show();
+    Tokens::CardSweep sweep(card);
+    sweep.setProgress(0.5);
+    EXPECT_EQ(card->pos(), QPoint(26, 10)) << "14 px left of its place";
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(card->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0.5);
+    sweep.setProgress(0.0);
+    EXPECT_EQ(card->pos(), QPoint(12, 10));
+    sweep.setProgress(1.0);
+    EXPECT_EQ(card->pos(), QPoint(40, 10));
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
 }
 
 } // namespace

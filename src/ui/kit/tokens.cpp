@@ -1,10 +1,13 @@
 #include "ui/kit/tokens.h"
+
 #include "agents/terminal/fixed_pitch_font.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
+
+#include <cmath>
 
 QColor colorFromHex(QStringView text)
 {
@@ -100,6 +103,40 @@ QEasingCurve motionBoardEntranceCurve()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.2, 0.9), QPointF(0.3, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+qreal springPosition(const SpringToken &spring, qreal seconds)
+{
+    const qreal omega = 2.0 * M_PI / spring.response;
+    const qreal zeta = spring.dampingFraction;
+    const qreal decay = std::exp(-zeta * omega * seconds);
+    if (zeta >= 1.0)
+        return 1.0 - decay * (1.0 + omega * seconds);
+    const qreal damped = omega * std::sqrt(1.0 - zeta * zeta);
+    return 1.0
+        - decay * (std::cos(damped * seconds) + zeta * omega / damped * std::sin(damped * seconds));
+}
+
+std::chrono::milliseconds springSettleDuration(const SpringToken &spring)
+{
+    const qreal omega = 2.0 * M_PI / spring.response;
+    const qreal seconds = -std::log(0.001) / (std::min(spring.dampingFraction, 1.0) * omega);
+    return std::chrono::milliseconds(qRound64(seconds * 1000.0));
+}
+
+namespace {
+qreal boardSpringEasing(qreal progress)
+{
+    const qreal settle = springSettleDuration(motionBoardSpring).count() / 1000.0;
+    return progress >= 1.0 ? 1.0 : springPosition(motionBoardSpring, progress * settle);
+}
+} // namespace
+
+QEasingCurve motionBoardSpringCurve()
+{
+    QEasingCurve curve;
+    curve.setCustomType(&boardSpringEasing);
     return curve;
 }
 

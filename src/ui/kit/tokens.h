@@ -52,6 +52,14 @@ struct MotionToken
     std::chrono::milliseconds duration;
 };
 
+// A spring animation: the period of its undamped swing and how strongly it is damped (1: no
+// overshoot).
+struct SpringToken
+{
+    double response; // seconds
+    double dampingFraction;
+};
+
 struct ShadowToken
 {
     QColor color;
@@ -121,6 +129,14 @@ inline constexpr MotionToken motionBoardFade {QEasingCurve::OutQuad,
 // Timing curve (0.2, 0.9) (0.3, 1.0) over 0.5 s.
 QEasingCurve motionBoardEntranceCurve();
 inline constexpr std::chrono::milliseconds motionBoardEntrance {500};
+// Spring, response 0.42 s, damping fraction 0.55, blend duration 0 (room board moves).
+inline constexpr SpringToken motionBoardSpring {0.42, 0.55};
+// The spring's position (0 at rest, 1 at its target) `seconds` after it starts.
+qreal springPosition(const SpringToken &spring, qreal seconds);
+// How long the spring takes to settle within 0.1 % of its target.
+std::chrono::milliseconds springSettleDuration(const SpringToken &spring);
+// The board spring as an easing curve over springSettleDuration(motionBoardSpring).
+QEasingCurve motionBoardSpringCurve();
 
 // Skeleton fill and highlight: `ink` at 0.11 and 0.14.
 QColor skeletonFill(ColorScheme scheme);
