@@ -1,6 +1,8 @@
 #include "ui/kit/empty_states.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
+#include "ui/kit/tokens.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -218,6 +220,56 @@ INSTANTIATE_TEST_SUITE_P(
                     EmptyWidthCase {"wideEmbedded", 1400, TWEmptyState::Size::embedded},
                     EmptyWidthCase {"wideHero", 1400, TWEmptyState::Size::hero}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Opaque pixels of a symbol image, and which of two colours they are nearest to.
+struct InkCount
+{
+    int primary = 0;
+    int secondary = 0;
+};
+
+InkCount countInk(const QImage &image, const QColor &primary, const QColor &secondary)
+{
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+            + std::abs(a.blue() - b.blue());
+    };
+    InkCount count;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 250)
+                continue;
+            (distance(pixel, primary) < distance(pixel, secondary) ? count.primary
+                                                                   : count.secondary)++;
+        }
+    }
+    return count;
+}
+
+TEST(Symbols, theEmptyStateSymbolIsThinInTwoTones)
+{
+    const QColor primary = Tokens::accent.resolve(ColorScheme::Light);
+    const QColor secondary = Tokens::inkTertiary.resolve(ColorScheme::Light);
+    const QString name = QStringLiteral("exclamationmark.triangle");
+    const QImage thin
+        = kitSymbolPixmap(name, 128, primary, secondary, SymbolWeight::Thin).toImage();
+    const QImage regular
+        = kitSymbolPixmap(name, 128, primary, secondary, SymbolWeight::Regular).toImage();
+    const InkCount thinInk = countInk(thin, primary, secondary);
+    const InkCount regularInk = countInk(regular, primary, secondary);
+    EXPECT_GT(thinInk.primary, 0) << "the mark";
+    EXPECT_GT(thinInk.secondary, thinInk.primary) << "the triangle around it";
+    EXPECT_LT(thinInk.secondary * 2, regularInk.secondary) << "thin strokes";
+
+    // A one-tone symbol draws wholly in the primary colour.
+    const InkCount single = countInk(
+        kitSymbolPixmap(QStringLiteral("trash"), 128, primary, secondary, SymbolWeight::Thin)
+            .toImage(),
+        primary, secondary);
+    EXPECT_GT(single.primary, 0);
+    EXPECT_EQ(single.secondary, 0);
+}
 
 TEST(ErrorState, noRetryWithoutBoth)
 {

@@ -34,7 +34,10 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     column->setSpacing(12);
 
     auto *symbol = new TWSymbolView(o.systemImage, hero ? 128 : 56, block);
+    // Thin, in two tones: the accent over the enclosing shape in the tertiary ink.
     symbol->setColor(Tokens::accent);
+    symbol->setSecondaryColor(Tokens::inkTertiary);
+    symbol->setWeight(SymbolWeight::Thin);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing((hero ? 16 : 4));
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -30,7 +31,102 @@ QSvgRenderer *renderer(const QString &name)
     parsed.insert(name, r);
     return r.get();
 }
+// The symbol's source with every stroke scaled to the weight, split into its two tones.
+struct SymbolLayers
+{
+    std::shared_ptr<QSvgRenderer> primary;
+    std::shared_ptr<QSvgRenderer> secondary; // none for a one-tone symbol
+};
+
+const SymbolLayers &symbolLayers(const QString &name, SymbolWeight weight)
+{
+    static QHash<QString, SymbolLayers> parsed;
+    const QString key = name + (weight == SymbolWeight::Thin ? QStringLiteral(":thin") : QString());
+    auto it = parsed.constFind(key);
+    if (it != parsed.constEnd())
+        return *it;
+    SymbolLayers layers;
+    QFile file(iconPath(name));
+    if (!name.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        QString source = QString::fromUtf8(file.readAll());
+        // Thin strokes are under half the regular width, as the design's thin weight is.
+        static const QRegularExpression strokeWidth(QStringLiteral("stroke-width=\"([0-9.]+)\""));
+        if (weight == SymbolWeight::Thin) {
+            QString thinned;
+            qsizetype from = 0;
+            for (const QRegularExpressionMatch &m : strokeWidth.globalMatch(source)) {
+                thinned += source.mid(from, m.capturedStart() - from);
+                thinned
+                    += QStringLiteral("stroke-width=\"%1\"").arg(m.captured(1).toDouble() * 0.4);
+                from = m.capturedEnd();
+            }
+            source = thinned + source.mid(from);
+        }
+        static const QRegularExpression element(
+            QStringLiteral("<(path|circle|rect|line|ellipse|polyline)[^>]*/>"));
+        QString primary = source;
+        QString secondary;
+        for (const QRegularExpressionMatch &m : element.globalMatch(source)) {
+            if (!m.captured(0).contains(QLatin1String("class=\"secondary\"")))
+                continue;
+            primary.remove(m.captured(0));
+            secondary += m.captured(0);
+        }
+        const auto parse = [](const QString &svg) {
+            auto r = std::make_shared<QSvgRenderer>(svg.toUtf8());
+            return r->isValid() ? r : nullptr;
+        };
+        layers.primary = parse(primary);
+        if (!secondary.isEmpty()) {
+            const qsizetype close = source.indexOf(u'>');
+            layers.secondary = parse(source.left(close + 1) + secondary + QStringLiteral("</svg>"));
+        }
+    }
+    return *parsed.insert(key, layers);
+}
+
+QImage tintedLayer(QSvgRenderer &renderer, int px, const QColor &color)
+{
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, px, px));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+    return image;
+}
+
 } // namespace
+
+QPixmap kitSymbolPixmap(const QString &name, int side, const QColor &primary,
+                        const QColor &secondary, SymbolWeight weight, qreal devicePixelRatio)
+{
+    const SymbolLayers &layers = symbolLayers(name, weight);
+    if (!layers.primary || side <= 0)
+        return {};
+    const QString key = QStringLiteral("tw-symbol:%1:%2:%3:%4:%5:%6")
+                            .arg(name)
+                            .arg(side)
+                            .arg(quint64(primary.rgba64()), 0, 16)
+                            .arg(quint64(secondary.rgba64()), 0, 16)
+                            .arg(int(weight))
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    const int px = qCeil(side * devicePixelRatio);
+    QImage image = tintedLayer(*layers.primary, px, primary);
+    if (layers.secondary) {
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        p.drawImage(0, 0, tintedLayer(*layers.secondary, px, secondary));
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
 
 bool hasKitIcon(const QString &name)
 {
@@ -107,9 +203,32 @@ QSize TWSymbolView::sizeHint() const
     return {m_side, m_side};
 }
 
+void TWSymbolView::setSecondaryColor(const DynamicColor &color)
+{
+    m_secondaryColor = color;
+    update();
+}
+
+void TWSymbolView::setWeight(SymbolWeight weight)
+{
+    if (weight == m_weight)
+        return;
+    m_weight = weight;
+    update();
+}
+
 void TWSymbolView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QColor color = m_color ? m_color->resolve(this) : palette().color(QPalette::WindowText);
-    paintKitIcon(p, QRectF(rect()), m_name, color);
+    if (!m_secondaryColor && m_weight == SymbolWeight::Regular) {
+        paintKitIcon(p, QRectF(rect()), m_name, color);
+        return;
+    }
+    const QColor secondary = m_secondaryColor ? m_secondaryColor->resolve(this) : color;
+    const int side = qMin(width(), height());
+    const QPixmap pixmap
+        = kitSymbolPixmap(m_name, side, color, secondary, m_weight, devicePixelRatioF());
+    p.drawPixmap(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side), pixmap,
+                 QRectF(pixmap.rect()));
 }

@@ -19,6 +19,15 @@ void paintKitIcon(QPainter &painter, const QRectF &rect, const QString &name, co
 QPixmap kitIconPixmap(const QString &name, int side, const QColor &color,
                       qreal devicePixelRatio = 1);
 
+// How heavy a symbol's strokes are drawn.
+enum class SymbolWeight { Regular, Thin };
+
+// A symbol in two tones: the parts a symbol marks as its second tone (its enclosing shape) in
+// `secondary`, the rest in `primary`, strokes at `weight`. A symbol without such parts is one
+// tone.
+QPixmap kitSymbolPixmap(const QString &name, int side, const QColor &primary,
+                        const QColor &secondary, SymbolWeight weight, qreal devicePixelRatio = 1);
+
 // A square symbol in one colour; decorative (no accessible name of its own).
 class TWSymbolView : public QWidget
 {
@@ -29,6 +38,9 @@ public:
     void setSymbol(const QString &name);
     // A token colour; without one the symbol takes the widget's text colour.
     void setColor(const DynamicColor &color);
+    // Palette rendering: the symbol's second tone in its own colour.
+    void setSecondaryColor(const DynamicColor &color);
+    void setWeight(SymbolWeight weight);
     QSize sizeHint() const override;
 
 protected:
@@ -38,4 +50,6 @@ private:
     QString m_name;
     int m_side;
     std::optional<DynamicColor> m_color;
+    std::optional<DynamicColor> m_secondaryColor;
+    SymbolWeight m_weight = SymbolWeight::Regular;
 };
