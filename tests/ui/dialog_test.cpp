@@ -242,6 +242,27 @@ TEST_F(DialogTest, theCardsColoursFollowALiveSchemeSwitch)
         a.card()->field()->styleSheet().contains(Tokens::card.resolve(ColorScheme::Dark).name()));
 }
 
+TEST(DialogPeople, eachPersonChipShowsTheirAvatarAndWhetherTheyAreOnline)
+{
+    TWDialogSpec s;
+    s.key = "people";
+    s.title = "Who";
+    s.who = {{"Ada", true, QString("claude")}, {"Grace", false, std::nullopt}};
+    s.primary = {"Go", [](const QString &) {}};
+    FakeHelpLinks help;
+    QList<std::pair<QString, bool>> drawn;
+    const DialogAvatarFactory avatars
+        = [&](const TWDialogSpec::Person &person, int size, QWidget *parent) -> QWidget * {
+        drawn.append({person.name, person.online});
+        auto *avatar = new QWidget(parent);
+        avatar->setFixedSize(size, size);
+        return avatar;
+    };
+    TWDialogCard card(
+        s, [] {}, help, avatars);
+    EXPECT_EQ(drawn, (QList<std::pair<QString, bool>> {{"Ada", true}, {"Grace", false}}));
+}
+
 TEST_F(DialogTest, secondaryRunsItsOwnActionAndCancelRunsNone)
 {
     TWDialogSpec s = spec("two");

@@ -1,6 +1,7 @@
 #include "ui_context.h"
 
 #include "app/app_context.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/kit/dialog_host.h"
 
 #include <QApplication>
@@ -25,6 +26,12 @@ void UIContext::followDesktop()
 void UIContext::attachWindow(QWidget *window)
 {
     // Ids are never reused, so a dialog addressed to a closed window shows nowhere else.
-    new TWDialogHost(m_dialogs, window, m_nextWindowId++, m_help);
+    // A dialog's people show with their avatar and whether they are online.
+    const DialogAvatarFactory avatars
+        = [](const TWDialogSpec::Person &person, int size, QWidget *parent) -> QWidget * {
+        return new AgentAvatar(person.agentId, person.name, std::nullopt, size, person.online,
+                               std::nullopt, parent);
+    };
+    new TWDialogHost(m_dialogs, window, m_nextWindowId++, m_help, avatars);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }
