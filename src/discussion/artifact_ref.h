@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 
-// A file stored as a workspace object and attached to a message.
+#include <optional>
+
+namespace TallowinKit {
+class JSONValue;
+}
+
+// A file stored as a workspace object and attached to a message. The shared client library's
+// `TallowinKit::ArtifactRef` is its twin, kept apart.
 struct ArtifactRef
 {
     QString objectId;
@@ -23,4 +32,15 @@ struct ArtifactRef
                 {QStringLiteral("size_bytes"), sizeBytes},
                 {QStringLiteral("kind"), kind}};
     }
+
+    // The reply record (the upload's answer): strict, all five members required.
+    static std::optional<ArtifactRef> fromJson(const QJsonValue &value);
+    // One element of a payload's attachment list: lenient, with defaults; none without a text
+    // "object_id".
+    static std::optional<ArtifactRef> fromPayloadElement(const TallowinKit::JSONValue &value);
+    // The readable elements of a payload's "attachments" list, in order.
+    static QList<ArtifactRef> list(const std::optional<TallowinKit::JSONValue> &payload);
 };
+
+// "0 B", "1023 B", "1.5 KB", "10 KB", ... up to GB.
+QString formatByteCount(qint64 bytes);

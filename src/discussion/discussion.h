@@ -5,17 +5,20 @@
 
 #include <optional>
 
-// One discussion of the workspace as the discussions list returns it. The shared client
-// library's `TallowinKit::Discussion` is its twin and is never converted into it.
+// One discussion of the workspace as the discussions list returns it ("disc_" ids). The shared
+// client library's `TallowinKit::Discussion` is its twin and is never converted into it.
 struct Discussion
 {
     QString id;
+    QString workspaceId;
     QString name;
     std::optional<QString> coordinatorAgentId;
     std::optional<QString> purpose;
+    QString createdAt;
+    QString updatedAt;
 
     bool operator==(const Discussion &) const = default;
 
-    // Strict: a missing id or name, or a member of the wrong type, gives nothing.
+    // Strict: a missing required member or a member of the wrong type gives nothing.
     static std::optional<Discussion> fromJson(const QJsonValue &value);
 };

@@ -1,7 +1,10 @@
 #include "discussion_service.h"
 
-#include "tallowin_kit/url_encoding.h"
+#include "resource_paths.h"
 
+using TallowinKit::CoordinationEvent;
+using TallowinKit::EventListResult;
+using TallowinKit::percentEncoded;
 using TallowinKit::workspacePath;
 
 QCoro::Task<APIResult<QList<DiscussionAgent>>> DiscussionService::listAgents(QString workspaceId)
@@ -22,4 +25,60 @@ DiscussionService::setWorkspaceCoordinator(QString workspaceId, std::optional<QS
                              agentId ? QJsonValue(*agentId) : QJsonValue(QJsonValue::Null)}};
     co_return co_await m_api.requestData<WorkspaceDTO>(
         APIRequest::withJson(HTTPMethod::Patch, workspacePath(workspaceId), body));
+}
+
+QCoro::Task<APIResult<QByteArray>> DiscussionService::artifactContent(QString workspaceId,
+                                                                      QString objectId)
+{
+    if (!idsFitPath({workspaceId, objectId}))
+        co_return APIError::decoding();
+    const QString path = workspaceResourcePath(
+        workspaceId, {QStringLiteral("artifacts"), objectId, QStringLiteral("content")});
+    co_return co_await m_api.getData(path);
+}
+
+QCoro::Task<APIResult<QList<PermissionRequest>>>
+DiscussionService::listPermissionRequests(QString workspaceId, std::optional<QString> status)
+{
+    QString path = workspacePath(workspaceId) + QStringLiteral("/permission-requests");
+    if (status)
+        path += QStringLiteral("?status=") + percentEncoded(*status);
+    co_return co_await m_api.requestData<QList<PermissionRequest>>(APIRequest::get(path));
+}
+
+QCoro::Task<PermissionDecisionResult>
+DiscussionService::decidePermission(QString workspaceId, QString requestId, QString decision,
+                                    std::optional<QString> reason)
+{
+    co_return co_await sendPermissionDecision(m_api, std::move(workspaceId), std::move(requestId),
+                                              std::move(decision), std::move(reason));
+}
+
+QCoro::Task<APIResult<EventListResult>>
+DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position)
+{
+    co_return co_await m_api.requestData<EventListResult>(APIRequest::get(
+        workspacePath(workspaceId) + QStringLiteral("/events") + eventPageQuery(mode, position)));
+}
+
+QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,
+                                                                       QJsonObject body)
+{
+    co_return co_await m_api.requestData<CoordinationEvent>(APIRequest::withJson(
+        HTTPMethod::Post, workspacePath(workspaceId) + QStringLiteral("/events"), body));
+}
+
+QCoro::Task<APIResult<ArtifactRef>> DiscussionService::uploadAttachment(QString workspaceId,
+                                                                        QByteArray data,
+                                                                        QString filename,
+                                                                        QString mime)
+{
+    // A query value is encoded whole: "&", "=", "+" and "#" in a name stay part of the name.
+    APIRequest request;
+    request.method = HTTPMethod::Post;
+    request.path = workspacePath(workspaceId) + QStringLiteral("/artifacts?filename=")
+        + percentEncoded(filename);
+    request.body = std::move(data);
+    request.contentType = std::move(mime);
+    co_return co_await m_api.requestData<ArtifactRef>(std::move(request));
 }

@@ -1,11 +1,21 @@
 #pragma once
 
+#include "artifact_ref.h"
 #include "discussion_agent.h"
+#include "discussion_mode.h"
+#include "permission_decision.h"
+#include "permission_request.h"
 
 #include "api/api_client.h"
 #include "api/api_envelope.h"
+#include "tallowin_kit/wire_records.h"
 
-// The discussion REST calls the roster needs.
+#include <QJsonObject>
+
+// The conversation's REST calls: the workspace row and its coordinator, the roster, attachment
+// bytes, permission requests and their decision, and the conversation model's event pages,
+// message post and attachment upload. Every call fails with the API client's error unchanged;
+// an id that cannot stand as one path segment fails with `decoding` before any request.
 class DiscussionServicing
 {
 public:
@@ -16,6 +26,28 @@ public:
     // Sets the default coordinator; none clears it (sent as JSON null).
     virtual QCoro::Task<APIResult<WorkspaceDTO>>
     setWorkspaceCoordinator(QString workspaceId, std::optional<QString> agentId) = 0;
+    // The stored bytes of an attachment, unchanged (no envelope).
+    virtual QCoro::Task<APIResult<QByteArray>> artifactContent(QString workspaceId,
+                                                               QString objectId)
+        = 0;
+    // With a status, only the requests in it ("pending").
+    virtual QCoro::Task<APIResult<QList<PermissionRequest>>>
+    listPermissionRequests(QString workspaceId, std::optional<QString> status) = 0;
+    virtual QCoro::Task<PermissionDecisionResult>
+    decidePermission(QString workspaceId, QString requestId, QString decision,
+                     std::optional<QString> reason)
+        = 0;
+
+    // One event page of a conversation scope (at most 50 events).
+    virtual QCoro::Task<APIResult<TallowinKit::EventListResult>>
+    fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position) = 0;
+    // Posts a message event; the created event.
+    virtual QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
+                                                                             QJsonObject body)
+        = 0;
+    // Stores a file as an "artifact" object; the name travels as a query value.
+    virtual QCoro::Task<APIResult<ArtifactRef>>
+    uploadAttachment(QString workspaceId, QByteArray data, QString filename, QString mime) = 0;
 };
 
 class DiscussionService final : public DiscussionServicing
@@ -29,6 +61,21 @@ public:
     QCoro::Task<APIResult<WorkspaceDTO>> fetchWorkspace(QString workspaceId) override;
     QCoro::Task<APIResult<WorkspaceDTO>>
     setWorkspaceCoordinator(QString workspaceId, std::optional<QString> agentId) override;
+    QCoro::Task<APIResult<QByteArray>> artifactContent(QString workspaceId,
+                                                       QString objectId) override;
+    QCoro::Task<APIResult<QList<PermissionRequest>>>
+    listPermissionRequests(QString workspaceId, std::optional<QString> status) override;
+    QCoro::Task<PermissionDecisionResult> decidePermission(QString workspaceId, QString requestId,
+                                                           QString decision,
+                                                           std::optional<QString> reason) override;
+    QCoro::Task<APIResult<TallowinKit::EventListResult>>
+    fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position) override;
+    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
+                                                                     QJsonObject body) override;
+    QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString workspaceId, QByteArray data,
+                                                         QString filename, QString mime) override;
+
+    APIClient &api() const { return m_api; }
 
 private:
     APIClient &m_api;

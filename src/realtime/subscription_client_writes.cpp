@@ -3,6 +3,7 @@
 #include "subscription_client.h"
 #include "subscription_paths.h"
 
+#include "discussion/permission_decision.h"
 #include "realtime/fact_value_reader.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -190,16 +191,12 @@ QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::publishEvent(
 QCoro::Task<APIResult<void>>
 SubscriptionClient::decidePermission(QString workspaceId, QString requestId, QString decision)
 {
-    // The server has recorded the decision once it answers 2xx; the returned record is not
-    // needed, and failing on it would make the caller retry into "already_decided".
-    const QJsonObject body {{QStringLiteral("decision"), decision}};
-    APIResult<QByteArray> reply = co_await m_api.send(APIRequest::withJson(
-        HTTPMethod::Post,
-        workspacePath(workspaceId,
-                      QStringLiteral("/permission-requests/") + TallowinKit::pathSegment(requestId)
-                          + QStringLiteral("/decide")),
-        body));
-    if (!reply)
-        co_return reply.error();
+    // The decide endpoint's one request and reading, shared with the conversation model: any
+    // 2xx is recorded, whether or not its reply decodes (failing on it would make the caller
+    // retry into "already_decided").
+    const PermissionDecisionResult result = co_await sendPermissionDecision(
+        m_api, std::move(workspaceId), std::move(requestId), std::move(decision), std::nullopt);
+    if (result.outcome != PermissionDecisionOutcome::Recorded)
+        co_return *result.error;
     co_return {};
 }

@@ -39,16 +39,24 @@ TEST_P(DiscussionDecodeTest, Decodes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiscussionDecodeTest,
     testing::Values(
-        DecodeCase {"Full",
-                    R"({"id":"d1","name":"Launch","coordinator_agent_id":"claude",
-                        "purpose":"Ship it","workspace_id":"w","created_at":"t"})",
-                    Discussion {"d1", "Launch", "claude", "Ship it"}},
+        DecodeCase {
+            "Full",
+            R"({"id":"d1","workspace_id":"w","name":"Launch","coordinator_agent_id":"claude",
+                        "purpose":"Ship it","created_at":"t1","updated_at":"t2","extra":1})",
+            Discussion {"d1", "w", "Launch", "claude", "Ship it", "t1", "t2"}},
         DecodeCase {"NullOptionals",
-                    R"({"id":"d1","name":"Launch","coordinator_agent_id":null,"purpose":null})",
-                    Discussion {"d1", "Launch", std::nullopt, std::nullopt}},
-        DecodeCase {"WithoutName", R"({"id":"d1"})", std::nullopt},
+                    R"({"id":"d1","workspace_id":"w","name":"Launch","coordinator_agent_id":null,
+                        "purpose":null,"created_at":"t1","updated_at":"t2"})",
+                    Discussion {"d1", "w", "Launch", std::nullopt, std::nullopt, "t1", "t2"}},
+        DecodeCase {"WithoutName", R"({"id":"d1","workspace_id":"w","created_at":"t",
+                                       "updated_at":"t"})",
+                    std::nullopt},
+        DecodeCase {"WithoutTimestamps", R"({"id":"d1","workspace_id":"w","name":"n"})",
+                    std::nullopt},
         DecodeCase {"CoordinatorOfAnotherType",
-                    R"({"id":"d1","name":"n","coordinator_agent_id":7})", std::nullopt}),
+                    R"({"id":"d1","workspace_id":"w","name":"n","coordinator_agent_id":7,
+                        "created_at":"t","updated_at":"t"})",
+                    std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class DiscussionThreadServiceTest : public testing::Test

@@ -1,5 +1,6 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
+#include "discussion_doubles.h"
 #include "manual_clock.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
@@ -34,7 +35,7 @@ WorkspaceDTO row(const QString &id, std::optional<QString> coordinator)
 
 // A discussion service whose replies come from the test, each after its own delay on the
 // test's clock.
-class FakeDiscussionService final : public DiscussionServicing
+class FakeDiscussionService final : public DiscussionServiceDouble
 {
 public:
     explicit FakeDiscussionService(TestSupport::ManualClock &clock)

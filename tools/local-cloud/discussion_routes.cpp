@@ -1,20 +1,39 @@
-// The workspace's discussions (their messages are events whose subject is the discussion).
+// The workspace's discussions and direct messages (their messages are events whose subject is
+// the discussion or the channel).
 #include "cloud_state.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "replies.h"
+#include "roster.h"
 #include "routes.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 namespace LocalCloud {
 
 namespace {
 
-// Workspace id -> discussions in creation order. Reach it as state.area<Discussions>().
+// A direct-message channel and how far the person has read it.
+struct Channel
+{
+    QJsonObject row; // without unread_count, worked out on every read
+    QString partnerAgentId;
+    qint64 readThrough = 0;
+};
+
+// Workspace id -> discussions and channels in creation order. Reach it as
+// state.area<Discussions>().
 struct Discussions
 {
     QHash<QString, QList<QJsonObject>> rows;
+    QHash<QString, QList<Channel>> channels;
 };
+
+QString idOf(const QJsonObject &row)
+{
+    return row.value(QStringLiteral("id")).toString();
+}
 
 HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
@@ -47,12 +66,149 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, row, {}, 201);
 }
 
+HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
+{
+    const QString name = request.jsonBody()
+                             .value_or(QJsonObject())
+                             .value(QStringLiteral("name"))
+                             .toString()
+                             .trimmed();
+    if (name.isEmpty())
+        return badRequest(request, QStringLiteral("A discussion needs a name."));
+    for (QJsonObject &row : state.area<Discussions>().rows[workspace.id]) {
+        if (idOf(row) != request.param(QStringLiteral("id")))
+            continue;
+        row.insert(QStringLiteral("name"), name);
+        row.insert(QStringLiteral("updated_at"), state.timestamp());
+        return ok(request, row);
+    }
+    return notFound(request, QStringLiteral("No such discussion."));
+}
+
+HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
+{
+    const QString id = request.param(QStringLiteral("id"));
+    if (!state.area<Discussions>().rows[workspace.id].removeIf(
+            [&id](const QJsonObject &row) { return idOf(row) == id; }))
+        return notFound(request, QStringLiteral("No such discussion."));
+    // Its messages go with it.
+    state.area<EventLog>().removeIf(workspace.id, [&id](const QJsonObject &event) {
+        return event.value(QStringLiteral("subject_object_id")).toString() == id;
+    });
+    return ok(request, QJsonObject {{QStringLiteral("deleted"), true}});
+}
+
+// Agent messages in the channel past what the person has read.
+qint64 unreadCount(CloudState &state, const QString &workspaceId, const Channel &channel)
+{
+    qint64 unread = 0;
+    const QString id = idOf(channel.row);
+    for (const QJsonObject &event : state.area<EventLog>().events(workspaceId)) {
+        if (event.value(QStringLiteral("subject_object_id")).toString() == id
+            && event.value(QStringLiteral("seq")).toInteger() > channel.readThrough
+            && event.value(QStringLiteral("source")).toString() != QStringLiteral("manual"))
+            ++unread;
+    }
+    return unread;
+}
+
+QJsonObject channelJson(CloudState &state, const QString &workspaceId, const Channel &channel)
+{
+    QJsonObject row = channel.row;
+    row.insert(QStringLiteral("unread_count"), unreadCount(state, workspaceId, channel));
+    return row;
+}
+
+QString partnerName(CloudState &state, const QString &workspaceId, const QString &agentId)
+{
+    for (const QJsonObject &agent : state.area<Roster>().workspaces.value(workspaceId).agents) {
+        if (agent.value(QStringLiteral("agent_id")).toString() == agentId)
+            return agent.value(QStringLiteral("display_name")).toString();
+    }
+    return agentId;
+}
+
+HttpResponse openChannel(CloudState &state, const HttpRequest &request, const Caller &caller,
+                         const Workspace &workspace)
+{
+    const QString partner = request.jsonBody()
+                                .value_or(QJsonObject())
+                                .value(QStringLiteral("partner_agent_id"))
+                                .toString()
+                                .trimmed();
+    if (partner.isEmpty())
+        return badRequest(request, QStringLiteral("partner_agent_id names the agent."));
+    QList<Channel> &channels = state.area<Discussions>().channels[workspace.id];
+    for (const Channel &channel : std::as_const(channels)) {
+        if (channel.partnerAgentId == partner)
+            return ok(request, channelJson(state, workspace.id, channel));
+    }
+    const QString now = state.timestamp();
+    Channel channel;
+    channel.partnerAgentId = partner;
+    channel.row = {
+        {QStringLiteral("id"), state.newId(QStringLiteral("dm_"))},
+        {QStringLiteral("workspace_id"), workspace.id},
+        {QStringLiteral("name"), partnerName(state, workspace.id, partner)},
+        {QStringLiteral("participant_ids"),
+         QJsonArray {QStringLiteral("user:") + caller.userId, QStringLiteral("agent:") + partner}},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now}};
+    channels.append(channel);
+    return ok(request, channelJson(state, workspace.id, channel), {}, 201);
+}
+
+HttpResponse listChannels(CloudState &state, const HttpRequest &request, const Caller &,
+                          const Workspace &workspace)
+{
+    QJsonArray rows;
+    for (const Channel &channel : state.area<Discussions>().channels.value(workspace.id))
+        rows.append(channelJson(state, workspace.id, channel));
+    return ok(request, rows);
+}
+
+HttpResponse markRead(CloudState &state, const HttpRequest &request, const Caller &,
+                      const Workspace &workspace)
+{
+    for (Channel &channel : state.area<Discussions>().channels[workspace.id]) {
+        if (idOf(channel.row) != request.param(QStringLiteral("id")))
+            continue;
+        channel.readThrough = state.area<EventLog>().head(workspace.id);
+        return ok(request, QJsonObject {{QStringLiteral("read"), true}});
+    }
+    return notFound(request, QStringLiteral("No such direct message."));
+}
+
+// "Reset all discussions": every message of the workspace's discussions and channels.
+int clearMessages(CloudState &state, const QString &workspaceId)
+{
+    QSet<QString> subjects;
+    const Discussions &discussions = state.area<Discussions>();
+    for (const QJsonObject &row : discussions.rows.value(workspaceId))
+        subjects.insert(idOf(row));
+    for (const Channel &channel : discussions.channels.value(workspaceId))
+        subjects.insert(idOf(channel.row));
+    return state.area<EventLog>().removeIf(workspaceId, [&subjects](const QJsonObject &event) {
+        return subjects.contains(event.value(QStringLiteral("subject_object_id")).toString());
+    });
+}
+
 } // namespace
 
 void registerDiscussionRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/discussions"), list);
     addWorkspaceRoute(server, "POST", QStringLiteral("/discussions"), create);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/discussions/{id}"), rename);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/discussions/{id}"), remove);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/direct-messages"), listChannels);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/direct-messages"), openChannel);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/direct-messages/{id}/read"), markRead);
+    CloudState &state = server.state();
+    state.discussionResetters.append(
+        [&state](const QString &workspaceId) { return clearMessages(state, workspaceId); });
 }
 
 } // namespace LocalCloud

@@ -76,6 +76,15 @@ int EventLog::clear(const QString &workspaceId)
     return cleared;
 }
 
+int EventLog::removeIf(const QString &workspaceId,
+                       const std::function<bool(const QJsonObject &event)> &matches)
+{
+    const auto found = m_workspaces.find(workspaceId);
+    if (found == m_workspaces.end())
+        return 0;
+    return int(found->events.removeIf(matches));
+}
+
 void EventLog::addWakeSocket(const QString &workspaceId, QWebSocket *socket)
 {
     Workspace &workspace = m_workspaces[workspaceId];

@@ -51,6 +51,9 @@ public:
     qint64 head(const QString &workspaceId) const;
     // Forgets a workspace's events (the head stays, so cursors never go backwards).
     int clear(const QString &workspaceId);
+    // Forgets the events that match; how many went.
+    int removeIf(const QString &workspaceId,
+                 const std::function<bool(const QJsonObject &event)> &matches);
 
     void addWakeSocket(const QString &workspaceId, QWebSocket *socket);
     int wakeSocketCount(const QString &workspaceId) const;

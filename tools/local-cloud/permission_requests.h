@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace LocalCloud {
 
 class CloudState;
@@ -13,11 +15,15 @@ class CloudState;
 class PermissionRequests
 {
 public:
-    // An agent asks (the test hook for what the agents' runtime does); announces it in the log.
+    // An agent asks (the test hook for what the agents' runtime does); announces it in the log,
+    // about `subjectObjectId` when the agent works in a room or discussion (its decision too).
     QJsonObject create(CloudState &state, const QString &workspaceId, const QString &agentId,
-                       const QString &action, const QString &detail, qint64 ttlSeconds = 300);
+                       const QString &action, const QString &detail, qint64 ttlSeconds = 300,
+                       const std::optional<QString> &subjectObjectId = std::nullopt);
 
     QHash<QString, QList<QJsonObject>> requests;
+    // Request id -> the subject its events carry.
+    QHash<QString, QString> subjects;
 };
 
 } // namespace LocalCloud

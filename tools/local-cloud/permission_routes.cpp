@@ -12,6 +12,11 @@ namespace LocalCloud {
 
 namespace {
 
+QString idOf(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("id")).toString();
+}
+
 QString effectiveStatus(const QJsonObject &request, const QString &now)
 {
     const QString status = request.value(QStringLiteral("status")).toString();
@@ -52,7 +57,7 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         return badRequest(request, QStringLiteral("decision is approve, allow_always or deny."));
     const QString now = state.timestamp();
     for (QJsonObject &row : state.area<PermissionRequests>().requests[workspace.id]) {
-        if (row.value(QStringLiteral("id")).toString() != request.param(QStringLiteral("id")))
+        if (idOf(row) != request.param(QStringLiteral("id")))
             continue;
         const QString current = effectiveStatus(row, now);
         if (current == QStringLiteral("expired"))
@@ -68,15 +73,20 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         row.insert(QStringLiteral("decided_by"), caller.userId);
         row.insert(QStringLiteral("decided_at"), now);
         const QJsonObject shown = withEffectiveStatus(row, now);
-        EventLog::NewEvent event {QStringLiteral("permission"),
-                                  QStringLiteral("permission.decided"),
-                                  QJsonObject {{QStringLiteral("request_id"), row.value("id")},
-                                               {QStringLiteral("decision"), decision}},
-                                  {},
-                                  {},
-                                  {},
-                                  QStringLiteral("manual"),
-                                  caller.userId};
+        QJsonObject payload {{QStringLiteral("permission_request_id"), idOf(row)},
+                             {QStringLiteral("decision"), decision},
+                             {QStringLiteral("status"), QStringLiteral("decided")}};
+        if (row.contains(QStringLiteral("reason")))
+            payload.insert(QStringLiteral("reason"), row.value(QStringLiteral("reason")));
+        EventLog::NewEvent event;
+        event.topic = QStringLiteral("permission");
+        event.type = QStringLiteral("permission.decided");
+        event.payload = payload;
+        const auto &subjects = state.area<PermissionRequests>().subjects;
+        if (const auto subject = subjects.constFind(idOf(row)); subject != subjects.cend())
+            event.subjectObjectId = *subject;
+        event.source = QStringLiteral("manual");
+        event.actorId = caller.userId;
         state.area<EventLog>().append(state, workspace.id, std::move(event));
         return ok(request, shown);
     }
@@ -87,7 +97,8 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
 
 QJsonObject PermissionRequests::create(CloudState &state, const QString &workspaceId,
                                        const QString &agentId, const QString &action,
-                                       const QString &detail, qint64 ttlSeconds)
+                                       const QString &detail, qint64 ttlSeconds,
+                                       const std::optional<QString> &subjectObjectId)
 {
     const QString id = state.newId(QStringLiteral("perm_"));
     const QDateTime now = state.now();
@@ -107,10 +118,23 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
                            {QStringLiteral("expires_at"), expires},
                            {QStringLiteral("created_at"), created}};
     requests[workspaceId].append(row);
-    state.area<EventLog>().injectAsAgent(
-        state, workspaceId, agentId, QStringLiteral("permission"),
-        QStringLiteral("permission.requested"),
-        QJsonObject {{QStringLiteral("request_id"), id}, {QStringLiteral("action"), action}});
+    // The ask as the conversation shows it.
+    EventLog::NewEvent event;
+    event.topic = QStringLiteral("permission");
+    event.type = QStringLiteral("permission.requested");
+    event.payload = QJsonObject {{QStringLiteral("permission_request_id"), id},
+                                 {QStringLiteral("agent_id"), agentId},
+                                 {QStringLiteral("action"), action},
+                                 {QStringLiteral("detail"), detail},
+                                 {QStringLiteral("risk"), row.value(QStringLiteral("risk"))},
+                                 {QStringLiteral("options"), row.value(QStringLiteral("options"))},
+                                 {QStringLiteral("expires_at"), expires}};
+    event.subjectObjectId = subjectObjectId;
+    event.source = agentId;
+    event.actorId = agentId;
+    if (subjectObjectId)
+        subjects.insert(id, *subjectObjectId);
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
     QJsonObject reply = row;
     reply.insert(QStringLiteral("effective_status"), QStringLiteral("pending"));
     return reply;
