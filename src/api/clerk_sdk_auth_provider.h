@@ -1,7 +1,7 @@
 #pragma once
 
+#include "auth/hosted_auth_client.h"
 #include "authentication_provider.h"
-#include "hosted_auth_client.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QPointer>

@@ -8,10 +8,10 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "api/auth/frontend_api_auth_client.h"
 #include "api/clerk_sdk_auth_provider.h"
 #include "api/credentials/credential_broker.h"
 #include "api/dev_auth_provider.h"
-#include "api/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
@@ -27,6 +27,7 @@
 #include "usage/agent_usage_recording.h"
 #include "workspace_realtime.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -37,22 +38,6 @@ namespace {
 const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
 const QString accountChangedReason = QStringLiteral("account changed");
-
-// This build has no client of the hosted sign-in service. With a publishable key configured the
-// hosted provider is still the one chosen, so such a build stays signed out instead of falling
-// back to the development user against a real endpoint.
-class MissingHostedAuthClient final : public HostedAuthClient
-{
-public:
-    std::optional<User> currentUser() const override { return std::nullopt; }
-    bool isLoaded() const override { return true; }
-    QCoro::Task<bool> signOut() override { co_return true; }
-    QCoro::Task<TokenResult> sessionToken(TokenOptions) override
-    {
-        co_return TokenResult {TokenResult::Outcome::NoToken, {}};
-    }
-    bool eventsEnded() const override { return true; }
-};
 
 } // namespace
 
@@ -212,10 +197,17 @@ QCoro::Task<> AppContext::purgeIdentity()
 
 void AppContext::buildSignIn()
 {
-    if (authPublishableKey()) {
-        m_hostedAuth = std::make_unique<MissingHostedAuthClient>();
+    m_network = std::make_unique<QNetworkAccessManager>();
+    if (const std::optional<QString> key = authPublishableKey()) {
+        // The client token lives under the application id; browser steps come back to it.
+        const QString applicationId = m_info.bundleIdentifier();
+        FrontendApiAuthClient::Configuration configuration {
+            *key, applicationId, QUrl(applicationId + QStringLiteral("://callback"))};
+        m_hostedAuth = std::make_unique<FrontendApiAuthClient>(
+            std::move(configuration), *m_network, m_keyring, *m_clock, *m_clock,
+            [](const QUrl &page) { return QDesktopServices::openUrl(page); });
+        built(QStringLiteral("FrontendApiAuthClient"));
         m_authProvider = std::make_unique<ClerkSDKAuthProvider>(*m_hostedAuth);
-        qCWarning(lcShell) << "[auth] hosted sign-in is configured but not part of this build";
         built(QStringLiteral("ClerkSDKAuthProvider"));
     } else {
         m_authProvider = DevAuthProvider::fromApplicationInfo(m_info);
@@ -231,7 +223,6 @@ void AppContext::buildSignIn()
 
 void AppContext::buildCloudClient()
 {
-    m_network = std::make_unique<QNetworkAccessManager>();
     m_api = std::make_unique<URLSessionAPIClient>(URLSessionAPIClient::defaultBaseURL(m_info),
                                                   *m_network, *m_session, *m_clock);
     built(QStringLiteral("URLSessionAPIClient"));
@@ -259,6 +250,17 @@ void AppContext::buildInstallers(const std::optional<QString> &keychainGroup)
 std::unique_ptr<AppContext> AppContext::makeDefault()
 {
     return makeDefault(Environment {});
+}
+
+HostedAuthClient *AppContext::hostedAuth()
+{
+    return m_hostedAuth.get();
+}
+
+void AppContext::loadHostedAuth()
+{
+    if (m_hostedAuth)
+        m_hostedAuth->load();
 }
 
 APIClient &AppContext::api()

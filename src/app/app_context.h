@@ -37,6 +37,7 @@ struct TerminalRuntimeServices;
 class AgentGateProbe;
 class AuthenticationProvider;
 class CredentialBroker;
+class FrontendApiAuthClient;
 class HelperDeployment;
 class HostedAuthClient;
 class KeychainTokenStore;
@@ -98,6 +99,11 @@ public:
     AppShellHooks &shellHooks() { return m_hooks; }
 
     AuthenticationProvider &authProvider() { return *m_authProvider; }
+    // The shared hosted-authentication client; null without a publishable key (the development
+    // provider signs in then, and there is no sign-in sheet).
+    HostedAuthClient *hostedAuth();
+    // Starts loading the hosted-authentication client (once; again after a failed load).
+    void loadHostedAuth();
     const KeychainTokenStore &tokenStore() const { return *m_tokenStore; }
     SessionController &session() { return *m_session; }
     // The one API client of every application-wide service.
@@ -214,11 +220,11 @@ private:
     RoomOpenQuestions m_roomOpenQuestions;
     AppShellHooks m_hooks;
     Keyring m_keyring;
-    std::unique_ptr<HostedAuthClient> m_hostedAuth;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<FrontendApiAuthClient> m_hostedAuth;
     std::unique_ptr<AuthenticationProvider> m_authProvider;
     std::unique_ptr<KeychainTokenStore> m_tokenStore;
     std::unique_ptr<SessionController> m_session;
-    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<URLSessionAPIClient> m_api;
     std::unique_ptr<WorkspaceSession> m_workspace;
     std::shared_ptr<SelectedWorkspaceMirror> m_selectedMirror;

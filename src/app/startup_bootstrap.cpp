@@ -28,6 +28,8 @@ QCoro::Task<> StartupBootstrap::runBody()
 {
     QPointer<StartupBootstrap> self = this;
     qCInfo(lcShell) << "[bootstrap] connecting services";
+    // The hosted sign-in client loads its stored client while the session waits for it.
+    m_context.loadHostedAuth();
     SessionController &session = m_context.session();
     co_await session.start();
     if (!self)

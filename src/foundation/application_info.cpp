@@ -95,3 +95,8 @@ QString ApplicationInfo::bundleIdentifier() const
 {
     return trimmedValue(bundleIdentifierKey).value_or(QStringLiteral("com.tallowin.desktop"));
 }
+
+QString ApplicationInfo::websiteHost() const
+{
+    return trimmedValue(websiteHostKey).value_or(QStringLiteral("tallowin.com"));
+}

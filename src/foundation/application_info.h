@@ -27,6 +27,9 @@ public:
     static inline const QString shortVersionKey = QStringLiteral("CFBundleShortVersionString");
     static inline const QString bundleVersionKey = QStringLiteral("CFBundleVersion");
     static inline const QString bundleIdentifierKey = QStringLiteral("CFBundleIdentifier");
+    // The host of the product website ("/terms", "/privacy" and the pages sign-in sends people
+    // to).
+    static inline const QString websiteHostKey = QStringLiteral("TallowinWebsiteHost");
 
     static inline const QString fileName = QStringLiteral("tallowin-info.json");
 
@@ -49,6 +52,8 @@ public:
 
     QString version() const;
     QString bundleIdentifier() const;
+    // The product website's host name, "tallowin.com" unless configured.
+    QString websiteHost() const;
 
 private:
     QHash<QString, QString> m_fileValues;

@@ -1,4 +1,5 @@
 #include "api/clerk_sdk_auth_provider.h"
+#include "fake_hosted_auth_client.h"
 #include "task_runner.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,7 @@ using Outcome = HostedAuthClient::TokenResult::Outcome;
 
 namespace {
 
-class FakeHostedAuthClient final : public HostedAuthClient
-{
-public:
-    std::optional<User> currentUser() const override { return user; }
-    bool isLoaded() const override { return loaded; }
-    QCoro::Task<bool> signOut() override
-    {
-        ++signOuts;
-        co_return false; // a failure the provider ignores
-    }
-    QCoro::Task<TokenResult> sessionToken(TokenOptions options) override
-    {
-        lastOptions = options;
-        co_return TokenResult(tokenResult);
-    }
-    bool eventsEnded() const override { return ended; }
-
-    void emitEvent(Event kind) { Q_EMIT authEvent(kind); }
-    void endEvents()
-    {
-        ended = true;
-        Q_EMIT eventsFinished();
-    }
-
-    std::optional<User> user;
-    bool loaded = true;
-    bool ended = false;
-    int signOuts = 0;
-    TokenResult tokenResult;
-    std::optional<TokenOptions> lastOptions;
-};
+using TestSupport::FakeHostedAuthClient;
 
 // One step of a scripted sign-in: the user the client holds, then the event it reports.
 struct Step

@@ -1,5 +1,6 @@
 // The composition root: what it builds, in which order, whom it signs in, and how the refresh
 // of the selected workspace is shared between callers.
+#include "api/auth/hosted_auth_client.h"
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
 #include "api/url_session_api_client.h"
@@ -108,13 +109,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SignInCase {"NoKeySignsInTheDevelopmentUser", std::nullopt, "DevAuthProvider",
                                 AuthState::Kind::SignedIn},
                     SignInCase {"BlankKeyCountsAsNoKey", QStringLiteral("  \t"), "DevAuthProvider",
-                                AuthState::Kind::SignedIn},
-                    // This build has no hosted sign-in client: it stays signed out rather than
-                    // sending the development token to a real endpoint.
-                    SignInCase {"KeyNeverFallsBackToTheDevelopmentUser",
-                                QStringLiteral(" pk_test_Y2xlcmsuZXhhbXBsZSQ "),
-                                "ClerkSDKAuthProvider", AuthState::Kind::SignedOut}),
+                                AuthState::Kind::SignedIn}),
     [](const testing::TestParamInfo<SignInCase> &info) { return std::string(info.param.name); });
+
+TEST(SignInProviderHosted, AKeyBuildsTheHostedClientAndNeverFallsBackToTheDevelopmentUser)
+{
+    const auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const auto context = AppContext::makeDefault(offlineEnvironment(
+        {{ApplicationInfo::clerkPublishableKeyKey, " " + cloud->publishableKey() + " "}}));
+    EXPECT_EQ(context->builtServices().mid(5, 3),
+              QStringList({"FrontendApiAuthClient", "ClerkSDKAuthProvider", "KeychainTokenStore"}));
+    ASSERT_NE(context->hostedAuth(), nullptr);
+    EXPECT_TRUE(cloud->received().isEmpty()) << "nothing loads before the start-up bootstrap";
+    context->loadHostedAuth();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return context->hostedAuth()->isLoaded(); }));
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    EXPECT_EQ(context->session().state().kind, AuthState::Kind::SignedOut);
+    EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
+}
 
 struct CredentialScopeCase
 {

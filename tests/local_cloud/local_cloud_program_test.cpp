@@ -84,6 +84,35 @@ TEST(LocalCloudProgramArguments, aPortOutOfRangeEndsWithUsageStatus)
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
 }
 
+// The second line is the publishable key whose Frontend API is the stand-in itself, as
+// scripts/run hands it to the program for hosted sign-in.
+TEST(LocalCloudProgramKey, printsThePublishableKeyOfItsSignInStandIn)
+{
+    QProcess program;
+    program.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_LOCAL_CLOUD_PROGRAM)),
+                  {"--print-publishable-key"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return program.canReadLine(); }));
+    const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return program.canReadLine(); }));
+    const QString key = QString::fromUtf8(program.readLine()).trimmed();
+    ASSERT_TRUE(key.startsWith("pk_test_"));
+    EXPECT_EQ(QByteArray::fromBase64(key.mid(8).toLatin1()),
+              QStringLiteral("127.0.0.1:%1$").arg(base.port()).toUtf8());
+
+    QNetworkAccessManager network;
+    for (const auto &[query, status] :
+         {std::pair {QStringLiteral("?_is_native=1"), 200}, std::pair {QString(), 400}}) {
+        QNetworkReply *reply = network.get(
+            QNetworkRequest(base.resolved(QUrl(QStringLiteral("/v1/environment") + query))));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+        reply->deleteLater();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status)
+            << "native clients only";
+    }
+    program.terminate();
+    program.waitForFinished(5'000);
+}
+
 } // namespace
 
 } // namespace local_cloud_program_test

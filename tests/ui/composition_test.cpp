@@ -79,6 +79,9 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
         {"delegate.handleAuthRedirect",
          [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
+        // The hosted-authentication client (built when a publishable key is configured).
+        {"context.hostedAuthClient",
+         [](TallowinApp &a) { return a.context().hostedAuth() != nullptr; }},
         // The quit sequence.
         {"quit.workingAgentIds",
          [](TallowinApp &a) {
@@ -195,6 +198,8 @@ const QHash<QString, SlotProbe> &slotProbes()
 // The slots the program fills today.
 const QStringList filledSlots {
     "delegate.relayoutAgentTerminals",
+    "delegate.handleAuthRedirect",
+    "context.hostedAuthClient",
     "delegate.refreshRoster",
     "quit.confirm",
     "quit.terminateAllPanes",
@@ -216,7 +221,6 @@ const QStringList notYetBuilt {
     "delegate.shiftWorkingForSleep", // agent working registry
     "delegate.refreshPlatformStatus", // platform status store
     "delegate.recordPathVerdict", // network health store
-    "delegate.handleAuthRedirect", // hosted sign-in client
     "quit.workingAgentIds", // agent working registry
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
@@ -255,10 +259,14 @@ protected:
                    .id;
     }
 
-    std::unique_ptr<TallowinApp> makeApp()
+    // Signed in as the development user, or with `hostedSignIn` through the stand-in's hosted
+    // sign-in.
+    std::unique_ptr<TallowinApp> makeApp(bool hostedSignIn = false)
     {
         QHash<QString, QString> keys {
             {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
+        if (hostedSignIn)
+            keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
         AppContext::Environment environment {
             ApplicationInfo(QString(),
                             [keys](const QString &name) -> std::optional<QString> {
@@ -293,7 +301,8 @@ protected:
 
 TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
 {
-    auto app = makeApp();
+    // Configured as a release is: with hosted sign-in.
+    auto app = makeApp(true);
     const QSet<QString> listed = QSet<QString>(filledSlots.cbegin(), filledSlots.cend())
         + QSet<QString>(notYetBuilt.cbegin(), notYetBuilt.cend());
     EXPECT_EQ(listed.size(), filledSlots.size() + notYetBuilt.size()) << "a slot is listed twice";

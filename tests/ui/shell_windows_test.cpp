@@ -389,8 +389,8 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 
 TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
 {
-    // A hosted sign-in key without a hosted client in this build: nobody is signed in.
-    auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, QStringLiteral("pk_test_x")}});
+    // Hosted sign-in, and nobody has signed in on this computer yet.
+    auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
     EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
     EXPECT_EQ(labelText(app->dashboardIfOpen(), "dashboardStatus"),
               QStringLiteral("Not signed in"));

@@ -31,9 +31,10 @@ QString CloudState::nextRequestId()
     return QStringLiteral("req_%1").arg(++m_requestCounter);
 }
 
-void CloudState::addUserToken(const QString &token, const User &user)
+void CloudState::addUserToken(const QString &token, const User &user,
+                              std::optional<QDateTime> expiresAt)
 {
-    m_tokens.insert(token, user);
+    m_tokens.insert(token, IssuedToken {user, std::move(expiresAt)});
 }
 
 void CloudState::removeUserToken(const QString &token)
@@ -41,12 +42,21 @@ void CloudState::removeUserToken(const QString &token)
     m_tokens.remove(token);
 }
 
+void CloudState::expireUserToken(const QString &token)
+{
+    const auto it = m_tokens.find(token);
+    if (it != m_tokens.end())
+        it->expiresAt = now();
+}
+
 std::optional<User> CloudState::userForToken(const QString &token) const
 {
     const auto it = m_tokens.constFind(token);
     if (it == m_tokens.constEnd())
         return std::nullopt;
-    return *it;
+    if (it->expiresAt && now() >= *it->expiresAt)
+        return std::nullopt;
+    return it->user;
 }
 
 Workspace *CloudState::workspace(const QString &id)

@@ -70,9 +70,12 @@ public:
     // The base URL clients reach this server at (set once listening).
     QUrl baseUrl;
 
-    // Session tokens.
-    void addUserToken(const QString &token, const User &user);
+    // Session tokens; one with an expiry is refused from that moment on.
+    void addUserToken(const QString &token, const User &user,
+                      std::optional<QDateTime> expiresAt = std::nullopt);
     void removeUserToken(const QString &token);
+    // The token is refused from now on.
+    void expireUserToken(const QString &token);
     std::optional<User> userForToken(const QString &token) const;
 
     // Workspaces, in creation order (the order lists are served in).
@@ -106,7 +109,12 @@ public:
 private:
     const TallowinKit::Clock &m_clock;
     quint64 m_requestCounter = 0;
-    QHash<QString, User> m_tokens;
+    struct IssuedToken
+    {
+        User user;
+        std::optional<QDateTime> expiresAt;
+    };
+    QHash<QString, IssuedToken> m_tokens;
     QList<Workspace> m_workspaces;
     QList<WorkspaceKey> m_keys;
     std::unordered_map<std::type_index, std::any> m_areas;

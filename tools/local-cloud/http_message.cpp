@@ -1,6 +1,7 @@
 #include "http_message.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace LocalCloud {
 
@@ -18,6 +19,21 @@ std::optional<QJsonObject> HttpRequest::jsonBody() const
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+QHash<QString, QString> HttpRequest::formBody() const
+{
+    QHash<QString, QString> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype equals = pair.indexOf('=');
+        const auto decode
+            = [](QByteArray part) { return QUrl::fromPercentEncoding(part.replace('+', ' ')); };
+        fields.insert(decode(pair.left(equals < 0 ? pair.size() : equals)),
+                      equals < 0 ? QString() : decode(pair.mid(equals + 1)));
+    }
+    return fields;
 }
 
 } // namespace LocalCloud

@@ -35,6 +35,9 @@ struct HttpRequest
     std::optional<QString> queryValue(const QString &key) const;
     // The body as a JSON object; none when it is not one.
     std::optional<QJsonObject> jsonBody() const;
+    // The body as an "application/x-www-form-urlencoded" form ("+" is a space); the last of
+    // repeated names wins.
+    QHash<QString, QString> formBody() const;
 };
 
 struct HttpResponse

@@ -62,6 +62,17 @@ QUrl LocalCloudServer::baseUrl() const
     return m_state->baseUrl;
 }
 
+void LocalCloudServer::loadAuthSlowly(std::chrono::milliseconds delay)
+{
+    m_faults.add(Fault::delayed(delay).on("GET", QStringLiteral("/v1/environment")).times(1000));
+}
+
+void LocalCloudServer::neverLoadAuth()
+{
+    // A day is never for a test or a sign-in sheet.
+    loadAuthSlowly(std::chrono::hours(24));
+}
+
 int LocalCloudServer::countReceived(const QByteArray &method, const QString &path) const
 {
     return int(std::count_if(m_received.cbegin(), m_received.cend(), [&](const HttpRequest &r) {

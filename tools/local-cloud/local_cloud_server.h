@@ -2,6 +2,7 @@
 
 #include "cloud_state.h"
 #include "fault_script.h"
+#include "hosted_auth.h"
 #include "http_server.h"
 #include "router.h"
 
@@ -41,6 +42,13 @@ public:
     const TallowinKit::Clock &clock() const { return *m_clock; }
     CloudState &state() { return *m_state; }
     FaultScript &faults() { return m_faults; }
+    // The hosted-authentication stand-in, served under "/v1" on the same address.
+    HostedAuthStandIn &auth() { return m_state->area<HostedAuthStandIn>(); }
+    // The publishable key whose Frontend API is this server (once listening).
+    QString publishableKey() const { return HostedAuthStandIn::publishableKey(baseUrl()); }
+    // Hooks on the hosted-authentication load: its environment answers late, or never.
+    void loadAuthSlowly(std::chrono::milliseconds delay);
+    void neverLoadAuth();
 
     // Every request received, in order (WebSocket upgrades included).
     const QList<HttpRequest> &received() const { return m_received; }

@@ -1,5 +1,6 @@
 // tallowin-local-cloud: the local stand-in of the cloud server, for running the application
-// without the cloud. Prints its base URL on the first line of standard output.
+// without the cloud. Prints its base URL on the first line of standard output and, when asked,
+// the publishable key of its hosted-authentication stand-in on the second.
 #include "local_cloud_server.h"
 
 #include <QCommandLineParser>
@@ -24,7 +25,14 @@ int main(int argc, char **argv)
         QStringLiteral("name"), QStringLiteral("Local workspace"));
     const QCommandLineOption emptyOption(QStringLiteral("empty"),
                                          QStringLiteral("Start without any workspace."));
-    parser.addOptions({portOption, workspaceOption, emptyOption});
+    const QCommandLineOption keyOption(
+        QStringLiteral("print-publishable-key"),
+        QStringLiteral("Print the publishable key of the sign-in stand-in on the second line."));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("dev-password"),
+        QStringLiteral("Password of the development user at the sign-in stand-in."),
+        QStringLiteral("password"), QStringLiteral("tallowin-local"));
+    parser.addOptions({portOption, workspaceOption, emptyOption, keyOption, passwordOption});
     parser.process(app);
 
     bool numeric = false;
@@ -43,6 +51,15 @@ int main(int argc, char **argv)
         server.state().createWorkspace(parser.value(workspaceOption), QStringLiteral("local"),
                                        LocalCloud::LocalCloudServer::developmentUser.id);
     }
-    QTextStream(stdout) << server.baseUrl().toString() << Qt::endl;
+    // The development user can also sign in through the hosted-authentication stand-in.
+    LocalCloud::AuthAccount developer;
+    developer.id = LocalCloud::LocalCloudServer::developmentUser.id;
+    developer.email = LocalCloud::LocalCloudServer::developmentUser.email;
+    developer.password = parser.value(passwordOption);
+    server.auth().addAccount(developer);
+    QTextStream out(stdout);
+    out << server.baseUrl().toString() << Qt::endl;
+    if (parser.isSet(keyOption))
+        out << server.publishableKey() << Qt::endl;
     return app.exec();
 }

@@ -20,6 +20,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);
+    registerAuthRoutes(server);
 }
 
 void addWorkspaceRoute(LocalCloudServer &server, const QByteArray &method, const QString &path,

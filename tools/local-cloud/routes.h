@@ -27,6 +27,8 @@ void registerWorkPackageRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
+// The hosted-authentication service's Frontend API and its browser pages.
+void registerAuthRoutes(LocalCloudServer &server);
 
 // All of the above, in one place.
 void registerAllRoutes(LocalCloudServer &server);

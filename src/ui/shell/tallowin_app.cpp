@@ -3,6 +3,7 @@
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
+#include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
@@ -51,6 +52,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
+    // Without a publishable key there is no hosted client, and links are dropped.
+    if (HostedAuthClient *hosted = m_context->hostedAuth()) {
+        services.handleAuthRedirect
+            = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
+                  if (client)
+                      client->handleRedirect(url);
+              };
+    }
     m_delegate = new AppShellDelegate(
         std::move(services), m_context->shellHooks(), m_context->notificationHub(),
         m_context->defaults(), m_context->clock(), m_context->sleeper(), std::move(quit), this);
