@@ -6,6 +6,7 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "application_info_keys.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -30,13 +31,7 @@ QString defaultsPath()
 // Configuration from the given keys only: no info file, no process environment.
 AppContext::Environment environmentWith(QHash<QString, QString> keys = {})
 {
-    return {ApplicationInfo(QString(),
-                            [keys](const QString &name) -> std::optional<QString> {
-                                if (!keys.contains(name))
-                                    return std::nullopt;
-                                return keys.value(name);
-                            }),
-            defaultsPath()};
+    return {TestSupport::applicationInfoWith(std::move(keys)), defaultsPath()};
 }
 
 // A base URL where nothing listens: a stray request fails fast and stays on this computer.

@@ -16,6 +16,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
 #include "app/workspace_realtime.h"
+#include "application_info_keys.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/delivery_receipts.h"
 #include "event_log.h"
@@ -268,12 +269,7 @@ protected:
         if (hostedSignIn)
             keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
         AppContext::Environment environment {
-            ApplicationInfo(QString(),
-                            [keys](const QString &name) -> std::optional<QString> {
-                                if (!keys.contains(name))
-                                    return std::nullopt;
-                                return keys.value(name);
-                            }),
+            TestSupport::applicationInfoWith(keys),
             TestSupport::testHome() + QStringLiteral("/defaults.conf"),
             // Its own keyring items: the purge removes every credential it can reach.
             QStringLiteral("com.tallowin.Test.composition.")

@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
+#include "application_info_keys.h"
 #include "local_cloud_server.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -45,14 +46,9 @@ std::unique_ptr<TallowinApp> makeApp(const QStringList &arguments = {QStringLite
                                      QHash<QString, QString> keys = {})
 {
     keys.insert(ApplicationInfo::apiBaseURLKey, cloud);
-    AppContext::Environment environment {
-        ApplicationInfo(QString(),
-                        [keys](const QString &name) -> std::optional<QString> {
-                            if (!keys.contains(name))
-                                return std::nullopt;
-                            return keys.value(name);
-                        }),
-        TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+    AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
+                                         TestSupport::testHome()
+                                             + QStringLiteral("/defaults.conf")};
     return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)), nullptr,
                                          arguments);
 }
