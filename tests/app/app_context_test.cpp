@@ -13,6 +13,8 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -68,6 +70,28 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());
+}
+
+TEST(AppContextTest, ViewStateNotifiesOnlyOnAChange)
+{
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    QSignalSpy provision(context.get(), &AppContext::credentialProvisionErrorChanged);
+    QSignalSpy helper(context.get(), &AppContext::helperDeployErrorChanged);
+    QSignalSpy skips(context.get(), &AppContext::repairSkipsChanged);
+    QSignalSpy hydrated(context.get(), &AppContext::hydratedUserIdChanged);
+    QSignalSpy root(context.get(), &AppContext::graphRootChanged);
+    for (int i = 0; i < 2; ++i) {
+        context->setCredentialProvisionError(QStringLiteral("No key"));
+        context->setHelperDeployError(QStringLiteral("Not copied"));
+        context->setRepairSkips({{ClientID::Cursor, QStringLiteral("user file")}});
+        context->setHydratedUserId(QStringLiteral("dev-user"));
+        context->setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Root", "note"});
+    }
+    for (const QSignalSpy *spy : {&provision, &helper, &skips, &hydrated, &root})
+        EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(context->repairSkips().value(ClientID::Cursor), QStringLiteral("user file"));
+    context->setHydratedUserId(std::nullopt);
+    EXPECT_EQ(hydrated.count(), 2);
 }
 
 struct SignInCase

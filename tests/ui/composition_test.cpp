@@ -382,6 +382,16 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
                                                               "agent.message", "m");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return wakes > 0; }));
 
+    // A wake and a network return each re-read the roster, coordinator included.
+    const QString rosterPath = "/api/workspaces/" + harbour;
+    const int rowReads = cloud->countReceived("GET", rosterPath);
+    app->delegate().handleWake(TallowinKit::Milliseconds(0));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", rosterPath) == rowReads + 1; }));
+    app->delegate().handleNetworkVerdict(NetworkPathDebouncer::Verdict::Restored);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", rosterPath) == rowReads + 2; }));
+
     workspaces.select(workspaces.workspaces().at(1));
     EXPECT_EQ(realtime.workspaceId(), quay);
     EXPECT_EQ(realtime.roster().workspaceId(), quay);
