@@ -5,7 +5,8 @@
 
 #include <chrono>
 
-// What the application shell needs of the registry of agents' working state.
+// What the application shell and the conversation need of the registry of agents' working
+// state.
 class AgentWorkingState
 {
 public:
@@ -15,4 +16,6 @@ public:
     // Moves working entries forward by the time asleep, never past `now`; 0 or less changes
     // nothing.
     virtual void shiftForSleep(std::chrono::milliseconds gap, const QDateTime &now) = 0;
+    // Ends the agent's working entry because it published: its turn had ended.
+    virtual void retireByPublish(const QString &agentId, const QDateTime &at) = 0;
 };

@@ -1,15 +1,46 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
-// What agent terminals hand to the bug-report buffer: input typed into them and their output.
-// The bug-report subsystem implements it; the default keeps nothing.
+// What a claim says went wrong.
+enum class BugClaimKind {
+    WorkEnded,
+    AttributionFallback,
+    PresenceChange,
+    AttentionRaised,
+    DispatchAnomaly,
+    BoardMove,
+    BoardRule,
+    MarkdownDepthRefused,
+    MainThreadStall,
+    AppCrash
+};
+
+// A defect the application noticed in its own behaviour.
+struct BugClaim
+{
+    QUuid id;
+    QDateTime at;
+    BugClaimKind kind = BugClaimKind::WorkEnded;
+    std::optional<QString> agentId;
+    QString summary;
+    std::optional<QString> detail;
+    std::optional<QString> scope;
+};
+
+// What agent terminals and the conversation hand to the bug-report buffer: input typed into
+// panes, their output, and claims. The bug-report subsystem implements it; the default keeps
+// nothing. Main thread.
 class BugReportRecording
 {
 public:
     virtual ~BugReportRecording() = default;
+    // The buffer drops repeats itself.
+    virtual void recordClaim(const BugClaim &claim) { Q_UNUSED(claim) }
     virtual void recordInput(const QString &agentId, const QString &text,
                              const std::optional<QString> &dispatchId)
     {

@@ -1,18 +1,15 @@
 #include "discussion/sender_avatar_style.h"
 
-#include <QRegularExpression>
+#include "feed_labels.h"
 
 namespace {
 
 std::optional<std::array<double, 3>> customColor(const std::optional<QString> &colorHex)
 {
-    if (!colorHex)
+    const std::optional<QString> hex = normalizedHexColor(colorHex);
+    if (!hex)
         return std::nullopt;
-    const QString hex = colorHex->trimmed();
-    static const QRegularExpression valid(QStringLiteral("^#([0-9A-Fa-f]{3}|[0-9A-Fa-f]{6})$"));
-    if (!valid.match(hex).hasMatch())
-        return std::nullopt;
-    const QString digits = hex.mid(1);
+    const QString digits = hex->mid(1);
     const auto channel = [&](int index) {
         const QString part
             = digits.size() == 3 ? QString(2, digits.at(index)) : digits.mid(index * 2, 2);

@@ -44,6 +44,7 @@ public:
         return working.contains(agentId);
     }
     void shiftForSleep(std::chrono::milliseconds, const QDateTime &) override { }
+    void retireByPublish(const QString &, const QDateTime &) override { }
 };
 
 struct Recorder

@@ -1,0 +1,117 @@
+#include "feed_filter.h"
+
+#include "tallowin_kit/coordination_contract.h"
+
+#include <algorithm>
+
+using TallowinKit::CoordinationEvent;
+namespace Contract = TallowinKit::CoordinationContract;
+
+namespace {
+
+// Claude reading a file asks and is answered all day long; reads of /dev/null are dropped whole.
+bool isPermissionNoise(const CoordinationEvent &event)
+{
+    const bool request = event.type == Contract::permissionRequestedEvent;
+    if (!request && event.type != Contract::permissionDecidedEvent)
+        return false;
+    if (TallowinKit::stringMember(event.payload, QStringLiteral("agent_id"))
+            != QStringLiteral("claude")
+        || TallowinKit::stringMember(event.payload, QStringLiteral("action"))
+            != QStringLiteral("Use Read"))
+        return false;
+    if (!request)
+        return true;
+    return TallowinKit::stringMember(event.payload, QStringLiteral("detail"))
+        .value_or(QString())
+        .contains(QLatin1String("/dev/null"));
+}
+
+SenderDirectory namingDirectory(const AgentsByClientID &agents,
+                                const std::optional<QString> &currentUserId)
+{
+    SenderDirectory directory;
+    directory.agents = agents;
+    directory.currentUserId = currentUserId;
+    return directory;
+}
+
+} // namespace
+
+QString rawValue(DiscussionFeedKind kind)
+{
+    switch (kind) {
+    case DiscussionFeedKind::Messages:
+        return QStringLiteral("messages");
+    case DiscussionFeedKind::System:
+        return QStringLiteral("system");
+    case DiscussionFeedKind::All:
+        break;
+    }
+    return QStringLiteral("all");
+}
+
+std::optional<DiscussionFeedKind> discussionFeedKindFromRawValue(const QString &raw)
+{
+    for (DiscussionFeedKind kind :
+         {DiscussionFeedKind::All, DiscussionFeedKind::Messages, DiscussionFeedKind::System}) {
+        if (rawValue(kind) == raw)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+bool DiscussionFilterState::isActive() const
+{
+    return kind != DiscussionFeedKind::All || !senders.isEmpty() || !query.trimmed().isEmpty();
+}
+
+QList<CoordinationEvent>
+DiscussionFilterState::filter(const QList<CoordinationEvent> &events,
+                              const AgentsByClientID &agentsByClientID,
+                              const std::optional<QString> &currentUserId) const
+{
+    const QString needle = query.trimmed().toLower();
+    const SenderDirectory directory = namingDirectory(agentsByClientID, currentUserId);
+    QList<CoordinationEvent> passed;
+    for (const CoordinationEvent &event : events) {
+        if (isPermissionNoise(event))
+            continue;
+        if (event.type == Contract::permissionRequestedEvent) {
+            passed.append(event);
+            continue;
+        }
+        const SenderAttribution sender = senderName(event, directory);
+        if (kind == DiscussionFeedKind::System && sender.role != DiscussionRole::System)
+            continue;
+        if (kind == DiscussionFeedKind::Messages
+            && (sender.role == DiscussionRole::System || !isChatEventType(event.type)))
+            continue;
+        if (!senders.isEmpty() && !senders.contains(sender.name))
+            continue;
+        if (!needle.isEmpty()) {
+            const QString haystack
+                = QStringList {sender.name, event.type, messageText(event).value_or(QString()),
+                               event.source}
+                      .join(QLatin1Char(' '))
+                      .toLower();
+            if (!haystack.contains(needle))
+                continue;
+        }
+        passed.append(event);
+    }
+    return passed;
+}
+
+QStringList feedSenderOptions(const QList<CoordinationEvent> &events,
+                              const AgentsByClientID &agentsByClientID,
+                              const std::optional<QString> &currentUserId)
+{
+    const SenderDirectory directory = namingDirectory(agentsByClientID, currentUserId);
+    QSet<QString> names;
+    for (const CoordinationEvent &event : events)
+        names.insert(senderName(event, directory).name);
+    QStringList sorted(names.cbegin(), names.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
