@@ -1,5 +1,6 @@
 #include "discussion_agent.h"
 
+#include "agents/providers/provider_registry.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/coordination_contract.h"
 
@@ -47,7 +48,38 @@ std::optional<DiscussionAgent::Remote> readRemote(const QJsonObject &json, bool 
     return remote;
 }
 
+std::optional<QString> providerKindOf(const std::optional<QString> &kind,
+                                      const ProviderRegistry &providers, ProviderKind wanted)
+{
+    if (!kind)
+        return std::nullopt;
+    const QString lowered = kind->toLower();
+    const std::optional<ProviderDescriptor> row = providers.find(lowered);
+    return row && row->kind == wanted ? std::optional<QString>(lowered) : std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> DiscussionAgent::cliKind() const
+{
+    if (!kind)
+        return std::nullopt;
+    const QString normalised = kind->trimmed().toLower();
+    return TallowinKit::CoordinationContract::isCLIAgentKind(normalised)
+        ? std::optional<QString>(normalised)
+        : std::nullopt;
+}
+
+std::optional<QString>
+DiscussionAgent::embeddedProviderKind(const ProviderRegistry &providers) const
+{
+    return providerKindOf(kind, providers, ProviderKind::Embedded);
+}
+
+std::optional<QString> DiscussionAgent::cloudProviderKind(const ProviderRegistry &providers) const
+{
+    return providerKindOf(kind, providers, ProviderKind::Cloud);
+}
 
 std::optional<DiscussionAgent> DiscussionAgent::fromJson(const QJsonValue &value)
 {

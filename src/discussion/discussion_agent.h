@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class ProviderRegistry;
+
 // One agent of the workspace roster as the agents list returns it.
 struct DiscussionAgent
 {
@@ -43,6 +45,12 @@ struct DiscussionAgent
     bool operator==(const DiscussionAgent &) const = default;
 
     bool isOnline() const { return effectiveStatus == QStringLiteral("online"); }
+    // The kind trimmed and lowercased when it is an agent CLI kind.
+    std::optional<QString> cliKind() const;
+    // The kind lowercased when the provider registry lists it as an in-app provider.
+    std::optional<QString> embeddedProviderKind(const ProviderRegistry &providers) const;
+    // The kind lowercased when the provider registry lists it as a cloud provider.
+    std::optional<QString> cloudProviderKind(const ProviderRegistry &providers) const;
 
     // Strict: a missing required member or a member of the wrong type gives nothing.
     static std::optional<DiscussionAgent> fromJson(const QJsonValue &value);

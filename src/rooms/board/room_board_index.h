@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rooms/work_package_summary.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The index of the workspace's rooms, their sub-boards and their cards. Until the room board is
+// built this default knows no room: every lookup is empty and a rebuild keeps nothing.
+class RoomBoardIndex
+{
+public:
+    virtual ~RoomBoardIndex() = default;
+
+    // The parent room of a sub-board; none for a blank id or a room without a parent.
+    virtual std::optional<QString> parentBoard(const QString &boardId) const
+    {
+        Q_UNUSED(boardId)
+        return std::nullopt;
+    }
+    // The room a card lies in: its board's parent room when it has one, else its board.
+    virtual std::optional<QString> roomOfCard(const QString &cardId) const
+    {
+        Q_UNUSED(cardId)
+        return std::nullopt;
+    }
+    virtual std::optional<QString> titleById(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return std::nullopt;
+    }
+    // Rebuilds the room maps from the server's room list.
+    virtual void rebuild(const QList<WorkPackageSummaryDTO> &rooms) { Q_UNUSED(rooms) }
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "teams/agent_recipe.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// A team deployed into rooms. Only what is read so far; the team records complete it.
+struct DeployedTeam
+{
+    QString id;
+    QString name;
+
+    bool operator==(const DeployedTeam &) const = default;
+};
+
+// What the persona and team store answers about seats and personas. Until the store is built
+// this default seats nobody and knows no persona.
+class RecipeStore
+{
+public:
+    virtual ~RecipeStore() = default;
+
+    // The persona seated for the agent (letter case ignored), else the one bound to a retired
+    // agent of that id.
+    virtual std::optional<AgentRecipe> recipe(const QString &agentId) const
+    {
+        Q_UNUSED(agentId)
+        return std::nullopt;
+    }
+    // Canonical ids of the agents the team bound to the room seats there.
+    virtual QSet<QString> castAgentIds(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return {};
+    }
+    // The same for the trimmed id, retried once for its parent room when empty.
+    virtual QSet<QString> roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const
+    {
+        Q_UNUSED(roomOrAlias)
+        return {};
+    }
+    // The current team's members seated in the room; none without a current team.
+    virtual std::optional<QSet<QString>>
+    currentTeamAgentIds(const std::optional<QString> &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return std::nullopt;
+    }
+    virtual std::optional<DeployedTeam> deployedTeam(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return std::nullopt;
+    }
+    // Room id -> id of the team bound to it.
+    virtual QHash<QString, QString> teamByRoom() const { return {}; }
+};
+
+// The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the
+// first candidate exactly as given.
+inline std::optional<QString> firstRoomId(const std::optional<QString> &first,
+                                          const std::optional<QString> &second,
+                                          const std::optional<QString> &third,
+                                          const std::function<bool(const QString &)> &test)
+{
+    for (const std::optional<QString> *candidate : {&first, &second, &third}) {
+        if (!*candidate)
+            continue;
+        const QString trimmed = (*candidate)->trimmed();
+        if (!trimmed.isEmpty() && test(trimmed))
+            return trimmed;
+    }
+    return first;
+}

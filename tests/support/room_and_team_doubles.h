@@ -1,0 +1,117 @@
+#pragma once
+
+#include "agents/providers/provider_registry.h"
+#include "rooms/board/room_board_index.h"
+#include "rooms/room_coordinator_override_registry.h"
+#include "teams/recipe_store.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+// Test doubles of the room index, the persona and team store, the room overrides and the
+// provider registry, filled by the test.
+
+struct FakeRoomBoardIndex : RoomBoardIndex
+{
+    QHash<QString, QString> parents; // sub-board -> parent room
+    QHash<QString, QString> titles; // room -> title
+    QHash<QString, QString> cardBoards; // card -> board
+    QList<QList<WorkPackageSummaryDTO>> rebuilds;
+
+    std::optional<QString> parentBoard(const QString &boardId) const override
+    {
+        const QString parent = parents.value(boardId.trimmed());
+        return parent.isEmpty() ? std::nullopt : std::optional<QString>(parent);
+    }
+    std::optional<QString> roomOfCard(const QString &cardId) const override
+    {
+        const QString board = cardBoards.value(cardId.trimmed());
+        if (board.isEmpty())
+            return std::nullopt;
+        return parentBoard(board).value_or(board);
+    }
+    std::optional<QString> titleById(const QString &roomId) const override
+    {
+        return titles.contains(roomId) ? std::optional<QString>(titles.value(roomId))
+                                       : std::nullopt;
+    }
+    void rebuild(const QList<WorkPackageSummaryDTO> &rooms) override { rebuilds.append(rooms); }
+};
+
+struct FakeRecipeStore : RecipeStore
+{
+    QHash<QString, AgentRecipe> personas; // seated agent id (any case) -> persona
+    QHash<QString, QSet<QString>> cast; // room -> canonical ids seated there
+    const RoomBoardIndex *index = nullptr; // for the parent-room retry
+    std::optional<QHash<QString, QSet<QString>>> currentTeam; // none: no current team
+    QHash<QString, DeployedTeam> deployed; // room -> team
+    QHash<QString, QString> teams; // room -> team id
+
+    std::optional<AgentRecipe> recipe(const QString &agentId) const override
+    {
+        for (auto it = personas.cbegin(); it != personas.cend(); ++it) {
+            if (it.key().toLower() == agentId.toLower())
+                return it.value();
+        }
+        return std::nullopt;
+    }
+    QSet<QString> castAgentIds(const QString &roomId) const override { return cast.value(roomId); }
+    QSet<QString> roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const override
+    {
+        if (!roomOrAlias || roomOrAlias->trimmed().isEmpty())
+            return {};
+        const QString room = roomOrAlias->trimmed();
+        if (!cast.value(room).isEmpty() || !index)
+            return cast.value(room);
+        const std::optional<QString> parent = index->parentBoard(room);
+        return parent ? cast.value(*parent) : QSet<QString>();
+    }
+    std::optional<QSet<QString>>
+    currentTeamAgentIds(const std::optional<QString> &roomId) const override
+    {
+        if (!currentTeam)
+            return std::nullopt;
+        if (roomId)
+            return currentTeam->value(*roomId);
+        QSet<QString> all;
+        for (const QSet<QString> &seated : *currentTeam)
+            all.unite(seated);
+        return all;
+    }
+    std::optional<DeployedTeam> deployedTeam(const QString &roomId) const override
+    {
+        return deployed.contains(roomId) ? std::optional<DeployedTeam>(deployed.value(roomId))
+                                         : std::nullopt;
+    }
+    QHash<QString, QString> teamByRoom() const override { return teams; }
+};
+
+struct FakeRoomOverrides : RoomCoordinatorOverrideRegistry
+{
+    QHash<QString, QString> byRoom;
+    QHash<QString, QString> overrides() const override { return byRoom; }
+};
+
+struct FakeProviderRegistry : ProviderRegistry
+{
+    QList<ProviderDescriptor> rows;
+    QList<EmbeddedModelInfo> models;
+
+    std::optional<ProviderDescriptor> find(const QString &id) const override
+    {
+        for (const ProviderDescriptor &row : rows) {
+            if (row.id == id)
+                return row;
+        }
+        return std::nullopt;
+    }
+    std::optional<EmbeddedModelInfo> embeddedModel(const QString &repoId) const override
+    {
+        for (const EmbeddedModelInfo &model : models) {
+            if (model.repoId == repoId)
+                return model;
+        }
+        return std::nullopt;
+    }
+};
