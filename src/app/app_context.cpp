@@ -25,6 +25,7 @@
 #include "installers/installer_engine.h"
 #include "shell_logging.h"
 #include "usage/agent_usage_recording.h"
+#include "workspace_graph.h"
 #include "workspace_realtime.h"
 
 #include <QDesktopServices>
@@ -154,12 +155,23 @@ void AppContext::buildRealtime()
 
 void AppContext::followSignInAndSelection()
 {
-    // The realtime layer follows the selected workspace while signed in, and stops signed out.
-    const auto rebind = [this] {
-        m_realtime->bind(m_session->isSignedIn() ? selectedWorkspaceId() : std::nullopt);
-    };
+    // The realtime layer and the workspace's graph follow the selected workspace while signed
+    // in, and stop signed out.
+    const auto rebind
+        = [this] { bindWorkspace(m_session->isSignedIn() ? selectedWorkspaceId() : std::nullopt); };
     connect(m_session.get(), &SessionController::stateChanged, this, rebind);
     connect(m_workspace.get(), &WorkspaceSession::selectedChanged, this, rebind);
+}
+
+void AppContext::bindWorkspace(std::optional<QString> workspaceId)
+{
+    m_realtime->bind(workspaceId);
+    if (m_workspaceGraph && workspaceId == m_workspaceGraph->workspaceId())
+        return;
+    m_workspaceGraph.reset();
+    if (workspaceId)
+        m_workspaceGraph = std::make_unique<WorkspaceGraph>(*workspaceId, *m_api,
+                                                            m_realtime->roster(), *m_clock);
 }
 
 TerminalRuntimeServices AppContext::runtimeServices()
@@ -189,7 +201,7 @@ QCoro::Task<> AppContext::purgeIdentity()
         KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey)));
     // A load still in flight for the previous account is dropped when it lands.
     m_workspace->clear();
-    m_realtime->bind(std::nullopt);
+    bindWorkspace(std::nullopt);
     m_roomOpenQuestions.clear();
     setHydratedUserId(std::nullopt);
     co_return;

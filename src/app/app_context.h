@@ -47,6 +47,7 @@ class SessionController;
 class StableDeviceID;
 class TerminalAttentionCenter;
 class URLSessionAPIClient;
+class WorkspaceGraph;
 class WorkspaceRealtime;
 class WorkspaceSession;
 struct OnboardingLiveInstallerEngine;
@@ -140,6 +141,9 @@ public:
     WorkspaceRealtime &realtime() { return *m_realtime; }
     // Retries a failed workspace load and publishes the fix to offer.
     ConnectionRecoveryController &recovery() { return *m_recovery; }
+    // The selected workspace's live graph (its coordinator directory); none while nothing is
+    // selected or signed out.
+    WorkspaceGraph *workspaceGraph() const { return m_workspaceGraph.get(); }
 
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
     // workspace list and selection, the roster binding, the room questions and the hydrated
@@ -208,6 +212,7 @@ private:
     void buildRealtime();
     void followSignInAndSelection();
     void buildInstallers(const std::optional<QString> &keychainGroup);
+    void bindWorkspace(std::optional<QString> workspaceId);
 
     // Declaration order is teardown order in reverse: a service goes before what it was given.
     ApplicationInfo m_info;
@@ -245,6 +250,7 @@ private:
     std::unique_ptr<LaunchEnvironment> m_launchEnvironment;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
+    std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

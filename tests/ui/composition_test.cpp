@@ -15,6 +15,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
+#include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
 #include "diagnostics/terminal_recorders.h"
@@ -34,6 +35,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QUuid>
@@ -56,6 +58,13 @@ using SlotProbe = std::function<bool(TallowinApp &)>;
 template<typename Base, typename Instance> bool isOwnImplementation(const Instance &instance)
 {
     return typeid(instance) != typeid(Base);
+}
+
+// The selected workspace's coordinator directory, none without a selection.
+const CoordinatorDirectory *directoryOf(TallowinApp &app)
+{
+    WorkspaceGraph *graph = app.context().workspaceGraph();
+    return graph ? &graph->directory() : nullptr;
 }
 
 const QHash<QString, SlotProbe> &slotProbes()
@@ -169,6 +178,36 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) {
              return bool(a.context().realtime().roster().collaborators().isProviderKind);
          }},
+        // The selected workspace's graph and what its coordinator directory reads.
+        {"graph.coordinatorDirectory", [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
+        {"directory.listAgents",
+         [](TallowinApp &a) {
+             return directoryOf(a) && bool(directoryOf(a)->callbacks().listAgents);
+         }},
+        {"directory.listDiscussions",
+         [](TallowinApp &a) {
+             return directoryOf(a) && bool(directoryOf(a)->callbacks().listDiscussions);
+         }},
+        {"directory.fetchWorkspaceCoordinator",
+         [](TallowinApp &a) {
+             return directoryOf(a) && bool(directoryOf(a)->callbacks().fetchWorkspaceCoordinator);
+         }},
+        {"directory.listWorkPackages",
+         [](TallowinApp &a) {
+             return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
+         }},
+        {"directory.roomBoardIndex",
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
+         }},
+        {"directory.recipes",
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
+         }},
+        {"directory.roomOverrides",
+         [](TallowinApp &a) {
+             return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
+         }},
         // What a pane's runtime reports to.
         {"runtime.telemetry",
          [](TallowinApp &a) {
@@ -211,6 +250,10 @@ const QStringList filledSlots {
     "shell.consoleViewFactory",
     "roster.wakeRegistry",
     "roster.busyRegistry",
+    "graph.coordinatorDirectory",
+    "directory.listAgents",
+    "directory.listDiscussions",
+    "directory.fetchWorkspaceCoordinator",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -237,6 +280,10 @@ const QStringList notYetBuilt {
     "roster.managedCoordinatorName", // managed coordinator naming
     "roster.localPresence", // host presence
     "roster.isProviderKind", // inference providers
+    "directory.listWorkPackages", // work packages
+    "directory.roomBoardIndex", // room board
+    "directory.recipes", // persona and team store
+    "directory.roomOverrides", // room coordinator overrides
     "runtime.telemetry", // dispatch telemetry
     "runtime.receipts", // delivery receipts
     "runtime.bugReports", // bug reports
@@ -295,24 +342,39 @@ protected:
     QString quay;
 };
 
+// The slots of the selected workspace's graph, probed on a started, signed-in application.
+bool isWorkspaceSlot(const QString &slot)
+{
+    return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."));
+}
+
 TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
 {
-    // Configured as a release is: with hosted sign-in.
-    auto app = makeApp(true);
     const QSet<QString> listed = QSet<QString>(filledSlots.cbegin(), filledSlots.cend())
         + QSet<QString>(notYetBuilt.cbegin(), notYetBuilt.cend());
     EXPECT_EQ(listed.size(), filledSlots.size() + notYetBuilt.size()) << "a slot is listed twice";
     for (auto it = slotProbes().cbegin(); it != slotProbes().cend(); ++it)
         EXPECT_TRUE(listed.contains(it.key())) << "unlisted slot " << it.key().toStdString();
-    for (const QString &slot : filledSlots) {
-        ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
-        EXPECT_TRUE(slotProbes().value(slot)(*app)) << "empty again: " << slot.toStdString();
+    const auto check = [](TallowinApp &app, bool workspaceSlots) {
+        for (const QString &slot : filledSlots) {
+            ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
+            if (isWorkspaceSlot(slot) == workspaceSlots)
+                EXPECT_TRUE(slotProbes().value(slot)(app)) << "empty again: " << slot.toStdString();
+        }
+        for (const QString &slot : notYetBuilt) {
+            ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
+            if (isWorkspaceSlot(slot) == workspaceSlots)
+                EXPECT_FALSE(slotProbes().value(slot)(app))
+                    << "now filled: move " << slot.toStdString() << " to the filled slots";
+        }
+    };
+    {
+        // Configured as a release is: with hosted sign-in.
+        auto app = makeApp(true);
+        check(*app, false);
     }
-    for (const QString &slot : notYetBuilt) {
-        ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
-        EXPECT_FALSE(slotProbes().value(slot)(*app))
-            << "now filled: move " << slot.toStdString() << " to the filled slots";
-    }
+    auto started = startApp();
+    check(*started, true);
 }
 
 // The console window's shell pane: its runtime once the child runs.
@@ -400,6 +462,30 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
     ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
     EXPECT_EQ(realtime.wakeClient(), nullptr);
     EXPECT_EQ(realtime.roster().workspaceId(), std::nullopt);
+}
+
+TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDropsIt)
+{
+    auto app = startApp();
+    AppContext &context = app->context();
+    WorkspaceSession &workspaces = context.workspace();
+    ASSERT_NE(context.workspaceGraph(), nullptr);
+    EXPECT_EQ(context.workspaceGraph()->workspaceId(), harbour);
+    EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), harbour);
+
+    // The directory reads the stand-in through the composed callbacks.
+    QPointer<CoordinatorDirectory> first = &context.workspaceGraph()->directory();
+    TestSupport::runTask(first->refreshCoordinators());
+    EXPECT_TRUE(first->lastCoordinatorFetch());
+    EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces/" + harbour + "/discussions"), 1);
+
+    workspaces.select(workspaces.workspaces().at(1));
+    EXPECT_TRUE(first.isNull()) << "the previous workspace's directory is dropped";
+    ASSERT_NE(context.workspaceGraph(), nullptr);
+    EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), quay);
+
+    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    EXPECT_EQ(context.workspaceGraph(), nullptr);
 }
 
 TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
