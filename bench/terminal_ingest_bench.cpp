@@ -1,21 +1,59 @@
-// Ingest throughput of a terminal pane (pty read, libvterm parse, hand-off to the runtime)
-// for a large output through `cat`, next to the same output through a detached tmux.
-// Size: TALLOWIN_BENCH_MB (default 200).
+// How fast a pane takes in output, side by side with tmux and with a raw pseudo-terminal
+// reader, on four outputs this program generates (base64 text, a coloured `ls -lR`, full-screen
+// redraws, a coloured build log), each printed by `cat` into a 200x50 terminal: a bare pane (the
+// session alone) and a live agent pane (the session with its runtime). Every case runs three
+// times; the table printed at the end gives medians in MB/s and the ratio to tmux.
+// Then: CPU of 10 idle panes whose runtimes tick, and the memory of a pane whose scrollback is
+// full of long coloured lines. Size of each output: TALLOWIN_BENCH_MB (default 100).
 
+#include "agents/terminal/pty_process.h"
+#include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "tallowin_kit/clock.h"
+#include "terminal_streams.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
+
+constexpr QSize grid {200, 50};
+
+enum class Output { Base64, Listing, Tui, Log };
+enum class Reader { Tmux, RawPty, BarePane, LivePane };
+
+const char *outputName(Output output)
+{
+    switch (output) {
+    case Output::Base64:
+        return "base64 text";
+    case Output::Listing:
+        return "ls --color -lR";
+    case Output::Tui:
+        return "full-screen redraws";
+    case Output::Log:
+        return "coloured log";
+    }
+    return "";
+}
 
 QTemporaryDir &workDir()
 {
@@ -25,75 +63,292 @@ QTemporaryDir &workDir()
 
 qint64 outputBytes()
 {
-    return qEnvironmentVariableIntValue("TALLOWIN_BENCH_MB") > 0
-        ? qEnvironmentVariableIntValue("TALLOWIN_BENCH_MB") * 1024LL * 1024LL
-        : 200LL * 1024 * 1024;
+    const int mb = qEnvironmentVariableIntValue("TALLOWIN_BENCH_MB");
+    return (mb > 0 ? mb : 100) * 1024LL * 1024LL;
 }
 
-// Coloured log-like lines, as agent CLIs print them.
-QString outputFile()
+QString outputFile(Output output)
 {
-    const QString path = workDir().path() + "/output.txt";
+    const QString path = workDir().path() + "/output-" + QString::number(int(output)) + ".txt";
     if (QFile::exists(path))
         return path;
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    QByteArray block;
-    for (int i = 0; block.size() < 1024 * 1024; ++i)
-        block += "\x1b[38;5;" + QByteArray::number(16 + i % 200) + "m" + QByteArray::number(i)
-            + "\x1b[0m compiling src/agents/terminal/pane_" + QByteArray::number(i % 97)
-            + ".cpp \xe2\x9c\x93 ok \xe2\x80\xa6 done\r\n";
-    for (qint64 written = 0; written < outputBytes(); written += block.size())
-        file.write(block);
+    const qint64 total = outputBytes();
+    // Generated in blocks so a large size needs little memory.
+    constexpr qint64 block = 4 * 1024 * 1024;
+    for (qint64 written = 0; written < total;) {
+        QByteArray bytes;
+        switch (output) {
+        case Output::Base64:
+            bytes = TerminalStreams::base64Text(block, 1 + written);
+            break;
+        case Output::Listing:
+            bytes = TerminalStreams::colouredListing(block, 1 + written);
+            break;
+        case Output::Tui:
+            bytes = TerminalStreams::tuiRedraws(block, grid.height(), grid.width(), 1 + written);
+            break;
+        case Output::Log:
+            bytes = TerminalStreams::colouredLog(block);
+            break;
+        }
+        file.write(bytes);
+        written += bytes.size();
+    }
     return path;
 }
 
-void BM_PaneIngestThroughCat(benchmark::State &state)
+PtyLaunch catLaunch(const QString &path)
 {
-    const QString path = outputFile();
-    const qint64 size = QFile(path).size();
-    for (auto _ : state) {
-        TerminalSession session(QSize(200, 50));
-        qint64 received = 0;
-        QEventLoop loop;
-        QObject::connect(&session, &TerminalSession::outputReceived,
-                         [&](const QByteArray &chunk) { received += chunk.size(); });
-        QObject::connect(&session, &TerminalSession::processEnded, &loop, &QEventLoop::quit);
-        PtyLaunch launch {
-            "/bin/cat",       {path}, QProcessEnvironment::systemEnvironment().toStringList(),
-            workDir().path(), 200,    50};
-        session.start(launch);
-        loop.exec();
-        benchmark::DoNotOptimize(received);
-    }
-    state.SetBytesProcessed(state.iterations() * size);
+    return {"/bin/cat",       {path},       QProcessEnvironment::systemEnvironment().toStringList(),
+            workDir().path(), grid.width(), grid.height()};
 }
-BENCHMARK(BM_PaneIngestThroughCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_TmuxIngestThroughCat(benchmark::State &state)
+double secondsOf(const QElapsedTimer &timer)
 {
-    const QString path = outputFile();
-    const qint64 size = QFile(path).size();
-    const QByteArray socket
-        = "tallowin-bench-" + QByteArray::number(QCoreApplication::applicationPid());
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+double runRawPty(const QString &path)
+{
+    PtyProcess process;
+    qint64 received = 0;
+    QEventLoop loop;
+    QObject::connect(&process, &PtyProcess::dataReceived,
+                     [&](const QByteArray &chunk) { received += chunk.size(); });
+    QObject::connect(&process, &PtyProcess::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(catLaunch(path));
+    loop.exec();
+    benchmark::DoNotOptimize(received);
+    return secondsOf(timer);
+}
+
+double runPane(const QString &path, bool live)
+{
+    TallowinKit::SystemClock clock;
+    TerminalSession session(grid);
+    std::unique_ptr<TerminalRuntime> runtime;
+    if (live) {
+        runtime = std::make_unique<TerminalRuntime>(
+            "pane_bench", TerminalProfile::Claude, std::nullopt,
+            TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
+            TerminalRuntimeServices::quiet(clock, clock));
+        runtime->attach(&session);
+    }
+    QEventLoop loop;
+    QObject::connect(&session, &TerminalSession::processEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    session.start(catLaunch(path));
+    loop.exec();
+    return secondsOf(timer);
+}
+
+QByteArray tmuxSocket()
+{
+    return "tallowin-bench-" + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+double runTmux(const QString &path)
+{
+    const QByteArray socket = tmuxSocket();
     // A session that outlives each run keeps the server up between them.
-    std::system(
-        ("tmux -L " + socket + " -f /dev/null new-session -d -s keep 'sleep 100000'").constData());
+    static const bool serverUp
+        = std::system(("tmux -L " + socket + " -f /dev/null new-session -d -s keep 'sleep 100000'")
+                          .constData())
+        == 0;
+    if (!serverUp)
+        return -1;
+    const QByteArray command = "tmux -L " + socket + " new-session -d -x "
+        + QByteArray::number(grid.width()) + " -y " + QByteArray::number(grid.height()) + " 'cat "
+        + path.toUtf8() + "; tmux -L " + socket + " wait-for -S done' && tmux -L " + socket
+        + " wait-for done";
+    QElapsedTimer timer;
+    timer.start();
+    if (std::system(command.constData()) != 0)
+        return -1;
+    return secondsOf(timer);
+}
+
+std::map<std::pair<Output, Reader>, std::vector<double>> &rates()
+{
+    static std::map<std::pair<Output, Reader>, std::vector<double>> all;
+    return all;
+}
+
+void BM_Ingest(benchmark::State &state, Output output, Reader reader)
+{
+    const QString path = outputFile(output);
+    const qint64 size = QFile(path).size();
     for (auto _ : state) {
-        const QByteArray command = "tmux -L " + socket
-            + " new-session -d -x 200 -y 50 "
-              "'cat "
-            + path.toUtf8() + "; tmux -L " + socket + " wait-for -S done' && tmux -L " + socket
-            + " wait-for done";
-        if (std::system(command.constData()) != 0) {
-            state.SkipWithError("tmux did not run");
+        double seconds = 0;
+        switch (reader) {
+        case Reader::Tmux:
+            seconds = runTmux(path);
+            break;
+        case Reader::RawPty:
+            seconds = runRawPty(path);
+            break;
+        case Reader::BarePane:
+            seconds = runPane(path, false);
+            break;
+        case Reader::LivePane:
+            seconds = runPane(path, true);
             break;
         }
+        if (seconds <= 0) {
+            state.SkipWithError("the reader did not run");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        rates()[{output, reader}].push_back(static_cast<double>(size) / 1e6 / seconds);
     }
-    std::system(("tmux -L " + socket + " kill-server 2>/dev/null").constData());
     state.SetBytesProcessed(state.iterations() * size);
 }
-BENCHMARK(BM_TmuxIngestThroughCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+#define TALLOWIN_INGEST(name, output)                                                              \
+    BENCHMARK_CAPTURE(BM_Ingest, name##_tmux, output, Reader::Tmux)                                \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(3);                                                                          \
+    BENCHMARK_CAPTURE(BM_Ingest, name##_raw_pty, output, Reader::RawPty)                           \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(3);                                                                          \
+    BENCHMARK_CAPTURE(BM_Ingest, name##_bare_pane, output, Reader::BarePane)                       \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(3);                                                                          \
+    BENCHMARK_CAPTURE(BM_Ingest, name##_live_pane, output, Reader::LivePane)                       \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(1)                                                                            \
+        ->Repetitions(3)
+
+TALLOWIN_INGEST(base64, Output::Base64);
+TALLOWIN_INGEST(listing, Output::Listing);
+TALLOWIN_INGEST(tui, Output::Tui);
+TALLOWIN_INGEST(log, Output::Log);
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Ten agent panes at their prompt (or drawing a spinner into their title and status line ten
+// times a second), each runtime ticked every second as the keep-alive pass does; no view.
+void BM_IdlePanes(benchmark::State &state, bool spinner)
+{
+    const QString script = spinner
+        ? QStringLiteral("printf '\\342\\235\\257 '; while :; do for s in 1 2 3 4; do printf "
+                         "'\\033]0;%s Working\\007\\r\\033[2K%s Working' $s $s; sleep 0.1; done; "
+                         "done")
+        : QStringLiteral("printf '\\342\\235\\257 '; exec sleep 100000");
+    TallowinKit::SystemClock clock;
+    std::vector<std::unique_ptr<TerminalSession>> sessions;
+    std::vector<std::unique_ptr<TerminalRuntime>> runtimes;
+    for (int i = 0; i < 10; ++i) {
+        sessions.push_back(std::make_unique<TerminalSession>(grid));
+        runtimes.push_back(std::make_unique<TerminalRuntime>(
+            "pane_idle" + QString::number(i), TerminalProfile::Claude, std::nullopt,
+            TerminalCliBehaviour::forProfile(TerminalProfile::Claude),
+            TerminalRuntimeServices::quiet(clock, clock)));
+        runtimes.back()->attach(sessions.back().get());
+        PtyLaunch launch = catLaunch({});
+        launch.program = "/bin/sh";
+        launch.arguments = {"-c", script};
+        sessions.back()->start(launch);
+    }
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        for (auto &runtime : runtimes)
+            runtime->tick();
+    });
+    ticker.start(1000);
+    // Start-up is not part of the reading.
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+    double cpu = 0;
+    double wall = 0;
+    for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        cpu += processCpuSeconds() - cpuBefore;
+        wall += secondsOf(timer);
+    }
+    state.counters["cpu_percent_of_core"] = 100 * cpu / wall;
+    for (auto &session : sessions)
+        session->terminate();
+}
+BENCHMARK_CAPTURE(BM_IdlePanes, at_prompt, false)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A 200-column pane whose scrollback is full of long lines in several colours.
+void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
+{
+    QByteArray line;
+    for (int part = 0; part < 20; ++part)
+        line += "\x1b[38;5;" + QByteArray::number(17 + part * 11) + "m"
+            + QByteArray("compiled module ")
+                  .append(QByteArray::number(part))
+                  .leftJustified(10, '.');
+    line += "\x1b[0m\r\n";
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        auto session = std::make_unique<TerminalSession>(grid);
+        for (int i = 0; i < 2500; ++i)
+            session->surface().feed(line);
+        const size_t after = mallinfo2().uordblks;
+        state.counters["MiB_per_pane"] = static_cast<double>(after - before) / (1024.0 * 1024.0);
+        state.counters["scrollback_lines"] = session->surface().scrollbackLines();
+    }
+}
+BENCHMARK(BM_PaneMemoryWithFullScrollback)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void printTable()
+{
+    if (rates().empty())
+        return;
+    std::printf("\n| output | tmux | raw pty read | bare pane | live agent pane |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (Output output : {Output::Base64, Output::Listing, Output::Tui, Output::Log}) {
+        const double tmux = median(rates()[{output, Reader::Tmux}]);
+        auto cell = [&](Reader reader) {
+            const double rate = median(rates()[{output, reader}]);
+            return tmux > 0 ? QStringLiteral("%1 MB/s (%2x)")
+                                  .arg(rate, 0, 'f', 1)
+                                  .arg(rate / tmux, 0, 'f', 2)
+                                  .toStdString()
+                            : QString::number(rate, 'f', 1).toStdString();
+        };
+        std::printf("| %s | %.1f MB/s | %s | %s | %s |\n", outputName(output), tmux,
+                    cell(Reader::RawPty).c_str(), cell(Reader::BarePane).c_str(),
+                    cell(Reader::LivePane).c_str());
+    }
+}
 
 } // namespace
 
@@ -103,5 +358,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::system(("tmux -L " + tmuxSocket() + " kill-server 2>/dev/null").constData());
+    printTable();
     return 0;
 }

@@ -1,84 +1,24 @@
 #include "agents/terminal/terminal_surface.h"
 
+#include "agents/terminal/terminal_screen.h"
+
 extern "C" {
 #include <vterm.h>
 }
 
-struct TerminalSurfaceCallbacks
-{
-    static TerminalSurface *self(void *user) { return static_cast<TerminalSurface *>(user); }
+#include <cstring>
 
-    static int damage(VTermRect, void *user)
+struct TerminalSurfaceOutput
+{
+    static void write(const char *bytes, size_t length, void *user)
     {
-        self(user)->m_damaged = true;
-        return 1;
-    }
-    static int moveRect(VTermRect, VTermRect, void *user)
-    {
-        self(user)->m_damaged = true;
-        return 1;
-    }
-    static int moveCursor(VTermPos pos, VTermPos, int, void *user)
-    {
-        TerminalSurface *s = self(user);
-        s->m_cursorRow = pos.row;
-        s->m_cursorColumn = pos.col;
-        s->m_damaged = true;
-        return 1;
-    }
-    static int setTermProp(VTermProp prop, VTermValue *value, void *user)
-    {
-        TerminalSurface *s = self(user);
-        switch (prop) {
-        case VTERM_PROP_TITLE:
-            s->m_pendingTitles.append(QString::fromUtf8(value->string ? value->string : ""));
-            return 1;
-        case VTERM_PROP_ALTSCREEN:
-            s->m_altScreen = value->boolean;
-            s->m_damaged = true;
-            return 1;
-        case VTERM_PROP_CURSORVISIBLE:
-            s->m_cursorVisible = value->boolean;
-            s->m_damaged = true;
-            return 1;
-        default:
-            return 0;
-        }
-    }
-    static int bell(void *user)
-    {
-        Q_EMIT self(user)->bell();
-        return 1;
-    }
-    static int pushLine(int cols, const VTermScreenCell *cells, void *user)
-    {
-        TerminalSurface *s = self(user);
-        int used = cols;
-        while (used > 0 && cells[used - 1].chars[0] == 0
-               && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
-            --used;
-        s->m_scrollback.emplace_back(reinterpret_cast<const char *>(cells),
-                                     static_cast<qsizetype>(used * sizeof(VTermScreenCell)));
-        while (s->m_scrollback.size() > TerminalSurface::scrollbackLimit)
-            s->m_scrollback.pop_front();
-        return 1;
-    }
-    static void output(const char *bytes, size_t length, void *user)
-    {
-        TerminalSurface *s = self(user);
-        if (s->m_write)
-            s->m_write(QByteArray(bytes, static_cast<qsizetype>(length)));
+        auto *surface = static_cast<TerminalSurface *>(user);
+        if (surface->m_write)
+            surface->m_write(QByteArray(bytes, static_cast<qsizetype>(length)));
     }
 };
 
 namespace {
-
-const VTermScreenCallbacks screenCallbacks = {
-    TerminalSurfaceCallbacks::damage,     TerminalSurfaceCallbacks::moveRect,
-    TerminalSurfaceCallbacks::moveCursor, TerminalSurfaceCallbacks::setTermProp,
-    TerminalSurfaceCallbacks::bell,       nullptr,
-    TerminalSurfaceCallbacks::pushLine,   nullptr,
-};
 
 VTermModifier toVTermModifier(Qt::KeyboardModifiers modifiers)
 {
@@ -92,6 +32,35 @@ VTermModifier toVTermModifier(Qt::KeyboardModifiers modifiers)
     return static_cast<VTermModifier>(mod);
 }
 
+bool isDefaultForeground(uint32_t packed)
+{
+    VTermColor color;
+    std::memcpy(&color, &packed, sizeof color);
+    return VTERM_COLOR_IS_DEFAULT_FG(&color);
+}
+
+bool isDefaultBackground(uint32_t packed)
+{
+    VTermColor color;
+    std::memcpy(&color, &packed, sizeof color);
+    return VTERM_COLOR_IS_DEFAULT_BG(&color);
+}
+
+// What may stand between "ESC [" and the final "b" of a repeat (its numbers) or between
+// "ESC #" and "8", besides the control characters the parser acts on without leaving the
+// sequence.
+bool insideRepeatArguments(char byte, bool afterHash)
+{
+    const auto c = static_cast<unsigned char>(byte);
+    return (!afterHash && c >= '0' && c <= ';') || (c < 0x20 && c != 0x18 && c != 0x1A && c != 0x1B)
+        || c == 0x7F;
+}
+
+bool plainAscii(char32_t code)
+{
+    return code == ScreenCell::blank || (code >= 0x20 && code < 0x7F);
+}
+
 } // namespace
 
 void TerminalSurface::VTermDeleter::operator()(VTerm *vt) const
@@ -102,19 +71,69 @@ void TerminalSurface::VTermDeleter::operator()(VTerm *vt) const
 TerminalSurface::TerminalSurface(int rows, int columns, QObject *parent)
     : QObject(parent)
     , m_vterm(vterm_new(std::max(1, rows), std::max(1, columns)))
-    , m_rows(std::max(1, rows))
-    , m_columns(std::max(1, columns))
+    , m_screen(std::make_unique<TerminalScreen>(rows, columns))
 {
     vterm_set_utf8(m_vterm.get(), 1);
-    vterm_output_set_callback(m_vterm.get(), TerminalSurfaceCallbacks::output, this);
-    m_screen = vterm_obtain_screen(m_vterm.get());
-    vterm_screen_set_callbacks(m_screen, &screenCallbacks, this);
-    vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
-    vterm_screen_enable_altscreen(m_screen, 1);
-    vterm_screen_reset(m_screen, 1);
+    vterm_output_set_callback(m_vterm.get(), TerminalSurfaceOutput::write, this);
+    m_state = vterm_obtain_state(m_vterm.get());
+    m_screen->attach(m_state);
+    vterm_state_reset(m_state, 1);
+    m_screen->takeDamage();
 }
 
 TerminalSurface::~TerminalSurface() = default;
+
+int TerminalSurface::rows() const
+{
+    return m_screen->rows();
+}
+
+int TerminalSurface::columns() const
+{
+    return m_screen->columns();
+}
+
+bool TerminalSurface::altScreenActive() const
+{
+    return m_screen->altScreenActive();
+}
+
+bool TerminalSurface::cursorVisible() const
+{
+    return m_screen->cursorVisible();
+}
+
+int TerminalSurface::cursorRow() const
+{
+    return m_screen->cursorRow();
+}
+
+int TerminalSurface::cursorColumn() const
+{
+    return m_screen->cursorColumn();
+}
+
+TerminalSurface::CursorShape TerminalSurface::cursorShape() const
+{
+    switch (m_screen->cursorShape()) {
+    case VTERM_PROP_CURSORSHAPE_UNDERLINE:
+        return CursorShape::Underline;
+    case VTERM_PROP_CURSORSHAPE_BAR_LEFT:
+        return CursorShape::Bar;
+    default:
+        return CursorShape::Block;
+    }
+}
+
+quint64 TerminalSurface::rowVersion(int row) const
+{
+    return row >= 0 && row < m_screen->rows() ? m_screen->rowVersion(row) : 0;
+}
+
+int TerminalSurface::scrollbackLines() const
+{
+    return m_screen->scrollback().size();
+}
 
 void TerminalSurface::feed(const QByteArray &chunk)
 {
@@ -124,22 +143,85 @@ void TerminalSurface::feed(const QByteArray &chunk)
     // unterminated one is held back until the rest arrives.
     QByteArray bytes = m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk;
     m_heldCommand.clear();
-    const qsizetype osc = bytes.lastIndexOf("\x1b]");
+    qsizetype osc = bytes.lastIndexOf('\x1b');
+    while (osc >= 0 && (osc + 1 == bytes.size() || bytes.at(osc + 1) != ']'))
+        osc = osc > 0 ? bytes.lastIndexOf('\x1b', osc - 1) : -1;
     if (osc >= 0 && bytes.size() - osc < maxHeldCommand && bytes.indexOf('\a', osc) < 0
         && bytes.indexOf("\x1b\\", osc) < 0) {
         m_heldCommand = bytes.mid(osc);
         bytes.truncate(osc);
     }
+    writeGuardingRepeats(bytes);
+    announce();
+}
+
+void TerminalSurface::write(QByteArrayView bytes)
+{
+
     if (!bytes.isEmpty())
-        vterm_input_write(m_vterm.get(), bytes.constData(), static_cast<size_t>(bytes.size()));
-    vterm_screen_flush_damage(m_screen);
+        vterm_input_write(m_vterm.get(), bytes.data(), static_cast<size_t>(bytes.size()));
+}
+
+void TerminalSurface::writeGuardingRepeats(const QByteArray &bytes)
+{
+    // "Repeat the last character" (CSI n b) after a glyph of no width (a combining mark with
+    // nothing to join, or no glyph yet) sends libvterm round a loop that never ends. The bytes
+    // are written up to each repeat and the last glyph's width looked at then; a repeat of
+    // nothing is cancelled (CAN in place of its final byte), so the parser's state stays as the
+    // program left it. The screen test pattern (ESC # 8) puts glyphs that do not count as
+    // printed. A sequence cut off at the end waits for the rest, so none slips through in two
+    // halves.
+    qsizetype start = 0;
+    qsizetype at = 0;
+    auto flushTo = [&](qsizetype end) {
+        write(QByteArrayView(bytes).sliced(start, end - start));
+        start = end;
+    };
+    while ((at = bytes.indexOf('\x1b', at)) >= 0) {
+        qsizetype end = at + 1;
+        const char kind = end < bytes.size() ? bytes.at(end) : '\0';
+        if (kind != '[' && kind != '#' && end < bytes.size()) {
+            at = end;
+            continue;
+        }
+        if (end < bytes.size())
+            ++end;
+        while (end < bytes.size() && insideRepeatArguments(bytes.at(end), kind == '#'))
+            ++end;
+        if (end == bytes.size()) {
+            flushTo(at);
+            m_heldCommand.prepend(bytes.mid(at));
+            return;
+        }
+        const char final = bytes.at(end);
+        if (kind == '[' && final == 'b') {
+            flushTo(at);
+            if (m_screen->lastGlyphWidth() <= 0) {
+                flushTo(end);
+                write("\x18");
+                start = end + 1;
+            }
+        } else if (kind == '#' && final == '8') {
+            flushTo(at);
+            const int width = m_screen->lastGlyphWidth();
+            flushTo(end + 1);
+            m_screen->setLastGlyphWidth(width);
+        }
+        at = end;
+    }
+    flushTo(bytes.size());
+}
+
+void TerminalSurface::announce()
+{
+    for (int bells = m_screen->takeBells(); bells > 0; --bells)
+        Q_EMIT bell();
     // Titles are announced after the chunk is parsed, so a handler reads a settled screen.
-    const QStringList titles = std::exchange(m_pendingTitles, {});
-    for (const QString &title : titles) {
+    for (const QString &title : m_screen->takeTitles()) {
         m_title = title;
         Q_EMIT titleChanged(title);
     }
-    if (std::exchange(m_damaged, false))
+    if (m_screen->takeDamage())
         Q_EMIT damaged();
 }
 
@@ -147,89 +229,202 @@ void TerminalSurface::resize(int rows, int columns)
 {
     rows = std::max(1, rows);
     columns = std::max(1, columns);
-    if (rows == m_rows && columns == m_columns)
+    if (rows == m_screen->rows() && columns == m_screen->columns())
         return;
-    m_rows = rows;
-    m_columns = columns;
+    const bool fewerRows = rows < m_screen->rows();
     vterm_set_size(m_vterm.get(), rows, columns);
-    vterm_screen_flush_damage(m_screen);
-    m_damaged = false;
+    if (fewerRows) {
+        // libvterm keeps the top of a scrolling region that no longer fits, and its next scroll
+        // then writes outside its own line table. Terminals drop the margins on a resize
+        // anyway; the cursor stays where the resize left it.
+        write("\x1b[r\x1b[" + QByteArray::number(m_screen->cursorRow() + 1) + ";"
+              + QByteArray::number(m_screen->cursorColumn() + 1) + "H");
+    }
+    m_screen->takeDamage();
     Q_EMIT damaged();
 }
 
-TerminalCell TerminalSurface::convertCell(const void *vtermCell) const
+QColor TerminalSurface::colour(uint32_t packed) const
 {
-    const auto &in = *static_cast<const VTermScreenCell *>(vtermCell);
+    VTermColor color;
+    std::memcpy(&color, &packed, sizeof color);
+    vterm_state_convert_color_to_rgb(m_state, &color);
+    return QColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+void TerminalSurface::fillLook(TerminalCell &cell, const ScreenPen &pen, bool reverseVideo) const
+{
+    cell.bold = pen.has(ScreenPen::Bold);
+    cell.italic = pen.has(ScreenPen::Italic);
+    cell.underline = pen.underline() != 0;
+    cell.reverse = pen.has(ScreenPen::Reverse) != reverseVideo;
+    cell.strike = pen.has(ScreenPen::Strike);
+    cell.defaultForeground = isDefaultForeground(pen.foreground);
+    cell.defaultBackground = isDefaultBackground(pen.background);
+    cell.foreground = colour(pen.foreground);
+    cell.background = colour(pen.background);
+}
+
+TerminalCell TerminalSurface::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_screen->rows() || column < 0 || column >= m_screen->columns())
+        return {};
+    const ScreenCell &in = m_screen->row(row)[column];
     TerminalCell out;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i) {
-        const char32_t ch = in.chars[i];
-        out.text += QString::fromUcs4(&ch, 1);
-    }
-    out.width = in.width;
-    out.bold = in.attrs.bold;
-    out.italic = in.attrs.italic;
-    out.underline = in.attrs.underline != 0;
-    out.reverse = in.attrs.reverse;
-    out.strike = in.attrs.strike;
-    out.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&in.fg);
-    out.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&in.bg);
-    VTermColor fg = in.fg;
-    VTermColor bg = in.bg;
-    vterm_screen_convert_color_to_rgb(m_screen, &fg);
-    vterm_screen_convert_color_to_rgb(m_screen, &bg);
-    out.foreground = QColor(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
-    out.background = QColor(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+    out.text = m_screen->textOf(in.code);
+    out.width = in.code == ScreenCell::continuation ? 0 : m_screen->widthAt(row, column);
+    fillLook(out, in.pen, m_screen->reverseVideo());
     return out;
 }
 
 TerminalLine TerminalSurface::scrollbackLine(int index) const
 {
-    const QByteArray &raw = m_scrollback.at(index);
-    const auto *cells = reinterpret_cast<const VTermScreenCell *>(raw.constData());
-    const qsizetype count = raw.size() / static_cast<qsizetype>(sizeof(VTermScreenCell));
-    TerminalLine line;
-    line.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        line.push_back(convertCell(&cells[i]));
-    return line;
-}
-
-TerminalCell TerminalSurface::cell(int row, int column) const
-{
-    VTermScreenCell in {};
-    if (!vterm_screen_get_cell(m_screen, VTermPos {row, column}, &in))
-        return {};
-    return convertCell(&in);
+    const TerminalScrollback::Line &line = m_screen->scrollback().line(index);
+    TerminalLine out;
+    out.reserve(static_cast<size_t>(line.cells));
+    int cellIndex = 0;
+    for (const TerminalScrollback::Run &run : line.runs) {
+        for (int i = 0; i < run.cells; ++i, ++cellIndex) {
+            TerminalCell cell;
+            const QStringView text = line.cellText(cellIndex);
+            if (!(text.size() == 1 && text.front() == QChar(u'\0')))
+                cell.text = text.toString();
+            fillLook(cell, run.pen, false);
+            out.push_back(std::move(cell));
+        }
+    }
+    // Widths as on screen: a cell followed by a right half is wide; the half has none.
+    for (size_t c = 0; c < out.size(); ++c) {
+        if (line.cellText(static_cast<int>(c)).isEmpty())
+            out[c].width = 0;
+        else if (c + 1 < out.size() && line.cellText(static_cast<int>(c + 1)).isEmpty())
+            out[c].width = 2;
+    }
+    return out;
 }
 
 QStringList TerminalSurface::visibleRows() const
 {
-    QStringList rows;
-    rows.reserve(m_rows);
-    VTermScreenCell in {};
-    for (int r = 0; r < m_rows; ++r) {
+    const int rows = m_screen->rows();
+    const int columns = m_screen->columns();
+    QStringList out;
+    out.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const ScreenCell *cells = m_screen->row(r);
         QString line;
-        for (int c = 0; c < m_columns; ++c) {
-            if (!vterm_screen_get_cell(m_screen, VTermPos {r, c}, &in))
-                break;
-            if (in.chars[0] == 0) {
+        line.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            const char32_t code = cells[c].code;
+            if (code == ScreenCell::continuation)
+                continue; // the wide character's second cell holds nothing
+            if (code == ScreenCell::blank)
                 line += QLatin1Char(' ');
-                continue;
-            }
-            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i) {
-                const char32_t ch = in.chars[i];
-                line += QString::fromUcs4(&ch, 1);
-            }
-            if (in.width > 1)
-                c += in.width - 1; // the wide character's second cell holds nothing
+            else
+                m_screen->appendText(line, code);
         }
         qsizetype end = line.size();
         while (end > 0 && line.at(end - 1).isSpace())
             --end;
         line.truncate(end);
-        rows.append(line);
+        out.append(line);
     }
-    return rows;
+    return out;
+}
+
+std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
+{
+    std::vector<TerminalRun> runs;
+    const bool fromScrollback = row < 0;
+    const int scrollbackIndex = m_screen->scrollback().size() + row;
+    if (fromScrollback && scrollbackIndex < 0)
+        return runs;
+    if (!fromScrollback && row >= m_screen->rows())
+        return runs;
+
+    // The cells of the row as (code, pen) pairs, from the screen or the scrollback.
+    std::vector<ScreenCell> cells;
+    std::vector<QString> texts; // only for scrollback cells that are not one unit
+    bool reverseVideo = false;
+    if (fromScrollback) {
+        const TerminalScrollback::Line &line = m_screen->scrollback().line(scrollbackIndex);
+        cells.reserve(static_cast<size_t>(line.cells));
+        int c = 0;
+        for (const TerminalScrollback::Run &run : line.runs) {
+            for (int i = 0; i < run.cells; ++i, ++c) {
+                const QStringView text = line.cellText(c);
+                ScreenCell cell;
+                cell.pen = run.pen;
+                if (text.isEmpty())
+                    cell.code = ScreenCell::continuation;
+                else if (text.size() == 1)
+                    cell.code
+                        = text.front() == QChar(u'\0') ? ScreenCell::blank : text.front().unicode();
+                else
+                    cell.code = ScreenCell::firstCluster; // marks a cell whose text is kept aside
+                if (cell.code == ScreenCell::firstCluster) {
+                    texts.resize(static_cast<size_t>(line.cells));
+                    texts[static_cast<size_t>(c)] = text.toString();
+                }
+                cells.push_back(cell);
+            }
+        }
+    } else {
+        const ScreenCell *screenCells = m_screen->row(row);
+        cells.assign(screenCells, screenCells + m_screen->columns());
+        reverseVideo = m_screen->reverseVideo();
+    }
+
+    const int count = static_cast<int>(cells.size());
+    auto textOf = [&](int c) {
+        if (cells[static_cast<size_t>(c)].code == ScreenCell::firstCluster && fromScrollback)
+            return texts[static_cast<size_t>(c)];
+        return m_screen->textOf(cells[static_cast<size_t>(c)].code);
+    };
+    auto blankOnDefault = [&](const ScreenCell &cell) {
+        return cell.code == ScreenCell::blank && isDefaultBackground(cell.pen.background)
+            && !(cell.pen.has(ScreenPen::Reverse) != reverseVideo);
+    };
+    int c = 0;
+    while (c < count) {
+        const ScreenCell &first = cells[static_cast<size_t>(c)];
+        if (first.code == ScreenCell::continuation || blankOnDefault(first)) {
+            ++c;
+            continue;
+        }
+        TerminalRun run;
+        run.column = c;
+        fillLook(run.look, first.pen, reverseVideo);
+        if (plainAscii(first.code)) {
+            int end = c;
+            QString text;
+            while (end < count && plainAscii(cells[static_cast<size_t>(end)].code)
+                   && cells[static_cast<size_t>(end)].pen == first.pen) {
+                const char32_t code = cells[static_cast<size_t>(end)].code;
+                text += code == ScreenCell::blank ? QLatin1Char(' ') : QChar(char16_t(code));
+                ++end;
+            }
+            // Blanks at the end of a run draw nothing unless they carry a background.
+            if (isDefaultBackground(first.pen.background) && run.look.reverse == false) {
+                while (end > c + 1
+                       && cells[static_cast<size_t>(end - 1)].code == ScreenCell::blank) {
+                    --end;
+                    text.chop(1);
+                }
+            }
+            run.look.text = text;
+            run.look.width = end - c;
+            c = end;
+        } else {
+            run.look.text = textOf(c);
+            run.look.width = c + 1 < count
+                    && cells[static_cast<size_t>(c + 1)].code == ScreenCell::continuation
+                ? 2
+                : 1;
+            c += 1;
+        }
+        runs.push_back(std::move(run));
+    }
+    return runs;
 }
 
 void TerminalSurface::sendKey(Key key, Qt::KeyboardModifiers modifiers, int functionNumber)

@@ -6,15 +6,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 struct VTerm;
-struct VTermScreen;
+struct VTermState;
+class TerminalScreen;
+struct ScreenPen;
 
-// One drawn cell: its characters (empty for a blank), width and look.
+// One drawn cell: its characters (empty for a blank), width and look. The right half of a
+// wide character has no characters and width 0.
 struct TerminalCell
 {
     QString text;
@@ -31,6 +33,14 @@ struct TerminalCell
 };
 
 using TerminalLine = std::vector<TerminalCell>;
+
+// Cells of one row that draw alike, in one piece: `look.text` covers `look.width` cells from
+// `column`. A run is either plain ASCII (one character per cell) or a single other cell.
+struct TerminalRun
+{
+    int column = 0;
+    TerminalCell look;
+};
 
 // The emulator state of one pane with no widget: bytes in, screen and replies out. Replies
 // to the program (cursor reports, device attributes) and encoded keys go through the write
@@ -50,21 +60,28 @@ public:
     void feed(const QByteArray &chunk);
     void resize(int rows, int columns);
 
-    int rows() const { return m_rows; }
-    int columns() const { return m_columns; }
+    int rows() const;
+    int columns() const;
     QString title() const { return m_title; }
-    bool altScreenActive() const { return m_altScreen; }
-    bool cursorVisible() const { return m_cursorVisible; }
-    int cursorRow() const { return m_cursorRow; }
-    int cursorColumn() const { return m_cursorColumn; }
+    bool altScreenActive() const;
+    bool cursorVisible() const;
+    int cursorRow() const;
+    int cursorColumn() const;
+    enum class CursorShape { Block = 1, Underline, Bar };
+    CursorShape cursorShape() const;
 
     // The visible screen (the alternate one when active, no scrollback), one text per row,
     // a wide character once, trailing blanks trimmed.
     QStringList visibleRows() const;
     TerminalCell cell(int row, int column) const;
+    // A row as runs of cells that draw alike, blanks on the default background left out.
+    // Negative rows count back into the scrollback (-1 is its newest line).
+    std::vector<TerminalRun> rowRuns(int row) const;
+    // Changes whenever the visible row does (a view repaints only rows whose version moved).
+    quint64 rowVersion(int row) const;
 
     // Lines scrolled off the top, oldest first (for display only).
-    int scrollbackLines() const { return static_cast<int>(m_scrollback.size()); }
+    int scrollbackLines() const;
     TerminalLine scrollbackLine(int index) const;
 
     // Key and paste encoding; the bytes leave through the write callback.
@@ -98,29 +115,23 @@ Q_SIGNALS:
     void bell();
 
 private:
-    friend struct TerminalSurfaceCallbacks;
+    friend struct TerminalSurfaceOutput;
 
-    TerminalCell convertCell(const void *vtermCell) const;
+    void write(QByteArrayView bytes);
+    void writeGuardingRepeats(const QByteArray &bytes);
+    void announce();
+    QColor colour(uint32_t packed) const;
+    void fillLook(TerminalCell &cell, const ScreenPen &pen, bool reverseVideo) const;
 
     struct VTermDeleter
     {
         void operator()(VTerm *vt) const;
     };
     std::unique_ptr<VTerm, VTermDeleter> m_vterm;
-    VTermScreen *m_screen = nullptr;
+    VTermState *m_state = nullptr;
+    std::unique_ptr<TerminalScreen> m_screen;
     WriteCallback m_write;
-    int m_rows;
-    int m_columns;
     QString m_title;
-    QStringList m_pendingTitles;
-    bool m_altScreen = false;
-    bool m_cursorVisible = true;
-    int m_cursorRow = 0;
-    int m_cursorColumn = 0;
-    bool m_damaged = false;
-    // Raw emulator cells, trailing blanks cut; converted only when a view scrolls back, so a
-    // flood of output costs one copy per line.
-    std::deque<QByteArray> m_scrollback;
     QByteArray m_heldCommand;
     static constexpr qsizetype maxHeldCommand = 4096;
 };

@@ -1,0 +1,579 @@
+#include "agents/terminal/terminal_screen.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+static_assert(sizeof(VTermColor) == sizeof(uint32_t));
+static_assert(sizeof(ScreenCell) == 16);
+
+namespace {
+
+// Lines and bytes the scrollback of one pane keeps.
+constexpr int scrollbackLines = 2000;
+constexpr qsizetype scrollbackBytes = 4 * 1024 * 1024;
+
+uint32_t packColor(const VTermColor &color)
+{
+    uint32_t packed = 0;
+    std::memcpy(&packed, &color, sizeof packed);
+    return packed;
+}
+
+bool defaultBackground(uint32_t packed)
+{
+    VTermColor color;
+    std::memcpy(&color, &packed, sizeof color);
+    return VTERM_COLOR_IS_DEFAULT_BG(&color);
+}
+
+TerminalScreen *screenOf(void *user)
+{
+    return static_cast<TerminalScreen *>(user);
+}
+
+int onPutGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
+{
+    return screenOf(user)->putGlyph(info->chars, info->width, info->protected_cell, info->dwl,
+                                    info->dhl, pos.row, pos.col);
+}
+
+int onMoveCursor(VTermPos, VTermPos, int, void *user)
+{
+    screenOf(user)->moveCursor();
+    return 1;
+}
+
+int onScrollRect(VTermRect rect, int downward, int rightward, void *user)
+{
+    screenOf(user)->scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward,
+                               rightward);
+    return 1;
+}
+
+int onMoveRect(VTermRect dest, VTermRect src, void *user)
+{
+    screenOf(user)->moveRect(dest.start_row, dest.end_row, dest.start_col, dest.end_col,
+                             src.start_row, src.start_col);
+    return 1;
+}
+
+int onErase(VTermRect rect, int selective, void *user)
+{
+    screenOf(user)->erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
+                          selective != 0);
+    return 1;
+}
+
+int onSetPenAttr(VTermAttr attr, VTermValue *value, void *user)
+{
+    screenOf(user)->setPenAttribute(attr, value);
+    return 1;
+}
+
+int onSetTermProp(VTermProp prop, VTermValue *value, void *user)
+{
+    return screenOf(user)->setProperty(prop, value);
+}
+
+int onBell(void *user)
+{
+    screenOf(user)->ringBell();
+    return 1;
+}
+
+int onResize(int rows, int columns, VTermPos *delta, void *user)
+{
+    screenOf(user)->resize(rows, columns, &delta->row);
+    return 1;
+}
+
+int onSetLineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old, void *user)
+{
+    screenOf(user)->setLineInfo(row, info->doublewidth, info->doubleheight, old->doublewidth,
+                                old->doubleheight);
+    return 1;
+}
+
+const VTermStateCallbacks stateCallbacks = {
+    onPutGlyph,   onMoveCursor,  onScrollRect, onMoveRect, onErase,       nullptr,
+    onSetPenAttr, onSetTermProp, onBell,       onResize,   onSetLineInfo,
+};
+
+void setBits(uint16_t &attributes, uint16_t mask, bool on)
+{
+    attributes = on ? (attributes | mask) : (attributes & ~mask);
+}
+
+void setField(uint16_t &attributes, int shift, int width, int value)
+{
+    const uint16_t mask = static_cast<uint16_t>(((1 << width) - 1) << shift);
+    attributes = static_cast<uint16_t>((attributes & ~mask) | ((value << shift) & mask));
+}
+
+} // namespace
+
+void TerminalScreen::Grid::reset(int rows, int columns, const ScreenCell &fill)
+{
+    cells.assign(static_cast<size_t>(rows) * columns, fill);
+    order.resize(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        order[static_cast<size_t>(r)] = r;
+}
+
+TerminalScreen::TerminalScreen(int rows, int columns)
+    : m_rows(std::max(1, rows))
+    , m_columns(std::max(1, columns))
+    , m_eraseRowLimit(m_rows)
+    , m_rowVersions(static_cast<size_t>(m_rows), 0)
+    , m_scrollback(scrollbackLines, scrollbackBytes)
+{
+    m_primary.reset(m_rows, m_columns, ScreenCell {});
+    m_alt.reset(m_rows, m_columns, ScreenCell {});
+}
+
+void TerminalScreen::attach(VTermState *state)
+{
+    m_state = state;
+    vterm_state_set_callbacks(state, &stateCallbacks, this);
+}
+
+int TerminalScreen::widthAt(int rowIndex, int column) const
+{
+    const ScreenCell *cells = row(rowIndex);
+    return column < m_columns - 1 && cells[column + 1].code == ScreenCell::continuation ? 2 : 1;
+}
+
+void TerminalScreen::appendText(QString &out, char32_t code) const
+{
+    if (code == ScreenCell::blank || code == ScreenCell::continuation)
+        return;
+    if (code < 0xD800 || (code >= 0xE000 && code < 0x10000)) {
+        out += QChar(static_cast<char16_t>(code));
+        return;
+    }
+    if (code < ScreenCell::firstCluster) {
+        out += QString::fromUcs4(&code, 1);
+        return;
+    }
+    const std::u32string &cluster = m_clusters[code - ScreenCell::firstCluster];
+    out += QString::fromUcs4(cluster.data(), static_cast<qsizetype>(cluster.size()));
+}
+
+QString TerminalScreen::textOf(char32_t code) const
+{
+    QString text;
+    appendText(text, code);
+    return text;
+}
+
+void TerminalScreen::touchRange(int from, int to)
+{
+    for (int r = std::max(0, from); r < std::min(to, m_rows); ++r)
+        touch(r);
+    m_damaged = true;
+}
+
+char32_t TerminalScreen::codeFor(const uint32_t *chars, int count)
+{
+    if (count == 1 && chars[0] < ScreenCell::firstCluster)
+        return chars[0];
+    std::u32string cluster(chars, chars + count);
+    if (const auto found = m_clusterCodes.find(cluster); found != m_clusterCodes.end())
+        return found->second;
+    // Clusters no cell uses any more are dropped once the table outgrows the screens.
+    if (m_clusters.size() >= 4 * m_primary.cells.size() + 1024)
+        collectClusters();
+    const char32_t code = ScreenCell::firstCluster + static_cast<char32_t>(m_clusters.size());
+    m_clusters.push_back(cluster);
+    m_clusterCodes.emplace(std::move(cluster), code);
+    return code;
+}
+
+void TerminalScreen::collectClusters()
+{
+    std::vector<std::u32string> kept;
+    std::unordered_map<std::u32string, char32_t> codes;
+    for (Grid *grid : {&m_primary, &m_alt}) {
+        for (ScreenCell &cell : grid->cells) {
+            if (cell.code < ScreenCell::firstCluster || cell.code == ScreenCell::continuation)
+                continue;
+            const std::u32string &cluster = m_clusters[cell.code - ScreenCell::firstCluster];
+            auto [it, added] = codes.try_emplace(
+                cluster, ScreenCell::firstCluster + static_cast<char32_t>(kept.size()));
+            if (added)
+                kept.push_back(cluster);
+            cell.code = it->second;
+        }
+    }
+    m_clusters = std::move(kept);
+    m_clusterCodes = std::move(codes);
+}
+
+int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCell, bool dwl,
+                             int dhl, int rowIndex, int column)
+{
+    if (rowIndex < 0 || rowIndex >= m_rows || column < 0 || column >= m_columns)
+        return 0;
+    m_lastGlyphWidth = width;
+    ScreenCell *cells = rowAt(rowIndex);
+    ScreenCell &cell = cells[column];
+    constexpr uint16_t lineMask
+        = ScreenPen::Protected | ScreenPen::DoubleWidthLine | (3 << ScreenPen::doubleHeightShift);
+    const auto lineBits = static_cast<uint16_t>((protectedCell ? ScreenPen::Protected : 0)
+                                                | (dwl ? ScreenPen::DoubleWidthLine : 0)
+                                                | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    if (chars[0] == 0) {
+        // As libvterm: nothing to put clears the characters and keeps the cell's pen.
+        cell.code = ScreenCell::blank;
+        cell.pen.attributes = static_cast<uint16_t>((cell.pen.attributes & ~lineMask) | lineBits);
+    } else {
+        if (chars[1] == 0 && chars[0] < ScreenCell::firstCluster) {
+            cell.code = chars[0];
+        } else {
+            int count = 1;
+            while (count < VTERM_MAX_CHARS_PER_CELL && chars[count])
+                ++count;
+            cell.code = codeFor(chars, count);
+        }
+        cell.pen = m_pen;
+        cell.pen.attributes = static_cast<uint16_t>((m_pen.attributes & ~lineMask) | lineBits);
+    }
+    for (int c = 1; c < width && column + c < m_columns; ++c)
+        cells[column + c].code = ScreenCell::continuation;
+    touch(rowIndex);
+    m_damaged = true;
+    return 1;
+}
+
+int TerminalScreen::cursorRow() const
+{
+    VTermPos pos {};
+    vterm_state_get_cursorpos(m_state, &pos);
+    return pos.row;
+}
+
+int TerminalScreen::cursorColumn() const
+{
+    VTermPos pos {};
+    vterm_state_get_cursorpos(m_state, &pos);
+    return pos.col;
+}
+
+ScreenCell TerminalScreen::erasedCell(int rowIndex) const
+{
+    ScreenCell cell;
+    cell.pen = m_pen;
+    const VTermLineInfo *info = vterm_state_get_lineinfo(m_state, rowIndex);
+    setBits(cell.pen.attributes, ScreenPen::DoubleWidthLine, info->doublewidth);
+    setField(cell.pen.attributes, ScreenPen::doubleHeightShift, 2, info->doubleheight);
+    return cell;
+}
+
+void TerminalScreen::eraseCells(int startRow, int endRow, int startColumn, int endColumn,
+                                bool selective)
+{
+    // Rows past the state's own count (a resize under way) are about to be dropped.
+    endRow = std::min({endRow, m_rows, m_eraseRowLimit});
+    startColumn = std::max(0, startColumn);
+    endColumn = std::min(endColumn, m_columns);
+    if (startColumn >= endColumn)
+        return;
+    for (int r = std::max(0, startRow); r < endRow; ++r) {
+        const ScreenCell fill = erasedCell(r);
+        ScreenCell *cells = rowAt(r);
+        if (!selective) {
+            std::fill(cells + startColumn, cells + endColumn, fill);
+        } else {
+            for (int c = startColumn; c < endColumn; ++c) {
+                if (!cells[c].pen.has(ScreenPen::Protected))
+                    cells[c] = fill;
+            }
+        }
+        touch(r);
+    }
+    m_damaged = true;
+}
+
+void TerminalScreen::erase(int startRow, int endRow, int startColumn, int endColumn, bool selective)
+{
+    eraseCells(startRow, endRow, startColumn, endColumn, selective);
+}
+
+void TerminalScreen::pushToScrollback(int visibleRow)
+{
+    const ScreenCell *cells = rowAt(visibleRow);
+    int used = m_columns;
+    while (used > 0 && cells[used - 1].code == ScreenCell::blank
+           && defaultBackground(cells[used - 1].pen.background))
+        --used;
+    TerminalScrollback::Line line;
+    line.cells = used;
+    // Most lines hold one UTF-16 unit per cell: written straight in. A cell of any other
+    // length switches the line to keeping where each cell ends.
+    line.text.resize(used);
+    QChar *units = line.text.data();
+    int written = 0;
+    for (int c = 0; c < used; ++c) {
+        const char32_t code = cells[c].code;
+        if (line.cellEnds.empty()) {
+            if (code == ScreenCell::blank) {
+                units[written++] = QChar(u'\0');
+                continue;
+            }
+            if (code < 0xD800 || (code >= 0xE000 && code < 0x10000)) {
+                units[written++] = QChar(static_cast<char16_t>(code));
+                continue;
+            }
+            line.text.truncate(written);
+            line.cellEnds.reserve(static_cast<size_t>(used));
+            for (int k = 1; k <= c; ++k)
+                line.cellEnds.push_back(static_cast<uint16_t>(k));
+        }
+        if (code == ScreenCell::blank)
+            line.text += QChar(u'\0');
+        else
+            appendText(line.text, code);
+        line.cellEnds.push_back(static_cast<uint16_t>(line.text.size()));
+    }
+    if (!line.cellEnds.empty())
+        line.text.squeeze();
+    m_runs.clear();
+    for (int c = 0; c < used;) {
+        ScreenPen pen = cells[c].pen;
+        int end = c + 1;
+        while (end < used && cells[end].pen == pen)
+            ++end;
+        if (m_reverse)
+            pen.attributes ^= ScreenPen::Reverse;
+        m_runs.push_back({static_cast<uint16_t>(end - c), pen});
+        c = end;
+    }
+    line.runs.assign(m_runs.begin(), m_runs.end());
+    m_scrollback.push(std::move(line));
+}
+
+void TerminalScreen::moveRect(int destRow, int destEndRow, int destColumn, int destEndColumn,
+                              int srcRow, int srcColumn)
+{
+    // As libvterm's screen: a move that fills the top of the main screen from below, across
+    // its whole width, sends the lines above its source to the scrollback.
+    if (destRow == 0 && destColumn == 0 && destEndColumn == m_columns && m_active == &m_primary) {
+        for (int r = 0; r < srcRow; ++r)
+            pushToScrollback(r);
+    }
+    const int count = destEndColumn - destColumn;
+    const int downward = srcRow - destRow;
+    const int rightward = srcColumn - destColumn;
+    // Nothing outside the screen is read or written, whatever the state asks.
+    if (count <= 0 || destRow < 0 || destColumn < 0 || destEndRow > m_rows
+        || destEndColumn > m_columns || destRow + downward < 0 || destEndRow + downward > m_rows
+        || destColumn + rightward < 0 || destEndColumn + rightward > m_columns)
+        return;
+    auto copyRow = [&](int r) {
+        std::memmove(static_cast<void *>(rowAt(r) + destColumn), rowAt(r + downward) + srcColumn,
+                     static_cast<size_t>(count) * sizeof(ScreenCell));
+        touch(r);
+    };
+    if (downward < 0) {
+        for (int r = destEndRow - 1; r >= destRow; --r)
+            copyRow(r);
+    } else {
+        for (int r = destRow; r < destEndRow; ++r)
+            copyRow(r);
+    }
+    m_damaged = true;
+}
+
+void TerminalScreen::scrollRect(int startRow, int endRow, int startColumn, int endColumn,
+                                int downward, int rightward)
+{
+    startRow = std::max(0, startRow);
+    endRow = std::min(endRow, m_rows);
+    startColumn = std::max(0, startColumn);
+    endColumn = std::min(endColumn, m_columns);
+    const int height = endRow - startRow;
+    const int width = endColumn - startColumn;
+    if (height <= 0 || width <= 0)
+        return;
+    if (std::abs(downward) >= height || std::abs(rightward) >= width) {
+        eraseCells(startRow, endRow, startColumn, endColumn, false);
+        return;
+    }
+    if (rightward == 0 && startColumn == 0 && endColumn == m_columns) {
+        // Whole rows: turn the ring, then clear the rows that came round.
+        auto first = m_active->order.begin() + startRow;
+        auto last = m_active->order.begin() + endRow;
+        if (downward > 0) {
+            if (startRow == 0 && m_active == &m_primary) {
+                for (int r = 0; r < downward; ++r)
+                    pushToScrollback(r);
+            }
+            std::rotate(first, first + downward, last);
+            eraseCells(endRow - downward, endRow, 0, m_columns, false);
+        } else {
+            std::rotate(first, last + downward, last);
+            eraseCells(startRow, startRow - downward, 0, m_columns, false);
+        }
+        touchRange(startRow, endRow);
+        return;
+    }
+    // Part of the width: move the cells, as libvterm's rectangle scroll does.
+    int destColumn = startColumn;
+    int destEndColumn = endColumn - rightward;
+    int srcColumn = startColumn + rightward;
+    if (rightward < 0) {
+        destColumn = startColumn - rightward;
+        destEndColumn = endColumn;
+        srcColumn = startColumn;
+    }
+    int destRow = startRow;
+    int destEndRow = endRow - downward;
+    int srcRow = startRow + downward;
+    if (downward < 0) {
+        destRow = startRow - downward;
+        destEndRow = endRow;
+        srcRow = startRow;
+    }
+    moveRect(destRow, destEndRow, destColumn, destEndColumn, srcRow, srcColumn);
+    if (downward > 0)
+        startRow = endRow - downward;
+    else if (downward < 0)
+        endRow = startRow - downward;
+    if (rightward > 0)
+        startColumn = endColumn - rightward;
+    else if (rightward < 0)
+        endColumn = startColumn - rightward;
+    eraseCells(startRow, endRow, startColumn, endColumn, false);
+}
+
+void TerminalScreen::setPenAttribute(int attribute, const void *value)
+{
+    const auto *v = static_cast<const VTermValue *>(value);
+    uint16_t &a = m_pen.attributes;
+    switch (attribute) {
+    case VTERM_ATTR_BOLD:
+        setBits(a, ScreenPen::Bold, v->boolean);
+        break;
+    case VTERM_ATTR_UNDERLINE:
+        setField(a, ScreenPen::underlineShift, 2, v->number);
+        break;
+    case VTERM_ATTR_ITALIC:
+        setBits(a, ScreenPen::Italic, v->boolean);
+        break;
+    case VTERM_ATTR_BLINK:
+        setBits(a, ScreenPen::Blink, v->boolean);
+        break;
+    case VTERM_ATTR_REVERSE:
+        setBits(a, ScreenPen::Reverse, v->boolean);
+        break;
+    case VTERM_ATTR_STRIKE:
+        setBits(a, ScreenPen::Strike, v->boolean);
+        break;
+    case VTERM_ATTR_FONT:
+        setField(a, ScreenPen::fontShift, 4, v->number);
+        break;
+    case VTERM_ATTR_FOREGROUND:
+        m_pen.foreground = packColor(v->color);
+        break;
+    case VTERM_ATTR_BACKGROUND:
+        m_pen.background = packColor(v->color);
+        break;
+    default:
+        break;
+    }
+}
+
+int TerminalScreen::setProperty(int property, const void *value)
+{
+    const auto *v = static_cast<const VTermValue *>(value);
+    switch (property) {
+    case VTERM_PROP_ALTSCREEN:
+        m_active = v->boolean ? &m_alt : &m_primary;
+        touchAll();
+        return 1;
+    case VTERM_PROP_REVERSE:
+        m_reverse = v->boolean;
+        touchAll();
+        return 1;
+    case VTERM_PROP_CURSORVISIBLE:
+        m_cursorVisible = v->boolean;
+        m_damaged = true;
+        return 1;
+    case VTERM_PROP_CURSORBLINK:
+        m_cursorBlink = v->boolean;
+        return 1;
+    case VTERM_PROP_CURSORSHAPE:
+        m_cursorShape = v->number;
+        m_damaged = true;
+        return 1;
+    case VTERM_PROP_TITLE:
+        m_titles.append(QString::fromUtf8(v->string ? v->string : ""));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void TerminalScreen::resize(int rows, int columns, int *rowDelta)
+{
+    rows = std::max(1, rows);
+    columns = std::max(1, columns);
+    // The state counts the new rows already; erases past them do nothing.
+    m_eraseRowLimit = rows;
+    if (m_active == &m_primary && rows < m_rows) {
+        // Fewer rows: the lines below the cursor that hold nothing go first; then the top
+        // lines scroll off into the scrollback.
+        VTermPos cursor {};
+        vterm_state_get_cursorpos(m_state, &cursor);
+        int r = m_rows - 1;
+        for (; r >= rows; --r) {
+            const ScreenCell *cells = rowAt(r);
+            const bool blankRow = std::all_of(cells, cells + m_columns, [](const ScreenCell &c) {
+                return c.code == ScreenCell::blank;
+            });
+            if (!blankRow || cursor.row == r)
+                break;
+        }
+        const int firstBlankRow = r + 1;
+        if (firstBlankRow > rows) {
+            scrollRect(0, m_rows, 0, m_columns, firstBlankRow - rows, 0);
+            *rowDelta -= firstBlankRow - rows;
+        }
+    }
+    ScreenCell fill;
+    fill.pen = m_pen;
+    for (Grid *grid : {&m_primary, &m_alt}) {
+        Grid resized;
+        resized.reset(rows, columns, fill);
+        for (int r = 0; r < std::min(rows, m_rows); ++r)
+            std::copy_n(grid->row(r, m_columns), std::min(columns, m_columns),
+                        resized.row(r, columns));
+        *grid = std::move(resized);
+    }
+    m_rows = rows;
+    m_columns = columns;
+    m_eraseRowLimit = rows;
+    m_rowVersions.assign(static_cast<size_t>(rows), 0);
+    touchAll();
+}
+
+void TerminalScreen::setLineInfo(int rowIndex, bool doubleWidth, int doubleHeight,
+                                 bool wasDoubleWidth, int wasDoubleHeight)
+{
+    if (rowIndex < 0 || rowIndex >= m_rows
+        || (doubleWidth == wasDoubleWidth && doubleHeight == wasDoubleHeight))
+        return;
+    ScreenCell *cells = rowAt(rowIndex);
+    for (int c = 0; c < m_columns; ++c) {
+        setBits(cells[c].pen.attributes, ScreenPen::DoubleWidthLine, doubleWidth);
+        setField(cells[c].pen.attributes, ScreenPen::doubleHeightShift, 2, doubleHeight);
+    }
+    touch(rowIndex);
+    m_damaged = true;
+    if (doubleWidth)
+        eraseCells(rowIndex, rowIndex + 1, m_columns / 2, m_columns, false);
+}

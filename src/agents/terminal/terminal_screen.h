@@ -1,0 +1,142 @@
+#pragma once
+
+#include "agents/terminal/terminal_scrollback.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct VTermState;
+
+// One cell as the screen keeps it: a code (0 blank, a code point, or a character cluster) and
+// its pen. 16 bytes, so a 200x50 screen is 160 KiB per buffer.
+struct ScreenCell
+{
+    static constexpr char32_t blank = 0;
+    // The right half of a wide character.
+    static constexpr char32_t continuation = 0xFFFFFFFF;
+    // Codes from here on name a cluster of the screen's cluster table.
+    static constexpr char32_t firstCluster = 0x110000;
+
+    char32_t code = blank;
+    ScreenPen pen;
+};
+
+// The grid of one pane over libvterm's state layer: the state parses and calls back with
+// glyphs, scrolls, erases and the pen; this keeps the cells. Rows sit in a ring (a visible row
+// names a stored row), so a full-width scroll turns indices instead of moving cells, and the
+// lines leaving the top go to a compact scrollback. Mirrors libvterm's own screen layer cell
+// for cell, including its quirks (what an erase or a resize fills with, when a line counts as
+// scrolled off).
+class TerminalScreen
+{
+public:
+    TerminalScreen(int rows, int columns);
+    TerminalScreen(const TerminalScreen &) = delete;
+    TerminalScreen &operator=(const TerminalScreen &) = delete;
+
+    // Takes the state's callbacks; the state outlives nothing of this but must live as long.
+    void attach(VTermState *state);
+
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+    const ScreenCell *row(int index) const { return m_active->row(index, m_columns); }
+    // The width a drawn cell covers: 2 when the next cell continues it, else 1.
+    int widthAt(int rowIndex, int column) const;
+    // The characters of a code (none for a blank or a continuation).
+    QString textOf(char32_t code) const;
+    void appendText(QString &out, char32_t code) const;
+
+    // Read from the state: it can move the cursor without calling back (leaving the
+    // alternate screen after a resize puts it back where it was saved, then clamps it).
+    int cursorRow() const;
+    int cursorColumn() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool cursorBlinking() const { return m_cursorBlink; }
+    int cursorShape() const { return m_cursorShape; }
+    bool altScreenActive() const { return m_active == &m_alt; }
+    bool reverseVideo() const { return m_reverse; }
+    // How many cells the last glyph put took (0 before any).
+    int lastGlyphWidth() const { return m_lastGlyphWidth; }
+    void setLastGlyphWidth(int width) { m_lastGlyphWidth = width; }
+
+    // Bumped whenever a visible row changes; a view compares it with what it painted.
+    quint64 rowVersion(int index) const { return m_rowVersions[static_cast<size_t>(index)]; }
+    const TerminalScrollback &scrollback() const { return m_scrollback; }
+    TerminalScrollback &scrollback() { return m_scrollback; }
+
+    // What happened since the last call: titles set, bells rung, whether anything changed.
+    QStringList takeTitles() { return std::exchange(m_titles, {}); }
+    int takeBells() { return std::exchange(m_bells, 0); }
+    bool takeDamage() { return std::exchange(m_damaged, false); }
+
+    // State callbacks (public for the trampolines).
+    int putGlyph(const uint32_t *chars, int width, bool protectedCell, bool dwl, int dhl, int row,
+                 int column);
+    void moveCursor() { m_damaged = true; }
+    void scrollRect(int startRow, int endRow, int startColumn, int endColumn, int downward,
+                    int rightward);
+    void moveRect(int destRow, int destEndRow, int destColumn, int destEndColumn, int srcRow,
+                  int srcColumn);
+    void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
+    void setPenAttribute(int attribute, const void *value);
+    int setProperty(int property, const void *value);
+    void ringBell() { ++m_bells; }
+    void resize(int rows, int columns, int *rowDelta);
+    void setLineInfo(int row, bool doubleWidth, int doubleHeight, bool wasDoubleWidth,
+                     int wasDoubleHeight);
+
+private:
+    struct Grid
+    {
+        std::vector<ScreenCell> cells; // stored rows, one after the other
+        std::vector<int> order; // visible row -> stored row
+        ScreenCell *row(int index, int columns)
+        {
+            return cells.data() + static_cast<size_t>(order[static_cast<size_t>(index)]) * columns;
+        }
+        const ScreenCell *row(int index, int columns) const
+        {
+            return cells.data() + static_cast<size_t>(order[static_cast<size_t>(index)]) * columns;
+        }
+        void reset(int rows, int columns, const ScreenCell &fill);
+    };
+
+    ScreenCell *rowAt(int index) { return m_active->row(index, m_columns); }
+    void touch(int index) { m_rowVersions[static_cast<size_t>(index)] = ++m_version; }
+    void touchRange(int from, int to);
+    void touchAll() { touchRange(0, m_rows); }
+    ScreenCell erasedCell(int row) const;
+    void eraseCells(int startRow, int endRow, int startColumn, int endColumn, bool selective);
+    void pushToScrollback(int visibleRow);
+    char32_t codeFor(const uint32_t *chars, int count);
+    void collectClusters();
+
+    int m_rows;
+    int m_columns;
+    VTermState *m_state = nullptr;
+    int m_eraseRowLimit;
+    Grid m_primary;
+    Grid m_alt;
+    Grid *m_active = &m_primary;
+    ScreenPen m_pen;
+    bool m_cursorVisible = true;
+    bool m_cursorBlink = false;
+    int m_cursorShape = 1;
+    bool m_reverse = false;
+    int m_lastGlyphWidth = 0;
+    std::vector<quint64> m_rowVersions;
+    quint64 m_version = 0;
+    bool m_damaged = false;
+    QStringList m_titles;
+    int m_bells = 0;
+    TerminalScrollback m_scrollback;
+    std::vector<TerminalScrollback::Run> m_runs; // reused while a line is packed
+    // Cells of more than one code point (a base and its combining marks, an emoji sequence).
+    std::vector<std::u32string> m_clusters;
+    std::unordered_map<std::u32string, char32_t> m_clusterCodes;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// The look of a cell: colours as libvterm's VTermColor (bit for bit) and packed attributes.
+struct ScreenPen
+{
+    enum Attribute : uint16_t {
+        Bold = 1 << 0,
+        Italic = 1 << 1,
+        Blink = 1 << 2,
+        Reverse = 1 << 3,
+        Strike = 1 << 4,
+        Protected = 1 << 5,
+        DoubleWidthLine = 1 << 6,
+    };
+    static constexpr int underlineShift = 7; // two bits: off, single, double, curly
+    static constexpr int doubleHeightShift = 9; // two bits: none, top, bottom
+    static constexpr int fontShift = 11; // four bits
+
+    uint32_t foreground = 0;
+    uint32_t background = 0;
+    uint16_t attributes = 0;
+
+    bool has(Attribute attribute) const { return (attributes & attribute) != 0; }
+    int underline() const { return (attributes >> underlineShift) & 3; }
+    bool operator==(const ScreenPen &) const = default;
+};
+
+// Lines scrolled off the top of a screen, oldest first, each kept as its text plus runs of
+// equal pens, and bounded both by a number of lines and by the bytes they take.
+class TerminalScrollback
+{
+public:
+    struct Run
+    {
+        uint16_t cells = 0;
+        ScreenPen pen;
+    };
+    struct Line
+    {
+        // One entry per cell: its characters, U+0000 for a blank, nothing for the right half
+        // of a wide character.
+        QString text;
+        // Where each cell's characters end in `text`; empty when every cell is one unit.
+        std::vector<uint16_t> cellEnds;
+        std::vector<Run> runs;
+        int cells = 0;
+
+        // What the line takes in memory, counted once when it is kept.
+        qsizetype bytes() const;
+        // The characters of a cell and where they start.
+        QStringView cellText(int cell) const;
+    };
+
+    TerminalScrollback(int lineLimit, qsizetype byteLimit);
+
+    void push(Line line);
+    int size() const { return static_cast<int>(m_lines.size()); }
+    const Line &line(int index) const { return m_lines[static_cast<size_t>(index)].line; }
+    qsizetype bytes() const { return m_bytes; }
+    int lineLimit() const { return m_lineLimit; }
+
+private:
+    struct Kept
+    {
+        Line line;
+        qsizetype bytes;
+    };
+    std::deque<Kept> m_lines;
+    int m_lineLimit;
+    qsizetype m_byteLimit;
+    qsizetype m_bytes = 0;
+};

@@ -1,0 +1,496 @@
+#include "agents/terminal/terminal_surface.h"
+
+#include "terminal_streams.h"
+#include "test_environment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <variant>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_screen_test {
+
+namespace {
+
+// libvterm's own screen layer, set up as panes used it before they kept their own screen: the
+// reference every cell of ours is compared with.
+class ReferenceScreen
+{
+public:
+    ReferenceScreen(int rows, int columns)
+        : m_vt(vterm_new(rows, columns))
+    {
+        vterm_set_utf8(m_vt, 1);
+        m_screen = vterm_obtain_screen(m_vt);
+        static const VTermScreenCallbacks callbacks = {
+            nullptr, nullptr, nullptr, setTermProp, nullptr, nullptr, pushLine, nullptr,
+        };
+        vterm_screen_set_callbacks(m_screen, &callbacks, this);
+        vterm_screen_set_damage_merge(m_screen, VTERM_DAMAGE_SCROLL);
+        vterm_screen_enable_altscreen(m_screen, 1);
+        vterm_screen_reset(m_screen, 1);
+    }
+    ~ReferenceScreen() { vterm_free(m_vt); }
+
+    void feed(const QByteArray &bytes)
+    {
+        vterm_input_write(m_vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+        vterm_screen_flush_damage(m_screen);
+    }
+    void resize(int rows, int columns)
+    {
+        vterm_set_size(m_vt, rows, columns);
+        vterm_screen_flush_damage(m_screen);
+    }
+
+    TerminalCell cell(int row, int column) const
+    {
+        VTermScreenCell in {};
+        vterm_screen_get_cell(m_screen, VTermPos {row, column}, &in);
+        return convert(in);
+    }
+    VTermPos cursor() const
+    {
+        VTermPos pos {};
+        vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+        return pos;
+    }
+    bool altScreen = false;
+    bool cursorVisible = true;
+    std::vector<TerminalLine> scrollback;
+
+private:
+    TerminalCell convert(const VTermScreenCell &in) const
+    {
+        TerminalCell out;
+        const bool continuation = in.chars[0] == 0xFFFFFFFF;
+        for (int i = 0; !continuation && i < VTERM_MAX_CHARS_PER_CELL && in.chars[i] != 0; ++i) {
+            const char32_t ch = in.chars[i];
+            out.text += QString::fromUcs4(&ch, 1);
+        }
+        out.width = continuation ? 0 : in.width;
+        out.bold = in.attrs.bold;
+        out.italic = in.attrs.italic;
+        out.underline = in.attrs.underline != 0;
+        out.reverse = in.attrs.reverse;
+        out.strike = in.attrs.strike;
+        out.defaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&in.fg);
+        out.defaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&in.bg);
+        VTermColor fg = in.fg;
+        VTermColor bg = in.bg;
+        vterm_screen_convert_color_to_rgb(m_screen, &fg);
+        vterm_screen_convert_color_to_rgb(m_screen, &bg);
+        out.foreground = QColor(fg.rgb.red, fg.rgb.green, fg.rgb.blue);
+        out.background = QColor(bg.rgb.red, bg.rgb.green, bg.rgb.blue);
+        return out;
+    }
+    static int setTermProp(VTermProp prop, VTermValue *value, void *user)
+    {
+        auto *self = static_cast<ReferenceScreen *>(user);
+        if (prop == VTERM_PROP_ALTSCREEN)
+            self->altScreen = value->boolean;
+        if (prop == VTERM_PROP_CURSORVISIBLE)
+            self->cursorVisible = value->boolean;
+        return 1;
+    }
+    static int pushLine(int columns, const VTermScreenCell *cells, void *user)
+    {
+        auto *self = static_cast<ReferenceScreen *>(user);
+        int used = columns;
+        while (used > 0 && cells[used - 1].chars[0] == 0
+               && VTERM_COLOR_IS_DEFAULT_BG(&cells[used - 1].bg))
+            --used;
+        TerminalLine line;
+        for (int c = 0; c < used; ++c)
+            line.push_back(self->convert(cells[c]));
+        self->scrollback.push_back(std::move(line));
+        if (self->scrollback.size() > TerminalSurface::scrollbackLimit)
+            self->scrollback.erase(self->scrollback.begin());
+        return 1;
+    }
+
+    VTerm *m_vt;
+    VTermScreen *m_screen;
+};
+
+std::string describe(const TerminalCell &c)
+{
+    QString out = QStringLiteral("'%1' w%2").arg(c.text).arg(c.width);
+    if (c.bold)
+        out += " bold";
+    if (c.italic)
+        out += " italic";
+    if (c.underline)
+        out += " underline";
+    if (c.reverse)
+        out += " reverse";
+    if (c.strike)
+        out += " strike";
+    out += c.defaultForeground ? QStringLiteral(" fg=default(%1)").arg(c.foreground.name())
+                               : QStringLiteral(" fg=%1").arg(c.foreground.name());
+    out += c.defaultBackground ? QStringLiteral(" bg=default(%1)").arg(c.background.name())
+                               : QStringLiteral(" bg=%1").arg(c.background.name());
+    return out.toStdString();
+}
+
+bool same(const TerminalCell &a, const TerminalCell &b)
+{
+    return a.text == b.text && a.width == b.width && a.bold == b.bold && a.italic == b.italic
+        && a.underline == b.underline && a.reverse == b.reverse && a.strike == b.strike
+        && a.defaultForeground == b.defaultForeground && a.defaultBackground == b.defaultBackground
+        && a.foreground == b.foreground && a.background == b.background;
+}
+
+// A resize between two pieces of output.
+struct Resize
+{
+    int rows;
+    int columns;
+};
+using Step = std::variant<QByteArray, Resize>;
+
+struct StreamCase
+{
+    const char *name;
+    int rows;
+    int columns;
+    std::vector<Step> steps;
+};
+
+// Feeds the steps to both screens, output cut at random points (inside escape sequences and
+// characters too), and compares everything after each piece. Stops at the first difference.
+void compareStreams(const StreamCase &c, uint64_t seed)
+{
+    TerminalSurface ours(c.rows, c.columns);
+    ReferenceScreen reference(c.rows, c.columns);
+    TerminalStreams::Random random(seed);
+    int rows = c.rows;
+    int columns = c.columns;
+    int piece = 0;
+    // Scrollback lines never change once pushed: their count is checked after every piece,
+    // their cells after every step.
+    auto compare = [&](const std::string &where, bool wholeScrollback) {
+        SCOPED_TRACE(where);
+        const VTermPos cursor = reference.cursor();
+        ASSERT_EQ(ours.cursorRow(), cursor.row);
+        ASSERT_EQ(ours.cursorColumn(), cursor.col);
+        ASSERT_EQ(ours.altScreenActive(), reference.altScreen);
+        ASSERT_EQ(ours.cursorVisible(), reference.cursorVisible);
+        for (int r = 0; r < rows; ++r) {
+            for (int col = 0; col < columns; ++col) {
+                const TerminalCell mine = ours.cell(r, col);
+                const TerminalCell theirs = reference.cell(r, col);
+                if (!same(mine, theirs))
+                    ASSERT_EQ(describe(mine), describe(theirs)) << "row " << r << " column " << col;
+            }
+        }
+        ASSERT_EQ(ours.scrollbackLines(), static_cast<int>(reference.scrollback.size()));
+        for (int i = 0; wholeScrollback && i < ours.scrollbackLines(); ++i) {
+            const TerminalLine line = ours.scrollbackLine(i);
+            const TerminalLine &expected = reference.scrollback[static_cast<size_t>(i)];
+            ASSERT_EQ(line.size(), expected.size()) << "scrollback line " << i;
+            for (size_t col = 0; col < line.size(); ++col)
+                ASSERT_EQ(describe(line[col]), describe(expected[col]))
+                    << "scrollback line " << i << " column " << col;
+        }
+    };
+    for (const Step &step : c.steps) {
+        if (const auto *resize = std::get_if<Resize>(&step)) {
+            ours.resize(resize->rows, resize->columns);
+            reference.resize(resize->rows, resize->columns);
+            rows = resize->rows;
+            columns = resize->columns;
+            compare("after a resize to " + std::to_string(rows) + "x" + std::to_string(columns),
+                    true);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            continue;
+        }
+        const QByteArray &bytes = std::get<QByteArray>(step);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype length = std::min<qsizetype>(1 + random.below(48), bytes.size() - at);
+            const QByteArray chunk = bytes.mid(at, length);
+            ours.feed(chunk);
+            reference.feed(chunk);
+            compare("after piece " + std::to_string(piece) + " ending at byte "
+                        + std::to_string(at + length) + ": "
+                        + QString::fromLatin1(chunk.toPercentEncoding(" ")).toStdString(),
+                    at + length == bytes.size());
+            if (::testing::Test::HasFatalFailure())
+                return;
+            at += length;
+            ++piece;
+        }
+    }
+}
+
+QByteArray lines(int count, const QByteArray &prefix)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += prefix + QByteArray::number(i) + " the quick brown fox\r\n";
+    return out;
+}
+
+// A recorded start of a real agent CLI (120x40).
+QByteArray recording(const char *name)
+{
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Pieces of every kind, in a random order: the soup the other cases are made of.
+QByteArray soup(int pieces, uint64_t seed)
+{
+    static const std::vector<QByteArray> vocabulary = {
+        "plain text ",
+        "\r\n",
+        "\n",
+        "\r",
+        "\b",
+        "\t",
+        "\x1b[1m",
+        "\x1b[3;4;9m",
+        "\x1b[7m",
+        "\x1b[0m",
+        "\x1b[38;5;208m",
+        "\x1b[48;2;10;20;30m",
+        "\x1b[39;49m",
+        "\x1b[5;10H",
+        "\x1b[H",
+        "\x1b[20;1H",
+        "\x1b[A",
+        "\x1b[3B",
+        "\x1b[10C",
+        "\x1b[2D",
+        "\x1b[K",
+        "\x1b[1K",
+        "\x1b[2K",
+        "\x1b[J",
+        "\x1b[1J",
+        "\x1b[2J",
+        "\x1b[3L",
+        "\x1b[2M",
+        "\x1b[4@",
+        "\x1b[3P",
+        "\x1b[5X",
+        "\x1b[2S",
+        "\x1b[T",
+        "\x1b[4;12r",
+        "\x1b[r",
+        "\x1bM",
+        "\x1b"
+        "D",
+        "\x1b"
+        "E",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1b[?7l",
+        "\x1b[?7h",
+        "\x1b[4h",
+        "\x1b[4l",
+        "\x1b[?6h",
+        "\x1b[?6l",
+        "\x1b[?25l",
+        "\x1b[?25h",
+        "\x1b[?1049h",
+        "\x1b[?1049l",
+        "\x1b[1\"q",
+        "\x1b[?1J",
+        "\x1b[0\"q",
+        "\x1b[3g",
+        "\x1b"
+        "H",
+        "\x1b[2I",
+        "\x1b[Z",
+        "\x1b[?5h",
+        "\x1b[?5l",
+        "\x1b#6",
+        "\x1b#5",
+        "\x1b(0lqk\x1b(B",
+        "\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\xf0\x9f\x98\x80",
+        "e\xcc\x81",
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+        "\xe2\x9d\xaf ",
+        "\x1b]0;a title\x07",
+        "\x1b[5;5;2;2;1$x",
+    };
+    TerminalStreams::Random random(seed);
+    QByteArray out;
+    for (int i = 0; i < pieces; ++i)
+        out += vocabulary[static_cast<size_t>(random.below(static_cast<int>(vocabulary.size())))];
+    return out;
+}
+
+class ScreenComparisonTest : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P(ScreenComparisonTest, EveryCellAndTheCursorMatchLibvtermsScreen)
+{
+    for (uint64_t seed : {11u, 12u, 13u}) {
+        SCOPED_TRACE("cut seed " + std::to_string(seed));
+        compareStreams(GetParam(), seed);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+const QByteArray coloured = "\x1b[1;38;5;196mred bold\x1b[0m \x1b[48;2;0;128;255;3mblue italic"
+                            "\x1b[0m \x1b[4;7munder reverse\x1b[0m\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ScreenComparisonTest,
+    ::testing::Values(
+        StreamCase {"PlainScrolling", 10, 40, {lines(60, "line ")}},
+        StreamCase {"ColouredScrolling", 8, 50, {coloured.repeated(30)}},
+        StreamCase {"LinesLongerThanTheScreenWrap", 6, 20, {lines(20, "a longer line numbered ")}},
+        StreamCase {"RegionScrolls",
+                    12,
+                    30,
+                    {lines(12, "base "),
+                     "\x1b[3;9r\x1b[9;1H" + lines(8, "in region ")
+                         + "\x1b[3;1H\x1bM\x1bM\x1b[2S\x1b[3T\x1b[r" + lines(3, "after ")}},
+        StreamCase {"RegionAtTheTopScrollsIntoTheScrollback",
+                    10,
+                    30,
+                    {"\x1b[1;6r\x1b[6;1H" + lines(12, "top region ") + "\x1b[r"}},
+        StreamCase {"InsertAndDeleteLines",
+                    12,
+                    30,
+                    {lines(12, "row "),
+                     "\x1b[4;1H\x1b[2L\x1b[8;1H\x1b[3M\x1b[2;10r\x1b[5;1H\x1b[4L"
+                     "\x1b[3M\x1b[r\x1b[1;1H\x1b[20M"}},
+        StreamCase {"InsertAndDeleteCharacters",
+                    6,
+                    30,
+                    {"abcdefghijklmnopqrstuvwxyz0123\r\n\x1b[1;5H\x1b[3@\x1b[2P\x1b[4X"
+                     "\x1b[4hINSERT\x1b[4l\x1b[2;1H\x1b[41m\x1b[40@\x1b[0m\x1b[50P"}},
+        StreamCase {"WideCharactersAndEmoji",
+                    6,
+                    21,
+                    {"\xe4\xbd\xa0\xe5\xa5\xbd world \xf0\x9f\x98\x80!\r\n",
+                     "0123456789012345678\xe4\xbd\xa0\xe5\xa5\xbd\r\n",
+                     "\xe4\xbd\xa0\xe5\xa5\xbd\xe4\xbd\xa0\x1b[1;2Hx\x1b[1;5H\xe5\xa5\xbd\x1b[1;3H"
+                     "\x1b[P\x1b[2@",
+                     "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb family\r\n"}},
+        StreamCase {"CombiningMarks",
+                    6,
+                    30,
+                    {"e\xcc\x81 a\xcc\x88\xcc\x83 o\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85\xcc\x86"
+                     "\xcc\x87 \xcc\x81 alone\r\nn\xcc\x83o\r\n",
+                     "\x1b[1;1H\x1b[2@\x1b[2;1H\x1b[1P"}},
+        StreamCase {"AlternateScreenAndBack",
+                    8,
+                    30,
+                    {lines(5, "main "),
+                     "\x1b[?1049h\x1b[H\x1b[44malt drawn\x1b[0m\r\n" + lines(10, "alt "),
+                     "\x1b[?1049l" + lines(2, "main again "),
+                     "\x1b[?47h\x1b[2Jold alt\x1b[?47l\x1b[?1047hmiddle\x1b[?1047l"}},
+        StreamCase {"EraseVariants",
+                    8,
+                    30,
+                    {lines(8, "full row of text "),
+                     "\x1b[2;5H\x1b[K\x1b[3;5H\x1b[1K\x1b[4;5H\x1b[2K\x1b[42m\x1b[6;3H\x1b[J"
+                     "\x1b[0m\x1b[1;4H\x1b[1J",
+                     lines(4, "again "), "\x1b[45m\x1b[2J\x1b[0m\x1b[3J",
+                     "\x1b[1\"qkept\x1b[0\"q gone\x1b[?2K\x1b[?J"}},
+        StreamCase {
+            "Tabs",
+            6,
+            40,
+            {"a\tb\tc\r\n\x1b[3g\x1b[5G\x1bH\x1b[15G\x1bH\r\tx\ty\t\r\n\x1b[2I!\x1b[Z?\r\n"}},
+        StreamCase {"ReverseVideoScrollsIntoTheScrollback",
+                    5,
+                    20,
+                    {"\x1b[?5h" + lines(8, "rv ") + "\x1b[?5l" + lines(2, "plain ")}},
+        StreamCase {"DoubleWidthLines", 6, 30, {"\x1b#6double wide\r\n\x1b#3top\r\n\x1b#5normal"}},
+        StreamCase {"ResizeShrinksAndGrows",
+                    10,
+                    30,
+                    {lines(7, "before "), Resize {6, 20}, lines(3, "small "), Resize {12, 40},
+                     lines(4, "grown "), "\x1b[?1049h" + lines(3, "alt "), Resize {5, 25},
+                     "\x1b[?1049l", Resize {9, 30}}},
+        StreamCase {"RecordedCodexStart", 40, 120, {recording("codex-0.177.3-idle")}},
+        StreamCase {
+            "RecordedClaudeFolderTrust", 40, 120, {recording("claude-2.1.351-folder-trust")}},
+        StreamCase {
+            "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(12000, 24, 80, 5)}},
+        StreamCase {"GeneratedListing", 12, 60, {TerminalStreams::colouredListing(8000, 7)}},
+        // Only repeats libvterm's own screen survives: it crashes on a wide one at the edge.
+        StreamCase {"Repeats",
+                    6,
+                    20,
+                    {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n\x1b[41me\xcc\x81\x1b[b"}},
+        StreamCase {"Soup", 12, 30, {soup(600, 21)}},
+        StreamCase {"AnotherSoup", 7, 17, {soup(600, 22), Resize {9, 13}, soup(300, 23)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct RepeatCase
+{
+    const char *name;
+    std::vector<QByteArray> chunks;
+    QString firstRow;
+};
+
+class ScreenRepeatTest : public ::testing::TestWithParam<RepeatCase>
+{
+};
+
+// libvterm loops for ever on a repeat request before any character; the surface drops it.
+TEST_P(ScreenRepeatTest, RepeatBeforeAnyCharacterIsDroppedAndLaterOnesRepeat)
+{
+    TerminalSurface surface(3, 20);
+    for (const QByteArray &chunk : GetParam().chunks)
+        surface.feed(chunk);
+    EXPECT_EQ(surface.visibleRows().first(), GetParam().firstRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ScreenRepeatTest,
+    ::testing::Values(RepeatCase {"First", {"\x1b[10b", "a\x1b[3b"}, "aaaa"},
+                      RepeatCase {"CutInTwo", {"\x1b[1", "0b", "z\x1b[", "2b"}, "zzz"},
+                      RepeatCase {"CutAfterTheEscape", {"\x1b", "[4b", "ok"}, "ok"},
+                      // The mark takes no column: the next character covers it.
+                      RepeatCase {
+                          "AfterALoneCombiningMark", {"\xcc\x88\x1b[5bok", "\x1b[b"}, "okk"},
+                      // The count is in columns.
+                      RepeatCase {"WideCharacter",
+                                  {"\xe4\xbd\xa0\x1b[4b"},
+                                  QString::fromUtf8("\xe4\xbd\xa0\xe4\xbd\xa0\xe4\xbd\xa0")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// libvterm keeps a region's top past a shrink and then writes outside its line table; the
+// surface drops the margins, as terminals do on a resize, and keeps the cursor.
+TEST(ScreenResizeTest, ScrollingRegionIsDroppedWhenTheScreenShrinks)
+{
+    TerminalSurface surface(12, 20);
+    surface.feed("\x1b[6;10r\x1b[7;3H");
+    surface.resize(4, 20);
+    EXPECT_EQ(surface.cursorRow(), 3);
+    EXPECT_EQ(surface.cursorColumn(), 2);
+    surface.feed("\r\na\r\nb\r\nc\r\nd");
+    EXPECT_EQ(surface.visibleRows(), (QStringList {"a", "b", "c", "d"}));
+}
+
+TEST(ScreenScrollbackTest, KeepsLinesUpToItsLimit)
+{
+    TerminalSurface surface(4, 30);
+    surface.feed(lines(TerminalSurface::scrollbackLimit + 50, "line "));
+    ASSERT_EQ(surface.scrollbackLines(), TerminalSurface::scrollbackLimit);
+    EXPECT_EQ(surface.scrollbackLine(0).at(5).text, QStringLiteral("4")); // "line 46 ..."
+}
+
+} // namespace
+
+} // namespace terminal_screen_test

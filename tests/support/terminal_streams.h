@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
+
+// Terminal output of the kinds agent CLIs print, generated from a seed: the pane benchmarks
+// and the screen comparison test feed them. Every generator returns at least `bytes` bytes
+// made of whole pieces, with lines ended by CR LF.
+namespace TerminalStreams {
+
+class Random
+{
+public:
+    explicit Random(uint64_t seed)
+        : m_state(seed ? seed : 0x9E3779B97F4A7C15ULL)
+    { }
+    uint64_t next()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return m_state;
+    }
+    int below(int bound) { return static_cast<int>(next() % static_cast<uint64_t>(bound)); }
+
+private:
+    uint64_t m_state;
+};
+
+inline QByteArray number(int n)
+{
+    return QByteArray::number(n);
+}
+
+// What `base64` prints: lines of 76 characters.
+inline QByteArray base64Text(qint64 bytes, uint64_t seed = 1)
+{
+    static const char alphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    Random random(seed);
+    QByteArray out;
+    out.reserve(bytes + 80);
+    while (out.size() < bytes) {
+        for (int i = 0; i < 76; ++i)
+            out += alphabet[random.below(64)];
+        out += "\r\n";
+    }
+    return out;
+}
+
+// What `ls --color=always -lR` prints: folder headers, totals, and coloured entries.
+inline QByteArray colouredListing(qint64 bytes, uint64_t seed = 2)
+{
+    static const char *const names[]
+        = {"bin", "share",    "locale",   "doc",   "man1",    "python3.11", "include",  "x86_64",
+           "lib", "zoneinfo", "terminfo", "icons", "hicolor", "apps",       "README.md"};
+    Random random(seed);
+    QByteArray out;
+    out.reserve(bytes + 200);
+    int folder = 0;
+    while (out.size() < bytes) {
+        out += "/usr/share/" + QByteArray(names[folder % 15]) + "/" + number(folder) + ":\r\n";
+        out += "total " + number(random.below(9000)) + "\r\n";
+        const int entries = 4 + random.below(30);
+        for (int e = 0; e < entries; ++e) {
+            const QByteArray name = QByteArray(names[random.below(15)]) + "-" + number(e);
+            const QByteArray size = number(random.below(99999)).rightJustified(6);
+            switch (random.below(4)) {
+            case 0:
+                out += "drwxr-xr-x  2 root root " + size + " Mar 14 09:26 \x1b[0m\x1b[01;34m" + name
+                    + "\x1b[0m\r\n";
+                break;
+            case 1:
+                out += "lrwxrwxrwx  1 root root " + size + " Jan  3  2023 \x1b[01;36m" + name
+                    + "\x1b[0m -> \x1b[01;32m../lib/" + name + "\x1b[0m\r\n";
+                break;
+            case 2:
+                out += "-rwxr-xr-x  1 root root " + size + " Feb 28 17:05 \x1b[01;32m" + name
+                    + "\x1b[0m\r\n";
+                break;
+            default:
+                out += "-rw-r--r--  1 root root " + size + " Nov 11  2022 " + name + ".txt\r\n";
+                break;
+            }
+        }
+        out += "\r\n";
+        ++folder;
+    }
+    return out;
+}
+
+// A full-screen interface redrawing itself: the alternate screen, cursor addressing, 256 and
+// true colours, a scrolling region in the middle, a status line and a spinner.
+inline QByteArray tuiRedraws(qint64 bytes, int rows, int columns, uint64_t seed = 3)
+{
+    static const char *const spinner[] = {"\xe2\xa0\x8b", "\xe2\xa0\x99", "\xe2\xa0\xb9",
+                                          "\xe2\xa0\xb8", "\xe2\xa0\xbc", "\xe2\xa0\xb4"};
+    Random random(seed);
+    QByteArray out = "\x1b[?1049h\x1b[H\x1b[2J";
+    out.reserve(bytes + 4096);
+    const int regionTop = 3;
+    const int regionBottom = std::max(regionTop + 1, rows - 3);
+    for (int frame = 0; out.size() < bytes; ++frame) {
+        out += "\x1b[?25l\x1b[1;1H\x1b[48;5;236m\x1b[38;5;250m "
+            + QByteArray("Session ").append(number(frame))
+            + " \xe2\x94\x82 model sonnet\x1b[K\x1b[0m";
+        // New lines enter the region at its bottom and push it up.
+        out += "\x1b[" + number(regionTop) + ";" + number(regionBottom) + "r";
+        out += "\x1b[" + number(regionBottom) + ";1H";
+        const int lines = 1 + random.below(3);
+        for (int l = 0; l < lines; ++l) {
+            out += "\r\n\x1b[38;5;" + number(16 + random.below(216)) + "m\xe2\x8f\xba\x1b[0m ";
+            const int words = 3 + random.below(12);
+            for (int w = 0; w < words; ++w)
+                out += "\x1b[38;2;" + number(random.below(256)) + ";" + number(random.below(256))
+                    + ";200mword" + number(w) + "\x1b[0m ";
+        }
+        if (frame % 7 == 0) {
+            out += "\x1b[" + number(regionTop) + ";1H\x1b[M"; // a line deleted, one scrolls in
+            out += "\x1b[" + number(regionTop + 1) + ";1H\x1b[2L";
+        }
+        out += "\x1b[r";
+        // A full repaint of the bottom panel now and then.
+        if (frame % 5 == 0) {
+            for (int r = regionBottom + 1; r <= rows; ++r) {
+                out += "\x1b[" + number(r) + ";1H\x1b[48;5;" + number(232 + r % 20) + "m";
+                out += QByteArray(std::max(0, columns / 2), ' ');
+                out += "\x1b[0m\x1b[K";
+            }
+        }
+        out += "\x1b[" + number(rows) + ";2H\x1b[1;33m" + QByteArray(spinner[frame % 6])
+            + "\x1b[0m Working\xe2\x80\xa6 (" + number(frame % 90) + "s \xc2\xb7 \xe2\x86\x91 "
+            + number(frame) + " tokens)\x1b[K";
+        out += "\x1b[" + number(regionBottom + 1) + ";3H\x1b[?25h";
+    }
+    return out;
+}
+
+// A coloured build log.
+inline QByteArray colouredLog(qint64 bytes)
+{
+    QByteArray out;
+    out.reserve(bytes + 200);
+    for (int i = 0; out.size() < bytes; ++i)
+        out += "\x1b[38;5;" + number(16 + i % 200) + "m" + number(i)
+            + "\x1b[0m compiling src/agents/terminal/pane_" + number(i % 97)
+            + ".cpp \xe2\x9c\x93 ok \xe2\x80\xa6 done\r\n";
+    return out;
+}
+
+} // namespace TerminalStreams
