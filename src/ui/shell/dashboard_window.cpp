@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -29,6 +30,11 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_status->setObjectName(QStringLiteral("dashboardStatus"));
     layout->addWidget(title);
     layout->addWidget(m_status);
+    m_signIn = new QPushButton(QStringLiteral("Sign In…"), content);
+    m_signIn->setObjectName(QStringLiteral("dashboardSignIn"));
+    m_signIn->hide();
+    connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
+    layout->addWidget(m_signIn, 0, Qt::AlignLeft);
     layout->addSpacing(24);
 
     auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
@@ -81,6 +87,11 @@ void DashboardWindow::setWorkspaceNote(const QString &text)
 {
     m_workspaceNote->setText(text);
     m_workspaceNote->setVisible(!text.isEmpty());
+}
+
+void DashboardWindow::setSignInOffered(bool offered)
+{
+    m_signIn->setVisible(offered);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

@@ -5,6 +5,7 @@
 class QAbstractItemModel;
 class QLabel;
 class QListView;
+class QPushButton;
 
 // The "dashboard" window: the main window's frame. Closing it hides it; the application keeps
 // running in the tray. The dashboard's own screens fill its centre as they are built.
@@ -23,6 +24,9 @@ public:
     void setWorkspaceModel(QAbstractItemModel *model);
     // A line above the list (loading, empty, failed); empty hides it.
     void setWorkspaceNote(const QString &text);
+    // Whether "Sign In…" is offered under the status (signed out, with hosted sign-in). The
+    // main window's sign-in gate replaces this.
+    void setSignInOffered(bool offered);
 
 Q_SIGNALS:
     // Appeared on screen (first open, and again after being closed).
@@ -30,6 +34,7 @@ Q_SIGNALS:
     void quitRequested();
     void openConsoleRequested();
     void openHelpRequested();
+    void signInRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,5 +42,6 @@ protected:
 private:
     QLabel *m_status = nullptr;
     QLabel *m_workspaceNote = nullptr;
+    QPushButton *m_signIn = nullptr;
     QListView *m_workspaces = nullptr;
 };

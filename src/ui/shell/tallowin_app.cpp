@@ -20,6 +20,7 @@
 #include "help_window.h"
 #include "models/workspace_list_model.h"
 #include "tray_icon.h"
+#include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
 
@@ -184,6 +185,7 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
+        connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
         // A workspace list that keeps failing to load offers its fix here.
         new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
@@ -258,6 +260,37 @@ void TallowinApp::showDashboardStatus()
                             m_bootstrap->workspaceLoadError()};
     m_dashboard->setStatusText(status.statusText());
     m_dashboard->setWorkspaceNote(status.workspaceNote());
+    const AuthState::Kind auth = m_context->session().state().kind;
+    m_dashboard->setSignInOffered(
+        m_context->hostedAuth()
+        && (auth == AuthState::Kind::SignedOut || auth == AuthState::Kind::Error));
+}
+
+TallowinAuthSheet *TallowinApp::authSheetIfOpen() const
+{
+    return m_authSheet;
+}
+
+TallowinAuthSheet *TallowinApp::presentSignIn()
+{
+    HostedAuthClient *client = m_context->hostedAuth();
+    if (!client || !m_dashboard)
+        return nullptr;
+    if (m_authSheet) {
+        m_authSheet->raise();
+        return m_authSheet;
+    }
+    QPointer<TallowinApp> self = this;
+    m_authSheet = new TallowinAuthSheet(
+        *client, m_context->sleeper(), m_context->info().websiteHost(),
+        [self] {
+            if (self)
+                self->bootstrap();
+        },
+        m_dashboard);
+    m_authSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_authSheet->open();
+    return m_authSheet;
 }
 
 bool TallowinApp::confirmQuit(const QuitConfirmationText &text)

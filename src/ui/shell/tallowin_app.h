@@ -20,6 +20,7 @@ class AppShellDelegate;
 class HelpWindow;
 class SingleInstance;
 class StartupBootstrap;
+class TallowinAuthSheet;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class TrayIcon;
@@ -64,6 +65,10 @@ public:
 
     // Runs the start-up bootstrap (a call while a run is in flight joins it).
     QCoro::Task<> bootstrap();
+    // Shows the sign-in sheet over the dashboard (hosted sign-in only; nothing without a
+    // publishable key). Its completion runs the bootstrap again, which loads the workspaces.
+    TallowinAuthSheet *presentSignIn();
+    TallowinAuthSheet *authSheetIfOpen() const;
 
 Q_SIGNALS:
     void bootstrapFinished();
@@ -85,6 +90,7 @@ private:
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
     QPointer<DashboardWindow> m_dashboard;
+    QPointer<TallowinAuthSheet> m_authSheet;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     ConsoleWindow::ViewFactory m_consoleFactory;

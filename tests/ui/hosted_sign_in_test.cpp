@@ -1,0 +1,190 @@
+// The program configured with the stand-in's publishable key: signed out at start, the
+// dashboard offers the sign-in sheet, and a password sign-in lists the user's workspaces.
+#include "api/auth/hosted_auth_client.h"
+#include "api/session_controller.h"
+#include "app/app_context.h"
+#include "local_cloud_server.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/models/workspace_list_model.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace hosted_sign_in_test {
+
+using namespace std::chrono_literals;
+using AuthSheet::Step;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+class HostedSignIn : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        const QString dev = LocalCloudServer::developmentUser.id;
+        cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev);
+        cloud->state().createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), dev);
+        LocalCloud::AuthAccount developer;
+        developer.id = dev;
+        developer.email = LocalCloudServer::developmentUser.email;
+        developer.password = QStringLiteral("tallowin-local");
+        cloud->auth().addAccount(developer);
+    }
+
+    // The program as `tallowin-local-cloud --print-publishable-key` configures it.
+    std::unique_ptr<TallowinApp> makeApp()
+    {
+        const QHash<QString, QString> keys {
+            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()},
+            {ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()},
+            {ApplicationInfo::websiteHostKey, QStringLiteral("example.org")}};
+        AppContext::Environment environment {
+            ApplicationInfo(QString(),
+                            [keys](const QString &name) -> std::optional<QString> {
+                                if (!keys.contains(name))
+                                    return std::nullopt;
+                                return keys.value(name);
+                            }),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+        return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                             nullptr, QStringList {QStringLiteral("tallowin")});
+    }
+
+    // Its dashboard up, after the first start-up run.
+    std::unique_ptr<TallowinApp> startApp()
+    {
+        auto app = makeApp();
+        int finished = 0;
+        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                         [&finished] { ++finished; });
+        app->openDashboard();
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        return app;
+    }
+
+    static QString labelText(QWidget *window, const char *name)
+    {
+        auto *label = window->findChild<QLabel *>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+};
+
+TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
+{
+    auto app = startApp();
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    EXPECT_EQ(labelText(dashboard, "dashboardStatus"), "Not signed in");
+    auto *offer = dashboard->findChild<QPushButton *>("dashboardSignIn");
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(offer->isVisible());
+
+    QTest::mouseClick(offer, Qt::LeftButton);
+    TallowinAuthSheet *sheet = app->authSheetIfOpen();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), dashboard);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+    EXPECT_EQ(sheet->socialButtons().size(), 2);
+
+    QTest::keyClicks(sheet->emailField(), LocalCloudServer::developmentUser.email);
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return sheet->controller().step() == Step::password; }));
+    QTest::keyClicks(sheet->passwordField(), QStringLiteral("tallowin-local"));
+    QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->authSheetIfOpen() == nullptr; }))
+        << "the sheet closes itself once signed in";
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->workspaceList().rowCount() == 2; }));
+    EXPECT_EQ(labelText(dashboard, "dashboardStatus"), "Signed in as dev@tallowin.local");
+    EXPECT_FALSE(offer->isVisible());
+    EXPECT_GE(cloud->auth().issuedSessionTokens().size(), 1);
+
+    // Signing out ends the session at the service and offers the sheet again.
+    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    EXPECT_FALSE(app->context().hostedAuth()->currentUser());
+    EXPECT_TRUE(offer->isVisible());
+}
+
+TEST_F(HostedSignIn, withoutAKeyThereIsNoSheet)
+{
+    const QHash<QString, QString> keys {
+        {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
+    AppContext::Environment environment {
+        ApplicationInfo(QString(),
+                        [keys](const QString &name) -> std::optional<QString> {
+                            if (!keys.contains(name))
+                                return std::nullopt;
+                            return keys.value(name);
+                        }),
+        TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+    TallowinApp app(AppContext::makeDefault(std::move(environment)), nullptr,
+                    QStringList {QStringLiteral("tallowin")});
+    app.openDashboard();
+    EXPECT_EQ(app.presentSignIn(), nullptr);
+    EXPECT_FALSE(app.dashboardIfOpen()->findChild<QPushButton *>("dashboardSignIn")->isVisible());
+}
+
+// The dashboard with the sheet over it, as the screen shows them.
+QPixmap composed(DashboardWindow &dashboard, TallowinAuthSheet &sheet)
+{
+    QPixmap picture = dashboard.grab();
+    QPainter painter(&picture);
+    const QPoint at = sheet.mapToGlobal(QPoint(0, 0)) - dashboard.mapToGlobal(QPoint(0, 0));
+    painter.drawPixmap(at, sheet.grab());
+    return picture;
+}
+
+// The sheet over the running dashboard, as screenshots: loading, then the identifier step with
+// the stand-in's two providers.
+TEST_F(HostedSignIn, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const auto &[scheme, suffix] : {std::pair {ColorScheme::Light, QStringLiteral("light")},
+                                         std::pair {ColorScheme::Dark, QStringLiteral("dark")}}) {
+        cloud->faults().clear();
+        cloud->loadAuthSlowly(1500ms);
+        auto app = makeApp();
+        app->ui().theme().setSchemeOverride(scheme);
+        app->ui().theme().setReduceMotionOverride(true);
+        app->openDashboard();
+        TallowinAuthSheet *sheet = app->presentSignIn();
+        ASSERT_NE(sheet, nullptr);
+        TestSupport::processEventsFor(200ms);
+        ASSERT_EQ(sheet->controller().step(), Step::loading);
+        EXPECT_TRUE(composed(*app->dashboardIfOpen(), *sheet)
+                        .save(QDir(dir).filePath("program-sheet-loading-" + suffix + ".png")));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+        TestSupport::processEventsFor(200ms);
+        EXPECT_TRUE(composed(*app->dashboardIfOpen(), *sheet)
+                        .save(QDir(dir).filePath("program-sheet-identifier-" + suffix + ".png")));
+    }
+}
+
+} // namespace
+
+} // namespace hosted_sign_in_test
