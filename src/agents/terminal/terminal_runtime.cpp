@@ -69,6 +69,7 @@ TerminalRuntime::TerminalRuntime(QString id, TerminalProfile profile,
     , m_lastOutputAt(distantPast)
     , m_lastUserActivity(distantPast)
     , m_launchedAt(m_services.clock.monotonicNow())
+    , m_lastReadingAt(distantPast)
     , m_screenWorkSampledAt(distantPast)
     , m_backgroundTaskSampledAt(distantPast)
     , m_lastDispatchAt(m_services.clock.monotonicNow())
@@ -147,9 +148,19 @@ QCoro::Task<> TerminalRuntime::runAfter(Milliseconds delay, std::function<void()
 
 void TerminalRuntime::appendCapped(QString &buffer, const QString &text)
 {
+    // Trimmed only once it holds twice the limit, so a stream of reads is not copied each time.
+    if (text.size() >= tailLimit) {
+        buffer = text.right(tailLimit);
+        return;
+    }
     buffer += text;
-    if (buffer.size() > tailLimit)
-        buffer = buffer.right(tailLimit);
+    if (buffer.size() > 2 * tailLimit)
+        buffer.remove(0, buffer.size() - tailLimit);
+}
+
+QString TerminalRuntime::capped(const QString &buffer)
+{
+    return buffer.size() > tailLimit ? buffer.right(tailLimit) : buffer;
 }
 
 QString TerminalRuntime::hooked(const QString &text) const
@@ -239,11 +250,11 @@ void TerminalRuntime::injectNext(const QString &body)
         return;
     }
     const Milliseconds elapsed = m_injectStartedAt ? now() - *m_injectStartedAt : Milliseconds(0);
-    if (!TerminalText::promptVisible(m_profile, m_outputTail) && elapsed < injectWindow()) {
+    if (!TerminalText::promptVisible(m_profile, capped(m_outputTail)) && elapsed < injectWindow()) {
         after(injectRetryDelay, [this, body] { injectNext(body); });
         return;
     }
-    const QString output = m_injectEcho.value_or(m_outputTail);
+    const QString output = capped(m_injectEcho.value_or(m_outputTail));
     bool type = false;
     bool hold = false;
     if (m_injectSends == 0)
@@ -273,7 +284,7 @@ void TerminalRuntime::checkEcho(const QString &body)
     if (!m_injectBody || *m_injectBody != body)
         return;
     const Milliseconds elapsed = m_injectStartedAt ? now() - *m_injectStartedAt : Milliseconds(0);
-    const QString output = m_injectEcho.value_or(m_outputTail);
+    const QString output = capped(m_injectEcho.value_or(m_outputTail));
     const bool echoed = TerminalText::echoVisible(body, output);
     if (!echoed && elapsed < injectWindow()) {
         injectNext(body);
@@ -341,7 +352,7 @@ void TerminalRuntime::ladderStep(quint64 generation, int index, const QString &b
         return;
     const bool last = index == submitLadder().size() - 1;
     if (m_view) {
-        const QString screen = screenText().value_or(m_outputTail);
+        const QString screen = screenText().value_or(capped(m_outputTail));
         if (index > 0 && submissionObserved(body, screen, echoSeen)) {
             endLadder();
             return;

@@ -118,6 +118,9 @@ public:
     static constexpr Milliseconds reattachRevealEvery {30000};
     static constexpr int retypeLimit = 4;
     static constexpr qsizetype tailLimit = 4000;
+    // Output and titles are read (the attention test over the tail, the screen's work) at most
+    // once per this interval, and once more after the last output of a burst.
+    static constexpr Milliseconds outputReadingInterval {50};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
     QList<Milliseconds> submitLadder() const;
@@ -141,7 +144,7 @@ public:
     {
         m_terminationCause = std::move(cause);
     }
-    QString outputTail() const { return m_outputTail; }
+    QString outputTail() const { return capped(m_outputTail); }
     Milliseconds lastActivity() const { return m_lastActivity; }
     Milliseconds lastUserActivity() const { return m_lastUserActivity; }
     Milliseconds lastOutputAt() const { return m_lastOutputAt; }
@@ -244,6 +247,9 @@ private:
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
     static void appendCapped(QString &buffer, const QString &text);
+    static QString capped(const QString &buffer);
+    void requestReading();
+    void readOutput();
     void handleOutputEffects(const QList<AgentOutputEffect> &effects);
 
     const QString m_id;
@@ -274,6 +280,11 @@ private:
     Milliseconds m_launchedAt;
     std::optional<QString> m_terminationCause;
     std::optional<QString> m_launchRejection;
+    // Output and titles not read yet, and when they were last read.
+    bool m_tailUnread = false;
+    bool m_titleUnread = false;
+    bool m_readingScheduled = false;
+    Milliseconds m_lastReadingAt;
 
     // Injection.
     bool m_submitInProgress = false;

@@ -186,8 +186,8 @@ void TerminalRuntime::setTitle(const QString &title)
         m_title = trimmed;
         Q_EMIT titleChanged(trimmed);
     }
-    sampleScreenWork(now());
-    refreshWorking(now());
+    m_titleUnread = true;
+    requestReading();
     if (m_profile == TerminalProfile::Claude && onActivityDescription) {
         if (const auto label = ScreenParsers::activityLabel(trimmed))
             onActivityDescription(*label);

@@ -63,8 +63,36 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     appendCapped(m_outputTail, tailText);
     if (m_injectEcho)
         appendCapped(*m_injectEcho, tailText);
-    if (m_profile != TerminalProfile::Ollama && TerminalAttention::detect(m_outputTail))
+    m_tailUnread = true;
+    requestReading();
+}
+
+void TerminalRuntime::requestReading()
+{
+    const Milliseconds sinceReading = now() - m_lastReadingAt;
+    if (sinceReading >= outputReadingInterval) {
+        readOutput();
+        return;
+    }
+    if (m_readingScheduled)
+        return;
+    m_readingScheduled = true;
+    after(outputReadingInterval - sinceReading, [this] {
+        m_readingScheduled = false;
+        readOutput();
+    });
+}
+
+void TerminalRuntime::readOutput()
+{
+    m_lastReadingAt = now();
+    if (std::exchange(m_tailUnread, false) && !m_needsAttention
+        && m_profile != TerminalProfile::Ollama && TerminalAttention::detect(capped(m_outputTail)))
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
+    if (std::exchange(m_titleUnread, false)) {
+        sampleScreenWork(now());
+        refreshWorking(now());
+    }
 }
 
 void TerminalRuntime::handleOutputEffects(const QList<AgentOutputEffect> &effects)
@@ -97,7 +125,7 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     m_isExited = true;
     m_exitCode = code;
     if (code && *code != 0 && m_cli.startupRefusal)
-        m_launchRejection = m_cli.startupRefusal(m_outputTail);
+        m_launchRejection = m_cli.startupRefusal(capped(m_outputTail));
     if (m_services.mirror.isRecording()) {
         QString record = status.text;
         std::optional<QString> reason = launchFailureMessage(code);

@@ -15,7 +15,7 @@ void TerminalRuntime::tick()
         && t - m_lastActivity >= m_cli.readiness.settleIdle;
     if (m_profile != TerminalProfile::Shell) {
         if (!m_readyFired && settled
-            && (TerminalText::promptVisible(m_profile, m_outputTail)
+            && (TerminalText::promptVisible(m_profile, capped(m_outputTail))
                 || t - m_launchedAt >= readyWaitCap)) {
             m_readyFired = true;
             if (const auto agent = agentID(); agent && m_services.onReady)
