@@ -1,5 +1,9 @@
 #include "event_payload.h"
 
+#include "discussion/artifact_ref.h"
+
+#include <QRegularExpression>
+
 using TallowinKit::stringMember;
 
 std::optional<QString> payloadText(const TallowinKit::CoordinationEvent &event)
@@ -17,4 +21,57 @@ std::optional<QString> payloadRoomID(const TallowinKit::CoordinationEvent &event
         return std::nullopt;
     const QString trimmed = room->trimmed();
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+namespace {
+
+bool hasAttachments(const TallowinKit::CoordinationEvent &event)
+{
+    return !ArtifactRef::list(event.payload).isEmpty();
+}
+
+bool hasMessageText(const TallowinKit::CoordinationEvent &event)
+{
+    return !payloadText(event).value_or(QString()).trimmed().isEmpty();
+}
+
+} // namespace
+
+std::optional<QString> payloadTaskID(const TallowinKit::CoordinationEvent &event)
+{
+    static const QRegularExpression objectId(
+        QStringLiteral("^obj_[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
+                       "[0-9A-Fa-f]{12}$"));
+    const std::optional<QString> task = stringMember(event.payload, QStringLiteral("task_id"));
+    if (!task)
+        return std::nullopt;
+    const QString trimmed = task->trimmed();
+    return objectId.match(trimmed).hasMatch() ? std::optional<QString>(trimmed) : std::nullopt;
+}
+
+bool hasContent(const TallowinKit::CoordinationEvent &event)
+{
+    return hasMessageText(event) || payloadTaskID(event) || hasAttachments(event);
+}
+
+bool hasTextOrAttachments(const TallowinKit::CoordinationEvent &event)
+{
+    return hasMessageText(event) || hasAttachments(event);
+}
+
+bool isDeliverable(const TallowinKit::CoordinationEvent &event)
+{
+    if (!hasContent(event))
+        return false;
+    const QString type = event.type.trimmed().toLower();
+    if (type == QLatin1String("consult.reply") || type == QLatin1String("agent.ack"))
+        return false;
+    if (type.startsWith(QLatin1String("task.")))
+        return type == QLatin1String("task.ready") || hasTextOrAttachments(event);
+    return true;
+}
+
+bool isHumanOrigin(const TallowinKit::CoordinationEvent &event)
+{
+    return event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0;
 }

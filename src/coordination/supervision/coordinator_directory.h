@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordination/supervision/coordinator_context.h"
 #include "discussion/discussion.h"
 #include "discussion/discussion_agent.h"
 #include "realtime/workspace_roster_store.h"
@@ -29,18 +30,6 @@ struct CoordinatorInfo
     QString name; // the discussion's name, the room's label, or "Lobby"
 
     bool operator==(const CoordinatorInfo &) const = default;
-};
-
-// An agent, usually a scope's coordinator, as seen from this host.
-struct CoordinatorContext
-{
-    QString agentId; // as the caller passed it
-    QString name;
-    bool isLocal = false; // this host serves it (a live pane or an in-app agent)
-    bool isOnline = false; // its effective status is exactly "online"
-    bool isServerHosted = false; // the cloud server runs its kind
-
-    bool operator==(const CoordinatorContext &) const = default;
 };
 
 // The shared room index, persona store and room overrides a directory reads; absent ones know
