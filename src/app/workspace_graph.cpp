@@ -14,13 +14,16 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
     : m_workspaceId(std::move(workspaceId))
     , m_directory(std::make_unique<CoordinatorDirectory>(
           m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
+    , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>())
 {
-    qCInfo(lcShell) << "[coordinator] directory built for workspace" << m_workspaceId;
+    qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
+                    << m_workspaceId;
 }
 
 WorkspaceGraph::~WorkspaceGraph()
 {
-    qCInfo(lcShell) << "[coordinator] directory dropped for workspace" << m_workspaceId;
+    qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
+                    << m_workspaceId;
 }
 
 CoordinatorDirectory::Callbacks WorkspaceGraph::directoryCallbacks(APIClient &api,

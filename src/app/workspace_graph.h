@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_monitor.h"
 
 #include <QString>
 
@@ -10,8 +11,8 @@ class APIClient;
 class WorkspaceRosterStore;
 
 // The live graph of one workspace: built when the workspace is selected while signed in,
-// dropped whole on a switch or at sign-out. So far it holds the coordinator directory. Main
-// thread.
+// dropped whole on a switch or at sign-out. So far it holds the coordinator directory and the
+// coordinator dispatch monitor. Main thread.
 class WorkspaceGraph final
 {
 public:
@@ -22,6 +23,8 @@ public:
 
     const QString &workspaceId() const { return m_workspaceId; }
     CoordinatorDirectory &directory() { return *m_directory; }
+    // Built with the workspace's constants; its ladder lines go to the dispatch log.
+    CoordinatorDispatchMonitor &dispatchMonitor() { return *m_dispatchMonitor; }
 
     // The directory's callbacks over the cloud client and the roster store: a failed agents or
     // discussions list arrives as an empty list, the room list is not built yet, and the
@@ -32,4 +35,5 @@ public:
 private:
     const QString m_workspaceId;
     std::unique_ptr<CoordinatorDirectory> m_directory;
+    std::unique_ptr<CoordinatorDispatchMonitor> m_dispatchMonitor;
 };

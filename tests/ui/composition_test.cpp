@@ -67,6 +67,22 @@ const CoordinatorDirectory *directoryOf(TallowinApp &app)
     return graph ? &graph->directory() : nullptr;
 }
 
+// The selected workspace's coordinator dispatch monitor, none without a selection.
+CoordinatorDispatchMonitor *dispatchMonitorOf(TallowinApp &app)
+{
+    WorkspaceGraph *graph = app.context().workspaceGraph();
+    return graph ? &graph->dispatchMonitor() : nullptr;
+}
+
+// Whether the monitor's ladder lines go somewhere other than its own dispatch-log writer.
+bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
+{
+    using Writer
+        = void (*)(const std::optional<QString> &, const std::optional<QString> &, const QString &);
+    const Writer *writer = monitor.ladderLog().target<Writer>();
+    return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
+}
+
 const QHash<QString, SlotProbe> &slotProbes()
 {
     static const QHash<QString, SlotProbe> probes {
@@ -180,6 +196,11 @@ const QHash<QString, SlotProbe> &slotProbes()
          }},
         // The selected workspace's graph and what its coordinator directory reads.
         {"graph.coordinatorDirectory", [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
+        {"graph.dispatchMonitor", [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
+        {"monitor.ladderLog",
+         [](TallowinApp &a) {
+             return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
+         }},
         {"directory.listAgents",
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listAgents);
@@ -251,6 +272,7 @@ const QStringList filledSlots {
     "roster.wakeRegistry",
     "roster.busyRegistry",
     "graph.coordinatorDirectory",
+    "graph.dispatchMonitor",
     "directory.listAgents",
     "directory.listDiscussions",
     "directory.fetchWorkspaceCoordinator",
@@ -284,6 +306,7 @@ const QStringList notYetBuilt {
     "directory.roomBoardIndex", // room board
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
+    "monitor.ladderLog", // dispatch telemetry
     "runtime.telemetry", // dispatch telemetry
     "runtime.receipts", // delivery receipts
     "runtime.bugReports", // bug reports

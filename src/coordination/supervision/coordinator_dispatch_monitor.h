@@ -209,6 +209,7 @@ public:
     CoordinatorDispatchMonitor(Constants constants, LadderLog ladderLog, State state);
 
     const Constants &constants() const { return m_constants; }
+    const LadderLog &ladderLog() const { return m_ladderLog; }
     const State &state() const { return m_state; }
 
     // --- Observation ---------------------------------------------------------------------

@@ -1,13 +1,13 @@
 // How the monitor learns from each workspace event: budget notes, board events, who published,
 // quiet windows, replies, a person speaking, and the messages it starts tracking.
 #include "agents/terminal/event_targets.h"
-#include "agents/terminal/terminal_text.h"
 #include "coordination/board/coordination_records.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/supervision_texts.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
+#include "tallowin_kit/text_rules.h"
 
 using Supervision::CoordinatorAction;
 using Supervision::CoordinatorNote;
@@ -374,8 +374,8 @@ CoordinatorDispatchMonitor::track(const CoordinationEvent &event, const QString 
     record.seq = event.seq;
     record.createdAt = parseTimestamp(event.created_at).value_or(now);
     record.humanOrigin = humanOrigin;
-    record.bodyExcerpt = TerminalText::head(linesJoined(payloadText(event).value_or(QString())),
-                                            bodyExcerptLength);
+    record.bodyExcerpt = TallowinKit::TextRules::graphemePrefix(
+        linesJoined(payloadText(event).value_or(QString())), bodyExcerptLength);
 
     actions << offlineHolds(record, coordinator, lookups);
     const auto displayName = [&lookups](const QString &agent) { return lookups.nameOf(agent); };
