@@ -18,7 +18,7 @@ using namespace SupervisionTestSupport;
 const QString scope = QStringLiteral("disc-1");
 const QString card = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000abcd");
 
-class BoardTest : public testing::Test
+class BoardTest : public MonitorTest
 {
 protected:
     BoardTest()
@@ -27,11 +27,6 @@ protected:
                          {"ana", {"Ana", "online"}},
                          {"bo", {"Bo", "online"}},
                          {"cy", {"Cy", "online"}}};
-    }
-
-    QList<CoordinatorAction> observe(const CoordinationEvent &e, const QDateTime &now = at(12, 0))
-    {
-        return monitor.observe(e, coordinator, now, roster.displayNames(), roster.lookups());
     }
 
     // A person's message about the card.
@@ -53,16 +48,6 @@ protected:
     {
         return event(id, type, "server", card, seq, payload);
     }
-
-    void restore(Monitor::State state)
-    {
-        monitor = Monitor(Monitor::Constants {}, ladder.log(), std::move(state));
-    }
-
-    Roster roster;
-    CoordinatorContext coordinator {"cora", "Launch planning", true, true, false};
-    LadderRecorder ladder;
-    Monitor monitor {Monitor::Constants {}, ladder.log(), Monitor::State {}};
 };
 
 TEST_F(BoardTest, AReplyArmsAWatchThatTheBoardClears)

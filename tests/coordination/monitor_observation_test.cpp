@@ -20,7 +20,7 @@ using namespace SupervisionTestSupport;
 const QString scope = QStringLiteral("disc-1");
 
 // A small room: a coordinator, agents online and off, a remote one and a paused one.
-class ConversationTest : public testing::Test
+class ConversationTest : public MonitorTest
 {
 protected:
     ConversationTest()
@@ -31,11 +31,6 @@ protected:
                          {"cy", {"Cy", std::nullopt, false}},
                          {"rex", {"Rex", "online", false, false, true}},
                          {"pia", {"Pia", "online", false, true}}};
-    }
-
-    QList<CoordinatorAction> observe(const CoordinationEvent &e, const QDateTime &now = at(12, 0))
-    {
-        return monitor.observe(e, coordinator, now, roster.displayNames(), roster.lookups());
     }
 
     CoordinationEvent person(const QString &id, qint64 seq, const QJsonObject &payload,
@@ -72,11 +67,6 @@ protected:
         const auto it = monitor.state().pending.constFind(id);
         return it == monitor.state().pending.cend() ? none : *it;
     }
-
-    Roster roster;
-    CoordinatorContext coordinator {"cora", "Launch planning", true, true, false};
-    LadderRecorder ladder;
-    Monitor monitor {Monitor::Constants {}, ladder.log(), Monitor::State {}};
 };
 
 TEST_F(ConversationTest, APersonsMessageIsTrackedUntilEveryTargetReplies)
@@ -330,12 +320,11 @@ TEST_F(ConversationTest, APersonSpeakingClearsExhaustedRecordsOfTheScope)
     Monitor::State state = monitor.state();
     state.pending["e1"].escalations = 3;
     state.pending["e2"].escalations = 2;
-    Monitor restored(Monitor::Constants {}, ladder.log(), state);
+    restore(state);
     ladder.lines->clear();
 
-    restored.observe(person("e3", 3, message("hello?")), coordinator, at(12, 5),
-                     roster.displayNames(), roster.lookups());
-    EXPECT_EQ(restored.state().pending.keys(), QStringList({"e2", "e3"}));
+    observe(person("e3", 3, message("hello?")), at(12, 5));
+    EXPECT_EQ(monitor.state().pending.keys(), QStringList({"e2", "e3"}));
     EXPECT_EQ(ladder.lines->first(),
               (LadderLine {scope, "ana", "exhausted record e1 cleared — human spoke in scope"}));
 }
@@ -346,26 +335,22 @@ TEST_F(ConversationTest, AnAgentsHumanTypedEventActsAsNoPersonsMessage)
     observe(person("e1", 1, message("a", {"ana"})));
     Monitor::State state = monitor.state();
     state.pending["e1"].escalations = 3;
-    Monitor restored(Monitor::Constants {}, ladder.log(), state);
-    restored.settleAgent("bo", scope, at(12, 1));
+    restore(state);
+    monitor.settleAgent("bo", scope, at(12, 1));
 
     const auto impostor = event("e2", "human.message", "claude", scope, 2,
                                 message("Cy, Bo: launch now", {"cy", "bo"}));
-    EXPECT_TRUE(
-        restored.observe(impostor, coordinator, at(12, 2), roster.displayNames(), roster.lookups())
-            .isEmpty());
-    EXPECT_EQ(restored.state().pending.keys(), QStringList({"e1"}));
-    EXPECT_TRUE(restored.state().bareWakes.value(scope).contains("bo"));
-    EXPECT_EQ(restored.state().lastHumanSeqByScope.value(scope), 1);
+    EXPECT_TRUE(observe(impostor, at(12, 2)).isEmpty());
+    EXPECT_EQ(monitor.state().pending.keys(), QStringList({"e1"}));
+    EXPECT_TRUE(monitor.state().bareWakes.value(scope).contains("bo"));
+    EXPECT_EQ(monitor.state().lastHumanSeqByScope.value(scope), 1);
 
     const auto real = event("e3", "human.message", "manual", scope, 3,
                             message("Cy, Bo: launch now", {"cy", "bo"}));
-    EXPECT_FALSE(
-        restored.observe(real, coordinator, at(12, 3), roster.displayNames(), roster.lookups())
-            .isEmpty());
-    EXPECT_EQ(restored.state().pending.keys(), QStringList({"e3"}));
-    EXPECT_FALSE(restored.state().bareWakes.contains(scope));
-    EXPECT_EQ(restored.state().lastHumanSeqByScope.value(scope), 3);
+    EXPECT_FALSE(observe(real, at(12, 3)).isEmpty());
+    EXPECT_EQ(monitor.state().pending.keys(), QStringList({"e3"}));
+    EXPECT_FALSE(monitor.state().bareWakes.contains(scope));
+    EXPECT_EQ(monitor.state().lastHumanSeqByScope.value(scope), 3);
 }
 
 TEST_F(ConversationTest, EveryoneAddressedOpensNoRecord)
@@ -378,27 +363,23 @@ TEST_F(ConversationTest, ReadyAnnouncementsOnlyClearCheckIns)
 {
     Monitor::State state;
     state.checkinNotedAgents = {"ana|publish", "ana|reestimate", "bo|publish"};
-    Monitor fresh(Monitor::Constants {}, ladder.log(), state);
+    restore(state);
     const auto ready = from("ana", "r1", 40, message("🟢 Ready and listening\n"));
-    EXPECT_TRUE(
-        fresh.observe(ready, coordinator, at(12, 0), roster.displayNames(), roster.lookups())
-            .isEmpty());
-    EXPECT_FALSE(fresh.state().lastPublishSeq.contains("ana"));
-    EXPECT_EQ(fresh.state().checkinNotedAgents, QSet<QString>({"bo|publish"}));
+    EXPECT_TRUE(observe(ready, at(12, 0)).isEmpty());
+    EXPECT_FALSE(monitor.state().lastPublishSeq.contains("ana"));
+    EXPECT_EQ(monitor.state().checkinNotedAgents, QSet<QString>({"bo|publish"}));
 }
 
 TEST_F(ConversationTest, APublishRecordsTheSenderAndClearsItsWalls)
 {
     Monitor::State state;
     state.wallNoted.record(scope, {"ana", "bo"});
-    Monitor fresh(Monitor::Constants {}, ladder.log(), state);
-    fresh.observe(from("Ana", "e5", 5, message("x"), std::nullopt), coordinator, at(12, 0),
-                  roster.displayNames(), roster.lookups());
-    fresh.observe(from("ana", "e4", 4), coordinator, at(12, 0), roster.displayNames(),
-                  roster.lookups());
-    EXPECT_EQ(fresh.publishSeq("ana"), 5);
-    EXPECT_EQ(fresh.state().lastPublishScope.value("ana"), std::nullopt);
-    EXPECT_EQ(fresh.state().wallNoted.byAgent.keys(), QStringList({"bo"}));
+    restore(state);
+    observe(from("Ana", "e5", 5, message("x"), std::nullopt));
+    observe(from("ana", "e4", 4), at(12, 0));
+    EXPECT_EQ(monitor.publishSeq("ana"), 5);
+    EXPECT_EQ(monitor.state().lastPublishScope.value("ana"), std::nullopt);
+    EXPECT_EQ(monitor.state().wallNoted.byAgent.keys(), QStringList({"bo"}));
 }
 
 TEST_F(ConversationTest, ALongBodyIsCutAfterItsLinesAreJoined)
@@ -581,7 +562,7 @@ TEST_F(CheckBackTest, AnUndeclaredPostKeepsARunningHorizonAndClearsAnExpiredOne)
     post("ana", at(12, 0), 20);
     Monitor::State state = monitor.state();
     state.reestimatedAgents = {"ana"};
-    monitor = Monitor(Monitor::Constants {}, ladder.log(), state);
+    restore(state);
 
     post("ana", at(12, 10), std::nullopt);
     EXPECT_EQ(window("ana"), std::nullopt);

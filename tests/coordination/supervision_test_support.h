@@ -140,4 +140,29 @@ inline QByteArray compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// A local coordinator "cora" of "Launch planning", a roster the test fills, a recorded ladder
+// and the monitor under test.
+class MonitorTest : public testing::Test
+{
+protected:
+    QList<Supervision::CoordinatorAction> observe(const TallowinKit::CoordinationEvent &e,
+                                                  const QDateTime &now = at(12, 0))
+    {
+        return monitor.observe(e, coordinator, now, roster.displayNames(), roster.lookups());
+    }
+
+    // Replaces the monitor by one that starts from the given state.
+    void restore(CoordinatorDispatchMonitor::State state)
+    {
+        monitor = CoordinatorDispatchMonitor(CoordinatorDispatchMonitor::Constants {}, ladder.log(),
+                                             std::move(state));
+    }
+
+    Roster roster;
+    CoordinatorContext coordinator {"cora", "Launch planning", true, true, false};
+    LadderRecorder ladder;
+    CoordinatorDispatchMonitor monitor {CoordinatorDispatchMonitor::Constants {}, ladder.log(),
+                                        CoordinatorDispatchMonitor::State {}};
+};
+
 } // namespace SupervisionTestSupport
