@@ -65,6 +65,27 @@ TEST(MonitorConstructionTest, DefaultLadderLogWritesTheLadderLine)
     EXPECT_EQ(capturedLine, "ladder scope=- agent=ana x");
 }
 
+TEST(TraceOnceTest, WritesATextOnceUnderAKeyAndForgetsEverythingAt2000Keys)
+{
+    LadderRecorder recorder;
+    Monitor::State state;
+    for (int i = 0; i < 1999; ++i)
+        state.ladderTraceMemo.insert(QStringLiteral("k%1").arg(i), "held");
+    Monitor monitor = monitorWith(state, recorder);
+
+    monitor.traceOnce("claim|a", "room", "ana", "claim prod held for ana — turn still running");
+    monitor.traceOnce("claim|a", "room", "ana", "claim prod held for ana — turn still running");
+    EXPECT_EQ(monitor.state().ladderTraceMemo.size(), 2000);
+    monitor.traceOnce("k0", "room", "ana", "held"); // a known key never empties the memo
+    EXPECT_EQ(monitor.state().ladderTraceMemo.size(), 2000);
+    monitor.traceOnce("claim|b", std::nullopt, std::nullopt, "x");
+    EXPECT_EQ(monitor.state().ladderTraceMemo.size(), 1);
+    monitor.traceOnce("claim|a", "room", "ana", "claim prod held for ana — turn still running");
+    EXPECT_EQ(recorder.texts(),
+              QStringList({"claim prod held for ana — turn still running", "x",
+                           "claim prod held for ana — turn still running"}));
+}
+
 TEST(SettleAgentTest, RecordsUnderTheScopeAndEveryHumanOriginRecordScope)
 {
     Monitor::State state;
