@@ -48,13 +48,15 @@ protected:
         cloud->auth().addAccount(developer);
     }
 
-    // The program as `tallowin-local-cloud --print-publishable-key` configures it.
-    std::unique_ptr<TallowinApp> makeApp()
+    // The program as `tallowin-local-cloud --print-publishable-key` configures it (or, without
+    // `hosted`, as a build without a publishable key).
+    std::unique_ptr<TallowinApp> makeApp(bool hosted = true)
     {
-        const QHash<QString, QString> keys {
+        QHash<QString, QString> keys {
             {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()},
-            {ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()},
             {ApplicationInfo::websiteHostKey, QStringLiteral("example.org")}};
+        if (hosted)
+            keys.insert(ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey());
         AppContext::Environment environment {
             ApplicationInfo(QString(),
                             [keys](const QString &name) -> std::optional<QString> {
@@ -128,21 +130,10 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
 
 TEST_F(HostedSignIn, withoutAKeyThereIsNoSheet)
 {
-    const QHash<QString, QString> keys {
-        {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
-    AppContext::Environment environment {
-        ApplicationInfo(QString(),
-                        [keys](const QString &name) -> std::optional<QString> {
-                            if (!keys.contains(name))
-                                return std::nullopt;
-                            return keys.value(name);
-                        }),
-        TestSupport::testHome() + QStringLiteral("/defaults.conf")};
-    TallowinApp app(AppContext::makeDefault(std::move(environment)), nullptr,
-                    QStringList {QStringLiteral("tallowin")});
-    app.openDashboard();
-    EXPECT_EQ(app.presentSignIn(), nullptr);
-    EXPECT_FALSE(app.dashboardIfOpen()->findChild<QPushButton *>("dashboardSignIn")->isVisible());
+    auto app = makeApp(false);
+    app->openDashboard();
+    EXPECT_EQ(app->presentSignIn(), nullptr);
+    EXPECT_FALSE(app->dashboardIfOpen()->findChild<QPushButton *>("dashboardSignIn")->isVisible());
 }
 
 // The dashboard with the sheet over it, as the screen shows them.

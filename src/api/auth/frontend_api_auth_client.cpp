@@ -70,6 +70,12 @@ FrontendApiAuthClient::~FrontendApiAuthClient()
         m_browserWait->stop->cancel();
 }
 
+QString FrontendApiAuthClient::signUpPath(const QString &id, const QString &action)
+{
+    return QStringLiteral("/v1/client/sign_ups/") + TallowinKit::pathSegment(id) + QLatin1Char('/')
+        + action;
+}
+
 QString FrontendApiAuthClient::signInPath(const QString &id, const QString &action)
 {
     QString path = QStringLiteral("/v1/client/sign_ins/") + TallowinKit::pathSegment(id);
@@ -303,30 +309,24 @@ QCoro::Task<HostedAuthClient::Result<HostedAuth::SignIn>>
 FrontendApiAuthClient::createSignIn(QString identifier)
 {
     m_emailLinkSignIn.reset();
-    Form form {{QStringLiteral("identifier"), identifier}};
-    Result<SignIn> result
-        = co_await signInCall("POST", QStringLiteral("/v1/client/sign_ins"), std::move(form));
-    co_return result;
+    return signInCall("POST", QStringLiteral("/v1/client/sign_ins"),
+                      {{QStringLiteral("identifier"), identifier}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignIn>>
 FrontendApiAuthClient::attemptPassword(SignIn signIn, QString password)
 {
-    Form form {{QStringLiteral("strategy"), QStringLiteral("password")},
-               {QStringLiteral("password"), password}};
-    QString path = signInPath(signIn.id, QStringLiteral("attempt_first_factor"));
-    Result<SignIn> result = co_await signInCall("POST", std::move(path), std::move(form));
-    co_return result;
+    return signInCall("POST", signInPath(signIn.id, QStringLiteral("attempt_first_factor")),
+                      {{QStringLiteral("strategy"), QStringLiteral("password")},
+                       {QStringLiteral("password"), password}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignIn>>
 FrontendApiAuthClient::prepareEmailCode(SignIn signIn, QString emailAddressId)
 {
-    Form form {{QStringLiteral("strategy"), QStringLiteral("email_code")},
-               {QStringLiteral("email_address_id"), emailAddressId}};
-    QString path = signInPath(signIn.id, QStringLiteral("prepare_first_factor"));
-    Result<SignIn> result = co_await signInCall("POST", std::move(path), std::move(form));
-    co_return result;
+    return signInCall("POST", signInPath(signIn.id, QStringLiteral("prepare_first_factor")),
+                      {{QStringLiteral("strategy"), QStringLiteral("email_code")},
+                       {QStringLiteral("email_address_id"), emailAddressId}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignIn>>
@@ -364,47 +364,34 @@ FrontendApiAuthClient::prepareSecondFactor(SignIn signIn, Factor factor)
             {QStringLiteral("email_address_id"), factor.emailAddressId.value_or(QString())});
     else if (factor.strategy.kind() == Strategy::Kind::PhoneCode)
         form.append({QStringLiteral("phone_number_id"), factor.phoneNumberId.value_or(QString())});
-    QString path = signInPath(signIn.id, QStringLiteral("prepare_second_factor"));
-    Result<SignIn> result = co_await signInCall("POST", std::move(path), std::move(form));
-    co_return result;
+    return signInCall("POST", signInPath(signIn.id, QStringLiteral("prepare_second_factor")),
+                      std::move(form));
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignIn>>
 FrontendApiAuthClient::attemptSecondFactor(SignIn signIn, Strategy strategy, QString code)
 {
-    Form form {{QStringLiteral("strategy"), strategy.wireValue()}, {QStringLiteral("code"), code}};
-    QString path = signInPath(signIn.id, QStringLiteral("attempt_second_factor"));
-    Result<SignIn> result = co_await signInCall("POST", std::move(path), std::move(form));
-    co_return result;
+    return signInCall(
+        "POST", signInPath(signIn.id, QStringLiteral("attempt_second_factor")),
+        {{QStringLiteral("strategy"), strategy.wireValue()}, {QStringLiteral("code"), code}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::TransferResult>>
 FrontendApiAuthClient::authenticateWithProvider(SignIn signIn, SocialProvider provider)
 {
-    Strategy strategy = provider.strategy();
-    Result<TransferResult> result
-        = co_await runBrowserStep(std::move(signIn), std::move(strategy), false);
-    co_return result;
+    return runBrowserStep(std::move(signIn), provider.strategy(), false);
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::TransferResult>>
 FrontendApiAuthClient::authenticateWithEnterpriseSSO(SignIn signIn)
 {
-    Strategy strategy(QStringLiteral("enterprise_sso"));
-    Result<TransferResult> result
-        = co_await runBrowserStep(std::move(signIn), std::move(strategy), false);
-    co_return result;
+    return runBrowserStep(std::move(signIn), Strategy(QStringLiteral("enterprise_sso")), false);
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::TransferResult>>
 FrontendApiAuthClient::signInWithProvider(SocialProvider provider)
 {
-    // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
-    SignIn none;
-    Strategy strategy = provider.strategy();
-    Result<TransferResult> result
-        = co_await runBrowserStep(std::move(none), std::move(strategy), true);
-    co_return result;
+    return runBrowserStep(SignIn {}, provider.strategy(), true);
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::TransferResult>>
@@ -546,34 +533,26 @@ QCoro::Task<HostedAuthClient::Result<HostedAuth::SignUp>>
 FrontendApiAuthClient::createSignUp(QString emailAddress, QString password, bool legalAccepted)
 {
     m_emailLinkSignIn.reset();
-    Form form {{QStringLiteral("email_address"), emailAddress},
-               {QStringLiteral("password"), password},
-               {QStringLiteral("legal_accepted"),
-                legalAccepted ? QStringLiteral("true") : QStringLiteral("false")}};
-    Result<SignUp> result
-        = co_await signUpCall(QStringLiteral("/v1/client/sign_ups"), std::move(form));
-    co_return result;
+    return signUpCall(QStringLiteral("/v1/client/sign_ups"),
+                      {{QStringLiteral("email_address"), emailAddress},
+                       {QStringLiteral("password"), password},
+                       {QStringLiteral("legal_accepted"),
+                        legalAccepted ? QStringLiteral("true") : QStringLiteral("false")}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignUp>>
 FrontendApiAuthClient::prepareSignUpEmailVerification(SignUp signUp)
 {
-    Form form {{QStringLiteral("strategy"), QStringLiteral("email_code")}};
-    QString path = QStringLiteral("/v1/client/sign_ups/") + TallowinKit::pathSegment(signUp.id)
-        + QStringLiteral("/prepare_verification");
-    Result<SignUp> result = co_await signUpCall(std::move(path), std::move(form));
-    co_return result;
+    return signUpCall(signUpPath(signUp.id, QStringLiteral("prepare_verification")),
+                      {{QStringLiteral("strategy"), QStringLiteral("email_code")}});
 }
 
 QCoro::Task<HostedAuthClient::Result<HostedAuth::SignUp>>
 FrontendApiAuthClient::attemptSignUpEmailVerification(SignUp signUp, QString code)
 {
-    Form form {{QStringLiteral("strategy"), QStringLiteral("email_code")},
-               {QStringLiteral("code"), code}};
-    QString path = QStringLiteral("/v1/client/sign_ups/") + TallowinKit::pathSegment(signUp.id)
-        + QStringLiteral("/attempt_verification");
-    Result<SignUp> result = co_await signUpCall(std::move(path), std::move(form));
-    co_return result;
+    return signUpCall(signUpPath(signUp.id, QStringLiteral("attempt_verification")),
+                      {{QStringLiteral("strategy"), QStringLiteral("email_code")},
+                       {QStringLiteral("code"), code}});
 }
 
 QCoro::Task<HostedAuthClient::Result<void>>

@@ -128,6 +128,7 @@ private:
     void setLoaded(bool loaded);
     void endBrowserWait();
     static QString signInPath(const QString &id, const QString &action = {});
+    static QString signUpPath(const QString &id, const QString &action);
 
     const Configuration m_configuration;
     const std::optional<QUrl> m_origin;

@@ -205,97 +205,101 @@ void AuthSheetController::cancelBrowserWait()
         m_client.cancelBrowserStep();
 }
 
-bool AuthSheetController::takeSignIn(const HostedAuth::Result<SignIn> &result)
-{
-    if (!result)
-        return false;
-    m_signIn = result.value();
-    return true;
-}
-
-QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doSubmitIdentifier()
+QCoro::Task<AuthSheetController::Outcome>
+AuthSheetController::storeSignIn(QCoro::Task<HostedAuth::Result<SignIn>> request)
 {
     QPointer<AuthSheetController> self = this;
-    m_identifier = m_identifier.trimmed();
-    Q_EMIT changed();
-    QString identifier = m_identifier;
-    const HostedAuth::Result<SignIn> created
-        = co_await m_client.createSignIn(std::move(identifier));
+    const HostedAuth::Result<SignIn> result = co_await std::move(request);
     if (!self)
         co_return AuthError::cancelled();
-    if (!takeSignIn(created))
-        co_return created.error();
-    SignIn signIn = created.value();
+    if (!result)
+        co_return result.error();
+    m_signIn = result.value();
+    co_return Outcome();
+}
+
+QCoro::Task<AuthSheetController::Outcome>
+AuthSheetController::continueSignIn(QCoro::Task<HostedAuth::Result<SignIn>> request)
+{
+    QPointer<AuthSheetController> self = this;
+    const Outcome stored = co_await storeSignIn(std::move(request));
+    if (!self || !stored)
+        co_return stored;
+    SignIn signIn = *m_signIn;
     Outcome outcome = co_await handleSignIn(std::move(signIn));
     co_return outcome;
 }
 
-QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doSubmitPassword(SignIn signIn)
+QCoro::Task<AuthSheetController::Outcome> AuthSheetController::continueTransfer(
+    QCoro::Task<HostedAuth::Result<HostedAuth::TransferResult>> request)
 {
     QPointer<AuthSheetController> self = this;
-    QString password = m_password;
-    const HostedAuth::Result<SignIn> attempted
-        = co_await m_client.attemptPassword(std::move(signIn), std::move(password));
-    if (!self)
-        co_return AuthError::cancelled();
-    if (!takeSignIn(attempted))
-        co_return attempted.error();
-    SignIn next = attempted.value();
-    Outcome outcome = co_await handleSignIn(std::move(next));
-    co_return outcome;
-}
-
-QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doVerifyCode(SignIn signIn)
-{
-    QPointer<AuthSheetController> self = this;
-    QString code = m_code; // as typed
-    std::optional<HostedAuth::Result<SignIn>> attempted;
-    if (m_step == Step::firstFactorCode) {
-        attempted = co_await m_client.attemptFirstFactorCode(std::move(signIn), std::move(code));
-    } else {
-        QString wire;
-        switch (m_step) {
-        case Step::mfaEmailCode:
-            wire = QStringLiteral("email_code");
-            break;
-        case Step::mfaPhoneCode:
-            wire = QStringLiteral("phone_code");
-            break;
-        case Step::mfaTotp:
-            wire = QStringLiteral("totp");
-            break;
-        case Step::mfaBackupCode:
-            wire = QStringLiteral("backup_code");
-            break;
-        default:
-            co_return Outcome();
-        }
-        HostedAuth::Strategy strategy(wire);
-        attempted = co_await m_client.attemptSecondFactor(std::move(signIn), std::move(strategy),
-                                                          std::move(code));
-    }
-    if (!self)
-        co_return AuthError::cancelled();
-    if (!takeSignIn(*attempted))
-        co_return attempted->error();
-    SignIn next = attempted->value();
-    Outcome outcome = co_await handleSignIn(std::move(next));
-    co_return outcome;
-}
-
-QCoro::Task<AuthSheetController::Outcome>
-AuthSheetController::doContinueWithProvider(SocialProvider provider)
-{
-    QPointer<AuthSheetController> self = this;
-    // Apple signs in on the web like every other provider here.
-    const HostedAuth::Result<HostedAuth::TransferResult> result
-        = co_await m_client.signInWithProvider(std::move(provider));
+    const HostedAuth::Result<HostedAuth::TransferResult> result = co_await std::move(request);
     if (!self)
         co_return AuthError::cancelled();
     if (!result)
         co_return result.error();
     HostedAuth::TransferResult transfer = result.value();
     Outcome outcome = co_await handleTransfer(std::move(transfer));
+    co_return outcome;
+}
+
+QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doSubmitIdentifier()
+{
+    m_identifier = m_identifier.trimmed();
+    Q_EMIT changed();
+    // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
+    QCoro::Task<HostedAuth::Result<SignIn>> request = m_client.createSignIn(m_identifier);
+    Outcome outcome = co_await continueSignIn(std::move(request));
+    co_return outcome;
+}
+
+QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doSubmitPassword(SignIn signIn)
+{
+    // The password as typed.
+    QCoro::Task<HostedAuth::Result<SignIn>> request
+        = m_client.attemptPassword(std::move(signIn), m_password);
+    Outcome outcome = co_await continueSignIn(std::move(request));
+    co_return outcome;
+}
+
+QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doVerifyCode(SignIn signIn)
+{
+    // The code as typed, as the first factor or as the step's second factor.
+    std::optional<QString> secondFactor;
+    switch (m_step) {
+    case Step::firstFactorCode:
+        break;
+    case Step::mfaEmailCode:
+        secondFactor = QStringLiteral("email_code");
+        break;
+    case Step::mfaPhoneCode:
+        secondFactor = QStringLiteral("phone_code");
+        break;
+    case Step::mfaTotp:
+        secondFactor = QStringLiteral("totp");
+        break;
+    case Step::mfaBackupCode:
+        secondFactor = QStringLiteral("backup_code");
+        break;
+    default:
+        co_return Outcome();
+    }
+    QCoro::Task<HostedAuth::Result<SignIn>> request = secondFactor
+        ? m_client.attemptSecondFactor(std::move(signIn), HostedAuth::Strategy(*secondFactor),
+                                       m_code)
+        : m_client.attemptFirstFactorCode(std::move(signIn), m_code);
+    Outcome outcome = co_await continueSignIn(std::move(request));
+    co_return outcome;
+}
+
+QCoro::Task<AuthSheetController::Outcome>
+AuthSheetController::doContinueWithProvider(SocialProvider provider)
+{
+    // Apple signs in on the web like every other provider here.
+    QCoro::Task<HostedAuth::Result<HostedAuth::TransferResult>> request
+        = m_client.signInWithProvider(std::move(provider));
+    Outcome outcome = co_await continueTransfer(std::move(request));
     co_return outcome;
 }
 
@@ -374,58 +378,43 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::prepareFirstFacto
                                                                                   SignIn signIn)
 {
     QPointer<AuthSheetController> self = this;
+    const QString emailAddressId = factor.emailAddressId.value_or(QString());
     switch (factor.strategy.kind()) {
     case StrategyKind::OAuth: {
         const std::optional<SocialProvider> provider = m_client.socialProvider(factor.strategy);
         if (!provider)
             break;
-        SocialProvider chosen = *provider;
-        const HostedAuth::Result<HostedAuth::TransferResult> result
-            = co_await m_client.authenticateWithProvider(std::move(signIn), std::move(chosen));
-        if (!self)
-            co_return AuthError::cancelled();
-        if (!result)
-            co_return result.error();
-        HostedAuth::TransferResult transfer = result.value();
-        Outcome outcome = co_await handleTransfer(std::move(transfer));
+        QCoro::Task<HostedAuth::Result<HostedAuth::TransferResult>> request
+            = m_client.authenticateWithProvider(std::move(signIn), *provider);
+        Outcome outcome = co_await continueTransfer(std::move(request));
         co_return outcome;
     }
     case StrategyKind::EnterpriseSSO: {
-        const HostedAuth::Result<HostedAuth::TransferResult> result
-            = co_await m_client.authenticateWithEnterpriseSSO(std::move(signIn));
-        if (!self)
-            co_return AuthError::cancelled();
-        if (!result)
-            co_return result.error();
-        HostedAuth::TransferResult transfer = result.value();
-        Outcome outcome = co_await handleTransfer(std::move(transfer));
+        QCoro::Task<HostedAuth::Result<HostedAuth::TransferResult>> request
+            = m_client.authenticateWithEnterpriseSSO(std::move(signIn));
+        Outcome outcome = co_await continueTransfer(std::move(request));
         co_return outcome;
     }
     case StrategyKind::Password:
         setStep(Step::password, Field::password);
         co_return Outcome();
     case StrategyKind::EmailCode: {
-        QString emailAddressId = factor.emailAddressId.value_or(QString());
-        const HostedAuth::Result<SignIn> prepared
-            = co_await m_client.prepareEmailCode(std::move(signIn), std::move(emailAddressId));
-        if (!self)
-            co_return AuthError::cancelled();
-        if (!takeSignIn(prepared))
-            co_return prepared.error();
-        setStep(Step::firstFactorCode, Field::code);
-        co_return Outcome();
+        QCoro::Task<HostedAuth::Result<SignIn>> request
+            = m_client.prepareEmailCode(std::move(signIn), emailAddressId);
+        const Outcome sent = co_await storeSignIn(std::move(request));
+        if (self && sent)
+            setStep(Step::firstFactorCode, Field::code);
+        co_return sent;
     }
     case StrategyKind::EmailLink: {
-        QString emailAddressId = factor.emailAddressId.value_or(QString());
-        const HostedAuth::Result<SignIn> prepared
-            = co_await m_client.prepareEmailLink(std::move(signIn), std::move(emailAddressId));
-        if (!self)
-            co_return AuthError::cancelled();
-        if (!takeSignIn(prepared))
-            co_return prepared.error();
-        m_errorMessage = AuthSheet::emailLinkNotice;
-        m_step = Step::identifier;
-        co_return Outcome();
+        QCoro::Task<HostedAuth::Result<SignIn>> request
+            = m_client.prepareEmailLink(std::move(signIn), emailAddressId);
+        const Outcome sent = co_await storeSignIn(std::move(request));
+        if (self && sent) {
+            m_errorMessage = AuthSheet::emailLinkNotice;
+            m_step = Step::identifier;
+        }
+        co_return sent;
     }
     default:
         break;
@@ -444,13 +433,11 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::startSecondFactor
         co_return Outcome();
     }
     if (start->prepare) {
-        Factor factor = *start->prepare;
-        const HostedAuth::Result<SignIn> prepared
-            = co_await m_client.prepareSecondFactor(std::move(signIn), std::move(factor));
-        if (!self)
-            co_return AuthError::cancelled();
-        if (!takeSignIn(prepared))
-            co_return prepared.error();
+        QCoro::Task<HostedAuth::Result<SignIn>> request
+            = m_client.prepareSecondFactor(std::move(signIn), *start->prepare);
+        const Outcome sent = co_await storeSignIn(std::move(request));
+        if (!self || !sent)
+            co_return sent;
     }
     setStep(start->step, Field::code);
     co_return Outcome();
@@ -465,14 +452,13 @@ QCoro::Task<AuthSheetController::Outcome> AuthSheetController::startClientTrust(
         returnToIdentifier(AuthSheet::verifyDeviceMessage(m_websiteHost));
         co_return Outcome();
     }
-    const HostedAuth::Result<SignIn> prepared
-        = co_await m_client.prepareSecondFactor(std::move(signIn), std::move(factor));
-    if (!self)
-        co_return AuthError::cancelled();
-    if (!takeSignIn(prepared))
-        co_return prepared.error();
-    setStep(kind == StrategyKind::PhoneCode ? Step::mfaPhoneCode : Step::mfaEmailCode, Field::code);
-    co_return Outcome();
+    QCoro::Task<HostedAuth::Result<SignIn>> request
+        = m_client.prepareSecondFactor(std::move(signIn), std::move(factor));
+    const Outcome sent = co_await storeSignIn(std::move(request));
+    if (self && sent)
+        setStep(kind == StrategyKind::PhoneCode ? Step::mfaPhoneCode : Step::mfaEmailCode,
+                Field::code);
+    co_return sent;
 }
 
 QCoro::Task<AuthSheetController::Outcome> AuthSheetController::doCreateAccount()

@@ -112,8 +112,13 @@ private:
     QCoro::Task<Outcome> handleSignUp(SignUp signUp);
     QCoro::Task<Outcome> activateAndFinish(std::optional<QString> sessionId,
                                            QString withoutSessionMessage);
-    // Stores the attempt a sign-in request gave, or passes its failure on.
-    bool takeSignIn(const HostedAuth::Result<SignIn> &result);
+    // Awaits a sign-in request and stores the attempt it gives, or passes its failure on.
+    QCoro::Task<Outcome> storeSignIn(QCoro::Task<HostedAuth::Result<SignIn>> request);
+    // The same, then goes on by the attempt's status.
+    QCoro::Task<Outcome> continueSignIn(QCoro::Task<HostedAuth::Result<SignIn>> request);
+    // Awaits a social or single-sign-on step and goes on with the attempt it ends in.
+    QCoro::Task<Outcome>
+    continueTransfer(QCoro::Task<HostedAuth::Result<HostedAuth::TransferResult>> request);
     void returnToIdentifier(const QString &message);
     void setStep(Step step, std::optional<Field> focus);
     void clientUserChanged();
