@@ -248,6 +248,9 @@ TEST_F(FrontendApiClient, aPasswordSignInGivesTheUserAndABearerTheCloudAccepts)
     const QString token = tokenNow(*client);
     EXPECT_EQ(workspaceListStatus(token), 200);
     EXPECT_EQ(cloud->auth().issuedSessionTokens(), QStringList {token});
+    // The stand-in's hook: a token it expires is refused from then on.
+    cloud->auth().expireSessionTokens();
+    EXPECT_EQ(workspaceListStatus(token), 401);
 }
 
 TEST_F(FrontendApiClient, aSessionTokenIsRenewedWithinTenSecondsOfItsExpiry)
