@@ -1,6 +1,7 @@
 #include "app_context.h"
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/live_state/agent_thinking_state.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
@@ -18,11 +19,23 @@
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
 #include "diagnostics/terminal_recorders.h"
+#include "discussion/conversation_context.h"
 #include "discussion/delivery_receipts.h"
+#include "discussion/direct_message.h"
+#include "discussion/direct_message_service.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_thread_service.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/reply_arc_registry.h"
+#include "discussion/transcript_cache.h"
+#include "discussion/transcript_warm_up.h"
 #include "foundation/settings/app_preferences.h"
+#include "hosting/hosted_project_stamps.h"
+#include "hosting/human_send_ledger.h"
 #include "installers/agent_gate_probe.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
+#include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 #include "usage/agent_usage_recording.h"
 #include "workspace_graph.h"
@@ -115,6 +128,7 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.buildRealtime();
     c.m_recovery = std::make_unique<ConnectionRecoveryController>(*c.m_clock);
     c.built(QStringLiteral("ConnectionRecoveryController"));
+    c.buildConversations();
 
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = context.get();
@@ -153,6 +167,48 @@ void AppContext::buildRealtime()
     m_hooks.onNetworkRestored = [realtime] { realtime->restoreAfterNetworkReturn(); };
 }
 
+void AppContext::buildConversations()
+{
+    m_discussionService = std::make_unique<DiscussionService>(*m_api);
+    built(QStringLiteral("DiscussionService"));
+    m_discussionThreads = std::make_unique<DiscussionThreadService>(*m_api);
+    built(QStringLiteral("DiscussionThreadService"));
+    m_directMessages = std::make_unique<DirectMessageService>(*m_api);
+    built(QStringLiteral("DirectMessageService"));
+    m_transcripts = std::make_unique<DiscussionTranscriptCache>();
+    built(QStringLiteral("DiscussionTranscriptCache"));
+    m_firstMessageMilestone = std::make_unique<FirstMessageMilestone>();
+    built(QStringLiteral("FirstMessageMilestone"));
+    m_directMessageOpener = std::make_unique<DirectMessageOpener>();
+    built(QStringLiteral("DirectMessageOpener"));
+    m_transcriptWarmUp = std::make_unique<TranscriptWarmUp>(*m_transcripts);
+    built(QStringLiteral("TranscriptWarmUp"));
+
+    // Subsystems not built yet: their defaults follow, mark and record nothing.
+    m_replyArcs = std::make_unique<ReplyArcRegistry>();
+    m_thinking = std::make_unique<AgentThinkingState>();
+    m_hostedStamps = std::make_unique<HostedProjectStampReading>();
+    m_sendLedger = std::make_unique<HumanSendLedger>();
+    m_conversationNeighbours = std::make_unique<ConversationNeighbours>();
+    ConversationNeighbours &neighbours = *m_conversationNeighbours;
+    neighbours.replyArcs = m_replyArcs.get();
+    neighbours.thinking = m_thinking.get();
+    neighbours.claims = m_bugReports.get();
+    neighbours.hostedStamps = m_hostedStamps.get();
+    neighbours.sendLedger = m_sendLedger.get();
+}
+
+ConversationContext AppContext::conversationContext()
+{
+    return {*m_clock,
+            *m_clock,
+            m_realtime->roster(),
+            m_realtime->wakeCenter(),
+            *m_transcripts,
+            *m_firstMessageMilestone,
+            *m_conversationNeighbours};
+}
+
 void AppContext::followSignInAndSelection()
 {
     // The realtime layer and the workspace's graph follow the selected workspace while signed
@@ -169,9 +225,12 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     if (m_workspaceGraph && workspaceId == m_workspaceGraph->workspaceId())
         return;
     m_workspaceGraph.reset();
-    if (workspaceId)
-        m_workspaceGraph = std::make_unique<WorkspaceGraph>(*workspaceId, *m_api,
-                                                            m_realtime->roster(), *m_clock);
+    if (!workspaceId)
+        return;
+    m_workspaceGraph
+        = std::make_unique<WorkspaceGraph>(*workspaceId, *m_api, m_realtime->roster(), *m_clock);
+    // The lobby of a newly selected workspace shows at once when it is first opened.
+    m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
 }
 
 TerminalRuntimeServices AppContext::runtimeServices()
@@ -203,6 +262,8 @@ QCoro::Task<> AppContext::purgeIdentity()
     m_workspace->clear();
     bindWorkspace(std::nullopt);
     m_roomOpenQuestions.clear();
+    m_transcripts->removeAll();
+    m_firstMessageMilestone->reset();
     setHydratedUserId(std::nullopt);
     co_return;
 }

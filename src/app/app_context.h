@@ -50,6 +50,19 @@ class URLSessionAPIClient;
 class WorkspaceGraph;
 class WorkspaceRealtime;
 class WorkspaceSession;
+class AgentThinkingState;
+class DirectMessageOpener;
+class DirectMessageService;
+class DiscussionService;
+class DiscussionThreadService;
+class DiscussionTranscriptCache;
+class FirstMessageMilestone;
+class HostedProjectStampReading;
+class HumanSendLedger;
+class ReplyArcRegistry;
+class TranscriptWarmUp;
+struct ConversationContext;
+struct ConversationNeighbours;
 struct OnboardingLiveInstallerEngine;
 struct SelectedWorkspaceMirror;
 
@@ -145,6 +158,20 @@ public:
     // selected or signed out.
     WorkspaceGraph *workspaceGraph() const { return m_workspaceGraph.get(); }
 
+    // Conversations: the discussion services over the one API client, the transcript cache
+    // (emptied when the account changes) and its warm-up on every workspace selection, the
+    // first-message milestone, the direct-message opener, and what each conversation model of
+    // the selected workspace is given.
+    DiscussionService &discussions() { return *m_discussionService; }
+    DiscussionThreadService &discussionThreads() { return *m_discussionThreads; }
+    DirectMessageService &directMessages() { return *m_directMessages; }
+    DiscussionTranscriptCache &transcripts() { return *m_transcripts; }
+    TranscriptWarmUp &transcriptWarmUp() { return *m_transcriptWarmUp; }
+    FirstMessageMilestone &firstMessageMilestone() { return *m_firstMessageMilestone; }
+    DirectMessageOpener &directMessageOpener() { return *m_directMessageOpener; }
+    ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
+    ConversationContext conversationContext();
+
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
     // workspace list and selection, the roster binding, the room questions and the hydrated
     // user. The session awaits it at sign-out and before another user is published.
@@ -210,6 +237,7 @@ private:
     void buildCloudClient();
     void buildTerminals();
     void buildRealtime();
+    void buildConversations();
     void followSignInAndSelection();
     void buildInstallers(const std::optional<QString> &keychainGroup);
     void bindWorkspace(std::optional<QString> workspaceId);
@@ -250,6 +278,18 @@ private:
     std::unique_ptr<LaunchEnvironment> m_launchEnvironment;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
+    std::unique_ptr<DiscussionService> m_discussionService;
+    std::unique_ptr<DiscussionThreadService> m_discussionThreads;
+    std::unique_ptr<DirectMessageService> m_directMessages;
+    std::unique_ptr<DiscussionTranscriptCache> m_transcripts;
+    std::unique_ptr<FirstMessageMilestone> m_firstMessageMilestone;
+    std::unique_ptr<DirectMessageOpener> m_directMessageOpener;
+    std::unique_ptr<ReplyArcRegistry> m_replyArcs;
+    std::unique_ptr<AgentThinkingState> m_thinking;
+    std::unique_ptr<HostedProjectStampReading> m_hostedStamps;
+    std::unique_ptr<HumanSendLedger> m_sendLedger;
+    std::unique_ptr<ConversationNeighbours> m_conversationNeighbours;
+    std::unique_ptr<TranscriptWarmUp> m_transcriptWarmUp;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "discussion/conversation_context.h"
+
 #include <QHash>
 #include <QUuid>
 
@@ -7,14 +9,14 @@
 
 // The fan-out of wakes: every registered callback runs on each wake. Main thread only. Callers
 // keep their token and capture themselves weakly in the callback.
-class RealtimeWakeCenter
+class RealtimeWakeCenter final : public WakeSubscribing
 {
 public:
     using Callback = std::function<void()>;
 
-    QUuid subscribe(Callback callback);
+    QUuid subscribe(Callback callback) override;
     // An unknown token is ignored.
-    void unsubscribe(const QUuid &token);
+    void unsubscribe(const QUuid &token) override;
     // Runs every callback once, inline, in no defined order.
     void wakeAll() const;
 

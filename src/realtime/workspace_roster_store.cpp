@@ -12,12 +12,6 @@
 #include <QPointer>
 #include <QSet>
 
-WorkspaceCoordinator WorkspaceCoordinator::fromText(const std::optional<QString> &text)
-{
-    const QString trimmed = text.value_or(QString()).trimmed();
-    return trimmed.isEmpty() ? none() : agent(trimmed);
-}
-
 WorkspaceRosterStore::WorkspaceRosterStore(TallowinKit::Sleeper &sleeper,
                                            const TallowinKit::Clock &clock,
                                            RosterCollaborators collaborators, QObject *parent)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "discussion/conversation_context.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_service.h"
+#include "discussion/workspace_coordinator.h"
 #include "realtime/local_host_presence.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -19,21 +21,6 @@ class AgentWakeRegistry;
 class ManagedCoordinatorName;
 class RoomCoordinatorOverrideRegistry;
 
-// The workspace's default coordinator as the roster knows it.
-struct WorkspaceCoordinator
-{
-    enum class Kind { Unknown, None, Agent };
-    Kind kind = Kind::Unknown;
-    QString agentId; // set for Agent
-
-    static WorkspaceCoordinator unknown() { return {}; }
-    static WorkspaceCoordinator none() { return {Kind::None, {}}; }
-    static WorkspaceCoordinator agent(QString id) { return {Kind::Agent, std::move(id)}; }
-    // An agent for a text that is not blank once trimmed; none otherwise.
-    static WorkspaceCoordinator fromText(const std::optional<QString> &text);
-    bool operator==(const WorkspaceCoordinator &) const = default;
-};
-
 // What a refresh settles besides the roster; every member may be absent.
 struct RosterCollaborators
 {
@@ -48,7 +35,9 @@ struct RosterCollaborators
 // The live roster of the bound workspace: its agents (with this host's presence overlay), the
 // participants, the default coordinator and the presence conflicts of the last presence sync.
 // Polls the agents every 3 s and re-reads the workspace row at most every 30 s. Main thread.
-class WorkspaceRosterStore : public QObject
+class WorkspaceRosterStore
+    : public QObject
+    , public RosterReading
 {
     Q_OBJECT
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
@@ -77,12 +66,12 @@ public:
     // Assigns the agents list (also from outside, for tests and previews).
     void setAgents(QList<DiscussionAgent> agents);
 
-    const QList<DiscussionAgent> &agents() const { return m_agents; }
+    const QList<DiscussionAgent> &agents() const override { return m_agents; }
     const QList<DiscussionAgent> &participants() const { return m_participants; }
     bool hasLoaded() const { return m_hasLoaded; }
     bool hasLoadedAnyWorkspace() const { return m_hasLoadedAnyWorkspace; }
     const QList<PresenceConflict> &presenceConflicts() const { return m_presenceConflicts; }
-    const WorkspaceCoordinator &coordinator() const { return m_coordinator; }
+    const WorkspaceCoordinator &coordinator() const override { return m_coordinator; }
     const std::optional<WorkspaceDTO> &workspaceRow() const { return m_workspaceRow; }
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
     qint64 fetchGeneration() const { return m_fetchGeneration; }

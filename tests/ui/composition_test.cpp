@@ -2,6 +2,7 @@
 // the shell fill, the console's live shell pane, the realtime layer following the selected
 // workspace, the identity purge, and the quit ending every pane.
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/live_state/agent_thinking_state.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/ollama_egress_parsing.h"
@@ -19,8 +20,15 @@
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
 #include "diagnostics/terminal_recorders.h"
+#include "discussion/conversation_context.h"
 #include "discussion/delivery_receipts.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/reply_arc_registry.h"
+#include "discussion/transcript_cache.h"
 #include "event_log.h"
+#include "hosting/hosted_project_stamps.h"
+#include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
@@ -252,6 +260,60 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) {
              return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
          }},
+        // What a conversation model is given and reports to.
+        {"conversation.roster",
+         [](TallowinApp &a) {
+             return &a.context().conversationContext().roster == &a.context().realtime().roster();
+         }},
+        {"conversation.wake",
+         [](TallowinApp &a) {
+             return &a.context().conversationContext().wake == &a.context().realtime().wakeCenter();
+         }},
+        {"conversation.replyArcs",
+         [](TallowinApp &a) {
+             const auto *arcs = a.context().conversationNeighbours().replyArcs;
+             return arcs && isOwnImplementation<ReplyArcRegistry>(*arcs);
+         }},
+        {"conversation.thinking",
+         [](TallowinApp &a) {
+             const auto *thinking = a.context().conversationNeighbours().thinking;
+             return thinking && isOwnImplementation<AgentThinkingState>(*thinking);
+         }},
+        {"conversation.working",
+         [](TallowinApp &a) { return a.context().conversationNeighbours().working != nullptr; }},
+        {"conversation.claims",
+         [](TallowinApp &a) {
+             const auto *claims = a.context().conversationNeighbours().claims;
+             return claims && isOwnImplementation<BugReportRecording>(*claims);
+         }},
+        {"conversation.hostedStamps",
+         [](TallowinApp &a) {
+             const auto *stamps = a.context().conversationNeighbours().hostedStamps;
+             return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
+         }},
+        {"conversation.sendLedger",
+         [](TallowinApp &a) {
+             const auto *ledger = a.context().conversationNeighbours().sendLedger;
+             return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
+         }},
+        {"conversation.roomOverridesResolved",
+         [](TallowinApp &a) {
+             return bool(a.context().conversationNeighbours().roomOverridesResolved);
+         }},
+        {"conversation.roomAgentIds",
+         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().roomAgentIds); }},
+        {"conversation.retiredNames",
+         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().retiredNames); }},
+        {"conversation.isProviderKind",
+         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().isProviderKind); }},
+        {"conversation.observeAgentReply",
+         [](TallowinApp &a) {
+             return bool(a.context().conversationNeighbours().observeAgentReply);
+         }},
+        {"conversation.observeArtifacts",
+         [](TallowinApp &a) {
+             return bool(a.context().conversationNeighbours().observeArtifacts);
+         }},
     };
     return probes;
 }
@@ -276,6 +338,8 @@ const QStringList filledSlots {
     "directory.listAgents",
     "directory.listDiscussions",
     "directory.fetchWorkspaceCoordinator",
+    "conversation.roster",
+    "conversation.wake",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -312,6 +376,18 @@ const QStringList notYetBuilt {
     "runtime.bugReports", // bug reports
     "runtime.mirror", // debug mirror
     "runtime.usage", // usage meter
+    "conversation.replyArcs", // reply arcs (live-state registries)
+    "conversation.thinking", // agent thinking registry
+    "conversation.working", // agent working registry
+    "conversation.claims", // bug reports
+    "conversation.hostedStamps", // hosted publishing engine
+    "conversation.sendLedger", // hosted publishing engine
+    "conversation.roomOverridesResolved", // room coordinator overrides
+    "conversation.roomAgentIds", // persona and team store
+    "conversation.retiredNames", // persona and team store
+    "conversation.isProviderKind", // inference providers
+    "conversation.observeAgentReply", // agent reply milestone (status and notifications)
+    "conversation.observeArtifacts", // artifact milestone (composer)
 };
 
 class Composition : public testing::Test
@@ -485,6 +561,37 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
     ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
     EXPECT_EQ(realtime.wakeClient(), nullptr);
     EXPECT_EQ(realtime.roster().workspaceId(), std::nullopt);
+}
+
+TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsTheStandIn)
+{
+    auto &log = cloud->state().area<LocalCloud::EventLog>();
+    log.injectAsAgent(cloud->state(), harbour, "codex", "agent.message", "agent.message",
+                      {{"text", "warm"}});
+    auto app = startApp();
+    AppContext &context = app->context();
+    const QStringList built = context.builtServices();
+    for (const char *service : {"DiscussionService", "DiscussionThreadService",
+                                "DirectMessageService", "DiscussionTranscriptCache",
+                                "FirstMessageMilestone", "DirectMessageOpener", "TranscriptWarmUp"})
+        EXPECT_TRUE(built.contains(service)) << service;
+    const QString lobby = harbour + "|general";
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return context.transcripts().entry(lobby).has_value(); }));
+
+    DiscussionViewModel conversation(context.discussions(), context.conversationContext(), harbour,
+                                     SendScope {}, QStringLiteral("dev-user"));
+    ASSERT_TRUE(TestSupport::runTask(conversation.load()));
+    EXPECT_EQ(conversation.phase(), DiscussionViewModel::Phase::ready());
+    ASSERT_EQ(conversation.events().size(), 1);
+    log.injectAsAgent(cloud->state(), harbour, "codex", "agent.message", "agent.message",
+                      {{"text", "woken"}});
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return conversation.events().size() == 2; }))
+        << "the wake socket cuts the 5 s wait short";
+    conversation.stopPolling();
+
+    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    EXPECT_FALSE(context.transcripts().entry(lobby)) << "another account starts empty";
 }
 
 TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDropsIt)

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "api/api_result.h"
+#include "api/coordination_error_text.h"
 #include "coordination/board/coordination_records.h"
 
 #include <QCoroTask>
@@ -114,7 +115,3 @@ private:
 
     APIClient &m_api;
 };
-
-// The sentence a person reads for a failed board action; no error value (nullopt) stands for a
-// failure that is not the API client's.
-QString coordinationErrorText(const std::optional<APIError> &error);

@@ -1,0 +1,209 @@
+// The conversation model's event paging: the newest page, the poll loop with its realtime
+// wake, the merge of newer events and both window trims.
+#include "discussion_view_model.h"
+
+#include "conversation_message.h"
+#include "first_message_milestone.h"
+#include "reply_arc_registry.h"
+#include "wake_notes.h"
+
+#include "agents/agent_working_state.h"
+#include "agents/live_state/agent_thinking_state.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/coordination_contract.h"
+#include "tallowin_kit/feed_window.h"
+
+#include <QPointer>
+
+using TallowinKit::CoordinationEvent;
+using TallowinKit::EventListResult;
+namespace Contract = TallowinKit::CoordinationContract;
+namespace FeedWindow = TallowinKit::FeedWindow;
+
+QCoro::Task<APIResult<EventListResult>> DiscussionViewModel::fetchLatestPage()
+{
+    co_return co_await m_service.fetchEvents(m_workspaceId, m_scope.mode,
+                                             EventPagePosition::latest());
+}
+
+void DiscussionViewModel::startPolling(qint64 generation)
+{
+    if (m_pollTask)
+        m_pollTask->cancel();
+    registerWake();
+    m_pollTask = TallowinKit::Cancellation::create();
+    pollLoop(generation, m_pollTask);
+}
+
+void DiscussionViewModel::registerWake()
+{
+    if (m_wakeToken)
+        return;
+    QPointer<DiscussionViewModel> self(this);
+    m_wakeToken = m_context.wake.subscribe([self] {
+        // A wake only cuts the current wait short; a request in flight runs on.
+        if (self && self->m_wakeSleeper)
+            self->m_wakeSleeper->cancel();
+    });
+}
+
+void DiscussionViewModel::stopPolling()
+{
+    if (m_pollTask)
+        m_pollTask->cancel();
+    if (m_wakeSleeper)
+        m_wakeSleeper->cancel();
+    if (m_wakeToken)
+        m_context.wake.unsubscribe(*m_wakeToken);
+    m_wakeToken.reset();
+}
+
+QCoro::Task<> DiscussionViewModel::pollLoop(qint64 generation,
+                                            TallowinKit::CancellationToken cancellation)
+{
+    QPointer<DiscussionViewModel> self(this);
+    TallowinKit::Sleeper &sleeper = m_context.sleeper;
+    co_await pollNewer(generation);
+    while (self && !cancellation->isCancelled()) {
+        // The wait is a token of its own, so a wake can end it without ending the loop.
+        const TallowinKit::CancellationToken wait = TallowinKit::Cancellation::create();
+        self->m_wakeSleeper = wait;
+        const int stop = cancellation->onCancel([wait] { wait->cancel(); });
+        co_await sleeper.sleep(pollInterval, wait);
+        cancellation->removeCallback(stop);
+        if (!self || cancellation->isCancelled())
+            co_return;
+        if (self->m_wakeSleeper == wait)
+            self->m_wakeSleeper.reset();
+        co_await self->pollNewer(generation);
+    }
+}
+
+QCoro::Task<> DiscussionViewModel::pollNewer(qint64 generation)
+{
+    if (generation != m_generation)
+        co_return;
+    syncAgentsFromRoster();
+    syncRosterCoordinator();
+    if (m_context.neighbours.replyArcs)
+        m_context.neighbours.replyArcs->sweep(m_context.clock.now());
+
+    QPointer<DiscussionViewModel> self(this);
+    const APIResult<EventListResult> page = co_await m_service.fetchEvents(
+        m_workspaceId, m_scope.mode, EventPagePosition::after(m_cursor));
+    if (!self || !page || generation != m_generation)
+        co_return;
+    QList<CoordinationEvent> fresh;
+    for (const CoordinationEvent &event : page->events) {
+        if (!m_seen.contains(event.id))
+            fresh.append(event);
+    }
+    m_cursor = page->next_cursor;
+    // The window stops short of the newest end: the way back there loads these.
+    if (m_hasNewer)
+        co_return;
+    for (const CoordinationEvent &event : std::as_const(fresh))
+        m_seen.insert(event.id);
+    if (m_scope.mode.kind() == DiscussionMode::Kind::Workspace)
+        fresh.removeIf(staysOutOfLobby);
+    if (fresh.isEmpty())
+        co_return;
+    setEvents(m_events + fresh);
+    trimWindow(false);
+    beginReplyArcs(fresh);
+    noteAgentReplies(fresh);
+    if (m_context.neighbours.observeAgentReply)
+        m_context.neighbours.observeAgentReply(fresh, m_agents, m_currentUserId);
+    m_context.firstMessage.observe(fresh, m_agents, m_currentUserId);
+}
+
+void DiscussionViewModel::trimWindow(bool force)
+{
+    const qsizetype limit = FeedWindow::retainedCap(m_pagedOlderCount);
+    const qsizetype count = m_events.size();
+    const bool trim = force ? count > limit : FeedWindow::shouldTrim(count, limit, m_followingTail);
+    if (!trim)
+        return;
+    const TallowinKit::FeedTrim cut = FeedWindow::trim(m_events, limit, m_oldestSeq, m_hasOlder);
+    for (const QString &id : cut.droppedIDs)
+        m_seen.remove(id);
+    m_oldestSeq = cut.oldestSeq;
+    setEvents(m_events.mid(cut.droppedIDs.size()));
+    setHasOlder(cut.hasOlder);
+}
+
+void DiscussionViewModel::trimNewest()
+{
+    const qsizetype keep = FeedWindow::retainedCap(m_pagedOlderCount);
+    if (m_events.size() <= keep)
+        return;
+    const TallowinKit::FeedTrim cut = FeedWindow::trimNewest(m_events, keep);
+    for (const QString &id : cut.droppedIDs)
+        m_seen.remove(id);
+    setEvents(m_events.first(keep));
+    setHasNewer(true);
+}
+
+void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
+{
+    ReplyArcRegistry *arcs = m_context.neighbours.replyArcs;
+    if (!arcs)
+        return;
+    const SenderDirectory directory = senderDirectory();
+    for (const CoordinationEvent &event : merged) {
+        if (senderName(event, directory).role == DiscussionRole::Human)
+            arcs->begin(event.id, event.subject_object_id.value_or(QString()), event.seq, {});
+    }
+}
+
+void DiscussionViewModel::noteAgentReplies(const QList<CoordinationEvent> &merged)
+{
+    const ConversationNeighbours &neighbours = m_context.neighbours;
+    const SenderDirectory directory = senderDirectory();
+    const QDateTime now = m_context.clock.now();
+    for (const CoordinationEvent &event : merged) {
+        const DiscussionMessage message = DiscussionMessage::fromEvent(event, directory);
+        if (message.role != DiscussionRole::Agent)
+            continue;
+        const QString agentId = message.agentID.value_or(event.source);
+        if (neighbours.thinking)
+            neighbours.thinking->end(agentId);
+        if (neighbours.working)
+            neighbours.working->retireByPublish(agentId, now);
+        if (neighbours.replyArcs)
+            neighbours.replyArcs->observeReply(event.subject_object_id.value_or(QString()), agentId,
+                                               event.seq, isChatEventType(event.type),
+                                               event.type == QLatin1String("agent.ack"),
+                                               event.parent_id, isReadyAnnouncement(event));
+    }
+}
+
+void DiscussionViewModel::markRecipientsThinking(const QStringList &targets)
+{
+    AgentThinkingState *thinking = m_context.neighbours.thinking;
+    if (!thinking)
+        return;
+    const ProviderKindCheck &isProviderKind = m_context.neighbours.isProviderKind;
+    QList<QString> candidates;
+    for (const DiscussionAgent &agent : mentionableAgents()) {
+        const QString id = agent.agentId.trimmed().toLower();
+        if (id == Contract::allAddressee || id == Contract::humanRole || !agent.kind
+            || !agent.isOnline())
+            continue;
+        const QString kind = agent.kind->trimmed().toLower();
+        if (Contract::isCLIAgentKind(kind) || (isProviderKind && isProviderKind(kind))
+            || Contract::isServerHostedKind(kind))
+            candidates.append(canonicalAgentID(agent.agentId));
+    }
+    for (const QString &target : targets) {
+        if (target.toLower() == Contract::allAddressee) {
+            for (const QString &candidate : std::as_const(candidates)) {
+                if (!candidate.isEmpty() && candidate != Contract::allAddressee
+                    && candidate != Contract::humanRole)
+                    thinking->begin(candidate);
+            }
+        } else if (candidates.contains(canonicalAgentID(target))) {
+            thinking->begin(target);
+        }
+    }
+}

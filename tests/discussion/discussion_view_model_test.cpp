@@ -1,0 +1,766 @@
+// The conversation model over a scripted discussion service: scope loads and their stale
+// results, the window, sending, deciding and the transcript warm-up.
+#include "agents/live_state/agent_thinking_state.h"
+#include "conversation_events.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/reply_arc_registry.h"
+#include "discussion/transcript_cache.h"
+#include "discussion/transcript_warm_up.h"
+#include "discussion_doubles.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_view_model_test {
+
+using ConversationEvents::agent;
+using ConversationEvents::event;
+using ConversationEvents::message;
+using TallowinKit::CoordinationEvent;
+using TallowinKit::EventListResult;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+QList<CoordinationEvent> numbered(qint64 from, qint64 to, const QString &subject = {})
+{
+    QList<CoordinationEvent> events;
+    for (qint64 seq = from; seq <= to; ++seq) {
+        auto e = message("e" + QString::number(seq), seq, "agent.message", "codex", "hi");
+        if (!subject.isEmpty())
+            e.subject_object_id = subject;
+        events.append(e);
+    }
+    return events;
+}
+
+EventListResult page(QList<CoordinationEvent> events, qint64 next,
+                     std::optional<qint64> oldest = std::nullopt,
+                     std::optional<bool> hasOlder = std::nullopt)
+{
+    return EventListResult {std::move(events), next, oldest, hasOlder};
+}
+
+struct Fetch
+{
+    DiscussionMode mode;
+    EventPagePosition position;
+};
+
+// Pages come from the test's function, each after the delay the test set for its scope.
+class ScriptedService final : public DiscussionServiceDouble
+{
+public:
+    explicit ScriptedService(TestSupport::ManualClock &clock)
+        : m_clock(clock)
+    { }
+
+    QCoro::Task<APIResult<EventListResult>> fetchEvents(QString, DiscussionMode mode,
+                                                        EventPagePosition position) override
+    {
+        fetched.append({mode, position});
+        const auto delay = delays.value(mode);
+        if (delay.count() > 0)
+            co_await m_clock.sleep(delay);
+        if (!pages)
+            co_return APIError::offline();
+        co_return pages(mode, position);
+    }
+    QCoro::Task<APIResult<CoordinationEvent>> postEvent(QString, QJsonObject body) override
+    {
+        posted.append(body);
+        if (!postReply)
+            co_return APIError::server("boom", "Broken");
+        co_return postReply(body);
+    }
+    QCoro::Task<PermissionDecisionResult> decidePermission(QString, QString, QString,
+                                                           std::optional<QString>) override
+    {
+        co_return decision;
+    }
+
+    std::function<APIResult<EventListResult>(const DiscussionMode &, const EventPagePosition &)>
+        pages;
+    std::function<APIResult<CoordinationEvent>(const QJsonObject &)> postReply;
+    PermissionDecisionResult decision;
+    QHash<DiscussionMode, std::chrono::milliseconds> delays;
+    QList<Fetch> fetched;
+    QList<QJsonObject> posted;
+
+private:
+    TestSupport::ManualClock &m_clock;
+};
+
+struct FakeRoster final : RosterReading
+{
+    QList<DiscussionAgent> roster;
+    WorkspaceCoordinator workspaceCoordinator;
+    const QList<DiscussionAgent> &agents() const override { return roster; }
+    const WorkspaceCoordinator &coordinator() const override { return workspaceCoordinator; }
+};
+
+struct FakeWake final : WakeSubscribing
+{
+    QHash<QUuid, std::function<void()>> callbacks;
+    QUuid subscribe(std::function<void()> callback) override
+    {
+        const QUuid token = QUuid::createUuid();
+        callbacks.insert(token, std::move(callback));
+        return token;
+    }
+    void unsubscribe(const QUuid &token) override { callbacks.remove(token); }
+    void wakeAll()
+    {
+        for (const auto &callback : std::as_const(callbacks))
+            callback();
+    }
+};
+
+struct RecordingArcs final : ReplyArcRegistry
+{
+    QStringList begun;
+    QStringList replies;
+    void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &) override
+    {
+        begun << eventId;
+    }
+    void observeReply(const QString &, const QString &agentId, qint64, bool, bool,
+                      const std::optional<QString> &, bool) override
+    {
+        replies << agentId;
+    }
+};
+
+struct RecordingThinking final : AgentThinkingState
+{
+    QStringList marked;
+    QStringList ended;
+    void begin(const QString &agentId) override { marked << agentId; }
+    void end(const QString &agentId) override { ended << agentId; }
+};
+
+class ConversationModel : public testing::Test
+{
+protected:
+    ConversationContext context()
+    {
+        return {clock, clock, roster, wake, transcripts, milestone, neighbours};
+    }
+
+    std::unique_ptr<DiscussionViewModel> model(SendScope scope = {},
+                                               std::optional<QString> user = QString("u1"))
+    {
+        return std::make_unique<DiscussionViewModel>(service, context(), "ws", std::move(scope),
+                                                     std::move(user));
+    }
+
+    // Serves `events` to every newest page of every scope, nothing newer.
+    void serve(const QList<CoordinationEvent> &events, std::optional<bool> hasOlder = {})
+    {
+        service.pages = [events, hasOlder](const DiscussionMode &, const EventPagePosition &p) {
+            if (p.kind == EventPagePosition::Kind::Latest)
+                return APIResult<EventListResult>(page(
+                    events, events.isEmpty() ? 0 : events.last().seq,
+                    events.isEmpty() ? std::nullopt : std::optional(events.first().seq), hasOlder));
+            return APIResult<EventListResult>(page({}, p.seq));
+        };
+    }
+
+    static QStringList ids(const QList<CoordinationEvent> &events)
+    {
+        QStringList list;
+        for (const auto &e : events)
+            list << e.id;
+        return list;
+    }
+
+    TestSupport::ManualClock clock;
+    ScriptedService service {clock};
+    FakeRoster roster;
+    FakeWake wake;
+    DiscussionTranscriptCache transcripts;
+    FirstMessageMilestone milestone;
+    ConversationNeighbours neighbours;
+};
+
+TEST_F(ConversationModel, ACachedScopeShowsAtOnceAndIsThenReplaced)
+{
+    transcripts.store(numbered(1, 2, "room"), 2, 1, true, "ws|obj:room");
+    service.delays[DiscussionMode::object("room")] = 100ms;
+    serve(numbered(1, 3, "room"));
+    auto conversation = model({DiscussionMode::object("room")});
+    bool done = false;
+    QCoro::connect(conversation->load(), conversation.get(), [&] { done = true; });
+    EXPECT_EQ(conversation->phase(), DiscussionViewModel::Phase::ready());
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2"}));
+    EXPECT_TRUE(conversation->hasOlder());
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "e3"}));
+    EXPECT_EQ(transcripts.entry("ws|obj:room")->cursor, 3);
+    EXPECT_TRUE(conversation->isPolling());
+}
+
+TEST_F(ConversationModel, TwoQuickRetargetsDropTheFirstScopesPage)
+{
+    service.delays[DiscussionMode::object("slow")] = 200ms;
+    service.pages = [](const DiscussionMode &mode, const EventPagePosition &p) {
+        const QString id = *mode.scopeId();
+        if (p.kind != EventPagePosition::Kind::Latest)
+            return APIResult<EventListResult>(page({}, p.seq));
+        return APIResult<EventListResult>(page(numbered(1, id == "slow" ? 5 : 2, id), 9));
+    };
+    auto conversation = model({DiscussionMode::object("slow")});
+    bool first = false;
+    bool second = false;
+    QCoro::connect(conversation->load(), conversation.get(), [&] { first = true; });
+    conversation->setScope({DiscussionMode::object("fast")});
+    QCoro::connect(conversation->load(), conversation.get(), [&] { second = true; });
+    ASSERT_TRUE(waitUntil([&] { return second; }));
+    clock.advance(200ms);
+    ASSERT_TRUE(waitUntil([&] { return first; }));
+    EXPECT_EQ(conversation->events().size(), 2);
+    EXPECT_EQ(conversation->events().first().subject_object_id, "fast");
+    EXPECT_FALSE(transcripts.entry("ws|obj:slow")) << "the dropped page is not cached either";
+    EXPECT_TRUE(transcripts.entry("ws|obj:fast"));
+}
+
+TEST_F(ConversationModel, ACacheMissKeepsTheShownWindowWhileSwitching)
+{
+    serve(numbered(1, 3, "a"));
+    auto conversation = model({DiscussionMode::object("a")});
+    ASSERT_TRUE(runTask(conversation->load()));
+    service.delays[DiscussionMode::object("b")] = 100ms;
+    conversation->setScope({DiscussionMode::object("b")});
+    bool done = false;
+    QCoro::connect(conversation->load(), conversation.get(), [&] { done = true; });
+    EXPECT_TRUE(conversation->switchingScope());
+    EXPECT_EQ(conversation->events().size(), 3);
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(conversation->switchingScope());
+}
+
+TEST_F(ConversationModel, AFailedPageIsShownButACancelledOneChangesNothing)
+{
+    service.pages = [](const DiscussionMode &, const EventPagePosition &) {
+        return APIResult<EventListResult>(APIError::cancelled());
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_EQ(conversation->phase(), DiscussionViewModel::Phase::loading());
+    EXPECT_FALSE(conversation->isPolling());
+    service.pages = [](const DiscussionMode &, const EventPagePosition &) {
+        return APIResult<EventListResult>(APIError::offline());
+    };
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_EQ(conversation->phase(),
+              DiscussionViewModel::Phase::failed(QString::fromUtf8(
+                  "You're offline. Coordination needs the cloud — reconnect to act.")));
+}
+
+TEST_F(ConversationModel, AnEmptyPageLeavesNoOlderPageToLoad)
+{
+    serve({});
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_EQ(conversation->oldestSeq(), 0);
+    EXPECT_EQ(*runTask(conversation->loadOlder()), std::nullopt);
+    EXPECT_EQ(service.fetched.size(), 2) << "the newest page and the first poll, no older page";
+}
+
+TEST_F(ConversationModel, TheLobbyLeavesOutDiscussionTrafficYetMarksItSeen)
+{
+    QList<CoordinationEvent> newest = numbered(1, 2);
+    newest += numbered(3, 3, "disc_launch");
+    newest += numbered(4, 4, "dm_codex");
+    QList<CoordinationEvent> newer = numbered(5, 5, "disc_launch");
+    service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::Latest)
+            return APIResult<EventListResult>(page(newest, 4, 1));
+        return APIResult<EventListResult>(page(p.seq < 5 ? newer : QList<CoordinationEvent>(), 5));
+    };
+    auto conversation = model({DiscussionMode::workspace()});
+    ASSERT_TRUE(runTask(conversation->load()));
+    ASSERT_TRUE(waitUntil([&] { return conversation->cursor() == 5; }));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2"}));
+    for (const char *id : {"e3", "e4", "e5"})
+        EXPECT_TRUE(conversation->hasSeen(id)) << id;
+}
+
+TEST_F(ConversationModel, OlderPagesPrependAndReturnTheAnchor)
+{
+    service.pages = [](const DiscussionMode &, const EventPagePosition &p) {
+        switch (p.kind) {
+        case EventPagePosition::Kind::Latest:
+            return APIResult<EventListResult>(page(numbered(51, 100), 100, 51, true));
+        case EventPagePosition::Kind::Before:
+            return APIResult<EventListResult>(page(numbered(1, 50), 100, 1, false));
+        case EventPagePosition::Kind::After:
+            break;
+        }
+        return APIResult<EventListResult>(page({}, p.seq));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_EQ(*runTask(conversation->loadOlder()), std::optional<QString>("e51"));
+    EXPECT_EQ(conversation->events().size(), 100);
+    EXPECT_EQ(conversation->pagedOlderCount(), 50);
+    EXPECT_FALSE(conversation->hasOlder());
+    EXPECT_EQ(conversation->oldestSeq(), 1);
+}
+
+struct TrimCase
+{
+    const char *name;
+    int count;
+    bool following;
+    bool force;
+    int kept;
+};
+
+class TrimWindowTest
+    : public ConversationModel
+    , public testing::WithParamInterface<TrimCase>
+{
+};
+
+TEST_P(TrimWindowTest, KeepsBetweenFiftyAndTwoHundredFifty)
+{
+    const TrimCase &c = GetParam();
+    service.pages = [c](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::Latest)
+            return APIResult<EventListResult>(page(numbered(1, c.count), c.count, 1, false));
+        return APIResult<EventListResult>(page({}, p.seq));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    conversation->setFollowingTail(c.following);
+    conversation->trimWindow(c.force);
+    EXPECT_EQ(conversation->events().size(), c.kept);
+    if (c.kept < c.count) {
+        EXPECT_TRUE(conversation->hasOlder());
+        EXPECT_EQ(conversation->oldestSeq(), conversation->events().first().seq);
+        EXPECT_FALSE(conversation->hasSeen("e1"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrimWindowTest,
+                         testing::Values(TrimCase {"ScrolledBackKeepsUpTo150", 120, false, false,
+                                                   120},
+                                         TrimCase {"ScrolledBackPast150", 151, false, false, 50},
+                                         TrimCase {"FollowingTail", 51, true, false, 50},
+                                         TrimCase {"ForcedAtTheLimit", 50, false, true, 50}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConversationModel, PagedOlderEventsWidenTheWindowUpToTwoHundredFifty)
+{
+    qint64 before = 0;
+    service.pages = [&before](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::Latest)
+            return APIResult<EventListResult>(page(numbered(351, 400), 400, 351, true));
+        if (p.kind == EventPagePosition::Kind::Before) {
+            before = p.seq;
+            return APIResult<EventListResult>(
+                page(numbered(p.seq - 50, p.seq - 1), 400, p.seq - 50, p.seq - 50 > 1));
+        }
+        return APIResult<EventListResult>(page({}, p.seq));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(runTask(conversation->loadOlder()));
+    // 300 events paged in widen the window to 250: the newest were cut and are to be fetched.
+    EXPECT_EQ(conversation->events().size(), 250);
+    EXPECT_EQ(conversation->events().first().seq, 101);
+    EXPECT_TRUE(conversation->hasNewer());
+    EXPECT_EQ(conversation->pagedOlderCount(), 250);
+    EXPECT_EQ(before, 151);
+    EXPECT_FALSE(conversation->hasSeen("e400"));
+
+    conversation->resetPagedOlderCount();
+    conversation->trimWindow(true);
+    EXPECT_EQ(conversation->events().size(), 50);
+    EXPECT_TRUE(conversation->hasOlder());
+}
+
+TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
+{
+    const auto created = [](const QString &id, qint64 seq) {
+        return event(id, seq, "human.message", "manual", R"({"text":"hi"})", "u1");
+    };
+    RecordingArcs arcs;
+    neighbours.replyArcs = &arcs;
+    QList<CoordinationEvent> hooked;
+    neighbours.humanMessagePostedHook = [&hooked](const CoordinationEvent &e) { hooked << e; };
+    serve(numbered(1, 2));
+    service.postReply
+        = [&](const QJsonObject &) { return APIResult<CoordinationEvent>(created("m3", 3)); };
+    auto conversation = model({DiscussionMode::object("room")});
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_TRUE(*runTask(conversation->send("  hi  ", {"codex"}, {})));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "m3"}));
+    EXPECT_EQ(conversation->cursor(), 3);
+    EXPECT_EQ(arcs.begun, QStringList({"m3"}));
+    EXPECT_EQ(hooked.size(), 1);
+    EXPECT_EQ(milestone.anchor(), (FirstMessageMilestone::SendAnchor {"ws", 3}));
+    EXPECT_FALSE(conversation->sending());
+
+    // The poll brought the next message first: the send does not append it again.
+    service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::After && p.seq < 4)
+            return APIResult<EventListResult>(page({created("m4", 4)}, 4));
+        return APIResult<EventListResult>(page({}, std::max<qint64>(p.seq, 4)));
+    };
+    wake.wakeAll();
+    ASSERT_TRUE(waitUntil([&] { return conversation->hasSeen("m4"); }));
+    service.postReply
+        = [&](const QJsonObject &) { return APIResult<CoordinationEvent>(created("m4", 4)); };
+    EXPECT_TRUE(*runTask(conversation->send("again", {"codex"}, {})));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "m3", "m4"}));
+}
+
+TEST_F(ConversationModel, SendRefusesBlankTextWithoutAttachmentsAndPostsTheBody)
+{
+    serve({});
+    service.postReply = [](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(event("m", 1, "human.message", "manual"));
+    };
+    SendScope scope {DiscussionMode::discussion("disc_1"),
+                     QString("Launch"),
+                     {},
+                     true,
+                     QString("room-1"),
+                     QString("board-1"),
+                     QString("task-1"),
+                     {}};
+    auto conversation = model(scope);
+    EXPECT_FALSE(*runTask(conversation->send("   ", {"codex"}, {})));
+    EXPECT_TRUE(service.posted.isEmpty());
+    const ArtifactRef file {"obj", "a.txt", "text/plain", 3, "file"};
+    const DecisionAnswer answer {"r1", "go", "Go", {}};
+    EXPECT_TRUE(*runTask(conversation->send("   ", {"codex"}, {file}, answer)));
+    ASSERT_EQ(service.posted.size(), 1);
+    const QJsonObject expected {
+        {"topic", "agent.message"},
+        {"type", "human.message"},
+        {"subject_object_id", "disc_1"},
+        {"payload",
+         QJsonObject {{"text", ""},
+                      {"mentions", QJsonArray {"codex"}},
+                      {"attachments", QJsonArray {file.payloadObject()}},
+                      {"discussion_name", "Launch"},
+                      {"room_id", "board-1"},
+                      {"task_id", "task-1"},
+                      {"decision_answer",
+                       QJsonObject {{"request_id", "r1"}, {"option_id", "go"}, {"label", "Go"}}}}}};
+    EXPECT_EQ(service.posted.first(), expected);
+}
+
+struct MentionCase
+{
+    const char *name;
+    SendScope scope;
+    WorkspaceCoordinator coordinator;
+    bool overridesResolved;
+    QStringList given;
+    QStringList seated;
+    QStringList expected;
+};
+
+class MessageMentionsTest : public testing::TestWithParam<MentionCase>
+{
+};
+
+TEST_P(MessageMentionsTest, PicksTheAddressees)
+{
+    const QList<DiscussionAgent> agents {agent("coord", "Coordinator", "claude"),
+                                         agent("model", "Model", "openai"),
+                                         agent("far", "Far", "remote", true)};
+    const MentionCase &c = GetParam();
+    EXPECT_EQ(
+        messageMentions(c.given, c.scope, c.coordinator, c.overridesResolved, agents, c.seated),
+        c.expected);
+}
+
+SendScope inRoom(std::optional<QString> roomCoordinator = {})
+{
+    SendScope scope {DiscussionMode::object("room"), {}, {}, false, QString("room"), {}, {}, {}};
+    scope.roomCoordinatorAgentId = std::move(roomCoordinator);
+    return scope;
+}
+
+SendScope inDiscussion(std::optional<QString> coordinator, bool resolved)
+{
+    return {
+        DiscussionMode::discussion("disc_1"), {}, std::move(coordinator), resolved, {}, {}, {}, {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageMentionsTest,
+                         testing::Values(MentionCase {"GivenMentionsStay",
+                                                      SendScope {},
+                                                      WorkspaceCoordinator::unknown(),
+                                                      true,
+                                                      {"model"},
+                                                      {},
+                                                      {"model"}},
+                                         MentionCase {"LobbyWorkspaceCoordinator",
+                                                      SendScope {},
+                                                      WorkspaceCoordinator::agent("coord"),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"coord"}},
+                                         MentionCase {"LobbyNoCoordinator",
+                                                      SendScope {},
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"all"}},
+                                         MentionCase {"LobbyCoordinatorNotKnownYet",
+                                                      SendScope {},
+                                                      WorkspaceCoordinator::unknown(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {}},
+                                         MentionCase {"LobbyUnreachableCoordinator",
+                                                      SendScope {},
+                                                      WorkspaceCoordinator::agent("far"),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"all"}},
+                                         MentionCase {"DiscussionCoordinator",
+                                                      inDiscussion(QString("coord"), false),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"coord"}},
+                                         MentionCase {"DiscussionUnresolved",
+                                                      inDiscussion(QString("model"), false),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {}},
+                                         MentionCase {"DiscussionResolved",
+                                                      inDiscussion(QString("model"), true),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"all"}},
+                                         MentionCase {"RoomBeforeOverridesArrive",
+                                                      inRoom(QString("coord")),
+                                                      WorkspaceCoordinator::agent("coord"),
+                                                      false,
+                                                      {},
+                                                      {"a", "b"},
+                                                      {}},
+                                         MentionCase {"RoomOverride",
+                                                      inRoom(QString("coord")),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {},
+                                                      {"coord"}},
+                                         MentionCase {"RoomAllExpandsToSeats",
+                                                      inRoom(),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {"All"},
+                                                      {"codex-mcp", "claude"},
+                                                      {"codex-mcp", "claude"}},
+                                         MentionCase {"RoomAllWithAnExplicitSeat",
+                                                      inRoom(),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {"all", "CLAUDE-code"},
+                                                      {"codex", "claude"},
+                                                      {"CLAUDE-code", "codex"}},
+                                         MentionCase {"RoomFallbackExpands",
+                                                      inRoom(),
+                                                      WorkspaceCoordinator::none(),
+                                                      true,
+                                                      {},
+                                                      {"codex"},
+                                                      {"codex"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConversationModel, ASendWhileNewerEventsAreCutOffLoadsTheNewestPage)
+{
+    qint64 newestLoads = 0;
+    service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::Latest) {
+            ++newestLoads;
+            return APIResult<EventListResult>(page(numbered(201, 250), 250, 201, true));
+        }
+        if (p.kind == EventPagePosition::Kind::Before)
+            return APIResult<EventListResult>(
+                page(numbered(p.seq - 250, p.seq - 1), 250, 1, false));
+        return APIResult<EventListResult>(page({}, 250));
+    };
+    service.postReply = [](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(event("m", 251, "human.message", "manual"));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    ASSERT_TRUE(runTask(conversation->loadOlder()));
+    ASSERT_TRUE(conversation->hasNewer());
+    EXPECT_TRUE(*runTask(conversation->send("hi", {"x"}, {})));
+    EXPECT_EQ(newestLoads, 2);
+    EXPECT_FALSE(conversation->hasNewer());
+    EXPECT_EQ(conversation->pagedOlderCount(), 0);
+    EXPECT_FALSE(conversation->hasSeen("m"));
+}
+
+TEST_F(ConversationModel, DecisionsThatExpiredSettleWithoutReachingDelivery)
+{
+    QStringList delivered;
+    neighbours.permissionDecidedHook = [&delivered](const QString &id) { delivered << id; };
+    auto conversation = model();
+    service.decision
+        = {PermissionDecisionOutcome::Expired, {}, APIError::server("expired", "Late")};
+    EXPECT_TRUE(*runTask(conversation->decidePermission("p1", "approve", {})));
+    EXPECT_TRUE(delivered.isEmpty());
+    service.decision = {PermissionDecisionOutcome::Recorded, {}, {}};
+    EXPECT_EQ(runTask(conversation->decidePermissionWithOutcome("p2", "deny", {}))->outcome,
+              PermissionDecisionOutcome::Recorded);
+    EXPECT_EQ(delivered, QStringList({"p2"}));
+    service.decision = {PermissionDecisionOutcome::Failed, {}, APIError::offline()};
+    EXPECT_FALSE(*runTask(conversation->decidePermission("p3", "deny", {})));
+}
+
+TEST_F(ConversationModel, RosterNamesAreKeptUnderTheirClientId)
+{
+    roster.roster = {agent("CLAUDE-MCP", "Ada", "claude")};
+    roster.workspaceCoordinator = WorkspaceCoordinator::agent("claude");
+    auto conversation = model();
+    conversation->syncAgentsFromRoster();
+    conversation->syncRosterCoordinator();
+    EXPECT_EQ(conversation->knownAgentNames().value("claude"), "Ada");
+    EXPECT_EQ(conversation->rosterCoordinatorId(), "claude");
+    const qint64 version = conversation->agentsVersion();
+    conversation->syncAgentsFromRoster();
+    EXPECT_EQ(conversation->agentsVersion(), version);
+}
+
+TEST_F(ConversationModel, RecipientsOfASendAreMarkedThinkingWhenTheyCanAnswer)
+{
+    RecordingThinking thinking;
+    neighbours.thinking = &thinking;
+    neighbours.isProviderKind = [](const QString &kind) { return kind == "openai"; };
+    roster.roster = {agent("codex", "Codex", "codex", true), agent("gpt", "GPT", "openai", true),
+                     agent("llama", "Llama", "ollama-local", true),
+                     agent("sleepy", "Sleepy", "claude", false)};
+    auto conversation = model();
+    conversation->syncAgentsFromRoster();
+    conversation->markRecipientsThinking({"ALL"});
+    EXPECT_EQ(thinking.marked, QStringList({"codex", "gpt"}));
+    thinking.marked.clear();
+    conversation->markRecipientsThinking({"sleepy", "llama", "human", "GPT"});
+    EXPECT_EQ(thinking.marked, QStringList({"GPT"}));
+}
+
+TEST_F(ConversationModel, PollsAtOnceThenEveryFiveSecondsAndAWakeCutsTheWaitShort)
+{
+    serve(numbered(1, 1));
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    const auto polls = [&] {
+        return std::count_if(service.fetched.cbegin(), service.fetched.cend(), [](const Fetch &f) {
+            return f.position.kind == EventPagePosition::Kind::After;
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return polls() == 1 && clock.pendingSleepers() == 1; }));
+    EXPECT_EQ(clock.sleepRequests().last(), DiscussionViewModel::pollInterval);
+    clock.advance(4999ms);
+    EXPECT_EQ(polls(), 1);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return polls() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
+    wake.wakeAll();
+    ASSERT_TRUE(waitUntil([&] { return polls() == 3; }));
+
+    // A second start keeps one loop and one registration.
+    conversation->startPolling(conversation->generation());
+    ASSERT_TRUE(waitUntil([&] { return polls() == 4 && clock.pendingSleepers() == 1; }));
+    EXPECT_EQ(wake.callbacks.size(), 1);
+
+    conversation->stopPolling();
+    EXPECT_TRUE(wake.callbacks.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 0; }));
+    clock.advance(60s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(polls(), 4);
+}
+
+TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
+{
+    RecordingArcs arcs;
+    RecordingThinking thinking;
+    neighbours.replyArcs = &arcs;
+    neighbours.thinking = &thinking;
+    roster.roster = {agent("codex", "Codex", "codex", true)};
+    serve({});
+    const auto reply = message("r1", 1, "agent.message", "codex", "done");
+    service.pages = [&](const DiscussionMode &, const EventPagePosition &p) {
+        if (p.kind == EventPagePosition::Kind::After && p.seq == 0)
+            return APIResult<EventListResult>(page(
+                {reply, event("h", 2, "human.message", "manual", R"({"text":"x"})", "u2")}, 2));
+        return APIResult<EventListResult>(page({}, std::max<qint64>(p.seq, 0)));
+    };
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    ASSERT_TRUE(waitUntil([&] { return conversation->events().size() == 2; }));
+    EXPECT_EQ(thinking.ended, QStringList({"codex"}));
+    EXPECT_EQ(arcs.replies, QStringList({"codex"}));
+    EXPECT_EQ(arcs.begun, QStringList({"h"}));
+}
+
+TEST_F(ConversationModel, TheWarmUpFillsAtMostFourScopesInOrder)
+{
+    serve(numbered(1, 1));
+    TranscriptWarmUp warmUp(transcripts);
+    ASSERT_TRUE(runTask(warmUp.warm(service, "ws", QString("r2"), {"r1", "r2", "", "r3", "r4"})));
+    QStringList warmed;
+    for (const Fetch &f : service.fetched)
+        warmed << transcriptScopeKey("ws", f.mode);
+    EXPECT_EQ(warmed, QStringList({"ws|obj:r2", "ws|general", "ws|obj:r1", "ws|obj:r3"}));
+
+    service.fetched.clear();
+    ASSERT_TRUE(runTask(warmUp.warm(service, "ws", std::nullopt, {"r1", "r5", "r6"})));
+    warmed.clear();
+    for (const Fetch &f : service.fetched)
+        warmed << transcriptScopeKey("ws", f.mode);
+    EXPECT_EQ(warmed, QStringList({"ws|obj:r5", "ws|obj:r6"})) << "the lobby and r1 are cached";
+}
+
+TEST_F(ConversationModel, TheWarmUpDropsAPageFetchedAcrossAnInvalidation)
+{
+    serve(numbered(1, 1));
+    service.delays[DiscussionMode::workspace()] = 100ms;
+    TranscriptWarmUp warmUp(transcripts);
+    bool done = false;
+    QCoro::connect(warmUp.warm(service, "ws", std::nullopt, {"r1"}), &milestone,
+                   [&] { done = true; });
+    transcripts.invalidateObjects("ws", {"elsewhere"});
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(transcripts.entry("ws|general"));
+    EXPECT_TRUE(transcripts.entry("ws|obj:r1"));
+}
+
+} // namespace
+
+} // namespace discussion_view_model_test
