@@ -53,7 +53,7 @@ std::optional<QString> providerKindOf(const std::optional<QString> &kind,
 {
     if (!kind)
         return std::nullopt;
-    const QString lowered = kind->toLower();
+    const QString lowered = kind->trimmed().toLower();
     const std::optional<ProviderDescriptor> row = providers.find(lowered);
     return row && row->kind == wanted ? std::optional<QString>(lowered) : std::nullopt;
 }
@@ -134,8 +134,19 @@ std::optional<DiscussionAgent> DiscussionAgent::fromJson(const QJsonValue &value
     return agent;
 }
 
-QList<DiscussionAgent> participantAgents(const QList<DiscussionAgent> &agents,
-                                         const ProviderKindCheck &isProviderKind)
+bool DiscussionAgent::isPreferred(const DiscussionAgent &kept) const
+{
+    if (isOnline() != kept.isOnline())
+        return isOnline();
+    const QString seen = lastSeenAt.value_or(QString());
+    const QString keptSeen = kept.lastSeenAt.value_or(QString());
+    if (seen != keptSeen)
+        return keptSeen < seen;
+    return agentId == canonicalAgentID(agentId);
+}
+
+QList<DiscussionAgent> DiscussionAgent::dedupedRoster(const QList<DiscussionAgent> &agents,
+                                                      const ProviderKindCheck &isProviderKind)
 {
     const auto takesPart = [&](const DiscussionAgent &agent) {
         const QString id = agent.agentId.trimmed().toLower();
@@ -146,17 +157,6 @@ QList<DiscussionAgent> participantAgents(const QList<DiscussionAgent> &agents,
             || (isProviderKind && isProviderKind(kind))
             || TallowinKit::CoordinationContract::isServerHostedKind(kind);
     };
-    const auto preferred = [](const DiscussionAgent &candidate, const DiscussionAgent &kept) {
-        if (candidate.isOnline() != kept.isOnline())
-            return candidate.isOnline();
-        const QString candidateSeen = candidate.lastSeenAt.value_or(QString());
-        const QString keptSeen = kept.lastSeenAt.value_or(QString());
-        if (candidateSeen != keptSeen)
-            return candidateSeen > keptSeen;
-        return candidate.agentId == canonicalAgentID(candidate.agentId)
-            && kept.agentId != canonicalAgentID(kept.agentId);
-    };
-
     QList<DiscussionAgent> result;
     QHash<QString, qsizetype> indexByCanonical;
     for (const DiscussionAgent &agent : agents) {
@@ -167,9 +167,22 @@ QList<DiscussionAgent> participantAgents(const QList<DiscussionAgent> &agents,
         if (found == indexByCanonical.cend()) {
             indexByCanonical.insert(canonical, result.size());
             result << agent;
-        } else if (preferred(agent, result.at(*found))) {
+        } else if (agent.isPreferred(result.at(*found))) {
             result[*found] = agent;
         }
     }
     return result;
+}
+
+QList<DiscussionAgent> filterAgents(const QList<DiscussionAgent> &agents,
+                                    const std::optional<QSet<QString>> &allowed)
+{
+    if (!allowed)
+        return agents;
+    QList<DiscussionAgent> kept;
+    for (const DiscussionAgent &agent : agents) {
+        if (allowed->contains(canonicalAgentID(agent.agentId)))
+            kept.append(agent);
+    }
+    return kept;
 }

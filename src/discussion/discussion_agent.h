@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,20 +48,28 @@ struct DiscussionAgent
     bool isOnline() const { return effectiveStatus == QStringLiteral("online"); }
     // The kind trimmed and lowercased when it is an agent CLI kind.
     std::optional<QString> cliKind() const;
-    // The kind lowercased when the provider registry lists it as an in-app provider.
+    // The kind trimmed and lowercased when the provider registry lists it as an in-app provider.
     std::optional<QString> embeddedProviderKind(const ProviderRegistry &providers) const;
-    // The kind lowercased when the provider registry lists it as a cloud provider.
+    // The kind trimmed and lowercased when the provider registry lists it as a cloud provider.
     std::optional<QString> cloudProviderKind(const ProviderRegistry &providers) const;
+
+    // Whether this row replaces `kept` for the same identity: the online one, then the one seen
+    // later (any sighting beats none), then a row whose id is already canonical.
+    bool isPreferred(const DiscussionAgent &kept) const;
 
     // Strict: a missing required member or a member of the wrong type gives nothing.
     static std::optional<DiscussionAgent> fromJson(const QJsonValue &value);
+
+    // The real agents of a roster, one per canonical id: no "all"/"human" pseudo-rows, only
+    // agent CLI kinds, cloud or in-app providers and the server-hosted kind. Order not kept.
+    static QList<DiscussionAgent>
+    dedupedRoster(const QList<DiscussionAgent> &agents,
+                  const std::function<bool(const QString &kind)> &isProviderKind = {});
 };
 
 // Whether a kind names an inference provider whose registry row is a cloud or embedded one.
 using ProviderKindCheck = std::function<bool(const QString &kind)>;
 
-// The agents that take part in discussions: no "all"/"human" pseudo-rows, only known kinds,
-// and one agent per canonical id (online first, then the later last_seen_at, then the one
-// whose id is already canonical).
-QList<DiscussionAgent> participantAgents(const QList<DiscussionAgent> &agents,
-                                         const ProviderKindCheck &isProviderKind = {});
+// With a set, the agents whose canonical id is in it (in order); without one, all of them.
+QList<DiscussionAgent> filterAgents(const QList<DiscussionAgent> &agents,
+                                    const std::optional<QSet<QString>> &allowed);

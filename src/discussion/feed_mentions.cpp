@@ -28,7 +28,7 @@ QString normalisedKind(const DiscussionAgent &agent)
 
 bool hasCLIKind(const DiscussionAgent &agent)
 {
-    return agent.kind && Contract::isCLIAgentKind(normalisedKind(agent));
+    return agent.cliKind().has_value();
 }
 
 QString displayNameKey(const DiscussionAgent &agent)

@@ -120,7 +120,7 @@ void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
     const LocalHostPresence presence
         = m_collaborators.localPresence ? m_collaborators.localPresence() : LocalHostPresence {};
     setAgents(presence.reconcile(fetched));
-    m_participants = participantAgents(m_agents, m_collaborators.isProviderKind);
+    m_participants = DiscussionAgent::dedupedRoster(m_agents, m_collaborators.isProviderKind);
     Q_EMIT participantsChanged();
     m_hasLoaded = true;
     m_hasLoadedAnyWorkspace = true;

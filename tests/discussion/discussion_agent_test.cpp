@@ -1,3 +1,4 @@
+#include "agents/providers/provider_registry.h"
 #include "discussion/discussion_agent.h"
 
 #include <QJsonDocument>
@@ -61,10 +62,10 @@ TEST(ParticipantAgentsTest, DropsPseudoRowsAndUnknownKinds)
         agent(QStringLiteral("coord"), QStringLiteral("tallowin")),
         agent(QStringLiteral("gpt"), QStringLiteral("openai")),
     };
-    EXPECT_EQ(rowIds(participantAgents(agents)),
+    EXPECT_EQ(rowIds(DiscussionAgent::dedupedRoster(agents)),
               (QStringList {QStringLiteral("row-codex"), QStringLiteral("row-coord")}));
     const auto providers = [](const QString &kind) { return kind == QStringLiteral("openai"); };
-    EXPECT_EQ(rowIds(participantAgents(agents, providers)),
+    EXPECT_EQ(rowIds(DiscussionAgent::dedupedRoster(agents, providers)),
               (QStringList {QStringLiteral("row-codex"), QStringLiteral("row-coord"),
                             QStringLiteral("row-gpt")}));
 }
@@ -83,7 +84,7 @@ class ParticipantDedupeTest : public testing::TestWithParam<DedupeCase>
 
 TEST_P(ParticipantDedupeTest, KeepsOnePerCanonicalId)
 {
-    const auto kept = participantAgents({GetParam().first, GetParam().second});
+    const auto kept = DiscussionAgent::dedupedRoster({GetParam().first, GetParam().second});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(kept.first().id, GetParam().keptRow);
 }
@@ -101,8 +102,53 @@ INSTANTIATE_TEST_SUITE_P(
                                 agent(claude, claude, {}, QStringLiteral("2026-01-01")),
                                 QStringLiteral("row-claude-mcp")},
                     DedupeCase {"TieGoesToCanonicalId", agent(claudeMcp, claude),
-                                agent(claude, claude), QStringLiteral("row-claude")}),
+                                agent(claude, claude), QStringLiteral("row-claude")},
+                    DedupeCase {"CanonicalIdStaysWhenFirst", agent(claude, claude),
+                                agent(claudeMcp, claude), QStringLiteral("row-claude")},
+                    DedupeCase {"SightingBeatsNone", agent(claude, claude),
+                                agent(claudeMcp, claude, {}, QStringLiteral("2026-01-01")),
+                                QStringLiteral("row-claude-mcp")},
+                    DedupeCase {"OnlineBeatsLaterSighting", agent(claudeMcp, claude, online),
+                                agent(claude, claude, {}, QStringLiteral("2027-01-01")),
+                                QStringLiteral("row-claude-mcp")}),
     [](const testing::TestParamInfo<DedupeCase> &info) { return info.param.name; });
+
+TEST(FilterAgents, KeepsTheCanonicalIdsOfTheSet)
+{
+    const QList<DiscussionAgent> agents {
+        agent(QStringLiteral("cursor-mcp"), QStringLiteral("cursor")),
+        agent(QStringLiteral("codex"), QStringLiteral("codex"))};
+    EXPECT_EQ(filterAgents(agents, std::nullopt), agents);
+    EXPECT_TRUE(filterAgents(agents, QSet<QString>()).isEmpty());
+    EXPECT_EQ(rowIds(filterAgents(agents, QSet<QString> {QStringLiteral("cursor")})),
+              QStringList {QStringLiteral("row-cursor-mcp")});
+}
+
+TEST(DerivedKinds, ReadTheTrimmedLowerCasedKind)
+{
+    const DiscussionAgent padded = agent(QStringLiteral("a"), QStringLiteral(" Claude\n"));
+    EXPECT_EQ(padded.cliKind(), QStringLiteral("claude"));
+    const DiscussionAgent none = agent(QStringLiteral("a"), std::nullopt);
+    EXPECT_EQ(none.cliKind(), std::nullopt);
+
+    struct Registry final : ProviderRegistry
+    {
+        std::optional<ProviderDescriptor> find(const QString &id) const override
+        {
+            if (id == QStringLiteral("openai"))
+                return ProviderDescriptor {id, QStringLiteral("OpenAI"), ProviderKind::Cloud};
+            if (id == QStringLiteral("mlx"))
+                return ProviderDescriptor {id, QStringLiteral("MLX"), ProviderKind::Embedded};
+            return std::nullopt;
+        }
+    } registry;
+    const DiscussionAgent cloud = agent(QStringLiteral("gpt"), QStringLiteral(" OpenAI "));
+    EXPECT_EQ(cloud.cloudProviderKind(registry), QStringLiteral("openai"));
+    EXPECT_EQ(cloud.embeddedProviderKind(registry), std::nullopt);
+    EXPECT_EQ(agent(QStringLiteral("m"), QStringLiteral("MLX")).embeddedProviderKind(registry),
+              QStringLiteral("mlx"));
+    EXPECT_EQ(none.cloudProviderKind(registry), std::nullopt);
+}
 
 } // namespace
 

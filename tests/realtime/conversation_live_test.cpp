@@ -5,6 +5,7 @@
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/permission_asks.h"
+#include "discussion/timeline_snapshot.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
@@ -161,17 +162,24 @@ TEST_F(LiveConversation, APermissionAskIsDecidedAndThePollBringsTheDecision)
         = [&delivered](const QString &decided) { delivered << decided; };
     auto room = model(DiscussionMode::object("room"));
     ASSERT_TRUE(runTask(room->load()));
-    ASSERT_EQ(room->events().size(), 1);
-    const auto ask = ParsedPermissionRequest::fromEvent(room->events().first());
-    ASSERT_TRUE(ask);
-    EXPECT_EQ(ask->permId, id);
-    EXPECT_EQ(ask->options, QStringList({"approve", "allow_always", "deny"}));
+    const auto snapshot = [&] {
+        return DiscussionTimelineSnapshot::build(room->events(), room->agents(), {}, {},
+                                                 room->currentUserId(), {}, room->knownAgentNames(),
+                                                 serverClock.now());
+    };
+    ASSERT_EQ(snapshot().parsedRequests.size(), 1);
+    const ParsedPermissionRequest ask = snapshot().parsedRequests.value(0);
+    EXPECT_EQ(ask.permId, id);
+    EXPECT_EQ(ask.detail, "rm -rf build");
+    EXPECT_EQ(ask.options, QStringList({"approve", "allow_always", "deny"}));
+    EXPECT_FALSE(ask.isExpired(std::nullopt, serverClock.now()));
 
     EXPECT_EQ(runTask(room->decidePermissionWithOutcome(id, "approve", QString("fine")))->outcome,
               PermissionDecisionOutcome::Recorded);
     EXPECT_EQ(delivered, QStringList({id}));
     ASSERT_TRUE(waitUntil([&] { return room->events().size() == 2; })) << "the decision's wake";
-    const auto decisions = PermissionDecision::byRequestID(room->events());
+    const auto decisions = snapshot().permissionDecisions;
+    EXPECT_EQ(snapshot().drawnRows, 1) << "the decision row is not drawn";
     EXPECT_EQ(decisions.value(id),
               (PermissionDecision {"approve", "decided", QString("fine"),
                                    LocalCloudServer::developmentUser.id}));
