@@ -4,6 +4,7 @@
 #include "discussion/first_message_milestone.h"
 #include "discussion/timeline_snapshot.h"
 #include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -97,51 +98,15 @@ void BM_TimelineBuild(benchmark::State &state)
 BENCHMARK(BM_TimelineBuild)->Arg(250)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Serves a newest page of 250 events and, to every poll, the 50 events after the cursor.
-class PagingService final : public DiscussionServicing
+class PagingService final : public DiscussionServiceDouble
 {
 public:
-    QCoro::Task<APIResult<QList<DiscussionAgent>>> listAgents(QString) override
-    {
-        co_return roster();
-    }
-    QCoro::Task<APIResult<WorkspaceDTO>> fetchWorkspace(QString) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<WorkspaceDTO>> setWorkspaceCoordinator(QString,
-                                                                 std::optional<QString>) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<QByteArray>> artifactContent(QString, QString) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<QList<PermissionRequest>>>
-    listPermissionRequests(QString, std::optional<QString>) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<PermissionDecisionResult> decidePermission(QString, QString, QString,
-                                                           std::optional<QString>) override
-    {
-        co_return PermissionDecisionResult {};
-    }
     QCoro::Task<APIResult<EventListResult>> fetchEvents(QString, DiscussionMode,
                                                         EventPagePosition position) override
     {
         if (position.kind == EventPagePosition::Kind::Latest)
             co_return EventListResult {transcript(1, 250), 250, 1, true};
         co_return EventListResult {transcript(position.seq + 1, 50), position.seq + 50, {}, {}};
-    }
-    QCoro::Task<APIResult<CoordinationEvent>> postEvent(QString, QJsonObject) override
-    {
-        co_return APIError::offline();
-    }
-    QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString, QByteArray, QString,
-                                                         QString) override
-    {
-        co_return APIError::offline();
     }
 };
 

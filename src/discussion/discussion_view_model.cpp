@@ -336,12 +336,18 @@ SenderDirectory DiscussionViewModel::senderDirectory() const
     return directory;
 }
 
+template<typename Value>
+void DiscussionViewModel::assign(Value &field, Value value, void (DiscussionViewModel::*changed)())
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    Q_EMIT(this->*changed)();
+}
+
 void DiscussionViewModel::setPhase(Phase phase)
 {
-    if (m_phase == phase)
-        return;
-    m_phase = std::move(phase);
-    Q_EMIT phaseChanged();
+    assign(m_phase, std::move(phase), &DiscussionViewModel::phaseChanged);
 }
 
 void DiscussionViewModel::setEvents(QList<CoordinationEvent> events)
@@ -353,40 +359,25 @@ void DiscussionViewModel::setEvents(QList<CoordinationEvent> events)
 
 void DiscussionViewModel::setSending(bool sending)
 {
-    if (m_sending == sending)
-        return;
-    m_sending = sending;
-    Q_EMIT sendingChanged();
+    assign(m_sending, sending, &DiscussionViewModel::sendingChanged);
 }
 
 void DiscussionViewModel::setHasOlder(bool hasOlder)
 {
-    if (m_hasOlder == hasOlder)
-        return;
-    m_hasOlder = hasOlder;
-    Q_EMIT hasOlderChanged();
+    assign(m_hasOlder, hasOlder, &DiscussionViewModel::hasOlderChanged);
 }
 
 void DiscussionViewModel::setLoadingOlder(bool loading)
 {
-    if (m_loadingOlder == loading)
-        return;
-    m_loadingOlder = loading;
-    Q_EMIT loadingOlderChanged();
+    assign(m_loadingOlder, loading, &DiscussionViewModel::loadingOlderChanged);
 }
 
 void DiscussionViewModel::setSwitchingScope(bool switching)
 {
-    if (m_switchingScope == switching)
-        return;
-    m_switchingScope = switching;
-    Q_EMIT switchingScopeChanged();
+    assign(m_switchingScope, switching, &DiscussionViewModel::switchingScopeChanged);
 }
 
 void DiscussionViewModel::setHasNewer(bool hasNewer)
 {
-    if (m_hasNewer == hasNewer)
-        return;
-    m_hasNewer = hasNewer;
-    Q_EMIT hasNewerChanged();
+    assign(m_hasNewer, hasNewer, &DiscussionViewModel::hasNewerChanged);
 }

@@ -147,6 +147,9 @@ private:
     SenderDirectory senderDirectory() const;
     void deriveRosterCoordinator();
 
+    // Stores a changed value and says so.
+    template<typename Value>
+    void assign(Value &field, Value value, void (DiscussionViewModel::*changed)());
     void setPhase(Phase phase);
     void setEvents(QList<TallowinKit::CoordinationEvent> events);
     void setSending(bool sending);
