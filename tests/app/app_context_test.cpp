@@ -55,18 +55,32 @@ WorkspaceDTO workspaceRecord(const QString &id)
 TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
 {
     const auto context = AppContext::makeDefault(offlineEnvironment());
-    EXPECT_EQ(
-        context->builtServices(),
-        QStringList({QStringLiteral("SystemClock"), QStringLiteral("UserDefaults"),
-                     QStringLiteral("StableDeviceID"), QStringLiteral("ShellNotificationHub"),
-                     QStringLiteral("RoomOpenQuestions"), QStringLiteral("DevAuthProvider"),
-                     QStringLiteral("KeychainTokenStore"), QStringLiteral("SessionController"),
-                     QStringLiteral("URLSessionAPIClient"), QStringLiteral("WorkspaceSession"),
-                     QStringLiteral("OnboardingLiveInstallerEngine"),
-                     QStringLiteral("CredentialBroker"), QStringLiteral("TerminalAttentionCenter"),
-                     QStringLiteral("AppPreferences"), QStringLiteral("TerminalRegistry"),
-                     QStringLiteral("LaunchEnvironment"), QStringLiteral("WorkspaceRealtime"),
-                     QStringLiteral("ConnectionRecoveryController")}));
+    EXPECT_EQ(context->builtServices(),
+              QStringList({QStringLiteral("SystemClock"),
+                           QStringLiteral("UserDefaults"),
+                           QStringLiteral("StableDeviceID"),
+                           QStringLiteral("ShellNotificationHub"),
+                           QStringLiteral("RoomOpenQuestions"),
+                           QStringLiteral("DevAuthProvider"),
+                           QStringLiteral("KeychainTokenStore"),
+                           QStringLiteral("SessionController"),
+                           QStringLiteral("URLSessionAPIClient"),
+                           QStringLiteral("WorkspaceSession"),
+                           QStringLiteral("OnboardingLiveInstallerEngine"),
+                           QStringLiteral("CredentialBroker"),
+                           QStringLiteral("TerminalAttentionCenter"),
+                           QStringLiteral("AppPreferences"),
+                           QStringLiteral("TerminalRegistry"),
+                           QStringLiteral("LaunchEnvironment"),
+                           QStringLiteral("WorkspaceRealtime"),
+                           QStringLiteral("ConnectionRecoveryController"),
+                           QStringLiteral("DiscussionService"),
+                           QStringLiteral("DiscussionThreadService"),
+                           QStringLiteral("DirectMessageService"),
+                           QStringLiteral("DiscussionTranscriptCache"),
+                           QStringLiteral("FirstMessageMilestone"),
+                           QStringLiteral("DirectMessageOpener"),
+                           QStringLiteral("TranscriptWarmUp")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());
