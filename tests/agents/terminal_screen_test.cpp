@@ -483,6 +483,52 @@ TEST(ScreenResizeTest, ScrollingRegionIsDroppedWhenTheScreenShrinks)
     EXPECT_EQ(surface.visibleRows(), (QStringList {"a", "b", "c", "d"}));
 }
 
+std::string describeRuns(const std::vector<TerminalRun> &runs)
+{
+    std::string out;
+    for (const TerminalRun &run : runs) {
+        out += std::to_string(run.column) + ":" + run.look.text.toStdString() + "/"
+            + std::to_string(run.look.width);
+        if (run.look.bold)
+            out += " bold";
+        if (!run.look.defaultBackground)
+            out += " bg=" + run.look.background.name().toStdString();
+        out += "; ";
+    }
+    return out;
+}
+
+// Runs split where the look changes, keep ASCII together and every other character alone,
+// and leave out blanks on the default background.
+TEST(ScreenRunsTest, RowsDrawAsRunsOfEqualLook)
+{
+    TerminalSurface surface(3, 20);
+    surface.feed("ab\x1b[1mcd\x1b[0m  \x1b[41m  \x1b[0m\xe4\xbd\xa0x \xe2\x9d\xaf ok\r\n");
+    EXPECT_EQ(
+        describeRuns(surface.rowRuns(0)),
+        "0:ab/2; 2:cd/2 bold; 6:  /2 bg=#e00000; 8:\xe4\xbd\xa0/2; 10:x/1; 12:\xe2\x9d\xaf/1; "
+        "14:ok/2; ");
+    EXPECT_TRUE(surface.rowRuns(1).empty());
+    surface.feed("\r\n\r\n");
+    ASSERT_EQ(surface.scrollbackLines(), 1);
+    EXPECT_EQ(
+        describeRuns(surface.rowRuns(-1)),
+        "0:ab/2; 2:cd/2 bold; 6:  /2 bg=#e00000; 8:\xe4\xbd\xa0/2; 10:x/1; 12:\xe2\x9d\xaf/1; "
+        "14:ok/2; ");
+    EXPECT_TRUE(surface.rowRuns(-2).empty());
+}
+
+TEST(ScreenRunsTest, RowVersionsMoveOnlyForChangedRows)
+{
+    TerminalSurface surface(4, 20);
+    surface.feed("one\r\ntwo\r\nthree");
+    const quint64 first = surface.rowVersion(0);
+    const quint64 second = surface.rowVersion(1);
+    surface.feed("\x1b[2;1HTWO");
+    EXPECT_EQ(surface.rowVersion(0), first);
+    EXPECT_NE(surface.rowVersion(1), second);
+}
+
 TEST(ScreenScrollbackTest, KeepsLinesUpToItsLimit)
 {
     TerminalSurface surface(4, 30);

@@ -380,14 +380,17 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
             return texts[static_cast<size_t>(c)];
         return m_screen->textOf(cells[static_cast<size_t>(c)].code);
     };
-    auto blankOnDefault = [&](const ScreenCell &cell) {
-        return cell.code == ScreenCell::blank && isDefaultBackground(cell.pen.background)
-            && !(cell.pen.has(ScreenPen::Reverse) != reverseVideo);
+    // Blanks and spaces that leave no mark: default background, no reverse, no lines.
+    auto unmarked = [&](const ScreenCell &cell) {
+        return (cell.code == ScreenCell::blank || cell.code == U' ')
+            && isDefaultBackground(cell.pen.background)
+            && cell.pen.has(ScreenPen::Reverse) == reverseVideo && cell.pen.underline() == 0
+            && !cell.pen.has(ScreenPen::Strike);
     };
     int c = 0;
     while (c < count) {
         const ScreenCell &first = cells[static_cast<size_t>(c)];
-        if (first.code == ScreenCell::continuation || blankOnDefault(first)) {
+        if (first.code == ScreenCell::continuation || unmarked(first)) {
             ++c;
             continue;
         }
@@ -403,13 +406,9 @@ std::vector<TerminalRun> TerminalSurface::rowRuns(int row) const
                 text += code == ScreenCell::blank ? QLatin1Char(' ') : QChar(char16_t(code));
                 ++end;
             }
-            // Blanks at the end of a run draw nothing unless they carry a background.
-            if (isDefaultBackground(first.pen.background) && run.look.reverse == false) {
-                while (end > c + 1
-                       && cells[static_cast<size_t>(end - 1)].code == ScreenCell::blank) {
-                    --end;
-                    text.chop(1);
-                }
+            while (end > c + 1 && unmarked(cells[static_cast<size_t>(end - 1)])) {
+                --end;
+                text.chop(1);
             }
             run.look.text = text;
             run.look.width = end - c;

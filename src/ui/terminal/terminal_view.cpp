@@ -6,7 +6,10 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 namespace {
 
@@ -60,15 +63,15 @@ std::optional<TerminalSurface::Key> mapKey(int key)
 
 TerminalView::TerminalView(QWidget *parent)
     : QWidget(parent)
-    , m_font(TerminalSession::terminalFont())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setTerminalFont(TerminalSession::terminalFont());
     m_repaintTimer.setSingleShot(true);
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
         m_firstPendingChange.invalidate();
-        update();
+        updateDamagedRows();
     });
     resize(TerminalSession::initialFrame);
 }
@@ -77,6 +80,27 @@ TerminalView::~TerminalView()
 {
     if (m_session)
         m_session->removeView(this);
+}
+
+void TerminalView::setTerminalFont(const QFont &font)
+{
+    m_font = font;
+    m_bold = font;
+    m_bold.setBold(true);
+    m_italic = font;
+    m_italic.setItalic(true);
+    m_boldItalic = m_bold;
+    m_boldItalic.setItalic(true);
+    const QFontMetricsF metrics(m_font);
+    m_cell = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing());
+    m_ascent = metrics.ascent();
+    // A run is one text call only where every face keeps the cell's advance.
+    m_facesKeepAdvance = true;
+    for (const QFont *face : {&m_bold, &m_italic, &m_boldItalic}) {
+        if (QFontMetricsF(*face).horizontalAdvance(QLatin1Char('M')) != m_cell.width())
+            m_facesKeepAdvance = false;
+    }
+    m_paintedVersions.clear();
 }
 
 void TerminalView::setSession(TerminalSession *session)
@@ -89,6 +113,7 @@ void TerminalView::setSession(TerminalSession *session)
     }
     m_session = session;
     m_scrollOffset = 0;
+    m_paintedVersions.clear();
     if (session) {
         session->addView(this);
         connect(session, &TerminalSession::screenChanged, this, &TerminalView::screenChanged);
@@ -99,8 +124,7 @@ void TerminalView::setSession(TerminalSession *session)
 
 QSizeF TerminalView::cellSize() const
 {
-    const QFontMetricsF metrics(m_font);
-    return QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing());
+    return m_cell;
 }
 
 void TerminalView::screenChanged()
@@ -110,6 +134,56 @@ void TerminalView::screenChanged()
     const std::chrono::milliseconds waited(m_firstPendingChange.elapsed());
     m_repaintTimer.start(std::max(std::chrono::milliseconds(0),
                                   std::min(repaintDebounce, repaintLatencyCap - waited)));
+}
+
+QRect TerminalView::rowRect(int row) const
+{
+    const int top = static_cast<int>(std::floor(row * m_cell.height()));
+    const int bottom = static_cast<int>(std::ceil((row + 1) * m_cell.height()));
+    return QRect(0, top, width(), bottom - top);
+}
+
+TerminalView::CursorLook TerminalView::cursorLook() const
+{
+    const TerminalSurface &surface = m_session->surface();
+    return {surface.cursorRow(), surface.cursorColumn(),
+            m_scrollOffset == 0 && surface.cursorVisible(), static_cast<int>(surface.cursorShape()),
+            hasFocus()};
+}
+
+void TerminalView::updateDamagedRows()
+{
+    if (!m_session)
+        return;
+    const TerminalSurface &surface = m_session->surface();
+    if (m_scrollOffset != 0 || static_cast<int>(m_paintedVersions.size()) != surface.rows()) {
+        update();
+        return;
+    }
+    QRegion damage;
+    for (int row = 0; row < surface.rows(); ++row) {
+        if (surface.rowVersion(row) != m_paintedVersions[static_cast<size_t>(row)])
+            damage += rowRect(row);
+    }
+    const CursorLook cursor = cursorLook();
+    if (!(cursor == m_paintedCursor)) {
+        damage += rowRect(m_paintedCursor.row);
+        damage += rowRect(cursor.row);
+    }
+    if (!damage.isEmpty())
+        update(damage);
+}
+
+void TerminalView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    updateDamagedRows();
+}
+
+void TerminalView::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    updateDamagedRows();
 }
 
 void TerminalView::pushSize()
@@ -124,63 +198,90 @@ void TerminalView::resizeEvent(QResizeEvent *event)
     pushSize();
 }
 
-void TerminalView::paintEvent(QPaintEvent *)
+const QFont &TerminalView::faceFor(const TerminalCell &look) const
+{
+    if (look.bold)
+        return look.italic ? m_boldItalic : m_bold;
+    return look.italic ? m_italic : m_font;
+}
+
+void TerminalView::paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const
+{
+    const qreal top = y * m_cell.height();
+    for (const TerminalRun &run : runs) {
+        const TerminalCell &look = run.look;
+        QColor fg = look.defaultForeground ? defaultForeground : look.foreground;
+        QColor bg = look.defaultBackground ? defaultBackground : look.background;
+        if (look.reverse)
+            std::swap(fg, bg);
+        const QRectF box(run.column * m_cell.width(), top, m_cell.width() * look.width,
+                         m_cell.height());
+        if (bg != defaultBackground)
+            painter.fillRect(box, bg);
+        const bool blank = std::all_of(look.text.cbegin(), look.text.cend(),
+                                       [](QChar c) { return c == QLatin1Char(' '); });
+        if (!blank) {
+            painter.setFont(faceFor(look));
+            painter.setPen(fg);
+            if (m_facesKeepAdvance || look.text.size() == 1) {
+                painter.drawText(QPointF(box.left(), top + m_ascent), look.text);
+            } else {
+                for (qsizetype i = 0; i < look.text.size(); ++i)
+                    painter.drawText(QPointF(box.left() + i * m_cell.width(), top + m_ascent),
+                                     QString(look.text.at(i)));
+            }
+        }
+        if (look.underline || look.strike) {
+            painter.setPen(fg);
+            const qreal lineY = look.underline ? top + m_ascent + 1 : top + m_cell.height() / 2;
+            painter.drawLine(QPointF(box.left(), lineY), QPointF(box.right(), lineY));
+        }
+    }
+}
+
+void TerminalView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), defaultBackground);
+    const QRegion region = event->region();
+    painter.fillRect(event->rect(), defaultBackground);
     if (!m_session)
         return;
     const TerminalSurface &surface = m_session->surface();
-    const QSizeF cell = cellSize();
-    const QFontMetricsF metrics(m_font);
-    QFont bold = m_font;
-    bold.setBold(true);
-    QFont italic = m_font;
-    italic.setItalic(true);
-
     const int rows = surface.rows();
     const int offset = std::min(m_scrollOffset, surface.scrollbackLines());
+    if (static_cast<int>(m_paintedVersions.size()) != rows)
+        m_paintedVersions.assign(static_cast<size_t>(rows), ~quint64(0));
     for (int y = 0; y < rows; ++y) {
-        const int sourceRow = y - offset; // negative: a scrollback line
-        TerminalLine scrolled;
-        if (sourceRow < 0)
-            scrolled = surface.scrollbackLine(surface.scrollbackLines() + sourceRow);
-        const int columns = sourceRow < 0 ? static_cast<int>(scrolled.size()) : surface.columns();
-        for (int x = 0; x < columns; ++x) {
-            const TerminalCell c = sourceRow < 0 ? scrolled.at(x) : surface.cell(sourceRow, x);
-            QColor fg = c.defaultForeground ? defaultForeground : c.foreground;
-            QColor bg = c.defaultBackground ? defaultBackground : c.background;
-            if (c.reverse)
-                std::swap(fg, bg);
-            const QRectF box(x * cell.width(), y * cell.height(),
-                             cell.width() * std::max(1, c.width), cell.height());
-            if (bg != defaultBackground)
-                painter.fillRect(box, bg);
-            if (!c.text.isEmpty() && c.text != QLatin1String(" ")) {
-                painter.setFont(c.bold ? bold : (c.italic ? italic : m_font));
-                painter.setPen(fg);
-                painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), c.text);
-            }
-            if (c.underline || c.strike) {
-                painter.setPen(fg);
-                const qreal lineY = c.underline ? box.top() + metrics.ascent() + 1
-                                                : box.top() + cell.height() / 2;
-                painter.drawLine(QPointF(box.left(), lineY), QPointF(box.right(), lineY));
-            }
-            if (c.width > 1)
-                ++x;
-        }
+        if (!region.intersects(rowRect(y)))
+            continue;
+        // Rows above the screen come from the scrollback when the view is scrolled back.
+        const int sourceRow = y - offset;
+        paintRow(painter, y, surface.rowRuns(sourceRow));
+        if (offset == 0)
+            m_paintedVersions[static_cast<size_t>(y)] = surface.rowVersion(y);
     }
-    if (offset == 0 && surface.cursorVisible()) {
-        const QRectF cursor(surface.cursorColumn() * cell.width(),
-                            surface.cursorRow() * cell.height(), cell.width(), cell.height());
-        if (hasFocus())
-            painter.fillRect(
-                cursor, QColor(cursorColour.red(), cursorColour.green(), cursorColour.blue(), 160));
-        else {
-            painter.setPen(cursorColour);
-            painter.drawRect(cursor.adjusted(0, 0, -1, -1));
-        }
+    const CursorLook cursor = cursorLook();
+    m_paintedCursor = cursor;
+    if (!cursor.visible || !region.intersects(rowRect(cursor.row)))
+        return;
+    const QRectF box(cursor.column * m_cell.width(), cursor.row * m_cell.height(), m_cell.width(),
+                     m_cell.height());
+    switch (static_cast<TerminalSurface::CursorShape>(cursor.shape)) {
+    case TerminalSurface::CursorShape::Underline:
+        painter.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2), cursorColour);
+        return;
+    case TerminalSurface::CursorShape::Bar:
+        painter.fillRect(QRectF(box.left(), box.top(), 2, box.height()), cursorColour);
+        return;
+    case TerminalSurface::CursorShape::Block:
+        break;
+    }
+    if (cursor.focused) {
+        painter.fillRect(
+            box, QColor(cursorColour.red(), cursorColour.green(), cursorColour.blue(), 160));
+    } else {
+        painter.setPen(cursorColour);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
     }
 }
 

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 #include <chrono>
+#include <vector>
 
 #include "agents/terminal/terminal_session.h"
+
+class QPainter;
 
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
 // own: the session outlives it, and another view may show the same session.
@@ -34,6 +37,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -41,12 +46,40 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Where the cursor was drawn, and how.
+    struct CursorLook
+    {
+        int row = 0;
+        int column = 0;
+        bool visible = false;
+        int shape = 0;
+        bool focused = false;
+        bool operator==(const CursorLook &) const = default;
+    };
+
     void screenChanged();
+    // Asks for a repaint of the rows whose contents changed since they were painted (and of
+    // the cursor's old and new rows when it moved or changed); everything once scrolled back.
+    void updateDamagedRows();
     void pushSize();
+    void setTerminalFont(const QFont &font);
     QSizeF cellSize() const;
+    QRect rowRect(int row) const;
+    CursorLook cursorLook() const;
+    const QFont &faceFor(const TerminalCell &look) const;
+    void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
 
     QPointer<TerminalSession> m_session;
     QFont m_font;
+    QFont m_bold;
+    QFont m_italic;
+    QFont m_boldItalic;
+    QSizeF m_cell;
+    qreal m_ascent = 0;
+    bool m_facesKeepAdvance = true;
+    // The version of each screen row as last painted, and the cursor as last drawn.
+    std::vector<quint64> m_paintedVersions;
+    CursorLook m_paintedCursor;
     QTimer m_repaintTimer;
     QElapsedTimer m_firstPendingChange;
     int m_scrollOffset = 0;

@@ -1,0 +1,73 @@
+// One frame of a pane's view: a full redraw of a 200x50 coloured screen, and the frame after one
+// row changed (a spinner's status line), painted offscreen.
+
+#include "agents/terminal/terminal_session.h"
+#include "terminal_streams.h"
+#include "ui/terminal/terminal_view.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr QSize grid {200, 50};
+
+struct ShownPane
+{
+    TerminalSession session {grid};
+    TerminalView view;
+    QRect rowRect;
+
+    ShownPane()
+    {
+        // A full screen of coloured text: the tail of a coloured listing.
+        session.surface().feed(TerminalStreams::colouredListing(64 * 1024));
+        session.surface().feed(TerminalStreams::colouredLog(8 * 1024));
+        const QFontMetricsF metrics(TerminalSession::terminalFont());
+        const QSizeF cell(metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing());
+        view.resize(static_cast<int>(cell.width() * grid.width()) + 2,
+                    static_cast<int>(cell.height() * grid.height()) + 2);
+        view.setSession(&session);
+        view.show();
+        QApplication::processEvents();
+        const int row = grid.height() - 2;
+        rowRect = QRect(0, static_cast<int>(row * cell.height()), view.width(),
+                        static_cast<int>(cell.height()) + 1);
+    }
+};
+
+void BM_ViewFullRedraw(benchmark::State &state)
+{
+    ShownPane pane;
+    for (auto _ : state)
+        pane.view.repaint();
+}
+BENCHMARK(BM_ViewFullRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_ViewFrameWithOneChangedRow(benchmark::State &state)
+{
+    ShownPane pane;
+    static const char *const spinner[] = {"\xe2\xa0\x8b", "\xe2\xa0\x99", "\xe2\xa0\xb9"};
+    int frame = 0;
+    for (auto _ : state) {
+        pane.session.surface().feed(QByteArray("\x1b[49;2H") + spinner[frame % 3] + " Working ("
+                                    + QByteArray::number(frame) + "s)\x1b[K");
+        ++frame;
+        pane.view.repaint(pane.rowRect);
+    }
+}
+BENCHMARK(BM_ViewFrameWithOneChangedRow)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
