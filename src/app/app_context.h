@@ -7,7 +7,7 @@
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_id.h"
-#include "room_open_questions.h"
+#include "coordination/room_open_questions.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 

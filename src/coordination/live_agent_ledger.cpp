@@ -1,8 +1,13 @@
 #include "live_agent_ledger.h"
 
 #include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace LiveAgentLedger {
 
@@ -18,6 +23,32 @@ QString fileName(const QString &workspaceId)
 {
     return QString(workspaceId).replace(QLatin1Char('/'), QLatin1Char('_'))
         + QStringLiteral(".json");
+}
+
+QString filePath(const QString &workspaceId)
+{
+    return QDir(directory()).filePath(fileName(workspaceId));
+}
+
+void save(const QString &workspaceId, const QSet<QString> &agentIds, const QDateTime &now)
+{
+    const QString path = filePath(workspaceId);
+    if (agentIds.isEmpty()) {
+        remove(path);
+        return;
+    }
+    QStringList sorted = agentIds.values();
+    sorted.sort();
+    const QJsonObject ledger {{QStringLiteral("schemaVersion"), schemaVersion},
+                              {QStringLiteral("agentIds"), QJsonArray::fromStringList(sorted)},
+                              {QStringLiteral("updatedAt"), now.toUTC().toString(Qt::ISODate)}};
+    SnapshotFile::writeBytes(path, QJsonDocument(ledger).toJson(QJsonDocument::Compact),
+                             SnapshotFile::Privacy::OwnerOnly);
+}
+
+void remove(const QString &path)
+{
+    QFile::remove(path);
 }
 
 void clearAll()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 
 // The live-agents ledger: one JSON file per workspace in "<support>/live-agents", listing the
-// agents live on this computer ({"schemaVersion": 1, "agentIds": [...], "updatedAt": ...}).
+// agents live on this computer ({"schemaVersion": 1, "agentIds": [...], "updatedAt": ...}). It
+// exists only while some agent is live; the quit sequence and the next bootstrap turn it into
+// an interrupted-work snapshot.
 namespace LiveAgentLedger {
 
 inline constexpr int schemaVersion = 1;
@@ -12,6 +16,12 @@ inline constexpr int schemaVersion = 1;
 QString directory();
 // The ledger file of a workspace ("/" in the id becomes "_").
 QString fileName(const QString &workspaceId);
+QString filePath(const QString &workspaceId);
+// Writes the ids sorted, owner-only and atomically, with `now` in UTC without fractional
+// seconds; an empty set deletes the file instead. Failures are ignored.
+void save(const QString &workspaceId, const QSet<QString> &agentIds, const QDateTime &now);
+// Deletes one file; failures are ignored.
+void remove(const QString &path);
 // Deletes every ".json" file in the folder; failures are ignored.
 void clearAll();
 

@@ -1,5 +1,5 @@
 // The open-question store that sits between the discussion screen and the coordinator's text.
-#include "app/room_open_questions.h"
+#include "coordination/room_open_questions.h"
 
 #include <gtest/gtest.h>
 
