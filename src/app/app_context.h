@@ -3,11 +3,11 @@
 #include "api/api_envelope.h"
 #include "api/credentials/keyring.h"
 #include "app_shell_hooks.h"
+#include "coordination/room_open_questions.h"
 #include "foundation/application_info.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_id.h"
-#include "coordination/room_open_questions.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 
