@@ -3,6 +3,7 @@
 #include "teams/agent_recipe.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -58,6 +59,10 @@ public:
     }
     // Room id -> id of the team bound to it.
     virtual QHash<QString, QString> teamByRoom() const { return {}; }
+    // The personas holding a seat now.
+    virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
+    // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
+    virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
 };
 
 // The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the

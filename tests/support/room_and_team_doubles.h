@@ -85,6 +85,17 @@ struct FakeRecipeStore : RecipeStore
                                          : std::nullopt;
     }
     QHash<QString, QString> teamByRoom() const override { return teams; }
+
+    QList<AgentRecipe> seated; // the personas holding a seat
+    QList<AgentRecipe> saved; // every persona saved, in order
+    QList<AgentRecipe> seatedPersonas() const override { return seated; }
+    void saveCustom(const AgentRecipe &recipe) override
+    {
+        saved.append(recipe);
+        for (AgentRecipe &persona : seated)
+            if (persona.id == recipe.id)
+                persona = recipe;
+    }
 };
 
 struct FakeRoomOverrides : RoomCoordinatorOverrideRegistry

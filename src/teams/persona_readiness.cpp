@@ -1,0 +1,121 @@
+#include "teams/persona_readiness.h"
+
+#include "agents/adapters/cli_invoke.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+QString cliKindForModel(const QString &modelId)
+{
+    const QString id = modelId.toLower();
+    if (id.startsWith(QLatin1String("claude")))
+        return QStringLiteral("claude");
+    if (id.startsWith(QLatin1String("gemini")))
+        return QStringLiteral("antigravity");
+    if (id.startsWith(QLatin1String("gpt")) || id.startsWith(QLatin1String("o1"))
+        || id.startsWith(QLatin1String("o3")) || id.startsWith(QLatin1String("codex")))
+        return QStringLiteral("codex");
+    return QStringLiteral("claude");
+}
+
+namespace {
+
+// The tool kinds the CLI command table knows, in ascending order.
+QStringList knownToolKinds()
+{
+    QStringList kinds = cliExecutableNames().keys();
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+}
+
+const QStringList &codingTools()
+{
+    static const QStringList tools {QStringLiteral("claude"), QStringLiteral("codex"),
+                                    QStringLiteral("cursor"), QStringLiteral("antigravity")};
+    return tools;
+}
+
+bool isUsable(CLIReadiness readiness)
+{
+    return readiness == CLIReadiness::Ready || readiness == CLIReadiness::UnknownAuth;
+}
+
+} // namespace
+
+namespace PersonaReadiness {
+
+QString toolKind(const AgentRecipe &persona)
+{
+    return persona.kind ? *persona.kind : cliKindForModel(persona.model.prefers);
+}
+
+PersonaAvailability toolAvailability(const QString &kind, const CLIReadinessMap &readiness)
+{
+    using Case = PersonaAvailability::Case;
+    if (!cliExecutableNames().contains(kind) || !readiness.contains(kind))
+        return {};
+    switch (readiness.value(kind)) {
+    case CLIReadiness::SignedOut:
+        return {Case::NeedsSignIn, kind, {}};
+    case CLIReadiness::Missing:
+    case CLIReadiness::CannotRun:
+        return {Case::NeedsInstall, kind, {}};
+    case CLIReadiness::Ready:
+    case CLIReadiness::UnknownAuth:
+        break;
+    }
+    return {Case::Ready, {}, {}};
+}
+
+PersonaAvailability availability(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                                 const CLIModelMap &liveModels)
+{
+    const QString kind = toolKind(persona);
+    const PersonaAvailability tool = toolAvailability(kind, readiness);
+    if (tool.kase != PersonaAvailability::Case::Ready)
+        return tool;
+    const QStringList models = liveModels.value(kind);
+    if (models.isEmpty() || models.contains(persona.model.prefers)
+        || (persona.model.degradesTo && models.contains(*persona.model.degradesTo)))
+        return tool;
+    return {PersonaAvailability::Case::ModelUnavailable, kind, persona.model.prefers};
+}
+
+QStringList recastOptions(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                          bool codingToolsOnly)
+{
+    const QString own = toolKind(persona);
+    QStringList options;
+    for (const QString &kind : knownToolKinds()) {
+        if (kind == own || (codingToolsOnly && !codingTools().contains(kind)))
+            continue;
+        const auto entry = readiness.constFind(kind);
+        if (entry != readiness.constEnd() && isUsable(*entry))
+            options.append(kind);
+    }
+    return options;
+}
+
+QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
+                        const CLIModelMap &liveModels)
+{
+    QMap<QString, Blocker> groups;
+    for (const AgentRecipe &persona : personas) {
+        const PersonaAvailability found = availability(persona, readiness, liveModels);
+        if (!found.isBlocked())
+            continue;
+        const QString kind = toolKind(persona);
+        auto group = groups.find(kind);
+        if (group == groups.end())
+            group = groups.insert(kind, Blocker {kind, found, 0});
+        ++group->count;
+    }
+    QList<Blocker> out;
+    for (const QString &kind : knownToolKinds())
+        if (groups.contains(kind))
+            out.append(groups.value(kind));
+    return out;
+}
+
+} // namespace PersonaReadiness

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "agents/adapters/cli_readiness_store.h"
+#include "teams/agent_recipe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
+// o3, codex), by prefix of the lower-cased id; anything else is "claude".
+QString cliKindForModel(const QString &modelId);
+
+// Whether a persona can run on this computer now, and what stops it.
+struct PersonaAvailability
+{
+    enum class Case { NeedsSignIn, NeedsInstall, ModelUnavailable, Ready, Unknown };
+    Case kase = Case::Unknown;
+    QString kind; // the three blocked cases
+    QString model; // ModelUnavailable: the preferred model
+
+    bool isBlocked() const { return kase != Case::Ready && kase != Case::Unknown; }
+    bool operator==(const PersonaAvailability &) const = default;
+};
+
+// Pure readings of personas against the CLI readiness map and the tools' live model lists.
+namespace PersonaReadiness {
+
+// One reason one or more personas cannot run here.
+struct Blocker
+{
+    QString kind;
+    PersonaAvailability availability;
+    int count = 0;
+
+    bool operator==(const Blocker &) const = default;
+};
+
+// The persona's own kind, else the kind of its preferred model.
+QString toolKind(const AgentRecipe &persona);
+PersonaAvailability toolAvailability(const QString &kind, const CLIReadinessMap &readiness);
+PersonaAvailability availability(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                                 const CLIModelMap &liveModels);
+// Other tool kinds (of the coding tools only, when asked) that are usable here, in ascending
+// order.
+QStringList recastOptions(const AgentRecipe &persona, const CLIReadinessMap &readiness,
+                          bool codingToolsOnly);
+// At most one blocker per tool kind, in ascending order of kind.
+QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
+                        const CLIModelMap &liveModels);
+
+} // namespace PersonaReadiness

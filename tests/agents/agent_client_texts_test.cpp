@@ -1,0 +1,117 @@
+#include "agents/adapters/agent_client_texts.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_client_texts_test {
+
+using namespace AgentClientText;
+
+namespace {
+
+struct DateCase
+{
+    const char *name;
+    QString text;
+    std::optional<qint64> msecsSinceEpoch;
+};
+
+class FlexibleDateTest : public testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(FlexibleDateTest, ReadsTimestampsWithOrWithoutFractions)
+{
+    const std::optional<QDateTime> date = parseFlexibleDate(GetParam().text);
+    ASSERT_EQ(date.has_value(), GetParam().msecsSinceEpoch.has_value());
+    if (date)
+        EXPECT_EQ(date->toMSecsSinceEpoch(), *GetParam().msecsSinceEpoch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FlexibleDateTest,
+    testing::Values(DateCase {"Milliseconds", "2026-01-02T03:04:05.678Z", 1767323045678},
+                    DateCase {"NoFraction", "2026-01-02T03:04:05Z", 1767323045000},
+                    DateCase {"Offset", "2026-01-02T05:04:05+02:00", 1767323045000},
+                    DateCase {"DateOnly", "2026-01-02", std::nullopt},
+                    DateCase {"NoZone", "2026-01-02T03:04:05", std::nullopt},
+                    DateCase {"Empty", "", std::nullopt},
+                    DateCase {"Words", "yesterday", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+const QDateTime now(QDate(2026, 6, 15), QTime(12, 0), Qt::UTC);
+
+struct AgeCase
+{
+    const char *name;
+    qint64 ageSeconds;
+    QString text;
+};
+
+class RelativeAgeTest : public testing::TestWithParam<AgeCase>
+{
+};
+
+TEST_P(RelativeAgeTest, SaysHowLongAgo)
+{
+    EXPECT_EQ(relativeAgeText(now.addSecs(-GetParam().ageSeconds), now), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, RelativeAgeTest,
+                         testing::Values(AgeCase {"Future", -3600, "just now"},
+                                         AgeCase {"Now", 0, "just now"},
+                                         AgeCase {"FiftyNine", 59, "just now"},
+                                         AgeCase {"Sixty", 60, "1 minute ago"},
+                                         AgeCase {"OneNineteen", 119, "1 minute ago"},
+                                         AgeCase {"TwoMinutes", 120, "2 minutes ago"},
+                                         AgeCase {"OneHour", 3600, "1 hour ago"},
+                                         AgeCase {"FiveHours", 5 * 3600 + 59, "5 hours ago"},
+                                         AgeCase {"OneDay", 86400, "yesterday"},
+                                         AgeCase {"AlmostTwoDays", 172799, "yesterday"},
+                                         AgeCase {"TwoDays", 172800, "2 days ago"},
+                                         AgeCase {"ThirteenDays", 1209599, "13 days ago"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RelativeAge, WritesOlderDatesInTheLocaleWithTheYearOnlyWhenItDiffers)
+{
+    const QLocale locale;
+    const QDateTime twoWeeks = now.addDays(-14);
+    EXPECT_EQ(relativeAgeText(twoWeeks, now),
+              locale.toString(twoWeeks.toLocalTime().date(), QStringLiteral("MMM d")));
+    const QDateTime lastYear(QDate(2025, 11, 3), QTime(12, 0), Qt::UTC);
+    const QString text = relativeAgeText(lastYear, now);
+    EXPECT_TRUE(text.contains(QStringLiteral("2025"))) << text.toStdString();
+    EXPECT_FALSE(relativeAgeText(twoWeeks, now).contains(QStringLiteral("2026")));
+}
+
+TEST(RelativeAge, FromATimestampFallsBackOrDashes)
+{
+    EXPECT_EQ(relativeAgeText(std::nullopt, "No writes yet", now), "No writes yet");
+    EXPECT_EQ(relativeAgeText(QString(), "No writes yet", now), "No writes yet");
+    EXPECT_EQ(relativeAgeText(QStringLiteral("soon"), "No writes yet", now), "\u2014");
+    EXPECT_EQ(relativeAgeText(QStringLiteral("2026-06-15T11:55:00Z"), "x", now), "5 minutes ago");
+}
+
+TEST(AgoText, PluralisesAllButOne)
+{
+    EXPECT_EQ(agoText(1, "minute"), "1 minute ago");
+    EXPECT_EQ(agoText(5, "hour"), "5 hours ago");
+    EXPECT_EQ(agoText(0, "day"), "0 days ago");
+}
+
+TEST(ClientDisplayName, NamesTheFiveKindsExactly)
+{
+    const QList<std::pair<QString, QString>> table {
+        {"claude", "Claude Code"}, {"codex", "Codex"},
+        {"cursor", "Cursor"},      {"antigravity", "Antigravity"},
+        {"ollama", "Ollama"},      {"Claude", "Claude"},
+        {"gemini", "gemini"},      {"", ""}};
+    for (const auto &[kind, name] : table)
+        EXPECT_EQ(clientDisplayName(kind), name) << kind.toStdString();
+}
+
+} // namespace
+
+} // namespace agent_client_texts_test
