@@ -31,15 +31,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KindCase {"GptMini", "gpt-4o-mini", "codex"},
                     KindCase {"GptOss", "gpt-oss-120b-medium", "codex"},
                     KindCase {"Capitals", "GPT-4O-MINI", "codex"},
-                    KindCase {"ExactlyO1", "o1", "codex"},
-                    KindCase {"O3Prefix", "o3-pro", "codex"},
+                    KindCase {"ExactlyO1", "o1", "codex"}, KindCase {"O3Prefix", "o3-pro", "codex"},
                     KindCase {"O4IsNotCodex", "o4-mini", "claude"},
                     KindCase {"CodexPrefix", "codex-mini", "codex"},
                     KindCase {"GeminiPro", "gemini-3.1-pro-high", "antigravity"},
                     KindCase {"GeminiFlash", "gemini-2.0-flash", "antigravity"},
                     KindCase {"Claude", "claude-haiku-4-5-20251001", "claude"},
-                    KindCase {"Empty", "", "claude"},
-                    KindCase {"Llama", "llama3.2", "claude"},
+                    KindCase {"Empty", "", "claude"}, KindCase {"Llama", "llama3.2", "claude"},
                     KindCase {"LeadingBlankIsNotTrimmed", " gpt-4o-mini", "claude"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -89,22 +87,30 @@ TEST_P(RecastOptionsTest, ListsOtherUsableToolsInAscendingOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Personas, RecastOptionsTest,
-    testing::Values(
-        RecastCase {"EveryToolReady", persona("p", "codex"), allReady, false,
-                    {"antigravity", "claude", "cursor", "ollama"}},
-        RecastCase {"CodingToolsOnly", persona("p", "codex"), allReady, true,
-                    {"antigravity", "claude", "cursor"}},
-        RecastCase {"KindFromTheModel", persona("p", std::nullopt, "gemini-2.0-flash"), allReady,
-                    true, {"claude", "codex", "cursor"}},
-        RecastCase {"OnlyUsableTools",
-                    persona("p", "claude"),
-                    {{"claude", CLIReadiness::SignedOut},
-                     {"codex", CLIReadiness::Missing},
-                     {"cursor", CLIReadiness::CannotRun},
-                     {"antigravity", CLIReadiness::SignedOut}},
-                    true,
-                    {}},
-        RecastCase {"EmptyReadiness", persona("p", "claude"), {}, false, {}}),
+    testing::Values(RecastCase {"EveryToolReady",
+                                persona("p", "codex"),
+                                allReady,
+                                false,
+                                {"antigravity", "claude", "cursor", "ollama"}},
+                    RecastCase {"CodingToolsOnly",
+                                persona("p", "codex"),
+                                allReady,
+                                true,
+                                {"antigravity", "claude", "cursor"}},
+                    RecastCase {"KindFromTheModel",
+                                persona("p", std::nullopt, "gemini-2.0-flash"),
+                                allReady,
+                                true,
+                                {"claude", "codex", "cursor"}},
+                    RecastCase {"OnlyUsableTools",
+                                persona("p", "claude"),
+                                {{"claude", CLIReadiness::SignedOut},
+                                 {"codex", CLIReadiness::Missing},
+                                 {"cursor", CLIReadiness::CannotRun},
+                                 {"antigravity", CLIReadiness::SignedOut}},
+                                true,
+                                {}},
+                    RecastCase {"EmptyReadiness", persona("p", "claude"), {}, false, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PersonaReadiness, AvailabilityFollowsTheToolAndTheLiveModels)
@@ -113,9 +119,8 @@ TEST(PersonaReadiness, AvailabilityFollowsTheToolAndTheLiveModels)
                                      {"codex", CLIReadiness::UnknownAuth},
                                      {"cursor", CLIReadiness::CannotRun}};
     const CLIModelMap live {{"codex", {"gpt-5", "gpt-5-mini"}}, {"claude", {}}};
-    const auto of = [&](const AgentRecipe &p) {
-        return PersonaReadiness::availability(p, readiness, live);
-    };
+    const auto of
+        = [&](const AgentRecipe &p) { return PersonaReadiness::availability(p, readiness, live); };
     EXPECT_EQ(of(persona("a", "claude")), (PersonaAvailability {Case::NeedsSignIn, "claude", {}}));
     EXPECT_EQ(of(persona("a", "cursor")), (PersonaAvailability {Case::NeedsInstall, "cursor", {}}));
     EXPECT_EQ(of(persona("a", "codex", "gpt-5")).kase, Case::Ready);
@@ -130,9 +135,12 @@ TEST(PersonaReadiness, AvailabilityFollowsTheToolAndTheLiveModels)
 TEST(PersonaReadiness, BlockersGroupByToolInAscendingOrderKeepingTheFirstAvailability)
 {
     const QList<AgentRecipe> personas {
-        persona("c1", "codex", "o3"),         persona("a1", "claude"),
-        persona("a2", std::nullopt, "claude-sonnet"), persona("c2", "codex", "o1"),
-        persona("r", "cursor"),               persona("x", "remote"),
+        persona("c1", "codex", "o3"),
+        persona("a1", "claude"),
+        persona("a2", std::nullopt, "claude-sonnet"),
+        persona("c2", "codex", "o1"),
+        persona("r", "cursor"),
+        persona("x", "remote"),
     };
     const CLIReadinessMap readiness {{"claude", CLIReadiness::SignedOut},
                                      {"codex", CLIReadiness::Ready},
