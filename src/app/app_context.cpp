@@ -20,12 +20,13 @@
 #include "connection_recovery.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
-#include "discussion/delivery_receipts.h"
 #include "discussion/direct_message.h"
 #include "discussion/direct_message_service.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
+#include "discussion/feed_probe.h"
 #include "discussion/first_message_milestone.h"
+#include "discussion/message_delivery_registry.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "discussion/transcript_warm_up.h"
@@ -144,7 +145,10 @@ void AppContext::buildTerminals()
 {
     // Subsystems not built yet leave their sinks recording nothing.
     m_telemetry = std::make_unique<DispatchTelemetrySink>();
-    m_receipts = std::make_unique<DeliveryReceipts>();
+    // The live-state issue's reply arcs fill this; until then the default follows nothing.
+    m_replyArcs = std::make_unique<ReplyArcRegistry>();
+    m_receipts = std::make_unique<MessageDeliveryRegistry>(*m_replyArcs, *m_clock);
+    built(QStringLiteral("MessageDeliveryRegistry"));
     m_bugReports = std::make_unique<BugReportRecording>();
     m_debugMirror = std::make_unique<DebugMirrorRecording>();
     m_usageRecording = std::make_unique<AgentUsageRecording>();
@@ -183,9 +187,10 @@ void AppContext::buildConversations()
     built(QStringLiteral("DirectMessageOpener"));
     m_transcriptWarmUp = std::make_unique<TranscriptWarmUp>(*m_transcripts);
     built(QStringLiteral("TranscriptWarmUp"));
+    m_feedProbe = std::make_unique<DiscussionFeedProbe>(*m_clock);
+    built(QStringLiteral("DiscussionFeedProbe"));
 
     // Subsystems not built yet: their defaults follow, mark and record nothing.
-    m_replyArcs = std::make_unique<ReplyArcRegistry>();
     m_thinking = std::make_unique<AgentThinkingState>();
     m_hostedStamps = std::make_unique<HostedProjectStampReading>();
     m_sendLedger = std::make_unique<HumanSendLedger>();
@@ -229,6 +234,7 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         return;
     m_workspaceGraph
         = std::make_unique<WorkspaceGraph>(*workspaceId, *m_api, m_realtime->roster(), *m_clock);
+    m_feedProbe->startOcclusionTracking();
     // The lobby of a newly selected workspace shows at once when it is first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
 }

@@ -28,6 +28,8 @@ class ConnectionRecoveryController;
 class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
+class DiscussionFeedProbe;
+class MessageDeliveryRegistry;
 class DispatchTelemetrySink;
 class TerminalChildLedger;
 class TerminalRegistry;
@@ -170,6 +172,8 @@ public:
     FirstMessageMilestone &firstMessageMilestone() { return *m_firstMessageMilestone; }
     DirectMessageOpener &directMessageOpener() { return *m_directMessageOpener; }
     ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
+    MessageDeliveryRegistry &deliveryReceipts() { return *m_receipts; }
+    DiscussionFeedProbe &feedProbe() { return *m_feedProbe; }
     ConversationContext conversationContext();
 
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
@@ -268,7 +272,8 @@ private:
     std::unique_ptr<TerminalAttentionCenter> m_attention;
     std::unique_ptr<AppPreferences> m_preferences;
     std::unique_ptr<DispatchTelemetrySink> m_telemetry;
-    std::unique_ptr<DeliveryReceipts> m_receipts;
+    std::unique_ptr<ReplyArcRegistry> m_replyArcs;
+    std::unique_ptr<MessageDeliveryRegistry> m_receipts;
     std::unique_ptr<BugReportRecording> m_bugReports;
     std::unique_ptr<DebugMirrorRecording> m_debugMirror;
     std::unique_ptr<AgentUsageRecording> m_usageRecording;
@@ -284,12 +289,12 @@ private:
     std::unique_ptr<DiscussionTranscriptCache> m_transcripts;
     std::unique_ptr<FirstMessageMilestone> m_firstMessageMilestone;
     std::unique_ptr<DirectMessageOpener> m_directMessageOpener;
-    std::unique_ptr<ReplyArcRegistry> m_replyArcs;
     std::unique_ptr<AgentThinkingState> m_thinking;
     std::unique_ptr<HostedProjectStampReading> m_hostedStamps;
     std::unique_ptr<HumanSendLedger> m_sendLedger;
     std::unique_ptr<ConversationNeighbours> m_conversationNeighbours;
     std::unique_ptr<TranscriptWarmUp> m_transcriptWarmUp;
+    std::unique_ptr<DiscussionFeedProbe> m_feedProbe;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;

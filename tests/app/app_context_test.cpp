@@ -70,6 +70,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("CredentialBroker"),
                            QStringLiteral("TerminalAttentionCenter"),
                            QStringLiteral("AppPreferences"),
+                           QStringLiteral("MessageDeliveryRegistry"),
                            QStringLiteral("TerminalRegistry"),
                            QStringLiteral("LaunchEnvironment"),
                            QStringLiteral("WorkspaceRealtime"),
@@ -80,7 +81,8 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("DiscussionTranscriptCache"),
                            QStringLiteral("FirstMessageMilestone"),
                            QStringLiteral("DirectMessageOpener"),
-                           QStringLiteral("TranscriptWarmUp")}));
+                           QStringLiteral("TranscriptWarmUp"),
+                           QStringLiteral("DiscussionFeedProbe")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());

@@ -340,6 +340,7 @@ const QStringList filledSlots {
     "directory.fetchWorkspaceCoordinator",
     "conversation.roster",
     "conversation.wake",
+    "runtime.receipts",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -372,7 +373,6 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
     "runtime.telemetry", // dispatch telemetry
-    "runtime.receipts", // delivery receipts
     "runtime.bugReports", // bug reports
     "runtime.mirror", // debug mirror
     "runtime.usage", // usage meter

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "delivery_receipts.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+class ReplyArcRegistry;
+
+namespace TallowinKit {
+class Clock;
+}
+
+// How far each sent message got on its way to the agents: queued for them (sent) or landed at
+// one (received), and when it first landed at each agent. Receipts move forward only; each map
+// is emptied whole past 5000 entries. Memory only, main thread; the composition root owns the
+// one instance, which every terminal runtime reports to.
+class MessageDeliveryRegistry final
+    : public QObject
+    , public DeliveryReceipts
+{
+    Q_OBJECT
+
+public:
+    enum class Receipt { Sent = 1, Received = 2 };
+    static constexpr qsizetype maximumEntries = 5000;
+
+    MessageDeliveryRegistry(ReplyArcRegistry &replyArcs, const TallowinKit::Clock &clock,
+                            QObject *parent = nullptr);
+
+    // Records a forward step; a step already reached changes and announces nothing.
+    void mark(const QString &messageId, Receipt receipt);
+    std::optional<Receipt> receipt(const QString &messageId) const;
+    // Marks the message received and keeps the first time it landed at the agent.
+    void markLanded(const QString &messageId, const QString &agentId, const QDateTime &at);
+    std::optional<QDateTime> landing(const QString &messageId, const QString &agentId) const;
+
+    // A terminal runtime handed the message to its agent: landed now.
+    void markReceived(const QString &id, const QString &agentId) override;
+
+Q_SIGNALS:
+    // A receipt moved (landing times alone are not announced).
+    void changed();
+
+private:
+    ReplyArcRegistry &m_replyArcs;
+    const TallowinKit::Clock &m_clock;
+    QHash<QString, Receipt> m_receipts;
+    QHash<QString, QDateTime> m_landings;
+};
