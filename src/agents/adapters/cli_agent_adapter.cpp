@@ -192,6 +192,12 @@ std::optional<AgentLaunchPlan> planWithRetry(const CLIAgentAdapter *adapter,
 
 } // namespace
 
+std::optional<AgentLaunchPlan> makeLaunchPlan(const CLIAgentAdapter &adapter,
+                                              const AgentLaunchRequest &request)
+{
+    return planWithRetry(&adapter, request);
+}
+
 std::optional<AgentLaunchPlan> makeLaunchPlan(TerminalProfile profile,
                                               const AgentLaunchRequest &request)
 {

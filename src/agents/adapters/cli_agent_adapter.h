@@ -136,6 +136,10 @@ std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(TerminalProfile profile,
                                                  AdapterDependencies dependencies
                                                  = AdapterDependencies::defaults());
 
+// The adapter's plan for a pane. A refused plan is tried once more without the user's extra
+// flags; a second refusal gives no plan.
+std::optional<AgentLaunchPlan> makeLaunchPlan(const CLIAgentAdapter &adapter,
+                                              const AgentLaunchRequest &request);
 // The plan for a pane. A refused plan is tried once more without the user's extra flags; a
 // second refusal gives no plan.
 std::optional<AgentLaunchPlan> makeLaunchPlan(TerminalProfile profile,

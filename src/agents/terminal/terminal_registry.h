@@ -20,7 +20,9 @@ public:
     struct LaunchFailure
     {
         std::optional<QString> agentID;
-        QString message;
+        QString title; // the pane's title
+        QString message; // shown to the person
+        bool operator==(const LaunchFailure &) const = default;
     };
 
     virtual ~TerminalWorkspace() = default;

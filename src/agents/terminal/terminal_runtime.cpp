@@ -216,7 +216,8 @@ void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatc
         requeueFront(std::move(dispatchId), text);
         return;
     }
-    m_lastActivity = m_lastUserActivity = now();
+    // The app typing is no input of the person's: only the view's key and paste input is.
+    m_lastActivity = now();
     m_injectBody = body;
     m_injectStartedAt = now();
     m_injectDispatchId = std::move(dispatchId);
@@ -393,7 +394,7 @@ bool TerminalRuntime::isInjecting() const
 
 void TerminalRuntime::sendLine(const QString &text)
 {
-    m_lastActivity = m_lastUserActivity = now();
+    m_lastActivity = now();
     const QString line = withoutTrailingLineBreaks(hooked(text));
     if (!m_view) {
         m_pending.append(line + QStringLiteral("\r\n"));

@@ -36,6 +36,8 @@ public:
     bool hasStarted() const { return m_started; }
     pid_t pid() const { return m_process.pid(); }
     void terminate() { m_process.terminate(); }
+    // SIGKILL to the child's process group, for a child that ignored terminate().
+    void kill() { m_process.kill(); }
 
     // Bytes as they are (ESC, Ctrl-C, CR, bracketed-paste markers).
     void send(const QByteArray &bytes) { m_process.write(bytes); }

@@ -30,6 +30,8 @@ public:
     virtual void releaseSurface() = 0;
     // Fits the shown session's grid to the host's current size.
     virtual void refreshSurfaceSize() = 0;
+    // Gives the shown session the keyboard focus.
+    virtual void focusSurface() { }
 };
 
 // Whether a claimant takes a pane's surface from its holder (none: nobody shows it). A host

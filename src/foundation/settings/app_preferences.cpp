@@ -36,3 +36,13 @@ bool AppPreferences::storedBool(const QString &key) const
 {
     return m_defaults.boolValue(key, true);
 }
+
+QString AppPreferences::launchFlags(const QString &kind) const
+{
+    static const QStringList kinds {QStringLiteral("claude"), QStringLiteral("codex"),
+                                    QStringLiteral("cursor"), QStringLiteral("antigravity"),
+                                    QStringLiteral("ollama")};
+    if (!kinds.contains(kind))
+        return {};
+    return m_defaults.stringValue(QStringLiteral("tallowin.prefs.launchFlags.") + kind);
+}

@@ -26,6 +26,9 @@ public:
     AgentApprovalMode storedApprovalMode() const;
     // The stored Boolean; true when the key is missing.
     bool storedBool(const QString &key) const;
+    // The person's extra launch flags for an agent kind ("claude", "codex", "cursor",
+    // "antigravity", "ollama") as typed; "" when unset and for any other kind.
+    QString launchFlags(const QString &kind) const;
 
 private:
     const UserDefaults &m_defaults;

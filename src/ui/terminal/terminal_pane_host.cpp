@@ -193,3 +193,9 @@ void dismantleTerminalSurface(TerminalPaneHost &host, TerminalSurfaceServices &s
     const bool quitting = services.applicationQuitting && services.applicationQuitting();
     releasePaneView(*runtime, quitting, services.mirror);
 }
+
+void TerminalPaneHost::focusSurface()
+{
+    if (m_view)
+        m_view->setFocus();
+}

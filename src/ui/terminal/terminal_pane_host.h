@@ -40,6 +40,7 @@ public:
     void showSurface(TerminalSession *session) override;
     void releaseSurface() override;
     void refreshSurfaceSize() override;
+    void focusSurface() override;
 
 protected:
     bool event(QEvent *event) override;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +306,10 @@ int main(int argc, char **argv)
     if (const int code = answerProbe(*persona, args, scenario); code >= 0)
         return code;
 
+    if (scenario.flag("start.ignore_hangup")) {
+        std::signal(SIGHUP, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+    }
     out(scenario.text("start.print"));
     if (const long code = scenario.number("start.exit", -1); code >= 0) {
         log("event", "exit " + std::to_string(code));

@@ -9,6 +9,7 @@
 //
 //   start.print = text       printed before anything else
 //   start.exit = 127         exit at once with this code (after start.print)
+//   start.ignore_hangup = on SIGHUP and SIGTERM are ignored (only SIGKILL ends it)
 //   start.trust = on         a folder-trust menu first, answered with Enter
 //   start.press_enter = on   "Press enter to continue" first
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
