@@ -1,18 +1,23 @@
 #pragma once
 
 #include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
 
 #include <QHash>
 #include <QObject>
 
 #include <optional>
 
-// Agents busy with a labelled operation (starting, shutting down, ...) that ends when the agent
-// reaches a given state, keyed by canonical agent id. The composition root makes the instance.
+// Agents in a labelled lifecycle operation ("Restarting…", "Shutting down…", "Refreshing
+// context…"), keyed by canonical agent id, until the roster shows the presence that ends it
+// (after once showing the other one) or 40 s pass. The composition root makes the instance.
+// Main thread.
 class AgentBusyRegistry : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr TallowinKit::Milliseconds timeout {40000};
+
     struct Entry
     {
         QString label;
@@ -21,19 +26,31 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    using QObject::QObject;
+    explicit AgentBusyRegistry(TallowinKit::Sleeper &sleeper, QObject *parent = nullptr);
+    ~AgentBusyRegistry() override;
 
     std::optional<Entry> entry(const QString &agentId) const;
-    void mark(const QString &agentId, Entry entry, TallowinKit::CancellationToken timeout = {});
+    std::optional<QString> label(const QString &agentId) const;
+    bool isBusy(const QString &agentId) const { return entry(agentId).has_value(); }
+
+    // Starts an operation; `currentlyOnline` is the roster's reading of the agent now.
+    void begin(const QString &agentId, const QString &label, bool clearWhenOnline,
+               bool currentlyOnline);
+    // One roster reading of the agent: the state that ends the operation clears it once the
+    // other one was seen; the other state is noted silently.
+    void observePresence(const QString &agentId, bool online);
     // Records that the opposite state was seen; observers are not told.
     void markSawOpposite(const QString &agentId);
-    // Cancels the agent's time-out and removes its entry; notifies only when one was removed.
+    // Removes the agent's entry; notifies only when one was removed.
     void clear(const QString &agentId);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> clearAfterTimeout(QString id, TallowinKit::CancellationToken timer);
+
+    TallowinKit::Sleeper &m_sleeper;
     QHash<QString, Entry> m_entries;
     QHash<QString, TallowinKit::CancellationToken> m_timeouts;
 };

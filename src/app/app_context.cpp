@@ -1,7 +1,11 @@
 #include "app_context.h"
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_state.h"
+#include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
@@ -38,6 +42,7 @@
 #include "installers/installer_engine.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
+#include "terminal_pane_events.h"
 #include "usage/agent_usage_recording.h"
 #include "workspace_graph.h"
 #include "workspace_realtime.h"
@@ -158,6 +163,24 @@ void AppContext::buildTerminals()
     built(QStringLiteral("TerminalRegistry"));
     m_launchEnvironment = std::make_unique<LaunchEnvironment>(*m_clock, *m_clock, *m_telemetry);
     built(QStringLiteral("LaunchEnvironment"));
+    // The persona library's catalog is not built yet: every kind launches with its built-in
+    // settings.
+    m_catalog = std::make_unique<CLICatalogSource>();
+
+    m_wakeRegistry = std::make_unique<AgentWakeRegistry>(*m_clock);
+    built(QStringLiteral("AgentWakeRegistry"));
+    m_busyRegistry = std::make_unique<AgentBusyRegistry>(*m_clock);
+    built(QStringLiteral("AgentBusyRegistry"));
+    m_attentionRegistry = std::make_unique<AgentAttentionRegistry>();
+    built(QStringLiteral("AgentAttentionRegistry"));
+    m_pauseRegistry = std::make_unique<AgentPauseRegistry>();
+    built(QStringLiteral("AgentPauseRegistry"));
+    m_paneEvents
+        = std::make_unique<ShellTerminalPaneEvents>(*m_hub, *m_wakeRegistry, *m_attentionRegistry);
+    m_agentSessions = std::make_unique<AgentTerminalSessions>(
+        [this] { return workspaceServices(); }, *m_telemetry);
+    m_paneEvents->setSessions(m_agentSessions.get());
+    built(QStringLiteral("AgentTerminalSessions"));
 }
 
 void AppContext::buildRealtime()
@@ -165,7 +188,8 @@ void AppContext::buildRealtime()
     UserDefaults *defaults = m_defaults.get();
     m_realtime = std::make_unique<WorkspaceRealtime>(
         URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
-        [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock);
+        [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock,
+        *m_wakeRegistry, *m_busyRegistry);
     built(QStringLiteral("WorkspaceRealtime"));
     WorkspaceRealtime *realtime = m_realtime.get();
     m_hooks.onNetworkRestored = [realtime] { realtime->restoreAfterNetworkReturn(); };
@@ -241,8 +265,34 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
 
 TerminalRuntimeServices AppContext::runtimeServices()
 {
-    return {*m_clock,       *m_clock,          *m_telemetry, *m_receipts, *m_bugReports,
-            *m_debugMirror, *m_usageRecording, {},           {}};
+    TerminalRuntimeServices services {
+        *m_clock,       *m_clock,          *m_telemetry, *m_receipts, *m_bugReports,
+        *m_debugMirror, *m_usageRecording, {},           {}};
+    // Read at each call: the console windows come with the shell, after this context.
+    services.revealConsoleToReattach = [this](const QString &agentId) {
+        if (m_revealConsole)
+            m_revealConsole(agentId);
+    };
+    return services;
+}
+
+TerminalWorkspaceServices AppContext::workspaceServices()
+{
+    TerminalWorkspaceServices services {*m_terminals, runtimeServices()};
+    services.preferences = m_preferences.get();
+    services.adapters = *m_adapterDependencies;
+    services.catalog = m_catalog.get();
+    services.attention = m_attention.get();
+    services.events = m_paneEvents.get();
+    services.consoles = m_consoleVisibility;
+    return services;
+}
+
+void AppContext::setConsoleWindows(std::function<void(const QString &)> revealToReattach,
+                                   TerminalConsoleVisibility *visibility)
+{
+    m_revealConsole = std::move(revealToReattach);
+    m_consoleVisibility = visibility;
 }
 
 PaneSpawnSettings AppContext::paneSpawnSettings() const

@@ -33,9 +33,18 @@ class MessageDeliveryRegistry;
 class DispatchTelemetrySink;
 class TerminalChildLedger;
 class TerminalRegistry;
+class AgentAttentionRegistry;
+class AgentBusyRegistry;
+class AgentPauseRegistry;
+class AgentTerminalSessions;
+class AgentWakeRegistry;
+class CLICatalogSource;
+class ShellTerminalPaneEvents;
+struct TerminalWorkspaceServices;
 struct AdapterDependencies;
 struct PaneSpawnSettings;
 struct TerminalRuntimeServices;
+class TerminalConsoleVisibility;
 class AgentGateProbe;
 class AuthenticationProvider;
 class CredentialBroker;
@@ -143,6 +152,21 @@ public:
     TerminalChildLedger &childLedger() { return *m_childLedger; }
     DebugMirrorRecording &debugMirror() { return *m_debugMirror; }
     TerminalRuntimeServices runtimeServices();
+    // What every console's workspace model takes: the runtime services, the preferences, the
+    // adapters, the pane events' router and the console windows' visibility.
+    TerminalWorkspaceServices workspaceServices();
+    // Each agent's console model, and where its panes' events go.
+    AgentTerminalSessions &agentSessions() { return *m_agentSessions; }
+    ShellTerminalPaneEvents &paneEvents() { return *m_paneEvents; }
+    // Per-agent states the views redraw from.
+    AgentWakeRegistry &wakeRegistry() { return *m_wakeRegistry; }
+    AgentBusyRegistry &busyRegistry() { return *m_busyRegistry; }
+    AgentAttentionRegistry &attentionRegistry() { return *m_attentionRegistry; }
+    AgentPauseRegistry &pauseRegistry() { return *m_pauseRegistry; }
+    // The console windows (the shell's): revealing an agent's console so its pane gets a view,
+    // and what the keep-alive hides again.
+    void setConsoleWindows(std::function<void(const QString &agentId)> revealToReattach,
+                           TerminalConsoleVisibility *visibility);
     // The login shell's PATH probe (started by the start-up bootstrap).
     LaunchEnvironment &launchEnvironment() { return *m_launchEnvironment; }
     // The settings in force now, for the next pane spawn.
@@ -281,6 +305,15 @@ private:
     std::unique_ptr<TerminalChildLedger> m_childLedger;
     std::unique_ptr<TerminalRegistry> m_terminals;
     std::unique_ptr<LaunchEnvironment> m_launchEnvironment;
+    std::unique_ptr<CLICatalogSource> m_catalog;
+    std::unique_ptr<AgentWakeRegistry> m_wakeRegistry;
+    std::unique_ptr<AgentBusyRegistry> m_busyRegistry;
+    std::unique_ptr<AgentAttentionRegistry> m_attentionRegistry;
+    std::unique_ptr<AgentPauseRegistry> m_pauseRegistry;
+    std::unique_ptr<ShellTerminalPaneEvents> m_paneEvents;
+    std::function<void(const QString &)> m_revealConsole;
+    TerminalConsoleVisibility *m_consoleVisibility = nullptr;
+    std::unique_ptr<AgentTerminalSessions> m_agentSessions;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

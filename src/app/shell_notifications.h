@@ -13,6 +13,8 @@ inline const QString remoteAgentAction = QStringLiteral("com.tallowin.shell.remo
 inline const QString crashDetected = QStringLiteral("com.tallowin.shell.crashDetected");
 inline const QString decisionProfileChanged
     = QStringLiteral("com.tallowin.shell.decisionProfileChanged");
+// An agent's pane failed to start: "agentID", "message" and, when known, "scope" (its room).
+inline const QString agentLaunchFailed = QStringLiteral("com.tallowin.shell.agentLaunchFailed");
 } // namespace ShellNotification
 
 // The one place shell notifications are posted and observed, so features and the shell need not

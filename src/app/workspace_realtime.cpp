@@ -1,7 +1,5 @@
 #include "workspace_realtime.h"
 
-#include "agents/agent_busy_registry.h"
-#include "agents/agent_wake_registry.h"
 #include "api/api_client.h"
 #include "api/token_providing.h"
 #include "realtime/workspace_roster_store.h"
@@ -10,7 +8,8 @@
 WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
                                      std::function<bool()> wakeEnabled,
                                      TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
-                                     QObject *parent)
+                                     AgentWakeRegistry &wakeRegistry,
+                                     AgentBusyRegistry &busyRegistry, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -18,18 +17,15 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
     , m_wakeEnabled(std::move(wakeEnabled))
     , m_sleeper(sleeper)
     , m_clock(clock)
-    , m_wakeRegistry(std::make_unique<AgentWakeRegistry>())
-    , m_busyRegistry(std::make_unique<AgentBusyRegistry>())
 {
     RosterCollaborators collaborators;
-    collaborators.wakeRegistry = m_wakeRegistry.get();
-    collaborators.busyRegistry = m_busyRegistry.get();
+    collaborators.wakeRegistry = &wakeRegistry;
+    collaborators.busyRegistry = &busyRegistry;
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
 }
 
 WorkspaceRealtime::~WorkspaceRealtime()
 {
-    // The socket closes before the registries it may wake go.
     m_wakeClient.reset();
     m_roster.reset();
 }

@@ -26,7 +26,8 @@ class WorkspaceRealtime final : public QObject
 public:
     WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
                       std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
-                      TallowinKit::Clock &clock, QObject *parent = nullptr);
+                      TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
+                      AgentBusyRegistry &busyRegistry, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
     // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The
@@ -40,8 +41,6 @@ public:
     void restoreAfterNetworkReturn();
 
     RealtimeWakeCenter &wakeCenter() { return m_center; }
-    AgentWakeRegistry &wakeRegistry() { return *m_wakeRegistry; }
-    AgentBusyRegistry &busyRegistry() { return *m_busyRegistry; }
     WorkspaceRosterStore &roster() { return *m_roster; }
     RealtimeWakeClient *wakeClient() const { return m_wakeClient.get(); }
     const RealtimeWakeClient::LastStatus &lastWakeStatus() const { return m_lastStatus; }
@@ -55,8 +54,6 @@ private:
     TallowinKit::Clock &m_clock;
     RealtimeWakeCenter m_center;
     RealtimeWakeClient::LastStatus m_lastStatus;
-    std::unique_ptr<AgentWakeRegistry> m_wakeRegistry;
-    std::unique_ptr<AgentBusyRegistry> m_busyRegistry;
     std::unique_ptr<WorkspaceRosterStore> m_roster;
     std::optional<QString> m_workspaceId;
     std::unique_ptr<RealtimeWakeClient> m_wakeClient;

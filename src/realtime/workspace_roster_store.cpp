@@ -135,21 +135,9 @@ void WorkspaceRosterStore::settleRegistries()
                 waking->clear(agent.agentId);
         }
     }
-    AgentBusyRegistry *busy = m_collaborators.busyRegistry;
-    if (!busy)
-        return;
-    // A busy mark clears only once the agent was seen in the other state and then reached the
-    // clearing one, so a reading taken before the change took effect cannot clear it.
-    for (const DiscussionAgent &agent : std::as_const(m_participants)) {
-        const QString id = canonicalAgentID(agent.agentId);
-        const std::optional<AgentBusyRegistry::Entry> entry = busy->entry(id);
-        if (!entry)
-            continue;
-        const bool inClearingState = agent.isOnline() == entry->clearWhenOnline;
-        if (inClearingState && entry->sawOpposite)
-            busy->clear(id);
-        else if (!inClearingState && !entry->sawOpposite)
-            busy->markSawOpposite(id);
+    if (AgentBusyRegistry *busy = m_collaborators.busyRegistry) {
+        for (const DiscussionAgent &agent : std::as_const(m_participants))
+            busy->observePresence(agent.agentId, agent.isOnline());
     }
 }
 

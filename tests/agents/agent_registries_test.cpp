@@ -1,5 +1,11 @@
+#include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
+#include "agents/terminal/agent_terminal_sessions.h"
+
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "terminal_doubles.h"
 
 #include <QSignalSpy>
 
@@ -8,35 +14,171 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace agent_registries_test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
-TEST(AgentWakeRegistryTest, ClearCancelsTimeoutAndNotifiesOnlyWhenWaking)
+TEST(AgentWakeRegistryTest, ASecondMarkRestartsTheThirtySecondWindowAndNotifiesOnce)
 {
-    AgentWakeRegistry registry;
+    TestSupport::ManualClock clock;
+    AgentWakeRegistry registry(clock);
     QSignalSpy changed(&registry, &AgentWakeRegistry::changed);
-    auto timeout = TallowinKit::Cancellation::create();
-    registry.markWaking(QStringLiteral("claude-mcp"), timeout);
-    registry.clear(QStringLiteral("claude"));
-    EXPECT_TRUE(timeout->isCancelled());
-    EXPECT_FALSE(registry.isWaking(QStringLiteral("claude")));
-    registry.clear(QStringLiteral("claude"));
-    EXPECT_EQ(changed.count(), 2); // marked, cleared; the second clear is silent
+    registry.markWaking("claude-mcp");
+    clock.advance(20s);
+    registry.markWaking("claude");
+    clock.advance(29s);
+    EXPECT_TRUE(registry.isWaking("claude"));
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !registry.isWaking("claude"); }));
+    EXPECT_EQ(changed.count(), 2); // marked, timed out
+
+    registry.markWaking("codex");
+    registry.clear("codex");
+    registry.clear("codex");
+    clock.advance(30s);
+    TestSupport::processEventsFor(5ms);
+    EXPECT_EQ(changed.count(), 4); // marked, cleared; the second clear and the timer are silent
 }
 
-TEST(AgentBusyRegistryTest, SawOppositeIsSilentAndClearNotifiesOnce)
+struct BusyCase
 {
-    AgentBusyRegistry registry;
-    auto timeout = TallowinKit::Cancellation::create();
-    registry.mark(QStringLiteral("codex"), {QStringLiteral("Starting"), true, false}, timeout);
+    const char *name;
+    bool clearWhenOnline;
+    bool onlineAtBegin;
+    QList<bool> polls; // roster readings, online or not
+    bool busyAfter;
+};
+
+class AgentBusyRegistryTest : public ::testing::TestWithParam<BusyCase>
+{
+};
+
+TEST_P(AgentBusyRegistryTest, PresenceClearsOnlyAfterTheOppositeStateWasSeen)
+{
+    TestSupport::ManualClock clock;
+    AgentBusyRegistry registry(clock);
+    const BusyCase &c = GetParam();
+    registry.begin("codex-mcp", "Shutting down\u2026", c.clearWhenOnline, c.onlineAtBegin);
     QSignalSpy changed(&registry, &AgentBusyRegistry::changed);
-    registry.markSawOpposite(QStringLiteral("codex-mcp"));
-    EXPECT_EQ(changed.count(), 0);
-    EXPECT_TRUE(registry.entry(QStringLiteral("codex"))->sawOpposite);
-    registry.clear(QStringLiteral("codex"));
-    registry.clear(QStringLiteral("codex"));
+    for (const bool online : c.polls)
+        registry.observePresence("codex", online);
+    EXPECT_EQ(registry.isBusy("codex"), c.busyAfter);
+    EXPECT_EQ(changed.count(), c.busyAfter ? 0 : 1); // noting the opposite state is silent
+    if (c.busyAfter)
+        EXPECT_EQ(registry.label("codex"), QString("Shutting down\u2026"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentBusyRegistryTest,
+    ::testing::Values(
+        BusyCase {"RestartBegunOnlineStaysWhileOnline", true, true, {true}, true},
+        BusyCase {"RestartBegunOnlineClearsAfterOffline", true, true, {true, false, true}, false},
+        BusyCase {"RestartBegunOfflineClearsAtOnline", true, false, {true}, false},
+        BusyCase {"ShutdownBegunOnlineClearsAtOffline", false, true, {false}, false},
+        BusyCase {
+            "ShutdownBegunOfflineWaitsForOnlineThenOffline", false, false, {false, true}, true},
+        BusyCase {
+            "ShutdownBegunOfflineClearsAfterOnlineAndOffline", false, false, {true, false}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AgentBusyRegistryTimeoutTest, AnEntryEndsFortySecondsAfterItsBegin)
+{
+    TestSupport::ManualClock clock;
+    AgentBusyRegistry registry(clock);
+    registry.begin("claude", "Restarting\u2026", true, true);
+    clock.advance(39s);
+    registry.markSawOpposite("claude");
+    EXPECT_TRUE(registry.isBusy("claude"));
+    clock.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !registry.isBusy("claude-code"); }));
+}
+
+TEST(AgentAttentionRegistryTest, SetsPerAgentAndTheLastClearRemovesTheEntry)
+{
+    AgentAttentionRegistry registry;
+    QSignalSpy changed(&registry, &AgentAttentionRegistry::changed);
+    registry.setNeedsAttention("claude-mcp", "pane_A", true);
+    registry.setNeedsAttention("claude", "pane_A", true);
+    registry.setNeedsAttention("claude", "pane_B", true);
+    EXPECT_EQ(changed.count(), 2);
+    registry.setNeedsAttention("claude", "pane_A", false);
+    EXPECT_TRUE(registry.needsAttention("claude"));
+    registry.setNeedsAttention("claude", "pane_B", false);
+    registry.setNeedsAttention("claude", "pane_B", false);
+    EXPECT_FALSE(registry.needsAttention("claude"));
+    EXPECT_TRUE(registry.panes().isEmpty());
+    EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(AgentPauseRegistryTest, SettingTwiceNotifiesOnceAndToggleAlwaysNotifies)
+{
+    AgentPauseRegistry registry;
+    QSignalSpy changed(&registry, &AgentPauseRegistry::changed);
+    registry.setPaused("claude-mcp", true);
+    registry.setPaused("claude", true);
+    EXPECT_TRUE(registry.isPaused("claude"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(timeout->isCancelled());
-    EXPECT_FALSE(registry.entry(QStringLiteral("codex")));
+    EXPECT_FALSE(registry.toggle("claude"));
+    EXPECT_TRUE(registry.toggle("claude"));
+    EXPECT_EQ(changed.count(), 3);
+    registry.setPaused("codex", false);
+    EXPECT_EQ(changed.count(), 3);
+}
+
+struct Sessions
+{
+    TestSupport::ManualClock clock;
+    RecordingTelemetry telemetry;
+    RecordingReceipts receipts;
+    BugReportRecording bugReports;
+    RecordingMirror mirror;
+    RecordingUsage usage;
+    TerminalRegistry registry;
+    QStringList forgotten;
+    AgentTerminalSessions sessions {
+        [this] {
+            return TerminalWorkspaceServices {
+                registry, {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+        },
+        telemetry, [this](const QString &id) { forgotten << id; }};
+};
+
+TEST(AgentTerminalSessionsTest, OneModelPerAgentWhateverTheFolder)
+{
+    Sessions s;
+    TerminalWorkspaceModel &first = s.sessions.model("claude-mcp", QString("/tmp/a"));
+    EXPECT_EQ(&s.sessions.model("claude", QString("/tmp/b")), &first);
+    EXPECT_EQ(first.cwd(), QString("/tmp/a"));
+    s.sessions.remove("claude-code");
+    EXPECT_FALSE(s.sessions.hasSession("claude"));
+    EXPECT_EQ(s.forgotten, QStringList {"claude"});
+}
+
+TEST(AgentTerminalSessionsTest, TeardownWaitReturnsAtOnceWithoutAModelAndLogsAtItsDeadline)
+{
+    Sessions s;
+    bool done = false;
+    [&]() -> QCoro::Task<> {
+        co_await s.sessions.waitForTeardown("codex", 5s);
+        done = true;
+    }();
+    EXPECT_TRUE(done);
+
+    s.sessions.model("codex", std::nullopt);
+    done = false;
+    [&]() -> QCoro::Task<> {
+        co_await s.sessions.waitForTeardown("codex-mcp", 5s);
+        done = true;
+    }();
+    for (int i = 0; i < 49 && !done; ++i) {
+        s.clock.advance(100ms);
+        TestSupport::processEventsFor(1ms);
+    }
+    EXPECT_FALSE(done);
+    s.clock.advance(100ms);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return done; }));
+    EXPECT_TRUE(s.telemetry.lines.contains("[recycle] teardown wait timed out after 5s for codex"))
+        << s.telemetry.lines.join('\n').toStdString();
 }
 
 } // namespace

@@ -111,8 +111,8 @@ protected:
 
     TestSupport::ManualClock clock;
     std::shared_ptr<FakeDiscussionService> service;
-    AgentWakeRegistry waking;
-    AgentBusyRegistry busy;
+    AgentWakeRegistry waking {clock};
+    AgentBusyRegistry busy {clock};
     ManagedCoordinatorName managedName;
     std::unique_ptr<WorkspaceRosterStore> store;
 };
@@ -197,7 +197,7 @@ TEST_F(WorkspaceRosterStoreTest, RefreshSettlesWakingAndBusyMarksAndNamesTheMana
            agent("weird", "toaster", true)};
     waking.markWaking("claude");
     waking.markWaking("weird");
-    busy.mark("claude", {"Starting", true, false});
+    busy.begin("claude", "Starting", true, true);
     store->start(QStringLiteral("A"), service);
     ASSERT_TRUE(waitUntil([&] { return store->hasLoaded(); }));
     EXPECT_FALSE(waking.isWaking("claude"));

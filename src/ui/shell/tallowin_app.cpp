@@ -104,8 +104,7 @@ void TallowinApp::composeTerminals()
     TerminalSurfaceServices &surfaces = *m_surfaceServices;
     m_consoleFactory = [&context, &surfaces](const TerminalLaunchRequest &request,
                                              QWidget *parent) -> QWidget * {
-        StandaloneTerminalServices services {context.terminals(), context.runtimeServices(),
-                                             surfaces,
+        StandaloneTerminalServices services {context.workspaceServices(), surfaces,
                                              [&context] { return context.paneSpawnSettings(); },
                                              [&context] { return context.managedWorkspaceDir(); }};
         return new StandaloneTerminalView(request, std::move(services), parent);

@@ -31,8 +31,8 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     , m_request(std::move(request))
     , m_services(std::move(services))
 {
-    m_model = new TerminalWorkspaceModel(consoleFolder(m_request, m_services),
-                                         {m_services.registry, m_services.runtime}, this);
+    m_model = new TerminalWorkspaceModel(consoleFolder(m_request, m_services), m_services.workspace,
+                                         this);
     connect(m_model, &TerminalWorkspaceModel::dockChanged, this, &StandaloneTerminalView::rebuild);
 
     auto *column = new QVBoxLayout(this);

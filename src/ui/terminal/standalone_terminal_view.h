@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_launch_request.h"
-#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_workspace_model.h"
 
 #include <QHash>
 #include <QPointer>
@@ -12,16 +12,13 @@
 class QHBoxLayout;
 class QStackedLayout;
 class TerminalPaneHost;
-class TerminalRegistry;
-class TerminalWorkspaceModel;
 struct PaneSpawnSettings;
 struct TerminalSurfaceServices;
 
 // What a console needs to run panes, from the composition root.
 struct StandaloneTerminalServices
 {
-    TerminalRegistry &registry;
-    TerminalRuntimeServices runtime;
+    TerminalWorkspaceServices workspace;
     TerminalSurfaceServices &surfaces;
     // The settings in force at this spawn (approval mode, memory switch, probed PATH).
     std::function<PaneSpawnSettings()> spawnSettings;

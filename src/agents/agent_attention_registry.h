@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+// Which panes of each agent need the human, keyed by canonical agent id; an agent without such
+// a pane has no entry. The workspace models report here. Main thread.
+class AgentAttentionRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Adds (true) or removes (false) the pane; notifies only when the agent's set changed.
+    void setNeedsAttention(const QString &agentId, const QString &paneId, bool on);
+    bool needsAttention(const QString &agentId) const;
+    const QHash<QString, QSet<QString>> &panes() const { return m_panes; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QHash<QString, QSet<QString>> m_panes;
+};
+
+// The agents the human paused, by canonical agent id. Main thread.
+class AgentPauseRegistry : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Notifies only when the set changed.
+    void setPaused(const QString &agentId, bool paused);
+    // Flips the agent's state and always notifies; returns whether it is paused now.
+    bool toggle(const QString &agentId);
+    bool isPaused(const QString &agentId) const;
+    const QSet<QString> &paused() const { return m_paused; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QSet<QString> m_paused;
+};

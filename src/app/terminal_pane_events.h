@@ -1,0 +1,54 @@
+#pragma once
+
+#include "agents/terminal/terminal_workspace_model.h"
+
+#include <functional>
+
+class AgentAttentionRegistry;
+class AgentTerminalSessions;
+class AgentWakeRegistry;
+class ShellNotificationHub;
+
+// Where the composition root sends the events of every pane: the shell notification of a
+// failed launch, the agent attention and wake registries, the agent's session, and the slots
+// later services fill (the history clean-up, the live-state registries, the work-ended hook).
+class ShellTerminalPaneEvents final : public TerminalPaneEvents
+{
+public:
+    ShellTerminalPaneEvents(ShellNotificationHub &hub, AgentWakeRegistry &wake,
+                            AgentAttentionRegistry &attention);
+
+    void setSessions(AgentTerminalSessions *sessions) { m_sessions = sessions; }
+    // The room an agent was launched from, when recorded.
+    std::function<std::optional<QString>(const QString &agentId)> launchRoom;
+    // The agent history clean-up after a pane's end (folder, kind, whether a pane still runs
+    // there).
+    std::function<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
+        sessionEnded;
+    // The live-state registries' view of the same events.
+    TerminalPaneEvents *liveState = nullptr;
+    // A turn ended (the context recycler watches for its moment).
+    std::function<void(const QString &agentId, WorkEndReason reason,
+                       std::optional<Milliseconds> queuedAt)>
+        workEnded;
+
+    void launchFailed(const QString &agentId, const QString &message) override;
+    void attentionChanged(const QString &agentId, const QString &paneId, bool on) override;
+    void agentPaneExited(const QString &agentId, TerminalProfile profile,
+                         const std::optional<QString> &folder, bool stillLive) override;
+    void agentLeft(const QString &agentId) override;
+    void workingChanged(const QString &agentId, const QString &paneId, bool working,
+                        WorkEndReason reason, const std::optional<QString> &dispatchId,
+                        std::optional<Milliseconds> queuedAt) override;
+    void backgroundTaskChanged(const QString &agentId, const QString &paneId,
+                               bool waiting) override;
+    void activityNoted(const QString &agentId, const QString &text, NoteSource source) override;
+    void progressNoted(const QString &agentId, Milliseconds at) override;
+    bool isAwaitingBackgroundTask(const QString &agentId) const override;
+
+private:
+    ShellNotificationHub &m_hub;
+    AgentWakeRegistry &m_wake;
+    AgentAttentionRegistry &m_attention;
+    AgentTerminalSessions *m_sessions = nullptr;
+};
