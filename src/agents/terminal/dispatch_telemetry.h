@@ -5,18 +5,23 @@
 
 #include <optional>
 
-// Steps of a dispatch's life that its transports report.
+// Steps of a dispatch's life, from its acceptance to its end.
 enum class DispatchPhase {
+    Queued,
     DeliveredToTransport,
     InputVerified,
+    Responded,
     Coalesced,
     SubmittedUnverified,
+    TimedOut,
     Failed,
-    Responded
+    Suppressed
 };
-enum class DispatchTransport { Terminal, Ollama };
+// The road a dispatch travels: a CLI pane, an Ollama pane, an in-app cloud or on-device model.
+enum class DispatchTransport { Terminal, Ollama, Api, Embedded };
 
 QString dispatchPhaseName(DispatchPhase phase);
+QString dispatchTransportName(DispatchTransport transport);
 // inputVerified, responded and submittedUnverified confirm delivery.
 bool confirmsDelivery(DispatchPhase phase);
 
