@@ -307,7 +307,7 @@ TEST(PaneSpawnTest, AgentChildRunsThroughTheLoginShellAndOutlivesItsView)
 {
     FakeCliFolder fake;
     SpawnedPane pane(TerminalProfile::Claude, QString("claude --resume"));
-    ASSERT_NE(pane.runtime->view(), nullptr);
+    ASSERT_NE(pane.runtime->session(), nullptr);
     // The fake writes its start-up lines, the environment last.
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         const auto log = fake.log("claude");
@@ -328,14 +328,14 @@ TEST(PaneSpawnTest, AgentChildRunsThroughTheLoginShellAndOutlivesItsView)
 
     releasePaneView(*pane.runtime, false, pane.mirror);
     TestSupport::processEventsFor(100ms);
-    ASSERT_NE(pane.runtime->view(), nullptr);
-    EXPECT_TRUE(pane.runtime->view()->isRunning());
+    ASSERT_NE(pane.runtime->session(), nullptr);
+    EXPECT_TRUE(pane.runtime->session()->isRunning());
     EXPECT_FALSE(pane.runtime->isExited());
     // A second view claims the same child.
     PaneSpawnSettings settings;
     settings.shell = "/bin/sh";
     EXPECT_EQ(ensurePaneSession(*pane.runtime, settings, pane.ledger, pane.mirror),
-              pane.runtime->view());
+              pane.runtime->session());
     EXPECT_EQ(pane.ledger.spawned(), 1);
 }
 
@@ -344,7 +344,7 @@ TEST(PaneSpawnTest, ShellPaneEndsWithItsView)
     TestSupport::setTestEnv("SHELL", "/bin/bash"); // an interactive shell ignores SIGTERM
     SpawnedPane pane(TerminalProfile::Shell, std::nullopt);
     TestSupport::processEventsFor(100ms);
-    ASSERT_NE(pane.runtime->view(), nullptr);
+    ASSERT_NE(pane.runtime->session(), nullptr);
     releasePaneView(*pane.runtime, false, pane.mirror);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     EXPECT_EQ(pane.runtime->exitCode(), std::nullopt); // ended by a signal
@@ -370,7 +370,8 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
     TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
                             TerminalRuntimeServices::quiet(clock, clock));
     QList<std::optional<int>> exits;
-    runtime.onExit = [&](std::optional<int> code) { exits << code; };
+    QObject::connect(&runtime, &TerminalRuntime::exited,
+                     [&](std::optional<int> code) { exits << code; });
     PaneSpawnSettings settings;
     settings.shell = "/bin/sh";
     settings.homeFolder = TestSupport::testHome();

@@ -1,3 +1,4 @@
+#include "agents/adapters/cli_agent_adapter.h"
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 
@@ -27,7 +28,7 @@ TEST_P(ClassifyTest, ReadsTheScreen)
 {
     const ClassifyCase &c = GetParam();
     const TerminalStallReading reading
-        = TerminalStallDiagnosis::classify(c.profile, c.screen, c.printed);
+        = TerminalStallDiagnosis::classify(*screenDialect(c.profile), c.screen, c.printed);
     EXPECT_EQ(reading.kind, c.expected.kind);
     EXPECT_EQ(reading.text, c.expected.text);
 }

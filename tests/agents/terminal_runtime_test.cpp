@@ -257,10 +257,11 @@ TEST_P(RuntimeWorkingTest, ReadsTheTurnFromTitleScreenOrQuietTime)
     fake.setScenario(c.persona, "turn = working\n");
     Pane pane(fake, c.persona, c.profile);
     QList<std::optional<WorkEndReason>> ends;
-    pane.runtime->onWorkingChange = [&](bool working, std::optional<WorkEndReason> reason) {
-        if (!working)
-            ends << reason;
-    };
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::workingStateChanged,
+                     [&](bool working, std::optional<WorkEndReason> reason) {
+                         if (!working)
+                             ends << reason;
+                     });
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
     pane.runFor(20s);
@@ -295,7 +296,8 @@ TEST_P(RuntimeBackgroundTest, BackgroundTaskKeepsTheAgentWorking)
     fake.setScenario(GetParam().persona, "turn = background\n");
     Pane pane(fake, GetParam().persona, GetParam().profile);
     QList<bool> background;
-    pane.runtime->onBackgroundTaskChange = [&](bool on) { background << on; };
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::backgroundTaskChanged,
+                     [&](bool on) { background << on; });
     pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
     ASSERT_TRUE(pane.runUntil([&] { return !background.isEmpty(); }, 60s))
         << pane.session->visibleRows().join('\n').toStdString();
@@ -386,7 +388,7 @@ TEST(RuntimeExitTest, ExitAtStartIsReportedWithItsStatusAndRefusal)
     EXPECT_EQ(pane.runtime->exitCode(), 127);
     EXPECT_TRUE(pane.runtime->isExited());
     EXPECT_EQ(pane.runtime->launchRejection(), QStringLiteral("Codex refused its model."));
-    EXPECT_EQ(pane.runtime->view(), nullptr);
+    EXPECT_EQ(pane.runtime->session(), nullptr);
     // The record names the start failure first; the CLI's own refusal stays on the runtime.
     EXPECT_TRUE(pane.mirror.events.contains(QStringLiteral("exit: code 127 \u2014 ")
                                             + *launchFailureMessage(127)));
@@ -398,7 +400,8 @@ TEST(RuntimeExitTest, LaunchFailureIsReportedOnceAsMinusTwo)
     TerminalRuntime runtime("pane_f", TerminalProfile::Claude, std::nullopt, {},
                             TerminalRuntimeServices::quiet(clock, clock));
     QList<std::optional<int>> exits;
-    runtime.onExit = [&](std::optional<int> code) { exits << code; };
+    QObject::connect(&runtime, &TerminalRuntime::exited,
+                     [&](std::optional<int> code) { exits << code; });
     runtime.markLaunchFailed();
     runtime.markLaunchFailed();
     runtime.processTerminated(0, nullptr);

@@ -43,45 +43,13 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase {"PastePlaceholder", "long text", "[Pasted text #1 +40 lines]", true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct PromptCase
-{
-    const char *name;
-    TerminalProfile profile;
-    QString screen;
-    bool visible;
-};
-
-class PromptVisibleTest : public ::testing::TestWithParam<PromptCase>
-{
-};
-
-TEST_P(PromptVisibleTest, SeesThePrompt)
-{
-    EXPECT_EQ(promptVisible(GetParam().profile, GetParam().screen), GetParam().visible);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PromptVisibleTest,
-    ::testing::Values(
-        PromptCase {"ClaudePrompt", TerminalProfile::Claude, "\u276F ", true},
-        PromptCase {"ClaudeNoBreakSpace", TerminalProfile::Claude, "\u276F\u00A0", true},
-        PromptCase {"ClaudeConnecting", TerminalProfile::Claude, "connecting to mcp\n\u276F ",
-                    false},
-        PromptCase {"ClaudeNothing", TerminalProfile::Claude, "Welcome", false},
-        PromptCase {"OllamaLastLine", TerminalProfile::Ollama, "hi\n>>> \n\n", true},
-        PromptCase {"OllamaFollowedByText", TerminalProfile::Ollama, ">>> \nthinking", false},
-        PromptCase {"CodexAlways", TerminalProfile::Codex, "", true}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-TEST(TerminalTextTest, StripsEscapesAndWrapsClaudePastes)
+TEST(TerminalTextTest, StripsEscapes)
 {
     EXPECT_EQ(stripTerminalEscapes("a\x1b[31mb\x1b]0;t\x07"
                                    "c\x1b"
                                    "7d"),
               QString("ab\x07"
                       "c7d"));
-    EXPECT_EQ(textForTyping("hi", TerminalProfile::Claude), QString("\x1b[200~hi\x1b[201~"));
-    EXPECT_EQ(textForTyping("a\nb", TerminalProfile::Codex), QString("a\nb"));
 }
 
 struct WindowCase

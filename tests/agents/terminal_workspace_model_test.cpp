@@ -7,6 +7,7 @@
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
+#include "task_runner.h"
 #include "terminal_doubles.h"
 #include "test_environment.h"
 
@@ -325,7 +326,7 @@ TEST(WorkspaceModelPaneTest, ACliThatIgnoresTerminateIsKilledAtTheRetirementTime
     Workspace w;
     TerminalRuntime *pane = w.start(TerminalProfile::Codex);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !pane->outputTail().isEmpty(); }, 5s));
-    const QPointer<TerminalSession> session = pane->view();
+    const QPointer<TerminalSession> session = pane->session();
     w.model->terminate("codex", "restart");
     TestSupport::processEventsFor(300ms);
     ASSERT_TRUE(session && session->isRunning());
@@ -352,8 +353,8 @@ TEST(WorkspaceModelPaneTest, TheEndOfATurnCarriesTheQueueHeadAndObservedIdleByDe
     Workspace w;
     TerminalRuntime *pane = w.launch(TerminalProfile::Claude);
     pane->appendDispatch({QString("d2"), "next", std::nullopt, {}, Milliseconds(1234)});
-    pane->onWorkingChange(true, std::nullopt);
-    pane->onWorkingChange(false, std::nullopt);
+    Q_EMIT pane->workingStateChanged(true, std::nullopt);
+    Q_EMIT pane->workingStateChanged(false, std::nullopt);
     EXPECT_EQ(w.events.matching("working"),
               (QStringList {"working claude 1 reason=0 queuedAt=1234",
                             "working claude 0 reason=0 queuedAt=1234"}));

@@ -486,14 +486,14 @@ TerminalRuntime *liveShellPane(ConsoleWindow &window)
     EXPECT_TRUE(TestSupport::waitUntil([&] {
         const auto runtimes = view->model().runtimes();
         shell = runtimes.isEmpty() ? nullptr : runtimes.first();
-        return shell && shell->view() && shell->view()->isRunning();
+        return shell && shell->session() && shell->session()->isRunning();
     }));
     return shell;
 }
 
 bool screenShows(TerminalRuntime &runtime, const QString &text)
 {
-    return runtime.view() && runtime.view()->visibleRows().join('\n').contains(text);
+    return runtime.session() && runtime.session()->visibleRows().join('\n').contains(text);
 }
 
 TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)

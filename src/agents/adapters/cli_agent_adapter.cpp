@@ -1,4 +1,6 @@
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/command_line_adapter.h"
+#include "agents/terminal/terminal_screen_dialect.h"
 
 #include "agents/adapters/agent_output_consumers.h"
 #include "agents/adapters/ollama_channel.h"
@@ -24,29 +26,17 @@ const QStringList supportedEfforts
     = {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
        QStringLiteral("xhigh"), QStringLiteral("max")};
 
-// Claude Code, Codex, cursor-agent and agy share one command-line composition.
-class CommandLineAdapter : public CLIAgentAdapter
+} // namespace
+
+AdapterResult<AgentLaunchPlan>
+CommandLineAdapter::launchPlan(const AgentLaunchRequest &request) const
 {
-public:
-    CommandLineAdapter(CLIAdapterCapabilities capabilities, QString program)
-        : m_capabilities(std::move(capabilities))
-        , m_program(std::move(program))
-    { }
-    QString kind() const override { return m_capabilities.kind; }
-    CLIAdapterCapabilities capabilities() const override { return m_capabilities; }
-    AdapterResult<AgentLaunchPlan> launchPlan(const AgentLaunchRequest &request) const override
-    {
-        const LaunchSpec spec = request.launchSpec.value_or(LaunchSpec::bundledDefault(kind()));
-        return composeCommandLine(kind(), m_program, spec, request);
-    }
+    const LaunchSpec spec = request.launchSpec.value_or(LaunchSpec::bundledDefault(kind()));
+    return composeCommandLine(kind(), m_program, spec, request);
+}
 
-private:
-    CLIAdapterCapabilities m_capabilities;
-    QString m_program;
-};
-
-CLIAdapterCapabilities capabilitiesOf(const QString &kind, const QString &displayCommand,
-                                      bool mcp = true)
+CLIAdapterCapabilities CommandLineAdapter::capabilitiesOf(const QString &kind,
+                                                          const QString &displayCommand, bool mcp)
 {
     CLIAdapterCapabilities capabilities;
     capabilities.kind = kind;
@@ -56,111 +46,25 @@ CLIAdapterCapabilities capabilitiesOf(const QString &kind, const QString &displa
     return capabilities;
 }
 
-class CodexAgentAdapter final : public CommandLineAdapter
+std::shared_ptr<const TerminalScreenDialect> CLIAgentAdapter::screenDialect() const
 {
-public:
-    CodexAgentAdapter()
-        : CommandLineAdapter(capabilitiesOf(QStringLiteral("codex"), QStringLiteral("codex")),
-                             QStringLiteral("codex"))
-    { }
-    std::optional<QString> startupRefusal(const QString &output) const override
-    {
-        return codexStartupRefusal(output);
-    }
-};
-
-class CursorAgentAdapter final : public CommandLineAdapter
-{
-public:
-    explicit CursorAgentAdapter(AdapterDependencies dependencies)
-        : CommandLineAdapter(cursorCapabilities(), QStringLiteral("cursor-agent"))
-        , m_dependencies(std::move(dependencies))
-    { }
-    std::unique_ptr<AgentOutputConsuming> makeOutputConsumer() const override
-    {
-        return std::make_unique<CursorOutputConsumer>(m_dependencies.makeCursorUsageParser(),
-                                                      m_dependencies.contextWindows);
-    }
-    std::optional<QString> startupRefusal(const QString &output) const override
-    {
-        const auto rejection = cursorModelRejection(output);
-        if (!rejection)
-            return std::nullopt;
-        return cursorStartupRefusal(*rejection);
-    }
-
-private:
-    static CLIAdapterCapabilities cursorCapabilities()
-    {
-        auto capabilities
-            = capabilitiesOf(QStringLiteral("cursor"), QStringLiteral("cursor-agent"));
-        capabilities.supportsUsageScrape = true;
-        capabilities.builtInFlags = {QStringLiteral("--approve-mcps")};
-        return capabilities;
-    }
-    AdapterDependencies m_dependencies;
-};
-
-class AntigravityAgentAdapter final : public CommandLineAdapter
-{
-public:
-    AntigravityAgentAdapter()
-        : CommandLineAdapter(capabilitiesOf(QStringLiteral("antigravity"), QStringLiteral("agy")),
-                             QStringLiteral("agy"))
-    { }
-    AdapterResult<AgentLaunchPlan> launchPlan(const AgentLaunchRequest &request) const override
-    {
-        if (!antigravityGateProvisioned())
-            return AdapterError::gateNotProvisioned(kind());
-        return CommandLineAdapter::launchPlan(request);
-    }
-};
-
-class OllamaAgentAdapter final : public CLIAgentAdapter
-{
-public:
-    explicit OllamaAgentAdapter(AdapterDependencies dependencies)
-        : m_dependencies(std::move(dependencies))
-    { }
-    QString kind() const override { return QStringLiteral("ollama"); }
-    CLIAdapterCapabilities capabilities() const override
-    {
-        auto capabilities = capabilitiesOf(kind(), QStringLiteral("ollama run"), false);
-        capabilities.requiresSentinelEgress = true;
-        capabilities.defaultModel = ollamaDefaultModel();
-        return capabilities;
-    }
-    AdapterResult<AgentLaunchPlan> launchPlan(const AgentLaunchRequest &request) const override
-    {
-        return ollamaLaunchPlan(request);
-    }
-    std::unique_ptr<AgentOutputConsuming> makeOutputConsumer() const override
-    {
-        return std::make_unique<OllamaOutputConsumer>(m_dependencies.makeOllamaEgressParser());
-    }
-
-private:
-    AdapterDependencies m_dependencies;
-};
-
-} // namespace
+    return plainScreenDialect();
+}
 
 std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(const QString &kind,
                                                  AdapterDependencies dependencies)
 {
     const QString canonical = canonicalAgentID(kind);
     if (canonical == QLatin1String("claude"))
-        return std::make_unique<CommandLineAdapter>(
-            capabilitiesOf(QStringLiteral("claude"), QStringLiteral("claude")),
-            QStringLiteral("claude"));
+        return makeClaudeAdapter();
     if (canonical == QLatin1String("codex"))
-        return std::make_unique<CodexAgentAdapter>();
+        return makeCodexAdapter();
     if (canonical == QLatin1String("cursor"))
-        return std::make_unique<CursorAgentAdapter>(std::move(dependencies));
+        return makeCursorAdapter(std::move(dependencies));
     if (canonical == QLatin1String("antigravity"))
-        return std::make_unique<AntigravityAgentAdapter>();
+        return makeAntigravityAdapter();
     if (canonical == QLatin1String("ollama"))
-        return std::make_unique<OllamaAgentAdapter>(std::move(dependencies));
+        return makeOllamaAdapter(std::move(dependencies));
     return nullptr;
 }
 
@@ -170,6 +74,12 @@ std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(TerminalProfile profile,
     if (profile == TerminalProfile::Shell)
         return nullptr;
     return cliAgentAdapter(TerminalProfiles::rawValue(profile), std::move(dependencies));
+}
+
+std::shared_ptr<const TerminalScreenDialect> screenDialect(TerminalProfile profile)
+{
+    const auto adapter = cliAgentAdapter(profile);
+    return adapter ? adapter->screenDialect() : plainScreenDialect();
 }
 
 namespace {

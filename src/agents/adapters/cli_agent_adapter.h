@@ -109,6 +109,8 @@ struct AdapterDependencies
     static AdapterDependencies defaults();
 };
 
+class TerminalScreenDialect;
+
 // How one agent CLI is started and read.
 class CLIAgentAdapter
 {
@@ -124,6 +126,10 @@ public:
         Q_UNUSED(output)
         return std::nullopt;
     }
+    // How the CLI shows itself in its pane; a plain one that reads only the prompt by default.
+    virtual std::shared_ptr<const TerminalScreenDialect> screenDialect() const;
+    // When a pane of this CLI may be called ready when no launch plan says otherwise.
+    virtual AgentReadinessPolicy readiness() const { return {}; }
 };
 
 // The adapter of a kind after folding aliases ("claude-mcp", "agy", ...); none for others.
@@ -140,6 +146,10 @@ std::unique_ptr<CLIAgentAdapter> cliAgentAdapter(TerminalProfile profile,
 // flags; a second refusal gives no plan.
 std::optional<AgentLaunchPlan> makeLaunchPlan(const CLIAgentAdapter &adapter,
                                               const AgentLaunchRequest &request);
+
+// The screen dialect of a pane's profile; the plain one for a shell.
+std::shared_ptr<const TerminalScreenDialect> screenDialect(TerminalProfile profile);
+
 // The plan for a pane. A refused plan is tried once more without the user's extra flags; a
 // second refusal gives no plan.
 std::optional<AgentLaunchPlan> makeLaunchPlan(TerminalProfile profile,

@@ -103,7 +103,7 @@ TerminalSession *newPaneSession(TerminalRuntime &runtime)
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,
                                    TerminalChildLedger &ledger, DebugMirrorRecording &mirror)
 {
-    if (TerminalSession *live = runtime.liveAgentView())
+    if (TerminalSession *live = runtime.liveAgentSession())
         return live;
     if (runtime.isExited())
         return nullptr;
@@ -140,7 +140,7 @@ bool startPaneSession(TerminalRuntime &runtime, TerminalSession *session, const 
 void releasePaneView(TerminalRuntime &runtime, bool applicationQuitting,
                      DebugMirrorRecording &mirror)
 {
-    TerminalSession *session = runtime.view();
+    TerminalSession *session = runtime.session();
     if (!session)
         return;
     if (runtime.profile() == TerminalProfile::Shell || runtime.isExited() || applicationQuitting) {

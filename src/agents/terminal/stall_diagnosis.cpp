@@ -90,20 +90,8 @@ std::optional<QString> blockingPromptLabel(const QString &screen)
     return found;
 }
 
-bool promptVisible(TerminalProfile profile, const QString &text)
-{
-    switch (profile) {
-    case TerminalProfile::Cursor:
-        return ScreenParsers::cursorInputPromptVisible(text);
-    case TerminalProfile::Ollama:
-        return text.contains(QLatin1String(">>>"));
-    default:
-        return text.contains(QStringLiteral("\u276F")) || text.contains(QLatin1String("> "));
-    }
-}
-
-TerminalStallReading classify(TerminalProfile profile, const std::optional<QString> &screen,
-                              bool printedSinceDispatch)
+TerminalStallReading classify(const TerminalScreenDialect &dialect,
+                              const std::optional<QString> &screen, bool printedSinceDispatch)
 {
     using Kind = TerminalStallReading::Kind;
     if (!screen || screen->isEmpty())
@@ -111,10 +99,8 @@ TerminalStallReading classify(TerminalProfile profile, const std::optional<QStri
     const QString tail = TerminalText::tail(*screen, screenTail);
     if (const auto label = blockingPromptLabel(tail))
         return TerminalStallReading::awaitingInput(*label);
-    if (profile == TerminalProfile::Cursor) {
-        if (const auto verb = ScreenParsers::cursorWorkingVerb(tail))
-            return TerminalStallReading::working(*verb);
-    }
+    if (const auto verb = dialect.workingVerb(tail))
+        return TerminalStallReading::working(*verb);
     auto status = ScreenParsers::parenthesisedTokenStatus(tail);
     if (!status)
         status = ScreenParsers::trailingTokenStatus(tail);
@@ -123,9 +109,9 @@ TerminalStallReading classify(TerminalProfile profile, const std::optional<QStri
         return TerminalStallReading::working(trimmed.isEmpty() ? QStringLiteral("working")
                                                                : trimmed);
     }
-    if (profile == TerminalProfile::Claude && ScreenParsers::claudeSpinnerLineVisible(tail))
+    if (dialect.spinnerLineVisible(tail))
         return TerminalStallReading::working(QStringLiteral("working"));
-    if (promptVisible(profile, tail))
+    if (dialect.idlePromptVisible(tail))
         return {printedSinceDispatch ? Kind::PrintedWithoutPublishing : Kind::IdleAtPrompt, {}};
     return {};
 }

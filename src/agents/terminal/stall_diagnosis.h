@@ -1,6 +1,6 @@
 #pragma once
 
-#include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_screen_dialect.h"
 
 #include <QString>
 
@@ -28,12 +28,12 @@ enum class PermanentWall { UsageLimit, ToolTooOld, UpdatePrompt };
 QString label(PermanentWall wall);
 std::optional<PermanentWall> permanentWall(const QString &label);
 
-TerminalStallReading classify(TerminalProfile profile, const std::optional<QString> &screen,
-                              bool printedSinceDispatch);
+// What the screen shows, read in the CLI's dialect.
+TerminalStallReading classify(const TerminalScreenDialect &dialect,
+                              const std::optional<QString> &screen, bool printedSinceDispatch);
 std::optional<QString> blockingPromptLabel(const QString &screen);
 std::optional<QString> promptLabel(const QString &compactText);
 bool looksLikeChoiceMenu(const QString &screen);
-bool promptVisible(TerminalProfile profile, const QString &text);
 bool isPermanentWall(const TerminalStallReading &reading);
 // The sentence coordinator supervision uses; none for an unreadable screen.
 std::optional<QString> text(const TerminalStallReading &reading);

@@ -11,7 +11,7 @@ void TerminalWorkspace::terminateAll(const QString &reason)
         if (runtime->isExited())
             continue;
         runtime->setTerminationCause(reason);
-        if (TerminalSession *session = runtime->view())
+        if (TerminalSession *session = runtime->session())
             session->terminate();
     }
 }
@@ -63,7 +63,7 @@ TerminalRuntime *TerminalRegistry::runtime(const QString &agentId)
             continue;
         QList<TerminalRuntime *> candidates;
         for (TerminalRuntime *r : all) {
-            if (r->view())
+            if (r->session())
                 candidates << r;
         }
         if (candidates.isEmpty())
@@ -83,10 +83,10 @@ TerminalRuntime *TerminalRegistry::runtime(const QString &agentId)
         }
         if (!best) {
             best = pick;
-        } else if ((pick->view() != nullptr) == (best->view() != nullptr)) {
+        } else if ((pick->session() != nullptr) == (best->session() != nullptr)) {
             if (pick->lastActivity() > best->lastActivity())
                 best = pick;
-        } else if (pick->view()) {
+        } else if (pick->session()) {
             best = pick;
         }
     }
@@ -132,7 +132,7 @@ void TerminalRegistry::relayoutAgentViews()
     for (TerminalWorkspace *workspace : liveWorkspaces()) {
         for (const QString &agent : agents) {
             for (TerminalRuntime *runtime : workspace->runtimesForAgent(agent)) {
-                if (!runtime->view() || runtime->submitInProgress())
+                if (!runtime->session() || runtime->submitInProgress())
                     continue;
                 if (TerminalSurfaceHost *host = runtime->hostPane())
                     host->refreshSurfaceSize();

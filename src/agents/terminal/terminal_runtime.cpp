@@ -1,7 +1,6 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/text_trimming.h"
 
-#include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/startup_refusals.h"
 #include "usage/agent_usage_recording.h"
 
@@ -31,9 +30,9 @@ TerminalRuntimeServices TerminalRuntimeServices::quiet(TallowinKit::Clock &clock
 
 TerminalCliBehaviour TerminalCliBehaviour::forProfile(TerminalProfile profile)
 {
-    const AgentReadinessPolicy readiness
-        = profile == TerminalProfile::Ollama ? ollamaReadiness : AgentReadinessPolicy {};
-    return forAdapter(cliAgentAdapter(profile), readiness);
+    std::shared_ptr<const CLIAgentAdapter> adapter = cliAgentAdapter(profile);
+    const AgentReadinessPolicy readiness = adapter ? adapter->readiness() : AgentReadinessPolicy {};
+    return forAdapter(std::move(adapter), readiness);
 }
 
 TerminalCliBehaviour
@@ -52,6 +51,7 @@ TerminalCliBehaviour::forAdapter(std::shared_ptr<const CLIAgentAdapter> adapter,
         return codexStartupRefusal(tail);
     };
     behaviour.outputConsumer = adapter->makeOutputConsumer();
+    behaviour.dialect = adapter->screenDialect();
     return behaviour;
 }
 
@@ -65,13 +65,13 @@ TerminalRuntime::TerminalRuntime(QString id, TerminalProfile profile,
     , m_cli(std::move(cli))
     , m_services(std::move(services))
     , m_lifetime(TallowinKit::Cancellation::create())
+    , m_dialect(m_cli.dialect ? m_cli.dialect : screenDialect(m_profile))
     , m_lastActivity(m_services.clock.monotonicNow())
     , m_lastOutputAt(distantPast)
     , m_lastUserActivity(distantPast)
     , m_launchedAt(m_services.clock.monotonicNow())
     , m_lastReadingAt(distantPast)
-    , m_screenWorkSampledAt(distantPast)
-    , m_backgroundTaskSampledAt(distantPast)
+    , m_work(m_dialect)
     , m_lastDispatchAt(m_services.clock.monotonicNow())
     , m_gateHoldNotedAt(distantPast)
 { }
@@ -93,21 +93,17 @@ std::optional<QString> TerminalRuntime::agentID() const
 
 Milliseconds TerminalRuntime::injectWindow() const
 {
-    return m_profile == TerminalProfile::Ollama ? Milliseconds(60000) : Milliseconds(30000);
+    return m_dialect->injectWindow();
 }
 
 QList<Milliseconds> TerminalRuntime::submitLadder() const
 {
-    if (m_profile == TerminalProfile::Ollama)
-        return {Milliseconds(200)};
-    return {Milliseconds(150),  Milliseconds(400),  Milliseconds(800), Milliseconds(1400),
-            Milliseconds(2200), Milliseconds(3500), Milliseconds(5000)};
+    return m_dialect->submitLadder();
 }
 
 DispatchTransport TerminalRuntime::transport() const
 {
-    return m_profile == TerminalProfile::Ollama ? DispatchTransport::Ollama
-                                                : DispatchTransport::Terminal;
+    return m_dialect->transport();
 }
 
 void TerminalRuntime::diag(const QString &text) const
@@ -205,7 +201,7 @@ void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatc
         m_services.bugReports.recordInput(*agent, text, dispatchId);
     }
     const QString hookedText = hooked(text);
-    if (!m_view) {
+    if (!m_session) {
         m_pending.append(hookedText + QStringLiteral("\r\n"));
         return;
     }
@@ -239,7 +235,7 @@ void TerminalRuntime::injectNext(const QString &body)
 {
     if (!m_injectBody || *m_injectBody != body)
         return;
-    if (!m_view) {
+    if (!m_session) {
         const auto dispatchId = m_injectDispatchId;
         clearInjection();
         m_injectSends = 0;
@@ -251,7 +247,7 @@ void TerminalRuntime::injectNext(const QString &body)
         return;
     }
     const Milliseconds elapsed = m_injectStartedAt ? now() - *m_injectStartedAt : Milliseconds(0);
-    if (!TerminalText::promptVisible(m_profile, capped(m_outputTail)) && elapsed < injectWindow()) {
+    if (!m_dialect->promptVisible(capped(m_outputTail)) && elapsed < injectWindow()) {
         after(injectRetryDelay, [this, body] { injectNext(body); });
         return;
     }
@@ -269,7 +265,7 @@ void TerminalRuntime::injectNext(const QString &body)
     else
         type = true;
     if (type) {
-        m_view->sendText(TerminalText::textForTyping(body, m_profile));
+        m_session->sendText(m_dialect->textForTyping(body));
         ++m_injectSends;
     } else if (hold && !m_injectRetypeHeld) {
         m_injectRetypeHeld = true;
@@ -322,8 +318,8 @@ bool TerminalRuntime::screenBlocksSubmit(const QString &screen) const
 bool TerminalRuntime::submissionObserved(const QString &body, const QString &screen,
                                          bool echoSeen) const
 {
-    if (TerminalScreenReading::screenWorkReading(m_profile, screen) == WorkOpinion::Working
-        || TerminalScreenReading::codexTitleOpinion(m_profile, m_title) == WorkOpinion::Working)
+    if (m_dialect->screenWork(screen) == WorkOpinion::Working
+        || m_dialect->titleWork(m_title) == WorkOpinion::Working)
         return true;
     // Text that never showed cannot be seen leaving the input line.
     if (!echoSeen)
@@ -352,7 +348,7 @@ void TerminalRuntime::ladderStep(quint64 generation, int index, const QString &b
     if (generation != m_ladderGeneration || !m_submitInProgress)
         return;
     const bool last = index == submitLadder().size() - 1;
-    if (m_view) {
+    if (m_session) {
         const QString screen = screenText().value_or(capped(m_outputTail));
         if (index > 0 && submissionObserved(body, screen, echoSeen)) {
             endLadder();
@@ -363,7 +359,7 @@ void TerminalRuntime::ladderStep(quint64 generation, int index, const QString &b
             endLadder();
             return;
         }
-        m_view->send(QByteArrayLiteral("\r"));
+        m_session->send(QByteArrayLiteral("\r"));
     }
     if (last)
         endLadder();
@@ -373,8 +369,8 @@ void TerminalRuntime::endLadder()
 {
     ++m_ladderGeneration;
     m_submitInProgress = false;
-    if (m_view)
-        m_view->applyPendingResize();
+    if (m_session)
+        m_session->applyPendingResize();
 }
 
 bool TerminalRuntime::isInjecting() const
@@ -396,11 +392,11 @@ void TerminalRuntime::sendLine(const QString &text)
 {
     m_lastActivity = now();
     const QString line = withoutTrailingLineBreaks(hooked(text));
-    if (!m_view) {
+    if (!m_session) {
         m_pending.append(line + QStringLiteral("\r\n"));
         return;
     }
-    m_view->sendText(line);
+    m_session->sendText(line);
     pressSubmitKeys(line, true);
 }
 
@@ -421,9 +417,8 @@ bool TerminalRuntime::interrupt()
         ++m_ladderGeneration;
         m_submitInProgress = false;
     }
-    if (m_view)
-        m_view->send(m_profile == TerminalProfile::Ollama ? QByteArrayLiteral("\x03")
-                                                          : QByteArrayLiteral("\x1b"));
+    if (m_session)
+        m_session->send(m_dialect->interruptKey());
     m_dispatchInFlight = false;
     refreshWorking(now());
     if (m_isWorking)
@@ -441,6 +436,5 @@ void TerminalRuntime::setWorking(bool working, std::optional<WorkEndReason> reas
         return;
     m_isWorking = working;
     Q_EMIT isWorkingChanged(working);
-    if (onWorkingChange)
-        onWorkingChange(working, reason);
+    Q_EMIT workingStateChanged(working, reason);
 }

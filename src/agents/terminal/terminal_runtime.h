@@ -5,6 +5,7 @@
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_work_reading.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -39,9 +40,6 @@ struct QueuedDispatch
 // Why a turn ended.
 enum class WorkEndReason { ObservedIdle, LostSight, StoppedByHuman };
 
-// A screen's opinion of whether the CLI works.
-enum class WorkOpinion { None, Working, Idle };
-
 // What the runtime reports to and records in other subsystems. The composition root hands
 // out the real ones; each defaults to recording nothing.
 struct TerminalRuntimeServices
@@ -56,7 +54,7 @@ struct TerminalRuntimeServices
     // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
     std::function<void(const QString &agentId)> onReady;
     std::function<void(const QString &agentId, const QString &dispatchId)> onDispatch;
-    // Shows the agent's console so a pane that lost its view after boot gets one again.
+    // Shows the agent's console so a pane that lost its session after boot gets one again.
     std::function<void(const QString &agentId)> revealConsoleToReattach;
     // Set by the delivery service: a local model's reply block; a shared file it asked for.
     std::function<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
@@ -77,6 +75,8 @@ struct TerminalCliBehaviour
     AgentReadinessPolicy readiness;
     // Reads the pane's output for replies, file requests and usage (none: nothing is read).
     std::shared_ptr<AgentOutputConsuming> outputConsumer;
+    // How the CLI shows itself on screen and takes typed text (none: its profile's).
+    std::shared_ptr<const TerminalScreenDialect> dialect;
 
     // The profile's adapter with its default readiness.
     static TerminalCliBehaviour forProfile(TerminalProfile profile);
@@ -110,9 +110,9 @@ public:
     static constexpr Milliseconds titleSettleGrace {2500};
     static constexpr Milliseconds readyWaitCap {30000};
     static constexpr Milliseconds screenTurnPollInterval {750};
-    static constexpr Milliseconds screenWorkEvidenceTTL {12000};
-    static constexpr Milliseconds screenIdleDebounce {4000};
-    static constexpr Milliseconds backgroundWaitCap {1200000};
+    static constexpr Milliseconds screenWorkEvidenceTTL = TerminalWorkReading::evidenceTTL;
+    static constexpr Milliseconds screenIdleDebounce = TerminalWorkReading::idleDebounce;
+    static constexpr Milliseconds backgroundWaitCap = TerminalWorkReading::backgroundWaitCap;
     static constexpr Milliseconds gateHoldReportAfter {3000};
     static constexpr Milliseconds gateHoldReportEvery {10000};
     static constexpr Milliseconds reattachRevealEvery {30000};
@@ -155,15 +155,9 @@ public:
     std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
     bool submitInProgress() const { return m_submitInProgress; }
     QStringList pending() const { return m_pending; }
-    TerminalSession *view() const { return m_view; }
+    TerminalSession *session() const { return m_session; }
+    const TerminalScreenDialect &dialect() const { return *m_dialect; }
     TerminalAttention::AttentionSource attentionSource() const { return m_attentionSource; }
-
-    // Handlers of the pane's owner.
-    std::function<void(std::optional<int>)> onExit;
-    std::function<void(bool)> onAttentionChange;
-    std::function<void(bool, std::optional<WorkEndReason>)> onWorkingChange;
-    std::function<void(bool)> onBackgroundTaskChange;
-    std::function<void(const QString &)> onActivityDescription;
 
     // --- dispatch queue and injection ---
     void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
@@ -196,12 +190,12 @@ public:
     TerminalStallReading stallReading() const;
 
     // --- surface, output intake and exit ---
-    void attach(TerminalSession *view);
+    void attach(TerminalSession *session);
     void receiveOutput(const QByteArray &chunk);
-    void processTerminated(std::optional<int> waitStatus, TerminalSession *reportingView);
+    void processTerminated(std::optional<int> waitStatus, TerminalSession *reportingSession);
     void markLaunchFailed();
-    // The running view of an agent pane, to be shown again instead of starting a second child.
-    TerminalSession *liveAgentView() const;
+    // The running session of an agent pane, shown again instead of starting a second child.
+    TerminalSession *liveAgentSession() const;
     // A session made for a surface whose child starts on the next turn; at most one.
     TerminalSession *pendingSurface() const;
     void setPendingSurface(TerminalSession *session);
@@ -220,6 +214,14 @@ Q_SIGNALS:
     void isExitedChanged(bool exited);
     void needsAttentionChanged(bool needsAttention);
     void isWorkingChanged(bool working);
+    // The turn began or ended, and why it ended.
+    void workingStateChanged(bool working, std::optional<WorkEndReason> reason);
+    // The CLI waits on a background task (its turn stays open), or no longer.
+    void backgroundTaskChanged(bool awaiting);
+    // What the CLI says it is doing, from its title.
+    void activityDescribed(const QString &description);
+    // The pane's process ended, with its exit code when it exited.
+    void exited(std::optional<int> code);
 
 private:
     Milliseconds now() const { return m_services.clock.monotonicNow(); }
@@ -267,7 +269,8 @@ private:
     std::optional<int> m_exitCode;
     bool m_needsAttention = false;
     bool m_isWorking = false;
-    QPointer<TerminalSession> m_view;
+    std::shared_ptr<const TerminalScreenDialect> m_dialect;
+    QPointer<TerminalSession> m_session;
     QPointer<TerminalSession> m_pendingSurface;
     TerminalSurfaceHost *m_hostPane = nullptr; // valid while m_hostObject lives
     QPointer<QObject> m_hostObject;
@@ -302,13 +305,8 @@ private:
     // Screen readings.
     TerminalAttention::AttentionSource m_attentionSource
         = TerminalAttention::AttentionSource::Heuristic;
-    WorkOpinion m_screenWorkOpinion = WorkOpinion::None;
-    Milliseconds m_screenWorkSampledAt;
-    std::optional<Milliseconds> m_pendingScreenIdleSince;
-    bool m_backgroundTaskSeen = false;
-    Milliseconds m_backgroundTaskSampledAt;
+    TerminalWorkReading m_work;
     bool m_publishedAwaitingBackgroundTask = false;
-    std::optional<Milliseconds> m_backgroundWaitSince;
 
     // Queue.
     QList<QueuedDispatch> m_dispatchQueue;
@@ -320,12 +318,3 @@ private:
     Milliseconds m_gateHoldNotedAt;
     std::optional<Milliseconds> m_reattachAttemptedAt;
 };
-
-// Pure screen readings of the working state.
-namespace TerminalScreenReading {
-bool titleShowsSpinner(const QString &title);
-// Codex only: idle on "Action Required", working on a spinner title.
-WorkOpinion codexTitleOpinion(TerminalProfile profile, const QString &title);
-WorkOpinion screenWorkReading(TerminalProfile profile, const QString &screen);
-bool backgroundTaskVisible(TerminalProfile profile, const QString &screen);
-} // namespace TerminalScreenReading

@@ -1,4 +1,4 @@
-// The attached view, output intake and the end of the pane process.
+// The attached session, output intake and the end of the pane process.
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/text_trimming.h"
 
@@ -9,31 +9,31 @@
 #include "diagnostics/terminal_recorders.h"
 #include "usage/agent_usage_recording.h"
 
-void TerminalRuntime::attach(TerminalSession *view)
+void TerminalRuntime::attach(TerminalSession *session)
 {
-    if (!view)
+    if (!session)
         return;
-    if (view == m_view) {
+    if (session == m_session) {
         if (!m_submitInProgress)
-            view->applyPendingResize();
+            session->applyPendingResize();
         return;
     }
-    if (m_view)
-        disconnect(m_view, nullptr, this, nullptr);
-    m_view = view;
-    view->setResizeGate(
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = session;
+    session->setResizeGate(
         [self = QPointer<TerminalRuntime>(this)] { return !self || !self->m_submitInProgress; });
-    connect(view, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
-    connect(view, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
-    connect(view, &TerminalSession::processEnded, this,
-            [this, view](int status) { processTerminated(status, view); });
-    connect(view, &TerminalSession::humanInput, this,
+    connect(session, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
+    connect(session, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
+    connect(session, &TerminalSession::processEnded, this,
+            [this, session](int status) { processTerminated(status, session); });
+    connect(session, &TerminalSession::humanInput, this,
             [this] { m_lastActivity = m_lastUserActivity = now(); });
 
     const QStringList texts = std::exchange(m_pending, {});
     for (const QString &text : texts) {
         if (m_profile == TerminalProfile::Shell)
-            view->sendText(text);
+            session->sendText(text);
         else
             submit(withoutTrailingLineBreaks(text), std::nullopt);
     }
@@ -56,10 +56,7 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
         handleOutputEffects(m_cli.outputConsumer->consume(text));
     if (m_needsAttention)
         return;
-    // A local model's output also feeds the prompt, echo and readiness tests (escapes
-    // folded away); only the heuristic attention test is skipped for it.
-    const QString tailText
-        = m_profile == TerminalProfile::Ollama ? TerminalText::stripTerminalEscapes(text) : text;
+    const QString tailText = m_dialect->tailText(text);
     appendCapped(m_outputTail, tailText);
     if (m_injectEcho)
         appendCapped(*m_injectEcho, tailText);
@@ -86,8 +83,8 @@ void TerminalRuntime::requestReading()
 void TerminalRuntime::readOutput()
 {
     m_lastReadingAt = now();
-    if (std::exchange(m_tailUnread, false) && !m_needsAttention
-        && m_profile != TerminalProfile::Ollama && TerminalAttention::detect(capped(m_outputTail)))
+    if (std::exchange(m_tailUnread, false) && !m_needsAttention && m_dialect->heuristicAttention()
+        && TerminalAttention::detect(capped(m_outputTail)))
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     if (std::exchange(m_titleUnread, false)) {
         sampleScreenWork(now());
@@ -114,9 +111,9 @@ void TerminalRuntime::handleOutputEffects(const QList<AgentOutputEffect> &effect
 }
 
 void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
-                                        TerminalSession *reportingView)
+                                        TerminalSession *reportingSession)
 {
-    if (m_view && reportingView && reportingView != m_view)
+    if (m_session && reportingSession && reportingSession != m_session)
         return;
     if (m_isExited)
         return;
@@ -140,11 +137,10 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     }
     Q_EMIT isExitedChanged(true);
     m_terminationCause.reset();
-    if (m_view)
-        disconnect(m_view, nullptr, this, nullptr);
-    m_view = nullptr;
-    if (onExit)
-        onExit(code);
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    m_session = nullptr;
+    Q_EMIT exited(code);
 }
 
 void TerminalRuntime::markLaunchFailed()
@@ -155,15 +151,14 @@ void TerminalRuntime::markLaunchFailed()
     m_exitCode = launchFailedExitCode;
     m_terminationCause.reset();
     Q_EMIT isExitedChanged(true);
-    if (onExit)
-        onExit(launchFailedExitCode);
+    Q_EMIT exited(launchFailedExitCode);
 }
 
-TerminalSession *TerminalRuntime::liveAgentView() const
+TerminalSession *TerminalRuntime::liveAgentSession() const
 {
-    if (m_profile == TerminalProfile::Shell || !m_view || !m_view->isRunning() || m_isExited)
+    if (m_profile == TerminalProfile::Shell || !m_session || !m_session->isRunning() || m_isExited)
         return nullptr;
-    return m_view;
+    return m_session;
 }
 
 TerminalSession *TerminalRuntime::pendingSurface() const
@@ -189,7 +184,7 @@ TerminalSurfaceHost *TerminalRuntime::hostPane() const
 
 void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
 {
-    if (!m_view)
+    if (!m_session)
         return;
     TerminalSurfaceHost *holder = hostPane();
     if (holder == &claimant) {
@@ -213,7 +208,7 @@ void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
     if (holder)
         holder->releaseSurface();
     setHostPane(&claimant);
-    claimant.showSurface(m_view);
+    claimant.showSurface(m_session);
     if (!m_submitInProgress)
         claimant.refreshSurfaceSize();
     if (recording)

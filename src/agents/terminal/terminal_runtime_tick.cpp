@@ -15,7 +15,7 @@ void TerminalRuntime::tick()
         && t - m_lastActivity >= m_cli.readiness.settleIdle;
     if (m_profile != TerminalProfile::Shell) {
         if (!m_readyFired && settled
-            && (TerminalText::promptVisible(m_profile, capped(m_outputTail))
+            && (m_dialect->promptVisible(capped(m_outputTail))
                 || t - m_launchedAt >= readyWaitCap)) {
             m_readyFired = true;
             if (const auto agent = agentID(); agent && m_services.onReady)
@@ -41,8 +41,8 @@ void TerminalRuntime::tick()
         reportGateHold(t);
         return;
     }
-    if (!m_view && m_profile != TerminalProfile::Shell) {
-        // The queue waits for a view; showing the console re-hosts one, at most every 30 s.
+    if (!m_session && m_profile != TerminalProfile::Shell) {
+        // The queue waits for a session; showing the console re-hosts one, at most every 30 s.
         const auto agent = agentID();
         if (m_readyFired && agent
             && (!m_reattachAttemptedAt || t - *m_reattachAttemptedAt > reattachRevealEvery)) {
@@ -77,9 +77,9 @@ bool TerminalRuntime::turnEnded(Milliseconds t) const
 {
     const Milliseconds sinceDispatch = t - m_lastDispatchAt;
     const Milliseconds quiet = t - m_lastActivity;
-    const WorkOpinion title = TerminalScreenReading::codexTitleOpinion(m_profile, m_title);
+    const WorkOpinion title = m_dialect->titleWork(m_title);
     const WorkOpinion screen = freshScreenOpinion(t);
-    const bool sampledAfter = m_screenWorkSampledAt > m_lastDispatchAt;
+    const bool sampledAfter = m_work.opinionAt() > m_lastDispatchAt;
     if (title == WorkOpinion::Working)
         return sinceDispatch >= dispatchMaxInFlight;
     if (title == WorkOpinion::Idle)
@@ -94,16 +94,15 @@ bool TerminalRuntime::turnEnded(Milliseconds t) const
 
 void TerminalRuntime::retractAttentionIfStale()
 {
-    if (m_profile == TerminalProfile::Ollama) {
+    if (!m_dialect->heuristicAttention()) {
         setNeedsAttention(false, TerminalAttention::AttentionSource::Heuristic);
         return;
     }
     const auto screen = screenText();
     if (!screen || m_attentionSource == TerminalAttention::AttentionSource::External)
         return;
-    const bool stale
-        = (m_profile == TerminalProfile::Codex && TerminalScreenReading::titleShowsSpinner(m_title))
-        || TerminalScreenReading::screenWorkReading(m_profile, *screen) == WorkOpinion::Working
+    const bool stale = m_dialect->titleShowsSpinner(m_title)
+        || m_dialect->screenWork(*screen) == WorkOpinion::Working
         || !TerminalAttention::detect(*screen);
     if (!stale)
         return;
@@ -124,8 +123,7 @@ QCoro::Task<> TerminalRuntime::idleRepump()
     QPointer<TerminalRuntime> self(this);
     TallowinKit::Sleeper &sleeper = m_services.sleeper;
     const TallowinKit::CancellationToken lifetime = m_lifetime;
-    const bool pollMode
-        = m_profile == TerminalProfile::Claude || m_profile == TerminalProfile::Cursor;
+    const bool pollMode = m_dialect->readsScreenWork();
     while (true) {
         if (!self || lifetime->isCancelled())
             co_return;
@@ -203,6 +201,4 @@ void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSou
     if (!on)
         m_outputTail.clear();
     Q_EMIT needsAttentionChanged(on);
-    if (onAttentionChange)
-        onAttentionChange(on);
 }

@@ -130,41 +130,4 @@ bool inputLanded(const QString &body, const QString &output)
     return folded(output).contains(needle);
 }
 
-bool promptVisible(TerminalProfile profile, const QString &screen)
-{
-    const QString text = normalisingSpaces(stripTerminalEscapes(screen));
-    switch (profile) {
-    case TerminalProfile::Ollama: {
-        const QStringList lines = text.split(
-            QRegularExpression(QStringLiteral("[\\n\\r\\x{2028}\\x{2029}\\x{85}\\v\\f]")),
-            Qt::SkipEmptyParts);
-        for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
-            QString line = *it;
-            while (!line.isEmpty() && (line.back() == u' ' || line.back() == u'\t'))
-                line.chop(1);
-            qsizetype start = 0;
-            while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
-                ++start;
-            if (start == line.size())
-                continue;
-            return line.mid(start).startsWith(QLatin1String(">>>"));
-        }
-        return false;
-    }
-    case TerminalProfile::Claude:
-        if (text.contains(QLatin1String("Connecting to MCP"), Qt::CaseInsensitive))
-            return false;
-        return text.contains(QStringLiteral("\u276F ")) || text.contains(QLatin1String("> "));
-    default:
-        return true;
-    }
-}
-
-QString textForTyping(const QString &body, TerminalProfile profile)
-{
-    if (profile == TerminalProfile::Claude)
-        return QStringLiteral("\x1b[200~") + body + QStringLiteral("\x1b[201~");
-    return body;
-}
-
 } // namespace TerminalText

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "agents/terminal/terminal_profile.h"
-
 #include <QString>
 
 // Folding of terminal text for the screen tests of the runtime.
@@ -29,9 +27,5 @@ bool pastePlaceholderVisible(const QString &output);
 bool echoVisible(const QString &body, const QString &output);
 // The start of the typed body shows in the output (it landed, even if its end is unreadable).
 bool inputLanded(const QString &body, const QString &output);
-// The CLI's input prompt shows (also the readiness test).
-bool promptVisible(TerminalProfile profile, const QString &screen);
-// What is written to the terminal for a typed body: bracketed paste for Claude.
-QString textForTyping(const QString &body, TerminalProfile profile);
 
 } // namespace TerminalText

@@ -257,33 +257,28 @@ QList<TerminalRuntime *> TerminalWorkspaceModel::runtimesForAgent(const QString 
 
 void TerminalWorkspaceModel::wireCallbacks(TerminalRuntime *runtime)
 {
-    QPointer<TerminalWorkspaceModel> self(this);
-    QPointer<TerminalRuntime> pane(runtime);
-    runtime->onExit = [self, pane](std::optional<int> code) {
-        if (self && pane)
-            self->handleExit(pane, code);
-    };
-    runtime->onAttentionChange = [self, pane](bool on) {
-        if (self && pane)
-            self->setAttention(pane->id(), on);
-    };
-    runtime->onWorkingChange = [self, pane](bool working, std::optional<WorkEndReason> reason) {
-        if (self && pane)
-            self->handleWorkingChange(pane, working, reason);
-    };
-    runtime->onBackgroundTaskChange = [self, pane](bool waiting) {
-        const auto agent = pane ? pane->agentID() : std::nullopt;
-        if (self && agent && self->m_services.events)
-            self->m_services.events->backgroundTaskChanged(*agent, pane->id(), waiting);
-    };
-    runtime->onActivityDescription = [self, pane](const QString &text) {
-        const auto agent = pane ? pane->agentID() : std::nullopt;
-        if (!self || !agent || !pane->isWorking() || !self->m_services.events)
-            return;
-        self->m_services.events->activityNoted(
-            *agent, ScreenParsers::truncateMiddle(text.trimmed(), noteLimit),
-            TerminalPaneEvents::NoteSource::CliTitle);
-    };
+    connect(runtime, &TerminalRuntime::exited, this,
+            [this, runtime](std::optional<int> code) { handleExit(runtime, code); });
+    connect(runtime, &TerminalRuntime::needsAttentionChanged, this,
+            [this, runtime](bool on) { setAttention(runtime->id(), on); });
+    connect(runtime, &TerminalRuntime::workingStateChanged, this,
+            [this, runtime](bool working, std::optional<WorkEndReason> reason) {
+                handleWorkingChange(runtime, working, reason);
+            });
+    connect(runtime, &TerminalRuntime::backgroundTaskChanged, this, [this, runtime](bool waiting) {
+        const auto agent = runtime->agentID();
+        if (agent && m_services.events)
+            m_services.events->backgroundTaskChanged(*agent, runtime->id(), waiting);
+    });
+    connect(runtime, &TerminalRuntime::activityDescribed, this,
+            [this, runtime](const QString &text) {
+                const auto agent = runtime->agentID();
+                if (!agent || !runtime->isWorking() || !m_services.events)
+                    return;
+                m_services.events->activityNoted(
+                    *agent, ScreenParsers::truncateMiddle(text.trimmed(), noteLimit),
+                    TerminalPaneEvents::NoteSource::CliTitle);
+            });
 }
 
 void TerminalWorkspaceModel::handleExit(TerminalRuntime *runtime, std::optional<int> exitCode)
@@ -468,7 +463,7 @@ void TerminalWorkspaceModel::autoHideIfSettled(TerminalRuntime *runtime, const Q
 void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QString &agentId,
                                             Milliseconds now)
 {
-    std::optional<QString> screen = runtime->view() ? runtime->screenText() : std::nullopt;
+    std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
     if (!screen || !m_services.events)
         return;
     screen->replace(QChar(0), QLatin1Char(' '));
@@ -503,7 +498,7 @@ int TerminalWorkspaceModel::terminate(const QString &agentId, const QString &rea
         runtime->setTerminationCause(reason);
         if (m_services.runtime.mirror.isRecording())
             m_services.runtime.mirror.recordTerminal(agentId, QStringLiteral("terminate"), reason);
-        if (TerminalSession *session = runtime->view())
+        if (TerminalSession *session = runtime->session())
             session->terminate();
         setAttention(paneId, false);
         retire(paneId);
@@ -555,6 +550,6 @@ void TerminalWorkspaceModel::retireTimedOut(const QString &paneId)
             QStringLiteral("no exit %1s after terminate \u2014 released unobserved")
                 .arg(retireTimeout.count() / 1000));
     // A CLI that ignored the terminate request must not run on unsupervised.
-    if (TerminalSession *session = runtime->view())
+    if (TerminalSession *session = runtime->session())
         session->kill();
 }

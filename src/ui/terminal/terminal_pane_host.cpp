@@ -146,7 +146,7 @@ TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnS
 {
     auto *host = new TerminalPaneHost(&runtime, parent);
     // A live child, or one already about to start, is adopted by the host once it is in a window.
-    if (runtime.liveAgentView() || runtime.pendingSurface() || runtime.isExited())
+    if (runtime.liveAgentSession() || runtime.pendingSurface() || runtime.isExited())
         return host;
     TerminalSession *session = newPaneSession(runtime);
     const PtyLaunch launch = paneLaunch(runtime, settings);

@@ -69,7 +69,7 @@ struct PaneFixture
     }
     bool screenShows(const QString &text) const
     {
-        return runtime->view() && runtime->view()->visibleRows().join('\n').contains(text);
+        return runtime->session() && runtime->session()->visibleRows().join('\n').contains(text);
     }
 };
 
@@ -103,7 +103,7 @@ TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChil
     PaneFixture pane(TerminalProfile::Claude);
     HostWindow dashboard(pane, "dashboard");
     ASSERT_NE(dashboard.host->terminalSubview(), nullptr);
-    TerminalSession *session = pane.runtime->view();
+    TerminalSession *session = pane.runtime->session();
     ASSERT_NE(session, nullptr);
     const pid_t child = session->pid();
     dashboard.showAndActivate();
@@ -141,7 +141,7 @@ TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChil
     ASSERT_TRUE(TestSupport::waitUntil([&] { return dashboard.host->terminalSubview(); }));
 
     EXPECT_EQ(pane.ledger.spawned(), 1);
-    EXPECT_EQ(pane.runtime->view(), session);
+    EXPECT_EQ(pane.runtime->session(), session);
     EXPECT_EQ(session->pid(), child);
     EXPECT_TRUE(session->isRunning());
 }
@@ -150,7 +150,7 @@ TEST(TerminalPaneHostTest, HostInNoWindowNeverTakesTheSurface)
 {
     PaneFixture pane(TerminalProfile::Claude);
     std::unique_ptr<TerminalPaneHost> first(pane.makeHost(nullptr));
-    ASSERT_TRUE(pane.runtime->liveAgentView());
+    ASSERT_TRUE(pane.runtime->liveAgentSession());
     // The fresh host holds the surface; a second windowless host may not take it.
     std::unique_ptr<TerminalPaneHost> second(pane.makeHost(nullptr));
     second->reattach();
@@ -195,20 +195,21 @@ TEST_P(PaneTeardownTest, ClosingTheWindowEndsOnlyAShellOrAQuittingAppsChild)
     PaneFixture pane(GetParam().profile);
     pane.quitting = GetParam().quitting;
     std::optional<std::optional<int>> exit;
-    pane.runtime->onExit = [&](std::optional<int> code) { exit = code; };
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::exited,
+                     [&](std::optional<int> code) { exit = code; });
     {
         HostWindow window(pane, "console");
         window.showAndActivate();
         // Give the child time to start its shell or CLI before the window closes.
         TestSupport::processEventsFor(100ms);
-        ASSERT_NE(pane.runtime->view(), nullptr);
-        ASSERT_TRUE(pane.runtime->view()->isRunning());
+        ASSERT_NE(pane.runtime->session(), nullptr);
+        ASSERT_TRUE(pane.runtime->session()->isRunning());
         dismantleTerminalSurface(*window.host, pane.surfaces);
     }
     if (GetParam().childSurvives) {
         TestSupport::processEventsFor(30ms);
-        ASSERT_NE(pane.runtime->view(), nullptr);
-        EXPECT_TRUE(pane.runtime->view()->isRunning());
+        ASSERT_NE(pane.runtime->session(), nullptr);
+        EXPECT_TRUE(pane.runtime->session()->isRunning());
         EXPECT_FALSE(exit.has_value());
         EXPECT_TRUE(pane.mirror.has("detach: "));
         // The next window shows the same running child.
@@ -216,7 +217,7 @@ TEST_P(PaneTeardownTest, ClosingTheWindowEndsOnlyAShellOrAQuittingAppsChild)
         again.showAndActivate();
         ASSERT_TRUE(TestSupport::waitUntil([&] { return again.host->terminalSubview(); }));
         EXPECT_EQ(pane.ledger.spawned(), 1);
-        pane.runtime->view()->terminate();
+        pane.runtime->session()->terminate();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     } else {
         ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
@@ -241,7 +242,8 @@ TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure
 {
     PaneFixture pane(TerminalProfile::Codex, QStringLiteral("codex"));
     std::optional<std::optional<int>> exit;
-    pane.runtime->onExit = [&](std::optional<int> code) { exit = code; };
+    QObject::connect(pane.runtime.get(), &TerminalRuntime::exited,
+                     [&](std::optional<int> code) { exit = code; });
     // Running out of descriptors makes the pseudo-terminal unobtainable.
     struct rlimit old;
     getrlimit(RLIMIT_NOFILE, &old);
@@ -271,7 +273,7 @@ TEST(TerminalPaneHostTest, ASurfaceMadeAndDismantledInOneTurnStartsNoChild)
         dismantleTerminalSurface(*second, pane.surfaces);
         TestSupport::processEventsFor(20ms);
         EXPECT_EQ(pane.ledger.spawned(), 0);
-        EXPECT_EQ(pane.runtime->view(), nullptr);
+        EXPECT_EQ(pane.runtime->session(), nullptr);
         EXPECT_FALSE(pane.runtime->isExited());
         EXPECT_EQ(pane.runtime->pendingSurface(), nullptr);
     }
@@ -323,8 +325,8 @@ TEST(TerminalPaneHostTest, DrawsTwoPanesOfATab)
         image.save(dir + "/terminal-pane-host-two-panes.png");
     }
     // Each pane's grid follows its half of the window.
-    EXPECT_LT(claude.runtime->view()->surface().columns(), 100);
-    EXPECT_LT(codex.runtime->view()->surface().columns(), 100);
+    EXPECT_LT(claude.runtime->session()->surface().columns(), 100);
+    EXPECT_LT(codex.runtime->session()->surface().columns(), 100);
 }
 
 } // namespace

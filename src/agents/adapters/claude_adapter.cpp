@@ -1,0 +1,80 @@
+// Claude Code: bracketed paste, its status and spinner lines, background shells and its title.
+#include "agents/adapters/command_line_adapter.h"
+
+#include "agents/terminal/screen_parsers.h"
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_screen_dialect.h"
+#include "agents/terminal/terminal_text.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class ClaudeScreenDialect final : public TerminalScreenDialect
+{
+public:
+    QString textForTyping(const QString &body) const override
+    {
+        return QStringLiteral("\x1b[200~") + body + QStringLiteral("\x1b[201~");
+    }
+    bool promptVisible(const QString &screen) const override
+    {
+        const QString text
+            = TerminalText::normalisingSpaces(TerminalText::stripTerminalEscapes(screen));
+        if (text.contains(QLatin1String("Connecting to MCP"), Qt::CaseInsensitive))
+            return false;
+        return text.contains(QStringLiteral("\u276F ")) || text.contains(QLatin1String("> "));
+    }
+    bool readsScreenWork() const override { return true; }
+    WorkOpinion screenWork(const QString &screen) const override
+    {
+        using namespace ScreenParsers;
+        if (parenthesisedTokenStatus(screen) || trailingTokenStatus(screen))
+            return WorkOpinion::Working;
+        if (TerminalStallDiagnosis::promptLabel(
+                TerminalText::removingWhitespace(TerminalText::tail(screen, 4000))))
+            return WorkOpinion::Idle;
+        if (TerminalText::removingWhitespace(screen).contains(QLatin1String("esctointerrupt")))
+            return WorkOpinion::Working;
+        if (claudeSpinnerLineVisible(screen))
+            return WorkOpinion::Working;
+        if (screen.contains(QStringLiteral("\u276F")))
+            return WorkOpinion::Idle;
+        return WorkOpinion::None;
+    }
+    bool backgroundTaskVisible(const QString &screen) const override
+    {
+        static const QRegularExpression shells(
+            QStringLiteral("\u00B7[1-9][0-9]*shells?(\u00B7|$)"));
+        return shells.match(TerminalText::removingWhitespace(screen)).hasMatch();
+    }
+    std::optional<QString> activityLabel(const QString &title) const override
+    {
+        return ScreenParsers::activityLabel(title);
+    }
+    bool spinnerLineVisible(const QString &tail) const override
+    {
+        return ScreenParsers::claudeSpinnerLineVisible(tail);
+    }
+};
+
+class ClaudeAgentAdapter final : public CommandLineAdapter
+{
+public:
+    ClaudeAgentAdapter()
+        : CommandLineAdapter(capabilitiesOf(QStringLiteral("claude"), QStringLiteral("claude")),
+                             QStringLiteral("claude"))
+    { }
+    std::shared_ptr<const TerminalScreenDialect> screenDialect() const override
+    {
+        static const auto dialect = std::make_shared<const ClaudeScreenDialect>();
+        return dialect;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<CLIAgentAdapter> makeClaudeAdapter()
+{
+    return std::make_unique<ClaudeAgentAdapter>();
+}

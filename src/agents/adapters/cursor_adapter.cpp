@@ -1,0 +1,91 @@
+// cursor-agent: usage read from its output, its working verb, input prompt and task line.
+#include "agents/adapters/command_line_adapter.h"
+
+#include "agents/adapters/agent_output_consumers.h"
+#include "agents/adapters/startup_refusals.h"
+#include "agents/terminal/screen_parsers.h"
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_screen_dialect.h"
+#include "agents/terminal/terminal_text.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+class CursorScreenDialect final : public TerminalScreenDialect
+{
+public:
+    bool readsScreenWork() const override { return true; }
+    WorkOpinion screenWork(const QString &screen) const override
+    {
+        if (ScreenParsers::cursorWorkingVerb(screen))
+            return WorkOpinion::Working;
+        if (TerminalStallDiagnosis::promptLabel(
+                TerminalText::removingWhitespace(TerminalText::tail(screen, 4000)))
+            || ScreenParsers::cursorInputPromptVisible(screen))
+            return WorkOpinion::Idle;
+        return WorkOpinion::None;
+    }
+    bool backgroundTaskVisible(const QString &screen) const override
+    {
+        static const QRegularExpression taskLine(QStringLiteral("^[1-9][0-9]* tasks?$"));
+        static const QRegularExpression breaks(QStringLiteral("[\\r\\n]"));
+        for (const QString &line : TerminalText::tail(screen, 600).split(breaks)) {
+            if (taskLine.match(line.trimmed()).hasMatch())
+                return true;
+        }
+        return false;
+    }
+    std::optional<QString> workingVerb(const QString &tail) const override
+    {
+        return ScreenParsers::cursorWorkingVerb(tail);
+    }
+    bool idlePromptVisible(const QString &tail) const override
+    {
+        return ScreenParsers::cursorInputPromptVisible(tail);
+    }
+};
+
+class CursorAgentAdapter final : public CommandLineAdapter
+{
+public:
+    explicit CursorAgentAdapter(AdapterDependencies dependencies)
+        : CommandLineAdapter(cursorCapabilities(), QStringLiteral("cursor-agent"))
+        , m_dependencies(std::move(dependencies))
+    { }
+    std::unique_ptr<AgentOutputConsuming> makeOutputConsumer() const override
+    {
+        return std::make_unique<CursorOutputConsumer>(m_dependencies.makeCursorUsageParser(),
+                                                      m_dependencies.contextWindows);
+    }
+    std::optional<QString> startupRefusal(const QString &output) const override
+    {
+        const auto rejection = cursorModelRejection(output);
+        if (!rejection)
+            return std::nullopt;
+        return cursorStartupRefusal(*rejection);
+    }
+    std::shared_ptr<const TerminalScreenDialect> screenDialect() const override
+    {
+        static const auto dialect = std::make_shared<const CursorScreenDialect>();
+        return dialect;
+    }
+
+private:
+    static CLIAdapterCapabilities cursorCapabilities()
+    {
+        auto capabilities
+            = capabilitiesOf(QStringLiteral("cursor"), QStringLiteral("cursor-agent"));
+        capabilities.supportsUsageScrape = true;
+        capabilities.builtInFlags = {QStringLiteral("--approve-mcps")};
+        return capabilities;
+    }
+    AdapterDependencies m_dependencies;
+};
+
+} // namespace
+
+std::unique_ptr<CLIAgentAdapter> makeCursorAdapter(AdapterDependencies dependencies)
+{
+    return std::make_unique<CursorAgentAdapter>(std::move(dependencies));
+}

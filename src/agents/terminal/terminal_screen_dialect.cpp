@@ -1,0 +1,76 @@
+#include "agents/terminal/terminal_screen_dialect.h"
+
+#include "agents/terminal/terminal_text.h"
+
+using TallowinKit::Milliseconds;
+
+TallowinKit::Milliseconds TerminalScreenDialect::injectWindow() const
+{
+    return Milliseconds(30000);
+}
+
+QList<TallowinKit::Milliseconds> TerminalScreenDialect::submitLadder() const
+{
+    return {Milliseconds(150),  Milliseconds(400),  Milliseconds(800), Milliseconds(1400),
+            Milliseconds(2200), Milliseconds(3500), Milliseconds(5000)};
+}
+
+bool TerminalScreenDialect::promptVisible(const QString &) const
+{
+    return true;
+}
+
+WorkOpinion TerminalScreenDialect::screenWork(const QString &) const
+{
+    return WorkOpinion::None;
+}
+
+bool TerminalScreenDialect::backgroundTaskVisible(const QString &) const
+{
+    return false;
+}
+
+WorkOpinion TerminalScreenDialect::titleWork(const QString &) const
+{
+    return WorkOpinion::None;
+}
+
+bool TerminalScreenDialect::titleShowsSpinner(const QString &) const
+{
+    return false;
+}
+
+std::optional<QString> TerminalScreenDialect::activityLabel(const QString &) const
+{
+    return std::nullopt;
+}
+
+std::optional<QString> TerminalScreenDialect::workingVerb(const QString &) const
+{
+    return std::nullopt;
+}
+
+bool TerminalScreenDialect::spinnerLineVisible(const QString &) const
+{
+    return false;
+}
+
+bool TerminalScreenDialect::idlePromptVisible(const QString &tail) const
+{
+    return tail.contains(QStringLiteral("\u276F")) || tail.contains(QLatin1String("> "));
+}
+
+bool titleShowsBrailleSpinner(const QString &title)
+{
+    for (const char32_t c : title.toUcs4()) {
+        if (c >= 0x2800 && c <= 0x28FF)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const TerminalScreenDialect> plainScreenDialect()
+{
+    static const auto plain = std::make_shared<const TerminalScreenDialect>();
+    return plain;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "agents/terminal/dispatch_telemetry.h"
+#include "tallowin_kit/clock.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// A screen's opinion of whether the CLI works.
+enum class WorkOpinion { None, Working, Idle };
+
+// How one agent CLI shows itself in its pane and takes typed text: the only place a pane's
+// runtime, its stall diagnosis and its screen readers differ by CLI. Each CLI's adapter supplies
+// its own; the defaults are a CLI whose screen tells nothing beyond its prompt.
+class TerminalScreenDialect
+{
+public:
+    virtual ~TerminalScreenDialect() = default;
+
+    // --- typing a dispatch ---
+    // How long the prompt wait and the echo check last.
+    virtual TallowinKit::Milliseconds injectWindow() const;
+    // When Return is pressed after the text went in, from the first press.
+    virtual QList<TallowinKit::Milliseconds> submitLadder() const;
+    // What is written for a typed body (bracketed paste where the CLI folds it).
+    virtual QString textForTyping(const QString &body) const { return body; }
+    // The key that stops a turn.
+    virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
+    virtual DispatchTransport transport() const { return DispatchTransport::Terminal; }
+    // The input prompt shows in the output's tail (the typing wait and the readiness test).
+    virtual bool promptVisible(const QString &screen) const;
+
+    // --- reading output ---
+    // The output as the tail keeps it.
+    virtual QString tailText(const QString &output) const { return output; }
+    // The heuristic attention test reads the tail and the screen.
+    virtual bool heuristicAttention() const { return true; }
+
+    // --- reading work ---
+    // The screen is read for work at all (sampled on ticks and polled while a dispatch waits).
+    virtual bool readsScreenWork() const { return false; }
+    virtual WorkOpinion screenWork(const QString &screen) const;
+    virtual bool backgroundTaskVisible(const QString &screen) const;
+    virtual WorkOpinion titleWork(const QString &title) const;
+    // A title that shows the CLI busy retracts a question raised from the screen.
+    virtual bool titleShowsSpinner(const QString &title) const;
+    // What the human reads the CLI doing, from its title.
+    virtual std::optional<QString> activityLabel(const QString &title) const;
+
+    // --- stall diagnosis (over the screen's tail) ---
+    // The CLI's own working verb, read before the token status line.
+    virtual std::optional<QString> workingVerb(const QString &tail) const;
+    // A spinner line without a status, read after it.
+    virtual bool spinnerLineVisible(const QString &tail) const;
+    // The CLI sits at its input prompt.
+    virtual bool idlePromptVisible(const QString &tail) const;
+};
+
+// Whether a title carries a braille spinner frame.
+bool titleShowsBrailleSpinner(const QString &title);
+
+// The dialect of a CLI that reads nothing more than its prompt (shells and any unknown CLI).
+std::shared_ptr<const TerminalScreenDialect> plainScreenDialect();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "agents/terminal/terminal_screen_dialect.h"
+#include "tallowin_kit/clock.h"
+
+#include <memory>
+#include <optional>
+
+// The screen's opinion of a CLI's turn over time. Fed the screen's text at `now`, it keeps the
+// last opinion for a while, lets an idle screen right after work count only once it stays idle,
+// and times how long an idle CLI has been waiting on a background task. A value: no pane, no
+// pty, no timers.
+class TerminalWorkReading
+{
+public:
+    using Milliseconds = TallowinKit::Milliseconds;
+
+    // How long a sampled opinion holds.
+    static constexpr Milliseconds evidenceTTL {12000};
+    // How long an idle screen must stay idle after fresh work before it counts.
+    static constexpr Milliseconds idleDebounce {4000};
+    // The longest a background task keeps an idle CLI working.
+    static constexpr Milliseconds backgroundWaitCap {1200000};
+
+    explicit TerminalWorkReading(std::shared_ptr<const TerminalScreenDialect> dialect);
+
+    void sample(Milliseconds now, const QString &screen);
+    // The last opinion while it is fresh; none for a CLI whose screen is not read.
+    WorkOpinion opinion(Milliseconds now) const;
+    // An idle CLI shows a background task, for at most the cap since it was first seen so.
+    bool awaitingBackgroundTask(Milliseconds now);
+    // When the current opinion was formed.
+    Milliseconds opinionAt() const { return m_opinionAt; }
+
+private:
+    std::shared_ptr<const TerminalScreenDialect> m_dialect;
+    WorkOpinion m_opinion = WorkOpinion::None;
+    Milliseconds m_opinionAt;
+    std::optional<Milliseconds> m_pendingIdleSince;
+    bool m_backgroundTaskSeen = false;
+    Milliseconds m_backgroundTaskSampledAt;
+    std::optional<Milliseconds> m_backgroundWaitSince;
+};

@@ -1,0 +1,176 @@
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/terminal/terminal_screen_dialect.h"
+#include "agents/terminal/terminal_work_reading.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_screen_dialect_test {
+
+using namespace std::chrono_literals;
+using TallowinKit::Milliseconds;
+
+namespace {
+
+struct PromptCase
+{
+    const char *name;
+    TerminalProfile profile;
+    QString screen;
+    bool visible;
+};
+
+class PromptVisibleTest : public ::testing::TestWithParam<PromptCase>
+{
+};
+
+TEST_P(PromptVisibleTest, SeesThePrompt)
+{
+    EXPECT_EQ(screenDialect(GetParam().profile)->promptVisible(GetParam().screen),
+              GetParam().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PromptVisibleTest,
+    ::testing::Values(
+        PromptCase {"ClaudePrompt", TerminalProfile::Claude, "\u276F ", true},
+        PromptCase {"ClaudeNoBreakSpace", TerminalProfile::Claude, "\u276F\u00A0", true},
+        PromptCase {"ClaudeConnecting", TerminalProfile::Claude, "connecting to mcp\n\u276F ",
+                    false},
+        PromptCase {"ClaudeNothing", TerminalProfile::Claude, "Welcome", false},
+        PromptCase {"OllamaLastLine", TerminalProfile::Ollama, "hi\n>>> \n\n", true},
+        PromptCase {"OllamaFollowedByText", TerminalProfile::Ollama, ">>> \nthinking", false},
+        PromptCase {"CodexAlways", TerminalProfile::Codex, "", true},
+        PromptCase {"ShellAlways", TerminalProfile::Shell, "", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ScreenDialectTest, ClaudeTakesTypedTextAsABracketedPaste)
+{
+    EXPECT_EQ(screenDialect(TerminalProfile::Claude)->textForTyping("hi"),
+              QString("\x1b[200~hi\x1b[201~"));
+    EXPECT_EQ(screenDialect(TerminalProfile::Codex)->textForTyping("a\nb"), QString("a\nb"));
+}
+
+const QString claudeWorking = "\u273B Pondering\u2026 (esc to interrupt)\n";
+const QString claudeIdle = "\u276F \n";
+const QString cursorWorking = "  Generating 2k tokens\n";
+const QString cursorIdle = "\u2192 Add a follow-up\n";
+
+struct Sample
+{
+    int at; // milliseconds
+    QString screen;
+};
+
+struct WorkCase
+{
+    const char *name;
+    TerminalProfile profile;
+    QList<Sample> samples;
+    int askedAt;
+    WorkOpinion expected;
+};
+
+class WorkReadingTest : public ::testing::TestWithParam<WorkCase>
+{
+};
+
+TEST_P(WorkReadingTest, ReadsTheTurnFromScreenSamples)
+{
+    const WorkCase &c = GetParam();
+    TerminalWorkReading reading(screenDialect(c.profile));
+    for (const Sample &sample : c.samples)
+        reading.sample(Milliseconds(sample.at), sample.screen);
+    EXPECT_EQ(reading.opinion(Milliseconds(c.askedAt)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WorkReadingTest,
+    ::testing::Values(
+        WorkCase {"NothingSampled", TerminalProfile::Claude, {}, 0, WorkOpinion::None},
+        WorkCase {
+            "Working", TerminalProfile::Claude, {{0, claudeWorking}}, 100, WorkOpinion::Working},
+        WorkCase {"IdleWithoutWorkBeforeCountsAtOnce",
+                  TerminalProfile::Claude,
+                  {{0, claudeIdle}},
+                  100,
+                  WorkOpinion::Idle},
+        WorkCase {"IdleRightAfterWorkWaits",
+                  TerminalProfile::Claude,
+                  {{0, claudeWorking}, {1000, claudeIdle}, {3000, claudeIdle}},
+                  3000,
+                  WorkOpinion::Working},
+        WorkCase {"IdleThatStaysIdleCounts",
+                  TerminalProfile::Claude,
+                  {{0, claudeWorking}, {1000, claudeIdle}, {5000, claudeIdle}},
+                  5000,
+                  WorkOpinion::Idle},
+        WorkCase {"WorkInBetweenRestartsTheWait",
+                  TerminalProfile::Claude,
+                  {{0, claudeWorking},
+                   {1000, claudeIdle},
+                   {3000, claudeWorking},
+                   {4000, claudeIdle},
+                   {6000, claudeIdle}},
+                  6000,
+                  WorkOpinion::Working},
+        WorkCase {"OpinionGoesStale",
+                  TerminalProfile::Claude,
+                  {{0, claudeWorking}},
+                  12000,
+                  WorkOpinion::None},
+        WorkCase {"UnreadableScreenKeepsTheOpinion",
+                  TerminalProfile::Claude,
+                  {{0, claudeWorking}, {2000, "loading"}},
+                  11000,
+                  WorkOpinion::Working},
+        WorkCase {"CursorWorking",
+                  TerminalProfile::Cursor,
+                  {{0, cursorWorking}},
+                  100,
+                  WorkOpinion::Working},
+        WorkCase {"CursorIdle", TerminalProfile::Cursor, {{0, cursorIdle}}, 100, WorkOpinion::Idle},
+        WorkCase {"CodexScreenIsNotRead",
+                  TerminalProfile::Codex,
+                  {{0, claudeWorking}},
+                  100,
+                  WorkOpinion::None},
+        WorkCase {"ShellScreenIsNotRead",
+                  TerminalProfile::Shell,
+                  {{0, claudeIdle}},
+                  100,
+                  WorkOpinion::None}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WorkReadingBackgroundTest, AnIdleCliWithABackgroundShellWaitsUpToTheCap)
+{
+    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    const QString screen = claudeIdle + "  \u00B7 1 shell\n";
+    Milliseconds t {0};
+    reading.sample(t, screen);
+    EXPECT_TRUE(reading.awaitingBackgroundTask(t));
+    // Sampled as the runtime's ticks do; the wait ends at the cap.
+    while (t < TerminalWorkReading::backgroundWaitCap - 10s) {
+        t += 10s;
+        reading.sample(t, screen);
+        ASSERT_TRUE(reading.awaitingBackgroundTask(t)) << t.count();
+    }
+    t += 10s;
+    reading.sample(t, screen);
+    EXPECT_FALSE(reading.awaitingBackgroundTask(t));
+}
+
+TEST(WorkReadingBackgroundTest, WorkOrAStaleSampleEndsTheWait)
+{
+    TerminalWorkReading reading(screenDialect(TerminalProfile::Claude));
+    const QString screen = claudeIdle + "  \u00B7 2 shells\n";
+    reading.sample(0ms, screen);
+    EXPECT_TRUE(reading.awaitingBackgroundTask(0ms));
+    EXPECT_FALSE(reading.awaitingBackgroundTask(TerminalWorkReading::evidenceTTL));
+    reading.sample(20s, claudeWorking + "  \u00B7 2 shells\n");
+    EXPECT_FALSE(reading.awaitingBackgroundTask(20s));
+}
+
+} // namespace
+
+} // namespace terminal_screen_dialect_test
