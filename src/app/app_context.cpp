@@ -22,6 +22,7 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
+#include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
 #include "discussion/direct_message.h"
@@ -30,7 +31,9 @@
 #include "discussion/discussion_thread_service.h"
 #include "discussion/feed_probe.h"
 #include "discussion/first_message_milestone.h"
+#include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/message_delivery_registry.h"
+#include "discussion/object_links.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "discussion/transcript_warm_up.h"
@@ -213,6 +216,12 @@ void AppContext::buildConversations()
     built(QStringLiteral("TranscriptWarmUp"));
     m_feedProbe = std::make_unique<DiscussionFeedProbe>(*m_clock);
     built(QStringLiteral("DiscussionFeedProbe"));
+    // The loopback server's debug state will count the caches; until then nothing is kept.
+    m_cacheCounters = std::make_unique<DebugCacheCounters>();
+    m_markdown = std::make_unique<MarkdownContentCache>(*m_cacheCounters);
+    built(QStringLiteral("MarkdownContentCache"));
+    m_objectLinks = std::make_unique<DiscussionObjectLinks::LinkCaches>(*m_cacheCounters);
+    built(QStringLiteral("DiscussionObjectLinks"));
 
     // Subsystems not built yet: their defaults follow, mark and record nothing.
     m_thinking = std::make_unique<AgentThinkingState>();

@@ -28,7 +28,12 @@ class ConnectionRecoveryController;
 class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
+class DebugCacheCounters;
 class DiscussionFeedProbe;
+class MarkdownContentCache;
+namespace DiscussionObjectLinks {
+class LinkCaches;
+}
 class MessageDeliveryRegistry;
 class DispatchTelemetrySink;
 class TerminalChildLedger;
@@ -198,6 +203,9 @@ public:
     ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
     MessageDeliveryRegistry &deliveryReceipts() { return *m_receipts; }
     DiscussionFeedProbe &feedProbe() { return *m_feedProbe; }
+    DebugCacheCounters &cacheCounters() { return *m_cacheCounters; }
+    MarkdownContentCache &markdown() { return *m_markdown; }
+    DiscussionObjectLinks::LinkCaches &objectLinks() { return *m_objectLinks; }
     ConversationContext conversationContext();
 
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
@@ -328,6 +336,9 @@ private:
     std::unique_ptr<ConversationNeighbours> m_conversationNeighbours;
     std::unique_ptr<TranscriptWarmUp> m_transcriptWarmUp;
     std::unique_ptr<DiscussionFeedProbe> m_feedProbe;
+    std::unique_ptr<DebugCacheCounters> m_cacheCounters;
+    std::unique_ptr<MarkdownContentCache> m_markdown;
+    std::unique_ptr<DiscussionObjectLinks::LinkCaches> m_objectLinks;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;

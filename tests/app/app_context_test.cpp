@@ -87,7 +87,9 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("FirstMessageMilestone"),
                            QStringLiteral("DirectMessageOpener"),
                            QStringLiteral("TranscriptWarmUp"),
-                           QStringLiteral("DiscussionFeedProbe")}));
+                           QStringLiteral("DiscussionFeedProbe"),
+                           QStringLiteral("MarkdownContentCache"),
+                           QStringLiteral("DiscussionObjectLinks")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());

@@ -19,6 +19,7 @@
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
+#include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
 #include "discussion/delivery_receipts.h"
@@ -243,6 +244,10 @@ const QHash<QString, SlotProbe> &slotProbes()
              return isOwnImplementation<DispatchTelemetrySink>(
                  a.context().runtimeServices().telemetry);
          }},
+        {"transcript.cacheCounters",
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugCacheCounters>(a.context().cacheCounters());
+         }},
         {"runtime.receipts",
          [](TallowinApp &a) {
              return isOwnImplementation<DeliveryReceipts>(a.context().runtimeServices().receipts);
@@ -373,6 +378,7 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
     "runtime.telemetry", // dispatch telemetry
+    "transcript.cacheCounters", // loopback server's debug state
     "runtime.bugReports", // bug reports
     "runtime.mirror", // debug mirror
     "runtime.usage", // usage meter

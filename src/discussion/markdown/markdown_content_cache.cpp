@@ -1,0 +1,131 @@
+#include "markdown_content_cache.h"
+
+#include "diagnostics/loopback/debug_cache_counters.h"
+#include "tallowin_kit/text_rules.h"
+
+#include <QMutexLocker>
+
+namespace {
+
+// A line's quote prefix and indent, measured from its start.
+struct LineNesting
+{
+    int depth = 0;
+    int width = 0;
+    qsizetype restStart = 0; // the first character after the markers and the indent
+};
+
+LineNesting nestingOf(QStringView line)
+{
+    LineNesting out;
+    qsizetype contentStart = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'>') {
+            ++out.depth;
+            contentStart = i + 1;
+        } else if (c != u' ' && c != u'\t') {
+            break;
+        }
+    }
+    qsizetype i = contentStart;
+    for (; i < line.size(); ++i) {
+        if (line[i] == u' ')
+            out.width += 1;
+        else if (line[i] == u'\t')
+            out.width += 4;
+        else
+            break;
+    }
+    out.restStart = i;
+    return out;
+}
+
+bool isFenceLine(QStringView line)
+{
+    qsizetype spaces = 0;
+    while (spaces < line.size() && spaces < 3 && line[spaces] == u' ')
+        ++spaces;
+    const QStringView rest = line.mid(spaces);
+    return rest.startsWith(u"```") || rest.startsWith(u"~~~");
+}
+
+} // namespace
+
+QString clampMarkdownNesting(const QString &text, int maximumDepth, int maximumWidth)
+{
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    const auto breaksLimit
+        = [&](const LineNesting &n) { return n.depth > maximumDepth || n.width > maximumWidth; };
+    bool inFence = false;
+    bool anyBroken = false;
+    for (const QStringView line : lines) {
+        if (isFenceLine(line)) {
+            inFence = !inFence;
+            continue;
+        }
+        if (!inFence && breaksLimit(nestingOf(line))) {
+            anyBroken = true;
+            break;
+        }
+    }
+    if (!anyBroken)
+        return text;
+    QStringList out;
+    out.reserve(lines.size());
+    inFence = false;
+    for (const QStringView line : lines) {
+        if (isFenceLine(line)) {
+            inFence = !inFence;
+            out.append(line.toString());
+            continue;
+        }
+        const LineNesting n = nestingOf(line);
+        if (inFence || !breaksLimit(n)) {
+            out.append(line.toString());
+            continue;
+        }
+        out.append(QStringLiteral("> ").repeated(std::min(n.depth, maximumDepth))
+                   + QString(std::min(n.width, maximumWidth), u' ')
+                   + line.mid(n.restStart).toString());
+    }
+    return out.join(u'\n');
+}
+
+MarkdownContentCache::MarkdownContentCache(DebugCacheCounters &counters)
+    : m_counters(counters)
+    , m_cache(capacity)
+{ }
+
+MarkdownRendering MarkdownContentCache::render(const QString &text)
+{
+    MarkdownDocument document
+        = parseMarkdown(clampMarkdownNesting(text, maximumQuoteDepth, maximumIndentWidth));
+    if (markdownBlockDepth(document) <= deepestRichLevel)
+        return {MarkdownRendering::Kind::Rich, std::move(document), {}};
+    QString plain = text;
+    if (TallowinKit::TextRules::graphemeCount(text) > plainCut)
+        plain = TallowinKit::TextRules::graphemePrefix(text, plainCut)
+            + QStringLiteral("\n… [truncated]");
+    return {MarkdownRendering::Kind::Plain, {}, plain};
+}
+
+MarkdownRendering MarkdownContentCache::rendering(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const MarkdownRendering *cached = m_cache.object(text)) {
+            const MarkdownRendering copy = *cached;
+            lock.unlock();
+            m_counters.count(DebugCacheCounters::Tally::MarkdownContent,
+                             DebugCacheCounters::Outcome::Hit);
+            return copy;
+        }
+    }
+    m_counters.count(DebugCacheCounters::Tally::MarkdownContent, DebugCacheCounters::Outcome::Miss);
+    // Parsed outside the lock: two threads may parse one text; the later store wins.
+    MarkdownRendering made = render(text);
+    QMutexLocker lock(&m_mutex);
+    m_cache.insert(text, new MarkdownRendering(made));
+    return made;
+}

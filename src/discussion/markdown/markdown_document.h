@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A parsed Markdown body as plain values, so views draw it node by node and never hand the
+// text to a rich-text engine. Raw HTML keeps its literal text.
+struct MarkdownInline
+{
+    enum class Kind {
+        Text,
+        Code,
+        SoftBreak,
+        LineBreak,
+        Emphasis,
+        Strong,
+        Strikethrough,
+        Link,
+        Image,
+        RawHtml
+    };
+
+    Kind kind = Kind::Text;
+    QString text; // text, code and raw HTML literals
+    QString destination; // links and images
+    QList<MarkdownInline> children;
+
+    bool operator==(const MarkdownInline &other) const;
+};
+
+struct MarkdownBlock
+{
+    enum class Kind {
+        Paragraph,
+        Heading,
+        BlockQuote,
+        BulletList,
+        OrderedList,
+        CodeBlock,
+        HtmlBlock,
+        ThematicBreak,
+        Table
+    };
+
+    // One list item: its blocks, and its check box when it is a task.
+    struct Item
+    {
+        QList<MarkdownBlock> blocks;
+        std::optional<bool> checked;
+        bool operator==(const Item &other) const;
+    };
+
+    Kind kind = Kind::Paragraph;
+    int headingLevel = 0;
+    int start = 1; // the first number of an ordered list
+    QString literal; // code and HTML blocks
+    QString info; // a code block's info string
+    QList<MarkdownInline> inlines; // paragraphs and headings
+    QList<MarkdownBlock> children; // block quotes
+    QList<Item> items; // lists
+    QList<QList<QList<MarkdownInline>>> rows; // tables: rows of cells; the first is the header
+
+    bool operator==(const MarkdownBlock &other) const;
+};
+
+using MarkdownDocument = QList<MarkdownBlock>;
+
+// GitHub-flavoured Markdown (autolink, strikethrough, tagfilter, tasklist, table) into its
+// top-level blocks. Thread-safe.
+MarkdownDocument parseMarkdown(const QString &text);
+
+// How many block levels the document has: the top level is 1; a quote's blocks and a list's
+// items' blocks are the next.
+int markdownBlockDepth(const MarkdownDocument &document);

@@ -1,0 +1,301 @@
+#include "markdown_writer.h"
+
+#include "ui/kit/tokens.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace {
+
+void setPixelSize(QTextCharFormat &format, int pixels)
+{
+    format.setProperty(QTextFormat::FontPixelSize, pixels);
+}
+
+// Writes blocks at a cursor, starting in the cursor's current (empty) block.
+class Writer
+{
+public:
+    Writer(QTextCursor cursor, const MarkdownTheme &theme)
+        : m_cursor(std::move(cursor))
+        , m_theme(theme)
+    { }
+
+    void blocks(const MarkdownDocument &document, const QTextCharFormat &base, int indent)
+    {
+        for (const MarkdownBlock &block : document)
+            this->block(block, base, indent);
+    }
+
+private:
+    QTextCharFormat bodyFormat() const
+    {
+        QTextCharFormat format;
+        format.setForeground(m_theme.body);
+        setPixelSize(format, Tokens::typeBody.size);
+        format.setFontStrikeOut(m_theme.struck);
+        return format;
+    }
+
+    // A fresh block for the next element, unless the current one is still empty.
+    void nextBlock(const QTextBlockFormat &format = {})
+    {
+        if (m_started)
+            m_cursor.insertBlock(format);
+        else
+            m_cursor.setBlockFormat(format);
+        m_started = true;
+    }
+
+    void inlines(const QList<MarkdownInline> &parts, const QTextCharFormat &format)
+    {
+        for (const MarkdownInline &part : parts) {
+            QTextCharFormat own = format;
+            switch (part.kind) {
+            case MarkdownInline::Kind::Text:
+            case MarkdownInline::Kind::RawHtml:
+                m_cursor.insertText(part.text, format);
+                break;
+            case MarkdownInline::Kind::SoftBreak:
+                m_cursor.insertText(QStringLiteral(" "), format);
+                break;
+            case MarkdownInline::Kind::LineBreak:
+                m_cursor.insertText(QString(QChar::LineSeparator), format);
+                break;
+            case MarkdownInline::Kind::Code:
+                own.setFontFamilies({QStringLiteral("monospace")});
+                own.setFontFixedPitch(true);
+                setPixelSize(own, 13);
+                own.setForeground(m_theme.inlineCode);
+                own.setBackground(m_theme.inlineCodeBackground);
+                m_cursor.insertText(part.text, own);
+                break;
+            case MarkdownInline::Kind::Emphasis:
+                own.setFontItalic(true);
+                inlines(part.children, own);
+                break;
+            case MarkdownInline::Kind::Strong:
+                own.setFontWeight(QFont::DemiBold);
+                inlines(part.children, own);
+                break;
+            case MarkdownInline::Kind::Strikethrough:
+                own.setFontStrikeOut(true);
+                inlines(part.children, own);
+                break;
+            case MarkdownInline::Kind::Link:
+                own.setAnchor(true);
+                own.setAnchorHref(part.destination);
+                own.setForeground(m_theme.link);
+                inlines(part.children, own);
+                break;
+            case MarkdownInline::Kind::Image:
+                // Images are never fetched: their description stands in.
+                inlines(part.children, own);
+                break;
+            }
+        }
+    }
+
+    void block(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
+    {
+        QTextBlockFormat paragraph;
+        paragraph.setIndent(indent);
+        paragraph.setBottomMargin(6);
+        switch (block.kind) {
+        case MarkdownBlock::Kind::Paragraph:
+            nextBlock(paragraph);
+            inlines(block.inlines, base);
+            break;
+        case MarkdownBlock::Kind::Heading: {
+            nextBlock(paragraph);
+            QTextCharFormat heading = base;
+            const int level = std::clamp(block.headingLevel, 1, 6);
+            if (level <= 3 || m_theme.headingsFourToSixStyled) {
+                heading.setFontWeight(QFont::DemiBold);
+                setPixelSize(heading, m_theme.headingSizes[level - 1]);
+            }
+            inlines(block.inlines, heading);
+            break;
+        }
+        case MarkdownBlock::Kind::BlockQuote:
+            quote(block, base, indent);
+            break;
+        case MarkdownBlock::Kind::BulletList:
+        case MarkdownBlock::Kind::OrderedList:
+            list(block, base, indent);
+            break;
+        case MarkdownBlock::Kind::CodeBlock:
+        case MarkdownBlock::Kind::HtmlBlock:
+            code(block, indent);
+            break;
+        case MarkdownBlock::Kind::ThematicBreak: {
+            nextBlock(paragraph);
+            QTextCharFormat rule = base;
+            rule.setForeground(m_theme.quoteBar.value_or(m_theme.body));
+            m_cursor.insertText(QString(24, QChar(0x2500)), rule);
+            break;
+        }
+        case MarkdownBlock::Kind::Table:
+            table(block, base);
+            break;
+        }
+    }
+
+    void quote(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
+    {
+        nextBlock();
+        QTextTableFormat layout;
+        layout.setBorder(0);
+        layout.setCellSpacing(0);
+        layout.setCellPadding(0);
+        layout.setTopMargin(8);
+        layout.setBottomMargin(8);
+        layout.setLeftMargin(indent * 16);
+        layout.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 3),
+                                          QTextLength(QTextLength::FixedLength, 8),
+                                          QTextLength(QTextLength::VariableLength, 0)});
+        QTextTable *table = m_cursor.insertTable(1, 3, layout);
+        QTextTableCellFormat bar;
+        bar.setBackground(m_theme.quoteBar.value_or(m_theme.body));
+        table->cellAt(0, 0).setFormat(bar);
+        QTextCharFormat quoted = base;
+        if (m_theme.quoteText)
+            quoted.setForeground(*m_theme.quoteText);
+        Writer inner(table->cellAt(0, 2).firstCursorPosition(), m_theme);
+        inner.blocks(block.children, quoted, 0);
+        m_cursor = table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_started = false;
+    }
+
+    void list(const MarkdownBlock &block, const QTextCharFormat &base, int indent)
+    {
+        QTextListFormat format;
+        format.setIndent(indent + 1);
+        if (block.kind == MarkdownBlock::Kind::OrderedList) {
+            format.setStyle(QTextListFormat::ListDecimal);
+        } else {
+            format.setStyle(indent % 2 ? QTextListFormat::ListCircle : QTextListFormat::ListDisc);
+        }
+        // The list format of this Qt counts from 1 only: other starts number their items here.
+        const bool numberedHere
+            = block.kind == MarkdownBlock::Kind::OrderedList && block.start != 1;
+        QTextList *textList = nullptr;
+        int number = block.start;
+        for (const MarkdownBlock::Item &item : block.items) {
+            bool first = true;
+            for (const MarkdownBlock &child : item.blocks) {
+                if (first && child.kind == MarkdownBlock::Kind::Paragraph) {
+                    QTextBlockFormat itemFormat;
+                    itemFormat.setIndent(indent + 1);
+                    nextBlock(itemFormat);
+                    if (numberedHere)
+                        m_cursor.insertText(QString::number(number) + QStringLiteral(". "), base);
+                    else if (!textList)
+                        textList = m_cursor.createList(format);
+                    else
+                        textList->add(m_cursor.block());
+                    if (item.checked)
+                        m_cursor.insertText(*item.checked ? QStringLiteral("\u2611 ")
+                                                          : QStringLiteral("\u2610 "),
+                                            base);
+                    inlines(child.inlines, base);
+                } else {
+                    this->block(child, base, indent + 1);
+                }
+                first = false;
+            }
+            ++number;
+        }
+    }
+
+    void code(const MarkdownBlock &block, int indent)
+    {
+        nextBlock();
+        QTextFrameFormat frame;
+        if (m_theme.codeBlockBackground) {
+            frame.setBackground(*m_theme.codeBlockBackground);
+            frame.setPadding(12);
+        }
+        frame.setTopMargin(8);
+        frame.setBottomMargin(8);
+        frame.setLeftMargin(indent * 16);
+        frame.setBorder(0);
+        QTextFrame *inserted = m_cursor.insertFrame(frame);
+        QTextCursor inside = inserted->firstCursorPosition();
+        QTextCharFormat mono;
+        mono.setFontFamilies({QStringLiteral("monospace")});
+        mono.setFontFixedPitch(true);
+        setPixelSize(mono, 13);
+        mono.setForeground(m_theme.codeBlockText.value_or(m_theme.body));
+        QTextBlockFormat lines;
+        lines.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
+        inside.setBlockFormat(lines);
+        QString literal = block.literal;
+        if (literal.endsWith(u'\n'))
+            literal.chop(1);
+        const QStringList rows = literal.split(u'\n');
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i > 0)
+                inside.insertBlock(lines);
+            inside.insertText(rows[i], mono);
+        }
+        m_cursor = inserted->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_started = false;
+    }
+
+    void table(const MarkdownBlock &block, const QTextCharFormat &base)
+    {
+        if (block.rows.isEmpty())
+            return;
+        qsizetype columns = 0;
+        for (const auto &row : block.rows)
+            columns = std::max(columns, row.size());
+        if (columns == 0)
+            return;
+        nextBlock();
+        QTextTableFormat layout;
+        layout.setBorder(1);
+        layout.setBorderBrush(m_theme.quoteBar.value_or(m_theme.body));
+        layout.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        layout.setCellSpacing(0);
+        layout.setCellPadding(4);
+        QTextTable *table = m_cursor.insertTable(int(block.rows.size()), int(columns), layout);
+        for (qsizetype r = 0; r < block.rows.size(); ++r) {
+            QTextCharFormat cellFormat = base;
+            if (r == 0)
+                cellFormat.setFontWeight(QFont::DemiBold);
+            for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+                Writer cell(table->cellAt(int(r), int(c)).firstCursorPosition(), m_theme);
+                cell.m_started = true;
+                cell.inlines(block.rows[r][c], cellFormat);
+            }
+        }
+        m_cursor = table->lastCursorPosition();
+        m_cursor.movePosition(QTextCursor::NextBlock);
+        m_started = false;
+    }
+
+    QTextCursor m_cursor;
+    const MarkdownTheme &m_theme;
+    bool m_started = false;
+
+public:
+    QTextCharFormat base() const { return bodyFormat(); }
+};
+
+} // namespace
+
+void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
+                   const MarkdownTheme &theme)
+{
+    target.clear();
+    QTextCursor cursor(&target);
+    Writer writer(cursor, theme);
+    writer.blocks(document, writer.base(), 0);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "discussion/markdown/markdown_content_cache.h"
+#include "markdown_theme.h"
+
+#include <QTextBrowser>
+
+// A message body drawn from its rendering: the Markdown document written node by node into a
+// read-only text view that never loads a resource, or one plain text run. Its height follows
+// its width. Link clicks are reported, never followed.
+class MessageBodyView : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
+                    QWidget *parent = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+Q_SIGNALS:
+    void linkClicked(const QUrl &url);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+
+    MarkdownRendering m_rendering;
+    MarkdownTheme::Kind m_theme;
+};

@@ -1,0 +1,142 @@
+#include "message_fold_view.h"
+
+#include "ui/kit/icons.h"
+#include "ui/kit/tokens.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int controlSpacing = 4;
+constexpr int controlInset = 2;
+
+} // namespace
+
+MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onAccent,
+                                 QWidget *body, std::function<void()> onFold, QWidget *parent)
+    : QWidget(parent)
+    , m_model(messageId, exempt)
+    , m_onAccent(onAccent)
+    , m_onFold(std::move(onFold))
+    , m_clip(new QWidget(this))
+    , m_body(body)
+    , m_fade(new QGraphicsOpacityEffect(m_clip))
+    , m_control(new QPushButton(this))
+    , m_title(new QLabel(m_control))
+    , m_hidden(new QLabel(m_control))
+    , m_chevron(new TWSymbolView(QStringLiteral("chevron.down"), 9, m_control))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_body->setParent(m_clip);
+    m_fade->setOpacity(1);
+    m_fade->setEnabled(false);
+    m_clip->setGraphicsEffect(m_fade);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(controlSpacing);
+    column->addWidget(m_clip);
+    auto *controlRow = new QHBoxLayout;
+    controlRow->setContentsMargins(0, controlInset, 0, 0);
+    controlRow->addWidget(m_control);
+    controlRow->addStretch();
+    column->addLayout(controlRow);
+
+    m_control->setObjectName(m_model.controlObjectName());
+    m_control->setFlat(true);
+    m_control->setCursor(Qt::PointingHandCursor);
+    m_control->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
+                                            "padding: 0; }"));
+    auto *label = new QHBoxLayout(m_control);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(4);
+    m_title->setTextFormat(Qt::PlainText);
+    m_hidden->setTextFormat(Qt::PlainText);
+    m_title->setFont(kitFont(Tokens::typeCallout, QFont::Medium));
+    m_hidden->setFont(kitFont(Tokens::typeCallout));
+    label->addWidget(m_title);
+    label->addWidget(m_hidden);
+    label->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    connect(m_control, &QPushButton::clicked, this, &MessageFoldView::press);
+    restyle();
+    relayout();
+}
+
+int MessageFoldView::heightForWidth(int width) const
+{
+    const int body = m_body->heightForWidth(width);
+    MessageFoldModel model = m_model;
+    model.measure(body);
+    const int shown = model.showsFoldedLook() ? int(MessageFoldModel::foldedHeight) : body;
+    if (!model.showsControl())
+        return shown;
+    return shown + controlSpacing + controlInset + m_control->sizeHint().height();
+}
+
+void MessageFoldView::press()
+{
+    if (m_onFold)
+        m_onFold();
+    m_model.toggle();
+    relayout();
+}
+
+void MessageFoldView::relayout()
+{
+    const int width = std::max(1, m_clip->width() > 1 ? m_clip->width() : this->width());
+    const int bodyHeight = m_body->heightForWidth(width);
+    m_model.measure(bodyHeight);
+    m_body->setGeometry(0, 0, width, bodyHeight);
+    const bool foldedLook = m_model.showsFoldedLook();
+    m_clip->setFixedHeight(foldedLook ? int(MessageFoldModel::foldedHeight) : bodyHeight);
+    if (foldedLook) {
+        QLinearGradient fade(0, 0, 0, MessageFoldModel::foldedHeight);
+        fade.setColorAt(0, Qt::black);
+        fade.setColorAt(MessageFoldModel::fadeStart, Qt::black);
+        fade.setColorAt(1, Qt::transparent);
+        m_fade->setOpacityMask(fade);
+    }
+    m_fade->setEnabled(foldedLook);
+    m_control->setVisible(m_model.showsControl());
+    m_control->setAccessibleName(m_model.controlAccessibleName());
+    m_title->setText(m_model.controlTitle());
+    m_hidden->setText(m_model.hiddenLinesText());
+    m_hidden->setVisible(m_model.folded());
+    m_chevron->setSymbol(m_model.folded() ? QStringLiteral("chevron.down")
+                                          : QStringLiteral("chevron.up"));
+    m_control->adjustSize();
+    updateGeometry();
+}
+
+void MessageFoldView::restyle()
+{
+    const QColor tint = m_onAccent ? QColor(Qt::white) : Tokens::accent.resolve(this);
+    const QColor secondary = m_onAccent ? withAlpha(Qt::white, 0.7)
+                                        : DynamicColor {"#6F7D8F", "#8E8E93"}.resolve(this);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, tint);
+    m_title->setPalette(titlePalette);
+    QPalette hiddenPalette = m_hidden->palette();
+    hiddenPalette.setColor(QPalette::WindowText, secondary);
+    m_hidden->setPalette(hiddenPalette);
+    m_chevron->setColor(m_onAccent ? DynamicColor {"#FFFFFF", "#FFFFFF"} : Tokens::accent);
+}
+
+void MessageFoldView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void MessageFoldView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}

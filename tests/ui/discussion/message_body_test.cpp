@@ -1,0 +1,137 @@
+#include "discussion/markdown/markdown_content_cache.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
+#include "ui/discussion/models/message_fold_model.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace message_body_test {
+
+namespace {
+
+struct FoldCase
+{
+    const char *name;
+    double height;
+    bool overflows;
+    int hiddenLines;
+};
+
+class MessageFoldMeasureTest : public ::testing::TestWithParam<FoldCase>
+{
+};
+
+TEST_P(MessageFoldMeasureTest, FoldsPast248WithTheHiddenLineEstimate)
+{
+    MessageFoldModel model("m1");
+    model.measure(GetParam().height);
+    EXPECT_EQ(model.bodyOverflows(), GetParam().overflows);
+    EXPECT_EQ(model.showsFoldedLook(), GetParam().overflows);
+    EXPECT_EQ(model.hiddenLines(), GetParam().hiddenLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageFoldMeasureTest,
+    ::testing::Values(FoldCase {"Exactly248", 248, false, 1}, FoldCase {"JustOver", 248.5, true, 3},
+                      FoldCase {"Tall", 416, true, 12},
+                      FoldCase {"Infinite", std::numeric_limits<double>::infinity(), false, 1},
+                      FoldCase {"NotANumber", std::numeric_limits<double>::quiet_NaN(), false, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MessageFold, ABodyThatGrowsFoldsAtOnceAndAShrinkKeepsTheCount)
+{
+    MessageFoldModel model("m1");
+    model.measure(240);
+    EXPECT_FALSE(model.showsControl());
+    model.measure(300);
+    EXPECT_TRUE(model.showsFoldedLook());
+    EXPECT_EQ(model.hiddenLines(), 6);
+    EXPECT_EQ(model.hiddenLinesText(), QStringLiteral("\u00B7 about 6 more lines"));
+    model.measure(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(model.hiddenLines(), 6);
+}
+
+TEST(MessageFold, AnExemptBodyNeverFolds)
+{
+    MessageFoldModel model("m1", true);
+    model.measure(5000);
+    EXPECT_FALSE(model.showsFoldedLook());
+    EXPECT_FALSE(model.showsControl());
+}
+
+TEST(MessageFold, TheControlNamesItselfAfterTheMessage)
+{
+    MessageFoldModel model("evt. 1  2..x");
+    EXPECT_EQ(model.controlObjectName(), QStringLiteral("chat.messageFold.evt-1-2-x"));
+    EXPECT_EQ(model.controlTitle(), QStringLiteral("Show more"));
+    EXPECT_EQ(model.controlAccessibleName(), QStringLiteral("Show the whole message"));
+    model.toggle();
+    EXPECT_EQ(model.controlTitle(), QStringLiteral("Show less"));
+    EXPECT_EQ(model.controlAccessibleName(), QStringLiteral("Fold the message"));
+    EXPECT_TRUE(model.hiddenLinesText().isEmpty());
+}
+
+// A body of a fixed height, whatever its width.
+class FixedBody : public QWidget
+{
+public:
+    explicit FixedBody(int height)
+        : m_height(height)
+    { }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return m_height; }
+
+private:
+    int m_height;
+};
+
+TEST(MessageFoldView, CallsOnFoldBeforeTheFoldFlips)
+{
+    std::optional<bool> foldedWhenCalled;
+    MessageFoldView *view = nullptr;
+    MessageFoldView fold("m1", false, false, new FixedBody(416),
+                         [&] { foldedWhenCalled = view->model().folded(); });
+    view = &fold;
+    fold.resize(400, 300);
+    fold.show();
+    ASSERT_TRUE(fold.control()->isVisibleTo(&fold));
+    EXPECT_EQ(fold.control()->objectName(), QStringLiteral("chat.messageFold.m1"));
+    EXPECT_EQ(fold.heightForWidth(400) > 200, true);
+    fold.control()->click();
+    EXPECT_EQ(foldedWhenCalled, true);
+    EXPECT_FALSE(fold.model().folded());
+    EXPECT_EQ(fold.control()->accessibleName(), QStringLiteral("Fold the message"));
+    fold.control()->click();
+    EXPECT_TRUE(fold.model().folded());
+}
+
+TEST(MessageBodyView, ShowsAgentWrittenHtmlAsItsCharacters)
+{
+    const QString body = QStringLiteral("<b>x</b><img src=\"y.png\">\n\n<div>raw</div>");
+    MessageBodyView view(MarkdownContentCache::render(body), MarkdownTheme::Kind::Standard);
+    const QString shown = view.toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("<b>x</b><img src=\"y.png\">")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("<div>raw</div>")));
+    EXPECT_FALSE(view.document()->toHtml().contains(QStringLiteral("<img")));
+    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl("https://example.com/y.png")),
+              QVariant());
+}
+
+TEST(MessageBodyView, ReportsLinkClicksWithoutFollowingThem)
+{
+    MessageBodyView view(MarkdownContentCache::render("[open](tallowin://object/obj_1)"),
+                         MarkdownTheme::Kind::OnAccent);
+    EXPECT_FALSE(view.openLinks());
+    EXPECT_FALSE(view.openExternalLinks());
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("open"));
+}
+
+} // namespace
+
+} // namespace message_body_test
