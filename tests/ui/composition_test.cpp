@@ -28,6 +28,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
+#include "fake_cli_folder.h"
 #include "hosting/hosted_project_stamps.h"
 #include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
@@ -39,9 +40,11 @@
 #include "ui/shell/console_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "usage/agent_usage_recording.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
@@ -261,6 +264,10 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) {
              return isOwnImplementation<DebugMirrorRecording>(a.context().runtimeServices().mirror);
          }},
+        {"runtime.revealConsoleToReattach",
+         [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
+        {"terminals.paneEvents",
+         [](TallowinApp &a) { return a.context().workspaceServices().events != nullptr; }},
         {"runtime.usage",
          [](TallowinApp &a) {
              return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
@@ -346,6 +353,8 @@ const QStringList filledSlots {
     "conversation.roster",
     "conversation.wake",
     "runtime.receipts",
+    "runtime.revealConsoleToReattach",
+    "terminals.paneEvents",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -490,7 +499,7 @@ TerminalRuntime *liveShellPane(ConsoleWindow &window)
         return nullptr;
     TerminalRuntime *shell = nullptr;
     EXPECT_TRUE(TestSupport::waitUntil([&] {
-        const auto runtimes = view->model().runtimes();
+        const auto runtimes = view->model()->runtimes();
         shell = runtimes.isEmpty() ? nullptr : runtimes.first();
         return shell && shell->session() && shell->session()->isRunning();
     }));
@@ -528,6 +537,65 @@ TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)
     app->delegate().quitSequence().requestQuit();
     EXPECT_EQ(shell->terminationCause(), QuitSequence::sweepReason);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return shell->isExited(); }));
+}
+
+TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaunchFailures)
+{
+    TestSupport::FakeCliFolder fake;
+    fake.setScenario("cursor-agent", "start.exit = 127");
+    auto app = startApp();
+    AgentTerminalWindows &windows = app->agentWindows();
+    TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+    request.agentID = QStringLiteral("claude-mcp");
+    request.startHidden = true;
+    AgentConsoleWindow *console = windows.openWindow(request);
+    ASSERT_NE(console, nullptr);
+    TerminalRegistry &terminals = app->context().terminals();
+    TerminalRuntime *claude = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        claude = terminals.runtime("claude");
+        return claude && claude->view() && !claude->outputTail().isEmpty();
+    }));
+    EXPECT_FALSE(console->isVisible());
+
+    // The person adds a tab; the agent's pane then asks for them.
+    auto *view = console->findChild<StandaloneTerminalView *>();
+    view->launchTab(TerminalProfile::Shell);
+    claude->setNeedsAttention(true, TerminalAttention::AttentionSource::External);
+    // Reopening the agent's console through the "Console" scene reveals it; nothing else opens.
+    request.id = QStringLiteral("agent:claude");
+    EXPECT_EQ(app->openConsole(request), nullptr);
+    EXPECT_TRUE(console->isVisible());
+    QAbstractButton *claudeChip = nullptr;
+    for (QAbstractButton *chip : view->findChildren<QAbstractButton *>()) {
+        if (chip->text() == QStringLiteral("Claude") && chip->isVisibleTo(view))
+            claudeChip = chip;
+    }
+    ASSERT_NE(claudeChip, nullptr);
+    EXPECT_EQ(claudeChip->accessibleName(), QStringLiteral("Claude console, needs a response"));
+
+    TerminalLaunchRequest cursor = TerminalLaunchRequest::fresh();
+    cursor.agentID = QStringLiteral("cursor");
+    AgentConsoleWindow *failed = windows.openWindow(cursor);
+    ASSERT_NE(failed, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->ui().dialogs().hasRequest(); }));
+    EXPECT_EQ(app->ui().dialogs().request()->spec.title,
+              QStringLiteral("This agent couldn\u2019t start"));
+    windows.reveal(QStringLiteral("cursor"), TerminalConsoleVisibility::RevealReason::Caution);
+
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(300ms);
+        EXPECT_TRUE(console->grab().save(QDir(dir).filePath("console-two-tabs-attention.png")));
+        EXPECT_TRUE(failed->grab().save(QDir(dir).filePath("console-launch-failure.png")));
+    }
+    app->ui().dialogs().endRequest();
+
+    // Quitting ends the agent's pane with the sweep's cause.
+    app->delegate().quitSequence().setSkipQuitConfirmation(true);
+    app->delegate().quitSequence().requestQuit();
+    EXPECT_EQ(claude->terminationCause(), QuitSequence::sweepReason);
 }
 
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)

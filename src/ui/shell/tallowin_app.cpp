@@ -1,5 +1,6 @@
 #include "tallowin_app.h"
 
+#include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
@@ -21,6 +22,7 @@
 #include "models/workspace_list_model.h"
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
 
@@ -72,6 +74,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::openDashboardRequested, this, &TallowinApp::openDashboard);
+    connect(m_tray, &TrayIcon::newConsoleRequested, this, [this] { openConsole(); });
     connect(m_tray, &TrayIcon::quitRequested, m_delegate,
             [this] { m_delegate->quitSequence().requestQuit(); });
     connect(m_tray, &TrayIcon::activated, this, &TallowinApp::reopen);
@@ -102,13 +105,27 @@ void TallowinApp::composeTerminals()
     m_surfaceServices.reset(new TerminalSurfaceServices {
         context.childLedger(), context.debugMirror(), [&quit] { return quit.isQuitting(); }});
     TerminalSurfaceServices &surfaces = *m_surfaceServices;
-    m_consoleFactory = [&context, &surfaces](const TerminalLaunchRequest &request,
-                                             QWidget *parent) -> QWidget * {
+    const auto viewFactory = [this, &context, &surfaces](const TerminalLaunchRequest &request,
+                                                         QWidget *parent) -> QWidget * {
         StandaloneTerminalServices services {context.workspaceServices(), surfaces,
                                              [&context] { return context.paneSpawnSettings(); },
                                              [&context] { return context.managedWorkspaceDir(); }};
+        services.sessions = &context.agentSessions();
+        services.dialogs = &m_ui->dialogs();
+        services.openDashboard = [this] { openDashboard(); };
         return new StandaloneTerminalView(request, std::move(services), parent);
     };
+    m_consoleFactory = viewFactory;
+    m_agentWindows = std::make_unique<AgentTerminalWindows>(AgentTerminalWindows::Services {
+        context.agentSessions(), context.terminals(), context.defaults(), context.clock(),
+        context.debugMirror(), viewFactory,
+        [this](QWidget *window) { m_ui->attachWindow(window); }});
+    AgentTerminalWindows *windows = m_agentWindows.get();
+    context.setConsoleWindows(
+        [windows](const QString &agentId) {
+            windows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Reattach);
+        },
+        windows);
 }
 
 void TallowinApp::lastWindowClosed()
@@ -125,6 +142,8 @@ TallowinApp::~TallowinApp()
     const auto consoles = m_consoles.values();
     for (const auto &console : consoles)
         delete console; // each removes itself from the map as it goes
+    m_context->setConsoleWindows({}, nullptr);
+    m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
     delete m_dashboard;
@@ -219,7 +238,7 @@ ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> req
 {
     const TerminalLaunchRequest value = request.value_or(TerminalLaunchRequest::fresh());
     if (value.namesAgent()) {
-        qCInfo(lcShell) << "[console] an agent's console belongs to the terminal host";
+        m_agentWindows->reveal(*value.agentID, TerminalConsoleVisibility::RevealReason::Reattach);
         return nullptr;
     }
     if (ConsoleWindow *open = m_consoles.value(value.id)) {

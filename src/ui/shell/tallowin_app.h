@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class AgentTerminalWindows;
 class AppContext;
 class AppShellDelegate;
 class HelpWindow;
@@ -53,9 +54,11 @@ public:
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();
     // Opens the "Console" window for a request (a fresh free terminal without one); a request
-    // already on screen is brought forward. A request naming an agent opens nothing here: that
-    // agent's own console is the terminal host's.
+    // already on screen is brought forward. A request naming an agent reveals that agent's own
+    // console to reattach its pane, and opens nothing else.
     ConsoleWindow *openConsole(std::optional<TerminalLaunchRequest> request = std::nullopt);
+    // Each agent's own console window.
+    AgentTerminalWindows &agentWindows() { return *m_agentWindows; }
     HelpWindow *openHelp(std::optional<QString> slug = std::nullopt);
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
@@ -95,6 +98,7 @@ private:
     QList<QPointer<HelpWindow>> m_helpWindows;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;
+    std::unique_ptr<AgentTerminalWindows> m_agentWindows;
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;

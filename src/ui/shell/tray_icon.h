@@ -24,6 +24,7 @@ public:
 
 Q_SIGNALS:
     void openDashboardRequested();
+    void newConsoleRequested();
     void quitRequested();
     // A click on the icon itself.
     void activated();

@@ -1,16 +1,24 @@
 #include "ui/terminal/standalone_terminal_view.h"
 
+#include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_registry.h"
-#include "agents/terminal/terminal_workspace_model.h"
+#include "foundation/agent_id.h"
+#include "ui/kit/dialog_center.h"
 #include "ui/kit/tokens.h"
 #include "ui/terminal/terminal_pane_host.h"
 #include "ui/terminal/terminal_view.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QStackedLayout>
+#include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,6 +31,31 @@ std::optional<QString> consoleFolder(const TerminalLaunchRequest &request,
     return services.managedWorkspaceDir ? services.managedWorkspaceDir() : std::nullopt;
 }
 
+// The agent's profile: the request's kind, else its agent id; none without an agent.
+std::optional<TerminalProfile> requestedProfile(const TerminalLaunchRequest &request)
+{
+    if (!request.namesAgent())
+        return std::nullopt;
+    if (request.kind) {
+        if (const auto profile = TerminalProfiles::fromKind(*request.kind))
+            return profile;
+    }
+    return TerminalProfiles::fromAgentID(*request.agentID);
+}
+
+QIcon attentionDot(const QWidget *widget)
+{
+    QPixmap dot(QSize(7, 7) * widget->devicePixelRatioF());
+    dot.setDevicePixelRatio(widget->devicePixelRatioF());
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Tokens::warning.resolve(widget));
+    painter.drawEllipse(QRectF(0, 0, 7, 7));
+    return QIcon(dot);
+}
+
 } // namespace
 
 StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
@@ -31,9 +64,15 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     , m_request(std::move(request))
     , m_services(std::move(services))
 {
-    m_model = new TerminalWorkspaceModel(consoleFolder(m_request, m_services), m_services.workspace,
-                                         this);
+    const std::optional<QString> folder = consoleFolder(m_request, m_services);
+    // Every console of one agent shares the agent's model and its running panes.
+    if (m_request.namesAgent() && m_services.sessions)
+        m_model = &m_services.sessions->model(*m_request.agentID, folder);
+    else
+        m_model = new TerminalWorkspaceModel(folder, m_services.workspace, this);
     connect(m_model, &TerminalWorkspaceModel::dockChanged, this, &StandaloneTerminalView::rebuild);
+    connect(m_model, &TerminalWorkspaceModel::attentionChanged, this,
+            &StandaloneTerminalView::rebuild);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -52,6 +91,18 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     title->setPalette(titlePalette);
     m_chips->addWidget(title);
     m_chips->addStretch();
+    auto *newTab = new QToolButton(header);
+    newTab->setText(QStringLiteral("+"));
+    newTab->setAccessibleName(QStringLiteral("New tab"));
+    newTab->setAutoRaise(true);
+    newTab->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(newTab);
+    for (TerminalProfile profile : TerminalProfiles::all()) {
+        menu->addAction(TerminalProfiles::displayName(profile), this,
+                        [this, profile] { launchTab(profile); });
+    }
+    newTab->setMenu(menu);
+    m_chips->addWidget(newTab);
     column->addWidget(header);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -59,6 +110,31 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     auto *surfaces = new QWidget(this);
     m_stack = new QStackedLayout(surfaces);
     column->addWidget(surfaces, 1);
+
+    auto *dashboard = new QAction(QStringLiteral("Go to Dashboard"), this);
+    dashboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    dashboard->setShortcutContext(Qt::WindowShortcut);
+    connect(dashboard, &QAction::triggered, this, [this] {
+        if (m_services.openDashboard)
+            m_services.openDashboard();
+    });
+    addAction(dashboard);
+
+    if (m_services.dialogs) {
+        m_dialog = new TWDialogRequester(*m_services.dialogs, this);
+        // Dismissing the notice clears the failure it shows.
+        connect(m_dialog, &TWDialogRequester::specChanged, this, [this] {
+            if (!m_dialog->spec() && m_model)
+                m_model->clearLaunchFailure();
+        });
+        connect(m_model, &TerminalWorkspaceModel::lastLaunchFailureChanged, this,
+                &StandaloneTerminalView::showLaunchFailure);
+    }
+    rebuild();
+    showLaunchFailure();
+    // An agent runs, and takes dispatches, whether or not its console is ever on screen.
+    if (m_request.namesAgent())
+        launchIfNeeded();
 }
 
 StandaloneTerminalView::~StandaloneTerminalView()
@@ -83,39 +159,90 @@ void StandaloneTerminalView::showEvent(QShowEvent *event)
 
 void StandaloneTerminalView::launchIfNeeded()
 {
-    if (m_didLaunch)
+    if (m_didLaunch || !m_model)
         return;
     m_didLaunch = true;
-    // Agent consoles are the agent terminal host's; a console without an agent is a shell.
-    if (!m_request.namesAgent())
+    const std::optional<TerminalProfile> profile = requestedProfile(m_request);
+    if (!profile) {
         m_model->openShellTabIfEmpty();
+        return;
+    }
+    if (!m_model->runtimesForAgent(*m_request.agentID).isEmpty())
+        return;
+    const TerminalPane pane = m_model->launch(*profile, m_request.model, m_request.reasoningEffort,
+                                              {}, m_request.agentID, m_request.identity);
+    m_model->addTab(TerminalProfiles::displayName(*profile), pane);
+}
+
+void StandaloneTerminalView::launchTab(TerminalProfile profile)
+{
+    if (!m_model)
+        return;
+    const TerminalPane pane = m_model->launch(profile, {}, {}, {}, std::nullopt, std::nullopt);
+    m_model->addTab(TerminalProfiles::displayName(profile), pane);
+}
+
+void StandaloneTerminalView::showLaunchFailure()
+{
+    if (!m_dialog || !m_model)
+        return;
+    const std::optional<TerminalWorkspace::LaunchFailure> failure = m_model->lastLaunchFailure();
+    if (!failure) {
+        m_dialog->setSpec(std::nullopt);
+        return;
+    }
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::notice;
+    spec.key = QStringLiteral("launchFailed");
+    spec.symbol = QStringLiteral("exclamationmark.triangle");
+    spec.scope = QStringLiteral("Console");
+    spec.title = QStringLiteral("This agent couldn\u2019t start");
+    spec.body = failure->message;
+    spec.primary = {QStringLiteral("Done"), {}};
+    m_dialog->setSpec(spec);
 }
 
 void StandaloneTerminalView::rebuild()
 {
     // One chip per tab after the "Console" title; the selected one in the accent colour.
-    while (m_chips->count() > 2) {
+    while (m_chips->count() > 3) {
         QLayoutItem *item = m_chips->takeAt(1);
-        delete item->widget();
+        // Later: the chip may be the one whose click led here.
+        if (QWidget *chip = item->widget()) {
+            chip->hide();
+            chip->deleteLater();
+        }
         delete item;
     }
+    if (!m_model)
+        return;
     const TerminalDockLayout &dock = m_model->dock();
     const std::optional<TerminalTab> selected = dock.selectedTab();
     int at = 1;
     for (const TerminalTab &tab : dock.tabs) {
-        auto *chip = new QLabel(tab.name);
-        chip->setTextFormat(Qt::PlainText);
-        chip->setAccessibleName(tab.name + QStringLiteral(" console"));
         const bool isSelected = selected && selected->id == tab.id;
+        const bool needsResponse = !isSelected && m_model->anyNeedsAttention(tab.panes);
+        auto *chip = new QPushButton(tab.name);
+        chip->setFlat(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setAccessibleName(tab.name
+                                + (needsResponse ? QStringLiteral(" console, needs a response")
+                                                 : QStringLiteral(" console")));
+        if (needsResponse) {
+            chip->setIcon(attentionDot(this));
+            chip->setIconSize(QSize(7, 7));
+        }
         const QColor ink
             = isSelected ? Tokens::accent.resolve(this) : Tokens::inkSecondary.resolve(this);
         chip->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; padding: 3px 8px; border-radius: 9px; %2 }")
+            QStringLiteral("QPushButton { color: %1; padding: 3px 8px; border: none; "
+                           "border-radius: 9px; font-size: 12px; %2 }")
                 .arg(ink.name(QColor::HexArgb),
                      isSelected ? QStringLiteral("background: %1;")
                                       .arg(withAlpha(Tokens::accent.resolve(this), 0.16)
                                                .name(QColor::HexArgb))
-                                : QString()));
+                                : QStringLiteral("background: transparent;")));
+        connect(chip, &QPushButton::clicked, this, [this, id = tab.id] { m_model->selectTab(id); });
         m_chips->insertWidget(at++, chip);
         for (const TerminalPane &pane : tab.panes) {
             if (m_surfaces.contains(pane.id))
@@ -130,6 +257,7 @@ void StandaloneTerminalView::rebuild()
             m_stack->addWidget(host);
         }
     }
+    // Only the focused pane is shown and takes input; the others stay alive behind it.
     if (const std::optional<QString> focused = m_model->focusedPaneID()) {
         if (TerminalPaneHost *host = m_surfaces.value(*focused)) {
             m_stack->setCurrentWidget(host);

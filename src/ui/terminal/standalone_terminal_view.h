@@ -9,9 +9,12 @@
 
 #include <functional>
 
+class AgentTerminalSessions;
 class QHBoxLayout;
 class QStackedLayout;
 class TerminalPaneHost;
+class TWDialogCenter;
+class TWDialogRequester;
 struct PaneSpawnSettings;
 struct TerminalSurfaceServices;
 
@@ -24,12 +27,19 @@ struct StandaloneTerminalServices
     std::function<PaneSpawnSettings()> spawnSettings;
     // The managed workspace folder stored by the workspace bootstrap, when there is one.
     std::function<std::optional<QString>()> managedWorkspaceDir;
+    // Each agent's shared model; none: an agent console gets a model of its own.
+    AgentTerminalSessions *sessions = nullptr;
+    // Where the launch-failure notice is posted; none: it is not shown.
+    TWDialogCenter *dialogs = nullptr;
+    // "Go to Dashboard" (Ctrl+0).
+    std::function<void()> openDashboard;
 };
 
-// The content of a "Console" window: a header with "Console" and one chip per tab, a divider
-// and the focused pane's surface. A console without an agent opens a plain shell tab when it is
-// first shown; its working folder is the request's, else the managed workspace folder, else
-// the home folder.
+// The content of a "Console" window: a header with "Console", one chip per tab (a warning dot
+// on an unselected tab that needs a response) and a menu of new tabs, a divider and the focused
+// pane's surface. An agent's console shares the agent's model and launches the agent when it
+// is built, shown or not; a console without an agent opens a plain shell tab when first shown.
+// The working folder is the request's, else the managed workspace folder, else the home folder.
 class StandaloneTerminalView final : public QWidget
 {
     Q_OBJECT
@@ -38,21 +48,27 @@ public:
                            QWidget *parent = nullptr);
     ~StandaloneTerminalView() override;
 
-    TerminalWorkspaceModel &model() { return *m_model; }
+    // None once the agent's session ended (its last pane exited).
+    TerminalWorkspaceModel *model() const { return m_model; }
     TerminalPaneHost *surface(const QString &paneId) const;
+    // Launches the request's agent (or the shell tab) once per view.
+    void launchIfNeeded();
+    // Opens a new tab running `profile` (the header's menu).
+    void launchTab(TerminalProfile profile);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void launchIfNeeded();
     void rebuild();
+    void showLaunchFailure();
 
     TerminalLaunchRequest m_request;
     StandaloneTerminalServices m_services;
-    TerminalWorkspaceModel *m_model = nullptr;
+    QPointer<TerminalWorkspaceModel> m_model;
     QHBoxLayout *m_chips = nullptr;
     QStackedLayout *m_stack = nullptr;
     QHash<QString, QPointer<TerminalPaneHost>> m_surfaces;
+    TWDialogRequester *m_dialog = nullptr;
     bool m_didLaunch = false;
 };
