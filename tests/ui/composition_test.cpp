@@ -554,7 +554,7 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     TerminalRuntime *claude = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         claude = terminals.runtime("claude");
-        return claude && claude->view() && !claude->outputTail().isEmpty();
+        return claude && claude->session() && !claude->outputTail().isEmpty();
     }));
     EXPECT_FALSE(console->isVisible());
 

@@ -206,7 +206,7 @@ void AgentTerminalWindows::redrawTerminals(const QString &id)
     for (TerminalWorkspace *workspace : m_services.registry.liveWorkspaces()) {
         for (TerminalRuntime *runtime : workspace->runtimesForAgent(id)) {
             // Never while a submission is typed: a resize then redraws the CLI mid-echo.
-            if (!runtime->view() || runtime->submitInProgress())
+            if (!runtime->session() || runtime->submitInProgress())
                 continue;
             if (TerminalSurfaceHost *host = runtime->hostPane())
                 host->refreshSurfaceSize();

@@ -123,7 +123,7 @@ struct Consoles
         TerminalRuntime *runtime = nullptr;
         EXPECT_TRUE(TestSupport::waitUntil([&] {
             runtime = registry.runtime(agentId);
-            return runtime && runtime->view() && !runtime->outputTail().isEmpty();
+            return runtime && runtime->session() && !runtime->outputTail().isEmpty();
         }));
         return runtime;
     }
@@ -235,7 +235,7 @@ TEST(AgentConsoleTest, ACautionRevealOutlivesTheAppsTypingAndHidesOnceThePersonT
     c.model("claude")->keepAlivePass();
     EXPECT_TRUE(window->isVisible()) << "the app's own typing is no reason to hide";
 
-    pane->view()->sendTextFromUser("y", Qt::NoModifier);
+    pane->session()->sendTextFromUser("y", Qt::NoModifier);
     TestSupport::processEventsFor(50ms);
     c.clock.advance(3s);
     c.model("claude")->keepAlivePass();
