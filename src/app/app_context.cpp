@@ -22,6 +22,7 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
+#include "coordination/delivery/lease_renewal.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -192,8 +193,10 @@ void AppContext::buildRealtime()
     m_realtime = std::make_unique<WorkspaceRealtime>(
         URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
         [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock,
-        *m_wakeRegistry, *m_busyRegistry);
+        *m_wakeRegistry, *m_busyRegistry, [this] { return m_localPresence; });
     built(QStringLiteral("WorkspaceRealtime"));
+    m_leaseRenewal = std::make_unique<LeaseRenewal>(*m_clock, *m_clock, *m_telemetry);
+    built(QStringLiteral("LeaseRenewal"));
     WorkspaceRealtime *realtime = m_realtime.get();
     m_hooks.onNetworkRestored = [realtime] { realtime->restoreAfterNetworkReturn(); };
 }
@@ -265,8 +268,9 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     m_workspaceGraph.reset();
     if (!workspaceId)
         return;
-    m_workspaceGraph
-        = std::make_unique<WorkspaceGraph>(*workspaceId, *m_api, m_realtime->roster(), *m_clock);
+    m_workspaceGraph = std::make_unique<WorkspaceGraph>(
+        *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
+        m_leaseRenewal.get());
     m_feedProbe->startOcclusionTracking();
     // The lobby of a newly selected workspace shows at once when it is first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});

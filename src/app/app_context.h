@@ -8,6 +8,7 @@
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_id.h"
+#include "realtime/local_host_presence.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 
@@ -36,6 +37,7 @@ class LinkCaches;
 }
 class MessageDeliveryRegistry;
 class DispatchTelemetrySink;
+class LeaseRenewal;
 class TerminalChildLedger;
 class TerminalRegistry;
 class AgentAttentionRegistry;
@@ -183,6 +185,11 @@ public:
 
     // The selected workspace's wake socket and roster.
     WorkspaceRealtime &realtime() { return *m_realtime; }
+    // What this computer last told the cloud about its live agents; the roster reads it, the
+    // presence sync of the delivery service writes it.
+    LocalHostPresence &localPresence() { return m_localPresence; }
+    // The one lease keeper: the selected workspace's graph starts it and stops it.
+    LeaseRenewal &leaseRenewal() { return *m_leaseRenewal; }
     // Retries a failed workspace load and publishes the fix to offer.
     ConnectionRecoveryController &recovery() { return *m_recovery; }
     // The selected workspace's live graph (its coordinator directory); none while nothing is
@@ -322,6 +329,7 @@ private:
     std::function<void(const QString &)> m_revealConsole;
     TerminalConsoleVisibility *m_consoleVisibility = nullptr;
     std::unique_ptr<AgentTerminalSessions> m_agentSessions;
+    LocalHostPresence m_localPresence;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;
@@ -339,6 +347,7 @@ private:
     std::unique_ptr<DebugCacheCounters> m_cacheCounters;
     std::unique_ptr<MarkdownContentCache> m_markdown;
     std::unique_ptr<DiscussionObjectLinks::LinkCaches> m_objectLinks;
+    std::unique_ptr<LeaseRenewal> m_leaseRenewal;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;

@@ -1,6 +1,7 @@
 #include "workspace_graph.h"
 
 #include "api/api_client.h"
+#include "coordination/delivery/lease_renewal.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
 #include "realtime/workspace_roster_store.h"
@@ -10,18 +11,24 @@
 
 WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                                const TallowinKit::Clock &clock,
-                               CoordinatorDirectoryCollaborators collaborators)
+                               CoordinatorDirectoryCollaborators collaborators,
+                               LeaseRenewal *leaseRenewal)
     : m_workspaceId(std::move(workspaceId))
     , m_directory(std::make_unique<CoordinatorDirectory>(
           m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
     , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>())
+    , m_leaseRenewal(leaseRenewal)
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
                     << m_workspaceId;
+    if (m_leaseRenewal)
+        m_leaseRenewal->start(api, m_workspaceId);
 }
 
 WorkspaceGraph::~WorkspaceGraph()
 {
+    if (m_leaseRenewal && m_leaseRenewal->workspaceID() == m_workspaceId)
+        m_leaseRenewal->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
                     << m_workspaceId;
 }

@@ -8,17 +8,20 @@
 #include <memory>
 
 class APIClient;
+class LeaseRenewal;
 class WorkspaceRosterStore;
 
 // The live graph of one workspace: built when the workspace is selected while signed in,
 // dropped whole on a switch or at sign-out. So far it holds the coordinator directory and the
-// coordinator dispatch monitor. Main thread.
+// coordinator dispatch monitor, and runs the lease keeper for the workspace while it lives.
+// Main thread.
 class WorkspaceGraph final
 {
 public:
     WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                    const TallowinKit::Clock &clock,
-                   CoordinatorDirectoryCollaborators collaborators = {});
+                   CoordinatorDirectoryCollaborators collaborators = {},
+                   LeaseRenewal *leaseRenewal = nullptr);
     ~WorkspaceGraph();
 
     const QString &workspaceId() const { return m_workspaceId; }
@@ -36,4 +39,5 @@ private:
     const QString m_workspaceId;
     std::unique_ptr<CoordinatorDirectory> m_directory;
     std::unique_ptr<CoordinatorDispatchMonitor> m_dispatchMonitor;
+    LeaseRenewal *m_leaseRenewal = nullptr;
 };

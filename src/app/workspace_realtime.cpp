@@ -9,7 +9,9 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
                                      std::function<bool()> wakeEnabled,
                                      TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
                                      AgentWakeRegistry &wakeRegistry,
-                                     AgentBusyRegistry &busyRegistry, QObject *parent)
+                                     AgentBusyRegistry &busyRegistry,
+                                     std::function<LocalHostPresence()> localPresence,
+                                     QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -21,6 +23,7 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
     RosterCollaborators collaborators;
     collaborators.wakeRegistry = &wakeRegistry;
     collaborators.busyRegistry = &busyRegistry;
+    collaborators.localPresence = std::move(localPresence);
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "realtime/local_host_presence.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
 #include "tallowin_kit/clock.h"
@@ -27,7 +28,9 @@ public:
     WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
                       std::function<bool()> wakeEnabled, TallowinKit::Sleeper &sleeper,
                       TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
-                      AgentBusyRegistry &busyRegistry, QObject *parent = nullptr);
+                      AgentBusyRegistry &busyRegistry,
+                      std::function<LocalHostPresence()> localPresence = {},
+                      QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
     // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The

@@ -79,6 +79,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("AgentPauseRegistry"),
                            QStringLiteral("AgentTerminalSessions"),
                            QStringLiteral("WorkspaceRealtime"),
+                           QStringLiteral("LeaseRenewal"),
                            QStringLiteral("ConnectionRecoveryController"),
                            QStringLiteral("DiscussionService"),
                            QStringLiteral("DiscussionThreadService"),

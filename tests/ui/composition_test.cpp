@@ -19,6 +19,7 @@
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
+#include "coordination/delivery/lease_renewal.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -209,6 +210,15 @@ const QHash<QString, SlotProbe> &slotProbes()
         // The selected workspace's graph and what its coordinator directory reads.
         {"graph.coordinatorDirectory", [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
         {"graph.dispatchMonitor", [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
+        // The lease keeper runs for the selected workspace.
+        {"graph.leaseKeeper",
+         [](TallowinApp &a) {
+             const WorkspaceGraph *graph = a.context().workspaceGraph();
+             return graph && a.context().leaseRenewal().isRunning()
+                 && a.context().leaseRenewal().workspaceID() == graph->workspaceId();
+         }},
+        {"lease.workingState",
+         [](TallowinApp &a) { return a.context().leaseRenewal().workingState() != nullptr; }},
         {"monitor.ladderLog",
          [](TallowinApp &a) {
              return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
@@ -347,6 +357,8 @@ const QStringList filledSlots {
     "roster.busyRegistry",
     "graph.coordinatorDirectory",
     "graph.dispatchMonitor",
+    "graph.leaseKeeper",
+    "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
     "directory.fetchWorkspaceCoordinator",
@@ -379,13 +391,13 @@ const QStringList notYetBuilt {
     "adapters.ollamaEgressParser", // local-model sentinel parser
     "roster.roomOverrides", // room coordinator overrides
     "roster.managedCoordinatorName", // managed coordinator naming
-    "roster.localPresence", // host presence
     "roster.isProviderKind", // inference providers
     "directory.listWorkPackages", // work packages
     "directory.roomBoardIndex", // room board
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
+    "lease.workingState", // agent working registry
     "runtime.telemetry", // dispatch telemetry
     "transcript.cacheCounters", // loopback server's debug state
     "runtime.bugReports", // bug reports

@@ -76,6 +76,24 @@ QCoro::Task<TaskListResult> CoordinationService::listTasks(QString workspaceId,
     return getTasks(std::move(workspaceId), taskPageQueryItems(status, std::move(cursor), limit));
 }
 
+QCoro::Task<APIResult<TaskPage>> CoordinationService::listTaskPage(QString workspaceId,
+                                                                   std::optional<TaskStatus> status,
+                                                                   std::optional<QString> cursor,
+                                                                   int limit)
+{
+    APIRequest request
+        = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/tasks")
+                          + queryString(taskPageQueryItems(status, std::move(cursor), limit)));
+    APIResult<APIEnvelope<QList<CoordinationTask>>> reply
+        = co_await m_api.request<APIEnvelope<QList<CoordinationTask>>>(std::move(request));
+    if (!reply) {
+        APIError error = reply.error();
+        co_return error;
+    }
+    TaskPage page {std::move(reply.value().data), reply.value().meta.nextCursor};
+    co_return page;
+}
+
 QCoro::Task<TaskListResult>
 CoordinationService::listTasks(QString workspaceId, std::optional<TaskStatus> status, int limit)
 {

@@ -12,6 +12,13 @@
 using TaskListResult = APIResult<QList<CoordinationTask>>;
 using TaskResult = APIResult<CoordinationTask>;
 
+// One page of a card listing and the cursor of the next; none after the last page.
+struct TaskPage
+{
+    QList<CoordinationTask> tasks;
+    std::optional<QString> nextCursor;
+};
+
 // The task board and event log of a workspace, as the console, the lease keeper, the room
 // board and the participants sidebar reach them.
 class CoordinationServicing
@@ -23,6 +30,11 @@ public:
     virtual QCoro::Task<TaskListResult> listTasks(QString workspaceId,
                                                   std::optional<TaskStatus> status,
                                                   std::optional<QString> cursor, int limit)
+        = 0;
+    // The same page with the cursor of the next one.
+    virtual QCoro::Task<APIResult<TaskPage>> listTaskPage(QString workspaceId,
+                                                          std::optional<TaskStatus> status,
+                                                          std::optional<QString> cursor, int limit)
         = 0;
     virtual QCoro::Task<APIResult<EventListResult>>
     listEvents(QString workspaceId, std::optional<QString> topic, std::optional<qint64> after,
@@ -70,6 +82,10 @@ public:
     QCoro::Task<TaskListResult> listTasks(QString workspaceId, int limit) override;
     QCoro::Task<TaskListResult> listTasks(QString workspaceId, std::optional<TaskStatus> status,
                                           std::optional<QString> cursor, int limit) override;
+    QCoro::Task<APIResult<TaskPage>> listTaskPage(QString workspaceId,
+                                                  std::optional<TaskStatus> status,
+                                                  std::optional<QString> cursor,
+                                                  int limit) override;
     // Not part of the interface: one status, no cursor.
     QCoro::Task<TaskListResult> listTasks(QString workspaceId, std::optional<TaskStatus> status,
                                           int limit);
