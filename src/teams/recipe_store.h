@@ -59,6 +59,14 @@ public:
     }
     // Room id -> id of the team bound to it.
     virtual QHash<QString, QString> teamByRoom() const { return {}; }
+    // The ids of the personas holding a seat in the room.
+    virtual QSet<QString> personaIds(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return {};
+    }
+    // Every persona: the built-in ones overlaid by the user's edits, and the user's own.
+    virtual QList<AgentRecipe> allRecipes() const { return {}; }
     // The personas holding a seat now.
     virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.

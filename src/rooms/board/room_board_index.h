@@ -3,6 +3,7 @@
 #include "rooms/work_package_summary.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,18 @@ public:
     {
         Q_UNUSED(roomId)
         return std::nullopt;
+    }
+    // Whether the room list gave this room a status (the id compared exactly).
+    virtual bool hasStatus(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return false;
+    }
+    // Records the cards as the cards of that board.
+    virtual void recordTasks(const QSet<QString> &cardIds, const QString &boardId)
+    {
+        Q_UNUSED(cardIds)
+        Q_UNUSED(boardId)
     }
     // Rebuilds the room maps from the server's room list.
     virtual void rebuild(const QList<WorkPackageSummaryDTO> &rooms) { Q_UNUSED(rooms) }
