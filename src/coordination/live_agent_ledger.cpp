@@ -1,7 +1,9 @@
 #include "live_agent_ledger.h"
 
+#include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
+#include "realtime/local_host_presence.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +51,24 @@ void save(const QString &workspaceId, const QSet<QString> &agentIds, const QDate
 void remove(const QString &path)
 {
     QFile::remove(path);
+}
+
+void recordPresenceSync(LocalHostPresence &presence, QSet<QString> &lastWritten,
+                        const QString &workspaceId, const QStringList &liveAgentIds,
+                        const QString &hostId, const QDateTime &now)
+{
+    QSet<QString> live;
+    for (const QString &agentId : liveAgentIds) {
+        if (const QString canonical = canonicalAgentID(agentId); !canonical.isEmpty())
+            live.insert(canonical);
+    }
+    presence.liveIDs = live;
+    presence.localHostId = hostId;
+    presence.hasSynced = true;
+    if (live == lastWritten)
+        return;
+    lastWritten = live;
+    save(workspaceId, live, now);
 }
 
 void clearAll()

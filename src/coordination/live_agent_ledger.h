@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+struct LocalHostPresence;
 
 // The live-agents ledger: one JSON file per workspace in "<support>/live-agents", listing the
 // agents live on this computer ({"schemaVersion": 1, "agentIds": [...], "updatedAt": ...}). It
@@ -22,6 +25,12 @@ QString filePath(const QString &workspaceId);
 void save(const QString &workspaceId, const QSet<QString> &agentIds, const QDateTime &now);
 // Deletes one file; failures are ignored.
 void remove(const QString &path);
+// After a successful presence sync: the live owner takes the canonical ids of the agents
+// reported live and this host's id, and the workspace's ledger is rewritten (or deleted) only
+// when that set differs from `lastWritten`, the set last written, which it then holds.
+void recordPresenceSync(LocalHostPresence &presence, QSet<QString> &lastWritten,
+                        const QString &workspaceId, const QStringList &liveAgentIds,
+                        const QString &hostId, const QDateTime &now);
 // Deletes every ".json" file in the folder; failures are ignored.
 void clearAll();
 

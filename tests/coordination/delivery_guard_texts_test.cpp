@@ -4,6 +4,7 @@
 #include "coordination/delivery/in_app_coordinator_text.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
+#include "realtime/local_host_presence.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "test_environment.h"
 
@@ -120,6 +121,33 @@ TEST(LiveAgentLedgerTest, WritesSortedOwnerOnlyAndDeletesWhenEmpty)
                   | QFileDevice::WriteUser);
     LiveAgentLedger::save(QStringLiteral("ws/1"), {}, at);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(LiveAgentLedgerTest, APresenceSyncWritesTheLedgerOnlyWhenTheLiveSetChanges)
+{
+    const QDateTime at(QDate(2025, 1, 31), QTime(9, 5), Qt::UTC);
+    const QString path = LiveAgentLedger::filePath(QStringLiteral("ws"));
+    LocalHostPresence presence;
+    QSet<QString> written;
+    LiveAgentLedger::recordPresenceSync(presence, written, "ws", {"codex", "Claude-MCP"}, "host_1",
+                                        at);
+    EXPECT_EQ(presence.liveIDs, (QSet<QString> {"claude", "codex"}));
+    EXPECT_EQ(presence.localHostId, QStringLiteral("host_1"));
+    EXPECT_TRUE(presence.hasSynced);
+    EXPECT_EQ(contents(path),
+              R"({"agentIds":["claude","codex"],"schemaVersion":1,)"
+              R"("updatedAt":"2025-01-31T09:05:00Z"})");
+
+    ASSERT_TRUE(QFile::remove(path));
+    LiveAgentLedger::recordPresenceSync(presence, written, "ws", {"claude", "codex"}, "host_1",
+                                        at.addSecs(30));
+    EXPECT_FALSE(QFileInfo::exists(path)); // the same set: not written again
+
+    LiveAgentLedger::recordPresenceSync(presence, written, "ws", {"codex"}, "host_1", at);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    LiveAgentLedger::recordPresenceSync(presence, written, "ws", {}, "host_1", at);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(presence.liveIDs.isEmpty());
 }
 
 struct FindingsCase
