@@ -23,6 +23,7 @@
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
 #include "coordination/delivery/lease_renewal.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -44,6 +45,7 @@
 #include "installers/agent_gate_probe.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
+#include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 #include "terminal_pane_events.h"
@@ -270,7 +272,8 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         return;
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
-        m_leaseRenewal.get());
+        WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
+                                 consoleNativeSubscriber(m_deviceID->value())});
     m_feedProbe->startOcclusionTracking();
     // The lobby of a newly selected workspace shows at once when it is first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
@@ -281,6 +284,15 @@ TerminalRuntimeServices AppContext::runtimeServices()
     TerminalRuntimeServices services {
         *m_clock,       *m_clock,          *m_telemetry, *m_receipts, *m_bugReports,
         *m_debugMirror, *m_usageRecording, {},           {}};
+    // A local model's reply blocks and file requests go to the selected workspace's bridge.
+    services.onEgress = [this](const QString &agentId, const OllamaEnvelope &reply) {
+        if (m_workspaceGraph && m_workspaceGraph->egressBridge())
+            m_workspaceGraph->egressBridge()->handleReply(agentId, reply);
+    };
+    services.onFileRequest = [this](const QString &agentId, const QString &fileName) {
+        if (m_workspaceGraph && m_workspaceGraph->egressBridge())
+            m_workspaceGraph->egressBridge()->handleFileRequest(agentId, fileName);
+    };
     // Read at each call: the console windows come with the shell, after this context.
     services.revealConsoleToReattach = [this](const QString &agentId) {
         if (m_revealConsole)

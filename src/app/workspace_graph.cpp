@@ -2,8 +2,10 @@
 
 #include "api/api_client.h"
 #include "coordination/delivery/lease_renewal.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
+#include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 
@@ -12,17 +14,23 @@
 WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                                const TallowinKit::Clock &clock,
                                CoordinatorDirectoryCollaborators collaborators,
-                               LeaseRenewal *leaseRenewal)
+                               WorkspaceDeliveryGuards guards)
     : m_workspaceId(std::move(workspaceId))
     , m_directory(std::make_unique<CoordinatorDirectory>(
           m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
     , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>())
-    , m_leaseRenewal(leaseRenewal)
+    , m_leaseRenewal(guards.leaseRenewal)
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
                     << m_workspaceId;
     if (m_leaseRenewal)
         m_leaseRenewal->start(api, m_workspaceId);
+    if (guards.terminals && guards.telemetry) {
+        m_subscriptions = std::make_unique<SubscriptionClient>(api);
+        m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
+            m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
+            *guards.telemetry, clock);
+    }
 }
 
 WorkspaceGraph::~WorkspaceGraph()

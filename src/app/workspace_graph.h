@@ -8,26 +8,42 @@
 #include <memory>
 
 class APIClient;
+class DispatchTelemetrySink;
 class LeaseRenewal;
+class LocalAgentEgressBridge;
+class SubscriptionClient;
+class TerminalRegistry;
 class WorkspaceRosterStore;
+
+// What the graph's delivery guards reach beyond the workspace; a guard whose collaborators are
+// absent is not built.
+struct WorkspaceDeliveryGuards
+{
+    LeaseRenewal *leaseRenewal = nullptr;
+    TerminalRegistry *terminals = nullptr;
+    DispatchTelemetrySink *telemetry = nullptr;
+    QString subscriber; // this host's subscriber, also its host session id
+};
 
 // The live graph of one workspace: built when the workspace is selected while signed in,
 // dropped whole on a switch or at sign-out. So far it holds the coordinator directory and the
-// coordinator dispatch monitor, and runs the lease keeper for the workspace while it lives.
-// Main thread.
+// coordinator dispatch monitor and the local agents' egress bridge, and runs the lease keeper for
+// the workspace while it lives. Main thread.
 class WorkspaceGraph final
 {
 public:
     WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                    const TallowinKit::Clock &clock,
                    CoordinatorDirectoryCollaborators collaborators = {},
-                   LeaseRenewal *leaseRenewal = nullptr);
+                   WorkspaceDeliveryGuards guards = {});
     ~WorkspaceGraph();
 
     const QString &workspaceId() const { return m_workspaceId; }
     CoordinatorDirectory &directory() { return *m_directory; }
     // Built with the workspace's constants; its ladder lines go to the dispatch log.
     CoordinatorDispatchMonitor &dispatchMonitor() { return *m_dispatchMonitor; }
+    // Publishes local models' replies and answers their file requests; none without panes.
+    LocalAgentEgressBridge *egressBridge() const { return m_egressBridge.get(); }
 
     // The directory's callbacks over the cloud client and the roster store: a failed agents or
     // discussions list arrives as an empty list, the room list is not built yet, and the
@@ -40,4 +56,6 @@ private:
     std::unique_ptr<CoordinatorDirectory> m_directory;
     std::unique_ptr<CoordinatorDispatchMonitor> m_dispatchMonitor;
     LeaseRenewal *m_leaseRenewal = nullptr;
+    std::unique_ptr<SubscriptionClient> m_subscriptions;
+    std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
 };

@@ -20,6 +20,7 @@
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
 #include "coordination/delivery/lease_renewal.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -78,6 +79,13 @@ const CoordinatorDirectory *directoryOf(TallowinApp &app)
 {
     WorkspaceGraph *graph = app.context().workspaceGraph();
     return graph ? &graph->directory() : nullptr;
+}
+
+// The selected workspace's egress bridge, none without a selection.
+const LocalAgentEgressBridge *egressOf(TallowinApp &app)
+{
+    WorkspaceGraph *graph = app.context().workspaceGraph();
+    return graph ? graph->egressBridge() : nullptr;
 }
 
 // The selected workspace's coordinator dispatch monitor, none without a selection.
@@ -216,6 +224,39 @@ const QHash<QString, SlotProbe> &slotProbes()
              const WorkspaceGraph *graph = a.context().workspaceGraph();
              return graph && a.context().leaseRenewal().isRunning()
                  && a.context().leaseRenewal().workspaceID() == graph->workspaceId();
+         }},
+        // The local agents' egress bridge, reached through the panes' hooks.
+        {"graph.egressBridge",
+         [](TallowinApp &a) {
+             return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
+         }},
+        {"runtime.onEgress",
+         [](TallowinApp &a) { return bool(a.context().runtimeServices().onEgress); }},
+        {"runtime.onFileRequest",
+         [](TallowinApp &a) { return bool(a.context().runtimeServices().onFileRequest); }},
+        {"egress.lastScope",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().lastScope);
+         }},
+        {"egress.threadScope",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().threadScope);
+         }},
+        {"egress.recentAttachment",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().recentAttachment);
+         }},
+        {"egress.uploadArtifact",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().uploadArtifact);
+         }},
+        {"egress.fetchArtifactText",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().fetchArtifactText);
+         }},
+        {"egress.recordResponse",
+         [](TallowinApp &a) {
+             return bool(egressOf(a) && egressOf(a)->collaborators().recordResponse);
          }},
         {"lease.workingState",
          [](TallowinApp &a) { return a.context().leaseRenewal().workingState() != nullptr; }},
@@ -358,6 +399,9 @@ const QStringList filledSlots {
     "graph.coordinatorDirectory",
     "graph.dispatchMonitor",
     "graph.leaseKeeper",
+    "graph.egressBridge",
+    "runtime.onEgress",
+    "runtime.onFileRequest",
     "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
@@ -398,6 +442,12 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
     "lease.workingState", // agent working registry
+    "egress.lastScope", // delivery pipeline
+    "egress.threadScope", // dispatch enricher
+    "egress.recentAttachment", // dispatch enricher
+    "egress.uploadArtifact", // artifact uploads
+    "egress.fetchArtifactText", // artifact reads
+    "egress.recordResponse", // debug mirror
     "runtime.telemetry", // dispatch telemetry
     "transcript.cacheCounters", // loopback server's debug state
     "runtime.bugReports", // bug reports
