@@ -22,6 +22,7 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "terminal_workspace_double.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,33 +38,6 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::ManualClock;
 using TestSupport::runTask;
-
-struct Panes
-    : QObject
-    , TerminalWorkspace
-{
-    std::vector<std::unique_ptr<TerminalRuntime>> runtimesHeld;
-    QObject *asObject() override { return this; }
-    QList<TerminalRuntime *> runtimes() const override
-    {
-        QList<TerminalRuntime *> all;
-        for (const auto &runtime : runtimesHeld)
-            all << runtime.get();
-        return all;
-    }
-    QList<TerminalRuntime *> runtimesForAgent(const QString &agentId) const override
-    {
-        QList<TerminalRuntime *> out;
-        for (TerminalRuntime *runtime : runtimes()) {
-            if (runtime->agentID() && canonicalAgentID(*runtime->agentID()) == agentId)
-                out << runtime;
-        }
-        return out;
-    }
-    std::optional<QString> focusedPaneID() const override { return std::nullopt; }
-    std::optional<LaunchFailure> lastLaunchFailure() const override { return std::nullopt; }
-    int clearAttention(const QString &) override { return 0; }
-};
 
 class RecordingTelemetry final : public DispatchTelemetrySink
 {
@@ -147,16 +121,11 @@ protected:
 
     void openPane(const QString &agentId)
     {
-        panes.runtimesHeld.push_back(std::make_unique<TerminalRuntime>(
-            "pane_" + QString::number(++paneCount), TerminalProfile::Claude, agentId,
-            TerminalCliBehaviour {}, TerminalRuntimeServices::quiet(pauses, pauses)));
+        panes.open("pane_" + QString::number(++paneCount), TerminalProfile::Claude, agentId,
+                   TerminalRuntimeServices::quiet(pauses, pauses));
     }
 
-    void closePane(const QString &agentId)
-    {
-        std::erase_if(panes.runtimesHeld,
-                      [&](const auto &runtime) { return runtime->agentID() == agentId; });
-    }
+    void closePane(const QString &agentId) { panes.close(agentId); }
 
     QString run(const QString &reply, QStringList confirmations = {}, bool didExecute = false)
     {
@@ -192,7 +161,7 @@ protected:
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;
     QString workspaceId;
-    Panes panes;
+    FakeTerminalWorkspace panes;
     TerminalRegistry registry;
     CoordinatorDispatchMonitor monitor;
     ProviderRegistry providers;
@@ -279,7 +248,7 @@ TEST_F(DirectivesTest, RestartBringsANewPaneUp)
     EXPECT_EQ(run("RESTART: Kit"), "✅ restarting Kit.");
     EXPECT_EQ(events, (QStringList {"stop:kit", "launch:kit"}));
     EXPECT_EQ(live(), QStringList {"kit"});
-    EXPECT_EQ(panes.runtimesHeld.front()->id(), "pane_2");
+    EXPECT_EQ(panes.panes.front()->id(), "pane_2");
 }
 
 TEST_F(DirectivesTest, APaneThatOutlivesTheStopWindowIsLeftStopped)

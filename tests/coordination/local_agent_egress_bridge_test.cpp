@@ -14,6 +14,7 @@
 
 #include "manual_clock.h"
 #include "task_runner.h"
+#include "terminal_workspace_double.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -28,30 +29,6 @@ using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::ManualClock;
 using TestSupport::waitUntil;
-
-struct OnePane
-    : QObject
-    , TerminalWorkspace
-{
-    std::unique_ptr<TerminalRuntime> runtime;
-    QObject *asObject() override { return this; }
-    QList<TerminalRuntime *> runtimes() const override
-    {
-        return runtime ? QList<TerminalRuntime *> {runtime.get()} : QList<TerminalRuntime *> {};
-    }
-    QList<TerminalRuntime *> runtimesForAgent(const QString &agentId) const override
-    {
-        QList<TerminalRuntime *> out;
-        for (TerminalRuntime *r : runtimes()) {
-            if (r->agentID() && canonicalAgentID(*r->agentID()) == canonicalAgentID(agentId))
-                out << r;
-        }
-        return out;
-    }
-    std::optional<QString> focusedPaneID() const override { return std::nullopt; }
-    std::optional<LaunchFailure> lastLaunchFailure() const override { return std::nullopt; }
-    int clearAttention(const QString &) override { return 0; }
-};
 
 class RecordingTelemetry final : public DispatchTelemetrySink
 {
@@ -78,9 +55,8 @@ protected:
                           .id;
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
-        pane.runtime = std::make_unique<TerminalRuntime>(
-            "pane_1", TerminalProfile::Ollama, QString("ollama"), TerminalCliBehaviour {},
-            TerminalRuntimeServices::quiet(clock, clock));
+        runtime = pane.open("pane_1", TerminalProfile::Ollama, "ollama",
+                            TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
 
         LocalAgentEgressBridge::Collaborators collaborators;
@@ -122,7 +98,7 @@ protected:
     QStringList typed() const
     {
         QStringList texts;
-        for (const QueuedDispatch &dispatch : pane.runtime->dispatchQueue())
+        for (const QueuedDispatch &dispatch : runtime->dispatchQueue())
             texts << dispatch.text;
         return texts;
     }
@@ -134,7 +110,8 @@ protected:
     std::unique_ptr<URLSessionAPIClient> api;
     std::unique_ptr<SubscriptionClient> subscriptions;
     QString workspaceId;
-    OnePane pane;
+    FakeTerminalWorkspace pane;
+    TerminalRuntime *runtime = nullptr;
     TerminalRegistry registry;
     RecordingTelemetry telemetry;
     std::unique_ptr<LocalAgentEgressBridge> bridge;
