@@ -43,31 +43,6 @@ QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkin
 
 namespace {
 
-// A ledger decodes only when every field has its type.
-std::optional<QStringList> ledgerAgentIds(const QByteArray &bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    const QJsonValue version = object.value(QStringLiteral("schemaVersion"));
-    const QJsonValue ids = object.value(QStringLiteral("agentIds"));
-    if (!version.isDouble() || !ids.isArray()
-        || !object.value(QStringLiteral("updatedAt")).isString())
-        return std::nullopt;
-    const double number = version.toDouble();
-    if (number != double(qint64(number)) || qint64(number) != LiveAgentLedger::schemaVersion)
-        return std::nullopt;
-    QStringList agentIds;
-    for (const QJsonValue &id : ids.toArray()) {
-        if (!id.isString())
-            return std::nullopt;
-        agentIds.append(id.toString());
-    }
-    return agentIds;
-}
-
 // Lets the race wait until both of its entrants have ended.
 class RaceGroup : public QObject
 {
@@ -168,7 +143,7 @@ void QuitSequence::snapshotInterruptedWork(const QDateTime &now)
         QFile file(entry.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const auto agentIds = ledgerAgentIds(file.readAll());
+        const auto agentIds = LiveAgentLedger::agentIds(file.readAll());
         if (!agentIds)
             continue;
         InterruptedWorkStore::save(entry.completeBaseName(), *agentIds, now);

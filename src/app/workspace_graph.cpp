@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/live_agent_ledger.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
 #include "realtime/subscription_client.h"
@@ -23,6 +24,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
                     << m_workspaceId;
+    // A run that ended without quitting left its live agents in the ledger.
+    LiveAgentLedger::consumeIntoInterruptedWork(m_workspaceId, clock.now());
     if (m_leaseRenewal)
         m_leaseRenewal->start(api, m_workspaceId);
     if (guards.terminals && guards.telemetry) {

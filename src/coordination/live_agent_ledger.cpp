@@ -3,6 +3,7 @@
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
+#include "interrupted_work_store.h"
 #include "realtime/local_host_presence.h"
 
 #include <QDir>
@@ -69,6 +70,43 @@ void recordPresenceSync(LocalHostPresence &presence, QSet<QString> &lastWritten,
         return;
     lastWritten = live;
     save(workspaceId, live, now);
+}
+
+std::optional<QStringList> agentIds(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QStringLiteral("schemaVersion"));
+    const QJsonValue ids = object.value(QStringLiteral("agentIds"));
+    if (!version.isDouble() || !ids.isArray()
+        || !object.value(QStringLiteral("updatedAt")).isString())
+        return std::nullopt;
+    const double number = version.toDouble();
+    if (number != double(qint64(number)) || qint64(number) != schemaVersion)
+        return std::nullopt;
+    QStringList agentIds;
+    for (const QJsonValue &id : ids.toArray()) {
+        if (!id.isString())
+            return std::nullopt;
+        agentIds.append(id.toString());
+    }
+    return agentIds;
+}
+
+void consumeIntoInterruptedWork(const QString &workspaceId, const QDateTime &now)
+{
+    const QString path = filePath(workspaceId);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const std::optional<QStringList> ids = agentIds(file.readAll());
+    file.close();
+    remove(path);
+    if (ids && !ids->isEmpty())
+        InterruptedWorkStore::save(workspaceId, *ids, now);
 }
 
 void clearAll()

@@ -31,6 +31,12 @@ void remove(const QString &path);
 void recordPresenceSync(LocalHostPresence &presence, QSet<QString> &lastWritten,
                         const QString &workspaceId, const QStringList &liveAgentIds,
                         const QString &hostId, const QDateTime &now);
+// The agent ids of a ledger file's bytes; none unless every field has its type and the schema
+// is 1.
+std::optional<QStringList> agentIds(const QByteArray &bytes);
+// At a workspace's bootstrap: reads and deletes its ledger and, when it named agents, saves them
+// as the workspace's interrupted-work snapshot (a run that ended without quitting).
+void consumeIntoInterruptedWork(const QString &workspaceId, const QDateTime &now);
 // Deletes every ".json" file in the folder; failures are ignored.
 void clearAll();
 

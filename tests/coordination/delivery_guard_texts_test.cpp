@@ -2,6 +2,7 @@
 // diagnosis findings.
 #include "coordination/delivery/agent_scope_file.h"
 #include "coordination/delivery/in_app_coordinator_text.h"
+#include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
 #include "realtime/local_host_presence.h"
@@ -148,6 +149,26 @@ TEST(LiveAgentLedgerTest, APresenceSyncWritesTheLedgerOnlyWhenTheLiveSetChanges)
     LiveAgentLedger::recordPresenceSync(presence, written, "ws", {}, "host_1", at);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(presence.liveIDs.isEmpty());
+}
+
+TEST(LiveAgentLedgerTest, TheBootstrapTurnsALeftOverLedgerIntoInterruptedWork)
+{
+    const QDateTime at(QDate(2025, 1, 31), QTime(9, 5), Qt::UTC);
+    LiveAgentLedger::save("ws_1", {"codex", "claude"}, at);
+    LiveAgentLedger::consumeIntoInterruptedWork("ws_1", at.addSecs(60));
+    EXPECT_FALSE(QFileInfo::exists(LiveAgentLedger::filePath("ws_1")));
+    const std::optional<InterruptedWorkStore::Snapshot> saved = InterruptedWorkStore::load("ws_1");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->agentIds, (QStringList {"claude", "codex"}));
+
+    const QString other = LiveAgentLedger::filePath("ws_2");
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"schemaVersion":2,"agentIds":["codex"],"updatedAt":"2025-01-31T09:05:00Z"})");
+    file.close();
+    LiveAgentLedger::consumeIntoInterruptedWork("ws_2", at);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_FALSE(InterruptedWorkStore::load("ws_2"));
 }
 
 struct FindingsCase
