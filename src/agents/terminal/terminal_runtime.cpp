@@ -72,8 +72,10 @@ TerminalRuntime::TerminalRuntime(QString id, TerminalProfile profile,
     , m_launchedAt(m_services.clock.monotonicNow())
     , m_lastReadingAt(distantPast)
     , m_work(m_dialect)
+    , m_typing(*this, *m_dialect, m_services.clock)
+    , m_queue([this](const std::optional<QString> &dispatchId, DispatchPhase phase,
+                     const QString &detail) { report(dispatchId, phase, detail); })
     , m_lastDispatchAt(m_services.clock.monotonicNow())
-    , m_gateHoldNotedAt(distantPast)
 { }
 
 TerminalRuntime::~TerminalRuntime()
@@ -142,23 +144,6 @@ QCoro::Task<> TerminalRuntime::runAfter(Milliseconds delay, std::function<void()
     step();
 }
 
-void TerminalRuntime::appendCapped(QString &buffer, const QString &text)
-{
-    // Trimmed only once it holds twice the limit, so a stream of reads is not copied each time.
-    if (text.size() >= tailLimit) {
-        buffer = text.right(tailLimit);
-        return;
-    }
-    buffer += text;
-    if (buffer.size() > 2 * tailLimit)
-        buffer.remove(0, buffer.size() - tailLimit);
-}
-
-QString TerminalRuntime::capped(const QString &buffer)
-{
-    return buffer.size() > tailLimit ? buffer.right(tailLimit) : buffer;
-}
-
 QString TerminalRuntime::hooked(const QString &text) const
 {
     return m_cli.prepareInput ? m_cli.prepareInput(text) : text;
@@ -167,20 +152,7 @@ QString TerminalRuntime::hooked(const QString &text) const
 void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id,
                                       std::optional<QString> threadRoot, QSet<QString> covers)
 {
-    if (threadRoot) {
-        QList<QueuedDispatch> kept;
-        for (QueuedDispatch &entry : m_dispatchQueue) {
-            const bool folded = entry.id && entry.threadRoot == threadRoot
-                && covers.contains(*entry.id) && covers.contains(entry.covers);
-            if (folded)
-                report(entry.id, DispatchPhase::Coalesced,
-                       QStringLiteral("folded into a newer recap of the same thread"));
-            else
-                kept.append(std::move(entry));
-        }
-        m_dispatchQueue = std::move(kept);
-    }
-    m_dispatchQueue.append({std::move(id), text, std::move(threadRoot), std::move(covers), now()});
+    m_queue.enqueue({std::move(id), text, std::move(threadRoot), std::move(covers), now()});
     if (pumpNow) {
         tick();
         scheduleIdleRepump();
@@ -189,8 +161,12 @@ void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::op
 
 void TerminalRuntime::requeueFront(std::optional<QString> dispatchId, const QString &text)
 {
-    m_dispatchQueue.prepend(
-        {std::move(dispatchId), text, std::nullopt, {}, m_dequeuedQueuedAt.value_or(now())});
+    m_queue.requeueFront(std::move(dispatchId), text, now());
+}
+
+QString TerminalRuntime::screenOrTail() const
+{
+    return screenText().value_or(capped(m_outputTail));
 }
 
 void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatchId)
@@ -206,7 +182,7 @@ void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatc
         return;
     }
     const QString body = withoutTrailingLineBreaks(hookedText);
-    if (m_injectBody && *m_injectBody != body) {
+    if (m_typing.busyWithOther(body)) {
         diag(QStringLiteral(" injection already in flight \u2014 re-queued the newer dispatch "
                             "instead of overwriting it"));
         requeueFront(std::move(dispatchId), text);
@@ -214,178 +190,12 @@ void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatc
     }
     // The app typing is no input of the person's: only the view's key and paste input is.
     m_lastActivity = now();
-    m_injectBody = body;
-    m_injectStartedAt = now();
-    m_injectDispatchId = std::move(dispatchId);
-    m_injectSends = 0;
-    m_injectRetypeHeld = false;
-    m_injectEcho = QString();
-    injectNext(body);
-}
-
-void TerminalRuntime::clearInjection()
-{
-    m_injectBody.reset();
-    m_injectStartedAt.reset();
-    m_injectDispatchId.reset();
-    m_injectEcho.reset();
-}
-
-void TerminalRuntime::injectNext(const QString &body)
-{
-    if (!m_injectBody || *m_injectBody != body)
-        return;
-    if (!m_session) {
-        const auto dispatchId = m_injectDispatchId;
-        clearInjection();
-        m_injectSends = 0;
-        m_injectRetypeHeld = false;
-        diag(QStringLiteral(" surface detached mid-injection \u2014 re-queued, not dropped"));
-        report(dispatchId, DispatchPhase::Failed,
-               QStringLiteral("surface detached mid-injection \u2014 re-queued"));
-        requeueFront(dispatchId, body);
-        return;
-    }
-    const Milliseconds elapsed = m_injectStartedAt ? now() - *m_injectStartedAt : Milliseconds(0);
-    if (!m_dialect->promptVisible(capped(m_outputTail)) && elapsed < injectWindow()) {
-        after(injectRetryDelay, [this, body] { injectNext(body); });
-        return;
-    }
-    const QString output = capped(m_injectEcho.value_or(m_outputTail));
-    bool type = false;
-    bool hold = false;
-    if (m_injectSends == 0)
-        type = true;
-    else if (m_injectRetypeHeld)
-        ;
-    else if (m_injectSends >= retypeLimit)
-        hold = true;
-    else if (TerminalText::inputLanded(body, output))
-        hold = true;
-    else
-        type = true;
-    if (type) {
-        m_session->sendText(m_dialect->textForTyping(body));
-        ++m_injectSends;
-    } else if (hold && !m_injectRetypeHeld) {
-        m_injectRetypeHeld = true;
-        diag(QStringLiteral(
-                 " input landed but echo unrecognised \u2014 holding, not re-typing (sent ")
-             + QString::number(m_injectSends) + QStringLiteral("\u00D7)"));
-    }
-    after(injectRetryDelay, [this, body] { checkEcho(body); });
-}
-
-void TerminalRuntime::checkEcho(const QString &body)
-{
-    if (!m_injectBody || *m_injectBody != body)
-        return;
-    const Milliseconds elapsed = m_injectStartedAt ? now() - *m_injectStartedAt : Milliseconds(0);
-    const QString output = capped(m_injectEcho.value_or(m_outputTail));
-    const bool echoed = TerminalText::echoVisible(body, output);
-    if (!echoed && elapsed < injectWindow()) {
-        injectNext(body);
-        return;
-    }
-    if (echoed)
-        report(m_injectDispatchId, DispatchPhase::InputVerified, QStringLiteral("prompt echo"));
-    else
-        report(m_injectDispatchId, DispatchPhase::SubmittedUnverified,
-               QStringLiteral("echo give-up after %1s").arg(injectWindow().count() / 1000));
-    clearInjection();
-    pressSubmitKeys(body, echoed);
-}
-
-void TerminalRuntime::pressSubmitKeys(const QString &body, bool echoSeen)
-{
-    m_submitInProgress = true;
-    m_submitStartedAt = now();
-    const quint64 generation = ++m_ladderGeneration;
-    const QList<Milliseconds> ladder = submitLadder();
-    for (int i = 0; i < ladder.size(); ++i)
-        after(ladder.at(i),
-              [this, generation, i, body, echoSeen] { ladderStep(generation, i, body, echoSeen); });
-}
-
-bool TerminalRuntime::screenBlocksSubmit(const QString &screen) const
-{
-    // A CR now would answer the CLI's question for the human ("1. Yes").
-    return TerminalAttention::detect(screen)
-        || TerminalStallDiagnosis::blockingPromptLabel(screen).has_value()
-        || TerminalStallDiagnosis::looksLikeChoiceMenu(screen);
-}
-
-bool TerminalRuntime::submissionObserved(const QString &body, const QString &screen,
-                                         bool echoSeen) const
-{
-    if (m_dialect->screenWork(screen) == WorkOpinion::Working
-        || m_dialect->titleWork(m_title) == WorkOpinion::Working)
-        return true;
-    // Text that never showed cannot be seen leaving the input line.
-    if (!echoSeen)
-        return false;
-    // The input region: from the last prompt line down. Cleared when the typed text left it.
-    QStringList rows = screen.split(QLatin1Char('\n'));
-    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
-        rows.removeLast();
-    qsizetype start = -1;
-    for (qsizetype i = rows.size() - 1; i >= 0 && start < 0; --i) {
-        const QString row = rows.at(i).trimmed();
-        for (const QString &marker : {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
-                                      QStringLiteral(">"), QStringLiteral("\u2192")}) {
-            if (row.startsWith(marker) || row.startsWith(QStringLiteral("\u2502 ") + marker))
-                start = i;
-        }
-    }
-    if (start < 0)
-        start = std::max<qsizetype>(0, rows.size() - 3);
-    const QString region = rows.mid(start).join(QLatin1Char('\n'));
-    return !TerminalText::inputLanded(body, region) && !TerminalText::echoVisible(body, region);
-}
-
-void TerminalRuntime::ladderStep(quint64 generation, int index, const QString &body, bool echoSeen)
-{
-    if (generation != m_ladderGeneration || !m_submitInProgress)
-        return;
-    const bool last = index == submitLadder().size() - 1;
-    if (m_session) {
-        const QString screen = screenText().value_or(capped(m_outputTail));
-        if (index > 0 && submissionObserved(body, screen, echoSeen)) {
-            endLadder();
-            return;
-        }
-        if (screenBlocksSubmit(screen)) {
-            diag(QStringLiteral(" submit held \u2014 the screen asks the human something"));
-            endLadder();
-            return;
-        }
-        m_session->send(QByteArrayLiteral("\r"));
-    }
-    if (last)
-        endLadder();
-}
-
-void TerminalRuntime::endLadder()
-{
-    ++m_ladderGeneration;
-    m_submitInProgress = false;
-    if (m_session)
-        m_session->applyPendingResize();
+    m_typing.start(body, std::move(dispatchId));
 }
 
 bool TerminalRuntime::isInjecting() const
 {
-    const Milliseconds t = now();
-    if (m_injectBody && m_injectStartedAt
-        && t - *m_injectStartedAt < injectWindow() + injectLatchGrace)
-        return true;
-    if (m_submitInProgress && m_submitStartedAt) {
-        const QList<Milliseconds> ladder = submitLadder();
-        const Milliseconds span
-            = ladder.isEmpty() ? Milliseconds(10000) : ladder.last() + injectLatchGrace;
-        return t - *m_submitStartedAt < span;
-    }
-    return false;
+    return m_typing.isInjecting();
 }
 
 void TerminalRuntime::sendLine(const QString &text)
@@ -397,7 +207,7 @@ void TerminalRuntime::sendLine(const QString &text)
         return;
     }
     m_session->sendText(line);
-    pressSubmitKeys(line, true);
+    m_typing.pressSubmitKeys(line, true);
 }
 
 bool TerminalRuntime::interrupt()
@@ -405,18 +215,10 @@ bool TerminalRuntime::interrupt()
     if (m_profile == TerminalProfile::Shell)
         return false;
     const QString dropped = QStringLiteral("dropped \u2014 the human stopped this agent");
-    for (const QueuedDispatch &entry : std::as_const(m_dispatchQueue))
-        report(entry.id, DispatchPhase::Failed, dropped);
-    m_dispatchQueue.clear();
+    m_queue.dropAll(dropped);
     // A text being typed is dropped too: pressing on would submit it after the stop.
-    if (m_injectBody) {
-        report(m_injectDispatchId, DispatchPhase::Failed, dropped);
-        clearInjection();
-    }
-    if (m_submitInProgress) {
-        ++m_ladderGeneration;
-        m_submitInProgress = false;
-    }
+    if (const auto typed = m_typing.cancel())
+        report(*typed, DispatchPhase::Failed, dropped);
     if (m_session)
         m_session->send(m_dialect->interruptKey());
     m_dispatchInFlight = false;

@@ -4,7 +4,10 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_dispatch_queue.h"
 #include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_text.h"
+#include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -26,16 +29,6 @@ class TerminalSession;
 class TerminalSurfaceHost;
 
 using TallowinKit::Milliseconds;
-
-// One dispatch waiting to be typed into a pane.
-struct QueuedDispatch
-{
-    std::optional<QString> id;
-    QString text;
-    std::optional<QString> threadRoot;
-    QSet<QString> covers;
-    Milliseconds queuedAt {0};
-};
 
 // Why a turn ended.
 enum class WorkEndReason { ObservedIdle, LostSight, StoppedByHuman };
@@ -86,10 +79,12 @@ struct TerminalCliBehaviour
                                            const AgentReadinessPolicy &readiness);
 };
 
-// One pane: types queued dispatches into its CLI, checks their echo and submits them, reads
-// the screen for readiness, work, attention and stalls, and records the end of its process.
-// Lives on the main thread; every delay holds it weakly.
-class TerminalRuntime : public QObject
+// One pane: pumps its dispatch queue into its CLI through the typing, reads the screen for
+// readiness, work, attention and stalls, and records the end of its process. Lives on the main
+// thread; every delay holds it weakly.
+class TerminalRuntime
+    : public QObject
+    , private TerminalTyping::Pane
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -103,8 +98,6 @@ public:
     ~TerminalRuntime() override;
 
     // Fixed tuning (seconds, as the CLIs' timings are written).
-    static constexpr Milliseconds injectRetryDelay {600};
-    static constexpr Milliseconds injectLatchGrace {5000};
     static constexpr Milliseconds dispatchTurnIdle {4000};
     static constexpr Milliseconds dispatchMaxInFlight {90000};
     static constexpr Milliseconds titleSettleGrace {2500};
@@ -113,11 +106,9 @@ public:
     static constexpr Milliseconds screenWorkEvidenceTTL = TerminalWorkReading::evidenceTTL;
     static constexpr Milliseconds screenIdleDebounce = TerminalWorkReading::idleDebounce;
     static constexpr Milliseconds backgroundWaitCap = TerminalWorkReading::backgroundWaitCap;
-    static constexpr Milliseconds gateHoldReportAfter {3000};
-    static constexpr Milliseconds gateHoldReportEvery {10000};
     static constexpr Milliseconds reattachRevealEvery {30000};
-    static constexpr int retypeLimit = 4;
-    static constexpr qsizetype tailLimit = 4000;
+    static constexpr int retypeLimit = TerminalTyping::retypeLimit;
+    static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
     // once per this interval, and once more after the last output of a burst.
     static constexpr Milliseconds outputReadingInterval {50};
@@ -133,7 +124,7 @@ public:
     std::optional<QString> execCommand() const { return m_execCommand; }
     void setExecCommand(std::optional<QString> command) { m_execCommand = std::move(command); }
 
-    QString title() const { return m_title; }
+    QString title() const override { return m_title; }
     bool isExited() const { return m_isExited; }
     std::optional<int> exitCode() const { return m_exitCode; }
     bool needsAttention() const { return m_needsAttention; }
@@ -144,18 +135,18 @@ public:
     {
         m_terminationCause = std::move(cause);
     }
-    QString outputTail() const { return capped(m_outputTail); }
+    QString outputTail() const override { return capped(m_outputTail); }
     Milliseconds lastActivity() const { return m_lastActivity; }
     Milliseconds lastUserActivity() const { return m_lastUserActivity; }
     Milliseconds lastOutputAt() const { return m_lastOutputAt; }
     Milliseconds launchedAt() const { return m_launchedAt; }
     bool readyFired() const { return m_readyFired; }
-    const QList<QueuedDispatch> &dispatchQueue() const { return m_dispatchQueue; }
+    const QList<QueuedDispatch> &dispatchQueue() const { return m_queue.entries(); }
     bool dispatchInFlight() const { return m_dispatchInFlight; }
     std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
-    bool submitInProgress() const { return m_submitInProgress; }
+    bool submitInProgress() const { return m_typing.submitInProgress(); }
     QStringList pending() const { return m_pending; }
-    TerminalSession *session() const { return m_session; }
+    TerminalSession *session() const override { return m_session; }
     const TerminalScreenDialect &dialect() const { return *m_dialect; }
     TerminalAttention::AttentionSource attentionSource() const { return m_attentionSource; }
 
@@ -163,7 +154,7 @@ public:
     void enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id = {},
                          std::optional<QString> threadRoot = {}, QSet<QString> covers = {});
     // Appended without folding (nudges, file replies); the caller ticks.
-    void appendDispatch(QueuedDispatch dispatch) { m_dispatchQueue.append(std::move(dispatch)); }
+    void appendDispatch(QueuedDispatch dispatch) { m_queue.append(std::move(dispatch)); }
     void submit(const QString &text, std::optional<QString> dispatchId);
     bool isInjecting() const;
     // Types a line at once, without queue or echo check.
@@ -226,30 +217,21 @@ Q_SIGNALS:
 private:
     Milliseconds now() const { return m_services.clock.monotonicNow(); }
     DispatchTransport transport() const;
-    void diag(const QString &text) const;
+    void diag(const QString &text) const override;
     void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
-                const QString &detail);
-    // Runs `step` after `delay` unless the runtime is gone by then.
-    void after(Milliseconds delay, std::function<void()> step);
+                const QString &detail) override;
+    void after(Milliseconds delay, std::function<void()> step) override;
+    void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
+    QString screenOrTail() const override;
     QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
     QCoro::Task<> idleRepump();
 
-    void injectNext(const QString &body);
-    void checkEcho(const QString &body);
-    void clearInjection();
-    void requeueFront(std::optional<QString> dispatchId, const QString &text);
-    void pressSubmitKeys(const QString &body, bool echoSeen);
-    void ladderStep(quint64 generation, int index, const QString &body, bool echoSeen);
-    void endLadder();
-    bool screenBlocksSubmit(const QString &screen) const;
-    bool submissionObserved(const QString &body, const QString &screen, bool echoSeen) const;
     QString hooked(const QString &text) const;
     void reportGateHold(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
-    static void appendCapped(QString &buffer, const QString &text);
-    static QString capped(const QString &buffer);
+    static QString capped(const QString &buffer) { return TerminalText::capped(buffer); }
     void requestReading();
     void readOutput();
     void handleOutputEffects(const QList<AgentOutputEffect> &effects);
@@ -289,16 +271,6 @@ private:
     bool m_readingScheduled = false;
     Milliseconds m_lastReadingAt;
 
-    // Injection.
-    bool m_submitInProgress = false;
-    std::optional<QString> m_injectBody;
-    std::optional<Milliseconds> m_injectStartedAt;
-    std::optional<Milliseconds> m_submitStartedAt;
-    std::optional<QString> m_injectDispatchId;
-    int m_injectSends = 0;
-    bool m_injectRetypeHeld = false;
-    std::optional<QString> m_injectEcho;
-    quint64 m_ladderGeneration = 0;
     bool m_hasProducedOutput = false;
     bool m_readyFired = false;
 
@@ -308,13 +280,12 @@ private:
     TerminalWorkReading m_work;
     bool m_publishedAwaitingBackgroundTask = false;
 
-    // Queue.
-    QList<QueuedDispatch> m_dispatchQueue;
+    // Typing and the queue.
+    TerminalTyping m_typing;
+    TerminalDispatchQueue m_queue;
     bool m_dispatchInFlight = false;
     std::optional<QString> m_activeDispatchId;
     Milliseconds m_lastDispatchAt;
-    std::optional<Milliseconds> m_dequeuedQueuedAt;
     bool m_idleRepumpRunning = false;
-    Milliseconds m_gateHoldNotedAt;
     std::optional<Milliseconds> m_reattachAttemptedAt;
 };

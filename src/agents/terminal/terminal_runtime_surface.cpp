@@ -14,15 +14,16 @@ void TerminalRuntime::attach(TerminalSession *session)
     if (!session)
         return;
     if (session == m_session) {
-        if (!m_submitInProgress)
+        if (!m_typing.submitInProgress())
             session->applyPendingResize();
         return;
     }
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);
     m_session = session;
-    session->setResizeGate(
-        [self = QPointer<TerminalRuntime>(this)] { return !self || !self->m_submitInProgress; });
+    session->setResizeGate([self = QPointer<TerminalRuntime>(this)] {
+        return !self || !self->m_typing.submitInProgress();
+    });
     connect(session, &TerminalSession::outputReceived, this, &TerminalRuntime::receiveOutput);
     connect(session, &TerminalSession::titleChanged, this, &TerminalRuntime::setTitle);
     connect(session, &TerminalSession::processEnded, this,
@@ -57,9 +58,8 @@ void TerminalRuntime::receiveOutput(const QByteArray &chunk)
     if (m_needsAttention)
         return;
     const QString tailText = m_dialect->tailText(text);
-    appendCapped(m_outputTail, tailText);
-    if (m_injectEcho)
-        appendCapped(*m_injectEcho, tailText);
+    TerminalText::appendCapped(m_outputTail, tailText);
+    m_typing.takeOutput(tailText);
     m_tailUnread = true;
     requestReading();
 }
@@ -188,7 +188,7 @@ void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
         return;
     TerminalSurfaceHost *holder = hostPane();
     if (holder == &claimant) {
-        if (!m_submitInProgress)
+        if (!m_typing.submitInProgress())
             claimant.refreshSurfaceSize();
         return;
     }
@@ -209,7 +209,7 @@ void TerminalRuntime::adoptSurface(TerminalSurfaceHost &claimant)
         holder->releaseSurface();
     setHostPane(&claimant);
     claimant.showSurface(m_session);
-    if (!m_submitInProgress)
+    if (!m_typing.submitInProgress())
         claimant.refreshSurfaceSize();
     if (recording)
         m_services.mirror.recordTerminal(*agent, QStringLiteral("reattach-view"),

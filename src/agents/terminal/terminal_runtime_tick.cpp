@@ -37,7 +37,7 @@ void TerminalRuntime::tick()
     if (m_needsAttention)
         retractAttentionIfStale();
 
-    if (m_dispatchQueue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting()) {
+    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting()) {
         reportGateHold(t);
         return;
     }
@@ -55,8 +55,7 @@ void TerminalRuntime::tick()
         return;
     }
 
-    QueuedDispatch head = m_dispatchQueue.takeFirst();
-    m_dequeuedQueuedAt = head.queuedAt;
+    QueuedDispatch head = m_queue.takeFirst();
     m_activeDispatchId = head.id;
     m_dispatchInFlight = true;
     refreshWorking(now());
@@ -112,7 +111,7 @@ void TerminalRuntime::retractAttentionIfStale()
 
 void TerminalRuntime::scheduleIdleRepump()
 {
-    if (m_dispatchQueue.isEmpty() || m_idleRepumpRunning)
+    if (m_queue.isEmpty() || m_idleRepumpRunning)
         return;
     m_idleRepumpRunning = true;
     idleRepump();
@@ -127,7 +126,7 @@ QCoro::Task<> TerminalRuntime::idleRepump()
     while (true) {
         if (!self || lifetime->isCancelled())
             co_return;
-        if (m_dispatchQueue.isEmpty())
+        if (m_queue.isEmpty())
             break;
         const Milliseconds quiet = now() - m_lastActivity;
         if (quiet >= dispatchTurnIdle) {
@@ -157,12 +156,8 @@ QCoro::Task<> TerminalRuntime::idleRepump()
 void TerminalRuntime::reportGateHold(Milliseconds t)
 {
     const auto agent = agentID();
-    if (m_dispatchQueue.isEmpty() || !agent)
+    if (!agent)
         return;
-    const Milliseconds waited = t - m_dispatchQueue.first().queuedAt;
-    if (waited < gateHoldReportAfter || t - m_gateHoldNotedAt < gateHoldReportEvery)
-        return;
-    m_gateHoldNotedAt = t;
     QStringList reasons;
     if (m_dispatchInFlight)
         reasons << QStringLiteral("inFlight");
@@ -170,15 +165,12 @@ void TerminalRuntime::reportGateHold(Milliseconds t)
         reasons << QStringLiteral("needsAttention");
     if (isInjecting())
         reasons << QStringLiteral("injecting");
-    if (reasons.isEmpty())
-        reasons << QStringLiteral("unknown");
-    const QString text
-        = QStringLiteral("held %1s by %2 (queued=%3, profile=%4)")
-              .arg(QString::number(waited.count() / 1000.0, 'f', 1), reasons.join(QLatin1Char('+')),
-                   QString::number(m_dispatchQueue.size()), TerminalProfiles::rawValue(m_profile));
-    m_services.telemetry.diag(QStringLiteral("[gate] ") + *agent + QLatin1Char(' ') + text);
+    const auto text = m_queue.gateHoldReport(t, reasons, TerminalProfiles::rawValue(m_profile));
+    if (!text)
+        return;
+    m_services.telemetry.diag(QStringLiteral("[gate] ") + *agent + QLatin1Char(' ') + *text);
     if (m_services.mirror.isRecording())
-        m_services.mirror.recordTerminal(agent, QStringLiteral("gate-hold"), text);
+        m_services.mirror.recordTerminal(agent, QStringLiteral("gate-hold"), *text);
 }
 
 void TerminalRuntime::setNeedsAttention(bool on, TerminalAttention::AttentionSource source)

@@ -130,4 +130,20 @@ bool inputLanded(const QString &body, const QString &output)
     return folded(output).contains(needle);
 }
 
+void appendCapped(QString &buffer, const QString &text, qsizetype limit)
+{
+    if (text.size() >= limit) {
+        buffer = text.right(limit);
+        return;
+    }
+    buffer += text;
+    if (buffer.size() > 2 * limit)
+        buffer.remove(0, buffer.size() - limit);
+}
+
+QString capped(const QString &buffer, qsizetype limit)
+{
+    return buffer.size() > limit ? buffer.right(limit) : buffer;
+}
+
 } // namespace TerminalText

@@ -21,6 +21,13 @@ QString tail(const QString &text, qsizetype count);
 // The first `count` characters.
 QString head(const QString &text, qsizetype count);
 
+// A pane keeps the last this many UTF-16 units of its output for the screen tests.
+inline constexpr qsizetype outputTailLimit = 4000;
+// Appends to a kept tail, trimmed only once it holds twice `limit` so a stream of appends is not
+// copied each time; `capped` reads its last `limit` units.
+void appendCapped(QString &buffer, const QString &text, qsizetype limit = outputTailLimit);
+QString capped(const QString &buffer, qsizetype limit = outputTailLimit);
+
 // The CLI folded a long paste into a placeholder.
 bool pastePlaceholderVisible(const QString &output);
 // The end of the typed body shows in the output.

@@ -1,0 +1,214 @@
+#include "agents/terminal/terminal_typing.h"
+
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_text.h"
+
+#include <QStringList>
+
+TerminalTyping::TerminalTyping(Pane &pane, const TerminalScreenDialect &dialect,
+                               TallowinKit::Clock &clock)
+    : m_pane(pane)
+    , m_dialect(dialect)
+    , m_clock(clock)
+{ }
+
+void TerminalTyping::start(const QString &body, std::optional<QString> dispatchId)
+{
+    m_body = body;
+    m_startedAt = now();
+    m_dispatchId = std::move(dispatchId);
+    m_sends = 0;
+    m_retypeHeld = false;
+    m_echo = QString();
+    injectNext(body);
+}
+
+void TerminalTyping::takeOutput(const QString &text)
+{
+    if (m_echo)
+        TerminalText::appendCapped(*m_echo, text);
+}
+
+void TerminalTyping::clear()
+{
+    m_body.reset();
+    m_startedAt.reset();
+    m_dispatchId.reset();
+    m_echo.reset();
+}
+
+void TerminalTyping::injectNext(const QString &body)
+{
+    if (!m_body || *m_body != body)
+        return;
+    TerminalSession *session = m_pane.session();
+    if (!session) {
+        const auto dispatchId = m_dispatchId;
+        clear();
+        m_sends = 0;
+        m_retypeHeld = false;
+        m_pane.diag(
+            QStringLiteral(" surface detached mid-injection \u2014 re-queued, not dropped"));
+        m_pane.report(dispatchId, DispatchPhase::Failed,
+                      QStringLiteral("surface detached mid-injection \u2014 re-queued"));
+        m_pane.requeueFront(dispatchId, body);
+        return;
+    }
+    const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
+    if (!m_dialect.promptVisible(m_pane.outputTail()) && elapsed < m_dialect.injectWindow()) {
+        m_pane.after(injectRetryDelay, [this, body] { injectNext(body); });
+        return;
+    }
+    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
+    bool type = false;
+    bool hold = false;
+    if (m_sends == 0)
+        type = true;
+    else if (m_retypeHeld)
+        ;
+    else if (m_sends >= retypeLimit)
+        hold = true;
+    else if (TerminalText::inputLanded(body, output))
+        hold = true;
+    else
+        type = true;
+    if (type) {
+        session->sendText(m_dialect.textForTyping(body));
+        ++m_sends;
+    } else if (hold && !m_retypeHeld) {
+        m_retypeHeld = true;
+        m_pane.diag(QStringLiteral(
+                        " input landed but echo unrecognised \u2014 holding, not re-typing (sent ")
+                    + QString::number(m_sends) + QStringLiteral("\u00D7)"));
+    }
+    m_pane.after(injectRetryDelay, [this, body] { checkEcho(body); });
+}
+
+void TerminalTyping::checkEcho(const QString &body)
+{
+    if (!m_body || *m_body != body)
+        return;
+    const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
+    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
+    const bool echoed = TerminalText::echoVisible(body, output);
+    if (!echoed && elapsed < m_dialect.injectWindow()) {
+        injectNext(body);
+        return;
+    }
+    if (echoed)
+        m_pane.report(m_dispatchId, DispatchPhase::InputVerified, QStringLiteral("prompt echo"));
+    else
+        m_pane.report(
+            m_dispatchId, DispatchPhase::SubmittedUnverified,
+            QStringLiteral("echo give-up after %1s").arg(m_dialect.injectWindow().count() / 1000));
+    clear();
+    pressSubmitKeys(body, echoed);
+}
+
+void TerminalTyping::pressSubmitKeys(const QString &body, bool echoSeen)
+{
+    m_submitInProgress = true;
+    m_submitStartedAt = now();
+    const quint64 generation = ++m_ladderGeneration;
+    const QList<Milliseconds> ladder = m_dialect.submitLadder();
+    for (int i = 0; i < ladder.size(); ++i)
+        m_pane.after(ladder.at(i), [this, generation, i, body, echoSeen] {
+            ladderStep(generation, i, body, echoSeen);
+        });
+}
+
+bool TerminalTyping::screenBlocksSubmit(const QString &screen) const
+{
+    // A CR now would answer the CLI's question for the human ("1. Yes").
+    return TerminalAttention::detect(screen)
+        || TerminalStallDiagnosis::blockingPromptLabel(screen).has_value()
+        || TerminalStallDiagnosis::looksLikeChoiceMenu(screen);
+}
+
+bool TerminalTyping::submissionObserved(const QString &body, const QString &screen,
+                                        bool echoSeen) const
+{
+    if (m_dialect.screenWork(screen) == WorkOpinion::Working
+        || m_dialect.titleWork(m_pane.title()) == WorkOpinion::Working)
+        return true;
+    // Text that never showed cannot be seen leaving the input line.
+    if (!echoSeen)
+        return false;
+    // The input region: from the last prompt line down. Cleared when the typed text left it.
+    QStringList rows = screen.split(QLatin1Char('\n'));
+    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
+        rows.removeLast();
+    qsizetype start = -1;
+    for (qsizetype i = rows.size() - 1; i >= 0 && start < 0; --i) {
+        const QString row = rows.at(i).trimmed();
+        for (const QString &marker : {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
+                                      QStringLiteral(">"), QStringLiteral("\u2192")}) {
+            if (row.startsWith(marker) || row.startsWith(QStringLiteral("\u2502 ") + marker))
+                start = i;
+        }
+    }
+    if (start < 0)
+        start = std::max<qsizetype>(0, rows.size() - 3);
+    const QString region = rows.mid(start).join(QLatin1Char('\n'));
+    return !TerminalText::inputLanded(body, region) && !TerminalText::echoVisible(body, region);
+}
+
+void TerminalTyping::ladderStep(quint64 generation, int index, const QString &body, bool echoSeen)
+{
+    if (generation != m_ladderGeneration || !m_submitInProgress)
+        return;
+    const bool last = index == m_dialect.submitLadder().size() - 1;
+    if (TerminalSession *session = m_pane.session()) {
+        const QString screen = m_pane.screenOrTail();
+        if (index > 0 && submissionObserved(body, screen, echoSeen)) {
+            endLadder();
+            return;
+        }
+        if (screenBlocksSubmit(screen)) {
+            m_pane.diag(QStringLiteral(" submit held \u2014 the screen asks the human something"));
+            endLadder();
+            return;
+        }
+        session->send(QByteArrayLiteral("\r"));
+    }
+    if (last)
+        endLadder();
+}
+
+void TerminalTyping::endLadder()
+{
+    ++m_ladderGeneration;
+    m_submitInProgress = false;
+    if (TerminalSession *session = m_pane.session())
+        session->applyPendingResize();
+}
+
+bool TerminalTyping::isInjecting() const
+{
+    const Milliseconds t = now();
+    if (m_body && m_startedAt && t - *m_startedAt < m_dialect.injectWindow() + injectLatchGrace)
+        return true;
+    if (m_submitInProgress && m_submitStartedAt) {
+        const QList<Milliseconds> ladder = m_dialect.submitLadder();
+        const Milliseconds span
+            = ladder.isEmpty() ? Milliseconds(10000) : ladder.last() + injectLatchGrace;
+        return t - *m_submitStartedAt < span;
+    }
+    return false;
+}
+
+std::optional<std::optional<QString>> TerminalTyping::cancel()
+{
+    std::optional<std::optional<QString>> dropped;
+    if (m_body) {
+        dropped = m_dispatchId;
+        clear();
+    }
+    if (m_submitInProgress) {
+        ++m_ladderGeneration;
+        m_submitInProgress = false;
+    }
+    return dropped;
+}
