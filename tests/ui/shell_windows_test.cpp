@@ -8,9 +8,15 @@
 #include "app/launch_utilities.h"
 #include "application_info_keys.h"
 #include "local_cloud_server.h"
+#include "roster.h"
+#include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/coordination/console_rows.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/help_window.h"
@@ -27,6 +33,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
@@ -497,6 +504,110 @@ TEST_F(DashboardWorkspaces, Screenshots)
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(menu.grab().save(QDir(dir).filePath(QStringLiteral("tray-menu.png"))));
     menu.hide();
+}
+
+// A board of every status with two named agents, one lease about to run out.
+void seedBoard(LocalCloud::CloudState &state, const QString &workspaceId)
+{
+    auto &roster = state.area<LocalCloud::Roster>().workspaces[workspaceId];
+    for (const auto &[id, name] : {std::pair {"codex", "Codex"}, std::pair {"claude", "Claude"}})
+        roster.agents.append({{"id", state.newId("agt_")},
+                              {"agent_id", id},
+                              {"display_name", name},
+                              {"created_at", state.timestamp()}});
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    const auto card = [&](const char *title, const char *summary) {
+        return board.create(state, workspaceId, title, summary, "dev-user").value("id").toString();
+    };
+    card("Write the release notes", "Summarise the changes since the last tag.");
+    const QString held = card("Fix the login redirect", "The callback drops the state token.");
+    board.act(state, workspaceId, held, "claim", "codex", {{"lease_seconds", 45}});
+    const QString running = card("Migrate the schema", "");
+    board.act(state, workspaceId, running, "claim", "claude", {{"lease_seconds", 600}});
+    board.act(state, workspaceId, running, "start", "claude", {});
+    const QString blocked = card("Ship the installer", "");
+    board.act(state, workspaceId, blocked, "claim", "claude", {});
+    board.act(state, workspaceId, blocked, "block", "claude",
+              {{"reason", "waiting on signing keys"}});
+    const QString done = card("Draft the onboarding copy", "");
+    board.act(state, workspaceId, done, "claim", "codex", {});
+    board.act(state, workspaceId, done, "complete", "codex", {});
+    const QString failed = card("Benchmark the parser", "");
+    board.act(state, workspaceId, failed, "claim", "codex", {});
+    board.act(state, workspaceId, failed, "fail", "codex", {{"error", "out of memory"}});
+}
+
+TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromTheDashboard)
+{
+    storeSelection(quay);
+    seedBoard(cloud->state(), quay);
+    auto app = startApp();
+    auto *button
+        = app->dashboardIfOpen()->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
+    ASSERT_TRUE(button);
+    button->click();
+    CoordinationWindow *window = app->coordinationIfOpen();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->workspaceId(), quay);
+    auto *destination = qobject_cast<CoordinationDestination *>(window->destination());
+    ASSERT_TRUE(destination && destination->view());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return destination->model()->allTasks().size() == 6; }));
+    const QString ready = destination->model()->sections()[0].tasks.first().id;
+    TaskRow *row = destination->view()->taskRow(ready);
+    ASSERT_TRUE(row && row->primaryButton());
+    row->primaryButton()->click(); // "Claim"
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return destination->model()->sections()[0].tasks.isEmpty(); }));
+    EXPECT_EQ(
+        TaskClaim::fromMetadata(destination->model()->sections()[1].tasks.last().metadata)->agentId,
+        "console-native");
+    window->close();
+    EXPECT_FALSE(destination->model()->isPolling()) << "a closed console stops polling";
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves the coordination console over a seeded board with a
+// reclaim notice, and the same console with the stand-in stopped.
+TEST_F(DashboardWorkspaces, CoordinationScreenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    storeSelection(quay);
+    seedBoard(cloud->state(), quay);
+    auto &board = cloud->state().area<LocalCloud::TaskBoard>();
+    const QString lapsing
+        = board.create(cloud->state(), quay, "Rotate the API keys", "", "dev-user")
+              .value("id")
+              .toString();
+    board.act(cloud->state(), quay, lapsing, "claim", "codex", {{"lease_seconds", 1}});
+    auto app = startApp();
+    CoordinationWindow *window = app->openCoordination();
+    window->resize(1180, 1500);
+    auto *destination = qobject_cast<CoordinationDestination *>(window->destination());
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return destination->model()->allTasks().size() == 7; }));
+    TestSupport::processEventsFor(1100ms);
+    destination->view()->refreshButton()->click();
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return destination->model()->reclaimToast().has_value(); }));
+    TestSupport::processEventsFor(300ms);
+    EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("console-board.png"))));
+    destination->view()->focusTask(destination->model()->sections()[1].tasks.first().id);
+    TestSupport::processEventsFor(400ms);
+    EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("console-focused.png"))));
+
+    cloud.reset();
+    destination->view()->refreshButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !destination->model()->isOnline(); }));
+    TestSupport::processEventsFor(300ms);
+    EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("console-offline.png"))));
+    TaskRow *row
+        = destination->view()->taskRow(destination->model()->sections()[0].tasks.first().id);
+    ASSERT_TRUE(row && row->primaryButton());
+    EXPECT_FALSE(row->primaryButton()->isEnabled());
+    EXPECT_EQ(row->primaryButton()->toolTip(), offlineActionText);
 }
 
 } // namespace

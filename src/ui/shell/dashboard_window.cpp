@@ -35,6 +35,11 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     m_signIn->hide();
     connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
     layout->addWidget(m_signIn, 0, Qt::AlignLeft);
+    // Until the main window routes to the console, it opens in a window of its own.
+    auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
+    coordination->setObjectName(QStringLiteral("dashboardCoordination"));
+    connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
+    layout->addWidget(coordination, 0, Qt::AlignLeft);
     layout->addSpacing(24);
 
     auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
@@ -64,6 +69,8 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
                     this, &DashboardWindow::openConsoleRequested);
+    file->addAction(QStringLiteral("Coordination"), QKeySequence(QStringLiteral("Ctrl+Shift+K")),
+                    this, &DashboardWindow::openCoordinationRequested);
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("Quit Tallowin"), QKeySequence::Quit, this,
                                     &DashboardWindow::quitRequested);

@@ -33,6 +33,7 @@ Q_SIGNALS:
     void contentAppeared();
     void quitRequested();
     void openConsoleRequested();
+    void openCoordinationRequested();
     void openHelpRequested();
     void signInRequested();
 

@@ -16,13 +16,18 @@
 #include "app/termination_signals.h"
 #include "app/workspace_realtime.h"
 #include "connection_fix_dialog.h"
+#include "coordination/board/coordination_service.h"
+#include "coordination_window.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
 #include "models/workspace_list_model.h"
+#include "realtime/workspace_roster_store.h"
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/terminal/agent_terminal_windows.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/coordination/models/coordination_view_model.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
 
@@ -75,6 +80,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::openDashboardRequested, this, &TallowinApp::openDashboard);
     connect(m_tray, &TrayIcon::newConsoleRequested, this, [this] { openConsole(); });
+    connect(m_tray, &TrayIcon::openCoordinationRequested, this, [this] { openCoordination(); });
     connect(m_tray, &TrayIcon::quitRequested, m_delegate,
             [this] { m_delegate->quitSequence().requestQuit(); });
     connect(m_tray, &TrayIcon::activated, this, &TallowinApp::reopen);
@@ -203,6 +209,8 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
+        connect(m_dashboard, &DashboardWindow::openCoordinationRequested, this,
+                [this] { openCoordination(); });
         connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
         // A workspace list that keeps failing to load offers its fix here.
@@ -262,6 +270,35 @@ HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
     m_helpWindows.append(window);
     window->show();
     return window;
+}
+
+CoordinationWindow *TallowinApp::openCoordination()
+{
+    if (!m_coordination) {
+        AppContext *context = m_context.get();
+        const auto makeDestination = [context](const QString &workspaceId) -> QWidget * {
+            const AuthState &auth = context->session().state();
+            const std::optional<QString> userId
+                = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
+            WorkspaceRosterStore &roster = context->realtime().roster();
+            auto makeModel = [context, workspaceId, &roster] {
+                return std::make_unique<CoordinationViewModel>(
+                    std::make_shared<CoordinationService>(context->api()), workspaceId,
+                    [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
+            };
+            return new CoordinationDestination(makeModel, std::nullopt, {}, userId, roster,
+                                               context->sleeper());
+        };
+        m_coordination = new CoordinationWindow(makeDestination);
+        m_ui->attachWindow(m_coordination);
+        connect(&m_context->workspace(), &WorkspaceSession::selectedChanged, m_coordination,
+                [this] { m_coordination->showWorkspace(m_context->selectedWorkspaceId()); });
+        m_coordination->showWorkspace(m_context->selectedWorkspaceId());
+    }
+    m_coordination->show();
+    m_coordination->raise();
+    m_coordination->activateWindow();
+    return m_coordination;
 }
 
 QCoro::Task<> TallowinApp::bootstrap()

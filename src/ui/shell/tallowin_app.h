@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_launch_request.h"
 #include "console_window.h"
+#include "coordination_window.h"
 #include "dashboard_window.h"
 #include "tallowin_kit/clock.h"
 #include "ui_context.h"
@@ -60,6 +61,10 @@ public:
     // Each agent's own console window.
     AgentTerminalWindows &agentWindows() { return *m_agentWindows; }
     HelpWindow *openHelp(std::optional<QString> slug = std::nullopt);
+    // Opens the coordination console of the selected workspace (or brings it forward); it
+    // follows the selection while open.
+    CoordinationWindow *openCoordination();
+    CoordinationWindow *coordinationIfOpen() const { return m_coordination; }
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
         m_consoleFactory = std::move(factory);
@@ -96,6 +101,7 @@ private:
     QPointer<TallowinAuthSheet> m_authSheet;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
+    QPointer<CoordinationWindow> m_coordination;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;
     std::unique_ptr<AgentTerminalWindows> m_agentWindows;

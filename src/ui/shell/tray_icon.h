@@ -25,6 +25,7 @@ public:
 Q_SIGNALS:
     void openDashboardRequested();
     void newConsoleRequested();
+    void openCoordinationRequested();
     void quitRequested();
     // A click on the icon itself.
     void activated();

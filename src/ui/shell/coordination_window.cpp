@@ -1,0 +1,35 @@
+#include "coordination_window.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_makeDestination(std::move(makeDestination))
+    , m_layout(new QVBoxLayout(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("tallowin.coordination"));
+    setWindowTitle(QStringLiteral("Coordination"));
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void CoordinationWindow::showWorkspace(const std::optional<QString> &workspaceId)
+{
+    if (m_shown && workspaceId == m_workspaceId)
+        return;
+    m_shown = true;
+    m_workspaceId = workspaceId;
+    delete m_destination;
+    if (workspaceId) {
+        m_destination = m_makeDestination(*workspaceId);
+    } else {
+        auto *none = new QLabel(QStringLiteral("Select a workspace to see its board."));
+        none->setTextFormat(Qt::PlainText);
+        none->setAlignment(Qt::AlignCenter);
+        m_destination = none;
+    }
+    m_layout->addWidget(m_destination);
+}
