@@ -1,6 +1,9 @@
 #include "app_context.h"
 
+#include "agents/adapters/agent_history_cleanup.h"
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/cli_readiness_store.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
@@ -10,6 +13,7 @@
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_profile.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -43,6 +47,7 @@
 #include "hosting/hosted_project_stamps.h"
 #include "hosting/human_send_ledger.h"
 #include "installers/agent_gate_probe.h"
+#include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 #include "realtime/subscriber_name.h"
@@ -187,6 +192,23 @@ void AppContext::buildTerminals()
         [this] { return workspaceServices(); }, *m_telemetry);
     m_paneEvents->setSessions(m_agentSessions.get());
     built(QStringLiteral("AgentTerminalSessions"));
+    m_cliInvoke = std::make_unique<CLIInvoke>(*m_clock);
+    m_cliProbes = std::make_unique<LoginShellCLIProbes>(*m_cliInvoke);
+    m_cliReadiness = std::make_unique<CLIReadinessStore>(*m_cliProbes, *m_catalog, *m_clock);
+    built(QStringLiteral("CLIReadinessStore"));
+    const AppPreferences *preferences = m_preferences.get();
+    m_agentHistory = std::make_unique<AgentHistoryCleanup>(
+        AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
+        [preferences] { return preferences->storedBool(AppPreferences::agentHistoryKeepOutKey); },
+        *m_cliInvoke, *m_clock);
+    built(QStringLiteral("AgentHistoryCleanup"));
+    // A pane's end reaches the clean-up (the pane events name the folder, the kind and whether
+    // another agent pane still runs there).
+    AgentHistoryCleanup *history = m_agentHistory.get();
+    m_paneEvents->sessionEnded
+        = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
+              history->sessionEnded(folder, kind, stillLive);
+          };
 }
 
 void AppContext::buildRealtime()
@@ -275,6 +297,9 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
                                  consoleNativeSubscriber(m_deviceID->value())});
     m_feedProbe->startOcclusionTracking();
+    // A workspace's start sweeps agent seats' sessions out of the tools' history.
+    if (m_agentHistory->keepOut())
+        m_agentHistory->sweep();
     // The lobby of a newly selected workspace shows at once when it is first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
 }

@@ -22,7 +22,11 @@
 #include <memory>
 #include <optional>
 
+class AgentHistoryCleanup;
 class AgentUsageRecording;
+class CLIInvoke;
+class CLIReadinessStore;
+class LoginShellCLIProbes;
 class APIClient;
 class AppPreferences;
 class ConnectionRecoveryController;
@@ -176,6 +180,12 @@ public:
                            TerminalConsoleVisibility *visibility);
     // The login shell's PATH probe (started by the start-up bootstrap).
     LaunchEnvironment &launchEnvironment() { return *m_launchEnvironment; }
+    // Short runs of the agent CLIs through the login shell.
+    CLIInvoke &cliInvoke() { return *m_cliInvoke; }
+    // What is known of each agent CLI on this computer; the setup screens share this one.
+    CLIReadinessStore &cliReadiness() { return *m_cliReadiness; }
+    // Keeps agent seats' sessions out of the coding tools' history; told when a pane ends.
+    AgentHistoryCleanup &agentHistory() { return *m_agentHistory; }
     // The settings in force now, for the next pane spawn.
     PaneSpawnSettings paneSpawnSettings() const;
     // The folder the workspace bootstrap manages for this workspace, when stored.
@@ -330,6 +340,10 @@ private:
     TerminalConsoleVisibility *m_consoleVisibility = nullptr;
     std::unique_ptr<AgentTerminalSessions> m_agentSessions;
     LocalHostPresence m_localPresence;
+    std::unique_ptr<CLIInvoke> m_cliInvoke;
+    std::unique_ptr<LoginShellCLIProbes> m_cliProbes;
+    std::unique_ptr<CLIReadinessStore> m_cliReadiness;
+    std::unique_ptr<AgentHistoryCleanup> m_agentHistory;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

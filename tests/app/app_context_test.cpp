@@ -78,6 +78,8 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("AgentAttentionRegistry"),
                            QStringLiteral("AgentPauseRegistry"),
                            QStringLiteral("AgentTerminalSessions"),
+                           QStringLiteral("CLIReadinessStore"),
+                           QStringLiteral("AgentHistoryCleanup"),
                            QStringLiteral("WorkspaceRealtime"),
                            QStringLiteral("LeaseRenewal"),
                            QStringLiteral("ConnectionRecoveryController"),

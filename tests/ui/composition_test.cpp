@@ -2,6 +2,7 @@
 // the shell fill, the console's live shell pane, the realtime layer following the selected
 // workspace, the identity purge, and the quit ending every pane.
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -16,6 +17,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
+#include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
@@ -40,6 +42,7 @@
 #include "test_environment.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/shell/console_window.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
@@ -319,6 +322,21 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
         {"terminals.paneEvents",
          [](TallowinApp &a) { return a.context().workspaceServices().events != nullptr; }},
+        // The agent CLIs' readiness, shared by the setup screens.
+        {"context.cliReadiness",
+         [](TallowinApp &a) { return !a.context().cliReadiness().hasProbed(); }},
+        // A pane's end reaches the agent-history clean-up.
+        {"paneEvents.sessionEnded",
+         [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
+        // The coordination console's window.
+        {"shell.coordinationWindow",
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openCoordination();
+             const bool opened = window && window->isVisible();
+             if (window)
+                 window->close();
+             return opened;
+         }},
         {"runtime.usage",
          [](TallowinApp &a) {
              return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
@@ -394,6 +412,9 @@ const QStringList filledSlots {
     "session.onPurgeIdentity",
     "context.installerEngine",
     "shell.consoleViewFactory",
+    "shell.coordinationWindow",
+    "context.cliReadiness",
+    "paneEvents.sessionEnded",
     "roster.wakeRegistry",
     "roster.busyRegistry",
     "graph.coordinatorDirectory",

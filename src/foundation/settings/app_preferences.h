@@ -19,6 +19,9 @@ public:
     // Whether Claude panes keep the CLI's own automatic memory.
     static inline const QString claudeProviderMemoryKey
         = QStringLiteral("tallowin.prefs.providerMemory.claude");
+    // Whether agent seats' sessions are kept out of the coding tools' own history.
+    static inline const QString agentHistoryKeepOutKey
+        = QStringLiteral("tallowin.prefs.agentHistory.keepOut");
 
     explicit AppPreferences(const UserDefaults &defaults);
 
