@@ -51,6 +51,7 @@
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 #include "realtime/subscriber_name.h"
+#include "onboarding/script_console.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 #include "terminal_pane_events.h"
@@ -209,6 +210,13 @@ void AppContext::buildTerminals()
         = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
               history->sessionEnded(folder, kind, stillLive);
           };
+    m_noScriptConsole = std::make_unique<ScriptConsole>();
+    m_scriptConsole = m_noScriptConsole.get();
+}
+
+void AppContext::setScriptConsole(ScriptConsole *console)
+{
+    m_scriptConsole = console ? console : m_noScriptConsole.get();
 }
 
 void AppContext::buildRealtime()

@@ -25,6 +25,7 @@
 class AgentHistoryCleanup;
 class AgentUsageRecording;
 class CLIInvoke;
+class ScriptConsole;
 class CLIReadinessStore;
 class LoginShellCLIProbes;
 class APIClient;
@@ -186,6 +187,10 @@ public:
     CLIReadinessStore &cliReadiness() { return *m_cliReadiness; }
     // Keeps agent seats' sessions out of the coding tools' history; told when a pane ends.
     AgentHistoryCleanup &agentHistory() { return *m_agentHistory; }
+    // Where command scripts (install, update, sign-in) run in front of the person; the shell
+    // fills it with its windows. The default shows nothing.
+    ScriptConsole &scriptConsole() { return *m_scriptConsole; }
+    void setScriptConsole(ScriptConsole *console);
     // The settings in force now, for the next pane spawn.
     PaneSpawnSettings paneSpawnSettings() const;
     // The folder the workspace bootstrap manages for this workspace, when stored.
@@ -344,6 +349,8 @@ private:
     std::unique_ptr<LoginShellCLIProbes> m_cliProbes;
     std::unique_ptr<CLIReadinessStore> m_cliReadiness;
     std::unique_ptr<AgentHistoryCleanup> m_agentHistory;
+    std::unique_ptr<ScriptConsole> m_noScriptConsole;
+    ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

@@ -37,6 +37,7 @@
 #include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
+#include "onboarding/script_console.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -328,6 +329,11 @@ const QHash<QString, SlotProbe> &slotProbes()
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded",
          [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
+        // Where command scripts run in front of the person.
+        {"shell.scriptConsole",
+         [](TallowinApp &a) {
+             return isOwnImplementation<ScriptConsole>(a.context().scriptConsole());
+         }},
         // The coordination console's window.
         {"shell.coordinationWindow",
          [](TallowinApp &a) {
@@ -413,6 +419,7 @@ const QStringList filledSlots {
     "context.installerEngine",
     "shell.consoleViewFactory",
     "shell.coordinationWindow",
+    "shell.scriptConsole",
     "context.cliReadiness",
     "paneEvents.sessionEnded",
     "roster.wakeRegistry",

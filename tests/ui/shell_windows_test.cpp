@@ -1,5 +1,6 @@
 // The application's windows: launch check, "Console" windows keyed by request, the tray icon,
 // each window's dialog host and the theme following the desktop.
+#include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal/terminal_attention.h"
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
@@ -16,6 +17,7 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/onboarding/connect_cli_view.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
@@ -30,6 +32,8 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -608,6 +612,46 @@ TEST_F(DashboardWorkspaces, CoordinationScreenshots)
     ASSERT_TRUE(row && row->primaryButton());
     EXPECT_FALSE(row->primaryButton()->isEnabled());
     EXPECT_EQ(row->primaryButton()->toolTip(), offlineActionText);
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves the coding tools' setup opened from the dashboard,
+// with fake tools on the login shell's PATH: Claude Code signed out, Codex ready, Antigravity
+// installed without a readable sign-in, Cursor missing.
+TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    TestSupport::setTestEnv("SHELL", "/bin/bash");
+    const auto tool = [](const QString &name, const QByteArray &body) {
+        const QString path = TestSupport::testHome() + "/tools/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n" + body);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    tool("claude", "echo '{\"loggedIn\":false}'; exit 1\n");
+    tool("codex", "echo 'Logged in using ChatGPT'\n");
+    tool("agy", "echo 'something else'\n");
+    QFile profile(TestSupport::testHome() + "/.profile");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("PATH=\"$HOME/tools:$PATH\"; export PATH\n");
+    profile.close();
+
+    auto app = startApp();
+    app->dashboardIfOpen()
+        ->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools"))
+        ->click();
+    QWidget *window = app->connectToolsIfOpen();
+    ASSERT_TRUE(window && window->isVisible());
+    window->resize(880, 1500);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->context().cliReadiness().hasProbed(); },
+                                       std::chrono::seconds(60)));
+    TestSupport::processEventsFor(300ms);
+    EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("connect-tools.png"))));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "dashboard_window.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenuBar>
@@ -39,7 +40,14 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
     coordination->setObjectName(QStringLiteral("dashboardCoordination"));
     connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
-    layout->addWidget(coordination, 0, Qt::AlignLeft);
+    auto *tools = new QPushButton(QStringLiteral("Agent Tools"), content);
+    tools->setObjectName(QStringLiteral("dashboardConnectTools"));
+    connect(tools, &QPushButton::clicked, this, &DashboardWindow::openConnectToolsRequested);
+    auto *shortcuts = new QHBoxLayout;
+    shortcuts->addWidget(coordination);
+    shortcuts->addWidget(tools);
+    shortcuts->addStretch(1);
+    layout->addLayout(shortcuts);
     layout->addSpacing(24);
 
     auto *heading = new QLabel(QStringLiteral("Workspaces"), content);

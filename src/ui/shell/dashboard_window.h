@@ -34,6 +34,7 @@ Q_SIGNALS:
     void quitRequested();
     void openConsoleRequested();
     void openCoordinationRequested();
+    void openConnectToolsRequested();
     void openHelpRequested();
     void signInRequested();
 

@@ -28,6 +28,8 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/onboarding/connect_cli_view.h"
+#include "ui/onboarding/script_console_window.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
 
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 #include <QWindow>
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
@@ -77,7 +80,11 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
             &QuitSequence::requestQuit);
 
+    m_scriptConsole = std::make_unique<WindowScriptConsole>();
+    m_context->setScriptConsole(m_scriptConsole.get());
+
     m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::openConnectToolsRequested, this, [this] { openConnectTools(); });
     connect(m_tray, &TrayIcon::openDashboardRequested, this, &TallowinApp::openDashboard);
     connect(m_tray, &TrayIcon::newConsoleRequested, this, [this] { openConsole(); });
     connect(m_tray, &TrayIcon::openCoordinationRequested, this, [this] { openCoordination(); });
@@ -152,6 +159,8 @@ TallowinApp::~TallowinApp()
     m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
+    delete m_coordination;
+    delete m_connectTools;
     delete m_dashboard;
     delete m_delegate;
     delete m_tray;
@@ -211,6 +220,8 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
         connect(m_dashboard, &DashboardWindow::openCoordinationRequested, this,
                 [this] { openCoordination(); });
+        connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
+                [this] { openConnectTools(); });
         connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
         // A workspace list that keeps failing to load offers its fix here.
@@ -299,6 +310,29 @@ CoordinationWindow *TallowinApp::openCoordination()
     m_coordination->raise();
     m_coordination->activateWindow();
     return m_coordination;
+}
+
+QWidget *TallowinApp::openConnectTools()
+{
+    if (!m_connectTools) {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setObjectName(QStringLiteral("tallowin.connectTools"));
+        window->setWindowTitle(QStringLiteral("Agent Tools"));
+        window->resize(880, 900);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // "Look around first" leaves the setup for later.
+        layout->addWidget(new ConnectCLIView(
+            m_context->cliReadiness(), m_context->scriptConsole(), m_ui->helpLinks(),
+            [window] { window->close(); }, window));
+        m_ui->attachWindow(window);
+        m_connectTools = window;
+    }
+    m_connectTools->show();
+    m_connectTools->raise();
+    m_connectTools->activateWindow();
+    return m_connectTools;
 }
 
 QCoro::Task<> TallowinApp::bootstrap()

@@ -19,6 +19,8 @@
 class AgentTerminalWindows;
 class AppContext;
 class AppShellDelegate;
+class ConnectCLIView;
+class WindowScriptConsole;
 class HelpWindow;
 class SingleInstance;
 class StartupBootstrap;
@@ -65,6 +67,10 @@ public:
     // follows the selection while open.
     CoordinationWindow *openCoordination();
     CoordinationWindow *coordinationIfOpen() const { return m_coordination; }
+    // Opens the coding tools' setup ("Get your agents ready") in a window of its own, until the
+    // main window shows it as a first-run stage.
+    QWidget *openConnectTools();
+    QWidget *connectToolsIfOpen() const { return m_connectTools; }
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
         m_consoleFactory = std::move(factory);
@@ -102,6 +108,8 @@ private:
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
+    QPointer<QWidget> m_connectTools;
+    std::unique_ptr<WindowScriptConsole> m_scriptConsole;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;
     std::unique_ptr<AgentTerminalWindows> m_agentWindows;

@@ -10,6 +10,7 @@ TrayIcon::TrayIcon(QObject *parent)
     m_menu.addAction(QStringLiteral("Open Dashboard"), this, &TrayIcon::openDashboardRequested);
     m_menu.addAction(QStringLiteral("New Console"), this, &TrayIcon::newConsoleRequested);
     m_menu.addAction(QStringLiteral("Coordination"), this, &TrayIcon::openCoordinationRequested);
+    m_menu.addAction(QStringLiteral("Agent Tools"), this, &TrayIcon::openConnectToolsRequested);
     m_menu.addSeparator();
     m_menu.addAction(QStringLiteral("Quit Tallowin"), this, &TrayIcon::quitRequested);
     m_icon.setContextMenu(&m_menu);

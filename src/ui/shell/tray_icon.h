@@ -26,6 +26,7 @@ Q_SIGNALS:
     void openDashboardRequested();
     void newConsoleRequested();
     void openCoordinationRequested();
+    void openConnectToolsRequested();
     void quitRequested();
     // A click on the icon itself.
     void activated();

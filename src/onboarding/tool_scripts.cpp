@@ -1,0 +1,70 @@
+#include "onboarding/tool_scripts.h"
+
+#include "agents/adapters/agent_client_texts.h"
+#include "agents/adapters/cli_installer.h"
+#include "foundation/private_folder.h"
+#include "onboarding/script_console.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+std::optional<QString> signInCommand(const QString &kind)
+{
+    if (kind == QLatin1String("claude"))
+        return QStringLiteral("claude auth login");
+    if (kind == QLatin1String("codex"))
+        return QStringLiteral("codex login");
+    if (kind == QLatin1String("cursor"))
+        return QStringLiteral("cursor-agent login");
+    if (kind == QLatin1String("antigravity"))
+        return QStringLiteral("agy");
+    return std::nullopt;
+}
+
+std::optional<QString> signInScript(const QString &kind)
+{
+    const std::optional<QString> command = signInCommand(kind);
+    if (!command)
+        return std::nullopt;
+    return QStringLiteral("#!/bin/sh\n# Tallowin \u2014 sign in to ") + clientDisplayName(kind)
+        + QStringLiteral(". Close this window when finished.\n")
+        + CLIInstaller::loginShellCommand(*command);
+}
+
+bool openCommandScript(ScriptConsole &console, const QString &name, const QString &script)
+{
+    const std::optional<QString> folder = privateFolder(QStringLiteral("scripts"));
+    if (!folder)
+        return false;
+    const QString path = *folder + QStringLiteral("/tallowin-") + name + QStringLiteral(".command");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit())
+        return false;
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::ExeOther; // 0755
+    if (!QFile::setPermissions(path, mode))
+        return false;
+    return console.open(path);
+}
+
+bool openSignInScript(ScriptConsole &console, const QString &kind)
+{
+    const std::optional<QString> script = signInScript(kind);
+    if (!script)
+        return false;
+    return openCommandScript(console, QStringLiteral("login-") + kind, *script);
+}
+
+QString setupStepSymbol(int step, SetupStepMark mark)
+{
+    switch (mark) {
+    case SetupStepMark::done:
+        return QStringLiteral("checkmark.circle.fill");
+    case SetupStepMark::unknown:
+        return QStringLiteral("questionmark.circle");
+    case SetupStepMark::pending:
+        break;
+    }
+    return QString::number(step) + QStringLiteral(".circle");
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "agents/adapters/cli_installer.h"
+#include "agents/adapters/cli_readiness_store.h"
+#include "ui/kit/status_views.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QScrollArea>
+
+#include <functional>
+#include <optional>
+
+class HelpLinks;
+class QPushButton;
+class QVBoxLayout;
+class ScriptConsole;
+class TWText;
+
+// The pill of a tool's card: "not installed", "signed out", "ready", "installed", "can’t run".
+struct CLIStatusPill
+{
+    QString text;
+    TWStatus status;
+    bool operator==(const CLIStatusPill &) const = default;
+};
+CLIStatusPill cliStatusPill(std::optional<CLIReadiness> readiness);
+
+// What a card shows for one readiness: the two steps' marks and which buttons it offers.
+struct CLIInstallRowState
+{
+    bool installDone = false;
+    QString installSymbol;
+    bool showInstall = false;
+    QString signInSymbol;
+    bool signInUnknown = false;
+    bool showSignIn = false;
+
+    bool operator==(const CLIInstallRowState &) const = default;
+};
+CLIInstallRowState cliInstallRowState(const QString &kind, std::optional<CLIReadiness> readiness);
+
+// One tool's card on the connect screen: install and sign-in steps with their commands and
+// buttons, and "Check again". Its re-check state, outcome and last error stay while the screen
+// is shown; the rest follows the shared readiness store.
+class CLIInstallRow final : public QFrame
+{
+    Q_OBJECT
+public:
+    CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
+                  QString loginShell, QWidget *parent = nullptr);
+
+    const QString &kind() const { return m_kind; }
+    bool isBusy() const { return m_busy; }
+    std::optional<CLIInstaller::Outcome> outcome() const { return m_outcome; }
+    const std::optional<QString> &error() const { return m_error; }
+
+    // "Install" and "Sign in": open the script console; a failure shows the error line.
+    void launch(const std::function<bool()> &open);
+    // "Check again": re-probes the tool and decides the install outcome.
+    QCoro::Task<> recheck();
+    void rebuild();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setBusy(bool busy);
+
+    QString m_kind;
+    CLIReadinessStore &m_store;
+    ScriptConsole &m_console;
+    HelpLinks &m_help;
+    QString m_loginShell;
+    bool m_busy = false;
+    std::optional<CLIInstaller::Outcome> m_outcome;
+    std::optional<QString> m_error;
+    QWidget *m_content = nullptr;
+};
+
+// The first-run screen "Get your agents ready": one card per coding tool. It probes once when
+// first shown (unless the store has), and again when the application becomes active.
+class ConnectCLIView final : public QScrollArea
+{
+    Q_OBJECT
+public:
+    static inline const QStringList rowKinds {QStringLiteral("claude"), QStringLiteral("codex"),
+                                              QStringLiteral("cursor"),
+                                              QStringLiteral("antigravity")};
+
+    ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
+                   std::function<void()> onLookAround, QWidget *parent = nullptr);
+
+    CLIInstallRow *row(const QString &kind) const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refreshHeader();
+
+    CLIReadinessStore &m_store;
+    std::function<void()> m_onLookAround;
+    TWText *m_almostThere = nullptr;
+    QList<CLIInstallRow *> m_rows;
+};

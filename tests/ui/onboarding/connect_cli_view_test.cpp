@@ -1,0 +1,248 @@
+#include "ui/onboarding/connect_cli_view.h"
+
+#include "agents/adapters/cli_invoke.h"
+#include "agents/terminal/terminal_session.h"
+#include "http_message.h"
+#include "http_server.h"
+#include "manual_clock.h"
+#include "onboarding/script_console.h"
+#include "onboarding/tool_scripts.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/help/help_link.h"
+#include "ui/onboarding/script_console_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace connect_cli_view_test {
+
+using TestSupport::testHome;
+using TestSupport::waitUntil;
+
+namespace {
+
+struct RowCase
+{
+    const char *name;
+    std::optional<CLIReadiness> readiness;
+    CLIStatusPill pill;
+    CLIInstallRowState state;
+};
+
+class ConnectRow : public testing::TestWithParam<RowCase>
+{
+};
+
+TEST_P(ConnectRow, FollowsTheReadinessTable)
+{
+    EXPECT_EQ(cliStatusPill(GetParam().readiness), GetParam().pill);
+    EXPECT_EQ(cliInstallRowState("claude", GetParam().readiness), GetParam().state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readiness, ConnectRow,
+    testing::Values(
+        RowCase {"NotProbed",
+                 std::nullopt,
+                 {"not installed", TWStatus::neutral},
+                 {false, "1.circle", false, "2.circle", false, false}},
+        RowCase {"Missing",
+                 CLIReadiness::Missing,
+                 {"not installed", TWStatus::neutral},
+                 {false, "1.circle", true, "2.circle", false, false}},
+        RowCase {"SignedOut",
+                 CLIReadiness::SignedOut,
+                 {"signed out", TWStatus::warning},
+                 {true, "checkmark.circle.fill", false, "2.circle", false, true}},
+        RowCase {"UnknownAuth",
+                 CLIReadiness::UnknownAuth,
+                 {"installed", TWStatus::info},
+                 {true, "checkmark.circle.fill", false, "questionmark.circle", true, true}},
+        RowCase {"Ready",
+                 CLIReadiness::Ready,
+                 {"ready", TWStatus::success},
+                 {true, "checkmark.circle.fill", false, "checkmark.circle.fill", false, false}},
+        RowCase {"CannotRun",
+                 CLIReadiness::CannotRun,
+                 {"can\u2019t run", TWStatus::error},
+                 {true, "checkmark.circle.fill", false, "2.circle", false, false}}),
+    [](const testing::TestParamInfo<RowCase> &info) { return info.param.name; });
+
+// A console that records what it was asked to open, and may refuse.
+class RecordingConsole final : public ScriptConsole
+{
+public:
+    bool open(const QString &scriptPath) override
+    {
+        opened.append(scriptPath);
+        return accept;
+    }
+    QStringList opened;
+    bool accept = true;
+};
+
+TEST(ToolScripts, SignInScriptsRunTheToolsOwnLoginThroughTheLoginShell)
+{
+    EXPECT_EQ(signInScript("claude"),
+              "#!/bin/sh\n# Tallowin \u2014 sign in to Claude Code. Close this window when "
+              "finished.\n\"${SHELL:-/bin/zsh}\" -ilc 'claude auth login'");
+    EXPECT_TRUE(signInScript("cursor")->endsWith("-ilc 'cursor-agent login'"));
+    EXPECT_EQ(signInCommand("antigravity"), "agy");
+    RecordingConsole console;
+    EXPECT_FALSE(openSignInScript(console, "ollama"));
+    EXPECT_TRUE(console.opened.isEmpty());
+
+    ASSERT_TRUE(openSignInScript(console, "codex"));
+    ASSERT_TRUE(openSignInScript(console, "codex"));
+    ASSERT_EQ(console.opened.size(), 2);
+    EXPECT_EQ(console.opened[0], console.opened[1]) << "a second attempt replaces the file";
+    const QFileInfo file(console.opened[0]);
+    EXPECT_EQ(file.fileName(), "tallowin-login-codex.command");
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const QFile::Permissions modeBits = mode | QFile::WriteGroup | QFile::WriteOther;
+    EXPECT_EQ(file.permissions() & modeBits, mode) << "0755";
+    EXPECT_EQ(QFileInfo(file.path()).permissions()
+                  & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup),
+              QFile::Permissions())
+        << "a folder of this user's alone";
+
+    console.accept = false;
+    EXPECT_FALSE(openSignInScript(console, "codex"));
+    EXPECT_EQ(setupStepSymbol(2, SetupStepMark::pending), "2.circle");
+}
+
+const QByteArray fakeInstaller = R"~(#!/bin/sh
+mkdir -p "$HOME/.local/bin"
+cat > "$HOME/.local/bin/claude" <<'EOF'
+#!/bin/sh
+if [ "$1" = auth ]; then echo '{"loggedIn":false}'; exit 1; fi
+echo "1.0.0 (Claude Code)"
+EOF
+chmod +x "$HOME/.local/bin/claude"
+echo "fake claude installed"
+)~";
+
+// The connect screen over the real probes, with an installer served on loopback and the script
+// console's real windows.
+class ConnectScreen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        QDir().mkpath(testHome() + "/run");
+        QFile::setPermissions(testHome() + "/run",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TestSupport::setTestEnv("XDG_RUNTIME_DIR", testHome() + "/run");
+        ASSERT_TRUE(server.listen());
+        CLIInstaller::setInstallerURLs(
+            {{"claude", QStringLiteral("http://127.0.0.1:%1/install.sh").arg(server.port())}});
+    }
+    void TearDown() override { CLIInstaller::setInstallerURLs({}); }
+
+    void writeProfile(const QByteArray &text)
+    {
+        QFile profile(testHome() + "/.profile");
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write(text);
+    }
+
+    // Presses "Install" on the Claude card and waits for the script window to finish.
+    void installClaude(ConnectCLIView &view)
+    {
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return store.hasProbed(); }, std::chrono::seconds(60)));
+        auto *install = view.row("claude")->findChild<QPushButton *>("setup.client.claude.install");
+        ASSERT_TRUE(install);
+        install->click();
+        ScriptConsoleWindow *window = console.lastWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->windowTitle(), "tallowin-install-claude.command");
+        ASSERT_TRUE(waitUntil([&] { return window->hasEnded(); }, std::chrono::seconds(60)));
+        const QString screen = window->session().visibleRows().join('\n');
+        EXPECT_TRUE(screen.contains("fake claude installed")) << screen.toStdString();
+        EXPECT_TRUE(screen.contains("[Process completed]")) << screen.toStdString();
+        EXPECT_TRUE(QFileInfo(testHome() + "/.local/bin/claude").isExecutable());
+        window->close();
+    }
+
+    void checkAgain(CLIInstallRow &row)
+    {
+        row.findChild<QPushButton *>("setup.client.claude.recheck")->click();
+        ASSERT_TRUE(row.isBusy());
+        ASSERT_TRUE(waitUntil([&] { return !row.isBusy(); }, std::chrono::seconds(60)));
+    }
+
+    LocalCloud::HttpServer server {[](LocalCloud::HttpRequest &) {
+                                       LocalCloud::HttpResponse response;
+                                       response.body = fakeInstaller;
+                                       response.contentType = "text/plain";
+                                       return response;
+                                   },
+                                   {}};
+    TestSupport::ManualClock clock;
+    CLIInvoke invoke {clock};
+    LoginShellCLIProbes probes {invoke};
+    FixedCLICatalog catalog;
+    CLIReadinessStore store {probes, catalog, clock};
+    WindowScriptConsole console;
+    NoHelpLinks help;
+};
+
+TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOutTool)
+{
+    writeProfile("PATH=\"$HOME/.local/bin:$PATH\"; export PATH\n");
+    ConnectCLIView view(store, console, help, {});
+    installClaude(view);
+    CLIInstallRow &row = *view.row("claude");
+    checkAgain(row);
+    EXPECT_EQ(store.readiness().value("claude"), CLIReadiness::SignedOut);
+    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::installed);
+    auto *status = row.findChild<QWidget *>("setup.client.claude.status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->accessibleName(), "signed out status");
+    EXPECT_TRUE(row.findChild<QPushButton *>("setup.client.claude.signIn"));
+    EXPECT_TRUE(view.findChild<QWidget *>("almostThere")->isVisibleTo(&view));
+}
+
+TEST_F(ConnectScreen, AToolTheLoginShellCannotSeeGetsTheNotOnPathText)
+{
+    writeProfile("export PATH\n");
+    ConnectCLIView view(store, console, help, {});
+    installClaude(view);
+    CLIInstallRow &row = *view.row("claude");
+    checkAgain(row);
+    EXPECT_EQ(row.outcome(), CLIInstaller::Outcome::notOnPath);
+    auto *line = row.findChild<QLabel *>("outcomeLine");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->text().startsWith("\u201cclaude\u201d is installed in ~/.local/bin"));
+    EXPECT_TRUE(line->text().contains("(~/.profile)"));
+}
+
+TEST_F(ConnectScreen, AWindowThatCannotOpenShowsTheErrorUntilTheNextTry)
+{
+    RecordingConsole refusing;
+    refusing.accept = false;
+    ConnectCLIView view(store, refusing, help, {});
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return store.hasProbed(); }, std::chrono::seconds(60)));
+    CLIInstallRow &row = *view.row("claude");
+    row.launch([] { return false; });
+    EXPECT_EQ(row.error(),
+              "Couldn\u2019t open the window. Run the command above yourself, then "
+              "choose Check again.");
+    row.launch([] { return true; });
+    EXPECT_EQ(row.error(), std::nullopt);
+}
+
+} // namespace
+
+} // namespace connect_cli_view_test
