@@ -54,6 +54,7 @@
 #include "onboarding/script_console.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
+#include "teams/recipe_store.h"
 #include "terminal_pane_events.h"
 #include "usage/agent_usage_recording.h"
 #include "workspace_graph.h"
@@ -210,6 +211,7 @@ void AppContext::buildTerminals()
         = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
               history->sessionEnded(folder, kind, stillLive);
           };
+    m_recipes = std::make_unique<RecipeStore>();
     m_noScriptConsole = std::make_unique<ScriptConsole>();
     m_scriptConsole = m_noScriptConsole.get();
 }

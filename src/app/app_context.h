@@ -25,6 +25,7 @@
 class AgentHistoryCleanup;
 class AgentUsageRecording;
 class CLIInvoke;
+class RecipeStore;
 class ScriptConsole;
 class CLIReadinessStore;
 class LoginShellCLIProbes;
@@ -190,6 +191,9 @@ public:
     // Where command scripts (install, update, sign-in) run in front of the person; the shell
     // fills it with its windows. The default shows nothing.
     ScriptConsole &scriptConsole() { return *m_scriptConsole; }
+    // The persona and team store: which personas hold a seat. Until the store is built this
+    // one seats nobody.
+    RecipeStore &recipes() { return *m_recipes; }
     void setScriptConsole(ScriptConsole *console);
     // The settings in force now, for the next pane spawn.
     PaneSpawnSettings paneSpawnSettings() const;
@@ -351,6 +355,7 @@ private:
     std::unique_ptr<AgentHistoryCleanup> m_agentHistory;
     std::unique_ptr<ScriptConsole> m_noScriptConsole;
     ScriptConsole *m_scriptConsole = nullptr;
+    std::unique_ptr<RecipeStore> m_recipes;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

@@ -67,6 +67,17 @@ std::optional<QString> installedBinaryPath(const QString &kind)
     return QDir::homePath() + QStringLiteral("/.local/bin/") + *executable;
 }
 
+std::optional<Outcome> outcomeAfterReprobe(const QString &kind, bool stillMissing)
+{
+    const std::optional<QString> path = installedBinaryPath(kind);
+    if (!path)
+        return std::nullopt;
+    if (!stillMissing)
+        return Outcome::installed;
+    const QFileInfo file(*path);
+    return file.isFile() && file.isExecutable() ? Outcome::notOnPath : Outcome::missing;
+}
+
 QString shellProfileName(const QString &loginShell)
 {
     return QFileInfo(loginShell).fileName() == QLatin1String("zsh") ? QStringLiteral("~/.zshrc")

@@ -31,6 +31,10 @@ std::optional<QString> installCommand(const QString &kind);
 std::optional<Source> installerSource(const QString &kind);
 // "<home>/.local/bin/<executable>" for a kind with an installer.
 std::optional<QString> installedBinaryPath(const QString &kind);
+// The install outcome after a re-probe: installed unless the store still finds the tool missing
+// (no entry is not missing), then notOnPath when an executable sits at the installer's path.
+// None for a kind without an installer.
+std::optional<Outcome> outcomeAfterReprobe(const QString &kind, bool stillMissing);
 // The shell start-up file the hint names: ~/.zshrc for zsh, ~/.profile otherwise.
 QString shellProfileName(const QString &loginShell);
 // The hint for a tool installed where the login shell's PATH does not look.

@@ -10,7 +10,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -215,6 +214,7 @@ void CLIInstallRow::rebuild()
 
     layout()->replaceWidget(m_content, fresh);
     m_content->hide();
+    m_content->setParent(nullptr);
     m_content->deleteLater(); // may hold the button being pressed
     m_content = fresh;
     fresh->show();
@@ -244,18 +244,11 @@ QCoro::Task<> CLIInstallRow::recheck()
     co_await m_store.reprobe(kind);
     if (!self)
         co_return;
-    if (const std::optional<QString> path = CLIInstaller::installedBinaryPath(m_kind)) {
-        const CLIReadinessMap all = m_store.readiness();
-        const bool stillMissing
-            = all.contains(m_kind) && all.value(m_kind) == CLIReadiness::Missing;
-        if (!stillMissing) {
-            m_outcome = CLIInstaller::Outcome::installed;
-        } else {
-            const QFileInfo file(*path);
-            m_outcome = file.isFile() && file.isExecutable() ? CLIInstaller::Outcome::notOnPath
-                                                             : CLIInstaller::Outcome::missing;
-        }
-    }
+    const CLIReadinessMap all = m_store.readiness();
+    const bool stillMissing = all.contains(m_kind) && all.value(m_kind) == CLIReadiness::Missing;
+    if (const std::optional<CLIInstaller::Outcome> outcome
+        = CLIInstaller::outcomeAfterReprobe(m_kind, stillMissing))
+        m_outcome = outcome;
     setBusy(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
 #include "api/auth/hosted_auth_client.h"
@@ -28,6 +29,8 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "teams/recipe_store.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -224,6 +227,14 @@ void TallowinApp::openDashboard()
                 [this] { openConnectTools(); });
         connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
+        AppContext *context = m_context.get();
+        DashboardWindow *dashboard = m_dashboard;
+        m_signInOffer = new CLISignInOffer(
+            dashboard, [context] { return context->recipes().seatedPersonas(); },
+            {context->cliReadiness(), context->scriptConsole(), m_ui->helpLinks(),
+             context->recipes(), loginShellPath()},
+            dashboard);
+        m_signInOffer->start();
         // A workspace list that keeps failing to load offers its fix here.
         new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
         showDashboardStatus();
@@ -310,6 +321,11 @@ CoordinationWindow *TallowinApp::openCoordination()
     m_coordination->raise();
     m_coordination->activateWindow();
     return m_coordination;
+}
+
+CLISignInOffer *TallowinApp::signInOffer() const
+{
+    return m_signInOffer;
 }
 
 QWidget *TallowinApp::openConnectTools()

@@ -19,6 +19,7 @@
 class AgentTerminalWindows;
 class AppContext;
 class AppShellDelegate;
+class CLISignInOffer;
 class ConnectCLIView;
 class WindowScriptConsole;
 class HelpWindow;
@@ -71,6 +72,8 @@ public:
     // main window shows it as a first-run stage.
     QWidget *openConnectTools();
     QWidget *connectToolsIfOpen() const { return m_connectTools; }
+    // Offers a signed-out tool's setup sheet over the dashboard (the main window takes it over).
+    CLISignInOffer *signInOffer() const;
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
         m_consoleFactory = std::move(factory);
@@ -109,6 +112,7 @@ private:
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
     QPointer<QWidget> m_connectTools;
+    QPointer<CLISignInOffer> m_signInOffer;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "agents/adapters/cli_installer.h"
+#include "agents/adapters/cli_readiness_store.h"
+#include "teams/agent_recipe.h"
+#include "ui/help/help_surface.h"
+
+#include <QCoroTask>
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+
+class HelpLinks;
+class QScrollArea;
+class QVBoxLayout;
+class RecipeStore;
+class ScriptConsole;
+
+// The sheet's words for one tool and readiness, and the personas it concerns.
+namespace CLISetupText {
+
+QString title(const QString &kind, std::optional<CLIReadiness> readiness,
+              const QStringList &affectedNames);
+QString description(const QString &kind, std::optional<CLIReadiness> readiness);
+std::optional<HelpSurface> helpSurface(std::optional<CLIReadiness> readiness);
+// Ready or unverified: agents can be launched on it.
+bool isUsable(std::optional<CLIReadiness> readiness);
+
+} // namespace CLISetupText
+
+// The modal sheet that makes one coding tool usable here: what state it is in, its install and
+// sign-in steps run in the script console, "Check again", and re-casting the affected personas
+// onto a tool that already works. It reads and drives the shared readiness store only.
+class CLISetupSheet final : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int sheetWidth = 520;
+
+    struct Services
+    {
+        CLIReadinessStore &store;
+        ScriptConsole &console;
+        HelpLinks &help;
+        RecipeStore &recipes;
+        QString loginShell;
+    };
+
+    CLISetupSheet(QString kind, std::function<void()> onReady, QList<AgentRecipe> blockedPersonas,
+                  std::function<void()> onClose, Services services, QWidget *parent = nullptr);
+
+    const QString &kind() const { return m_kind; }
+    bool isBusy() const { return m_busy; }
+    std::optional<CLIInstaller::Outcome> outcome() const { return m_outcome; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The personas of `blockedPersonas` cast on this tool, in order.
+    QList<AgentRecipe> affectedPersonas() const;
+    // How tall the scroll area may grow: the window's content less 160, else the screen's.
+    static int availableHeight(const QWidget *window);
+
+    void launch(const std::function<bool()> &open);
+    QCoro::Task<> recheck();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rebuild();
+    void readinessChanged();
+    std::optional<CLIReadiness> readiness() const;
+
+    QString m_kind;
+    std::function<void()> m_onReady;
+    QList<AgentRecipe> m_blocked;
+    std::function<void()> m_onClose;
+    Services m_services;
+    bool m_busy = false;
+    std::optional<CLIInstaller::Outcome> m_outcome;
+    std::optional<QString> m_error;
+    bool m_announcedReady = false;
+    std::optional<CLIReadiness> m_lastReadiness;
+    bool m_shownOnce = false;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QWidget *m_footer = nullptr;
+};
