@@ -38,6 +38,11 @@ public:
     {
         co_return APIError::server(QStringLiteral("x"), QStringLiteral("not scripted"));
     }
+    QCoro::Task<APIResult<TaskPage>> listTaskPage(QString, std::optional<TaskStatus>,
+                                                  std::optional<QString>, int) override
+    {
+        co_return APIError::server(QStringLiteral("x"), QStringLiteral("not scripted"));
+    }
     QCoro::Task<APIResult<EventListResult>> listEvents(QString, std::optional<QString> topic,
                                                        std::optional<qint64> after,
                                                        int limit) override
