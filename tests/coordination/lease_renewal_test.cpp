@@ -59,6 +59,8 @@ public:
     int started = 0;
     int inFlight = 0;
     int mostInFlight = 0;
+    // When set, the listing answers from these pages (by status word, then cursor).
+    std::optional<QHash<QString, TaskPage>> pages;
 
     QCoro::Task<TaskResult> heartbeatTask(QString ws, QString task, QString agent) override
     {
@@ -80,8 +82,11 @@ public:
     QCoro::Task<APIResult<TaskPage>> listTaskPage(QString ws, std::optional<TaskStatus> status,
                                                   std::optional<QString> cursor, int limit) override
     {
-        return m_inner.listTaskPage(ws, status, cursor, limit);
+        if (!pages)
+            return m_inner.listTaskPage(ws, status, cursor, limit);
+        return scriptedPage(pages->value(taskStatusRawValue(*status) + cursor.value_or("")));
     }
+    static QCoro::Task<APIResult<TaskPage>> scriptedPage(TaskPage page) { co_return page; }
     QCoro::Task<APIResult<EventListResult>> listEvents(QString ws, std::optional<QString> topic,
                                                        std::optional<qint64> after,
                                                        int limit) override
@@ -264,6 +269,46 @@ TEST_F(LeaseRenewalTest, NeverHasMoreThanEightHeartbeatsInFlight)
     EXPECT_EQ(renewal.lastRenewedAt().size(), 20);
     EXPECT_EQ(counting->mostInFlight, 8);
     EXPECT_EQ(counting->inFlight, 0);
+}
+
+// A listed card: its status and the agent its claim names (none: no claim at all).
+CoordinationTask listed(const QString &id, TaskStatus status, std::optional<QString> holder)
+{
+    CoordinationTask task;
+    task.id = id;
+    task.content.status = status;
+    if (holder) {
+        TallowinKit::JSONValue::Object claim;
+        if (!holder->isNull())
+            claim.insert("agent_id", TallowinKit::JSONValue::string(*holder));
+        claim.insert("lease_expires_at", TallowinKit::JSONValue::string("2026-03-01T13:00:00Z"));
+        task.metadata
+            = TallowinKit::JSONValue::object({{"claim", TallowinKit::JSONValue::object(claim)}});
+    }
+    return task;
+}
+
+TEST_F(LeaseRenewalTest, APassConsidersEachHeldCardOnceAndOnlyCardsWithAHolder)
+{
+    auto scripted = std::make_shared<CountingService>(*service);
+    scripted->pages = QHash<QString, TaskPage> {
+        {"claimed",
+         {{listed("t_1", TaskStatus::Claimed, "claude-mcp"),
+           listed("t_ready", TaskStatus::Ready, "claude"),
+           listed("t_noagent", TaskStatus::Claimed, QString()),
+           listed("t_noclaim", TaskStatus::Claimed, std::nullopt),
+           listed("", TaskStatus::Claimed, "claude")},
+          QString("p2")}},
+        {"claimedp2", {{listed("t_2", TaskStatus::Claimed, "codex")}, std::nullopt}},
+        {"running", {{listed("t_1", TaskStatus::Running, "claude-mcp")}, std::nullopt}}};
+    working.working = {"claude"};
+    renewal.start(scripted, workspaceId);
+    settle();
+    // t_1 and t_2 are seen (t_1 once, though listed twice); only the working owner's is renewed.
+    EXPECT_EQ(working.asked, (QStringList {"claude", "codex"}));
+    EXPECT_EQ(scripted->started, 1);
+    EXPECT_EQ(telemetry.lines.filter("[lease] renew ").size(), 1); // the stand-in has no t_1
+    EXPECT_TRUE(telemetry.lines.filter("scan").isEmpty()); // a complete pass logs no summary
 }
 
 TEST_F(LeaseRenewalTest, AStopDuringThePassRecordsAndLogsNothing)
