@@ -7,6 +7,7 @@
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/ollama_egress_parsing.h"
+#include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -29,6 +30,7 @@
 #include "discussion/delivery_receipts.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
+#include "discussion/message_delivery_registry.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
@@ -843,6 +845,34 @@ TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
     // Qt reports the last window closed only from its running event loop; say it here.
     Q_EMIT qApp->lastWindowClosed();
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
+}
+
+TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
+{
+    TestSupport::FakeCliFolder fake;
+    auto app = startApp();
+    AppContext &context = app->context();
+    // A workspace's panes as the program builds them: over the context's runtime services.
+    TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
+    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    panes.addTab(pane.title, pane);
+    TerminalRuntime *runtime = panes.runtime(pane.id);
+    ASSERT_TRUE(runtime);
+    PaneSpawnSettings settings = context.paneSpawnSettings();
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    ASSERT_TRUE(
+        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+    runtime->enqueueDispatch(QStringLiteral("please look at the failing build"), false,
+                             QStringLiteral("evt_dispatch"));
+    MessageDeliveryRegistry &receipts = context.deliveryReceipts();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] {
+            return receipts.receipt(QStringLiteral("evt_dispatch"))
+                == MessageDeliveryRegistry::Receipt::Received;
+        },
+        40s));
+    EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
 }
 
 } // namespace

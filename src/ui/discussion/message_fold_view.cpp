@@ -110,7 +110,8 @@ void MessageFoldView::relayout()
     m_hidden->setVisible(m_model.folded());
     m_chevron->setSymbol(m_model.folded() ? QStringLiteral("chevron.down")
                                           : QStringLiteral("chevron.up"));
-    m_control->adjustSize();
+    // A button sizes itself by its own text; this one holds a row of labels.
+    m_control->setFixedSize(m_control->layout()->sizeHint());
     updateGeometry();
 }
 

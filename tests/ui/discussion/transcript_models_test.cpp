@@ -1,0 +1,333 @@
+#include "conversation_events.h"
+#include "discussion/discussion_scroll_follow.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "ui/discussion/models/decision_card_model.h"
+#include "ui/discussion/models/discussion_scroll_driver.h"
+#include "ui/discussion/models/dock_inline_line.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace transcript_models_test {
+
+using ConversationEvents::agent;
+using namespace std::chrono_literals;
+
+namespace {
+
+ParsedDecisionRequest ask(const QString &requestId, const QString &agentId,
+                          const QString &needs = QStringLiteral("decision"))
+{
+    ParsedDecisionRequest request;
+    request.requestId = requestId;
+    request.question = QStringLiteral("Ship it?");
+    request.options = {{"yes", "Yes", std::nullopt}, {"no", "No", QStringLiteral("Wait a day")}};
+    request.agentId = agentId;
+    request.to = QStringLiteral("human");
+    request.needs = needs;
+    return request;
+}
+
+struct SourceCase
+{
+    const char *name;
+    ParsedDecisionRequest request;
+    QString label;
+};
+
+class SourceLabelTest : public ::testing::TestWithParam<SourceCase>
+{
+};
+
+TEST_P(SourceLabelTest, NamesWhoAsks)
+{
+    const QList<DiscussionAgent> roster {agent("codex", " Codex "), agent("blank", "  ")};
+    EXPECT_EQ(DecisionCardModel::sourceLabel(GetParam().request, roster), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceLabelTest,
+    ::testing::Values(SourceCase {"Kickoff", ask("kickoff:1", "codex"), "Dizuri"},
+                      SourceCase {"Resume", ask("resume:1", ""), "Dizuri"},
+                      SourceCase {"BoardCard", ask("card:c1", ""), "Board"},
+                      SourceCase {"CardFromAnAgent", ask("card:c1", "codex"), "Codex"},
+                      SourceCase {"Known", ask("r1", "codex"), "Codex"},
+                      SourceCase {"BlankName", ask("r1", "blank"), "Unknown agent"},
+                      SourceCase {"Unknown", ask("r1", "ghost"), "Unknown agent"},
+                      SourceCase {"Need", ask("r1", "codex", "other-card"),
+                                  "Codex \u00B7 needs other card"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+QStringList rowIds(const ParsedDecisionRequest &request)
+{
+    QStringList ids;
+    for (const DecisionOption &option : DecisionCardModel::rows(request))
+        ids << option.id;
+    return ids;
+}
+
+TEST(DecisionCard, LeavesOutTheRowsCardAndPermissionAsksDoNotOffer)
+{
+    ParsedDecisionRequest none = ask("r1", "codex");
+    none.options.clear();
+    EXPECT_EQ(rowIds(none), QStringList {"__delegate"});
+    EXPECT_EQ(rowIds(ask("card:c1", "")), (QStringList {"yes", "no"}));
+    EXPECT_EQ(rowIds(ask("perm:p1", "codex")), (QStringList {"yes", "no"}));
+    EXPECT_EQ(rowIds(ask("perm:  ", "codex")), (QStringList {"yes", "no", "__delegate"}));
+
+    EXPECT_TRUE(DecisionCardModel(ask("card:c1", ""), {}).showsWriteIn());
+    EXPECT_FALSE(DecisionCardModel(ask("perm:p1", ""), {}).showsWriteIn());
+    EXPECT_TRUE(DecisionCardModel(ask("perm: ", ""), {}).showsWriteIn());
+}
+
+TEST(DecisionCard, NamesItsPartsAfterTheRequest)
+{
+    DecisionCardModel model(ask("req. 1", "codex"), {});
+    EXPECT_EQ(model.objectName(), "decision.req-1");
+    EXPECT_EQ(model.optionObjectName("opt.a b"), "decision.req-1.option.opt-a-b");
+    EXPECT_EQ(model.writeInObjectName(), "decision.req-1.writeInstead");
+    EXPECT_EQ(model.accessibleName(), "Decision needed: Ship it?");
+    EXPECT_EQ(DecisionCardModel::optionAccessibleName({"no", "No", QStringLiteral("Wait")}),
+              "No. Wait");
+    EXPECT_EQ(DecisionCardModel::optionAccessibleName({"yes", "Yes", std::nullopt}), "Yes");
+}
+
+TEST(DecisionCard, APickDisablesTheRowsUntilTheOwnerAnswers)
+{
+    TestSupport::ManualClock clock;
+    bool answer = false;
+    int calls = 0;
+    DecisionCardModel model(ask("r1", "codex"), [&](DecisionOption) -> QCoro::Task<bool> {
+        ++calls;
+        co_await clock.sleep(1s);
+        co_return answer;
+    });
+    model.choose({"yes", "Yes", std::nullopt});
+    EXPECT_EQ(model.submitting(), "yes");
+    EXPECT_FALSE(model.rowsEnabled());
+    EXPECT_FALSE(model.showsWriteIn());
+    EXPECT_TRUE(model.isHighlighted("yes"));
+    model.choose({"no", "No", std::nullopt}); // ignored while one is in flight
+    clock.advance(1s);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(model.rowsEnabled());
+    EXPECT_TRUE(model.failed());
+    EXPECT_TRUE(model.showsWriteIn());
+
+    answer = true;
+    model.choose({"no", "No", std::nullopt});
+    EXPECT_FALSE(model.failed()); // cleared at the start of the pick
+    clock.advance(1s);
+    EXPECT_FALSE(model.failed());
+    EXPECT_EQ(model.submitting(), std::nullopt);
+}
+
+TEST(DecisionCard, ALateLeaveOfTheLastRowKeepsTheNextHighlighted)
+{
+    DecisionCardModel model(ask("r1", "codex"), {});
+    model.hoverEnter("yes");
+    model.hoverEnter("no");
+    model.hoverLeave("yes");
+    EXPECT_EQ(model.hovered(), "no");
+    model.hoverLeave("no");
+    EXPECT_EQ(model.hovered(), std::nullopt);
+}
+
+TEST(DecisionQueueHeader, CountsAndSkipsOnlyWithAQuestionBehind)
+{
+    DiscussionDecisions::DecisionQueue queue;
+    EXPECT_EQ(DecisionQueueHeader::remainingText(queue), std::nullopt);
+    queue.waiting = {ask("r2", "codex"), ask("r3", "codex")};
+    EXPECT_EQ(DecisionQueueHeader::remainingText(queue), "2 more waiting");
+    EXPECT_FALSE(DecisionQueueHeader::showsSkip(queue));
+    queue.current = ask("r1", "codex");
+    EXPECT_TRUE(DecisionQueueHeader::showsSkip(queue));
+    queue.waiting.clear();
+    EXPECT_FALSE(DecisionQueueHeader::showsSkip(queue));
+}
+
+TEST(DecisionAnswerReceipt, SummarisesWhoAnswered)
+{
+    const DecisionAnswer mine {"r1", "yes", "Ship", QStringLiteral("u1")};
+    EXPECT_FALSE(mine.summary(QStringLiteral("u1")).isEmpty());
+    EXPECT_NE(mine.summary(QStringLiteral("u1")), mine.summary(QStringLiteral("u2")));
+}
+
+struct RunsCase
+{
+    const char *name;
+    QString state;
+    std::optional<QString> task;
+    std::optional<QString> step;
+    QList<DockInlineLine::Run> runs;
+};
+
+class DockRunsTest : public ::testing::TestWithParam<RunsCase>
+{
+};
+
+TEST_P(DockRunsTest, JoinsStateTaskAndStep)
+{
+    const RunsCase &c = GetParam();
+    EXPECT_EQ(DockInlineLine::runs(c.state, c.task, c.step), c.runs);
+}
+
+using K = DockInlineLine::Kind;
+const DockInlineLine::Run separator {QStringLiteral("  \u00B7  "), K::Separator};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DockRunsTest,
+    ::testing::Values(
+        RunsCase {"StateOnly", "Idle", std::nullopt, std::nullopt, {{"Idle", K::State}}},
+        RunsCase {"EmptyState", "", QString(), std::nullopt, {{"", K::State}}},
+        RunsCase {"EmptyTaskWithStep",
+                  "Working",
+                  QString(),
+                  QStringLiteral("Review"),
+                  {{"Working", K::State}, separator, {"Review", K::Step}}},
+        RunsCase {"TaskOnly",
+                  "Working",
+                  QStringLiteral("Fix login"),
+                  std::nullopt,
+                  {{"Working", K::State}, separator, {"\u25B8 Fix login", K::Task}}},
+        RunsCase {"All",
+                  "Working",
+                  QStringLiteral("Fix"),
+                  QStringLiteral("Test"),
+                  {{"Working", K::State},
+                   separator,
+                   {"\u25B8 Fix", K::Task},
+                   separator,
+                   {"Test", K::Step}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DockStatusLine, LeavesRoomForTheTrailingViewAndFadesOnlyPastOnePoint)
+{
+    EXPECT_EQ(DockInlineLine::layout(148, 200, 20), (DockInlineLine::Layout {4, 124, 124}));
+    EXPECT_EQ(DockInlineLine::layout(148, 90, 0), (DockInlineLine::Layout {0, 148, 90}));
+    EXPECT_EQ(DockInlineLine::layout(148, 0, 0), (DockInlineLine::Layout {0, 148, 148}));
+    EXPECT_EQ(DockInlineLine::layout(10, 90, 20).available, 0);
+    EXPECT_TRUE(DockInlineLine::fades(134, 124));
+    EXPECT_FALSE(DockInlineLine::fades(125, 124));
+    EXPECT_FALSE(DockInlineLine::fades(124, 124));
+}
+
+// Records every scroll with the time it ran.
+struct RecordingFeed : FeedScrolling
+{
+    TestSupport::ManualClock &clock;
+    QStringList scrolls;
+    explicit RecordingFeed(TestSupport::ManualClock &c)
+        : clock(c)
+    { }
+    void scrollToBottomOf(const QString &rowId, bool animated) override
+    {
+        scrolls << QStringLiteral("%1@%2%3")
+                       .arg(rowId == DiscussionScrollDriver::bottomAnchor ? "end" : rowId)
+                       .arg(clock.monotonicNow().count())
+                       .arg(animated ? "~" : "");
+    }
+};
+
+struct Driver
+{
+    TestSupport::ManualClock clock;
+    DiscussionScrollFollowController follow;
+    RecordingFeed feed {clock};
+    DiscussionScrollDriver driver {feed, follow, clock};
+
+    // Lets queued passes and resumed waits run (a resumed wait may queue a pass of its own).
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void run(std::chrono::milliseconds span)
+    {
+        settle();
+        for (auto step = 0ms; step < span; step += 50ms) {
+            clock.advance(50ms);
+            settle();
+        }
+    }
+};
+
+TEST(DiscussionScrollDriver, ALaterRequestLeavesOnlyItsOwnPasses)
+{
+    Driver d;
+    d.driver.scrollFeedToBottom(false, std::nullopt, false);
+    QCoreApplication::processEvents();
+    d.clock.advance(100ms);
+    d.driver.scrollFeedToBottom(false, QStringLiteral("m9"), true);
+    d.run(1000ms);
+    EXPECT_EQ(d.feed.scrolls, (QStringList {"end@0~", "m9@100", "end@100", "m9@350", "end@350"}));
+}
+
+TEST(DiscussionScrollDriver, GapPassesStopAfterFive)
+{
+    Driver d;
+    d.follow.follow.hasGap = true;
+    d.driver.scrollFeedToBottom(false, std::nullopt, false);
+    d.run(3000ms);
+    EXPECT_EQ(d.feed.scrolls,
+              (QStringList {"end@0", "end@250", "end@500", "end@750", "end@1000", "end@1250"}));
+}
+
+TEST(DiscussionScrollDriver, GapPassesStopWhenTheGapCloses)
+{
+    Driver d;
+    d.driver.scrollFeedToBottom(true, std::nullopt, false);
+    d.follow.follow.hasGap = true;
+    d.run(600ms);
+    d.follow.follow.hasGap = false;
+    d.run(2000ms);
+    EXPECT_EQ(d.feed.scrolls, (QStringList {"end@0", "end@250", "end@500"}));
+}
+
+TEST(DiscussionScrollDriver, NothingScrollsOffTheTailButTheFlagStillSettles)
+{
+    Driver d;
+    d.follow.follow.followTail = false;
+    d.driver.scrollFeedToBottom(false, QStringLiteral("m1"), false);
+    d.driver.scrollFeedToBottomTwice(std::nullopt);
+    QList<bool> settled;
+    auto later = d.driver.scrollFeedToBottomLater([&](bool s) { settled << s; }, {});
+    d.run(1000ms);
+    EXPECT_TRUE(d.feed.scrolls.isEmpty());
+    EXPECT_EQ(settled, (QList<bool> {false, true}));
+}
+
+TEST(DiscussionScrollDriver, TheFirstPositioningScrollsTwiceAndSettlesAfter350)
+{
+    Driver d;
+    QList<std::pair<bool, qint64>> settled;
+    auto later = d.driver.scrollFeedToBottomLater(
+        [&](bool s) {
+            settled.append({s, d.clock.monotonicNow().count()});
+        },
+        [] { return std::optional<QString>("m3"); });
+    d.run(1000ms);
+    EXPECT_EQ(d.feed.scrolls, (QStringList {"m3@50", "end@50", "m3@300", "end@300"}));
+    EXPECT_EQ(settled, (QList<std::pair<bool, qint64>> {{false, 0}, {true, 350}}));
+}
+
+TEST(DiscussionScrollDriver, APassAfterTheFeedIsGoneDoesNothing)
+{
+    TestSupport::ManualClock clock;
+    DiscussionScrollFollowController follow;
+    RecordingFeed feed {clock};
+    auto *driver = new DiscussionScrollDriver(feed, follow, clock);
+    driver->scrollFeedToBottom(false, std::nullopt, true);
+    QCoreApplication::processEvents();
+    delete driver;
+    clock.advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(feed.scrolls, QStringList {"end@0"});
+}
+
+} // namespace
+
+} // namespace transcript_models_test

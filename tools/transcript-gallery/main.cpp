@@ -1,0 +1,248 @@
+// The transcript gallery: question cards, the answer receipt, folded bodies, the Markdown
+// themes and the dock line, each in the states worth looking at.
+// --screenshot DIR writes light and dark PNGs and quits.
+#include "diagnostics/loopback/debug_cache_counters.h"
+#include "discussion/markdown/markdown_content_cache.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/clock.h"
+#include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/dock_status_line.h"
+#include "ui/discussion/message_body_view.h"
+#include "ui/discussion/message_fold_view.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/layouts.h"
+#include "ui/kit/theme.h"
+#include "ui/shell/ui_context.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Kit
+{
+    explicit Kit(QApplication &app)
+        : ui(app, defaults, clock, clock)
+    { }
+
+    TallowinKit::SystemClock clock;
+    QTemporaryDir settingsDir;
+    UserDefaults defaults {settingsDir.filePath("gallery.conf")};
+    UIContext ui;
+};
+
+ParsedDecisionRequest sampleAsk(const QString &id)
+{
+    ParsedDecisionRequest ask;
+    ask.requestId = id;
+    ask.question = "Which database should the import job write to first?";
+    ask.options = {{"pg", "Postgres", QStringLiteral("The production store; slower to roll back")},
+                   {"sqlite", "SQLite scratch file", std::nullopt}};
+    ask.agentId = "codex";
+    ask.to = "human";
+    ask.needs = "decision";
+    ask.recommended = QStringLiteral("sqlite");
+    return ask;
+}
+
+const QString sampleMarkdown = QStringLiteral(
+    "## Import plan\n\nThe job reads **three** sources and writes *one* table. See "
+    "`import.py` and [the notes](https://example.com).\n\n"
+    "> Keep the scratch file until review.\n\n"
+    "- [x] parse the CSV\n- [ ] map the columns\n\n"
+    "```\nimport --dry-run --to scratch.db\n```\n\n"
+    "| source | rows |\n|---|---|\n| crm | 1200 |\n| billing | 310 |\n\n"
+    "Raw HTML stays text: <b>x</b><img src=\"y.png\">");
+
+QString longBody()
+{
+    QStringList lines {QStringLiteral("Here is the full migration log, step by step:"), {}};
+    for (int i = 1; i <= 24; ++i)
+        lines << QStringLiteral("%1. Copied batch %1 of 24 (%2 rows) and verified the checksum.")
+                     .arg(i)
+                     .arg(500 + i * 7);
+    return lines.join(u'\n');
+}
+
+QWidget *page(const QString &name, int width)
+{
+    auto *window = new QWidget;
+    window->setObjectName(name);
+    window->setAutoFillBackground(true);
+    window->setFixedWidth(width);
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    return window;
+}
+
+// The scenes of one appearance: each a top-level widget named after its file.
+QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownContentCache &markdown)
+{
+    QList<QWidget *> scenes;
+    const auto popover = [&](const QString &name,
+                             const std::function<void(DecisionQuestionCard &)> &state,
+                             bool recorded) {
+        DiscussionDecisions::DecisionQueue queue;
+        queue.current = sampleAsk("ask-" + name);
+        queue.waiting = {sampleAsk("ask-2"), sampleAsk("ask-3")};
+        DecisionQuestionsPopover::Callbacks callbacks;
+        TallowinKit::Sleeper &sleeper = kit.clock;
+        callbacks.onChoose
+            = [recorded, &sleeper](ParsedDecisionRequest, DecisionOption) -> QCoro::Task<bool> {
+            if (recorded)
+                co_await sleeper.sleep(24h);
+            co_return false;
+        };
+        auto *view = new DecisionQuestionsPopover(queue, callbacks, roster);
+        view->setObjectName("popover-" + name);
+        state(*view->card());
+        scenes << view;
+    };
+    popover(
+        "hovered", [](DecisionQuestionCard &card) { card.model().hoverEnter("pg"); }, true);
+    popover(
+        "submitting",
+        [](DecisionQuestionCard &card) { card.model().choose(card.model().request().options[0]); },
+        true);
+    popover(
+        "failed",
+        [](DecisionQuestionCard &card) { card.model().choose(card.model().request().options[1]); },
+        false);
+
+    QWidget *receipt = page("answer-receipt", 420);
+    receipt->layout()->addWidget(new DecisionAnswerReceipt(
+        {"ask-1", "sqlite", "SQLite scratch file", QStringLiteral("u1")}, QStringLiteral("u1")));
+    scenes << receipt;
+
+    for (const bool unfolded : {false, true}) {
+        QWidget *fold = page(unfolded ? "message-unfolded" : "message-folded", 460);
+        auto *body
+            = new MessageBodyView(markdown.rendering(longBody()), MarkdownTheme::Kind::Standard);
+        auto *view = new MessageFoldView("evt_1", false, false, body);
+        fold->layout()->addWidget(view);
+        if (unfolded)
+            QTimer::singleShot(300, view,
+                               [view] { view->findChild<QAbstractButton *>()->click(); });
+        scenes << fold;
+    }
+
+    for (const auto &[name, theme] : QList<std::pair<QString, MarkdownTheme::Kind>> {
+             {"standard", MarkdownTheme::Kind::Standard},
+             {"struck", MarkdownTheme::Kind::Struck},
+             {"on-accent", MarkdownTheme::Kind::OnAccent}}) {
+        QWidget *scene = page("markdown-" + name, 460);
+        if (theme == MarkdownTheme::Kind::OnAccent) {
+            QPalette accent = scene->palette();
+            accent.setColor(QPalette::Window, Tokens::accent.resolve(scene));
+            scene->setPalette(accent);
+        }
+        scene->layout()->addWidget(new MessageBodyView(markdown.rendering(sampleMarkdown), theme));
+        scenes << scene;
+    }
+
+    QWidget *dock = page("dock-line", 200);
+    auto *help = new TWSymbolView("questionmark.circle", 12);
+    dock->layout()->addWidget(
+        new DockStatusLine(DockInlineLine::runs("Working", QStringLiteral("Import the CRM export"),
+                                                QStringLiteral("Map columns")),
+                           Tokens::accent.resolve(dock), false, help));
+    dock->layout()->addWidget(
+        new DockStatusLine(DockInlineLine::runs("Stalled", std::nullopt, QStringLiteral("Tests")),
+                           Tokens::warning.resolve(dock), true));
+    dock->layout()->addWidget(
+        new DockStatusLine(DockInlineLine::runs("Idle", std::nullopt, std::nullopt),
+                           DynamicColor {"#6F7D8F", "#8E8E93"}.resolve(dock), false));
+    scenes << dock;
+    return scenes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                  QStringLiteral("Write light and dark PNGs into <dir> and quit."),
+                                  QStringLiteral("dir"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    Kit kit(app);
+    Theme &theme = kit.ui.theme();
+    WorkspaceRosterStore roster(kit.clock, kit.clock);
+    DiscussionAgent codex;
+    codex.id = "row-codex";
+    codex.agentId = "codex";
+    codex.displayName = "Codex";
+    roster.setAgents({codex});
+    DebugCacheCounters counters;
+    MarkdownContentCache markdown(counters);
+
+    if (!parser.isSet(screenshot)) {
+        theme.watchDesktop();
+        for (QWidget *scene : buildScenes(kit, roster, markdown))
+            scene->show();
+        return app.exec();
+    }
+
+    const QDir dir(parser.value(screenshot));
+    QDir().mkpath(dir.path());
+    theme.setReduceMotionOverride(true);
+    const QList<std::pair<ColorScheme, QString>> schemes {{ColorScheme::Light, "light"},
+                                                          {ColorScheme::Dark, "dark"}};
+    int failures = 0;
+    QWidget *host = nullptr;
+    std::function<void(qsizetype)> shoot = [&](qsizetype index) {
+        if (index == schemes.size()) {
+            QCoreApplication::exit(failures == 0 ? 0 : 1);
+            return;
+        }
+        const auto &[scheme, name] = schemes.at(index);
+        theme.setSchemeOverride(scheme);
+        QList<QWidget *> scenes = buildScenes(kit, roster, markdown);
+        for (QWidget *scene : scenes) {
+            scene->setAttribute(Qt::WA_ShowWithoutActivating);
+            scene->show();
+        }
+        QApplication::setActiveWindow(host);
+        QTimer::singleShot(1500, &app, [&, scenes, host, index, name] {
+            for (QWidget *scene : scenes) {
+                if (scene->objectName().startsWith("popover-")) {
+                    if (auto *fitted = scene->findChild<TWFittedScroll *>())
+                        fitted->updateGeometry();
+                    QApplication::setActiveWindow(host);
+                    QCoreApplication::processEvents();
+                    scene->adjustSize();
+                    QCoreApplication::processEvents();
+                }
+                if (!scene->objectName().isEmpty()
+                    && !scene->grab().save(dir.filePath(scene->objectName() + "-" + name + ".png")))
+                    ++failures;
+                scene->deleteLater();
+            }
+            shoot(index + 1);
+        });
+    };
+    // The window the popovers open over: their scroll caps follow its height.
+    host = new QWidget;
+    host->resize(1000, 900);
+    host->show();
+    QApplication::setActiveWindow(host);
+    QTimer::singleShot(300, &app, [&] { shoot(0); });
+    const int code = app.exec();
+    delete host;
+    return code;
+}
