@@ -190,7 +190,7 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
 
 INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaName);
 
-TEST(RuntimeInjectionTest, CliThatNeverEchoesEndsUnverifiedAfterTheRetypes)
+TEST(RuntimeInjectionTest, CliThatNeverEchoesIsTypedOnceAndEndsUnverified)
 {
     FakeCliFolder fake;
     fake.setScenario("claude", "echo = off\n");
@@ -201,7 +201,92 @@ TEST(RuntimeInjectionTest, CliThatNeverEchoesEndsUnverifiedAfterTheRetypes)
         60s));
     EXPECT_EQ(pane.telemetry.detail("d1", DispatchPhase::SubmittedUnverified),
               QStringLiteral("echo give-up after 30s"));
-    EXPECT_EQ(fake.received("claude").count("\x1b[200~"), TerminalRuntime::retypeLimit);
+    // Nothing shows the typing failed to land, so it is not typed again.
+    EXPECT_EQ(fake.received("claude").count("\x1b[200~"), 1);
+}
+
+TEST(RuntimeInjectionTest, CliThatEchoesLateGetsTheDispatchOnce)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex", "echo.delay_ms = 3000\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s));
+    pane.runFor(5s);
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_EQ(fake.received("codex").count(body.toUtf8()), 1);
+}
+
+QString recordingPath(const char *name)
+{
+    return TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes";
+}
+
+struct RecordedScreenCase
+{
+    const char *name;
+    const char *persona;
+    TerminalProfile profile;
+    const char *recording;
+    const char *label;
+};
+
+class RuntimeRecordedScreenTest : public ::testing::TestWithParam<RecordedScreenCase>
+{
+};
+
+// A start-up screen that asks the person something gets no key from the pane: readiness does not
+// fire, the dispatch waits, and the pane asks for attention naming the screen.
+TEST_P(RuntimeRecordedScreenTest, HoldsTheDispatchAndAsksForAttention)
+{
+    const RecordedScreenCase &c = GetParam();
+    FakeCliFolder fake;
+    fake.setScenario(c.persona,
+                     "start.replay = " + recordingPath(c.recording)
+                         + "\nstart.replay_enter = Claude Code didn't start because "
+                           "this folder isn't trusted.\\r\\n\n"
+                           "start.replay_enter_exit = 1\n");
+    Pane pane(fake, c.persona, c.profile);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    pane.runFor(45s);
+    EXPECT_TRUE(fake.hasEvent(c.persona, "replayed"));
+    // Only the terminal's own answers to the screen's queries went back, no key of the pane's.
+    EXPECT_FALSE(fake.received(c.persona).contains(body.left(12).toUtf8()));
+    EXPECT_FALSE(fake.hasEvent(c.persona, "replay-enter"));
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_TRUE(pane.runtime->needsAttention());
+    EXPECT_FALSE(pane.runtime->isExited());
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_EQ(pane.runtime->stallReading(), TerminalStallReading::awaitingInput(c.label));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, RuntimeRecordedScreenTest,
+    ::testing::Values(RecordedScreenCase {"ClaudeFolderTrust", "claude", TerminalProfile::Claude,
+                                          "claude-2.1.351-folder-trust", "a folder-trust prompt"},
+                      RecordedScreenCase {"CodexFolderTrust", "codex", TerminalProfile::Codex,
+                                          "codex-0.177.3-folder-trust", "a folder-trust prompt"},
+                      RecordedScreenCase {"CodexSignIn", "codex", TerminalProfile::Codex,
+                                          "codex-0.177.3-sign-in", "a sign-in screen"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RuntimeExitTest, ClaudeLeavingAnUntrustedFolderIsAStartupRefusal)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "start.replay = " + recordingPath("claude-2.1.351-folder-trust")
+                         + "\nstart.replay_enter = Claude Code didn't start because "
+                           "this folder isn't trusted.\\r\\n\n"
+                           "start.replay_enter_exit = 1\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "replayed"); }, 10s));
+    // The person picks the highlighted "No, exit".
+    pane.session->send("\r");
+    ASSERT_TRUE(pane.runUntil([&] { return pane.runtime->isExited(); }, 10s));
+    EXPECT_EQ(pane.runtime->exitCode(), 1);
+    ASSERT_TRUE(pane.runtime->launchRejection());
+    EXPECT_TRUE(pane.runtime->launchRejection()->contains("this folder isn't trusted"));
 }
 
 TEST(RuntimeInjectionTest, PermissionMenuAfterTheFirstReturnGetsNoFurtherKey)
@@ -277,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WorkingCase {"claude", TerminalProfile::Claude, true,
                                    TerminalStallReading::working(
                                        "3s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt")},
-                      WorkingCase {"codex", TerminalProfile::Codex, true, {}},
+                      WorkingCase {"codex", TerminalProfile::Codex, true,
+                                   TerminalStallReading::working("working")},
                       WorkingCase {"cursor-agent", TerminalProfile::Cursor, true,
                                    TerminalStallReading::working("working")},
                       WorkingCase {"agy",

@@ -40,8 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase {"ClaudeNothing", TerminalProfile::Claude, "Welcome", false},
         PromptCase {"OllamaLastLine", TerminalProfile::Ollama, "hi\n>>> \n\n", true},
         PromptCase {"OllamaFollowedByText", TerminalProfile::Ollama, ">>> \nthinking", false},
-        PromptCase {"CodexAlways", TerminalProfile::Codex, "", true},
-        PromptCase {"ShellAlways", TerminalProfile::Shell, "", true}),
+        PromptCase {"CodexWaitsForItsMark", TerminalProfile::Codex, "Booting", false},
+        PromptCase {"CodexPrompt", TerminalProfile::Codex, "\u203A Ask Codex to do anything", true},
+        PromptCase {"CursorInputLine", TerminalProfile::Cursor, "\u2192 Add a follow-up", true},
+        PromptCase {"PlainWaitsForAMark", TerminalProfile::Antigravity, "Loading", false},
+        PromptCase {"PlainMark", TerminalProfile::Antigravity, "> ", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ScreenDialectTest, ClaudeTakesTypedTextAsABracketedPaste)

@@ -1,6 +1,8 @@
 // Claude Code: bracketed paste, its status and spinner lines, background shells and its title.
 #include "agents/adapters/command_line_adapter.h"
 
+#include "agents/adapters/startup_refusals.h"
+
 #include "agents/terminal/screen_parsers.h"
 #include "agents/terminal/stall_diagnosis.h"
 #include "agents/terminal/terminal_screen_dialect.h"
@@ -52,9 +54,11 @@ public:
     {
         return ScreenParsers::activityLabel(title);
     }
+    // A retrying request shows no spinner line, only the stop hint above the prompt.
     bool spinnerLineVisible(const QString &tail) const override
     {
-        return ScreenParsers::claudeSpinnerLineVisible(tail);
+        return ScreenParsers::claudeSpinnerLineVisible(tail)
+            || TerminalText::removingWhitespace(tail).contains(QLatin1String("esctointerrupt"));
     }
 };
 
@@ -65,6 +69,10 @@ public:
         : CommandLineAdapter(capabilitiesOf(QStringLiteral("claude"), QStringLiteral("claude")),
                              QStringLiteral("claude"))
     { }
+    std::optional<QString> startupRefusal(const QString &output) const override
+    {
+        return claudeStartupRefusal(output);
+    }
     std::shared_ptr<const TerminalScreenDialect> screenDialect() const override
     {
         static const auto dialect = std::make_shared<const ClaudeScreenDialect>();

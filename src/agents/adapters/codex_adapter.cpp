@@ -4,6 +4,7 @@
 
 #include "agents/adapters/startup_refusals.h"
 #include "agents/terminal/terminal_screen_dialect.h"
+#include "agents/terminal/terminal_text.h"
 
 namespace {
 
@@ -19,6 +20,18 @@ public:
     bool titleShowsSpinner(const QString &title) const override
     {
         return titleShowsBrailleSpinner(title);
+    }
+    // Busy, it shows the stop hint on its status line with the prompt still drawn below.
+    bool spinnerLineVisible(const QString &tail) const override
+    {
+        return TerminalText::removingWhitespace(tail).contains(QLatin1String("esctointerrupt"));
+    }
+    // Its input line starts with "›".
+    bool promptVisible(const QString &screen) const override { return idlePromptVisible(screen); }
+    bool idlePromptVisible(const QString &tail) const override
+    {
+        return tail.contains(QStringLiteral("\u203A"))
+            || TerminalScreenDialect::idlePromptVisible(tail);
     }
 };
 

@@ -44,6 +44,10 @@ public:
     {
         return ScreenParsers::cursorInputPromptVisible(tail);
     }
+    bool promptVisible(const QString &screen) const override
+    {
+        return idlePromptVisible(TerminalText::stripTerminalEscapes(screen));
+    }
 };
 
 class CursorAgentAdapter final : public CommandLineAdapter

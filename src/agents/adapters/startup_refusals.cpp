@@ -15,6 +15,19 @@ bool isLineBreak(QChar c)
 
 } // namespace
 
+std::optional<QString> claudeStartupRefusal(const QString &output)
+{
+    // Claude Code exits with this when its folder-trust question was answered "No, exit".
+    const QString plain = TerminalText::normalisingSpaces(
+        TerminalText::removingWhitespace(stripTerminalEscapes(output)));
+    if (plain.contains(QLatin1String("didn'tstartbecausethisfolderisn'ttrusted"))
+        || plain.contains(QStringLiteral("didn\u2019tstartbecausethisfolderisn\u2019ttrusted")))
+        return QStringLiteral("Its coding tool refused to start: Claude Code didn't start because "
+                              "this folder isn't trusted. Trust the folder in its console, then "
+                              "wake the agent again.");
+    return std::nullopt;
+}
+
 std::optional<QString> codexStartupRefusal(const QString &output)
 {
     if (const auto refusal = codexModelRefusal(output))

@@ -21,6 +21,7 @@ struct CursorModelRejection
     bool operator==(const CursorModelRejection &) const = default;
 };
 
+std::optional<QString> claudeStartupRefusal(const QString &output);
 std::optional<QString> codexStartupRefusal(const QString &output);
 std::optional<CodexModelRefusal> codexModelRefusal(const QString &output);
 QString codexModelRefusalText(const QString &model, bool tooOld);

@@ -17,6 +17,7 @@ struct PromptRow
 
 const QString updateLabel = QStringLiteral("an update prompt");
 const QString permissionLabel = QStringLiteral("a permission prompt");
+const QString folderTrustLabel = QStringLiteral("a folder-trust prompt");
 const QString usageLimitLabel
     = QStringLiteral("its coding tool's own usage limit (Cursor's plan, not Tallowin's)");
 const QString toolTooOldLabel = QStringLiteral(
@@ -25,9 +26,13 @@ const QString toolTooOldLabel = QStringLiteral(
 const std::vector<PromptRow> &promptTable()
 {
     static const std::vector<PromptRow> rows = {
+        // Codex's sign-in menu ends in the update prompt's words.
+        {"SigninwithChatGPT", QStringLiteral("a sign-in screen")},
         {"Pressentertocontinue", updateLabel},
         {"WorkspaceTrustRequired", QStringLiteral("a workspace-trust prompt")},
-        {"Doyoutrustthefilesinthisfolder", QStringLiteral("a folder-trust prompt")},
+        {"Doyoutrustthefilesinthisfolder", folderTrustLabel},
+        {"Isthisaprojectyoucreatedoroneyoutrust?", folderTrustLabel},
+        {"Trustthisfolder?", folderTrustLabel},
         {"Doyouwanttoproceed", permissionLabel},
         {"Hooksneedreview", QStringLiteral("a hooks-trust prompt")},
         {"spendLimitHit:true", usageLimitLabel},
@@ -79,6 +84,47 @@ bool looksLikeChoiceMenu(const QString &screen)
         return found || lowered.contains(QLatin1String("no"))
             || lowered.contains(QLatin1String("don't"));
     return found;
+}
+
+bool looksLikeSelectionMenu(const QString &screen)
+{
+    const QString tail = TerminalText::tail(screen, screenTail);
+    const QString lowered = tail.toLower();
+    for (const char *footer : {"enter to confirm", "enter to select", "enter continue"}) {
+        if (lowered.contains(QLatin1String(footer)))
+            return true;
+    }
+    // A cursor mark before an option, at least one more option below it at the same
+    // indentation ("❯ No, exit" over "  Yes, I trust this folder"), with at most two lines
+    // (a footer, a hint) below the options.
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]"));
+    const QStringList lines = tail.split(breaks);
+    auto indentOf = [](const QString &line) {
+        qsizetype i = 0;
+        while (i < line.size() && (line.at(i) == u' ' || line.at(i) == u'\t'))
+            ++i;
+        return i;
+    };
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const qsizetype mark = indentOf(line);
+        if (mark >= line.size() || !QStringView(u"\u276F\u203A\u25B6>").contains(line.at(mark)))
+            continue;
+        const qsizetype text = indentOf(line.mid(mark + 1)) + mark + 1;
+        if (text >= line.size() || text == mark + 1)
+            continue;
+        qsizetype end = i + 1;
+        while (end < lines.size() && indentOf(lines.at(end)) == text && lines.at(end).size() > text)
+            ++end;
+        if (end == i + 1)
+            continue;
+        qsizetype below = 0;
+        for (qsizetype k = end; k < lines.size(); ++k)
+            below += lines.at(k).trimmed().isEmpty() ? 0 : 1;
+        if (below <= 2)
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> blockingPromptLabel(const QString &screen)

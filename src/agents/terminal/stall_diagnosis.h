@@ -34,6 +34,9 @@ TerminalStallReading classify(const TerminalScreenDialect &dialect,
 std::optional<QString> blockingPromptLabel(const QString &screen);
 std::optional<QString> promptLabel(const QString &compactText);
 bool looksLikeChoiceMenu(const QString &screen);
+// A selection menu, numbered or not: a cursor mark before an option with another option below
+// it, or a footer that says Enter picks.
+bool looksLikeSelectionMenu(const QString &screen);
 bool isPermanentWall(const TerminalStallReading &reading);
 // The sentence coordinator supervision uses; none for an unreadable screen.
 std::optional<QString> text(const TerminalStallReading &reading);

@@ -54,7 +54,8 @@ bool detect(const QString &text)
     }
     if (TerminalStallDiagnosis::blockingPromptLabel(text))
         return true;
-    return TerminalStallDiagnosis::looksLikeChoiceMenu(tail);
+    return TerminalStallDiagnosis::looksLikeChoiceMenu(tail)
+        || TerminalStallDiagnosis::looksLikeSelectionMenu(plain);
 }
 
 } // namespace TerminalAttention

@@ -229,6 +229,8 @@ private:
     QString hooked(const QString &text) const;
     void reportGateHold(Milliseconds now);
     bool turnEnded(Milliseconds now) const;
+    // The visible screen shows a question, a blocking prompt or a menu.
+    bool screenAsksHuman() const;
     void retractAttentionIfStale();
     void setWorking(bool working, std::optional<WorkEndReason> reason);
     static QString capped(const QString &buffer) { return TerminalText::capped(buffer); }

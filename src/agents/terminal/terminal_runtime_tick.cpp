@@ -13,15 +13,20 @@ void TerminalRuntime::tick()
 
     const bool settled = m_hasProducedOutput && t - m_launchedAt >= m_cli.readiness.minBoot
         && t - m_lastActivity >= m_cli.readiness.settleIdle;
+    // A screen that asks the person something (a trust question, a sign-in, any menu) is not
+    // ready, and no key of ours may answer it: the pane asks for attention and holds its queue.
+    const bool asks = m_profile != TerminalProfile::Shell && screenAsksHuman();
+    if (asks && settled && !m_needsAttention)
+        setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     if (m_profile != TerminalProfile::Shell) {
-        if (!m_readyFired && settled
+        if (!m_readyFired && settled && !asks
             && (m_dialect->promptVisible(capped(m_outputTail))
                 || t - m_launchedAt >= readyWaitCap)) {
             m_readyFired = true;
             if (const auto agent = agentID(); agent && m_services.onReady)
                 m_services.onReady(*agent);
         }
-        if (!m_readyFired && t - m_launchedAt < readyWaitCap)
+        if (!m_readyFired && (t - m_launchedAt < readyWaitCap || asks))
             return;
     }
     if (t - m_launchedAt < m_cli.readiness.dispatchGrace)
@@ -37,7 +42,7 @@ void TerminalRuntime::tick()
     if (m_needsAttention)
         retractAttentionIfStale();
 
-    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting()) {
+    if (m_queue.isEmpty() || m_dispatchInFlight || m_needsAttention || isInjecting() || asks) {
         reportGateHold(t);
         return;
     }
@@ -70,6 +75,12 @@ void TerminalRuntime::tick()
         report(head.id, DispatchPhase::DeliveredToTransport, QStringLiteral("pane=") + m_id);
     }
     submit(head.text, head.id);
+}
+
+bool TerminalRuntime::screenAsksHuman() const
+{
+    const auto screen = screenText();
+    return screen && TerminalAttention::detect(*screen);
 }
 
 bool TerminalRuntime::turnEnded(Milliseconds t) const

@@ -15,9 +15,12 @@ QList<TallowinKit::Milliseconds> TerminalScreenDialect::submitLadder() const
             Milliseconds(2200), Milliseconds(3500), Milliseconds(5000)};
 }
 
-bool TerminalScreenDialect::promptVisible(const QString &) const
+bool TerminalScreenDialect::promptVisible(const QString &screen) const
 {
-    return true;
+    // A CLI that names no prompt of its own is ready once one of the usual marks shows.
+    const QString text
+        = TerminalText::normalisingSpaces(TerminalText::stripTerminalEscapes(screen));
+    return idlePromptVisible(text) || text.contains(QStringLiteral("\u203A"));
 }
 
 WorkOpinion TerminalScreenDialect::screenWork(const QString &) const

@@ -27,8 +27,32 @@ void TerminalTyping::start(const QString &body, std::optional<QString> dispatchI
 
 void TerminalTyping::takeOutput(const QString &text)
 {
-    if (m_echo)
-        TerminalText::appendCapped(*m_echo, text);
+    if (!m_echo)
+        return;
+    TerminalText::appendCapped(*m_echo, text);
+    m_outputSinceTyping = true;
+}
+
+bool TerminalTyping::retypeIsSafe() const
+{
+    // The CLI drew something since the last typing, and its input line is empty.
+    return m_outputSinceTyping && inputLineEmpty(m_pane.screenOrTail());
+}
+
+bool TerminalTyping::inputLineEmpty(const QString &screen)
+{
+    const QStringList rows = TerminalText::normalisingSpaces(screen).split(QLatin1Char('\n'));
+    for (auto row = rows.crbegin(); row != rows.crend(); ++row) {
+        QString line = row->trimmed();
+        if (line.startsWith(QStringLiteral("\u2502 ")))
+            line = line.mid(2);
+        for (const QString &mark : {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
+                                    QStringLiteral(">"), QStringLiteral("\u2192")}) {
+            if (line.startsWith(mark))
+                return line.mid(mark.size()).trimmed().isEmpty();
+        }
+    }
+    return false;
 }
 
 void TerminalTyping::clear()
@@ -73,10 +97,13 @@ void TerminalTyping::injectNext(const QString &body)
     else if (TerminalText::inputLanded(body, output))
         hold = true;
     else
-        type = true;
+        // Typing again only once the earlier typing provably did not land: a CLI that echoes
+        // late would otherwise take every copy.
+        type = retypeIsSafe();
     if (type) {
         session->sendText(m_dialect.textForTyping(body));
         ++m_sends;
+        m_outputSinceTyping = false;
     } else if (hold && !m_retypeHeld) {
         m_retypeHeld = true;
         m_pane.diag(QStringLiteral(

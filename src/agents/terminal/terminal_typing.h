@@ -12,7 +12,8 @@
 class TerminalSession;
 
 // Types one dispatch into a pane's CLI: waits for its prompt, types the text and checks its
-// echo (typing again what never showed, up to a limit), then presses Return on a ladder of
+// echo (typing again, up to a limit, only when the CLI redrew an empty input line since), then
+// presses Return on a ladder of
 // delays until the text is seen leaving the input line or the screen asks the human something.
 // Holds no pane: what it reads and reports goes through `Pane`.
 class TerminalTyping
@@ -57,6 +58,8 @@ public:
     // A text is being typed or submitted, with a grace after either window.
     bool isInjecting() const;
     bool submitInProgress() const { return m_submitInProgress; }
+    // The last line that starts with a prompt mark holds nothing after the mark.
+    static bool inputLineEmpty(const QString &screen);
     // Drops the text being typed and any Return still to come. Returns the dropped dispatch's
     // id when a text was being typed.
     std::optional<std::optional<QString>> cancel();
@@ -68,6 +71,7 @@ private:
     void clear();
     void ladderStep(quint64 generation, int index, const QString &body, bool echoSeen);
     void endLadder();
+    bool retypeIsSafe() const;
     bool screenBlocksSubmit(const QString &screen) const;
     bool submissionObserved(const QString &body, const QString &screen, bool echoSeen) const;
 
@@ -82,5 +86,6 @@ private:
     int m_sends = 0;
     bool m_retypeHeld = false;
     std::optional<QString> m_echo;
+    bool m_outputSinceTyping = false;
     quint64 m_ladderGeneration = 0;
 };

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,8 @@ public:
                              "\u276F 1. Yes, proceed\r\n  2. No, exit\r\n",
                              "trust"))
             return 0;
+        if (const std::string replay = m_s.text("start.replay"); !replay.empty())
+            return playRecording(replay);
         if (m_s.flag("start.press_enter")
             && !waitForEnter("A new version is available.\r\nPress enter to continue\r\n",
                              "press-enter"))
@@ -114,12 +117,60 @@ public:
         }
         setTitle(m_p.idleTitle);
         drawPrompt();
+        m_promptShownAt = nowMs();
         std::string chunk;
-        while (readInput(chunk, -1)) {
+        while (readInput(chunk, echoHeldFor())) {
             if (!chunk.empty() && !handle(chunk))
                 return 0;
+            // The held keys show all at once when the delay ends.
+            if (chunk.empty() && m_echoHeld && echoHeldFor() == 0) {
+                m_echoHeld = false;
+                drawPrompt();
+            }
+            chunk.clear();
         }
         return 0;
+    }
+
+    // A recorded start-up screen, then the screen's own answer to Enter (when the scenario
+    // gives one) or nothing at all.
+    int playRecording(const std::string &path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        out(std::string(std::istreambuf_iterator<char>(file), {}));
+        log("event", "replayed");
+        std::string chunk;
+        while (readInput(chunk, -1)) {
+            if (chunk.find('\r') == std::string::npos)
+                continue;
+            log("event", "replay-enter");
+            const std::string answer = m_s.text("start.replay_enter");
+            if (!answer.empty()) {
+                out(answer);
+                return static_cast<int>(m_s.number("start.replay_enter_exit", 0));
+            }
+        }
+        return 0;
+    }
+
+    // How long input still goes unechoed after the prompt first shows (echo.delay_ms), in
+    // milliseconds for poll; -1 when nothing is held.
+    int echoHeldFor() const
+    {
+        if (!m_echoHeld)
+            return -1;
+        const long long left = m_promptShownAt + m_s.number("echo.delay_ms", 0) - nowMs();
+        return static_cast<int>(std::max(0LL, left));
+    }
+
+    bool echoing()
+    {
+        if (m_s.text("echo") == "off")
+            return false;
+        if (m_echoHeld && echoHeldFor() > 0)
+            return false;
+        m_echoHeld = false;
+        return true;
     }
 
 private:
@@ -158,7 +209,8 @@ private:
             out("\r\x1b[K\u2192 Add a follow-up");
             return;
         }
-        out("\r\x1b[K" + m_p.promptPrefix + (m_s.text("echo") == "off" ? "" : m_input));
+        const bool shown = m_s.text("echo") != "off" && !(m_echoHeld && echoHeldFor() > 0);
+        out("\r\x1b[K" + m_p.promptPrefix + (shown ? m_input : std::string()));
     }
 
     // False when the CLI should end.
@@ -197,7 +249,7 @@ private:
             } else {
                 m_input += c == '\n' ? ' ' : c;
             }
-            if (m_s.text("echo") != "off")
+            if (echoing())
                 drawPrompt();
         }
         return true;
@@ -271,6 +323,8 @@ private:
     const Persona &m_p;
     const Scenario &m_s;
     std::string m_input;
+    long long m_promptShownAt = 0;
+    bool m_echoHeld = m_s.number("echo.delay_ms", 0) > 0;
 };
 
 } // namespace

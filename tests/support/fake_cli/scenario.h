@@ -13,7 +13,11 @@
 //   start.trust = on         a folder-trust menu first, answered with Enter
 //   start.press_enter = on   "Press enter to continue" first
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
+//   start.replay = path      the bytes of a recorded start-up screen, then nothing but
+//   start.replay_enter = text  ... the answer printed to an Enter, and
+//   start.replay_enter_exit = N  ... the exit code after it
 //   echo = off               typed text is never shown
+//   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
 //   turn = reply | permission | working | background | quiet
 //   turn.reply = text        the answer of a turn (default "Done.")
 //   turn.ms = N              how long a turn works before answering (-1: until stopped)

@@ -1,0 +1,165 @@
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/startup_refusals.h"
+#include "agents/terminal/stall_diagnosis.h"
+#include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_screen_dialect.h"
+#include "agents/terminal/terminal_surface.h"
+
+#include "test_environment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace cli_screen_readings_test {
+
+using Kind = TerminalStallReading::Kind;
+
+namespace {
+
+QByteArray recorded(const char *name)
+{
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// A recording replayed into a surface of its own size, cut at random points, as the screen
+// text the runtime reads.
+QString replayed(const char *name, uint64_t seed)
+{
+    const QByteArray bytes = recorded(name);
+    TerminalSurface surface(40, 120);
+    std::mt19937_64 random(seed);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype piece = 1 + static_cast<qsizetype>(random() % 64);
+        surface.feed(bytes.mid(at, piece));
+        at += piece;
+    }
+    QString text;
+    for (const QString &row : surface.visibleRows())
+        text += row + QLatin1Char('\n');
+    return text;
+}
+
+struct RecordingCase
+{
+    const char *name;
+    TerminalProfile profile;
+    const char *recording;
+    std::optional<QString> label;
+    bool asksHuman;
+    bool promptVisible;
+    TerminalStallReading reading;
+};
+
+class RecordingReadingTest : public ::testing::TestWithParam<RecordingCase>
+{
+};
+
+TEST_P(RecordingReadingTest, ReadsTodaysScreens)
+{
+    const RecordingCase &c = GetParam();
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const QString screen = replayed(c.recording, seed);
+        const auto dialect = screenDialect(c.profile);
+        EXPECT_EQ(TerminalStallDiagnosis::blockingPromptLabel(screen), c.label) << seed;
+        EXPECT_EQ(TerminalAttention::detect(screen), c.asksHuman) << seed;
+        // Readiness reads the output as it came, not the screen.
+        EXPECT_EQ(dialect->promptVisible(QString::fromUtf8(recorded(c.recording))), c.promptVisible)
+            << seed;
+        EXPECT_EQ(TerminalStallDiagnosis::classify(*dialect, screen, false), c.reading) << seed;
+    }
+}
+
+const QString folderTrust = QStringLiteral("a folder-trust prompt");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordingReadingTest,
+    ::testing::Values(
+        RecordingCase {"ClaudeIdle",
+                       TerminalProfile::Claude,
+                       "claude-2.1.351-idle",
+                       std::nullopt,
+                       false,
+                       true,
+                       {Kind::IdleAtPrompt, {}}},
+        RecordingCase {"ClaudeFolderTrust", TerminalProfile::Claude, "claude-2.1.351-folder-trust",
+                       folderTrust, true, false, TerminalStallReading::awaitingInput(folderTrust)},
+        RecordingCase {"ClaudeSignedOut",
+                       TerminalProfile::Claude,
+                       "claude-2.1.351-signed-out",
+                       std::nullopt,
+                       false,
+                       false,
+                       {}},
+        RecordingCase {"CodexIdle",
+                       TerminalProfile::Codex,
+                       "codex-0.177.3-idle",
+                       std::nullopt,
+                       false,
+                       true,
+                       {Kind::IdleAtPrompt, {}}},
+        RecordingCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in",
+                       QStringLiteral("a sign-in screen"), true, true,
+                       TerminalStallReading::awaitingInput(QStringLiteral("a sign-in screen"))},
+        RecordingCase {"CodexFolderTrust", TerminalProfile::Codex, "codex-0.177.3-folder-trust",
+                       folderTrust, true, true, TerminalStallReading::awaitingInput(folderTrust)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct MenuCase
+{
+    const char *name;
+    QString screen;
+    bool menu;
+};
+
+class SelectionMenuTest : public ::testing::TestWithParam<MenuCase>
+{
+};
+
+TEST_P(SelectionMenuTest, SeesMenusWithOrWithoutNumbers)
+{
+    EXPECT_EQ(TerminalStallDiagnosis::looksLikeSelectionMenu(GetParam().screen), GetParam().menu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionMenuTest,
+    ::testing::Values(
+        MenuCase {"UnnumberedOptions", "Pick one\n \u276F Keep going\n   Stop here\n\n", true},
+        MenuCase {"NumberedOptions", "\u203A 1. Trust and continue\n  2. Back\n", true},
+        MenuCase {"FooterAlone", "Use the arrows\nenter to confirm \u00B7 esc to cancel\n", true},
+        MenuCase {"EmptyPrompt", "\u276F \n\u2500\u2500\u2500\u2500\n  ? for shortcuts\n", false},
+        MenuCase {"PromptWithPlaceholder", "\u203A Ask Codex to do anything\n\u2500\u2500\n",
+                  false},
+        MenuCase {"WrappedMessageInHistory",
+                  "> please fix the login bug in the session\n  code and the tests\n\u23FA Done.\n"
+                  "\u23FA Also the docs.\nSummary follows\n\u276F \n",
+                  false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)
+{
+    const QString screen = QStringLiteral(
+        "\u23FA Reading the session code\n  Retrying in 4s \u00B7 esc to interrupt\n\n\u276F \n");
+    const auto claude = screenDialect(TerminalProfile::Claude);
+    EXPECT_EQ(TerminalStallDiagnosis::classify(*claude, screen, false),
+              TerminalStallReading::working(QStringLiteral("working")));
+    EXPECT_EQ(claude->screenWork(screen), WorkOpinion::Working);
+}
+
+TEST(ClaudeStartupRefusalTest, AnUntrustedFolderIsARefusal)
+{
+    const auto refusal = claudeStartupRefusal(
+        "\x1b[2J\x1b[1mClaude Code didn't start because this folder isn't trusted.\x1b[0m\r\n");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->startsWith("Its coding tool refused to start: Claude Code didn't start"));
+    EXPECT_FALSE(claudeStartupRefusal("Unable to connect to Anthropic services"));
+}
+
+} // namespace
+
+} // namespace cli_screen_readings_test
