@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ClampCase {"oneLineElides", longText, 1, 120, 1, true},
                     ClampCase {"twoLinesElideSecond", longText, 2, 120, 2, true},
                     ClampCase {"shortTakesOneLine", "Usage", 2, 400, 1, false},
-                    ClampCase {"emptyKeepsItsPlace", "", 2, 400, 1, false}),
+                    ClampCase {"emptyKeepsItsPlace", "", 2, 400, 1, false},
+                    ClampCase {"lineBreaksEndLines", "one\ntwo", 3, 400, 2, false},
+                    ClampCase {"moreLinesThanTheLimitElideTheLast", "one\ntwo\nthree\nfour\nfive",
+                               3, 400, 3, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct HeroCase

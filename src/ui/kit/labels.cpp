@@ -64,7 +64,10 @@ QStringList TWClampedText::layoutLines(int width) const
     QStringList lines;
     if (width <= 0)
         return lines;
-    QTextLayout layout(m_text, font());
+    // A text layout breaks lines at line separators only; the text's own newlines end lines.
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -75,13 +78,15 @@ QStringList TWClampedText::layoutLines(int width) const
             break;
         line.setLineWidth(width);
         if (m_maxLines && lines.size() == *m_maxLines - 1) {
-            // The last allowed line takes the rest of the text, elided at the tail.
-            QString rest = m_text.mid(line.textStart()).trimmed();
-            rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            // The last allowed line takes the rest of its paragraph, elided at the tail; a
+            // line break after it marks the cut too.
+            QString rest = text.mid(line.textStart()).trimmed();
+            if (const qsizetype cut = rest.indexOf(QChar::LineSeparator); cut >= 0)
+                rest = rest.left(cut).trimmed() + QChar(0x2026);
             lines.append(QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width));
             break;
         }
-        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
     if (lines.isEmpty())
