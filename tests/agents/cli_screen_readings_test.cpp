@@ -4,6 +4,7 @@
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_screen_dialect.h"
 #include "agents/terminal/terminal_surface.h"
+#include "agents/terminal/terminal_typing.h"
 
 #include "test_environment.h"
 
@@ -29,7 +30,8 @@ QByteArray recorded(const char *name)
 
 // A recording replayed into a surface of its own size, cut at random points, as the screen
 // text the runtime reads.
-QString replayed(const char *name, uint64_t seed)
+QString replayed(const char *name, uint64_t seed,
+                 TerminalSurface::DimText dim = TerminalSurface::DimText::Kept)
 {
     const QByteArray bytes = recorded(name);
     TerminalSurface surface(40, 120);
@@ -40,7 +42,7 @@ QString replayed(const char *name, uint64_t seed)
         at += piece;
     }
     QString text;
-    for (const QString &row : surface.visibleRows())
+    for (const QString &row : surface.visibleRows(dim))
         text += row + QLatin1Char('\n');
     return text;
 }
@@ -149,6 +151,22 @@ TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)
     EXPECT_EQ(TerminalStallDiagnosis::classify(*claude, screen, false),
               TerminalStallReading::working(QStringLiteral("working")));
     EXPECT_EQ(claude->screenWork(screen), WorkOpinion::Working);
+}
+
+// Codex draws "Ask Codex to do anything" dim after its prompt mark: a placeholder, so the input
+// line counts as empty (a typing that did not land may be typed again).
+TEST(CodexScreenTest, ThePlaceholderIsNotTypedText)
+{
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const QString drawn = replayed("codex-0.177.3-idle", seed);
+        ASSERT_TRUE(drawn.contains(QLatin1String("Ask Codex to do anything"))) << seed;
+        EXPECT_FALSE(TerminalTyping::inputLineEmpty(drawn)) << seed;
+        const QString typed
+            = replayed("codex-0.177.3-idle", seed, TerminalSurface::DimText::LeftOut);
+        EXPECT_FALSE(typed.contains(QLatin1String("Ask Codex"))) << seed;
+        EXPECT_TRUE(TerminalTyping::inputLineEmpty(typed)) << seed;
+        EXPECT_TRUE(typed.contains(QLatin1String("OpenAI Codex"))) << seed;
+    }
 }
 
 TEST(ClaudeStartupRefusalTest, AnUntrustedFolderIsARefusal)

@@ -30,27 +30,34 @@ TEST_P(SurfaceScreenTest, ShowsTheVisibleRows)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SurfaceScreenTest,
-    ::testing::Values(ScreenCase {"TrailingBlanksTrimmed", {"abc   \r\nde"}, {"abc", "de"}},
-                      ScreenCase {"WideCharacterOnce",
-                                  {"\xe4\xbd\xa0\xe5\xa5\xbd!"},
-                                  {QString::fromUtf8("你好!")}},
-                      // "❯" is E2 9D AF; split after its first byte and after its second.
-                      ScreenCase {"CharacterSplitAcrossReads",
-                                  {"\xe2", "\x9d", "\xaf ready"},
-                                  {QString::fromUtf8("❯ ready")}},
-                      ScreenCase {"ColouredTextReadsPlain",
-                                  {"\x1b[38;5;208morange\x1b[0m \x1b[38;2;1;2;3mrgb"},
-                                  {"orange rgb"}},
-                      ScreenCase {"AlternateScreenHidesMain",
-                                  {"main text", "\x1b[?1049h\x1b[Halt text"},
-                                  {"alt text", ""}},
-                      ScreenCase {"AlternateScreenLeftShowsMain",
-                                  {"main text", "\x1b[?1049h\x1b[Halt", "\x1b[?1049l"},
-                                  {"main text"}},
-                      ScreenCase {"ScrolledOffRowsNotVisible",
-                                  {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"},
-                                  {"3", "4", "5", "6", "7", "8"}},
-                      ScreenCase {"CursorMovesOverwrite", {"hello\x1b[1;1HJ"}, {"Jello"}}),
+    ::testing::Values(
+        ScreenCase {"TrailingBlanksTrimmed", {"abc   \r\nde"}, {"abc", "de"}},
+        ScreenCase {
+            "WideCharacterOnce", {"\xe4\xbd\xa0\xe5\xa5\xbd!"}, {QString::fromUtf8("你好!")}},
+        // "❯" is E2 9D AF; split after its first byte and after its second.
+        ScreenCase {"CharacterSplitAcrossReads",
+                    {"\xe2", "\x9d", "\xaf ready"},
+                    {QString::fromUtf8("❯ ready")}},
+        ScreenCase {"ColouredTextReadsPlain",
+                    {"\x1b[38;5;208morange\x1b[0m \x1b[38;2;1;2;3mrgb"},
+                    {"orange rgb"}},
+        ScreenCase {"AlternateScreenHidesMain",
+                    {"main text", "\x1b[?1049h\x1b[Halt text"},
+                    {"alt text", ""}},
+        ScreenCase {"AlternateScreenLeftShowsMain",
+                    {"main text", "\x1b[?1049h\x1b[Halt", "\x1b[?1049l"},
+                    {"main text"}},
+        ScreenCase {"ScrolledOffRowsNotVisible",
+                    {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8"},
+                    {"3", "4", "5", "6", "7", "8"}},
+        ScreenCase {"CursorMovesOverwrite", {"hello\x1b[1;1HJ"}, {"Jello"}},
+        // A kitty graphics query, as today's CLIs send at start-up.
+        ScreenCase {
+            "ApplicationCommandConsumed", {"a\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\b"}, {"ab"}},
+        ScreenCase {"PrivacyMessageConsumed", {"a\x1b^secret\x1b\\b"}, {"ab"}},
+        ScreenCase {"StartOfStringConsumed", {"a\x1bXpayload\x1b\\b"}, {"ab"}},
+        ScreenCase {"PayloadCutAcrossReads", {"a\x1b", "_Gq", "uery\x1b", "\\b"}, {"ab"}},
+        ScreenCase {"PayloadEndedByAnotherSequence", {"a\x1b_junk\x1b", "[2;1HX"}, {"a", "X"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SurfaceTest, ScrolledLinesGoToScrollback)
@@ -113,6 +120,64 @@ TEST(SurfaceTest, CellsCarryColoursAndAttributes)
     EXPECT_EQ(x.background, QColor(255, 0, 0));
     EXPECT_TRUE(surface.cell(0, 1).defaultForeground);
 }
+
+// Every cut of a stream with string payloads in it draws what the whole stream draws.
+TEST(SurfaceTest, StringPayloadsAreConsumedWhereverAReadCutsThem)
+{
+    const QByteArray stream = "one \x1b_Ga=q;AAAA\x1b\\two \x1b^pm\x1b\\\x1b[1mthree\x1b[0m "
+                              "\x1bXsos\x1b\\four \x1b]0;title\x07"
+                              "five";
+    TerminalSurface whole(2, 40);
+    whole.feed(stream);
+    ASSERT_EQ(whole.visibleRows().front(), QStringLiteral("one two three four five"));
+    for (qsizetype first = 1; first < stream.size(); ++first) {
+        for (qsizetype second = first + 1; second <= stream.size(); second += 3) {
+            TerminalSurface surface(2, 40);
+            surface.feed(stream.left(first));
+            surface.feed(stream.mid(first, second - first));
+            surface.feed(stream.mid(second));
+            ASSERT_EQ(surface.visibleRows(), whole.visibleRows()) << first << " " << second;
+            ASSERT_TRUE(surface.cell(0, 8).bold) << first << " " << second;
+        }
+    }
+}
+
+struct DimCase
+{
+    const char *name;
+    std::vector<QByteArray> chunks; // the last character drawn is the one looked at
+    bool dim;
+};
+
+class SurfaceDimTest : public ::testing::TestWithParam<DimCase>
+{
+};
+
+TEST_P(SurfaceDimTest, MarksDimText)
+{
+    TerminalSurface surface(2, 40);
+    for (const QByteArray &chunk : GetParam().chunks)
+        surface.feed(chunk);
+    const int column = static_cast<int>(surface.visibleRows().front().size()) - 1;
+    EXPECT_EQ(surface.cell(0, column).faint, GetParam().dim);
+    // Dim text left out reads as blanks; text before it stays.
+    const QStringList undimmed = surface.visibleRows(TerminalSurface::DimText::LeftOut);
+    EXPECT_EQ(undimmed.front().size() == column + 1, !GetParam().dim);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sgr, SurfaceDimTest,
+    ::testing::Values(DimCase {"Dim", {"a\x1b[2mx"}, true},
+                      DimCase {"WithBold", {"a\x1b[1;2mx"}, true},
+                      DimCase {"AfterAnIndexedColour", {"a\x1b[38;5;2;2mx"}, true},
+                      DimCase {"CutAcrossReads", {"a\x1b[", "2", "mx"}, true},
+                      DimCase {"EndedByNormalIntensity", {"a\x1b[2my\x1b[22mx"}, false},
+                      DimCase {"EndedByReset", {"a\x1b[2my\x1b[0mx"}, false},
+                      DimCase {"EndedByEmptyReset", {"a\x1b[2my\x1b[mx"}, false},
+                      DimCase {"ColourNumbersAreNotDim", {"a\x1b[38;2;2;2;2;48;5;2mx"}, false},
+                      DimCase {"SubParametersAreNotDim", {"a\x1b[38:2::2:2:2mx"}, false},
+                      DimCase {"PrivateModeIsNotDim", {"a\x1b[>4;2mx"}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct KeyCase
 {

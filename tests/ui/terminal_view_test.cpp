@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcessEnvironment>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,91 @@ TEST(TerminalViewTest, DrawsTheSessionsColouredScreen)
     const QPoint inRedBar(static_cast<int>(metrics.horizontalAdvance('M') * 1.5),
                           static_cast<int>(metrics.lineSpacing() * 1.5));
     EXPECT_EQ(image.pixelColor(inRedBar), QColor(200, 40, 40));
+}
+
+QByteArray recording(const char *name)
+{
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+QSizeF terminalCell()
+{
+    const QFontMetricsF metrics(TerminalSession::terminalFont());
+    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+}
+
+// The brightest channel of any pixel in the cells [first, last) of the top rows.
+int brightestIn(const QImage &image, QSizeF cell, int first, int last, int rows = 1)
+{
+    int brightest = 0;
+    for (int x = static_cast<int>(first * cell.width()); x < static_cast<int>(last * cell.width());
+         ++x) {
+        for (int y = 0; y < static_cast<int>(cell.height() * rows); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+        }
+    }
+    return brightest;
+}
+
+TEST(TerminalViewTest, DrawsDimTextDimmerThanNormalText)
+{
+    TerminalSession session(QSize(40, 4));
+    session.surface().feed("\x1b[2mMMMM\x1b[22m MMMM");
+    TerminalView view;
+    view.resize(640, 120);
+    view.setSession(&session);
+    TestSupport::processEventsFor(30ms);
+    const QImage image = view.grab().toImage();
+    const int dim = brightestIn(image, terminalCell(), 0, 4);
+    const int normal = brightestIn(image, terminalCell(), 5, 9);
+    EXPECT_LT(dim, normal - 40);
+    EXPECT_GT(dim, 0x40); // still drawn, above the background
+}
+
+// The glyphs today's agent CLIs draw (a record mark, a corner, a pause mark, a star, an emoji,
+// a CJK character) each come from a font that has them, the terminal font or a fallback.
+TEST(TerminalViewTest, TodaysCliGlyphsHaveAFontThatDrawsThem)
+{
+    for (const char32_t code :
+         {U'\u23FA', U'\u23BF', U'\u23F8', U'\u2733', U'\U0001F600', U'\u4E2D'}) {
+        QTextLayout layout(QString::fromUcs4(&code, 1), TerminalSession::terminalFont());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_FALSE(runs.isEmpty());
+        for (const QGlyphRun &run : runs) {
+            EXPECT_TRUE(run.rawFont().supportsCharacter(code))
+                << std::hex << static_cast<unsigned>(code) << " from "
+                << run.rawFont().familyName().toStdString();
+        }
+    }
+}
+
+// Claude Code's and Codex's idle screens as recorded, drawn in a pane of their size (written out
+// as pictures when TALLOWIN_SCREENSHOT_DIR is set).
+TEST(TerminalViewTest, DrawsTodaysCliScreens)
+{
+    for (const char *name : {"claude-2.1.351-idle", "codex-0.177.3-idle"}) {
+        TerminalSession session(QSize(120, 40));
+        session.surface().feed(recording(name));
+        TerminalView view;
+        view.resize(static_cast<int>(terminalCell().width() * 120) + 2,
+                    static_cast<int>(terminalCell().height() * 40) + 2);
+        view.setSession(&session);
+        TestSupport::processEventsFor(30ms);
+        EXPECT_EQ(session.surface().rows(), 40) << name;
+        const QImage image = view.grab().toImage();
+        if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + "/" + name + ".png");
+        }
+        // Something is drawn besides the background.
+        EXPECT_GT(brightestIn(image, terminalCell(), 0, 120, 40), 0x40) << name;
+    }
 }
 
 TEST(TerminalViewTest, KeysReachTheChildAndMarkHumanInput)

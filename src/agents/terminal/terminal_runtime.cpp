@@ -169,6 +169,16 @@ QString TerminalRuntime::screenOrTail() const
     return screenText().value_or(capped(m_outputTail));
 }
 
+QString TerminalRuntime::inputScreenOrTail() const
+{
+    if (!m_session)
+        return capped(m_outputTail);
+    QString text;
+    for (const QString &row : m_session->visibleRows(TerminalSurface::DimText::LeftOut))
+        text += row + QLatin1Char('\n');
+    return text;
+}
+
 void TerminalRuntime::submit(const QString &text, std::optional<QString> dispatchId)
 {
     if (const auto agent = agentID()) {

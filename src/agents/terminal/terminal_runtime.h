@@ -223,6 +223,7 @@ private:
     void after(Milliseconds delay, std::function<void()> step) override;
     void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
     QString screenOrTail() const override;
+    QString inputScreenOrTail() const override;
     QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
     QCoro::Task<> idleRepump();
 

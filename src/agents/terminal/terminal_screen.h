@@ -84,6 +84,13 @@ public:
                   int srcColumn);
     void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
     void setPenAttribute(int attribute, const void *value);
+    // Dim text on or off for the glyphs that follow.
+    void setFaint(bool on)
+    {
+        m_pen.attributes = static_cast<uint16_t>(on ? m_pen.attributes | ScreenPen::Faint
+                                                    : m_pen.attributes & ~ScreenPen::Faint);
+    }
+    bool faint() const { return m_pen.has(ScreenPen::Faint); }
     int setProperty(int property, const void *value);
     void ringBell() { ++m_bells; }
     void resize(int rows, int columns, int *rowDelta);

@@ -46,7 +46,10 @@ public:
 
     TerminalSurface &surface() { return m_surface; }
     const TerminalSurface &surface() const { return m_surface; }
-    QStringList visibleRows() const { return m_surface.visibleRows(); }
+    QStringList visibleRows(TerminalSurface::DimText dim = TerminalSurface::DimText::Kept) const
+    {
+        return m_surface.visibleRows(dim);
+    }
 
     // A view asks for a new grid; applied at once unless the gate holds it (typed input under
     // way), then when applyPendingResize() is called.

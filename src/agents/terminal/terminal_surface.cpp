@@ -56,6 +56,55 @@ bool insideRepeatArguments(char byte, bool afterHash)
         || c == 0x7F;
 }
 
+// ESC _ (application program command), ESC ^ (privacy message), ESC X (start of string).
+bool startsStringPayload(char kind)
+{
+    return kind == '_' || kind == '^' || kind == 'X';
+}
+
+bool hasStringPayload(const QByteArray &bytes)
+{
+    for (qsizetype at = bytes.indexOf('\x1b'); at >= 0 && at + 1 < bytes.size();
+         at = bytes.indexOf('\x1b', at + 1)) {
+        if (startsStringPayload(bytes.at(at + 1)))
+            return true;
+    }
+    return false;
+}
+
+// Whether text is dim after one "select graphic rendition" with these arguments: 2 turns it
+// on, 0 (or none) and 22 off; the numbers of an extended colour (38;5;n, 38;2;r;g;b) are skipped.
+bool dimAfterSgr(QByteArrayView arguments, bool dim)
+{
+    std::vector<int> values; // -1: a value with sub-parameters
+    int value = 0;
+    bool colon = false;
+    for (const char c : arguments) {
+        if (c == ';') {
+            values.push_back(colon ? -1 : value);
+            value = 0;
+            colon = false;
+        } else if (c == ':') {
+            colon = true;
+        } else if (c >= '0' && c <= '9') {
+            value = value * 10 + (c - '0');
+        }
+    }
+    values.push_back(colon ? -1 : value);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int v = values[i];
+        if (v == 38 || v == 48 || v == 58) {
+            const int kind = i + 1 < values.size() ? values[i + 1] : -1;
+            i += kind == 5 ? 2 : kind == 2 ? 4 : 0;
+        } else if (v == 0 || v == 22) {
+            dim = false;
+        } else if (v == 2) {
+            dim = true;
+        }
+    }
+    return dim;
+}
+
 bool plainAscii(char32_t code)
 {
     return code == ScreenCell::blank || (code >= 0x20 && code < 0x7F);
@@ -141,7 +190,8 @@ void TerminalSurface::feed(const QByteArray &chunk)
         return;
     // The emulator drops an operating-system command (a title) cut by a read boundary, so an
     // unterminated one is held back until the rest arrives.
-    QByteArray bytes = m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk;
+    QByteArray bytes
+        = withoutStringPayloads(m_heldCommand.isEmpty() ? chunk : m_heldCommand + chunk);
     m_heldCommand.clear();
     qsizetype osc = bytes.lastIndexOf('\x1b');
     while (osc >= 0 && (osc + 1 == bytes.size() || bytes.at(osc + 1) != ']'))
@@ -155,9 +205,54 @@ void TerminalSurface::feed(const QByteArray &chunk)
     announce();
 }
 
+QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
+{
+    // libvterm knows no such strings and prints their payload (a graphics query, say) as text.
+    // They end at ST (ESC \); any other escape ends them too and starts a sequence of its own.
+    if (m_payloadEscapeCut) {
+        m_payloadEscapeCut = false;
+        m_inStringPayload = false;
+        if (bytes.startsWith('\\'))
+            bytes.remove(0, 1);
+        else
+            bytes.prepend('\x1b');
+    }
+    if (!m_inStringPayload && !hasStringPayload(bytes))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        const qsizetype escape = bytes.indexOf('\x1b', at);
+        if (m_inStringPayload) {
+            if (escape < 0)
+                break;
+            if (escape + 1 == bytes.size()) {
+                m_payloadEscapeCut = true;
+                break;
+            }
+            m_inStringPayload = false;
+            at = bytes.at(escape + 1) == '\\' ? escape + 2 : escape;
+            continue;
+        }
+        if (escape < 0 || escape + 1 == bytes.size()) {
+            out += QByteArrayView(bytes).sliced(at);
+            break;
+        }
+        if (startsStringPayload(bytes.at(escape + 1))) {
+            out += QByteArrayView(bytes).sliced(at, escape - at);
+            m_inStringPayload = true;
+            at = escape + 2;
+        } else {
+            out += QByteArrayView(bytes).sliced(at, escape + 1 - at);
+            at = escape + 1;
+        }
+    }
+    return out;
+}
+
 void TerminalSurface::write(QByteArrayView bytes)
 {
-
     if (!bytes.isEmpty())
         vterm_input_write(m_vterm.get(), bytes.data(), static_cast<size_t>(bytes.size()));
 }
@@ -200,6 +295,14 @@ void TerminalSurface::writeGuardingRepeats(const QByteArray &bytes)
                 flushTo(end);
                 write("\x18");
                 start = end + 1;
+            }
+        } else if (kind == '[' && final == 'm') {
+            // libvterm's state drops dim; glyphs before the change keep the pen they had.
+            const bool dim = dimAfterSgr(QByteArrayView(bytes).sliced(at + 2, end - at - 2),
+                                         m_screen->faint());
+            if (dim != m_screen->faint()) {
+                flushTo(end + 1);
+                m_screen->setFaint(dim);
             }
         } else if (kind == '#' && final == '8') {
             flushTo(at);
@@ -259,6 +362,7 @@ void TerminalSurface::fillLook(TerminalCell &cell, const ScreenPen &pen, bool re
     cell.underline = pen.underline() != 0;
     cell.reverse = pen.has(ScreenPen::Reverse) != reverseVideo;
     cell.strike = pen.has(ScreenPen::Strike);
+    cell.faint = pen.has(ScreenPen::Faint);
     cell.defaultForeground = isDefaultForeground(pen.foreground);
     cell.defaultBackground = isDefaultBackground(pen.background);
     cell.foreground = colour(pen.foreground);
@@ -303,7 +407,7 @@ TerminalLine TerminalSurface::scrollbackLine(int index) const
     return out;
 }
 
-QStringList TerminalSurface::visibleRows() const
+QStringList TerminalSurface::visibleRows(DimText dim) const
 {
     const int rows = m_screen->rows();
     const int columns = m_screen->columns();
@@ -317,7 +421,8 @@ QStringList TerminalSurface::visibleRows() const
             const char32_t code = cells[c].code;
             if (code == ScreenCell::continuation)
                 continue; // the wide character's second cell holds nothing
-            if (code == ScreenCell::blank)
+            if (code == ScreenCell::blank
+                || (dim == DimText::LeftOut && cells[c].pen.has(ScreenPen::Faint)))
                 line += QLatin1Char(' ');
             else
                 m_screen->appendText(line, code);

@@ -26,6 +26,8 @@ struct TerminalCell
     bool underline = false;
     bool reverse = false;
     bool strike = false;
+    // Dim (SGR 2): drawn dimmer than normal text.
+    bool faint = false;
     bool defaultForeground = true;
     bool defaultBackground = true;
     QColor foreground;
@@ -71,8 +73,10 @@ public:
     CursorShape cursorShape() const;
 
     // The visible screen (the alternate one when active, no scrollback), one text per row,
-    // a wide character once, trailing blanks trimmed.
-    QStringList visibleRows() const;
+    // a wide character once, trailing blanks trimmed. Dim text may be left out: a CLI draws
+    // its input line's placeholder dim, and the placeholder is not typed text.
+    enum class DimText { Kept, LeftOut };
+    QStringList visibleRows(DimText dim = DimText::Kept) const;
     TerminalCell cell(int row, int column) const;
     // A row as runs of cells that draw alike, blanks on the default background left out.
     // Negative rows count back into the scrollback (-1 is its newest line).
@@ -119,6 +123,7 @@ private:
 
     void write(QByteArrayView bytes);
     void writeGuardingRepeats(const QByteArray &bytes);
+    QByteArray withoutStringPayloads(QByteArray bytes);
     void announce();
     QColor colour(uint32_t packed) const;
     void fillLook(TerminalCell &cell, const ScreenPen &pen, bool reverseVideo) const;
@@ -133,5 +138,9 @@ private:
     WriteCallback m_write;
     QString m_title;
     QByteArray m_heldCommand;
+    // Inside an application program command, privacy message or start-of-string payload, and
+    // whether a chunk ended on an escape inside one.
+    bool m_inStringPayload = false;
+    bool m_payloadEscapeCut = false;
     static constexpr qsizetype maxHeldCommand = 4096;
 };

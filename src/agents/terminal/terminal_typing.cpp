@@ -36,7 +36,7 @@ void TerminalTyping::takeOutput(const QString &text)
 bool TerminalTyping::retypeIsSafe() const
 {
     // The CLI drew something since the last typing, and its input line is empty.
-    return m_outputSinceTyping && inputLineEmpty(m_pane.screenOrTail());
+    return m_outputSinceTyping && inputLineEmpty(m_pane.inputScreenOrTail());
 }
 
 bool TerminalTyping::inputLineEmpty(const QString &screen)

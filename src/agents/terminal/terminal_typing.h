@@ -30,6 +30,8 @@ public:
         // The output's tail (capped), and the visible screen or else that tail.
         virtual QString outputTail() const = 0;
         virtual QString screenOrTail() const = 0;
+        // The same with dim text left out (a placeholder in the input line is not typed text).
+        virtual QString inputScreenOrTail() const = 0;
         virtual QString title() const = 0;
         virtual void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
                             const QString &detail)

@@ -17,6 +17,14 @@ const QColor defaultBackground(0x1e, 0x1f, 0x22);
 const QColor defaultForeground(0xd8, 0xd8, 0xd8);
 const QColor cursorColour(0xc8, 0xc8, 0xc8);
 
+// Dim text: halfway from its colour to the background's.
+QColor dimmed(const QColor &foreground, const QColor &background)
+{
+    return QColor((foreground.red() + background.red()) / 2,
+                  (foreground.green() + background.green()) / 2,
+                  (foreground.blue() + background.blue()) / 2);
+}
+
 std::optional<TerminalSurface::Key> mapKey(int key)
 {
     using K = TerminalSurface::Key;
@@ -214,6 +222,8 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
         QColor bg = look.defaultBackground ? defaultBackground : look.background;
         if (look.reverse)
             std::swap(fg, bg);
+        if (look.faint)
+            fg = dimmed(fg, bg);
         const QRectF box(run.column * m_cell.width(), top, m_cell.width() * look.width,
                          m_cell.height());
         if (bg != defaultBackground)
@@ -223,7 +233,9 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
         if (!blank) {
             painter.setFont(faceFor(look));
             painter.setPen(fg);
-            if (m_facesKeepAdvance || look.text.size() == 1) {
+            if (look.text.front().unicode() >= 0x80) {
+                drawGlyphInCells(painter, box, top + m_ascent, look.text);
+            } else if (m_facesKeepAdvance || look.text.size() == 1) {
                 painter.drawText(QPointF(box.left(), top + m_ascent), look.text);
             } else {
                 for (qsizetype i = 0; i < look.text.size(); ++i)
@@ -237,6 +249,24 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
             painter.drawLine(QPointF(box.left(), lineY), QPointF(box.right(), lineY));
         }
     }
+}
+
+void TerminalView::drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
+                                    const QString &text) const
+{
+    // A glyph the terminal font lacks comes from another font (emoji, CJK, symbols), whose
+    // advance may not fit the cells it covers: it is scaled down into them, so the grid holds.
+    const qreal advance = QFontMetricsF(painter.font()).horizontalAdvance(text);
+    if (advance <= box.width() + 0.5) {
+        painter.drawText(QPointF(box.left() + (box.width() - advance) / 2, baseline), text);
+        return;
+    }
+    const qreal scale = box.width() / advance;
+    painter.save();
+    painter.translate(box.left(), baseline - (1 - scale) * (m_ascent - m_cell.height() / 2));
+    painter.scale(scale, scale);
+    painter.drawText(QPointF(0, 0), text);
+    painter.restore();
 }
 
 void TerminalView::paintEvent(QPaintEvent *event)

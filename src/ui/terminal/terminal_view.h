@@ -68,6 +68,8 @@ private:
     CursorLook cursorLook() const;
     const QFont &faceFor(const TerminalCell &look) const;
     void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
+    void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
+                          const QString &text) const;
 
     QPointer<TerminalSession> m_session;
     QFont m_font;
