@@ -15,6 +15,8 @@ inline const QString decisionProfileChanged
     = QStringLiteral("com.tallowin.shell.decisionProfileChanged");
 // An agent's pane failed to start: "agentID", "message" and, when known, "scope" (its room).
 inline const QString agentLaunchFailed = QStringLiteral("com.tallowin.shell.agentLaunchFailed");
+// Asks the main window to open the coding-tool setup (no payload).
+inline const QString openSetup = QStringLiteral("com.tallowin.shell.openSetup");
 } // namespace ShellNotification
 
 // The one place shell notifications are posted and observed, so features and the shell need not

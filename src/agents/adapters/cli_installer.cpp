@@ -104,6 +104,13 @@ QString loginShellCommand(const QString &command)
     return QStringLiteral("\"${SHELL:-/bin/zsh}\" -ilc '") + escaped + QLatin1Char('\'');
 }
 
+QString downloadFailureMessage(const QString &status)
+{
+    return QStringLiteral("Couldn\u2019t download the installer (curl exit ") + status
+        + QStringLiteral("). Check your connection and try again, or run the command by hand and "
+                         "choose Check again.");
+}
+
 QStringList downloadAndRunLines(const QString &url, const QString &shell, const QString &indent,
                                 bool reportResult)
 {
@@ -123,9 +130,8 @@ QStringList downloadAndRunLines(const QString &url, const QString &shell, const 
               << QStringLiteral("  fi");
     lines << QStringLiteral("else") << QStringLiteral(R"~(  status=$?)~")
           << QStringLiteral("  echo")
-          << QStringLiteral("  echo \"Couldn\u2019t download the installer (curl exit $status). "
-                            "Check your connection and try again, or run the command by hand and "
-                            "choose Check again.\"")
+          << QStringLiteral("  echo \"") + downloadFailureMessage(QStringLiteral("$status"))
+            + QLatin1Char('"')
           << QStringLiteral("fi") << QStringLiteral(R"~(rm -f "$tmp")~");
     for (QString &line : lines)
         line.prepend(indent);

@@ -43,6 +43,9 @@ std::optional<QString> notOnPathMessage(std::optional<Outcome> outcome, const QS
 // `"${SHELL:-/bin/zsh}" -ilc '<command>'` with the command's single quotes escaped.
 QString loginShellCommand(const QString &command);
 
+// What the install script says when curl cannot fetch the installer; `status` is its exit code
+// (the script passes "$status").
+QString downloadFailureMessage(const QString &status);
 QStringList downloadAndRunLines(const QString &url, const QString &shell, const QString &indent,
                                 bool reportResult);
 QString installScript(const QString &url, const QString &shell, const QString &displayName,

@@ -10,6 +10,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/onboarding/cli_step_preview.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -184,6 +185,16 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
     m_footer = new QWidget(this);
     layout->addWidget(m_footer);
     m_lastReadiness = readiness();
+    // A preview opens by itself where its step's button shows when the sheet appears.
+    const std::optional<CLIReadiness> r = m_lastReadiness;
+    m_installPreview
+        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::install,
+                                 CLIInstaller::installCommand(m_kind) && r == CLIReadiness::Missing,
+                                 m_services.sleeper, this);
+    m_signInPreview = new CLIStepPreviewView(
+        m_kind, CLIStepPreviewView::PreviewStep::signIn,
+        signInCommand(m_kind) && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth),
+        m_services.sleeper, this);
     connect(&m_services.store, &CLIReadinessStore::readinessChanged, this,
             &CLISetupSheet::readinessChanged);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -314,7 +325,7 @@ void CLISetupSheet::rebuild()
     steps->setSpacing(8);
     const auto card = [&](const QString &symbol, const DynamicColor &tint, bool done,
                           const QString &stepTitle, const std::optional<QString> &command,
-                          QPushButton *button) {
+                          QPushButton *button, CLIStepPreviewView *preview) {
         auto *panel = new SheetPanel(16, !done, false, content);
         auto *inner = new QVBoxLayout(panel);
         inner->setContentsMargins(16, 12, 16, 12);
@@ -345,6 +356,11 @@ void CLISetupSheet::rebuild()
             line->addWidget(button);
         }
         inner->addLayout(line);
+        // Moved into the new card, state and all; without a command it shows nothing.
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(32, 0, 0, 0);
+        indent->addWidget(preview);
+        inner->addLayout(indent);
         steps->addWidget(panel);
     };
 
@@ -366,7 +382,7 @@ void CLISetupSheet::rebuild()
     }
     card(setupStepSymbol(1, installDone ? SetupStepMark::done : SetupStepMark::pending),
          installDone ? Tokens::success : Tokens::accent, installDone,
-         QStringLiteral("Install ") + tool, install, installButton);
+         QStringLiteral("Install ") + tool, install, installButton, m_installPreview);
 
     const std::optional<QString> signIn = signInCommand(m_kind);
     const SetupStepMark signInMark = r == CLIReadiness::Ready ? SetupStepMark::done
@@ -386,7 +402,7 @@ void CLISetupSheet::rebuild()
              : signInMark == SetupStepMark::unknown ? Tokens::warning
                                                     : Tokens::accent,
          signInMark == SetupStepMark::done, QStringLiteral("Sign in to ") + tool, signIn,
-         signInButton);
+         signInButton, m_signInPreview);
     column->addLayout(steps);
 
     if (!usable && (install || signIn)) {

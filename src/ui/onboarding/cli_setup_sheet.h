@@ -11,11 +11,16 @@
 #include <functional>
 #include <optional>
 
+class CLIStepPreviewView;
 class HelpLinks;
 class QScrollArea;
 class QVBoxLayout;
 class RecipeStore;
 class ScriptConsole;
+
+namespace TallowinKit {
+class Sleeper;
+}
 
 // The sheet's words for one tool and readiness, and the personas it concerns.
 namespace CLISetupText {
@@ -44,6 +49,7 @@ public:
         ScriptConsole &console;
         HelpLinks &help;
         RecipeStore &recipes;
+        TallowinKit::Sleeper &sleeper; // the step previews' timing
         QString loginShell;
     };
 
@@ -54,6 +60,8 @@ public:
     bool isBusy() const { return m_busy; }
     std::optional<CLIInstaller::Outcome> outcome() const { return m_outcome; }
     const std::optional<QString> &error() const { return m_error; }
+    CLIStepPreviewView *installPreview() const { return m_installPreview; }
+    CLIStepPreviewView *signInPreview() const { return m_signInPreview; }
     // The personas of `blockedPersonas` cast on this tool, in order.
     QList<AgentRecipe> affectedPersonas() const;
     // How tall the scroll area may grow: the window's content less 160, else the screen's.
@@ -84,4 +92,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_footer = nullptr;
+    // Made once, so their play survives the sheet following the store.
+    CLIStepPreviewView *m_installPreview = nullptr;
+    CLIStepPreviewView *m_signInPreview = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/onboarding/cli_step_preview.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -75,7 +76,8 @@ CLIInstallRowState cliInstallRowState(const QString &kind, std::optional<CLIRead
 }
 
 CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConsole &console,
-                             HelpLinks &help, QString loginShell, QWidget *parent)
+                             HelpLinks &help, TallowinKit::Sleeper &sleeper, QString loginShell,
+                             QWidget *parent)
     : QFrame(parent)
     , m_kind(std::move(kind))
     , m_store(store)
@@ -88,6 +90,17 @@ CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConso
     layout->setContentsMargins(16, 16, 16, 16);
     m_content = new QWidget(this);
     layout->addWidget(m_content);
+    // Only the Claude card opens a preview by itself, and only where its step's button shows.
+    const CLIReadinessMap all = m_store.readiness();
+    const CLIInstallRowState first = cliInstallRowState(
+        m_kind, all.contains(m_kind) ? std::optional(all.value(m_kind)) : std::nullopt);
+    const bool autoExpandPreview = m_kind == QLatin1String("claude");
+    m_installPreview
+        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::install,
+                                 first.showInstall && autoExpandPreview, sleeper, m_content);
+    m_signInPreview
+        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::signIn,
+                                 first.showSignIn && autoExpandPreview, sleeper, m_content);
     rebuild();
 }
 
@@ -158,6 +171,15 @@ void CLIInstallRow::rebuild()
         });
         install->addWidget(button, 0, Qt::AlignLeft);
     }
+    // Always moved into the new card (one without a script hides itself and takes no space),
+    // so it never goes down with the old one.
+    const auto preview = [&](CLIStepPreviewView *view) {
+        auto *indent = new QHBoxLayout;
+        indent->setContentsMargins(28, 0, 0, 0);
+        indent->addWidget(view); // moves it into the new card, state and all
+        column->addLayout(indent);
+    };
+    preview(m_installPreview);
 
     const DynamicColor &signInTint = readiness == CLIReadiness::Ready ? Tokens::success
         : state.signInUnknown                                         ? Tokens::warning
@@ -184,6 +206,7 @@ void CLIInstallRow::rebuild()
                 [this] { launch([this] { return openSignInScript(m_console, m_kind); }); });
         signIn->addWidget(button, 0, Qt::AlignLeft);
     }
+    preview(m_signInPreview);
 
     if (const std::optional<QString> message
         = CLIInstaller::notOnPathMessage(m_outcome, m_kind, m_loginShell)) {
@@ -253,7 +276,8 @@ QCoro::Task<> CLIInstallRow::recheck()
 }
 
 ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
-                               std::function<void()> onLookAround, QWidget *parent)
+                               TallowinKit::Sleeper &sleeper, std::function<void()> onLookAround,
+                               QWidget *parent)
     : QScrollArea(parent)
     , m_store(store)
     , m_onLookAround(std::move(onLookAround))
@@ -303,7 +327,7 @@ ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console,
     rows->setSpacing(12);
     const QString shell = loginShellPath();
     for (const QString &kind : rowKinds) {
-        auto *row = new CLIInstallRow(kind, store, console, help, shell, content);
+        auto *row = new CLIInstallRow(kind, store, console, help, sleeper, shell, content);
         m_rows.append(row);
         rows->addWidget(row);
     }

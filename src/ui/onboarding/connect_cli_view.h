@@ -14,8 +14,13 @@
 class HelpLinks;
 class QPushButton;
 class QVBoxLayout;
+class CLIStepPreviewView;
 class ScriptConsole;
 class TWText;
+
+namespace TallowinKit {
+class Sleeper;
+}
 
 // The pill of a tool's card: "not installed", "signed out", "ready", "installed", "can’t run".
 struct CLIStatusPill
@@ -48,12 +53,15 @@ class CLIInstallRow final : public QFrame
     Q_OBJECT
 public:
     CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
-                  QString loginShell, QWidget *parent = nullptr);
+                  TallowinKit::Sleeper &sleeper, QString loginShell, QWidget *parent = nullptr);
 
     const QString &kind() const { return m_kind; }
     bool isBusy() const { return m_busy; }
     std::optional<CLIInstaller::Outcome> outcome() const { return m_outcome; }
     const std::optional<QString> &error() const { return m_error; }
+    // The step previews; they keep their state while the card follows the store.
+    CLIStepPreviewView *installPreview() const { return m_installPreview; }
+    CLIStepPreviewView *signInPreview() const { return m_signInPreview; }
 
     // "Install" and "Sign in": open the script console; a failure shows the error line.
     void launch(const std::function<bool()> &open);
@@ -76,6 +84,8 @@ private:
     std::optional<CLIInstaller::Outcome> m_outcome;
     std::optional<QString> m_error;
     QWidget *m_content = nullptr;
+    CLIStepPreviewView *m_installPreview = nullptr;
+    CLIStepPreviewView *m_signInPreview = nullptr;
 };
 
 // The first-run screen "Get your agents ready": one card per coding tool. It probes once when
@@ -89,7 +99,8 @@ public:
                                               QStringLiteral("antigravity")};
 
     ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
-                   std::function<void()> onLookAround, QWidget *parent = nullptr);
+                   TallowinKit::Sleeper &sleeper, std::function<void()> onLookAround,
+                   QWidget *parent = nullptr);
 
     CLIInstallRow *row(const QString &kind) const;
 

@@ -48,6 +48,9 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     shortcuts->addWidget(tools);
     shortcuts->addStretch(1);
     layout->addLayout(shortcuts);
+    m_notices = new QVBoxLayout;
+    m_notices->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_notices);
     layout->addSpacing(24);
 
     auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
@@ -107,6 +110,11 @@ void DashboardWindow::setWorkspaceNote(const QString &text)
 void DashboardWindow::setSignInOffered(bool offered)
 {
     m_signIn->setVisible(offered);
+}
+
+void DashboardWindow::addNotice(QWidget *row)
+{
+    m_notices->addWidget(row);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@ class QAbstractItemModel;
 class QLabel;
 class QListView;
 class QPushButton;
+class QVBoxLayout;
 
 // The "dashboard" window: the main window's frame. Closing it hides it; the application keeps
 // running in the tray. The dashboard's own screens fill its centre as they are built.
@@ -27,6 +28,8 @@ public:
     // Whether "Sign In…" is offered under the status (signed out, with hosted sign-in). The
     // main window's sign-in gate replaces this.
     void setSignInOffered(bool offered);
+    // A reminder row under the shortcuts (it shows and hides itself).
+    void addNotice(QWidget *row);
 
 Q_SIGNALS:
     // Appeared on screen (first open, and again after being closed).
@@ -46,4 +49,5 @@ private:
     QLabel *m_workspaceNote = nullptr;
     QPushButton *m_signIn = nullptr;
     QListView *m_workspaces = nullptr;
+    QVBoxLayout *m_notices = nullptr;
 };

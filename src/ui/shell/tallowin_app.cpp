@@ -31,6 +31,7 @@
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
+#include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -110,6 +111,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 
     m_context->notificationHub().observe(ShellNotification::openDashboard, this,
                                          [this](const QVariant &) { openDashboard(); });
+    // Until the setup wizard exists, "Finish setup" opens the coding tools' setup screen.
+    m_context->notificationHub().observe(ShellNotification::openSetup, this,
+                                         [this](const QVariant &) { openConnectTools(); });
     composeTerminals();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
 }
@@ -232,9 +236,11 @@ void TallowinApp::openDashboard()
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->recipes().seatedPersonas(); },
             {context->cliReadiness(), context->scriptConsole(), m_ui->helpLinks(),
-             context->recipes(), loginShellPath()},
+             context->recipes(), context->sleeper(), loginShellPath()},
             dashboard);
         m_signInOffer->start();
+        m_finishSetup = new FinishSetupRowEnvironment(context->cliReadiness(), dashboard);
+        dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
         showDashboardStatus();
@@ -338,10 +344,16 @@ QWidget *TallowinApp::openConnectTools()
         window->resize(880, 900);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        // "Look around first" leaves the setup for later.
+        // "Look around first" leaves the setup for later; the dashboard then reminds.
         layout->addWidget(new ConnectCLIView(
             m_context->cliReadiness(), m_context->scriptConsole(), m_ui->helpLinks(),
-            [window] { window->close(); }, window));
+            m_context->sleeper(),
+            [this, window] {
+                if (m_finishSetup)
+                    m_finishSetup->setLookAroundDismissed();
+                window->close();
+            },
+            window));
         m_ui->attachWindow(window);
         m_connectTools = window;
     }

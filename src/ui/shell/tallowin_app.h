@@ -20,6 +20,7 @@ class AgentTerminalWindows;
 class AppContext;
 class AppShellDelegate;
 class CLISignInOffer;
+class FinishSetupRowEnvironment;
 class ConnectCLIView;
 class WindowScriptConsole;
 class HelpWindow;
@@ -74,6 +75,8 @@ public:
     QWidget *connectToolsIfOpen() const { return m_connectTools; }
     // Offers a signed-out tool's setup sheet over the dashboard (the main window takes it over).
     CLISignInOffer *signInOffer() const;
+    // The dashboard's finish-setup reminder context ("Look around first", "Not now").
+    FinishSetupRowEnvironment *finishSetupEnvironment() const { return m_finishSetup; }
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
         m_consoleFactory = std::move(factory);
@@ -113,6 +116,7 @@ private:
     QPointer<CoordinationWindow> m_coordination;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;
+    QPointer<FinishSetupRowEnvironment> m_finishSetup;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;

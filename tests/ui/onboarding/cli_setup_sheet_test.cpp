@@ -1,5 +1,10 @@
 #include "ui/onboarding/cli_setup_sheet.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
+#include "ui/onboarding/cli_step_preview.h"
+#include "ui/onboarding/finish_setup_row.h"
+
+#include "app/shell_notifications.h"
+#include "onboarding/desktop_app_probe.h"
 
 #include "manual_clock.h"
 #include "onboarding/script_console.h"
@@ -7,8 +12,12 @@
 #include "teams/recipe_store.h"
 #include "ui/help/help_link.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -112,12 +121,16 @@ protected:
         probes.states = std::move(states);
         runTask(store.refresh());
     }
-    CLISetupSheet::Services services() { return {store, console, help, recipes, "/bin/bash"}; }
+    CLISetupSheet::Services services()
+    {
+        return {store, console, help, recipes, clock, "/bin/bash"};
+    }
     QStringList buttons(const QWidget &sheet) const
     {
         QStringList names;
         for (const QPushButton *button : sheet.findChildren<QPushButton *>())
-            if (!button->objectName().isEmpty() && button->isVisibleTo(&sheet))
+            if (!button->objectName().isEmpty() && button->isVisibleTo(&sheet)
+                && !button->objectName().contains(".preview.")) // the previews' own
                 names.append(button->objectName());
         names.sort();
         return names;
@@ -212,6 +225,155 @@ TEST_F(SetupSheet, TheOfferComesOncePerSignedOutStretchClaudeFirst)
         &host, [this] { return recipes.seated; }, services());
     runTask(none.start());
     EXPECT_EQ(none.offer(), std::nullopt) << "nobody cast";
+}
+
+TEST_F(SetupSheet, ThePreviewsOpenWhereTheirStepsButtonShows)
+{
+    setStates({{"claude", AuthState::SignedOut}});
+    CLISetupSheet signedOut("claude", {}, {}, {}, services());
+    EXPECT_FALSE(signedOut.installPreview()->isExpanded());
+    EXPECT_TRUE(signedOut.signInPreview()->isExpanded());
+    // The open preview keeps its play while the sheet follows the store.
+    signedOut.show();
+    const qint64 run = signedOut.signInPreview()->run();
+    EXPECT_EQ(run, 1);
+    setStates({{"claude", AuthState::SignedOut}, {"codex", AuthState::SignedIn}});
+    QApplication::processEvents();
+    EXPECT_EQ(signedOut.signInPreview()->run(), run);
+    EXPECT_TRUE(signedOut.signInPreview()->isVisibleTo(&signedOut));
+
+    CLISetupSheet missing("cursor", {}, {}, {}, services());
+    EXPECT_TRUE(missing.installPreview()->isExpanded());
+    EXPECT_FALSE(missing.signInPreview()->isExpanded());
+
+    CLISetupSheet ollama("ollama", {}, {}, {}, services());
+    EXPECT_FALSE(ollama.installPreview()->script());
+    EXPECT_TRUE(ollama.installPreview()->isHidden());
+}
+
+struct FinishCase
+{
+    const char *name;
+    bool probed;
+    CLIReadinessMap readiness;
+    bool lookAround;
+    bool dismissed;
+    bool visible;
+};
+
+class FinishSetupVisibility : public testing::TestWithParam<FinishCase>
+{
+};
+
+TEST_P(FinishSetupVisibility, FollowsTheMainWindowsRule)
+{
+    const FinishCase c = GetParam();
+    EXPECT_EQ(finishSetupRowVisible(c.probed, c.readiness, c.lookAround, c.dismissed), c.visible);
+}
+
+const CLIReadinessMap unusable {{"claude", CLIReadiness::SignedOut},
+                                {"codex", CLIReadiness::Missing},
+                                {"cursor", CLIReadiness::CannotRun},
+                                {"ollama", CLIReadiness::Ready}};
+
+CLIReadinessMap with(CLIReadinessMap map, const QString &kind, CLIReadiness readiness)
+{
+    map.insert(kind, readiness);
+    return map;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, FinishSetupVisibility,
+    testing::Values(FinishCase {"NothingUsable", true, unusable, true, false, true},
+                    FinishCase {"NotProbedYet", false, {}, true, false, false},
+                    FinishCase {"NotLookedAround", true, unusable, false, false, false},
+                    FinishCase {"NotNow", true, unusable, true, true, false},
+                    FinishCase {"OneReady", true, with(unusable, "codex", CLIReadiness::Ready),
+                                true, false, false},
+                    FinishCase {"OneUnverified", true,
+                                with(unusable, "antigravity", CLIReadiness::UnknownAuth), true,
+                                false, false}),
+    [](const testing::TestParamInfo<FinishCase> &info) { return info.param.name; });
+
+TEST_F(SetupSheet, TheFinishSetupRowFollowsItsWindowsContext)
+{
+    ShellNotificationHub hub;
+    int opened = 0;
+    hub.observe(ShellNotification::openSetup, &hub, [&](const QVariant &) { ++opened; });
+
+    QWidget outside;
+    auto *stray = new FinishSetupRow(false, hub, &outside);
+    outside.show();
+    EXPECT_FALSE(stray->isVisible()) << "no main window above it";
+
+    QWidget window;
+    auto *environment = new FinishSetupRowEnvironment(store, &window);
+    auto *layout = new QVBoxLayout(&window);
+    auto *row = new FinishSetupRow(false, hub);
+    layout->addWidget(row);
+    window.show();
+    EXPECT_FALSE(row->isVisible()) << "before the first probe";
+    setStates({{"claude", AuthState::SignedOut}});
+    EXPECT_FALSE(row->isVisible()) << "the person has not chosen to look around";
+    environment->setLookAroundDismissed();
+    EXPECT_TRUE(row->isVisible());
+
+    row->findChild<QPushButton *>("setup.finishRow.open")->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(row->isVisible()) << "Finish setup does not hide the row";
+
+    setStates({{"claude", AuthState::SignedIn}});
+    EXPECT_FALSE(row->isVisible()) << "a usable tool";
+    setStates({{"claude", AuthState::SignedOut}});
+    EXPECT_TRUE(row->isVisible());
+    row->findChild<QPushButton *>("setup.finishRow.dismiss")->click();
+    EXPECT_FALSE(row->isVisible());
+    setStates({{"codex", AuthState::SignedOut}});
+    EXPECT_FALSE(row->isVisible()) << "hidden for the life of the window";
+
+    // The two variants put their buttons in opposite orders.
+    QWidget other;
+    auto *otherEnvironment = new FinishSetupRowEnvironment(store, &other);
+    otherEnvironment->setLookAroundDismissed();
+    auto *column = new QVBoxLayout(&other);
+    auto *full = new FinishSetupRow(false, hub);
+    auto *compact = new FinishSetupRow(true, hub);
+    column->addWidget(full);
+    column->addWidget(compact);
+    other.resize(700, 300);
+    other.show();
+    QApplication::processEvents();
+    const auto x = [](FinishSetupRow *r, const char *name) {
+        return r->findChild<QPushButton *>(name)->geometry().x();
+    };
+    EXPECT_LT(x(full, "setup.finishRow.dismiss"), x(full, "setup.finishRow.open"));
+    EXPECT_LT(x(compact, "setup.finishRow.open"), x(compact, "setup.finishRow.dismiss"));
+}
+
+TEST(DesktopApps, AreFoundByTheirDesktopEntriesEachTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/applications";
+    const QString system = dir.path() + "/system/applications";
+    QDir().mkpath(home);
+    QDir().mkpath(system);
+    const auto entry = [](const QString &folder, const QString &id) {
+        QFile file(folder + "/" + id + ".desktop");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\n");
+    };
+    EXPECT_TRUE(DesktopAppProbe::installed({home, system}).isEmpty());
+    entry(system, "com.todesktop.230313mzl4w4u92");
+    entry(home, "com.anthropic.claudefordesktop");
+    const QList<DesktopAppProbe::DesktopApp> both = DesktopAppProbe::installed({home, system});
+    ASSERT_EQ(both.size(), 2);
+    EXPECT_EQ(both[0].name, "Claude");
+    EXPECT_EQ(both[0].client, ClientID::ClaudeDesktop);
+    EXPECT_EQ(both[1].bundleID, "com.todesktop.230313mzl4w4u92");
+    QFile::remove(home + "/com.anthropic.claudefordesktop.desktop");
+    EXPECT_EQ(DesktopAppProbe::installed({home, system}),
+              QList<DesktopAppProbe::DesktopApp> {DesktopAppProbe::candidates()[1]});
 }
 
 } // namespace

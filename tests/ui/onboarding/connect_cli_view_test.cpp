@@ -200,7 +200,7 @@ protected:
 TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOutTool)
 {
     writeProfile("PATH=\"$HOME/.local/bin:$PATH\"; export PATH\n");
-    ConnectCLIView view(store, console, help, {});
+    ConnectCLIView view(store, console, help, clock, {});
     installClaude(view);
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
@@ -216,7 +216,7 @@ TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOu
 TEST_F(ConnectScreen, AToolTheLoginShellCannotSeeGetsTheNotOnPathText)
 {
     writeProfile("export PATH\n");
-    ConnectCLIView view(store, console, help, {});
+    ConnectCLIView view(store, console, help, clock, {});
     installClaude(view);
     CLIInstallRow &row = *view.row("claude");
     checkAgain(row);
@@ -231,7 +231,7 @@ TEST_F(ConnectScreen, AWindowThatCannotOpenShowsTheErrorUntilTheNextTry)
 {
     RecordingConsole refusing;
     refusing.accept = false;
-    ConnectCLIView view(store, refusing, help, {});
+    ConnectCLIView view(store, refusing, help, clock, {});
     view.show();
     ASSERT_TRUE(waitUntil([&] { return store.hasProbed(); }, std::chrono::seconds(60)));
     CLIInstallRow &row = *view.row("claude");

@@ -1,0 +1,200 @@
+#include "ui/onboarding/finish_setup_row.h"
+
+#include "app/shell_notifications.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString finishTitle = QStringLiteral("Finish setting up your agents");
+
+bool usableTool(const CLIReadinessMap &readiness)
+{
+    for (const char *kind : {"claude", "codex", "cursor", "antigravity"}) {
+        const QString key = QLatin1String(kind);
+        if (!readiness.contains(key))
+            continue;
+        const CLIReadiness value = readiness.value(key);
+        if (value == CLIReadiness::Ready || value == CLIReadiness::UnknownAuth)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,
+                           bool lookAroundDismissed, bool finishSetupDismissed)
+{
+    return hasProbed && !usableTool(readiness) && lookAroundDismissed && !finishSetupDismissed;
+}
+
+FinishSetupRowEnvironment::FinishSetupRowEnvironment(CLIReadinessStore &store, QWidget *window)
+    : QObject(window)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("finishSetupRowEnvironment"));
+    connect(&m_store, &CLIReadinessStore::readinessChanged, this,
+            &FinishSetupRowEnvironment::changed);
+    connect(&m_store, &CLIReadinessStore::hasProbedChanged, this,
+            &FinishSetupRowEnvironment::changed);
+}
+
+FinishSetupRowContext FinishSetupRowEnvironment::context()
+{
+    FinishSetupRowContext context;
+    context.visible = finishSetupRowVisible(m_store.hasProbed(), m_store.readiness(),
+                                            m_lookAroundDismissed, m_finishSetupDismissed);
+    context.dismiss = [self = QPointer(this)] {
+        if (!self || self->m_finishSetupDismissed)
+            return;
+        self->m_finishSetupDismissed = true;
+        Q_EMIT self->changed();
+    };
+    return context;
+}
+
+void FinishSetupRowEnvironment::setLookAroundDismissed()
+{
+    if (m_lookAroundDismissed)
+        return;
+    m_lookAroundDismissed = true;
+    Q_EMIT changed();
+}
+
+FinishSetupRowEnvironment *FinishSetupRowEnvironment::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *environment
+            = w->findChild<FinishSetupRowEnvironment *>(QString(), Qt::FindDirectChildrenOnly))
+            return environment;
+    return nullptr;
+}
+
+FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications, QWidget *parent)
+    : QWidget(parent)
+    , m_compact(compact)
+    , m_notifications(notifications)
+{
+    setObjectName(QStringLiteral("setup.finishRow"));
+    setAccessibleName(finishTitle);
+
+    auto *icon
+        = new TWSymbolView(QStringLiteral("wrench.and.screwdriver"), compact ? 14 : 18, this);
+    icon->setWeight(SymbolWeight::Thin);
+    icon->setColor(Tokens::accent);
+    icon->setSecondaryColor(Tokens::inkTertiary);
+    icon->setAccessibleName(QString()); // decoration
+
+    auto *title
+        = new TWText(finishTitle, compact ? Tokens::typeCallout : TypeToken {14, QFont::Normal},
+                     Tokens::ink, this);
+    title->setWeight(QFont::DemiBold);
+    auto *body = new TWText(QStringLiteral("Connect a coding tool you already use, such as Claude "
+                                           "Code, Codex or Cursor, to run a team."),
+                            Tokens::typeCaption, Tokens::inkSecondary, this);
+    body->setWordWrap(true);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(body);
+
+    auto *notNow = new QPushButton(QStringLiteral("Not now"), this);
+    notNow->setObjectName(QStringLiteral("setup.finishRow.dismiss"));
+    notNow->setFlat(true);
+    notNow->setFont(kitFont(Tokens::typeCallout));
+    QPalette quiet = notNow->palette();
+    quiet.setColor(QPalette::ButtonText, Tokens::inkSecondary.resolve(this));
+    notNow->setPalette(quiet);
+    connect(notNow, &QPushButton::clicked, this, [this] {
+        // The context is read again: the window decides what dismissing means.
+        if (FinishSetupRowEnvironment *environment = FinishSetupRowEnvironment::of(this)) {
+            const FinishSetupRowContext context = environment->context();
+            if (context.dismiss)
+                context.dismiss();
+        }
+    });
+    auto *open = new QPushButton(QStringLiteral("Finish setup"), this);
+    open->setObjectName(QStringLiteral("setup.finishRow.open"));
+    open->setDefault(true);
+    open->setFont(kitFont(Tokens::typeCallout));
+    open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The row stays until its context turns invisible.
+    connect(open, &QPushButton::clicked, this,
+            [this] { m_notifications.post(ShellNotification::openSetup); });
+
+    if (compact) {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(8);
+        first->addWidget(icon, 0, Qt::AlignTop);
+        first->addLayout(texts, 1);
+        column->addLayout(first);
+        auto *second = new QHBoxLayout;
+        second->setSpacing(12);
+        second->addWidget(open);
+        second->addWidget(notNow);
+        second->addStretch(1);
+        column->addLayout(second);
+    } else {
+        auto *line = new QHBoxLayout(this);
+        line->setContentsMargins(16, 12, 16, 12);
+        line->setSpacing(12);
+        line->addWidget(icon);
+        line->addLayout(texts, 1);
+        line->addSpacing(12);
+        line->addWidget(notNow);
+        line->addWidget(open);
+    }
+    attach();
+}
+
+void FinishSetupRow::attach()
+{
+    FinishSetupRowEnvironment *environment = FinishSetupRowEnvironment::of(this);
+    if (environment != m_environment) {
+        if (m_environment)
+            disconnect(m_environment, nullptr, this, nullptr);
+        m_environment = environment;
+        if (environment)
+            connect(environment, &FinishSetupRowEnvironment::changed, this,
+                    &FinishSetupRow::render);
+    }
+    render();
+}
+
+void FinishSetupRow::render()
+{
+    // Without a main window above it the row never shows, and takes no space.
+    const bool visible = m_environment && m_environment->context().visible;
+    setVisible(visible);
+}
+
+bool FinishSetupRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange)
+        attach();
+    return QWidget::event(event);
+}
+
+void FinishSetupRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_compact) {
+        painter.fillRect(QRect(0, 0, width(), 1), Tokens::hairline.resolve(this));
+        return;
+    }
+    painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    painter.setBrush(Tokens::card.resolve(this));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "agents/adapters/cli_readiness_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ShellNotificationHub;
+
+// Whether the finish-setup reminder shows, and how it hides itself. The default never shows, so
+// a screen outside the main window has no reminder.
+struct FinishSetupRowContext
+{
+    bool visible = false;
+    std::function<void()> dismiss;
+};
+
+// The main window's rule: after the first probe, with no coding tool ready or installed with an
+// unreadable sign-in, once the person chose "Look around first" and until "Not now".
+bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,
+                           bool lookAroundDismissed, bool finishSetupDismissed);
+
+// What a main window gives every reminder row inside it: the context its two flags and the
+// shared readiness store make. The flags start cleared with each window and are never stored.
+class FinishSetupRowEnvironment final : public QObject
+{
+    Q_OBJECT
+public:
+    // Becomes the environment of `window`'s content.
+    FinishSetupRowEnvironment(CLIReadinessStore &store, QWidget *window);
+
+    FinishSetupRowContext context();
+    void setLookAroundDismissed();
+    bool lookAroundDismissed() const { return m_lookAroundDismissed; }
+    bool finishSetupDismissed() const { return m_finishSetupDismissed; }
+
+    // The environment of the nearest window above `widget` that has one, if any.
+    static FinishSetupRowEnvironment *of(const QWidget *widget);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    CLIReadinessStore &m_store;
+    bool m_lookAroundDismissed = false;
+    bool m_finishSetupDismissed = false;
+};
+
+// The reminder "Finish setting up your agents": "Finish setup" asks the main window to open the
+// setup, "Not now" hides it for that window's life. It decides nothing itself: it follows the
+// context of the window it sits in. A card, or in its compact form a strip with a rule on top.
+class FinishSetupRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    FinishSetupRow(bool compact, ShellNotificationHub &notifications, QWidget *parent = nullptr);
+
+    bool isCompact() const { return m_compact; }
+    // Reads the context again (the environment calls it on every change).
+    void render();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void attach();
+
+    bool m_compact;
+    ShellNotificationHub &m_notifications;
+    QPointer<FinishSetupRowEnvironment> m_environment;
+};
