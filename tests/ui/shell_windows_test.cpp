@@ -1,6 +1,7 @@
 // The application's windows: launch check, "Console" windows keyed by request, the tray icon,
 // each window's dialog host and the theme following the desktop.
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
@@ -12,12 +13,16 @@
 #include "roster.h"
 #include "task_board.h"
 #include "task_runner.h"
+#include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/onboarding/cli_setup_sheet.h"
+#include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
+#include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
@@ -35,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -652,6 +658,95 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
                                        std::chrono::seconds(60)));
     TestSupport::processEventsFor(300ms);
     EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("connect-tools.png"))));
+
+    // The Claude card's sign-in preview, part-way through its play.
+    auto *view = window->findChild<ConnectCLIView *>();
+    ASSERT_TRUE(view);
+    CLIStepPreviewView *preview = view->row(QStringLiteral("claude"))->signInPreview();
+    preview->setExpanded(false);
+    TestSupport::processEventsFor(300ms);
+    preview->setExpanded(true);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return preview->shown().size() >= 4; },
+                                       std::chrono::seconds(20)));
+    TestSupport::processEventsFor(200ms);
+    EXPECT_TRUE(preview->grab().save(QDir(dir).filePath(QStringLiteral("preview-mid-play.png"))));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return preview->thenShown(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(preview->grab().save(QDir(dir).filePath(QStringLiteral("preview-finished.png"))));
+
+    // The setup sheet over the program's own services: a missing tool, and a signed-out one
+    // with two personas cast on it and another tool ready to take them.
+    AppContext &context = app->context();
+    app->dashboardIfOpen()->resize(1080, 1500); // room for the whole sheet
+    const CLISetupSheet::Services services {context.cliReadiness(), context.scriptConsole(),
+                                            app->ui().helpLinks(),  context.recipes(),
+                                            context.sleeper(),      loginShellPath()};
+    CLISetupSheet missing(QStringLiteral("cursor"), {}, {}, {}, services, app->dashboardIfOpen());
+    missing.show();
+    TestSupport::processEventsFor(1500ms);
+    EXPECT_TRUE(missing.grab().save(QDir(dir).filePath(QStringLiteral("setup-sheet-missing.png"))));
+    missing.close();
+    const auto persona = [](const char *id, const char *name) {
+        AgentRecipe recipe;
+        recipe.id = QLatin1String(id);
+        recipe.name = QLatin1String(name);
+        recipe.kind = QStringLiteral("claude");
+        return recipe;
+    };
+    CLISetupSheet signedOut(QStringLiteral("claude"), {},
+                            {persona("p1", "Ada"), persona("p2", "Bo")}, {}, services,
+                            app->dashboardIfOpen());
+    signedOut.show();
+    TestSupport::processEventsFor(1500ms);
+    EXPECT_TRUE(
+        signedOut.grab().save(QDir(dir).filePath(QStringLiteral("setup-sheet-signed-out.png"))));
+}
+
+// With no coding tool on the login shell's PATH, "Look around first" leaves the connect screen
+// and the dashboard reminds to finish the setup; "Finish setup" opens the setup again and "Not
+// now" hides the reminder for the dashboard's life.
+TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDashboard)
+{
+    TestSupport::setTestEnv("SHELL", "/bin/bash");
+    QFile profile(TestSupport::testHome() + "/.profile");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("PATH=/usr/bin:/bin; export PATH\n");
+    profile.close();
+    auto app = startApp();
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    auto *row = dashboard->findChild<FinishSetupRow *>();
+    ASSERT_TRUE(row);
+    dashboard->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools"))->click();
+    QWidget *window = app->connectToolsIfOpen();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->context().cliReadiness().hasProbed(); },
+                                       std::chrono::seconds(60)));
+    EXPECT_FALSE(row->isVisible()) << "not before the person looks around";
+    window->findChild<QPushButton *>(QStringLiteral("setup.lookAround"))->click();
+    EXPECT_FALSE(window->isVisible()) << "the setup is left for later";
+    EXPECT_TRUE(row->isVisible());
+
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        auto *compact = new FinishSetupRow(true, app->context().notificationHub());
+        compact->setMaximumWidth(420);
+        dashboard->addNotice(compact);
+        TestSupport::processEventsFor(300ms);
+        dashboard->layout()->activate();
+        EXPECT_TRUE(
+            dashboard->grab().save(QDir(dir).filePath(QStringLiteral("finish-setup-full.png"))));
+        EXPECT_TRUE(
+            compact->grab().save(QDir(dir).filePath(QStringLiteral("finish-setup-compact.png"))));
+        delete compact;
+    }
+
+    row->findChild<QPushButton *>(QStringLiteral("setup.finishRow.open"))->click();
+    EXPECT_TRUE(app->connectToolsIfOpen() && app->connectToolsIfOpen()->isVisible());
+    EXPECT_TRUE(row->isVisible());
+    app->connectToolsIfOpen()->close();
+    row->findChild<QPushButton *>(QStringLiteral("setup.finishRow.dismiss"))->click();
+    EXPECT_FALSE(row->isVisible());
 }
 
 } // namespace

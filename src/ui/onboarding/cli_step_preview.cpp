@@ -115,6 +115,21 @@ private:
     bool m_open = false;
 };
 
+// The header: a borderless button spanning its chevron and title, which draw themselves.
+class PreviewHeader final : public QAbstractButton
+{
+public:
+    explicit PreviewHeader(QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { }
+};
+
 // One choice of the install outcome picker.
 class PickerChoice final : public QAbstractButton
 {
@@ -367,6 +382,15 @@ private:
                                   const QString &text, const QColor &color, bool cursor) {
             const QString all = prefix + text;
             QTextLayout layout(all, mono);
+            QTextCharFormat head;
+            head.setForeground(prefixColor);
+            QTextCharFormat body;
+            body.setForeground(color);
+            QList<QTextLayout::FormatRange> formats;
+            if (!prefix.isEmpty())
+                formats.append({0, int(prefix.size()), head});
+            formats.append({int(prefix.size()), int(text.size()), body});
+            layout.setFormats(formats);
             QTextOption option;
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
@@ -382,15 +406,8 @@ private:
             }
             layout.endLayout();
             if (painter) {
-                QList<QTextLayout::FormatRange> formats;
-                QTextCharFormat head;
-                head.setForeground(prefixColor);
-                QTextCharFormat body;
-                body.setForeground(color);
-                if (!prefix.isEmpty())
-                    formats.append({0, int(prefix.size()), head});
-                formats.append({int(prefix.size()), int(text.size()), body});
-                layout.draw(painter, QPointF(12, y), formats);
+                painter->setPen(color);
+                layout.draw(painter, QPointF(12, y));
                 if (cursor && last.isValid()) {
                     const qreal x = 12 + last.naturalTextWidth();
                     const qreal top = y + last.y() + (last.height() - 12) / 2;
@@ -502,12 +519,9 @@ CLIStepPreviewView::CLIStepPreviewView(QString kind, PreviewStep step, bool init
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *header = new QPushButton(this);
+    auto *header = new PreviewHeader(this);
     header->setObjectName(QStringLiteral("setup.client.") + slug + QStringLiteral(".preview.")
                           + accessibilitySlug(word));
-    header->setFlat(true);
-    header->setCursor(Qt::PointingHandCursor);
-    header->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(0, 0, 0, 0);
     headerLine->setSpacing(4);
@@ -523,7 +537,7 @@ CLIStepPreviewView::CLIStepPreviewView(QString kind, PreviewStep step, bool init
     headerLine->addStretch(1);
     header->setMinimumHeight(title->sizeHint().height() + 2);
     header->setAccessibleName(QStringLiteral("What you'll see"));
-    connect(header, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    connect(header, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
     column->addWidget(header);
 
     m_body = new QWidget(this);

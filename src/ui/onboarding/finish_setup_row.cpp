@@ -85,6 +85,7 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
 {
     setObjectName(QStringLiteral("setup.finishRow"));
     setAccessibleName(finishTitle);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *icon
         = new TWSymbolView(QStringLiteral("wrench.and.screwdriver"), compact ? 14 : 18, this);
