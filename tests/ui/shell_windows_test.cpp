@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -729,16 +730,21 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
+        // The compact strip, as a narrow side column would hold it.
+        auto *column = new QWidget;
+        column->setFixedWidth(420);
         auto *compact = new FinishSetupRow(true, app->context().notificationHub());
-        compact->setMaximumWidth(420);
-        dashboard->addNotice(compact);
+        (new QVBoxLayout(column))->addWidget(compact);
+        column->layout()->setContentsMargins(0, 0, 0, 0);
+        dashboard->addNotice(column);
+        dashboard->resize(1080, 900);
         TestSupport::processEventsFor(300ms);
         dashboard->layout()->activate();
         EXPECT_TRUE(
             dashboard->grab().save(QDir(dir).filePath(QStringLiteral("finish-setup-full.png"))));
         EXPECT_TRUE(
             compact->grab().save(QDir(dir).filePath(QStringLiteral("finish-setup-compact.png"))));
-        delete compact;
+        delete column;
     }
 
     row->findChild<QPushButton *>(QStringLiteral("setup.finishRow.open"))->click();

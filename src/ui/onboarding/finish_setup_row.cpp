@@ -85,7 +85,6 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
 {
     setObjectName(QStringLiteral("setup.finishRow"));
     setAccessibleName(finishTitle);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *icon
         = new TWSymbolView(QStringLiteral("wrench.and.screwdriver"), compact ? 14 : 18, this);
@@ -102,10 +101,7 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
                                            "Code, Codex or Cursor, to run a team."),
                             Tokens::typeCaption, Tokens::inkSecondary, this);
     body->setWordWrap(true);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(title);
-    texts->addWidget(body);
+    m_body = body;
 
     auto *notNow = new QPushButton(QStringLiteral("Not now"), this);
     notNow->setObjectName(QStringLiteral("setup.finishRow.dismiss"));
@@ -135,11 +131,17 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(8);
+        // The icon beside the title, the body under the title: the wrapping body sits in the
+        // column itself, which gives it the height its width needs.
         auto *first = new QHBoxLayout;
         first->setSpacing(8);
-        first->addWidget(icon, 0, Qt::AlignTop);
-        first->addLayout(texts, 1);
+        first->addWidget(icon, 0, Qt::AlignVCenter);
+        first->addWidget(title, 1);
         column->addLayout(first);
+        body->setContentsMargins(icon->sizeHint().width() + 8, 0, 0, 0);
+        column->addWidget(body);
+        column->setSpacing(2);
+        column->addSpacing(6);
         auto *second = new QHBoxLayout;
         second->setSpacing(12);
         second->addWidget(open);
@@ -151,6 +153,10 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
         line->setContentsMargins(16, 12, 16, 12);
         line->setSpacing(12);
         line->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(title);
+        texts->addWidget(body);
         line->addLayout(texts, 1);
         line->addSpacing(12);
         line->addWidget(notNow);
@@ -162,6 +168,20 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
 void FinishSetupRow::attach()
 {
     FinishSetupRowEnvironment *environment = FinishSetupRowEnvironment::of(this);
+    // Until it sits in a window with an environment, watch the top of its ancestry: a
+    // container may be put into the window later.
+    if (m_watched)
+        m_watched->removeEventFilter(this);
+    m_watched = nullptr;
+    if (!environment) {
+        QWidget *top = this;
+        while (top->parentWidget())
+            top = top->parentWidget();
+        if (top != this) {
+            m_watched = top;
+            top->installEventFilter(this);
+        }
+    }
     if (environment != m_environment) {
         if (m_environment)
             disconnect(m_environment, nullptr, this, nullptr);
@@ -180,11 +200,32 @@ void FinishSetupRow::render()
     setVisible(visible);
 }
 
+bool FinishSetupRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == QEvent::ParentChange) {
+        attach();
+        QMetaObject::invokeMethod(this, &FinishSetupRow::render, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool FinishSetupRow::event(QEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
+    if (event->type() == QEvent::ParentChange) {
         attach();
+        // A layout taking the row in may hide it after this event; show it once that is done.
+        QMetaObject::invokeMethod(this, &FinishSetupRow::render, Qt::QueuedConnection);
+    }
     return QWidget::event(event);
+}
+
+void FinishSetupRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A wrapping body needs the height its width gives, whatever the host's layout asks.
+    const int needed = m_body->heightForWidth(m_body->width());
+    if (needed > 0 && needed != m_body->minimumHeight())
+        m_body->setMinimumHeight(needed);
 }
 
 void FinishSetupRow::paintEvent(QPaintEvent *)

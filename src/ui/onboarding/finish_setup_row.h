@@ -64,7 +64,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void attach();
@@ -72,4 +74,6 @@ private:
     bool m_compact;
     ShellNotificationHub &m_notifications;
     QPointer<FinishSetupRowEnvironment> m_environment;
+    QPointer<QWidget> m_watched;
+    QWidget *m_body = nullptr;
 };
