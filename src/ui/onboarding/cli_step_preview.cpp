@@ -533,6 +533,7 @@ CLIStepPreviewView::CLIStepPreviewView(QString kind, PreviewStep step, bool init
                              Tokens::inkTertiary, header);
     title->setTracking(0.6);
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    title->setForegroundRole(QPalette::WindowText); // not the button's text role
     headerLine->addWidget(title);
     headerLine->addStretch(1);
     header->setMinimumHeight(title->sizeHint().height() + 2);
