@@ -334,6 +334,11 @@ CLISignInOffer *TallowinApp::signInOffer() const
     return m_signInOffer;
 }
 
+FinishSetupRowEnvironment *TallowinApp::finishSetupEnvironment() const
+{
+    return m_finishSetup;
+}
+
 QWidget *TallowinApp::openConnectTools()
 {
     if (!m_connectTools) {

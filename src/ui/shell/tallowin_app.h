@@ -76,7 +76,7 @@ public:
     // Offers a signed-out tool's setup sheet over the dashboard (the main window takes it over).
     CLISignInOffer *signInOffer() const;
     // The dashboard's finish-setup reminder context ("Look around first", "Not now").
-    FinishSetupRowEnvironment *finishSetupEnvironment() const { return m_finishSetup; }
+    FinishSetupRowEnvironment *finishSetupEnvironment() const;
     void setConsoleViewFactory(ConsoleWindow::ViewFactory factory)
     {
         m_consoleFactory = std::move(factory);
