@@ -26,8 +26,12 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/pipeline/task_event_notifier.h"
+#include "coordination/supervision/board_hold_registry.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -231,8 +235,23 @@ void AppContext::buildRealtime()
     built(QStringLiteral("WorkspaceRealtime"));
     m_leaseRenewal = std::make_unique<LeaseRenewal>(*m_clock, *m_clock, *m_telemetry);
     built(QStringLiteral("LeaseRenewal"));
+    m_loopHealth = std::make_unique<DeliveryLoopHealth>();
+    built(QStringLiteral("DeliveryLoopHealth"));
+    // The board holds are not built yet: no board is stopped.
+    m_boardHolds = std::make_unique<BoardHoldRegistry>();
+    m_taskEvents = std::make_unique<TaskEventNotifier>();
     WorkspaceRealtime *realtime = m_realtime.get();
-    m_hooks.onNetworkRestored = [realtime] { realtime->restoreAfterNetworkReturn(); };
+    // A realtime wake, a wake from sleep and the network's return ask for a delivery pass now.
+    const auto poke = [this] {
+        if (AgentDeliveryService *service = deliveryService())
+            service->poke();
+    };
+    m_realtime->wakeCenter().subscribe(poke);
+    m_hooks.onWake = poke;
+    m_hooks.onNetworkRestored = [realtime, poke] {
+        realtime->restoreAfterNetworkReturn();
+        poke();
+    };
 }
 
 void AppContext::buildConversations()
@@ -271,6 +290,16 @@ void AppContext::buildConversations()
     neighbours.claims = m_bugReports.get();
     neighbours.hostedStamps = m_hostedStamps.get();
     neighbours.sendLedger = m_sendLedger.get();
+    // Read at each call: the selected workspace's delivery service fills the slots while it runs.
+    DeliveryHooks *hooks = &m_deliveryHooks;
+    neighbours.humanMessagePostedHook = [hooks](const TallowinKit::CoordinationEvent &event) {
+        if (hooks->eventPosted)
+            hooks->eventPosted(event);
+    };
+    neighbours.permissionDecidedHook = [hooks](const QString &requestId) {
+        if (hooks->permissionSettled)
+            hooks->permissionSettled(requestId);
+    };
 }
 
 ConversationContext AppContext::conversationContext()
@@ -305,7 +334,8 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
-                                 consoleNativeSubscriber(m_deviceID->value())});
+                                 consoleNativeSubscriber(m_deviceID->value())},
+        deliveryShared());
     m_feedProbe->startOcclusionTracking();
     // A workspace's start sweeps agent seats' sessions out of the tools' history.
     if (m_agentHistory->keepOut())
@@ -314,19 +344,50 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
 }
 
+WorkspaceDeliveryShared AppContext::deliveryShared()
+{
+    WorkspaceDeliveryShared shared;
+    shared.hooks = &m_deliveryHooks;
+    shared.loopHealth = m_loopHealth.get();
+    shared.boardHolds = m_boardHolds.get();
+    shared.sleeper = m_clock.get();
+    UserDefaults *defaults = m_defaults.get();
+    shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
+    shared.pauses = m_pauseRegistry.get();
+    shared.recipes = m_recipes.get();
+    shared.receipts = m_receipts.get();
+    shared.taskEvents = m_taskEvents.get();
+    return shared;
+}
+
+AgentDeliveryService *AppContext::deliveryService() const
+{
+    return m_workspaceGraph ? m_workspaceGraph->deliveryService() : nullptr;
+}
+
 TerminalRuntimeServices AppContext::runtimeServices()
 {
     TerminalRuntimeServices services {
         *m_clock,       *m_clock,          *m_telemetry, *m_receipts, *m_bugReports,
         *m_debugMirror, *m_usageRecording, {},           {}};
-    // A local model's reply blocks and file requests go to the selected workspace's bridge.
-    services.onEgress = [this](const QString &agentId, const OllamaEnvelope &reply) {
-        if (m_workspaceGraph && m_workspaceGraph->egressBridge())
-            m_workspaceGraph->egressBridge()->handleReply(agentId, reply);
+    // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
+    // to the delivery service's slots, read at each call.
+    DeliveryHooks *hooks = &m_deliveryHooks;
+    services.onReady = [hooks](const QString &agentId) {
+        if (hooks->agentReady)
+            hooks->agentReady(agentId);
     };
-    services.onFileRequest = [this](const QString &agentId, const QString &fileName) {
-        if (m_workspaceGraph && m_workspaceGraph->egressBridge())
-            m_workspaceGraph->egressBridge()->handleFileRequest(agentId, fileName);
+    services.onDispatch = [hooks](const QString &agentId, const QString &dispatchId) {
+        if (hooks->sessionScope)
+            hooks->sessionScope(agentId, dispatchId);
+    };
+    services.onEgress = [hooks](const QString &agentId, const OllamaEnvelope &reply) {
+        if (hooks->localReply)
+            hooks->localReply(agentId, reply);
+    };
+    services.onFileRequest = [hooks](const QString &agentId, const QString &fileName) {
+        if (hooks->localFileRequest)
+            hooks->localFileRequest(agentId, fileName);
     };
     // Read at each call: the console windows come with the shell, after this context.
     services.revealConsoleToReattach = [this](const QString &agentId) {

@@ -3,6 +3,7 @@
 #include "api/api_envelope.h"
 #include "api/credentials/keyring.h"
 #include "app_shell_hooks.h"
+#include "coordination/delivery/delivery_hooks.h"
 #include "coordination/room_open_questions.h"
 #include "foundation/application_info.h"
 #include "foundation/single_flight.h"
@@ -57,6 +58,7 @@ struct TerminalWorkspaceServices;
 struct AdapterDependencies;
 struct PaneSpawnSettings;
 struct TerminalRuntimeServices;
+struct WorkspaceDeliveryShared;
 class TerminalConsoleVisibility;
 class AgentGateProbe;
 class AuthenticationProvider;
@@ -72,6 +74,10 @@ class StableDeviceID;
 class TerminalAttentionCenter;
 class URLSessionAPIClient;
 class WorkspaceGraph;
+class AgentDeliveryService;
+class BoardHoldRegistry;
+class DeliveryLoopHealth;
+class TaskEventNotifier;
 class WorkspaceRealtime;
 class WorkspaceSession;
 class AgentThinkingState;
@@ -165,6 +171,8 @@ public:
     TerminalChildLedger &childLedger() { return *m_childLedger; }
     DebugMirrorRecording &debugMirror() { return *m_debugMirror; }
     TerminalRuntimeServices runtimeServices();
+    // What each workspace graph's delivery service takes from this context.
+    WorkspaceDeliveryShared deliveryShared();
     // What every console's workspace model takes: the runtime services, the preferences, the
     // adapters, the pane events' router and the console windows' visibility.
     TerminalWorkspaceServices workspaceServices();
@@ -209,6 +217,15 @@ public:
     LocalHostPresence &localPresence() { return m_localPresence; }
     // The one lease keeper: the selected workspace's graph starts it and stops it.
     LeaseRenewal &leaseRenewal() { return *m_leaseRenewal; }
+    // The delivery service's six hook slots (the running service fills them), the delivery
+    // loop's health record, the boards the person stopped, and the card-event notice the board
+    // views follow.
+    DeliveryHooks &deliveryHooks() { return m_deliveryHooks; }
+    DeliveryLoopHealth &deliveryLoopHealth() { return *m_loopHealth; }
+    BoardHoldRegistry &boardHolds() { return *m_boardHolds; }
+    TaskEventNotifier &taskEvents() { return *m_taskEvents; }
+    // The selected workspace's delivery service; none while nothing is selected.
+    AgentDeliveryService *deliveryService() const;
     // Retries a failed workspace load and publishes the fix to offer.
     ConnectionRecoveryController &recovery() { return *m_recovery; }
     // The selected workspace's live graph (its coordinator directory); none while nothing is
@@ -314,6 +331,10 @@ private:
     std::unique_ptr<ShellNotificationHub> m_hub;
     RoomOpenQuestions m_roomOpenQuestions;
     AppShellHooks m_hooks;
+    DeliveryHooks m_deliveryHooks;
+    std::unique_ptr<DeliveryLoopHealth> m_loopHealth;
+    std::unique_ptr<BoardHoldRegistry> m_boardHolds;
+    std::unique_ptr<TaskEventNotifier> m_taskEvents;
     Keyring m_keyring;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<FrontendApiAuthClient> m_hostedAuth;

@@ -1,9 +1,11 @@
 #include "workspace_graph.h"
 
 #include "api/api_client.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/live_agent_ledger.h"
+#include "coordination/pipeline/delivery_pipeline.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
 #include "realtime/subscription_client.h"
@@ -15,7 +17,7 @@
 WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                                const TallowinKit::Clock &clock,
                                CoordinatorDirectoryCollaborators collaborators,
-                               WorkspaceDeliveryGuards guards)
+                               WorkspaceDeliveryGuards guards, WorkspaceDeliveryShared shared)
     : m_workspaceId(std::move(workspaceId))
     , m_directory(std::make_unique<CoordinatorDirectory>(
           m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
@@ -30,14 +32,44 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         m_leaseRenewal->start(api, m_workspaceId);
     if (guards.terminals && guards.telemetry) {
         m_subscriptions = std::make_unique<SubscriptionClient>(api);
+        // The bridge reads the delivery service's pipeline and enricher, built just below.
+        LocalAgentEgressBridge::Collaborators bridge;
+        bridge.lastScope = [this](const QString &agentId) -> std::optional<QString> {
+            return m_delivery ? m_delivery->pipeline().lastScope(agentId) : std::nullopt;
+        };
+        bridge.threadScope = [this](const QString &root) -> std::optional<QString> {
+            return m_delivery ? m_delivery->enricher().threadScope(root) : std::nullopt;
+        };
+        bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
+            return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
+        };
         m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
             m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
-            *guards.telemetry, clock);
+            *guards.telemetry, clock, bridge);
+    }
+    if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds
+        && shared.sleeper) {
+        AgentDeliveryService::Dependencies dependencies {
+            m_workspaceId,         guards.subscriber,  *m_subscriptions,  *m_directory,
+            *m_dispatchMonitor,    *guards.terminals,  *guards.telemetry, clock,
+            *shared.sleeper,       *shared.loopHealth, *shared.hooks,     *shared.boardHolds,
+            shared.deliveryEnabled};
+        dependencies.pauses = shared.pauses;
+        dependencies.recipes = shared.recipes;
+        dependencies.boardIndex = collaborators.boardIndex;
+        dependencies.receipts = shared.receipts;
+        dependencies.taskEvents = shared.taskEvents;
+        dependencies.egressBridge = m_egressBridge.get();
+        m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+        m_delivery->start();
+        qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
     }
 }
 
 WorkspaceGraph::~WorkspaceGraph()
 {
+    if (m_delivery)
+        m_delivery->stop();
     if (m_leaseRenewal && m_leaseRenewal->workspaceID() == m_workspaceId)
         m_leaseRenewal->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"

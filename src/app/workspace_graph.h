@@ -5,10 +5,19 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class APIClient;
+class AgentDeliveryService;
+class AgentPauseRegistry;
+class BoardHoldRegistry;
+class DeliveryLoopHealth;
 class DispatchTelemetrySink;
+class MessageDeliveryRegistry;
+class RecipeStore;
+class TaskEventNotifier;
+struct DeliveryHooks;
 class LeaseRenewal;
 class LocalAgentEgressBridge;
 class SubscriptionClient;
@@ -25,17 +34,32 @@ struct WorkspaceDeliveryGuards
     QString subscriber; // this host's subscriber, also its host session id
 };
 
+// The application-wide pieces the graph's delivery service reads and reports to; without the
+// hooks, the loop health or the board holds no delivery service is built.
+struct WorkspaceDeliveryShared
+{
+    DeliveryHooks *hooks = nullptr;
+    DeliveryLoopHealth *loopHealth = nullptr;
+    BoardHoldRegistry *boardHolds = nullptr;
+    TallowinKit::Sleeper *sleeper = nullptr;
+    std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
+    const AgentPauseRegistry *pauses = nullptr;
+    const RecipeStore *recipes = nullptr;
+    MessageDeliveryRegistry *receipts = nullptr;
+    TaskEventNotifier *taskEvents = nullptr;
+};
+
 // The live graph of one workspace: built when the workspace is selected while signed in,
 // dropped whole on a switch or at sign-out. So far it holds the coordinator directory and the
-// coordinator dispatch monitor and the local agents' egress bridge, and runs the lease keeper for
-// the workspace while it lives. Main thread.
+// coordinator dispatch monitor, the local agents' egress bridge and the delivery service, and runs
+// the lease keeper and the delivery loops for the workspace while it lives. Main thread.
 class WorkspaceGraph final
 {
 public:
     WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                    const TallowinKit::Clock &clock,
                    CoordinatorDirectoryCollaborators collaborators = {},
-                   WorkspaceDeliveryGuards guards = {});
+                   WorkspaceDeliveryGuards guards = {}, WorkspaceDeliveryShared shared = {});
     ~WorkspaceGraph();
 
     const QString &workspaceId() const { return m_workspaceId; }
@@ -44,6 +68,9 @@ public:
     CoordinatorDispatchMonitor &dispatchMonitor() { return *m_dispatchMonitor; }
     // Publishes local models' replies and answers their file requests; none without panes.
     LocalAgentEgressBridge *egressBridge() const { return m_egressBridge.get(); }
+    // The workspace's delivery hub, started with the graph and stopped when it is dropped;
+    // none without panes or the shared delivery pieces.
+    AgentDeliveryService *deliveryService() const { return m_delivery.get(); }
 
     // The directory's callbacks over the cloud client and the roster store: a failed agents or
     // discussions list arrives as an empty list, the room list is not built yet, and the
@@ -58,4 +85,5 @@ private:
     LeaseRenewal *m_leaseRenewal = nullptr;
     std::unique_ptr<SubscriptionClient> m_subscriptions;
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
+    std::unique_ptr<AgentDeliveryService> m_delivery;
 };

@@ -33,6 +33,12 @@ public:
         Q_UNUSED(agentId)
         return std::nullopt;
     }
+    // The room whose bound team seats the agent; none when no team seats it.
+    virtual std::optional<QString> roomId(const QString &agentId) const
+    {
+        Q_UNUSED(agentId)
+        return std::nullopt;
+    }
     // Canonical ids of the agents the team bound to the room seats there.
     virtual QSet<QString> castAgentIds(const QString &roomId) const
     {

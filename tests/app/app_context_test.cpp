@@ -82,6 +82,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("AgentHistoryCleanup"),
                            QStringLiteral("WorkspaceRealtime"),
                            QStringLiteral("LeaseRenewal"),
+                           QStringLiteral("DeliveryLoopHealth"),
                            QStringLiteral("ConnectionRecoveryController"),
                            QStringLiteral("DiscussionService"),
                            QStringLiteral("DiscussionThreadService"),

@@ -22,8 +22,15 @@
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/hosted_agent_responder.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_actions.h"
+#include "coordination/supervision/coordinator_observation.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_context.h"
@@ -92,6 +99,21 @@ const LocalAgentEgressBridge *egressOf(TallowinApp &app)
 {
     WorkspaceGraph *graph = app.context().workspaceGraph();
     return graph ? graph->egressBridge() : nullptr;
+}
+
+// The selected workspace's delivery service, none without a selection.
+AgentDeliveryService *deliveryOf(TallowinApp &app)
+{
+    WorkspaceGraph *graph = app.context().workspaceGraph();
+    return graph ? graph->deliveryService() : nullptr;
+}
+
+// Whether the selected workspace's delivery service has the collaborator.
+bool deliveryHas(TallowinApp &app,
+                 const std::function<bool(const AgentDeliveryService::Dependencies &)> &test)
+{
+    const AgentDeliveryService *service = deliveryOf(app);
+    return service && test(service->dependencies());
 }
 
 // The selected workspace's coordinator dispatch monitor, none without a selection.
@@ -235,6 +257,105 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"graph.egressBridge",
          [](TallowinApp &a) {
              return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
+         }},
+        // The delivery service: started with the graph, filling the six hook slots the panes
+        // and the conversations forward to.
+        {"graph.deliveryService",
+         [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
+        {"graph.deliveryHooks",
+         [](TallowinApp &a) {
+             const DeliveryHooks &hooks = a.context().deliveryHooks();
+             return deliveryOf(a) && hooks.eventPosted && hooks.permissionSettled
+                 && hooks.localReply && hooks.localFileRequest && hooks.agentReady
+                 && hooks.sessionScope;
+         }},
+        {"graph.delivery.observation",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<CoordinatorObservation>(service->observation());
+         }},
+        {"graph.delivery.responder",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostedAgentResponder>(service->responder());
+         }},
+        {"graph.delivery.wake",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<CoordinatorWake>(service->wake());
+         }},
+        {"graph.delivery.hostSessionSync",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
+         }},
+        {"graph.delivery.scopeReconciler",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service
+                 && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
+         }},
+        {"graph.delivery.coordinatorActions",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service
+                 && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
+         }},
+        {"graph.delivery.notePublisher",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             return service && isOwnImplementation<HostNotePublisher>(service->notePublisher());
+         }},
+        {"graph.delivery.boardHolds",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return isOwnImplementation<BoardHoldRegistry>(d.boardHolds);
+             });
+         }},
+        {"graph.delivery.boardIndex",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex != nullptr;
+             });
+         }},
+        {"graph.delivery.steps",
+         [](TallowinApp &a) {
+             return deliveryHas(
+                 a, [](const AgentDeliveryService::Dependencies &d) { return d.steps != nullptr; });
+         }},
+        {"graph.delivery.fetchThread",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.fetchThread);
+             });
+         }},
+        {"graph.delivery.fetchArtifactText",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.fetchArtifactText);
+             });
+         }},
+        {"graph.delivery.recordPoll",
+         [](TallowinApp &a) {
+             return deliveryHas(
+                 a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.recordPoll); });
+         }},
+        {"graph.delivery.supervise",
+         [](TallowinApp &a) {
+             return deliveryHas(
+                 a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.supervise); });
+         }},
+        {"runtime.onReady",
+         [](TallowinApp &a) { return bool(a.context().runtimeServices().onReady); }},
+        {"runtime.onDispatch",
+         [](TallowinApp &a) { return bool(a.context().runtimeServices().onDispatch); }},
+        {"conversation.humanMessagePostedHook",
+         [](TallowinApp &a) {
+             return bool(a.context().conversationNeighbours().humanMessagePostedHook);
+         }},
+        {"conversation.permissionDecidedHook",
+         [](TallowinApp &a) {
+             return bool(a.context().conversationNeighbours().permissionDecidedHook);
          }},
         {"runtime.onEgress",
          [](TallowinApp &a) { return bool(a.context().runtimeServices().onEgress); }},
@@ -432,6 +553,17 @@ const QStringList filledSlots {
     "graph.egressBridge",
     "runtime.onEgress",
     "runtime.onFileRequest",
+    "graph.deliveryService",
+    "graph.deliveryHooks",
+    "graph.delivery.observation",
+    "runtime.onReady",
+    "runtime.onDispatch",
+    "conversation.humanMessagePostedHook",
+    "conversation.permissionDecidedHook",
+    "hooks.onWake",
+    "egress.lastScope",
+    "egress.threadScope",
+    "egress.recentAttachment",
     "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
@@ -456,7 +588,6 @@ const QStringList notYetBuilt {
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
     "hooks.onTerminate", // delivery service (workspace bootstrap)
-    "hooks.onWake", // delivery service (workspace bootstrap)
     "hooks.onAgentsRemoved", // stranded-agent retirement
     "session.onSignOutFlush", // client-state sync
     "context.workspaceRefresh", // per-workspace bootstrap
@@ -472,9 +603,19 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
     "lease.workingState", // agent working registry
-    "egress.lastScope", // delivery pipeline
-    "egress.threadScope", // dispatch enricher
-    "egress.recentAttachment", // dispatch enricher
+    "graph.delivery.responder", // in-app responders
+    "graph.delivery.wake", // agent lifecycle (coordinator wake)
+    "graph.delivery.hostSessionSync", // host sessions
+    "graph.delivery.scopeReconciler", // dispatch lifecycle
+    "graph.delivery.coordinatorActions", // coordinator actions
+    "graph.delivery.notePublisher", // host sessions
+    "graph.delivery.boardHolds", // board holds
+    "graph.delivery.boardIndex", // room board
+    "graph.delivery.steps", // workflow steps store
+    "graph.delivery.fetchThread", // reply thread reads
+    "graph.delivery.fetchArtifactText", // artifact reads
+    "graph.delivery.recordPoll", // network health store
+    "graph.delivery.supervise", // supervision sweep
     "egress.uploadArtifact", // artifact uploads
     "egress.fetchArtifactText", // artifact reads
     "egress.recordResponse", // debug mirror
@@ -551,7 +692,8 @@ protected:
 // The slots of the selected workspace's graph, probed on a started, signed-in application.
 bool isWorkspaceSlot(const QString &slot)
 {
-    return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."));
+    return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."))
+        || slot.startsWith(QLatin1String("egress."));
 }
 
 TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)

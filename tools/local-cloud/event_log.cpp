@@ -26,6 +26,8 @@ QJsonObject EventLog::append(CloudState &state, const QString &workspaceId, NewE
         json.insert(QStringLiteral("subject_object_id"), *event.subjectObjectId);
     if (event.contextQuery)
         json.insert(QStringLiteral("context_query"), *event.contextQuery);
+    if (event.hostSessionId)
+        json.insert(QStringLiteral("host_session_id"), *event.hostSessionId);
     if (event.parentId) {
         json.insert(QStringLiteral("parent_id"), *event.parentId);
         for (QJsonObject &parent : workspace.events) {

@@ -34,6 +34,7 @@ public:
         std::optional<QString> contextQuery;
         QString source; // the sending agent, or "manual" for a person
         QString actorId; // who acted: the agent id, or the user id
+        std::optional<QString> hostSessionId; // the host session that posted for an agent
     };
 
     // Appends and returns the stored event.

@@ -48,6 +48,7 @@ HttpResponse post(CloudState &state, const HttpRequest &request, const Caller &c
     event.subjectObjectId = nonEmptyText(*body, QStringLiteral("subject_object_id"));
     event.parentId = nonEmptyText(*body, QStringLiteral("parent_id"));
     event.contextQuery = nonEmptyText(*body, QStringLiteral("context_query"));
+    event.hostSessionId = nonEmptyText(*body, QStringLiteral("host_session_id"));
     // The server decides who sent it: an agent a host posts for, an agent's own key, or the
     // person signed in.
     if (const auto onBehalfOf = nonEmptyText(*body, QStringLiteral("on_behalf_of"))) {

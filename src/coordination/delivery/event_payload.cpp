@@ -1,5 +1,7 @@
 #include "event_payload.h"
 
+#include "agents/terminal/event_targets.h"
+
 #include "discussion/artifact_ref.h"
 
 #include <QRegularExpression>
@@ -74,4 +76,11 @@ bool isDeliverable(const TallowinKit::CoordinationEvent &event)
 bool isHumanOrigin(const TallowinKit::CoordinationEvent &event)
 {
     return event.source.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0;
+}
+
+EventAddress eventAddress(const TallowinKit::CoordinationEvent &event)
+{
+    return {event.type, event.source,
+            event.payload ? std::optional<QJsonValue>(event.payload->toJson()) : std::nullopt,
+            payloadTaskID(event)};
 }

@@ -26,3 +26,7 @@ bool isDeliverable(const TallowinKit::CoordinationEvent &event);
 // with the agent's id for an agent. The event's type is the poster's own choice, so a type
 // starting "human." says nothing about who posted it.
 bool isHumanOrigin(const TallowinKit::CoordinationEvent &event);
+
+struct EventAddress;
+// The fields of the event that say whom it addresses.
+EventAddress eventAddress(const TallowinKit::CoordinationEvent &event);

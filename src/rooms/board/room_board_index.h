@@ -38,6 +38,21 @@ public:
         Q_UNUSED(roomId)
         return false;
     }
+    // Whether the room list has been read once; until then nothing below is known.
+    virtual bool isLoaded() const { return false; }
+    // The room's status word from the room list (compared exactly).
+    virtual std::optional<QString> status(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return std::nullopt;
+    }
+    virtual bool isArchived(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return false;
+    }
+    // Whether the last read listed every room (a room missing from it is gone).
+    virtual bool isListComplete() const { return false; }
     // Records the cards as the cards of that board.
     virtual void recordTasks(const QSet<QString> &cardIds, const QString &boardId)
     {

@@ -1,0 +1,797 @@
+#include "agent_delivery_service.h"
+
+#include "delivery_hooks.h"
+#include "delivery_loop_health.h"
+#include "event_payload.h"
+#include "host_note_publisher.h"
+#include "local_agent_egress_bridge.h"
+#include "relay_breaker.h"
+
+#include "agents/agent_attention_registry.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/event_targets.h"
+#include "agents/terminal/terminal_registry.h"
+#include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/pipeline/dispatch_enricher.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/hosted_agent_responder.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_actions.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_observation.h"
+#include "foundation/agent_id.h"
+#include "realtime/subscription_servicing.h"
+#include "tallowin_kit/clock.h"
+#include "teams/recipe_store.h"
+
+#include <chrono>
+#include <coroutine>
+
+using TallowinKit::CancellationToken;
+using TallowinKit::CoordinationEvent;
+
+namespace {
+
+TallowinKit::Milliseconds secondsToWait(double seconds)
+{
+    return TallowinKit::Milliseconds(static_cast<qint64>(seconds * 1000));
+}
+
+QString quotedList(QStringList items)
+{
+    for (QString &item : items)
+        item = QLatin1Char('"') + item + QLatin1Char('"');
+    return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QString sortedList(const QSet<QString> &items)
+{
+    QStringList sorted(items.cbegin(), items.cend());
+    sorted.sort();
+    return quotedList(sorted);
+}
+
+QCoro::Task<> refreshRoomIndexOf(QPointer<AgentDeliveryService> self,
+                                 CoordinatorDirectory *directory)
+{
+    if (self)
+        co_await directory->refreshRoomIndex();
+}
+
+QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliveryService> self,
+                                                        CoordinationEvent event, QString agentId)
+{
+    if (!self)
+        co_return std::nullopt;
+    DispatchTextMemo memo;
+    const EnrichedDispatch composed = co_await self->enricher().enrich(event, agentId, memo);
+    co_return composed;
+}
+
+} // namespace
+
+// The first of a pass's end and its watchdog settles the tick.
+struct AgentDeliveryService::TickLatch
+{
+    std::optional<double> value;
+    std::coroutine_handle<> waiter;
+
+    void settle(double wait)
+    {
+        if (value)
+            return;
+        value = wait;
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+
+    struct Awaiter
+    {
+        std::shared_ptr<TickLatch> latch;
+        bool await_ready() const { return latch->value.has_value(); }
+        void await_suspend(std::coroutine_handle<> handle) { latch->waiter = handle; }
+        double await_resume() const { return *latch->value; }
+    };
+};
+
+AgentDeliveryService::AgentDeliveryService(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_d(std::move(dependencies))
+    , m_pending(std::make_unique<PendingDeliveryQueue>(
+          m_d.workspaceId,
+          PendingDeliveryQueue::Collaborators {m_d.registry, m_d.telemetry, m_d.clock,
+                                               m_d.boardHolds, m_d.boardIndex, m_d.receipts}))
+{ }
+
+AgentDeliveryService::~AgentDeliveryService()
+{
+    // The loops end at their next step; the hooks stay, doing nothing once this is gone.
+    if (m_loopToken)
+        m_loopToken->cancel();
+    if (m_postedToken)
+        m_postedToken->cancel();
+}
+
+bool AgentDeliveryService::enabled() const
+{
+    return !m_d.deliveryEnabled || m_d.deliveryEnabled();
+}
+
+void AgentDeliveryService::diag(const QString &line) const
+{
+    m_d.telemetry.diag(line);
+}
+
+// --- Collaborators, built on first use --------------------------------------------------------
+
+HostedAgentResponder &AgentDeliveryService::responder()
+{
+    if (m_d.responder)
+        return *m_d.responder;
+    if (!m_ownResponder)
+        m_ownResponder = std::make_unique<HostedAgentResponder>();
+    return *m_ownResponder;
+}
+
+CoordinatorWake &AgentDeliveryService::wake()
+{
+    if (m_d.wake)
+        return *m_d.wake;
+    if (!m_ownWake)
+        m_ownWake = std::make_unique<CoordinatorWake>();
+    return *m_ownWake;
+}
+
+HostSessionSync &AgentDeliveryService::hostSessionSync()
+{
+    if (m_d.hostSessionSync)
+        return *m_d.hostSessionSync;
+    if (!m_ownHostSessionSync)
+        m_ownHostSessionSync = std::make_unique<HostSessionSync>();
+    return *m_ownHostSessionSync;
+}
+
+DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
+{
+    if (m_d.scopeReconciler)
+        return *m_d.scopeReconciler;
+    if (!m_ownScopeReconciler)
+        m_ownScopeReconciler = std::make_unique<DispatchScopeReconciler>();
+    return *m_ownScopeReconciler;
+}
+
+CoordinatorActions &AgentDeliveryService::coordinatorActions()
+{
+    if (m_d.coordinatorActions)
+        return *m_d.coordinatorActions;
+    if (!m_ownCoordinatorActions)
+        m_ownCoordinatorActions = std::make_unique<CoordinatorActions>();
+    return *m_ownCoordinatorActions;
+}
+
+HostNotePublisher &AgentDeliveryService::notePublisher()
+{
+    if (m_d.notePublisher)
+        return *m_d.notePublisher;
+    if (!m_ownNotePublisher)
+        m_ownNotePublisher = std::make_unique<HostNotePublisher>();
+    return *m_ownNotePublisher;
+}
+
+CoordinatorObservation &AgentDeliveryService::observation()
+{
+    if (m_d.observation)
+        return *m_d.observation;
+    if (!m_ownObservation) {
+        MonitorFeedObservation::Lookups lookups;
+        lookups.isLocal = [this](const QString &agent) {
+            const QSet<QString> locals = routableLocals();
+            return std::any_of(locals.begin(), locals.end(), [&agent](const QString &local) {
+                return canonicalAgentID(local) == agent;
+            });
+        };
+        const AgentPauseRegistry *pauses = m_d.pauses;
+        lookups.isPaused
+            = [pauses](const QString &agent) { return pauses && pauses->paused().contains(agent); };
+        m_ownObservation = std::make_unique<MonitorFeedObservation>(
+            m_d.monitor, m_d.directory, coordinatorActions(), m_d.clock, std::move(lookups));
+    }
+    return *m_ownObservation;
+}
+
+DispatchEnricher &AgentDeliveryService::enricher()
+{
+    if (!m_enricher) {
+        DispatchEnricher::Collaborators collaborators {m_d.directory, m_d.registry, m_d.clock};
+        collaborators.recipes = m_d.recipes;
+        collaborators.boardIndex = m_d.boardIndex;
+        collaborators.steps = m_d.steps;
+        collaborators.fetchThread = m_d.fetchThread;
+        collaborators.fetchArtifactText = m_d.fetchArtifactText;
+        m_enricher = std::make_unique<DispatchEnricher>(m_d.workspaceId, collaborators);
+    }
+    return *m_enricher;
+}
+
+RelayBreaker &AgentDeliveryService::relayBreaker()
+{
+    if (!m_relayBreaker)
+        m_relayBreaker = std::make_unique<RelayBreaker>(coordinatorActions(), m_d.directory,
+                                                        notePublisher(), m_d.telemetry, m_d.clock);
+    return *m_relayBreaker;
+}
+
+DeliveryPipeline &AgentDeliveryService::pipeline()
+{
+    if (!m_pipeline) {
+        DeliveryPipeline::Collaborators collaborators {
+            m_d.directory, responder(),  enricher(),     observation(),     wake(),
+            *m_pending,    m_d.registry, relayBreaker(), scopeReconciler(), m_d.boardHolds,
+            m_d.telemetry, m_d.clock};
+        collaborators.pauses = m_d.pauses;
+        collaborators.recipes = m_d.recipes;
+        collaborators.boardIndex = m_d.boardIndex;
+        collaborators.receipts = m_d.receipts;
+        collaborators.taskEvents = m_d.taskEvents;
+        m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
+    }
+    return *m_pipeline;
+}
+
+// --- Start and stop ---------------------------------------------------------------------------
+
+void AgentDeliveryService::start()
+{
+    if (m_loopToken)
+        return;
+    m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
+    m_d.boardHolds.bind(m_d.workspaceId);
+    installHooks();
+    QPointer<AgentDeliveryService> self = this;
+    m_d.registry.onChange = [self] {
+        if (self)
+            self->hostSessionSync().requestPresenceSync();
+    };
+    m_loopToken = TallowinKit::Cancellation::create();
+    m_postedToken = TallowinKit::Cancellation::create();
+    pollLoop(m_loopToken);
+    presenceLoop(m_loopToken);
+    startupRefresh(m_loopToken);
+}
+
+void AgentDeliveryService::stop()
+{
+    PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
+    if (m_loopToken)
+        m_loopToken->cancel();
+    m_loopToken.reset();
+    if (m_postedToken)
+        m_postedToken->cancel();
+    m_postedToken.reset();
+    m_posted.clear();
+    m_delivering = false;
+    m_isTicking = false;
+    m_d.registry.onChange = nullptr;
+    m_d.hooks.clear();
+}
+
+void AgentDeliveryService::installHooks()
+{
+    QPointer<AgentDeliveryService> self = this;
+    DeliveryHooks &hooks = m_d.hooks;
+    hooks.eventPosted = [self](const CoordinationEvent &event) {
+        if (self)
+            self->deliverNow(event);
+    };
+    hooks.permissionSettled = [self](const QString &requestId) {
+        if (self && self->enabled())
+            self->observation().settleGate(requestId);
+    };
+    LocalAgentEgressBridge *bridge = m_d.egressBridge;
+    QPointer<LocalAgentEgressBridge> weakBridge = bridge;
+    hooks.localReply = [self, weakBridge](const QString &agentId, const OllamaEnvelope &reply) {
+        if (self && weakBridge)
+            weakBridge->handleReply(agentId, reply);
+    };
+    hooks.localFileRequest = [self, weakBridge](const QString &agentId, const QString &name) {
+        if (self && weakBridge)
+            weakBridge->handleFileRequest(agentId, name);
+    };
+    hooks.agentReady = [self](const QString &agentId) {
+        if (self)
+            self->handleAgentReady(agentId);
+    };
+    hooks.sessionScope = [self](const QString &agentId, const QString &dispatchId) {
+        if (self)
+            self->scopeReconciler().dispatchStarted(agentId, dispatchId);
+    };
+}
+
+QCoro::Task<> AgentDeliveryService::startupRefresh(CancellationToken token)
+{
+    co_await responder().refreshApiAgents();
+    if (token->isCancelled())
+        co_return;
+    co_await responder().refreshLocalAgents();
+    if (token->isCancelled())
+        co_return;
+    co_await m_d.directory.refreshRoomIndex();
+    if (token->isCancelled())
+        co_return;
+    m_pending->flushAll(pendingFlushHooks());
+}
+
+// --- Loops ------------------------------------------------------------------------------------
+
+void AgentDeliveryService::poke()
+{
+    if (!enabled())
+        return;
+    if (m_isTicking) {
+        m_wakeCoalescer.request();
+        return;
+    }
+    if (!m_loopToken)
+        return;
+    runCoalescedTicks(m_loopToken, false, nullptr);
+}
+
+QCoro::Task<> AgentDeliveryService::runCoalescedTicks(CancellationToken token, bool fromLoop,
+                                                      double *wait)
+{
+    Q_UNUSED(fromLoop)
+    m_isTicking = true;
+    double last = co_await tick();
+    if (token->isCancelled())
+        co_return;
+    while (enabled() && m_wakeCoalescer.takePending()) {
+        last = co_await tick();
+        if (token->isCancelled())
+            co_return;
+    }
+    m_isTicking = false;
+    if (wait)
+        *wait = last;
+}
+
+QCoro::Task<> AgentDeliveryService::pollLoop(CancellationToken token)
+{
+    while (!token->isCancelled()) {
+        double wait = disabledWaitSeconds;
+        if (!enabled()) {
+            wait = disabledWaitSeconds;
+        } else if (m_isTicking) {
+            m_wakeCoalescer.request();
+            wait = m_backoff.current;
+        } else {
+            co_await runCoalescedTicks(token, true, &wait);
+            if (token->isCancelled())
+                co_return;
+        }
+        TallowinKit::Sleeper &sleeper = m_d.sleeper;
+        co_await sleeper.sleep(secondsToWait(wait), token);
+    }
+}
+
+QCoro::Task<> AgentDeliveryService::presenceLoop(CancellationToken token)
+{
+    while (!token->isCancelled()) {
+        if (m_presence.syncing) {
+            m_presence.coalescer.request();
+        } else {
+            m_presence.syncing = true;
+            do {
+                co_await hostSessionSync().runPresenceSync();
+                if (token->isCancelled())
+                    co_return;
+            } while (m_presence.coalescer.takePending());
+            m_presence.syncing = false;
+        }
+        TallowinKit::Sleeper &sleeper = m_d.sleeper;
+        co_await sleeper.sleep(secondsToWait(presenceIntervalSeconds), token);
+    }
+}
+
+QCoro::Task<double> AgentDeliveryService::tick()
+{
+    DeliveryLoopHealth &health = m_d.loopHealth;
+    const TallowinKit::Clock &clock = m_d.clock;
+    health.noteTickStarted(clock.now());
+    auto latch = std::make_shared<TickLatch>();
+    CancellationToken passToken = TallowinKit::Cancellation::create();
+    CancellationToken watchToken = TallowinKit::Cancellation::create();
+    // Stopping the service cancels the pass too.
+    const CancellationToken loopToken = m_loopToken;
+    int link = 0;
+    if (loopToken)
+        link = loopToken->onCancel([passToken] { passToken->cancel(); });
+
+    QPointer<AgentDeliveryService> self = this;
+    passInto(self, latch, passToken);
+    watchdog(self, m_d.sleeper, health, latch, passToken, watchToken);
+
+    // Built apart from the co_await: GCC 12 may destroy a temporary made there twice.
+    TickLatch::Awaiter settled {latch};
+    const double wait = co_await settled;
+    watchToken->cancel();
+    if (loopToken)
+        loopToken->removeCallback(link);
+    health.noteTickFinished(clock.now());
+    if (self)
+        Q_EMIT self->passFinished(wait);
+    co_return wait;
+}
+
+QCoro::Task<> AgentDeliveryService::passInto(QPointer<AgentDeliveryService> self,
+                                             std::shared_ptr<TickLatch> latch,
+                                             CancellationToken passToken)
+{
+    const double wait = co_await self->pass(passToken);
+    latch->settle(wait);
+}
+
+QCoro::Task<>
+AgentDeliveryService::watchdog(QPointer<AgentDeliveryService> self, TallowinKit::Sleeper &sleeper,
+                               DeliveryLoopHealth &health, std::shared_ptr<TickLatch> latch,
+                               CancellationToken passToken, CancellationToken watchToken)
+{
+    const bool elapsed = co_await sleeper.sleep(secondsToWait(watchdogSeconds), watchToken);
+    if (!elapsed || latch->value)
+        co_return;
+    health.noteTickAbandoned();
+    passToken->cancel();
+    latch->settle(self ? self->m_backoff.current : SyncBackoff().current);
+}
+
+// --- The pass ---------------------------------------------------------------------------------
+
+QSet<QString> AgentDeliveryService::routableLocals()
+{
+    QSet<QString> locals;
+    HostedAgentResponder &hosted = responder();
+    for (const QSet<QString> &ids : {hosted.apiAgentIds(), hosted.localAgentIds()}) {
+        for (const QString &id : ids) {
+            if (!m_d.directory.isLaunchable(canonicalAgentID(id)))
+                locals.insert(id);
+        }
+    }
+    locals.unite(m_d.registry.liveAgentIDs());
+    return locals;
+}
+
+void AgentDeliveryService::markSeen(const QString &eventId)
+{
+    if (m_seen.contains(eventId))
+        return;
+    m_seen.insert(eventId);
+    m_seenOrder.append(eventId);
+    // The oldest go first: emptied whole, an old event still on a page would be typed again.
+    while (m_seenOrder.size() > seenLimit)
+        m_seen.remove(m_seenOrder.takeFirst());
+}
+
+QString AgentDeliveryService::routingLine(const QString &prefix, const CoordinationEvent &event,
+                                          bool human, const QSet<QString> &candidates,
+                                          const QStringList &targets) const
+{
+    TargetDirectory names;
+    names.nameIndex = m_d.directory.agentIDsByName();
+    names.rosterIds = m_d.directory.rosterAgentIDs();
+    const IntendedTargets intended = intendedTargets(eventAddress(event), names);
+    QStringList sortedTargets = targets;
+    sortedTargets.sort();
+    return prefix + QStringLiteral(" evt=") + event.id + QStringLiteral(" scope=")
+        + event.subject_object_id.value_or(QStringLiteral("nil")) + QStringLiteral(" human=")
+        + (human ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(" intended=")
+        + quotedList(intended.agents) + QStringLiteral("/all=")
+        + (intended.addressesAll ? QStringLiteral("true") : QStringLiteral("false"))
+        + QStringLiteral(" locals=") + sortedList(candidates) + QStringLiteral(" targets=")
+        + quotedList(sortedTargets);
+}
+
+QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
+{
+    const auto stopped = [&token] { return token->isCancelled(); };
+    SubscriptionServicing &subscriptions = m_d.subscriptions;
+    if (!m_registered) {
+        const APIResult<void> registered = co_await subscriptions.registerSubscriber(
+            m_d.workspaceId, m_d.subscriber, std::nullopt);
+        if (stopped())
+            co_return SyncBackoff().current;
+        if (registered)
+            m_registered = true;
+        else
+            diag(QStringLiteral("[poll] register failed: ")
+                 + registered.error().errorDescription());
+    }
+    const APIResult<SubscriptionPage> page
+        = co_await subscriptions.poll(m_d.workspaceId, m_d.subscriber, std::nullopt, pollLimit);
+    if (stopped())
+        co_return SyncBackoff().current;
+    if (!page) {
+        diag(QStringLiteral("[poll] poll failed: ") + page.error().errorDescription());
+        if (m_d.recordPoll)
+            m_d.recordPoll(false);
+        co_return m_backoff.grow();
+    }
+    if (m_d.recordPoll)
+        m_d.recordPoll(true);
+    co_await responder().refreshApiAgents();
+    if (stopped())
+        co_return SyncBackoff().current;
+    co_await responder().refreshLocalAgents();
+    if (stopped())
+        co_return SyncBackoff().current;
+    co_await m_d.directory.refreshCoordinators();
+    if (stopped())
+        co_return SyncBackoff().current;
+    co_await hostSessionSync().processCommands();
+    if (stopped())
+        co_return SyncBackoff().current;
+
+    QList<CoordinationEvent> fresh;
+    for (const CoordinationEvent &event : page.value().events) {
+        if (!m_seen.contains(event.id))
+            fresh << event;
+    }
+    const QSet<QString> locals = routableLocals();
+    for (const CoordinationEvent &event : std::as_const(fresh)) {
+        markSeen(event.id);
+        pipeline().observe(event);
+        const auto verdict = pipeline().gate(event, QStringLiteral("poll"));
+        if (!verdict)
+            continue;
+        const DeliveryPipeline::Resolution resolution
+            = co_await pipeline().targets(event, locals, verdict->isHuman, true);
+        if (stopped())
+            co_return SyncBackoff().current;
+        diag(routingLine(QStringLiteral("[poll]"), event, verdict->isHuman, resolution.candidates,
+                         resolution.targets));
+        if (verdict->humanOrCoordinator
+            && pipeline().stashAndWake(event, resolution.targets, resolution.rosterCandidates))
+            diag(QStringLiteral("[poll] evt=%1 STASHED (addressee not in the routable local set)")
+                     .arg(event.id));
+        if (!resolution.targets.isEmpty()
+            && !relayBreaker().shouldDrop(event, verdict->feedScopeKey, verdict->isHuman,
+                                          verdict->humanOrCoordinator)) {
+            co_await pipeline().deliver(resolution.targets, event);
+            if (stopped())
+                co_return SyncBackoff().current;
+        }
+    }
+    supervisionTick();
+
+    const qint64 next = page.value().nextCursor;
+    if (next > m_cursor) {
+        const APIResult<void> committed
+            = co_await subscriptions.commit(m_d.workspaceId, m_d.subscriber, std::nullopt, next);
+        if (stopped())
+            co_return SyncBackoff().current;
+        if (committed)
+            m_cursor = next;
+        else
+            diag(QStringLiteral("[poll] commit failed at %1 — cursor held at %2: %3")
+                     .arg(next)
+                     .arg(m_cursor)
+                     .arg(committed.error().errorDescription()));
+    }
+    co_return fresh.isEmpty() ? m_backoff.grow() : m_backoff.reset();
+}
+
+void AgentDeliveryService::supervisionTick()
+{
+    if (m_d.supervise)
+        m_d.supervise();
+}
+
+void AgentDeliveryService::deliverNow(const CoordinationEvent &event)
+{
+    const bool on = enabled();
+    const bool alreadySeen = m_seen.contains(event.id);
+    if (!on || alreadySeen) {
+        diag(QStringLiteral("[deliver] evt=%1 SKIPPED (enabled=%2 seen=%3)")
+                 .arg(event.id, on ? QStringLiteral("true") : QStringLiteral("false"),
+                      alreadySeen ? QStringLiteral("true") : QStringLiteral("false")));
+        return;
+    }
+    markSeen(event.id);
+    pipeline().observe(event);
+    const auto verdict = pipeline().gate(event, QStringLiteral("deliver"));
+    if (!verdict)
+        return;
+    if (relayBreaker().shouldDrop(event, verdict->feedScopeKey, verdict->isHuman,
+                                  verdict->humanOrCoordinator))
+        return;
+    m_posted.append({event, verdict->isHuman, verdict->humanOrCoordinator});
+    if (!m_postedToken)
+        m_postedToken = TallowinKit::Cancellation::create();
+    if (!m_delivering)
+        drainPosted(m_postedToken);
+}
+
+QCoro::Task<> AgentDeliveryService::drainPosted(CancellationToken token)
+{
+    m_delivering = true;
+    while (!m_posted.isEmpty()) {
+        const PostedDelivery posted = m_posted.takeFirst();
+        const CoordinationEvent &event = posted.event;
+        co_await responder().refreshApiAgents();
+        if (token->isCancelled())
+            co_return;
+        co_await responder().refreshLocalAgents();
+        if (token->isCancelled())
+            co_return;
+        const DeliveryPipeline::Resolution resolution
+            = co_await pipeline().targets(event, routableLocals(), posted.isHuman, false);
+        if (token->isCancelled())
+            co_return;
+        diag(routingLine(QStringLiteral("[deliver]"), event, posted.isHuman, resolution.candidates,
+                         resolution.targets));
+        if (posted.humanOrCoordinator
+            && pipeline().stashAndWake(event, resolution.targets, resolution.rosterCandidates))
+            diag(QStringLiteral("[deliver] evt=%1 STASHED (addressee offline)").arg(event.id));
+        if (!resolution.targets.isEmpty()) {
+            co_await pipeline().deliver(resolution.targets, event);
+            if (token->isCancelled())
+                co_return;
+        }
+        Q_EMIT deliverNowFinished(event.id);
+    }
+    m_delivering = false;
+}
+
+// --- Held deliveries --------------------------------------------------------------------------
+
+FlushHooks AgentDeliveryService::pendingFlushHooks()
+{
+    QPointer<AgentDeliveryService> self = this;
+    CoordinatorDirectory *directory = &m_d.directory;
+    FlushHooks hooks;
+    hooks.refreshRoomIndex = [self, directory] { return refreshRoomIndexOf(self, directory); };
+    hooks.compose = [self](CoordinationEvent event, QString agentId) {
+        return composeFor(self, std::move(event), std::move(agentId));
+    };
+    hooks.rememberScope = [self](const QString &agentId, const std::optional<QString> &scope) {
+        if (self)
+            self->pipeline().rememberScope(agentId, scope);
+    };
+    hooks.noteDispatched = [self](const CoordinationEvent &event, const QString &agentId) {
+        if (self)
+            self->pipeline().noteDispatched(event, agentId, true);
+    };
+    hooks.isFromScopeCoordinator = [self](const CoordinationEvent &event) {
+        return self && self->relayBreaker().isCoordinatorEvent(event, false);
+    };
+    return hooks;
+}
+
+void AgentDeliveryService::forgetHeld(const QSet<QString> &eventIds)
+{
+    if (eventIds.isEmpty())
+        return;
+    m_pending->byAgent = PendingDeliveryStore::removingEvents(eventIds, m_pending->byAgent);
+    PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
+}
+
+void AgentDeliveryService::resumeHeldDeliveries()
+{
+    resumeHeld(this);
+}
+
+QCoro::Task<> AgentDeliveryService::resumeHeld(QPointer<AgentDeliveryService> self)
+{
+    if (!self)
+        co_return;
+    co_await self->m_d.directory.refreshRoomIndex();
+    if (self)
+        self->m_pending->flushAll(self->pendingFlushHooks());
+}
+
+QStringList AgentDeliveryService::teammates(const QString &text, const QString &authorAgentId,
+                                            const std::optional<QString> &roomId) const
+{
+    QSet<QString> team;
+    const QString room = roomId ? roomId->trimmed() : QString();
+    if (!room.isEmpty() && m_d.recipes) {
+        std::optional<QString> teamRoom = room;
+        if (m_d.boardIndex) {
+            if (const auto parent = m_d.boardIndex->parentBoard(room))
+                teamRoom = parent;
+        }
+        if (const auto current = m_d.recipes->currentTeamAgentIds(teamRoom))
+            team = *current;
+        else
+            team = m_d.recipes->roomTeamAgentIds(room);
+    }
+    const QString author = canonicalAgentID(authorAgentId);
+    const QString lowered = text.toLower();
+    QStringList mentioned;
+    for (const DiscussionAgent &agent : m_d.directory.lastRoster()) {
+        const QString id = canonicalAgentID(agent.agentId);
+        if (id.isEmpty() || id == author || mentioned.contains(id))
+            continue;
+        if (!team.isEmpty() && !team.contains(id))
+            continue;
+        const QString name = agent.displayName.trimmed().toLower();
+        const bool named = (!name.isEmpty() && lowered.contains(QLatin1Char('@') + name))
+            || lowered.contains(QLatin1Char('@') + id.toLower());
+        if (named)
+            mentioned << id;
+    }
+    return mentioned;
+}
+
+// --- Ready announcements ----------------------------------------------------------------------
+
+void AgentDeliveryService::handleAgentReady(const QString &agentId)
+{
+    hostSessionSync().agentReady(agentId);
+    wake().agentCameUp(canonicalAgentID(agentId));
+    m_presence.cliReady.insert(agentId);
+    m_presence.readyPingSuppressed.remove(agentId);
+    coordinatorActions().deliverPendingHandoffs(agentId);
+    const std::optional<QString> room = m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt;
+    const bool humanAsk = m_pending->hasPendingHumanAsk(agentId, room);
+    m_pending->flush(agentId, pendingFlushHooks());
+    if (m_presence.onlineAnnounced.contains(agentId))
+        return;
+    m_presence.onlineAnnounced.insert(agentId);
+    if (!humanAsk) {
+        announceReady(agentId);
+        return;
+    }
+    m_presence.readyPingSuppressed.insert(agentId);
+    diag(QStringLiteral("[presence] ready announce skipped for %1 — a human ask is being delivered")
+             .arg(agentId));
+}
+
+void AgentDeliveryService::announceReady(const QString &agentId)
+{
+    publishReady(agentId, m_d.recipes ? m_d.recipes->roomId(agentId) : std::nullopt);
+}
+
+QCoro::Task<> AgentDeliveryService::publishReady(QString agentId, std::optional<QString> room)
+{
+    QPointer<AgentDeliveryService> self = this;
+    SubscriptionServicing::EventPost post;
+    post.senderAgentId = agentId;
+    post.hostSessionId = m_d.subscriber;
+    post.topic = QStringLiteral("agent.message");
+    post.type = QStringLiteral("agent.message");
+    post.text = QStringLiteral("🟢 Ready and listening");
+    post.subjectObjectId = room;
+    post.payloadFields = {{QStringLiteral("host_status"), QStringLiteral("ready")}};
+    const APIResult<std::optional<QString>> published
+        = co_await m_d.subscriptions.publishEvent(m_d.workspaceId, post);
+    if (!self || published)
+        co_return;
+    m_presence.onlineAnnounced.remove(agentId);
+    diag(QStringLiteral("[presence] ready announce FAILED for %1: %2")
+             .arg(agentId, published.error().errorDescription()));
+    hostSessionSync().requestPresenceSync();
+}
+
+void AgentDeliveryService::announceWaking(const QString &coordinatorId,
+                                          const std::optional<QString> &subjectId)
+{
+    const QString name
+        = m_d.directory.displayName(coordinatorId).value_or(QStringLiteral("the coordinator"));
+    const QString text = QStringLiteral("⏳ Waking %1 to coordinate — I'll deliver your message "
+                                        "once it's online.")
+                             .arg(name);
+    const QJsonObject payload {{QStringLiteral("kind"), QStringLiteral("waking")},
+                               {QStringLiteral("target_agent_id"), coordinatorId},
+                               {QStringLiteral("coordinator_agent_id"), coordinatorId}};
+    publishNote(this, text, subjectId, payload);
+}
+
+QCoro::Task<> AgentDeliveryService::publishNote(QPointer<AgentDeliveryService> self, QString text,
+                                                std::optional<QString> subject, QJsonObject payload)
+{
+    if (!self)
+        co_return;
+    // A failed note is not reported.
+    co_await self->m_d.subscriptions.publishPayload(
+        self->m_d.workspaceId, QStringLiteral("agent.message"), QStringLiteral("coordinator.note"),
+        text, subject, payload);
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "coordination/delivery/pending_delivery.h"
+#include "coordination/delivery/run_coalescer.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/wire_records.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentPauseRegistry;
+class BoardHoldRegistry;
+class CoordinatorActions;
+class CoordinatorDirectory;
+class CoordinatorDispatchMonitor;
+class CoordinatorObservation;
+class CoordinatorWake;
+class DeliveryLoopHealth;
+class DeliveryPipeline;
+class DispatchEnricher;
+class DispatchScopeReconciler;
+class DispatchTelemetrySink;
+class HostNotePublisher;
+class HostSessionSync;
+class HostedAgentResponder;
+class LocalAgentEgressBridge;
+class MessageDeliveryRegistry;
+class RecipeStore;
+class RelayBreaker;
+class RoomBoardIndex;
+class SubscriptionServicing;
+class TaskEventNotifier;
+class TerminalRegistry;
+class WorkflowRecipeStore;
+struct DeliveryHooks;
+
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
+
+// The wait of the poll loop: the floor after a pass that found events, doubling to the ceiling
+// while idle or failing.
+struct SyncBackoff
+{
+    double floor = 2;
+    double ceiling = 8;
+    double multiplier = 2;
+    double current = 2;
+
+    double grow() { return current = std::min(current * multiplier, ceiling); }
+    double reset() { return current = floor; }
+};
+
+// What this host reports about its agents.
+struct HostPresenceState
+{
+    QSet<QString> onlineAnnounced; // announced ready by this service
+    QSet<QString> cliReady; // their CLI pane is ready
+    QSet<QString> readyPingSuppressed; // announcement skipped for a held human ask
+    bool syncing = false;
+    RunCoalescer coalescer;
+};
+
+// The delivery hub of the selected workspace: pulls the workspace's events by cursor, hands
+// each to the delivery pipeline, delivers what a discussion view has just posted at once, holds
+// deliveries for agents without a pane and flushes them when the pane is ready, announces ready
+// agents, and keeps its collaborators (built on first use) for its lifetime. Delivery runs only
+// while "tallowin.prefs.appManagedDelivery" is on, read afresh at every decision. Main thread.
+class AgentDeliveryService final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int pollLimit = 50;
+    static constexpr qsizetype seenLimit = 2000;
+    static constexpr double disabledWaitSeconds = 5;
+    static constexpr double watchdogSeconds = 60;
+    static constexpr double presenceIntervalSeconds = 30;
+    static constexpr double timeoutSweepSeconds = 180;
+
+    using FetchThread = std::function<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(
+        QString workspaceId, QString rootId)>;
+    using FetchArtifactText
+        = std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>;
+
+    // What the per-workspace graph gives the service. Collaborators left empty are built with
+    // their defaults (subsystems not built yet do nothing).
+    struct Dependencies
+    {
+        QString workspaceId;
+        QString subscriber; // "console-native:" + this computer's id
+        SubscriptionServicing &subscriptions;
+        CoordinatorDirectory &directory;
+        CoordinatorDispatchMonitor &monitor;
+        TerminalRegistry &registry;
+        DispatchTelemetrySink &telemetry;
+        const TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        DeliveryLoopHealth &loopHealth;
+        DeliveryHooks &hooks;
+        BoardHoldRegistry &boardHolds;
+        std::function<bool()> deliveryEnabled; // the preference, read at each decision
+        const AgentPauseRegistry *pauses = nullptr;
+        const RecipeStore *recipes = nullptr;
+        const RoomBoardIndex *boardIndex = nullptr;
+        WorkflowRecipeStore *steps = nullptr;
+        MessageDeliveryRegistry *receipts = nullptr;
+        TaskEventNotifier *taskEvents = nullptr;
+        LocalAgentEgressBridge *egressBridge = nullptr;
+        FetchThread fetchThread;
+        FetchArtifactText fetchArtifactText;
+        // Told whether each poll reached the server.
+        std::function<void(bool reached)> recordPoll;
+        // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
+        std::function<void()> supervise;
+        // Overrides of the collaborators built by default.
+        HostedAgentResponder *responder = nullptr;
+        CoordinatorWake *wake = nullptr;
+        HostSessionSync *hostSessionSync = nullptr;
+        DispatchScopeReconciler *scopeReconciler = nullptr;
+        CoordinatorActions *coordinatorActions = nullptr;
+        HostNotePublisher *notePublisher = nullptr;
+        CoordinatorObservation *observation = nullptr;
+    };
+
+    explicit AgentDeliveryService(Dependencies dependencies, QObject *parent = nullptr);
+    ~AgentDeliveryService() override;
+
+    const QString &workspaceId() const { return m_d.workspaceId; }
+    const Dependencies &dependencies() const { return m_d; }
+    const QString &subscriber() const { return m_d.subscriber; }
+
+    // Reloads the held deliveries, installs the hooks and starts the loops; nothing when started.
+    void start();
+    // Saves the held deliveries, cancels the loops and empties the hooks.
+    void stop();
+    bool isStarted() const { return m_loopToken != nullptr; }
+    // Asks for a pass now (a realtime wake, the network's return, a wake from sleep).
+    void poke();
+
+    // One pass under the 60 s watchdog; the seconds to wait before the next.
+    QCoro::Task<double> tick();
+    // Delivers an event a discussion view has just posted, in posting order.
+    void deliverNow(const TallowinKit::CoordinationEvent &event);
+    void supervisionTick();
+
+    FlushHooks pendingFlushHooks();
+    void forgetHeld(const QSet<QString> &eventIds);
+    void resumeHeldDeliveries();
+    // The agents a reply text mentions, for the reply's mentions, without its author.
+    QStringList teammates(const QString &text, const QString &authorAgentId,
+                          const std::optional<QString> &roomId) const;
+
+    // Ready announcements and asks.
+    void handleAgentReady(const QString &agentId);
+    void announceReady(const QString &agentId);
+    void announceWaking(const QString &coordinatorId, const std::optional<QString> &subjectId);
+
+    // The lazily built collaborators.
+    DeliveryPipeline &pipeline();
+    DispatchEnricher &enricher();
+    RelayBreaker &relayBreaker();
+    PendingDeliveryQueue &pending() { return *m_pending; }
+    HostSessionSync &hostSessionSync();
+    HostedAgentResponder &responder();
+    CoordinatorWake &wake();
+    CoordinatorActions &coordinatorActions();
+    HostNotePublisher &notePublisher();
+    CoordinatorObservation &observation();
+    DispatchScopeReconciler &scopeReconciler();
+
+    // For tests and the debug state.
+    qint64 cursor() const { return m_cursor; }
+    const QSet<QString> &seen() const { return m_seen; }
+    const QList<QString> &seenOrder() const { return m_seenOrder; }
+    bool isRegistered() const { return m_registered; }
+    const SyncBackoff &backoff() const { return m_backoff; }
+    bool isTicking() const { return m_isTicking; }
+    HostPresenceState &presence() { return m_presence; }
+    // Agents with a pane here, plus in-app agents this host serves that cannot be launched.
+    QSet<QString> routableLocals();
+
+Q_SIGNALS:
+    // A pass ended (its wait in seconds).
+    void passFinished(double wait);
+    // An immediate delivery ended.
+    void deliverNowFinished(const QString &eventId);
+
+private:
+    struct TickLatch;
+    static QCoro::Task<> passInto(QPointer<AgentDeliveryService> self,
+                                  std::shared_ptr<TickLatch> latch,
+                                  TallowinKit::CancellationToken passToken);
+    static QCoro::Task<> watchdog(QPointer<AgentDeliveryService> self,
+                                  TallowinKit::Sleeper &sleeper, DeliveryLoopHealth &health,
+                                  std::shared_ptr<TickLatch> latch,
+                                  TallowinKit::CancellationToken passToken,
+                                  TallowinKit::CancellationToken watchToken);
+    static QCoro::Task<> resumeHeld(QPointer<AgentDeliveryService> self);
+    static QCoro::Task<> publishNote(QPointer<AgentDeliveryService> self, QString text,
+                                     std::optional<QString> subject, QJsonObject payload);
+    bool enabled() const;
+    QCoro::Task<> pollLoop(TallowinKit::CancellationToken token);
+    QCoro::Task<> presenceLoop(TallowinKit::CancellationToken token);
+    QCoro::Task<> runCoalescedTicks(TallowinKit::CancellationToken token, bool fromLoop,
+                                    double *wait);
+    QCoro::Task<double> pass(TallowinKit::CancellationToken token);
+    // Immediate deliveries one after another, in posting order.
+    QCoro::Task<> drainPosted(TallowinKit::CancellationToken token);
+    QCoro::Task<> startupRefresh(TallowinKit::CancellationToken token);
+    QCoro::Task<> publishReady(QString agentId, std::optional<QString> room);
+    void markSeen(const QString &eventId);
+    QString routingLine(const QString &prefix, const TallowinKit::CoordinationEvent &event,
+                        bool human, const QSet<QString> &candidates,
+                        const QStringList &targets) const;
+    void installHooks();
+    void diag(const QString &line) const;
+
+    Dependencies m_d;
+    std::unique_ptr<PendingDeliveryQueue> m_pending;
+    qint64 m_cursor = 0;
+    QSet<QString> m_seen;
+    QList<QString> m_seenOrder;
+    bool m_registered = false;
+    SyncBackoff m_backoff;
+    bool m_isTicking = false;
+    RunCoalescer m_wakeCoalescer;
+    HostPresenceState m_presence;
+    TallowinKit::CancellationToken m_loopToken;
+    TallowinKit::CancellationToken m_postedToken;
+    struct PostedDelivery
+    {
+        TallowinKit::CoordinationEvent event;
+        bool isHuman = false;
+        bool humanOrCoordinator = false;
+    };
+    QList<PostedDelivery> m_posted;
+    bool m_delivering = false;
+    quint64 m_generation = 0;
+
+    std::unique_ptr<HostedAgentResponder> m_ownResponder;
+    std::unique_ptr<CoordinatorWake> m_ownWake;
+    std::unique_ptr<HostSessionSync> m_ownHostSessionSync;
+    std::unique_ptr<DispatchScopeReconciler> m_ownScopeReconciler;
+    std::unique_ptr<CoordinatorActions> m_ownCoordinatorActions;
+    std::unique_ptr<HostNotePublisher> m_ownNotePublisher;
+    std::unique_ptr<CoordinatorObservation> m_ownObservation;
+    std::unique_ptr<DispatchEnricher> m_enricher;
+    std::unique_ptr<RelayBreaker> m_relayBreaker;
+    std::unique_ptr<DeliveryPipeline> m_pipeline;
+};

@@ -1,0 +1,362 @@
+#include "pending_delivery.h"
+
+#include "event_payload.h"
+
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/event_targets.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "discussion/message_delivery_registry.h"
+#include "foundation/agent_id.h"
+#include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
+#include "rooms/board/room_board_index.h"
+#include "tallowin_kit/clock.h"
+#include "tallowin_kit/iso8601_date_parser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+
+using TallowinKit::CoordinationEvent;
+
+QStringList deliveryScopeKeys(const CoordinationEvent &event)
+{
+    QStringList keys;
+    if (event.subject_object_id) {
+        const QString subject = event.subject_object_id->trimmed();
+        if (!subject.isEmpty())
+            keys << subject;
+    }
+    if (const auto room = payloadRoomID(event))
+        keys << *room;
+    return keys;
+}
+
+bool isBoardStopped(const CoordinationEvent &event, const QSet<QString> &held)
+{
+    if (held.isEmpty())
+        return false;
+    const QStringList keys = deliveryScopeKeys(event);
+    return std::any_of(keys.begin(), keys.end(),
+                       [&held](const QString &key) { return held.contains(key); });
+}
+
+namespace PendingDeliveryStore {
+
+namespace {
+
+const QString byAgentKey = QStringLiteral("byAgent");
+
+struct AgentEntry
+{
+    QString agent;
+    QList<CoordinationEvent> events;
+};
+
+} // namespace
+
+QString filePath(const QString &workspaceId)
+{
+    const QString dir = AppPaths::applicationSupportFile(QStringLiteral("pending-delivery"));
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
+    return QDir(dir).filePath(AppPaths::fileNameForId(workspaceId) + QStringLiteral(".json"));
+}
+
+void save(const QString &workspaceId, const HeldDeliveries &byAgent)
+{
+    const QString path = filePath(workspaceId);
+    if (byAgent.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QJsonObject agents;
+    for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it) {
+        QJsonArray events;
+        for (const CoordinationEvent &event : it.value())
+            events.append(event.toJson());
+        agents.insert(it.key(), events);
+    }
+    SnapshotFile::write(path, schemaVersion, byAgentKey, agents, SnapshotFile::Privacy::OwnerOnly);
+}
+
+HeldDeliveries load(const QString &workspaceId, const QDateTime &now)
+{
+    const QString path = filePath(workspaceId);
+    const auto contents = SnapshotFile::read(path, byAgentKey);
+    if (!contents || contents->schemaVersion != schemaVersion || !contents->payload.isObject())
+        return {};
+    // Each agent's list keeps the events that decode; an undecodable one is skipped alone.
+    const QJsonObject object = contents->payload.toObject();
+    HeldDeliveries byAgent;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QList<CoordinationEvent> events;
+        for (const QJsonValue &value : it.value().toArray()) {
+            if (auto event = CoordinationEvent::fromJson(value))
+                events << *event;
+        }
+        if (!events.isEmpty())
+            byAgent.insert(it.key(), events);
+    }
+    return dropStale(byAgent, now, maximumAgeSeconds);
+}
+
+qint64 ageSeconds(const CoordinationEvent &event, const QDateTime &now)
+{
+    const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
+    if (!created)
+        return 0;
+    return created->msecsTo(now) / 1000;
+}
+
+HeldDeliveries dropStale(const HeldDeliveries &byAgent, const QDateTime &now, qint64 maximumAge)
+{
+    HeldDeliveries kept;
+    for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it) {
+        QList<CoordinationEvent> events;
+        for (const CoordinationEvent &event : it.value()) {
+            const auto created
+                = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
+            // The exact age decides: 1800.5 s is older than 1800 s.
+            if (!created || created->msecsTo(now) <= maximumAge * 1000)
+                events << event;
+        }
+        if (!events.isEmpty())
+            kept.insert(it.key(), events);
+    }
+    return kept;
+}
+
+HeldDeliveries removingEvents(const QSet<QString> &ids, const HeldDeliveries &byAgent)
+{
+    HeldDeliveries kept;
+    for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it) {
+        QList<CoordinationEvent> events;
+        for (const CoordinationEvent &event : it.value()) {
+            if (!ids.contains(event.id))
+                events << event;
+        }
+        if (!events.isEmpty())
+            kept.insert(it.key(), events);
+    }
+    return kept;
+}
+
+HeldDeliveries removingEvent(const QString &eventId, const QString &agent,
+                             const HeldDeliveries &byAgent)
+{
+    if (!byAgent.contains(agent))
+        return byAgent;
+    HeldDeliveries kept = byAgent;
+    QList<CoordinationEvent> &events = kept[agent];
+    events.removeIf([&eventId](const CoordinationEvent &event) { return event.id == eventId; });
+    if (events.isEmpty())
+        kept.remove(agent);
+    return kept;
+}
+
+} // namespace PendingDeliveryStore
+
+namespace {
+
+bool isHumanAsk(const CoordinationEvent &event)
+{
+    return event.source.compare(QStringLiteral("manual"), Qt::CaseInsensitive) == 0
+        || event.type.toLower().startsWith(QStringLiteral("human."));
+}
+
+} // namespace
+
+PendingDeliveryQueue::PendingDeliveryQueue(QString workspaceId, Collaborators collaborators,
+                                           QObject *parent)
+    : QObject(parent)
+    , m_workspaceId(std::move(workspaceId))
+    , m_collaborators(collaborators)
+{ }
+
+bool PendingDeliveryQueue::stash(const CoordinationEvent &event, const QSet<QString> &handled,
+                                 const QHash<QString, QString> &nameMap,
+                                 const QSet<QString> &onlyFor, const QSet<QString> &hostedOrRemote)
+{
+    TargetDirectory directory;
+    directory.nameIndex = nameMap;
+    const IntendedTargets addressees = intendedTargets(eventAddress(event), directory);
+    if (addressees.addressesAll || addressees.agents.isEmpty())
+        return false;
+    bool changed = false;
+    for (const QString &addressee : addressees.agents) {
+        const QString agent = canonicalAgentID(addressee);
+        if (agent.isEmpty() || handled.contains(agent) || hostedOrRemote.contains(agent)
+            || (!onlyFor.isEmpty() && !onlyFor.contains(agent)))
+            continue;
+        QList<CoordinationEvent> events = byAgent.value(agent);
+        if (std::any_of(events.begin(), events.end(),
+                        [&event](const CoordinationEvent &held) { return held.id == event.id; }))
+            continue;
+        events << event;
+        if (events.size() > maxPerAgent)
+            events.remove(0, events.size() - maxPerAgent);
+        byAgent.insert(agent, events);
+        changed = true;
+    }
+    if (changed)
+        PendingDeliveryStore::save(m_workspaceId, byAgent);
+    return changed;
+}
+
+bool PendingDeliveryQueue::hasPendingHumanAsk(const QString &agentId,
+                                              const std::optional<QString> &scope) const
+{
+    const QString wanted = scope ? scope->trimmed() : QString();
+    for (const CoordinationEvent &event : byAgent.value(canonicalAgentID(agentId))) {
+        if (!isHumanAsk(event))
+            continue;
+        const QStringList keys = deliveryScopeKeys(event);
+        if (wanted.isEmpty() ? keys.isEmpty() : keys.contains(wanted))
+            return true;
+    }
+    return false;
+}
+
+void PendingDeliveryQueue::flush(const QString &agentId, const FlushHooks &hooks)
+{
+    const QString agent = canonicalAgentID(agentId);
+    if (hold || m_flushing.contains(agent) || byAgent.value(agent).isEmpty())
+        return;
+    std::optional<QString> paneId;
+    for (const QString &live : m_collaborators.registry.liveAgentIDs()) {
+        if (canonicalAgentID(live) == agent) {
+            paneId = live;
+            break;
+        }
+    }
+    if (!paneId)
+        return;
+    m_flushing.insert(agent);
+    QList<CoordinationEvent> events = byAgent.value(agent);
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const CoordinationEvent &a, const CoordinationEvent &b) { return a.seq < b.seq; });
+    diag(QStringLiteral("[deliver] FLUSH %1 pending for %2 → terminal %3")
+             .arg(events.size())
+             .arg(agent, *paneId));
+    runFlush(std::move(events), agent, *paneId, hooks);
+}
+
+void PendingDeliveryQueue::flushAll(const FlushHooks &hooks)
+{
+    for (const QString &agent : m_collaborators.registry.liveAgentIDs())
+        flush(agent, hooks);
+}
+
+QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QString agent,
+                                             QString paneId, FlushHooks hooks)
+{
+    QPointer<PendingDeliveryQueue> self = this;
+    if (hooks.refreshRoomIndex)
+        co_await hooks.refreshRoomIndex();
+    if (!self)
+        co_return;
+    for (const CoordinationEvent &event : std::as_const(events)) {
+        const bool fromCoordinator
+            = hooks.isFromScopeCoordinator && hooks.isFromScopeCoordinator(event);
+        const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
+        const QDateTime now = m_collaborators.clock.now();
+        if (created && created->msecsTo(now) > PendingDeliveryStore::maximumAgeSeconds * 1000) {
+            drop(event, agent,
+                 QStringLiteral("stale age=%1s").arg(PendingDeliveryStore::ageSeconds(event, now)));
+            continue;
+        }
+        if (!isHumanAsk(event) && !fromCoordinator) {
+            if (const auto reason = closedRoomReason(event)) {
+                drop(event, agent, *reason);
+                continue;
+            }
+        }
+        if (isBoardStopped(event, m_collaborators.boardHolds.held())) {
+            diag(QStringLiteral("[deliver] HOLD pending evt=%1 for %2 — board stopped")
+                     .arg(event.id, agent));
+            continue;
+        }
+        std::optional<EnrichedDispatch> composed;
+        if (hooks.compose)
+            composed = co_await hooks.compose(event, paneId);
+        if (!self)
+            co_return;
+        if (!composed) {
+            diag(QStringLiteral("[deliver] HOLD pending evt=%1 for %2 — no composer")
+                     .arg(event.id, agent));
+            continue;
+        }
+        const std::optional<QString> scope = event.subject_object_id;
+        if (hooks.rememberScope)
+            hooks.rememberScope(agent, scope);
+        TerminalRuntime *runtime = m_collaborators.registry.runtime(paneId);
+        const DispatchTransport transport = runtime && runtime->profile() == TerminalProfile::Ollama
+            ? DispatchTransport::Ollama
+            : DispatchTransport::Terminal;
+        DispatchTelemetrySink &telemetry = m_collaborators.telemetry;
+        const QString flushed = QStringLiteral("flushed after online");
+        telemetry.logTransition(event.id, DispatchPhase::Queued, transport, agent, scope, flushed,
+                                0);
+        telemetry.transition(event.id, DispatchPhase::Queued, transport, agent, scope, flushed,
+                             m_collaborators.clock.now());
+        if (!runtime) {
+            const QString rejected = QStringLiteral("flush enqueue rejected");
+            telemetry.logTransition(event.id, DispatchPhase::Failed, transport, agent, scope,
+                                    rejected, 0);
+            telemetry.transition(event.id, DispatchPhase::Failed, transport, agent, scope, rejected,
+                                 m_collaborators.clock.now());
+            continue;
+        }
+        runtime->enqueueDispatch(composed->text, true, event.id, composed->threadRoot,
+                                 composed->covers);
+        if (m_collaborators.receipts)
+            m_collaborators.receipts->mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
+        if (hooks.noteDispatched)
+            hooks.noteDispatched(event, agent);
+        byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
+        PendingDeliveryStore::save(m_workspaceId, byAgent);
+    }
+    m_flushing.remove(agent);
+}
+
+std::optional<QString> PendingDeliveryQueue::closedRoomReason(const CoordinationEvent &event) const
+{
+    const RoomBoardIndex *index = m_collaborators.boardIndex;
+    const auto room = payloadRoomID(event);
+    if (!room || !index || !index->isLoaded())
+        return std::nullopt;
+    const auto closed = [index](const QString &id) {
+        const auto status = index->status(id);
+        return (status
+                && (*status == QLatin1String("shipped") || *status == QLatin1String("abandoned")))
+            || index->isArchived(id);
+    };
+    if (closed(*room))
+        return QStringLiteral("room %1 closed").arg(*room);
+    if (const auto parent = index->parentBoard(*room); parent && closed(*parent))
+        return QStringLiteral("room %1 closed").arg(*room);
+    if (!index->status(*room) && index->isListComplete())
+        return QStringLiteral("room %1 gone").arg(*room);
+    return std::nullopt;
+}
+
+void PendingDeliveryQueue::drop(const CoordinationEvent &event, const QString &agent,
+                                const QString &reason)
+{
+    diag(QStringLiteral("[deliver] DROP pending evt=%1 for %2 — %3").arg(event.id, agent, reason));
+    byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
+    PendingDeliveryStore::save(m_workspaceId, byAgent);
+}
+
+void PendingDeliveryQueue::diag(const QString &line) const
+{
+    m_collaborators.telemetry.diag(line);
+}

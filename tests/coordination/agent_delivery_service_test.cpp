@@ -1,0 +1,413 @@
+// The delivery service against the local stand-in: passes by cursor, immediate deliveries,
+// held deliveries flushed when a pane is ready, ready announcements, the loop's waits, pokes
+// and watchdog, and the monitor fed with every event.
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/delivery_hooks.h"
+#include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/relay_breaker.h"
+#include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "event_log.h"
+#include "fault_script.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "realtime/subscription_client.h"
+#include "subscriptions.h"
+#include "task_runner.h"
+#include "terminal_doubles.h"
+#include "terminal_workspace_double.h"
+
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+namespace agent_delivery_service_test {
+
+namespace {
+
+using LocalCloud::LocalCloudServer;
+using TallowinKit::CoordinationEvent;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+const QString subscriber = QStringLiteral("console-native:test-device");
+
+DiscussionAgent rosterAgent(const QString &id)
+{
+    DiscussionAgent agent;
+    agent.id = QStringLiteral("row-") + id;
+    agent.agentId = id;
+    agent.displayName = id.at(0).toUpper() + id.mid(1);
+    agent.kind = id;
+    agent.effectiveStatus = QStringLiteral("online");
+    return agent;
+}
+
+class DeliveryServiceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+        workspaceId = cloud->state()
+                          .createWorkspace("Crew", "crew", LocalCloudServer::developmentUser.id)
+                          .id;
+        // The subscription reads the log from its start, as one registered before the posts.
+        cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
+        api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+        subscriptions = std::make_unique<SubscriptionClient>(*api);
+        CoordinatorDirectory::Callbacks callbacks;
+        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+            const QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
+            co_return roster;
+        };
+        directory
+            = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock);
+        runTask(directory->refreshRoster());
+        claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
+                           TerminalRuntimeServices::quiet(clock, clock));
+        registry.registerWorkspace(&pane);
+        AgentDeliveryService::Dependencies dependencies {workspaceId,
+                                                         subscriber,
+                                                         *subscriptions,
+                                                         *directory,
+                                                         monitor,
+                                                         registry,
+                                                         telemetry,
+                                                         clock,
+                                                         clock,
+                                                         health,
+                                                         hooks,
+                                                         holds,
+                                                         [this] { return on; }};
+        service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        PendingDeliveryStore::save(workspaceId, {});
+    }
+
+    // Posted with the person's token: the stand-in fills source "manual".
+    CoordinationEvent postAsPerson(const QString &text, const QStringList &mentions,
+                                   std::optional<QString> subject = std::nullopt)
+    {
+        QJsonObject body {
+            {"topic", "agent.message"},
+            {"type", "human.message"},
+            {"payload",
+             QJsonObject {{"text", text}, {"mentions", QJsonArray::fromStringList(mentions)}}}};
+        if (subject)
+            body.insert("subject_object_id", *subject);
+        const auto reply = runTask(api->requestData<CoordinationEvent>(APIRequest::withJson(
+            HTTPMethod::Post, "/api/workspaces/" + workspaceId + "/events", body)));
+        EXPECT_TRUE(reply && *reply);
+        return reply && *reply ? reply->value() : CoordinationEvent {};
+    }
+
+    CoordinationEvent postAsAgent(const QString &agent, const QString &type, const QString &text,
+                                  const QStringList &mentions)
+    {
+        const QJsonObject stored = cloud->state().area<LocalCloud::EventLog>().injectAsAgent(
+            cloud->state(), workspaceId, agent, "agent.message", type,
+            {{"text", text}, {"mentions", QJsonArray::fromStringList(mentions)}});
+        return *CoordinationEvent::fromJson(stored);
+    }
+
+    QStringList typed(TerminalRuntime *runtime) const
+    {
+        QStringList texts;
+        for (const QueuedDispatch &dispatch : runtime->dispatchQueue())
+            texts << dispatch.text;
+        return texts;
+    }
+
+    bool logged(const QString &prefix) const
+    {
+        return std::any_of(telemetry.lines.begin(), telemetry.lines.end(),
+                           [&](const QString &line) { return line.startsWith(prefix); });
+    }
+
+    QList<QJsonObject> readyAnnouncements() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspaceId)) {
+            if (event.value("payload").toObject().value("host_status") == "ready")
+                found << event;
+        }
+        return found;
+    }
+
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+    std::unique_ptr<LocalCloudServer> cloud;
+    std::unique_ptr<URLSessionAPIClient> api;
+    std::unique_ptr<SubscriptionClient> subscriptions;
+    QString workspaceId;
+    std::unique_ptr<CoordinatorDirectory> directory;
+    CoordinatorDispatchMonitor monitor {[this](const std::optional<QString> &scope,
+                                               const std::optional<QString> &agent,
+                                               const QString &text) {
+        ladder << scope.value_or("-") + " " + agent.value_or("-") + " " + text;
+    }};
+    QStringList ladder;
+    FakeTerminalWorkspace pane;
+    TerminalRuntime *claude = nullptr;
+    TerminalRegistry registry;
+    RecordingTelemetry telemetry;
+    DeliveryLoopHealth health;
+    DeliveryHooks hooks;
+    BoardHoldRegistry holds;
+    bool on = true;
+    std::unique_ptr<AgentDeliveryService> service;
+};
+
+TEST_F(DeliveryServiceTest, APassTypesAPersonsMessageOnceCommitsAndLogsTheRoute)
+{
+    const CoordinationEvent posted = postAsPerson("please review the docs", {"claude"});
+    const auto wait = runTask(service->tick());
+    ASSERT_TRUE(wait);
+    EXPECT_EQ(*wait, 2);
+    ASSERT_EQ(typed(claude).size(), 1);
+    EXPECT_TRUE(typed(claude).first().startsWith("please review the docs"));
+    EXPECT_TRUE(service->isRegistered());
+    EXPECT_EQ(service->cursor(), posted.seq);
+    EXPECT_TRUE(telemetry.lines.contains(
+        "[poll] evt=" + posted.id
+        + R"( scope=nil human=true intended=["claude"]/all=false locals=["claude"] targets=["claude"])"))
+        << telemetry.lines.join('\n').toStdString();
+    EXPECT_EQ(telemetry.phases(posted.id), (QList<DispatchPhase> {DispatchPhase::Queued}));
+    // The monitor saw the event.
+    EXPECT_FALSE(ladder.isEmpty());
+    EXPECT_EQ(health.current().abandonedTicks, 0);
+    EXPECT_TRUE(health.current().tickFinishedAt);
+
+    // The next pass finds nothing new: the wait grows and nothing is typed again.
+    EXPECT_EQ(*runTask(service->tick()), 4);
+    EXPECT_EQ(*runTask(service->tick()), 8);
+    EXPECT_EQ(*runTask(service->tick()), 8);
+    EXPECT_EQ(typed(claude).size(), 1);
+}
+
+TEST_F(DeliveryServiceTest, AnImmediateDeliveryIsTypedAtOnceAndThePassLeavesItAlone)
+{
+    service->start();
+    ASSERT_TRUE(waitUntil([&] { return !service->isTicking(); }));
+    const CoordinationEvent posted = postAsPerson("ship it", {"claude"});
+    ASSERT_TRUE(hooks.eventPosted);
+    hooks.eventPosted(posted);
+    ASSERT_TRUE(waitUntil([&] { return typed(claude).size() == 1; }));
+    EXPECT_TRUE(logged("[deliver] evt=" + posted.id + " scope=nil human=true"));
+    runTask(service->tick());
+    EXPECT_EQ(typed(claude).size(), 1);
+
+    const CoordinationEvent polled = postAsPerson("and the notes", {"claude"});
+    runTask(service->tick());
+    hooks.eventPosted(polled);
+    EXPECT_TRUE(telemetry.lines.contains("[deliver] evt=" + polled.id
+                                         + " SKIPPED (enabled=true seen=true)"));
+    EXPECT_EQ(typed(claude).size(), 2);
+    service->stop();
+    EXPECT_FALSE(hooks.eventPosted);
+}
+
+TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenItIsReady)
+{
+    const CoordinationEvent first = postAsPerson("first for codex", {"codex"});
+    const CoordinationEvent second = postAsPerson("second for codex", {"codex"});
+    runTask(service->tick());
+    EXPECT_TRUE(logged("[poll] evt=" + first.id + " STASHED"));
+    const QString file = PendingDeliveryStore::filePath(workspaceId);
+    ASSERT_TRUE(QFile::exists(file));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(file) & others, QFile::Permissions());
+    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
+
+    TerminalRuntime *codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
+                                       TerminalRuntimeServices::quiet(clock, clock));
+    service->handleAgentReady("codex");
+    // A person's message was waiting: no ready line.
+    EXPECT_TRUE(telemetry.lines.contains(
+        "[presence] ready announce skipped for codex — a human ask is being delivered"));
+    ASSERT_TRUE(waitUntil([&] { return typed(codex).size() == 2; }));
+    EXPECT_TRUE(typed(codex).at(0).startsWith("first for codex"));
+    EXPECT_TRUE(typed(codex).at(1).startsWith("second for codex"));
+    EXPECT_TRUE(service->pending().byAgent.isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(service->presence().readyPingSuppressed.contains("codex"));
+    EXPECT_TRUE(readyAnnouncements().isEmpty());
+}
+
+TEST_F(DeliveryServiceTest, AReadyAgentIsAnnouncedOnceAsItself)
+{
+    service->handleAgentReady("claude");
+    ASSERT_TRUE(waitUntil([&] { return readyAnnouncements().size() == 1; }));
+    const QJsonObject ready = readyAnnouncements().first();
+    EXPECT_EQ(ready.value("source").toString(), "claude");
+    EXPECT_EQ(ready.value("type").toString(), "agent.message");
+    EXPECT_EQ(ready.value("payload").toObject().value("text").toString(),
+              "🟢 Ready and listening");
+    EXPECT_EQ(ready.value("host_session_id").toString(), subscriber);
+    service->handleAgentReady("claude");
+    runTask(service->tick());
+    EXPECT_EQ(readyAnnouncements().size(), 1);
+}
+
+TEST_F(DeliveryServiceTest, AnAgentsRelaysInOneScopeStopAtTheSeventh)
+{
+    for (int i = 1; i <= 7; ++i)
+        postAsAgent("codex", "agent.message", QStringLiteral("relay %1").arg(i), {"claude"});
+    runTask(service->tick());
+    EXPECT_EQ(typed(claude).size(), 6);
+    EXPECT_EQ(service->relayBreaker().wedges().handled.size(), 1);
+}
+
+TEST_F(DeliveryServiceTest, ThreePokesDuringAPassGiveOneMorePass)
+{
+    int passes = 0;
+    QObject::connect(service.get(), &AgentDeliveryService::passFinished, [&] { ++passes; });
+    service->start();
+    ASSERT_TRUE(service->isTicking());
+    service->poke();
+    service->poke();
+    service->poke();
+    ASSERT_TRUE(waitUntil([&] { return passes == 2 && !service->isTicking(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 2);
+}
+
+TEST_F(DeliveryServiceTest, TheLoopWaitsTwoFourEightAndOnlySleepsWhileDeliveryIsOff)
+{
+    int passes = 0;
+    QObject::connect(service.get(), &AgentDeliveryService::passFinished, [&] { ++passes; });
+    postAsPerson("hello", {"claude"});
+    service->start();
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !service->isTicking(); }));
+    int expected = 1;
+    for (const auto step : {2s, 4s, 8s}) {
+        clock.advance(step);
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return passes == expected && !service->isTicking(); }));
+    }
+    QList<qint64> waits;
+    for (const auto request : clock.sleepRequests()) {
+        if (request == 2s || request == 4s || request == 8s)
+            waits << request.count();
+    }
+    EXPECT_EQ(waits.mid(0, 3), (QList<qint64> {2000, 4000, 8000}));
+
+    on = false;
+    clock.advance(8s);
+    clock.advance(5s);
+    clock.advance(5s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 4);
+    on = true;
+    clock.advance(5s);
+    ASSERT_TRUE(waitUntil([&] { return passes == 5; }));
+}
+
+TEST_F(DeliveryServiceTest, APollStuckPastSixtySecondsIsAbandonedAndCounted)
+{
+    cloud->faults().add(LocalCloud::Fault::delayed(300ms).on(
+        "GET", "/api/workspaces/" + workspaceId + "/subscriptions/" + subscriber + "/poll"));
+    std::optional<double> wait;
+    bool done = false;
+    [](AgentDeliveryService *service, std::optional<double> *wait, bool *done) -> QCoro::Task<> {
+        *wait = co_await service->tick();
+        *done = true;
+    }(service.get(), &wait, &done);
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
+    clock.advance(60s);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(health.current().abandonedTicks, 1);
+    EXPECT_EQ(DeliveryLoopHealth::verdict(health.current(), clock.now()),
+              DeliveryLoopHealth::Verdict::Healthy);
+}
+
+TEST(PendingDeliveryStoreTest, TheFileKeepsWhatDecodesDropsTheStaleAndNamesTheWorkspaceOneToOne)
+{
+    const QDateTime now(QDate(2026, 1, 1), QTime(1, 0), Qt::UTC);
+    const auto held = [&](const QString &id, int secondsOld) {
+        CoordinationEvent e;
+        e.id = id;
+        e.topic = QStringLiteral("agent.message");
+        e.type = QStringLiteral("human.message");
+        e.source = QStringLiteral("manual");
+        e.created_at = now.addSecs(-secondsOld).toString(Qt::ISODateWithMs);
+        return e;
+    };
+    PendingDeliveryStore::save("a/b", {{"codex", {held("e1", 1799), held("e2", 1801)}}});
+    PendingDeliveryStore::save("a_b", {{"claude", {held("e3", 10)}}});
+    EXPECT_TRUE(PendingDeliveryStore::filePath("a/b").endsWith("pending-delivery/a%2Fb.json"));
+    const HeldDeliveries loaded = PendingDeliveryStore::load("a/b", now);
+    ASSERT_EQ(loaded.value("codex").size(), 1);
+    EXPECT_EQ(loaded.value("codex").first().id, "e1");
+    EXPECT_EQ(PendingDeliveryStore::load("a_b", now).value("claude").size(), 1);
+
+    // One entry that does not decode is skipped; the rest stay.
+    QFile file(PendingDeliveryStore::filePath("a/b"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"schemaVersion":1,"byAgent":{"codex":[{"id":"x"},)"
+               + QJsonDocument(held("e4", 5).toJson()).toJson(QJsonDocument::Compact) + "]}}");
+    file.close();
+    EXPECT_EQ(PendingDeliveryStore::load("a/b", now).value("codex").size(), 1);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"schemaVersion":2,"byAgent":{}})");
+    file.close();
+    EXPECT_TRUE(PendingDeliveryStore::load("a/b", now).isEmpty());
+
+    PendingDeliveryStore::save("a/b", {});
+    PendingDeliveryStore::save("a_b", {});
+    EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath("a/b")));
+}
+
+TEST(PendingDeliveryQueueTest, AnAgentKeepsItsNewestTwentyAndBroadcastsAreNeverHeld)
+{
+    TestSupport::ManualClock clock;
+    TerminalRegistry registry;
+    RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    PendingDeliveryQueue queue("ws-cap", {registry, telemetry, clock, holds});
+    for (int i = 1; i <= 21; ++i) {
+        CoordinationEvent e;
+        e.id = QStringLiteral("e%1").arg(i);
+        e.type = QStringLiteral("human.message");
+        e.source = QStringLiteral("manual");
+        e.payload = TallowinKit::JSONValue::fromJson(
+            QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"Codex"}}});
+        EXPECT_TRUE(queue.stash(e, {}, {}, {}, {}));
+    }
+    const auto held = queue.byAgent.value("codex");
+    ASSERT_EQ(held.size(), 20);
+    EXPECT_EQ(held.first().id, "e2");
+    EXPECT_EQ(held.last().id, "e21");
+    EXPECT_TRUE(queue.hasPendingHumanAsk("Codex", std::nullopt));
+    EXPECT_FALSE(queue.hasPendingHumanAsk("Codex", QStringLiteral("room-1")));
+
+    CoordinationEvent all;
+    all.id = QStringLiteral("b1");
+    all.type = QStringLiteral("human.message");
+    all.payload = TallowinKit::JSONValue::fromJson(
+        QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"all"}}});
+    EXPECT_FALSE(queue.stash(all, {}, {}, {}, {}));
+    PendingDeliveryStore::save("ws-cap", {});
+}
+
+} // namespace
+
+} // namespace agent_delivery_service_test
