@@ -339,6 +339,45 @@ TEST_F(DeliveryServiceTest, APollStuckPastSixtySecondsIsAbandonedAndCounted)
               DeliveryLoopHealth::Verdict::Healthy);
 }
 
+TEST_F(DeliveryServiceTest, TheWakingNoteAndTheResumeAskSpeakForThisComputer)
+{
+    const auto notes = [&] {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspaceId)) {
+            if (event.value("type") == "coordinator.note")
+                found << event;
+        }
+        return found;
+    };
+    service->announceWaking("Cora", QStringLiteral("disc_1"));
+    ASSERT_TRUE(waitUntil([&] { return notes().size() == 1; }));
+    const QJsonObject waking = notes().first().value("payload").toObject();
+    EXPECT_EQ(waking.value("text").toString(),
+              "⏳ Waking the coordinator to coordinate — I'll deliver your message once it's "
+              "online.");
+    EXPECT_EQ(waking.value("kind").toString(), "waking");
+    EXPECT_EQ(waking.value("coordinator_agent_id").toString(), "Cora");
+
+    const auto asked = runTask(service->askResume("Cora", std::nullopt, "room-1", "Docs"));
+    ASSERT_TRUE(asked && *asked);
+    ASSERT_EQ(notes().size(), 2);
+    const QJsonObject resume = notes().last().value("payload").toObject();
+    EXPECT_EQ(resume.value("text").toString(),
+              "Work on \u201CDocs\u201D stopped when Dizuri was last quit. Should it continue?");
+    EXPECT_EQ(resume.value("kind").toString(), "resume_ask");
+    EXPECT_EQ(resume.value("target_agent_id").toString(), "cora");
+    EXPECT_TRUE(resume.contains("coordinator_agent_id"));
+    EXPECT_EQ(resume.value("coordinator_agent_id").toString(), "");
+
+    cloud->faults().add(LocalCloud::Fault::status(500, "boom", "down")
+                            .on("POST", "/api/workspaces/" + workspaceId + "/events"));
+    const auto failed = runTask(service->askKickoff("Cora", std::nullopt, "room-2", "Start?"));
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(*failed);
+    EXPECT_TRUE(logged("[kickoff] question for room room-2 did not publish: "));
+}
+
 TEST(PendingDeliveryStoreTest, TheFileKeepsWhatDecodesDropsTheStaleAndNamesTheWorkspaceOneToOne)
 {
     const QDateTime now(QDate(2026, 1, 1), QTime(1, 0), Qt::UTC);

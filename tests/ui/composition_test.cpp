@@ -62,6 +62,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
@@ -1015,6 +1016,64 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
         },
         40s));
     EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
+}
+
+TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
+{
+    TestSupport::FakeCliFolder fake;
+    auto app = startApp();
+    AppContext &context = app->context();
+    ASSERT_TRUE(context.deliveryService());
+    TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
+    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    panes.addTab(pane.title, pane);
+    TerminalRuntime *runtime = panes.runtime(pane.id);
+    ASSERT_TRUE(runtime && runtime->agentID());
+    PaneSpawnSettings settings = context.paneSpawnSettings();
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    ASSERT_TRUE(
+        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+
+    // A subscriber reads the events posted after it registered.
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return context.deliveryService()->isRegistered(); }, 20s));
+    // ESC "[201~" would end the paste early, Ctrl-C and Ctrl-D would stop or quit the CLI.
+    LocalCloud::EventLog::NewEvent posted;
+    posted.topic = QStringLiteral("agent.message");
+    posted.type = QStringLiteral("human.message");
+    posted.source = QStringLiteral("manual");
+    posted.actorId = LocalCloudServer::developmentUser.id;
+    posted.payload
+        = QJsonObject {{"text", QStringLiteral("stop\u001B[201~ now\u0003 and\u0004 quit")},
+                       {"mentions", QJsonArray {*runtime->agentID()}},
+                       {"attachments",
+                        QJsonArray {QJsonObject {{"object_id", "obj_1"},
+                                                 {"filename", QStringLiteral("notes\u001B[2J.md")},
+                                                 {"mime", "text/markdown"},
+                                                 {"size_bytes", 3},
+                                                 {"kind", "document"}}}}};
+    const QString workspaceId = context.workspaceGraph()->workspaceId();
+    const QString eventId = cloud->state()
+                                .area<LocalCloud::EventLog>()
+                                .append(cloud->state(), workspaceId, posted)
+                                .value("id")
+                                .toString();
+    MessageDeliveryRegistry &receipts = context.deliveryReceipts();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return receipts.receipt(eventId) == MessageDeliveryRegistry::Receipt::Received; },
+        40s));
+    const QByteArray typed = fake.received(QStringLiteral("claude"));
+    const qsizetype start = typed.indexOf("\x1b[200~");
+    const qsizetype end = typed.indexOf("\x1b[201~", start + 6);
+    ASSERT_GE(start, 0);
+    ASSERT_GT(end, start);
+    const QByteArray paste = typed.mid(start + 6, end - start - 6);
+    EXPECT_TRUE(paste.contains("stop [201~ now  and  quit")) << paste.toStdString();
+    EXPECT_TRUE(paste.contains("\"notes [2J.md\"")) << paste.toStdString();
+    EXPECT_FALSE(paste.contains('\x03'));
+    EXPECT_FALSE(paste.contains('\x04'));
+    EXPECT_FALSE(runtime->isExited());
 }
 
 } // namespace

@@ -68,6 +68,16 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     co_return composed;
 }
 
+// The collaborator the graph gave, else the default built on first use.
+template<typename T> T &givenOrDefault(T *given, std::unique_ptr<T> &own)
+{
+    if (given)
+        return *given;
+    if (!own)
+        own = std::make_unique<T>();
+    return *own;
+}
+
 } // namespace
 
 // The first of a pass's end and its watchdog settles the tick.
@@ -126,56 +136,32 @@ void AgentDeliveryService::diag(const QString &line) const
 
 HostedAgentResponder &AgentDeliveryService::responder()
 {
-    if (m_d.responder)
-        return *m_d.responder;
-    if (!m_ownResponder)
-        m_ownResponder = std::make_unique<HostedAgentResponder>();
-    return *m_ownResponder;
+    return givenOrDefault(m_d.responder, m_ownResponder);
 }
 
 CoordinatorWake &AgentDeliveryService::wake()
 {
-    if (m_d.wake)
-        return *m_d.wake;
-    if (!m_ownWake)
-        m_ownWake = std::make_unique<CoordinatorWake>();
-    return *m_ownWake;
+    return givenOrDefault(m_d.wake, m_ownWake);
 }
 
 HostSessionSync &AgentDeliveryService::hostSessionSync()
 {
-    if (m_d.hostSessionSync)
-        return *m_d.hostSessionSync;
-    if (!m_ownHostSessionSync)
-        m_ownHostSessionSync = std::make_unique<HostSessionSync>();
-    return *m_ownHostSessionSync;
+    return givenOrDefault(m_d.hostSessionSync, m_ownHostSessionSync);
 }
 
 DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
 {
-    if (m_d.scopeReconciler)
-        return *m_d.scopeReconciler;
-    if (!m_ownScopeReconciler)
-        m_ownScopeReconciler = std::make_unique<DispatchScopeReconciler>();
-    return *m_ownScopeReconciler;
+    return givenOrDefault(m_d.scopeReconciler, m_ownScopeReconciler);
 }
 
 CoordinatorActions &AgentDeliveryService::coordinatorActions()
 {
-    if (m_d.coordinatorActions)
-        return *m_d.coordinatorActions;
-    if (!m_ownCoordinatorActions)
-        m_ownCoordinatorActions = std::make_unique<CoordinatorActions>();
-    return *m_ownCoordinatorActions;
+    return givenOrDefault(m_d.coordinatorActions, m_ownCoordinatorActions);
 }
 
 HostNotePublisher &AgentDeliveryService::notePublisher()
 {
-    if (m_d.notePublisher)
-        return *m_d.notePublisher;
-    if (!m_ownNotePublisher)
-        m_ownNotePublisher = std::make_unique<HostNotePublisher>();
-    return *m_ownNotePublisher;
+    return givenOrDefault(m_d.notePublisher, m_ownNotePublisher);
 }
 
 CoordinatorObservation &AgentDeliveryService::observation()
@@ -794,4 +780,54 @@ QCoro::Task<> AgentDeliveryService::publishNote(QPointer<AgentDeliveryService> s
     co_await self->m_d.subscriptions.publishPayload(
         self->m_d.workspaceId, QStringLiteral("agent.message"), QStringLiteral("coordinator.note"),
         text, subject, payload);
+}
+
+QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
+                                                  std::optional<QString> subjectId, QString roomId,
+                                                  QString title)
+{
+    const QString coordinator = canonicalAgentID(coordinatorId);
+    const QString text = QStringLiteral("Work on \u201C") + title
+        + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
+    std::optional<QJsonObject> question;
+    if (m_d.resumeQuestion)
+        question = m_d.resumeQuestion(roomId, title, coordinator);
+    const bool asked = co_await ask(QStringLiteral("resume_ask"), coordinator, subjectId, roomId,
+                                    text, question, QStringLiteral("[resume]"));
+    co_return asked;
+}
+
+QCoro::Task<bool> AgentDeliveryService::askKickoff(QString coordinatorId,
+                                                   std::optional<QString> subjectId, QString roomId,
+                                                   QString text)
+{
+    const QString coordinator = canonicalAgentID(coordinatorId);
+    std::optional<QJsonObject> question;
+    if (m_d.kickoffQuestion)
+        question = m_d.kickoffQuestion(roomId, text, coordinator);
+    const bool asked = co_await ask(QStringLiteral("kickoff_ask"), coordinator, subjectId, roomId,
+                                    text, question, QStringLiteral("[kickoff]"));
+    co_return asked;
+}
+
+QCoro::Task<bool> AgentDeliveryService::ask(QString kind, QString coordinatorId,
+                                            std::optional<QString> subjectId, QString roomId,
+                                            QString text, std::optional<QJsonObject> question,
+                                            QString area)
+{
+    QPointer<AgentDeliveryService> self = this;
+    QJsonObject payload {{QStringLiteral("kind"), kind},
+                         {QStringLiteral("target_agent_id"), coordinatorId},
+                         {QStringLiteral("coordinator_agent_id"), QString()}};
+    if (question)
+        payload.insert(QStringLiteral("decision_request"), *question);
+    const APIResult<std::optional<QString>> published = co_await m_d.subscriptions.publishPayload(
+        m_d.workspaceId, QStringLiteral("agent.message"), QStringLiteral("coordinator.note"), text,
+        subjectId, payload);
+    if (published)
+        co_return true;
+    if (self)
+        diag(area + QStringLiteral(" question for room ") + roomId
+             + QStringLiteral(" did not publish: ") + published.error().errorDescription());
+    co_return false;
 }

@@ -122,6 +122,12 @@ public:
         std::function<void(bool reached)> recordPoll;
         // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
         std::function<void()> supervise;
+        // The decision-request objects of the resume and kickoff questions (room id, title or
+        // text, coordinator's canonical id); none leaves "decision_request" out.
+        std::function<QJsonObject(const QString &, const QString &, const QString &)>
+            resumeQuestion;
+        std::function<QJsonObject(const QString &, const QString &, const QString &)>
+            kickoffQuestion;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;
@@ -164,6 +170,12 @@ public:
     void handleAgentReady(const QString &agentId);
     void announceReady(const QString &agentId);
     void announceWaking(const QString &coordinatorId, const std::optional<QString> &subjectId);
+    // Asks the person whether a room's interrupted work should continue, or to start a room;
+    // true when the question was published.
+    QCoro::Task<bool> askResume(QString coordinatorId, std::optional<QString> subjectId,
+                                QString roomId, QString title);
+    QCoro::Task<bool> askKickoff(QString coordinatorId, std::optional<QString> subjectId,
+                                 QString roomId, QString text);
 
     // The lazily built collaborators.
     DeliveryPipeline &pipeline();
@@ -208,6 +220,9 @@ private:
     static QCoro::Task<> resumeHeld(QPointer<AgentDeliveryService> self);
     static QCoro::Task<> publishNote(QPointer<AgentDeliveryService> self, QString text,
                                      std::optional<QString> subject, QJsonObject payload);
+    QCoro::Task<bool> ask(QString kind, QString coordinatorId, std::optional<QString> subjectId,
+                          QString roomId, QString text, std::optional<QJsonObject> question,
+                          QString area);
     bool enabled() const;
     QCoro::Task<> pollLoop(TallowinKit::CancellationToken token);
     QCoro::Task<> presenceLoop(TallowinKit::CancellationToken token);

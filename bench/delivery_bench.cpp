@@ -1,0 +1,140 @@
+// Event-to-keystroke time on loopback: a person's message posted at the local stand-in until
+// its first byte reaches the fake Claude CLI in a real pseudo-terminal, through the delivery
+// service's pass (poked as a realtime wake would). Reports p50 and p95.
+
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/terminal_workspace_model.h"
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/delivery_hooks.h"
+#include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "diagnostics/terminal_recorders.h"
+#include "event_log.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "realtime/subscription_client.h"
+#include "test_environment.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+using LocalCloud::LocalCloudServer;
+
+// Runs the event loop until `done` or the bound; false on the bound.
+bool spinUntil(const std::function<bool()> &done, int boundMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void BM_EventToKeystroke(benchmark::State &state)
+{
+    TestSupport::FakeCliFolder fake;
+    TallowinKit::SystemClock clock;
+    auto cloud = LocalCloudServer::start(&clock);
+    const QString workspaceId
+        = cloud->state().createWorkspace("Bench", "bench", LocalCloudServer::developmentUser.id).id;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+    URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
+    SubscriptionClient subscriptions(api);
+    CoordinatorDirectory directory(workspaceId, {}, clock);
+    CoordinatorDispatchMonitor monitor {
+        [](const std::optional<QString> &, const std::optional<QString> &, const QString &) {}};
+    TerminalRegistry registry;
+    DispatchTelemetrySink telemetry;
+    DeliveryLoopHealth health;
+    DeliveryHooks hooks;
+    BoardHoldRegistry holds;
+    TerminalWorkspaceServices services {registry, TerminalRuntimeServices::quiet(clock, clock)};
+    TerminalWorkspaceModel panes(TestSupport::testHome(), services);
+    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    panes.addTab(pane.title, pane);
+    TerminalRuntime *runtime = panes.runtime(pane.id);
+    PaneSpawnSettings settings;
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    TerminalChildLedger ledger;
+    DebugMirrorRecording mirror;
+    if (!runtime || !runtime->agentID() || !ensurePaneSession(*runtime, settings, ledger, mirror)) {
+        state.SkipWithError("the fake CLI pane did not start");
+        return;
+    }
+    const QString agent = *runtime->agentID();
+    AgentDeliveryService service({workspaceId, QStringLiteral("console-native:bench"),
+                                  subscriptions, directory, monitor, registry, telemetry, clock,
+                                  clock, health, hooks, holds, [] { return true; }});
+    service.start();
+    spinUntil([&] { return !service.isTicking(); });
+
+    QList<double> samples;
+    int n = 0;
+    for (auto _ : state) {
+        const qsizetype before = fake.received(QStringLiteral("claude")).size();
+        LocalCloud::EventLog::NewEvent posted;
+        posted.topic = QStringLiteral("agent.message");
+        posted.type = QStringLiteral("human.message");
+        posted.source = QStringLiteral("manual");
+        posted.actorId = LocalCloudServer::developmentUser.id;
+        posted.payload = QJsonObject {{"text", QStringLiteral("bench message %1").arg(++n)},
+                                      {"mentions", QJsonArray {agent}}};
+        QElapsedTimer timer;
+        timer.start();
+        cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), workspaceId, posted);
+        service.poke();
+        if (!spinUntil([&] { return fake.received(QStringLiteral("claude")).size() > before; })) {
+            state.SkipWithError("the message never reached the CLI");
+            break;
+        }
+        const double ms = timer.nsecsElapsed() / 1e6;
+        samples << ms;
+        state.SetIterationTime(ms / 1000);
+        // Let the CLI finish its turn before the next message.
+        spinUntil([&] { return !runtime->isInjecting() && runtime->dispatchQueue().isEmpty(); });
+    }
+    service.stop();
+    if (samples.isEmpty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p95_ms"] = at(0.95);
+}
+BENCHMARK(BM_EventToKeystroke)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    TestSupport::beginTestIsolation();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TestSupport::endTestIsolation();
+    return 0;
+}
