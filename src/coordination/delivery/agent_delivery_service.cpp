@@ -247,6 +247,7 @@ void AgentDeliveryService::start()
 
 void AgentDeliveryService::stop()
 {
+    ++m_generation;
     PendingDeliveryStore::save(m_d.workspaceId, m_pending->byAgent);
     if (m_loopToken)
         m_loopToken->cancel();
@@ -477,7 +478,11 @@ QString AgentDeliveryService::routingLine(const QString &prefix, const Coordinat
 
 QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 {
-    const auto stopped = [&token] { return token->isCancelled(); };
+    // A stop or the watchdog cancels the token; a stop and a later start also move the
+    // generation, so a pass of the earlier run ends at its next step.
+    const quint64 generation = m_generation;
+    const auto stopped
+        = [this, &token, generation] { return token->isCancelled() || m_generation != generation; };
     SubscriptionServicing &subscriptions = m_d.subscriptions;
     if (!m_registered) {
         const APIResult<void> registered = co_await subscriptions.registerSubscriber(
