@@ -1,5 +1,5 @@
 // The transcript gallery: question cards, the answer receipt, folded bodies, the Markdown
-// themes and the dock line, each in the states worth looking at.
+// themes, the dock line and the orchestration sheets, each in the states worth looking at.
 // --screenshot DIR writes light and dark PNGs and quits.
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
@@ -10,6 +10,7 @@
 #include "ui/discussion/dock_status_line.h"
 #include "ui/discussion/message_body_view.h"
 #include "ui/discussion/message_fold_view.h"
+#include "ui/discussion/orchestration_sheets.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/theme.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <list>
 
 using namespace std::chrono_literals;
 
@@ -74,6 +76,92 @@ QString longBody()
     return lines.join(u'\n');
 }
 
+// Decisions and templates as a workspace might hold them; a call either answers at once, fails
+// offline, or waits for a day (a load or an apply caught in flight).
+class SampleOrchestration final : public OrchestrationServicing
+{
+public:
+    enum class Reply { Records, Nothing, Failure, Pending };
+
+    SampleOrchestration(TallowinKit::Sleeper &sleeper, Reply lists, Reply applies)
+        : m_sleeper(sleeper)
+        , m_lists(lists)
+        , m_applies(applies)
+    { }
+
+    QCoro::Task<APIResult<QList<DecisionRecord>>> decisions(QString,
+                                                            std::optional<QString>) override
+    {
+        if (!co_await ready(m_lists))
+            co_return APIError::offline();
+        if (m_lists == Reply::Nothing)
+            co_return QList<DecisionRecord> {};
+        DecisionRecord old {"dec_1",
+                            "Write imports to a SQLite scratch file first",
+                            QStringLiteral("Fast to throw away while the mapping settles."),
+                            "superseded",
+                            std::nullopt,
+                            std::nullopt,
+                            {},
+                            std::nullopt};
+        DecisionRecord now {"dec_2",
+                            "Write imports straight to Postgres",
+                            QStringLiteral("The mapping is reviewed; one store keeps the audit "
+                                           "trail whole.\nRoll back through the nightly "
+                                           "snapshot.\nThe scratch file goes.\nReviewed by "
+                                           "two agents."),
+                            "active",
+                            QStringLiteral("dec_1"),
+                            std::nullopt,
+                            {},
+                            std::nullopt};
+        DecisionRecord naming {"dec_3",      "Tables use the source system as prefix",
+                               std::nullopt, "",
+                               std::nullopt, std::nullopt,
+                               {},           std::nullopt};
+        co_return QList<DecisionRecord> {old, now, naming};
+    }
+
+    QCoro::Task<APIResult<QList<DispatchTemplate>>> dispatchTemplates(QString) override
+    {
+        if (!co_await ready(m_lists))
+            co_return APIError::offline();
+        if (m_lists == Reply::Nothing)
+            co_return QList<DispatchTemplate> {};
+        DispatchTemplate review {"tpl_review",
+                                 "Review pair",
+                                 QStringLiteral("claude-code-7"),
+                                 QStringLiteral("Two reviewers read every change before it "
+                                                "lands, one of them leads."),
+                                 {{"codex", {"reviewer"}}, {"claude-code-7", {"lead"}}},
+                                 {}};
+        DispatchTemplate solo {
+            "tpl_solo", "Solo fix", std::nullopt, std::nullopt, {{"codex", {"builder"}}}, {}};
+        DispatchTemplate bare {"tpl_bare", "Open floor", std::nullopt, QString(), {}, {}};
+        co_return QList<DispatchTemplate> {review, solo, bare};
+    }
+
+    QCoro::Task<APIResult<void>> applyDispatchTemplate(QString, QString, QString) override
+    {
+        if (!co_await ready(m_applies))
+            co_return APIError::offline();
+        co_return APIResult<void> {};
+    }
+
+private:
+    // False for a failing reply; a pending one waits first.
+    QCoro::Task<bool> ready(Reply reply)
+    {
+        if (reply == Reply::Pending)
+            co_await m_sleeper.sleep(24h);
+        co_return reply != Reply::Failure;
+    }
+
+    TallowinKit::Sleeper &m_sleeper;
+    Reply m_lists;
+    Reply m_applies;
+};
+
 QWidget *page(const QString &name, int width)
 {
     auto *window = new QWidget;
@@ -87,9 +175,33 @@ QWidget *page(const QString &name, int width)
 }
 
 // The scenes of one appearance: each a top-level widget named after its file.
-QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownContentCache &markdown)
+QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownContentCache &markdown,
+                             std::list<SampleOrchestration> &services)
 {
     QList<QWidget *> scenes;
+    using Reply = SampleOrchestration::Reply;
+    for (const auto &[name, reply] : QList<std::pair<QString, Reply>> {{"loading", Reply::Pending},
+                                                                       {"failed", Reply::Failure},
+                                                                       {"empty", Reply::Nothing},
+                                                                       {"list", Reply::Records}}) {
+        SampleOrchestration &service = services.emplace_back(kit.clock, reply, Reply::Pending);
+        auto *sheet = new DecisionsView(
+            service, "ws_1", QStringLiteral("disc_1"), "Import pipeline", [] {}, kit.ui.shimmer());
+        sheet->setObjectName("decisions-" + name);
+        scenes << sheet;
+    }
+    SampleOrchestration &templates
+        = services.emplace_back(kit.clock, Reply::Records, Reply::Pending);
+    auto *applying = new DispatchTemplatesView(
+        templates, "ws_1", "disc_1", "Import pipeline", [] {}, [] {}, kit.ui.shimmer());
+    applying->setObjectName("templates-applying");
+    // Once the list is in, one apply goes out and stays in flight.
+    QObject::connect(&applying->model(), &DispatchTemplatesSheetModel::changed, applying,
+                     [applying] {
+                         if (!applying->applyButtons().isEmpty() && !applying->model().applyingId())
+                             applying->applyButtons().first()->click();
+                     });
+    scenes << applying;
     const auto popover = [&](const QString &name,
                              const std::function<void(DecisionQuestionCard &)> &state,
                              bool recorded) {
@@ -190,10 +302,11 @@ int main(int argc, char **argv)
     roster.setAgents({codex});
     DebugCacheCounters counters;
     MarkdownContentCache markdown(counters);
+    std::list<SampleOrchestration> services;
 
     if (!parser.isSet(screenshot)) {
         theme.watchDesktop();
-        for (QWidget *scene : buildScenes(kit, roster, markdown))
+        for (QWidget *scene : buildScenes(kit, roster, markdown, services))
             scene->show();
         return app.exec();
     }
@@ -212,7 +325,7 @@ int main(int argc, char **argv)
         }
         const auto &[scheme, name] = schemes.at(index);
         theme.setSchemeOverride(scheme);
-        QList<QWidget *> scenes = buildScenes(kit, roster, markdown);
+        QList<QWidget *> scenes = buildScenes(kit, roster, markdown, services);
         for (QWidget *scene : scenes) {
             scene->setAttribute(Qt::WA_ShowWithoutActivating);
             scene->show();

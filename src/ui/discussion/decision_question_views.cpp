@@ -112,7 +112,21 @@ void DecisionOptionRow::refresh()
 {
     setEnabled(m_model.rowsEnabled());
     m_spinner->setVisible(m_model.submitting() == m_option.id);
+    placeSpinner();
     update();
+}
+
+void DecisionOptionRow::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
+}
+
+// The spinner of a pick in flight sits at the trailing edge, level with the label.
+void DecisionOptionRow::placeSpinner()
+{
+    const QSize s = m_spinner->sizeHint();
+    m_spinner->setGeometry(width() - rowInsetX - s.width(), rowInsetY, s.width(), s.height());
 }
 
 int DecisionOptionRow::heightForWidth(int width) const
@@ -150,10 +164,6 @@ void DecisionOptionRow::paintEvent(QPaintEvent *)
     painter.drawPath(shape);
 
     const int spinnerRoom = m_spinner->isVisible() ? m_spinner->sizeHint().width() + 8 : 0;
-    if (m_spinner->isVisible()) {
-        const QSize s = m_spinner->sizeHint();
-        m_spinner->setGeometry(width() - rowInsetX - s.width(), rowInsetY, s.width(), s.height());
-    }
     int y = rowInsetY;
     const int textWidth = width() - 2 * rowInsetX - spinnerRoom;
     const auto lines = rowLines(m_option, m_model.request().recommended == m_option.id);

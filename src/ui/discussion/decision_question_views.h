@@ -35,8 +35,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeSpinner();
+
     DecisionCardModel &m_model;
     DecisionOption m_option;
     TWLoader *m_spinner;

@@ -7,6 +7,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 
+#include <memory>
+
 MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kind theme,
                                  QWidget *parent)
     : QTextBrowser(parent)
@@ -21,7 +23,11 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    // Only the text area's own fill goes: a style sheet would also blank the window colour the
+    // light or dark appearance is read from.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
     document()->setDocumentMargin(0);
     connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::linkClicked);
     rebuild();
@@ -29,6 +35,7 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
 
 void MessageBodyView::rebuild()
 {
+    m_measured.reset();
     const MarkdownTheme theme = MarkdownTheme::of(m_theme, schemeOf(this));
     QFont font = kitFont(Tokens::typeBody);
     document()->setDefaultFont(font);
@@ -49,12 +56,14 @@ void MessageBodyView::rebuild()
 
 int MessageBodyView::heightForWidth(int width) const
 {
-    QTextDocument *doc = document();
-    const qreal previous = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(previous);
-    return height;
+    // Measured on a copy: the view lays its own document out lazily, so its size can still be
+    // that of an earlier width.
+    if (!m_measured || m_measured->first != width) {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(width);
+        m_measured = std::pair {width, int(std::ceil(copy->size().height()))};
+    }
+    return m_measured->second;
 }
 
 QSize MessageBodyView::sizeHint() const
@@ -87,7 +96,7 @@ void MessageBodyView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
     document()->setTextWidth(viewport()->width());
-    const int wanted = int(std::ceil(document()->size().height()));
+    const int wanted = heightForWidth(viewport()->width());
     if (wanted != height()) {
         setFixedHeight(wanted);
     }

@@ -5,6 +5,9 @@
 
 #include <QTextBrowser>
 
+#include <optional>
+#include <utility>
+
 // A message body drawn from its rendering: the Markdown document written node by node into a
 // read-only text view that never loads a resource, or one plain text run. Its height follows
 // its width. Link clicks are reported, never followed.
@@ -35,4 +38,6 @@ private:
 
     MarkdownRendering m_rendering;
     MarkdownTheme::Kind m_theme;
+    // The last width measured and the height there.
+    mutable std::optional<std::pair<int, int>> m_measured;
 };

@@ -115,7 +115,7 @@ QScrollArea *cardList(QVBoxLayout *&column)
     list->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 6, 0); // clear of the scroll bar
     column->setSpacing(8);
     scroll->setWidget(list);
     return scroll;

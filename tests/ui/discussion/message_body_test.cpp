@@ -3,6 +3,8 @@
 #include "ui/discussion/message_fold_view.h"
 #include "ui/discussion/models/message_fold_model.h"
 
+#include "ui/kit/tokens.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -130,6 +132,23 @@ TEST(MessageBodyView, ReportsLinkClicksWithoutFollowingThem)
     EXPECT_FALSE(view.openLinks());
     EXPECT_FALSE(view.openExternalLinks());
     EXPECT_EQ(view.toPlainText(), QStringLiteral("open"));
+}
+
+TEST(MessageBodyView, DrawsItsTextInTheAppearanceOfTheWindowItSitsIn)
+{
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
+        window.setPalette(palette);
+        auto *view = new MessageBodyView(MarkdownContentCache::render("plain words"),
+                                         MarkdownTheme::Kind::Standard);
+        view->setParent(&window);
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::NextCharacter);
+        EXPECT_EQ(cursor.charFormat().foreground().color(), Tokens::ink.resolve(scheme))
+            << (scheme == ColorScheme::Light ? "light" : "dark");
+    }
 }
 
 } // namespace
