@@ -6,6 +6,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 
@@ -366,9 +367,9 @@ DecisionAnswerReceipt::DecisionAnswerReceipt(const DecisionAnswer &answer,
     auto *check = new TWSymbolView(QStringLiteral("checkmark.circle.fill"), 11, capsule);
     check->setColor(Tokens::success);
     inner->addWidget(check);
-    auto *text = new TWText(summary, Tokens::typeCaption, Tokens::inkSecondary, capsule);
-    text->setWordWrap(true);
-    inner->addWidget(text);
+    // Wraps only when the row has no room for the one line.
+    inner->addWidget(new TWClampedText(summary, Tokens::typeCaption, Tokens::inkSecondary,
+                                       std::nullopt, capsule));
     row->addWidget(capsule);
     row->addStretch();
 }

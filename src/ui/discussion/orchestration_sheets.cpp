@@ -159,8 +159,10 @@ QWidget *decisionRow(const DecisionRecord &record)
 
 OrchestrationSheet::OrchestrationSheet(QSize size, const QString &symbol, const QString &title,
                                        const QString &subtitle, const QString &closeName,
-                                       std::function<void()> onClose, QWidget *parent)
+                                       std::function<void()> onClose, ShimmerClock &shimmer,
+                                       QWidget *parent)
     : QDialog(parent)
+    , m_shimmer(shimmer)
 {
     setFixedSize(size);
     setWindowTitle(title);
@@ -202,6 +204,28 @@ void OrchestrationSheet::setContent(QWidget *content)
     m_column->addWidget(content, 1);
 }
 
+bool OrchestrationSheet::showPhase(const OrchestrationSheetPhase &phase, bool empty,
+                                   const TWCardSkeleton::Options &loading,
+                                   const QString &failedTitle, const TWEmptyState::Options &nothing,
+                                   std::function<void()> retry)
+{
+    switch (phase.kind) {
+    case OrchestrationSheetPhase::Kind::Loading:
+        setContent(new TWCardSkeleton(m_shimmer, loading));
+        return true;
+    case OrchestrationSheetPhase::Kind::Failed:
+        setContent(new TWErrorState(failedTitle, phase.message, QStringLiteral("Refresh"),
+                                    std::move(retry)));
+        return true;
+    case OrchestrationSheetPhase::Kind::Ready:
+        break;
+    }
+    if (!empty)
+        return false;
+    setContent(new TWEmptyState(nothing));
+    return true;
+}
+
 void OrchestrationSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -233,9 +257,8 @@ DecisionsView::DecisionsView(OrchestrationServicing &service, QString workspaceI
                              std::function<void()> onClose, ShimmerClock &shimmer, QWidget *parent)
     : OrchestrationSheet({400, 440}, QStringLiteral("signpost.right.and.left"),
                          QStringLiteral("Decisions"), scopeName, QStringLiteral("Close decisions"),
-                         std::move(onClose), parent)
+                         std::move(onClose), shimmer, parent)
     , m_model(service, std::move(workspaceId), std::move(discussionId))
-    , m_shimmer(shimmer)
 {
     connect(&m_model, &DecisionsSheetModel::changed, this, &DecisionsView::rebuild);
     rebuild();
@@ -248,32 +271,20 @@ void DecisionsView::appeared()
 
 void DecisionsView::rebuild()
 {
-    const OrchestrationSheetPhase &phase = m_model.phase();
-    switch (phase.kind) {
-    case OrchestrationSheetPhase::Kind::Loading:
-        setContent(new TWCardSkeleton(m_shimmer,
-                                      {.cards = 4,
-                                       .bodyLines = 3,
-                                       .metaLine = false,
-                                       .trailing = TWCardSkeleton::Trailing::capsule,
-                                       .cardSpacing = 8,
-                                       .label = QStringLiteral("Loading decisions")}));
+    if (showPhase(m_model.phase(), m_model.decisions().isEmpty(),
+                  {.cards = 4,
+                   .bodyLines = 3,
+                   .metaLine = false,
+                   .trailing = TWCardSkeleton::Trailing::capsule,
+                   .cardSpacing = 8,
+                   .label = QStringLiteral("Loading decisions")},
+                  QStringLiteral("Couldn't load decisions"),
+                  {.systemImage = QStringLiteral("signpost.right.and.left"),
+                   .title = QStringLiteral("No decisions recorded"),
+                   .message = QStringLiteral(
+                       "Agents record decisions with tallowin_record_decision; they appear here.")},
+                  [this] { m_model.reload(); }))
         return;
-    case OrchestrationSheetPhase::Kind::Failed:
-        setContent(new TWErrorState(QStringLiteral("Couldn't load decisions"), phase.message,
-                                    QStringLiteral("Refresh"), [this] { m_model.reload(); }));
-        return;
-    case OrchestrationSheetPhase::Kind::Ready:
-        break;
-    }
-    if (m_model.decisions().isEmpty()) {
-        setContent(new TWEmptyState(
-            {.systemImage = QStringLiteral("signpost.right.and.left"),
-             .title = QStringLiteral("No decisions recorded"),
-             .message = QStringLiteral(
-                 "Agents record decisions with tallowin_record_decision; they appear here.")}));
-        return;
-    }
     QVBoxLayout *column = nullptr;
     QScrollArea *list = cardList(column);
     for (const DecisionRecord &record : m_model.decisions())
@@ -290,10 +301,9 @@ DispatchTemplatesView::DispatchTemplatesView(OrchestrationServicing &service, QS
     : OrchestrationSheet({380, 420}, QStringLiteral("square.stack.3d.up"),
                          QStringLiteral("Apply a template"),
                          DispatchTemplatesSheetModel::subtitle(discussionName),
-                         QStringLiteral("Close templates"), onClose, parent)
+                         QStringLiteral("Close templates"), onClose, shimmer, parent)
     , m_model(service, std::move(workspaceId), std::move(discussionId), std::move(onApplied),
               std::move(onClose))
-    , m_shimmer(shimmer)
 {
     connect(&m_model, &DispatchTemplatesSheetModel::changed, this,
             &DispatchTemplatesView::modelChanged);
@@ -318,31 +328,20 @@ void DispatchTemplatesView::rebuild()
     m_shownPhase = m_model.phase();
     m_shownTemplates = m_model.templates();
     m_applyButtons.clear();
-    switch (m_shownPhase.kind) {
-    case OrchestrationSheetPhase::Kind::Loading:
-        setContent(new TWCardSkeleton(m_shimmer,
-                                      {.cards = 4,
-                                       .bodyLines = 2,
-                                       .metaLine = true,
-                                       .trailing = TWCardSkeleton::Trailing::button,
-                                       .cardSpacing = 8,
-                                       .label = QStringLiteral("Loading templates")}));
+    if (showPhase(m_shownPhase, m_shownTemplates.isEmpty(),
+                  {.cards = 4,
+                   .bodyLines = 2,
+                   .metaLine = true,
+                   .trailing = TWCardSkeleton::Trailing::button,
+                   .cardSpacing = 8,
+                   .label = QStringLiteral("Loading templates")},
+                  QStringLiteral("Couldn't load templates"),
+                  {.systemImage = QStringLiteral("square.on.square.dashed"),
+                   .title = QStringLiteral("No templates yet"),
+                   .message = QStringLiteral(
+                       "Save a routing preset (coordinator, purpose, roles) to reuse it here.")},
+                  [this] { m_model.reload(); }))
         return;
-    case OrchestrationSheetPhase::Kind::Failed:
-        setContent(new TWErrorState(QStringLiteral("Couldn't load templates"), m_shownPhase.message,
-                                    QStringLiteral("Refresh"), [this] { m_model.reload(); }));
-        return;
-    case OrchestrationSheetPhase::Kind::Ready:
-        break;
-    }
-    if (m_shownTemplates.isEmpty()) {
-        setContent(new TWEmptyState(
-            {.systemImage = QStringLiteral("square.on.square.dashed"),
-             .title = QStringLiteral("No templates yet"),
-             .message = QStringLiteral(
-                 "Save a routing preset (coordinator, purpose, roles) to reuse it here.")}));
-        return;
-    }
     QVBoxLayout *column = nullptr;
     QScrollArea *list = cardList(column);
     for (const DispatchTemplate &dispatchTemplate : m_shownTemplates) {

@@ -2,13 +2,15 @@
 
 #include "models/orchestration_sheet_models.h"
 
+#include "ui/kit/empty_states.h"
+#include "ui/kit/skeletons.h"
+
 #include <QDialog>
 
 #include <functional>
 
 class QPushButton;
 class QVBoxLayout;
-class ShimmerClock;
 class TWText;
 
 // The frame both orchestration sheets share: a fixed-size dialog on the card colour with a
@@ -26,9 +28,14 @@ public:
 protected:
     OrchestrationSheet(QSize size, const QString &symbol, const QString &title,
                        const QString &subtitle, const QString &closeName,
-                       std::function<void()> onClose, QWidget *parent);
+                       std::function<void()> onClose, ShimmerClock &shimmer, QWidget *parent);
 
     void setContent(QWidget *content);
+    // Shows the placeholder, the error block or the empty state the phase calls for; false when
+    // the list is to be shown.
+    bool showPhase(const OrchestrationSheetPhase &phase, bool empty,
+                   const TWCardSkeleton::Options &loading, const QString &failedTitle,
+                   const TWEmptyState::Options &nothing, std::function<void()> retry);
     // Starts the first load.
     virtual void appeared() = 0;
 
@@ -38,6 +45,7 @@ protected:
 private:
     void applyBackground();
 
+    ShimmerClock &m_shimmer;
     QPushButton *m_close;
     QVBoxLayout *m_column;
     QWidget *m_content = nullptr;
@@ -64,7 +72,6 @@ private:
     void rebuild();
 
     DecisionsSheetModel m_model;
-    ShimmerClock &m_shimmer;
 };
 
 // The workspace's dispatch templates; "Apply" routes the open discussion by one of them.
@@ -92,7 +99,6 @@ private:
     void refreshButtons();
 
     DispatchTemplatesSheetModel m_model;
-    ShimmerClock &m_shimmer;
     // What the content was built for: a new phase or list rebuilds it, an apply only
     // refreshes the buttons.
     OrchestrationSheetPhase m_shownPhase;
