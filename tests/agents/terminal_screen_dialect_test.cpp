@@ -47,6 +47,19 @@ INSTANTIATE_TEST_SUITE_P(
         PromptCase {"PlainMark", TerminalProfile::Antigravity, "> ", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The pane's status notes read the status line through the dialect: only Claude draws one.
+TEST(ScreenDialectTest, OnlyClaudesDialectReadsAStatusLine)
+{
+    const QString screen = QStringLiteral(
+        "\u2733 Cogitating\u2026 (12s \u00B7 \u2191 1.2k tokens \u00B7 esc to interrupt)\n");
+    const auto status = screenDialect(TerminalProfile::Claude)->statusLine(screen);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->tokens, 1200);
+    for (const TerminalProfile other :
+         {TerminalProfile::Codex, TerminalProfile::Cursor, TerminalProfile::Shell})
+        EXPECT_FALSE(screenDialect(other)->statusLine(screen));
+}
+
 TEST(ScreenDialectTest, ClaudeTakesTypedTextAsABracketedPaste)
 {
     EXPECT_EQ(screenDialect(TerminalProfile::Claude)->textForTyping("hi"),

@@ -54,6 +54,10 @@ public:
     {
         return ScreenParsers::activityLabel(title);
     }
+    std::optional<TerminalStatusLine> statusLine(const QString &screen) const override
+    {
+        return ScreenParsers::claudeStatusLine(screen);
+    }
     // A retrying request shows no spinner line, only the stop hint above the prompt.
     bool spinnerLineVisible(const QString &tail) const override
     {

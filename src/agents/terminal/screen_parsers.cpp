@@ -202,6 +202,11 @@ std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const 
 {
     if (profile != TerminalProfile::Claude)
         return std::nullopt;
+    return claudeStatusLine(text);
+}
+
+std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text)
+{
     auto status = parenthesisedTokenStatus(text);
     if (!status)
         status = trailingTokenStatus(text);

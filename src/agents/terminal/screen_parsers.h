@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_screen_dialect.h"
 
 #include <QString>
 
@@ -15,12 +16,7 @@ struct Status
     qsizetype position = 0; // where it starts in the given text
 };
 
-struct ClaudeStatusLine
-{
-    std::optional<QString> verb;
-    std::optional<qint64> tokens;
-    std::optional<QString> effort;
-};
+using ClaudeStatusLine = TerminalStatusLine;
 
 // cursor-agent: its working verb, "working" for the stop hint, none when idle.
 std::optional<QString> cursorWorkingVerb(const QString &text);
@@ -30,6 +26,8 @@ std::optional<Status> parenthesisedTokenStatus(const QString &text);
 // "1m 5s · ↓ 3.4k tokens" at the end of a line.
 std::optional<Status> trailingTokenStatus(const QString &text);
 bool claudeSpinnerLineVisible(const QString &text);
+std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text);
+// The same for a pane of the given CLI: nothing unless it is Claude's.
 std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const QString &text);
 std::optional<qint64> parseTokenCount(const QString &text);
 std::optional<QString> trimmedToAlphanumerics(const QString &text);

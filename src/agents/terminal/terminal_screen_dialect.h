@@ -13,6 +13,14 @@
 // A screen's opinion of whether the CLI works.
 enum class WorkOpinion { None, Working, Idle };
 
+// What a CLI's status line says: its working verb, thinking effort and tokens so far.
+struct TerminalStatusLine
+{
+    std::optional<QString> verb;
+    std::optional<qint64> tokens;
+    std::optional<QString> effort;
+};
+
 // How one agent CLI shows itself in its pane and takes typed text: the only place a pane's
 // runtime, its stall diagnosis and its screen readers differ by CLI. Each CLI's adapter supplies
 // its own; the defaults are a CLI whose screen tells nothing beyond its prompt.
@@ -50,6 +58,11 @@ public:
     virtual bool titleShowsSpinner(const QString &title) const;
     // What the human reads the CLI doing, from its title.
     virtual std::optional<QString> activityLabel(const QString &title) const;
+    // The CLI's status line on the screen (none: it draws none the pane reads).
+    virtual std::optional<TerminalStatusLine> statusLine(const QString &) const
+    {
+        return std::nullopt;
+    }
 
     // --- stall diagnosis (over the screen's tail) ---
     // The CLI's own working verb, read before the token status line.

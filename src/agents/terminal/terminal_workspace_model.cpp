@@ -467,8 +467,7 @@ void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QStr
     if (!screen || !m_services.events)
         return;
     screen->replace(QChar(0), QLatin1Char(' '));
-    const std::optional<ScreenParsers::ClaudeStatusLine> status
-        = ScreenParsers::claudeStatusLine(runtime->profile(), *screen);
+    const std::optional<TerminalStatusLine> status = runtime->dialect().statusLine(*screen);
     if (!status)
         return;
     if (status->verb) {
