@@ -191,8 +191,8 @@ TEST_F(CLIInvokeTest, OneShotCancelEndsTheChild)
     auto box = std::make_shared<CLIOneShot::ProcessBox>();
     std::optional<CaptureResult> result;
     auto task = [&]() -> QCoro::Task<> {
-        result = co_await invoke.captureStatus(
-            "trap '' TERM; sleep 30", 180s, [box](const CLIChild &child) { box->attach(child); });
+        CLIInvoke::LaunchObserver onLaunch = [box](const CLIChild &child) { box->attach(child); };
+        result = co_await invoke.captureStatus("trap '' TERM; sleep 30", 180s, onLaunch);
     };
     auto running = task();
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() > 0; }));
@@ -209,8 +209,8 @@ TEST_F(CLIInvokeTest, OneShotCancelledBeforeTheStartEndsTheChild)
     box->cancel();
     std::optional<CaptureResult> result;
     auto task = [&]() -> QCoro::Task<> {
-        result = co_await invoke.captureStatus(
-            "sleep 30", 180s, [box](const CLIChild &child) { box->attach(child); });
+        CLIInvoke::LaunchObserver onLaunch = [box](const CLIChild &child) { box->attach(child); };
+        result = co_await invoke.captureStatus("sleep 30", 180s, onLaunch);
     };
     auto running = task();
     // The terminate request goes out at launch, while the login shell may still be reading its

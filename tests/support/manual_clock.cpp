@@ -24,7 +24,10 @@ public:
         : m_clock(clock)
         , m_sleeper(std::move(sleeper))
     { }
-    bool await_ready() const { return TallowinKit::isCancelled(m_sleeper->cancellation); }
+    bool await_ready() const
+    {
+        return m_clock->m_closing || TallowinKit::isCancelled(m_sleeper->cancellation);
+    }
     void await_suspend(std::coroutine_handle<> handle)
     {
         m_sleeper->handle = handle;
@@ -58,7 +61,14 @@ ManualClock::ManualClock(QDateTime start)
     : m_wallStart(start.toUTC())
 { }
 
-ManualClock::~ManualClock() = default;
+// Each sleeper still pending is resumed as cut short, so its coroutine runs to its end and
+// frees its frame instead of leaking it; sleeps begun meanwhile end at once.
+ManualClock::~ManualClock()
+{
+    m_closing = true;
+    while (!m_sleepers.isEmpty())
+        wake(m_sleepers.first(), false);
+}
 
 QDateTime ManualClock::now() const
 {

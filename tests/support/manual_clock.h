@@ -16,7 +16,8 @@ using TallowinKit::Milliseconds;
 
 // A clock and sleeper whose time only moves when a test says so. Sleepers whose deadline
 // is reached are resumed at once, in deadline order, so loops with long periods run in
-// milliseconds. With auto-advance on, every sleep jumps time to its own deadline.
+// milliseconds. With auto-advance on, every sleep jumps time to its own deadline. At its
+// destruction every sleeper still pending is resumed as cut short.
 class ManualClock final
     : public QObject
     , public TallowinKit::Clock
@@ -61,6 +62,7 @@ private:
     QList<Milliseconds> m_requests;
     quint64 m_nextOrder = 0;
     bool m_autoAdvance = false;
+    bool m_closing = false;
 };
 
 } // namespace TestSupport

@@ -92,9 +92,11 @@ QCoro::Task<std::optional<QString>> run(CLIInvoke &invoke, QString kind, QString
     int callbackId = 0;
     if (cancellation)
         callbackId = cancellation->onCancel([box] { box->cancel(); });
-    const CLIInvoke::CaptureResult result = co_await invoke.captureStatus(
-        toRun->line, runTimeout, [box](const CLIChild &child) { box->attach(child); },
-        toRun->standardInput);
+    // Built before the co_await: GCC 12 destroys a temporary of the co_await expression twice,
+    // which freed this observer's box twice.
+    CLIInvoke::LaunchObserver onLaunch = [box](const CLIChild &child) { box->attach(child); };
+    const CLIInvoke::CaptureResult result
+        = co_await invoke.captureStatus(toRun->line, runTimeout, onLaunch, toRun->standardInput);
     if (cancellation)
         cancellation->removeCallback(callbackId);
     if (box->isCancelled() || TallowinKit::isCancelled(cancellation))

@@ -8,10 +8,12 @@
 
 QCoro::Task<QSet<QString>> probePresence(CLIInvoke &invoke, TallowinKit::Milliseconds timeout)
 {
-    const QHash<QString, bool> found
-        = co_await collectAll<bool>(cliExecutableNames().keys(), [&invoke, timeout](QString kind) {
-              return invoke.isOnPath(*cliExecutableName(kind), timeout);
-          });
+    // Arguments built in the co_await expression itself would be destroyed twice (GCC 12).
+    QList<QString> kinds = cliExecutableNames().keys();
+    std::function<QCoro::Task<bool>(QString)> start = [&invoke, timeout](QString kind) {
+        return invoke.isOnPath(*cliExecutableName(kind), timeout);
+    };
+    const QHash<QString, bool> found = co_await collectAll<bool>(kinds, start);
     QSet<QString> present;
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
         if (it.value())
@@ -68,8 +70,10 @@ QCoro::Task<AuthState> probe(CLIInvoke &invoke, QString kind, TallowinKit::Milli
 QCoro::Task<QHash<QString, AuthState>> probeAll(CLIInvoke &invoke, QSet<QString> kinds,
                                                 TallowinKit::Milliseconds timeout)
 {
-    co_return co_await collectAll<AuthState>(
-        kinds.values(), [&invoke, timeout](QString kind) { return probe(invoke, kind, timeout); });
+    QList<QString> keys = kinds.values();
+    std::function<QCoro::Task<AuthState>(QString)> start
+        = [&invoke, timeout](QString kind) { return probe(invoke, kind, timeout); };
+    co_return co_await collectAll<AuthState>(keys, start);
 }
 
 bool looksUnrunnable(const std::optional<QString> &errorOutput)
