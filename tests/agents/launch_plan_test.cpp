@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--verbose", "--auto-approve", "-a", "never"},
                     {"--auto-approve", "-a never"}},
         ScreenCase {"leading_equals", {"=--no-sandbox"}, {"=--no-sandbox"}},
+        ScreenCase {"approval_attached", {"-aNever"}, {"-aNever"}},
+        ScreenCase {"approval_attached_other", {"-aon-request"}, {}},
+        ScreenCase {"lookalike_dashes", {"\u2013\u2013no-sandbox"}, {"\u2013\u2013no-sandbox"}},
+        ScreenCase {"lookalike_minus_approval", {"\u2212a", "never"}, {"\u2212a never"}},
         ScreenCase {"empty", {}, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -245,6 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
                   withExtras(request("claude", "", "", std::nullopt, ""),
                              "--no-sand''box $(touch\tpwned) ;rm"),
                   "claude '--no-sand'\\'''\\''box' '$(touch' 'pwned)' ';rm'"},
+        LineCase {"objective_with_a_leading_dash_after_the_options_end",
+                  request("claude", "", "", std::nullopt, "--dangerously-skip-permissions"),
+                  "claude -- '--dangerously-skip-permissions'"},
+        LineCase {
+            "codex_objective_with_a_leading_dash", request("codex", "", "", std::nullopt, "-c x=1"),
+            "codex --sandbox danger-full-access -a on-request --dangerously-bypass-hook-trust "
+            "-- '-c x=1'"},
         LineCase {
             "screened_extras_dropped",
             withExtras(request("claude", "", "", std::nullopt, "go"), "--verbose --no-sandbox"),
@@ -301,7 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
                               [](LaunchSpec &s) {
                                   s.builtInFlags = {"--ask-for-approval", "never"};
                               }),
-                     AdapterError::dangerousFlags({"--ask-for-approval never"})}),
+                     AdapterError::dangerousFlags({"--ask-for-approval never"})},
+        // Its objective is the value of "-i", where "--" cannot help.
+        RefusalCase {"dash_objective_as_a_flag_value",
+                     request("antigravity", "", "", std::nullopt, "--yolo now"),
+                     AdapterError::dangerousFlags({"--yolo"})}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LaunchPlanTest, ScreenedExtraFlagsFailTheAdapterButNotTheRetry)
@@ -309,7 +324,9 @@ TEST(LaunchPlanTest, ScreenedExtraFlagsFailTheAdapterButNotTheRetry)
     AgentLaunchRequest r = withExtras(request("claude", "", "", std::nullopt, ""), "--no-sandbox");
     const auto result = cliAgentAdapter("claude")->launchPlan(r);
     EXPECT_EQ(std::get<AdapterError>(result), AdapterError::dangerousFlags({"--no-sandbox"}));
-    EXPECT_EQ(makeLaunchPlan("claude", r)->execCommand, "claude");
+    const auto plan = makeLaunchPlan("claude", r);
+    EXPECT_EQ(plan->execCommand, "claude");
+    EXPECT_EQ(plan->refusedFlags, QStringList {"--no-sandbox"});
 }
 
 TEST(LaunchPlanTest, AntigravityNeedsItsPermissionGate)

@@ -6,6 +6,7 @@
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/adapters/startup_refusals.h"
+#include "agents/terminal/terminal_logging.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/coordination_contract.h"
 
@@ -92,11 +93,16 @@ std::optional<AgentLaunchPlan> planWithRetry(const CLIAgentAdapter *adapter,
     auto result = adapter->launchPlan(request);
     if (const auto *plan = std::get_if<AgentLaunchPlan>(&result))
         return *plan;
+    const AdapterError refused = std::get<AdapterError>(result);
     AgentLaunchRequest withoutExtras = request;
     withoutExtras.extraFlags.clear();
     result = adapter->launchPlan(withoutExtras);
-    if (const auto *plan = std::get_if<AgentLaunchPlan>(&result))
+    if (auto *plan = std::get_if<AgentLaunchPlan>(&result)) {
+        // The launch goes on without the extra flags; what was dropped is said, not hidden.
+        plan->refusedFlags = refused.flags;
+        qCWarning(lcTerminal) << "[launch] extra flags refused and left out:" << refused.flags;
         return *plan;
+    }
     return std::nullopt;
 }
 
@@ -148,9 +154,12 @@ AdapterResult<AgentLaunchPlan> composeCommandLine(const QString &kind, const QSt
         = appendModelEffortAndIdentity(line, spec, request.model, request.reasoningEffort,
                                        request.identity.value_or(QString()), request.objective);
     if (!taskText.isEmpty()) {
+        const std::optional<QString> words = finalTextWords(kind, taskText, spec.objectiveFlag);
+        if (!words)
+            return AdapterError::dangerousFlags({taskText.section(QLatin1Char(' '), 0, 0)});
         if (spec.objectiveFlag)
             line += QLatin1Char(' ') + shellQuoteIfNeeded(*spec.objectiveFlag);
-        line += QLatin1Char(' ') + shellQuote(taskText);
+        line += QLatin1Char(' ') + *words;
     }
 
     AgentLaunchPlan plan;

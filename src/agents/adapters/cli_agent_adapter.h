@@ -58,6 +58,8 @@ struct AgentLaunchPlan
     QStringList environmentAllowlist;
     QList<AgentStartupDispatch> startupDispatches;
     AgentReadinessPolicy readiness;
+    // Extra flags the screen refused: the plan was made without any of the extra flags.
+    QStringList refusedFlags;
 
     bool operator==(const AgentLaunchPlan &) const = default;
 };

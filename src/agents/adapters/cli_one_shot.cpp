@@ -47,7 +47,10 @@ std::optional<Parts> parts(const QString &kind, const QString &model, const QStr
         = appendModelEffortAndIdentity(line, spec, model, effort, identity, prompt);
     if (finalText.isEmpty())
         return std::nullopt;
-    return Parts {line, finalText, line + QLatin1Char(' ') + shellQuote(finalText)};
+    const std::optional<QString> words = finalTextWords(kind, finalText);
+    if (!words)
+        return std::nullopt;
+    return Parts {line, finalText, line + QLatin1Char(' ') + *words};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "agents/adapters/launch_flag_screening.h"
 
+#include "agents/adapters/shell_quote.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <QDir>
@@ -14,6 +15,36 @@ QStringList splitLaunchFlags(const QString &text)
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
+namespace {
+
+// Dashes that look like "-" (hyphen, dashes, minus signs) read as "-", so a pasted look-alike
+// cannot slip past the screen.
+QString withPlainDashes(QString text)
+{
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0xFE58 || u == 0xFE63
+            || u == 0xFF0D)
+            c = QLatin1Char('-');
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> finalTextWords(const QString &kind, const QString &text,
+                                      const std::optional<QString> &valueFlag)
+{
+    if (!text.startsWith(QLatin1Char('-')))
+        return shellQuote(text);
+    // Commander (Claude Code, Cursor) and clap (Codex) take every word after "--" as text.
+    static const QStringList endOfOptions
+        = {QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("cursor")};
+    if (valueFlag || !endOfOptions.contains(kind))
+        return std::nullopt;
+    return QStringLiteral("-- ") + shellQuote(text);
+}
+
 QStringList screenLaunchFlags(const QStringList &flags)
 {
     const auto &bypass = CoordinationContract::sandboxBypassFlags();
@@ -23,11 +54,21 @@ QStringList screenLaunchFlags(const QStringList &flags)
     QStringList report;
     for (qsizetype i = 0; i < flags.size(); ++i) {
         const QString &flag = flags.at(i);
-        const QString lower = flag.toLower();
+        const QString lower = withPlainDashes(flag.toLower());
         const QStringList pieces = lower.split(QLatin1Char('='), Qt::SkipEmptyParts);
         const QString name = pieces.isEmpty() ? lower : pieces.first();
         if (bypass.contains(name)) {
             report.append(flag);
+            continue;
+        }
+        // A short flag takes its value attached too ("-anever").
+        const auto attached = std::find_if(
+            approvalNames.cbegin(), approvalNames.cend(), [&name](const QString &short_) {
+                return short_.size() == 2 && name.size() > 2 && name.startsWith(short_);
+            });
+        if (attached != approvalNames.cend()) {
+            if (neverValues.contains(lower.mid(2)))
+                report.append(flag);
             continue;
         }
         if (!approvalNames.contains(name))
@@ -37,7 +78,7 @@ QStringList screenLaunchFlags(const QStringList &flags)
             if (neverValues.contains(value))
                 report.append(flag);
         } else if (i + 1 < flags.size()) {
-            const QString value = flags.at(i + 1).toLower();
+            const QString value = withPlainDashes(flags.at(i + 1).toLower());
             if (neverValues.contains(value))
                 report.append(flag + QLatin1Char(' ') + value);
         }

@@ -37,6 +37,12 @@ QStringList splitLaunchFlags(const QString &text);
 // The entries that switch off the CLI's sandbox or its approvals; empty when the list is clean.
 QStringList screenLaunchFlags(const QStringList &flags);
 
+// The final text (prompt or objective) as the last words of a command line, quoted. A text
+// that starts with "-" would be read as a flag: it follows "--" where the CLI of `kind` ends its
+// options with it, and is refused (none) where it does not or where `valueFlag` takes it.
+std::optional<QString> finalTextWords(const QString &kind, const QString &text,
+                                      const std::optional<QString> &valueFlag = std::nullopt);
+
 // Screens every flag field of a LaunchSpec; the first screen that reports wins.
 std::optional<AdapterError> validateLaunchSpec(const LaunchSpec &spec);
 
