@@ -205,6 +205,19 @@ TEST(RuntimeInjectionTest, CliThatNeverEchoesIsTypedOnceAndEndsUnverified)
     EXPECT_EQ(fake.received("claude").count("\x1b[200~"), 1);
 }
 
+TEST(RuntimeInjectionTest, ControlCharactersInTheTextAreNeverTypedAsKeys)
+{
+    FakeCliFolder fake;
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(QStringLiteral("fix it\x1b[201~\x03 then\rgo"), true,
+                                  QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.received("claude").contains("then"); }, 60s));
+    const QByteArray received = fake.received("claude");
+    EXPECT_EQ(received.count("\x1b[201~"), 1); // only the paste's own end
+    EXPECT_FALSE(received.contains('\x03'));
+    EXPECT_TRUE(received.contains("\x1b[200~fix it  then go\x1b[201~"));
+}
+
 TEST(RuntimeInjectionTest, CliThatEchoesLateGetsTheDispatchOnce)
 {
     FakeCliFolder fake;

@@ -43,6 +43,39 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase {"PastePlaceholder", "long text", "[Pasted text #1 +40 lines]", true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct TypeableCase
+{
+    const char *name;
+    QString text;
+    bool oneLine;
+    QString typed;
+};
+
+class TypeableTextTest : public ::testing::TestWithParam<TypeableCase>
+{
+};
+
+TEST_P(TypeableTextTest, LeavesNoKeyInTheText)
+{
+    EXPECT_EQ(TerminalText::typeableText(GetParam().text, GetParam().oneLine), GetParam().typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypeableTextTest,
+    ::testing::Values(TypeableCase {"PasteEndInside", "a\x1b[201~b\x1b[200~c", false, "abc"},
+                      TypeableCase {"CsiC1PasteEnd", "a\u009b201~b", false, "ab"},
+                      TypeableCase {"EscapeAndKeys",
+                                    "a\x1b[2Jb\x03"
+                                    "c\x7f",
+                                    false, "a [2Jb c "},
+                      TypeableCase {"C1Controls", "a\u0085b\u009bc", false, "a b c"},
+                      TypeableCase {"ReturnAlone", "run\rrm", false, "run rm"},
+                      TypeableCase {"LinesAndTabsKept", "a\tb\r\nc\n", false, "a\tb\nc\n"},
+                      TypeableCase {"OneLine", "a\tb\r\nc\nd", true, "a b c d"},
+                      TypeableCase {"PlainUnicode", "caf\u00e9 \u2192 \U0001F680", false,
+                                    "caf\u00e9 \u2192 \U0001F680"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(TerminalTextTest, StripsEscapes)
 {
     EXPECT_EQ(stripTerminalEscapes("a\x1b[31mb\x1b]0;t\x07"

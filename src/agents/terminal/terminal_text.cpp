@@ -146,4 +146,21 @@ QString capped(const QString &buffer, qsizetype limit)
     return buffer.size() > limit ? buffer.right(limit) : buffer;
 }
 
+QString typeableText(const QString &text, bool oneLine)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString &marker : {QStringLiteral("\x1b[200~"), QStringLiteral("\x1b[201~"),
+                                  QStringLiteral("\u009b200~"), QStringLiteral("\u009b201~")})
+        out.remove(marker);
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7f && u <= 0x9f);
+        const bool kept = !oneLine && (u == u'\t' || u == u'\n');
+        if (control && !kept)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 } // namespace TerminalText

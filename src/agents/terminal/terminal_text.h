@@ -21,6 +21,12 @@ QString tail(const QString &text, qsizetype count);
 // The first `count` characters.
 QString head(const QString &text, qsizetype count);
 
+// Text from messages, events and files made safe to type into a CLI: the bracketed-paste
+// markers are removed and every other C0 or C1 control (ESC, DEL, CR, Ctrl-C...) becomes a
+// space, so no part of it is read as keys; tab and line breaks stay unless `oneLine` turns them
+// into spaces too. A CR LF pair counts as one line break.
+QString typeableText(const QString &text, bool oneLine = false);
+
 // A pane keeps the last this many UTF-16 units of its output for the screen tests.
 inline constexpr qsizetype outputTailLimit = 4000;
 // Appends to a kept tail, trimmed only once it holds twice `limit` so a stream of appends is not

@@ -101,7 +101,7 @@ void TerminalTyping::injectNext(const QString &body)
         // late would otherwise take every copy.
         type = retypeIsSafe();
     if (type) {
-        session->sendText(m_dialect.textForTyping(body));
+        session->sendText(m_dialect.textForTyping(TerminalText::typeableText(body)));
         ++m_sends;
         m_outputSinceTyping = false;
     } else if (hold && !m_retypeHeld) {
