@@ -2,6 +2,7 @@
 
 #include "agents/adapters/shell_quote.h"
 #include "agents/terminal/session_environment.h"
+#include "foundation/private_folder.h"
 
 #include <QCoroProcess>
 #include <QCoroSignal>
@@ -159,13 +160,12 @@ QCoro::Task<CLIInvoke::CaptureResult>
 CLIInvoke::captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
                          LaunchObserver onLaunch, std::optional<QByteArray> standardInput)
 {
-    const QString scratch = QDir::tempPath() + QStringLiteral("/Tallowin-cli/")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!QDir().mkpath(scratch))
+    const std::optional<QString> scratch = freshPrivateFolder(QStringLiteral("cli"));
+    if (!scratch)
         co_return CaptureResult {};
-    const ShellRun run = co_await runLoginShell(commandLine, timeout, scratch, std::move(onLaunch),
+    const ShellRun run = co_await runLoginShell(commandLine, timeout, *scratch, std::move(onLaunch),
                                                 std::move(standardInput));
-    QDir(scratch).removeRecursively();
+    removeFolderTree(*scratch);
     if (!run.started)
         co_return CaptureResult {};
     co_return CaptureResult {run.exitOK, decodedTrimmed(run.output),
