@@ -4,6 +4,8 @@
 #include "agents/terminal/terminal_pane_registry.h"
 #include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
+#include "foundation/app_paths.h"
+#include "foundation/snapshot_file.h"
 #include "shell_logging.h"
 
 #include <QCoroSignal>
@@ -140,13 +142,14 @@ void QuitSequence::snapshotInterruptedWork(const QDateTime &now)
     for (const QFileInfo &entry : entries) {
         if (entry.suffix() != QLatin1String("json"))
             continue;
-        QFile file(entry.filePath());
-        if (!file.open(QIODevice::ReadOnly))
+        const std::optional<QByteArray> bytes = SnapshotFile::readRegularFile(entry.filePath());
+        if (!bytes)
             continue;
-        const auto agentIds = LiveAgentLedger::agentIds(file.readAll());
+        const auto agentIds = LiveAgentLedger::agentIds(*bytes);
         if (!agentIds)
             continue;
-        InterruptedWorkStore::save(entry.completeBaseName(), *agentIds, now);
+        if (const auto workspaceId = AppPaths::idFromFileStem(entry.completeBaseName()))
+            InterruptedWorkStore::save(*workspaceId, *agentIds, now);
     }
 }
 

@@ -24,8 +24,7 @@ QString filePath(const QString &workspaceId)
     const QString dir = directory();
     if (dir.isEmpty())
         return {};
-    const QString name = QString(workspaceId).replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QDir(dir).filePath(name + QStringLiteral(".json"));
+    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
 }
 
 void save(const QString &workspaceId, const QStringList &agentIds, const QDateTime &now)
@@ -49,10 +48,10 @@ void save(const QString &workspaceId, const QStringList &agentIds, const QDateTi
 
 std::optional<Snapshot> load(const QString &workspaceId)
 {
-    QFile file(filePath(workspaceId));
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = SnapshotFile::readRegularFile(filePath(workspaceId));
+    if (!bytes)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();

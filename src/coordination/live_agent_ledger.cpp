@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,8 +25,7 @@ QString directory()
 
 QString fileName(const QString &workspaceId)
 {
-    return QString(workspaceId).replace(QLatin1Char('/'), QLatin1Char('_'))
-        + QStringLiteral(".json");
+    return AppPaths::idFileStem(workspaceId) + QStringLiteral(".json");
 }
 
 QString filePath(const QString &workspaceId)
@@ -89,9 +89,8 @@ std::optional<QStringList> agentIds(const QByteArray &bytes)
         return std::nullopt;
     QStringList agentIds;
     for (const QJsonValue &id : ids.toArray()) {
-        if (!id.isString())
-            return std::nullopt;
-        agentIds.append(id.toString());
+        if (id.isString())
+            agentIds.append(id.toString()); // an entry of another type is skipped alone
     }
     return agentIds;
 }
@@ -99,11 +98,10 @@ std::optional<QStringList> agentIds(const QByteArray &bytes)
 void consumeIntoInterruptedWork(const QString &workspaceId, const QDateTime &now)
 {
     const QString path = filePath(workspaceId);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
-    const std::optional<QStringList> ids = agentIds(file.readAll());
-    file.close();
+    const std::optional<QByteArray> bytes = SnapshotFile::readRegularFile(path);
+    const std::optional<QStringList> ids = bytes ? agentIds(*bytes) : std::nullopt;
     remove(path);
     if (ids && !ids->isEmpty())
         InterruptedWorkStore::save(workspaceId, *ids, now);

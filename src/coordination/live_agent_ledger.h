@@ -32,7 +32,7 @@ void recordPresenceSync(LocalHostPresence &presence, QSet<QString> &lastWritten,
                         const QString &workspaceId, const QStringList &liveAgentIds,
                         const QString &hostId, const QDateTime &now);
 // The agent ids of a ledger file's bytes; none unless every field has its type and the schema
-// is 1.
+// is 1. An id that is not text is skipped on its own.
 std::optional<QStringList> agentIds(const QByteArray &bytes);
 // At a workspace's bootstrap: reads and deletes its ledger and, when it named agents, saves them
 // as the workspace's interrupted-work snapshot (a run that ended without quitting).

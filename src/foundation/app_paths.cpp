@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace AppPaths {
 
@@ -32,6 +33,19 @@ QString applicationSupportFile(const QString &relativePath)
     const QString path = QDir(dir).filePath(relativePath);
     QDir().mkpath(QFileInfo(path).absolutePath());
     return path;
+}
+
+QString idFileStem(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+std::optional<QString> idFromFileStem(const QString &stem)
+{
+    const QString id = QUrl::fromPercentEncoding(stem.toLatin1());
+    if (idFileStem(id) != stem)
+        return std::nullopt;
+    return id;
 }
 
 } // namespace AppPaths

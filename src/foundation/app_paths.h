@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where the application keeps its local files: the XDG data folder's "Tallowin" folder
 // (~/.local/share/Tallowin by default), created on demand.
 namespace AppPaths {
@@ -14,6 +16,12 @@ QString applicationSupportPath();
 
 // A file or folder below it ("agents/live.json"); its parent folders are created.
 QString applicationSupportFile(const QString &relativePath);
+
+// The name every per-workspace (or per-id) file takes for its id, before its suffix: the id
+// percent-encoded but for letters, digits and "-._~", so no two ids share a file and no id
+// leaves the folder. idFromFileStem reads it back (none for a name no id gives).
+QString idFileStem(const QString &id);
+std::optional<QString> idFromFileStem(const QString &stem);
 
 } // namespace AppPaths
 

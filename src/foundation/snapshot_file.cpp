@@ -8,21 +8,69 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SnapshotFile {
 
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes)
+{
+    // Non-blocking, so a FIFO cannot hold the open; the type check then refuses it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    QByteArray bytes;
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= maxBytes;
+    if (whole) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype done = 0;
+        // A file that grew meanwhile is read only up to the cap, plus one byte to notice it.
+        for (;;) {
+            if (done == bytes.size()) {
+                if (bytes.size() > maxBytes)
+                    break;
+                bytes.resize(std::min<qsizetype>(bytes.size() + 64 * 1024, maxBytes + 1));
+                if (done == bytes.size())
+                    break;
+            }
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                whole = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            done += got;
+        }
+        bytes.truncate(done);
+        whole = whole && bytes.size() <= maxBytes;
+    }
+    ::close(fd);
+    if (!whole)
+        return std::nullopt;
+    return bytes;
+}
+
 std::optional<Contents> read(const QString &path, const QString &payloadKey)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDesktop) << "cannot read" << path << file.errorString();
+    const std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes) {
+        qCWarning(lcDesktop) << "cannot read" << path << "(not a regular file of at most"
+                             << maxFileBytes << "bytes)";
         return std::nullopt;
     }
     QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (!document.isObject()) {
         qCWarning(lcDesktop) << "ignoring undecodable file" << path << error.errorString();
         return std::nullopt;

@@ -19,6 +19,14 @@ enum class Privacy {
     OwnerOnly, // 0600, for files that hold anything personal
 };
 
+// The largest local state file read; a bigger one reads as unreadable.
+inline constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+
+// The bytes of a regular file (through links) of at most `maxBytes`; none for anything else (a
+// folder, a FIFO, a device such as /dev/zero), a bigger file, or one that cannot be read. Never
+// blocks on a FIFO.
+std::optional<QByteArray> readRegularFile(const QString &path, qint64 maxBytes = maxFileBytes);
+
 struct Contents
 {
     int schemaVersion = 0;

@@ -194,8 +194,14 @@ TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)
     writeLedger(QStringLiteral("notes.txt"), ledger(1, {QStringLiteral("claude")}));
     InterruptedWorkStore::save(QStringLiteral("ws_5"), {QStringLiteral("old")}, clock.now());
     writeLedger(QStringLiteral("ws_5.json"), ledger(1, {}));
+    writeLedger(QStringLiteral("ws%2F6.json"), ledger(1, {QStringLiteral("claude")}));
 
     quit.requestQuit();
+
+    const auto slashed = InterruptedWorkStore::load(QStringLiteral("ws/6"));
+    ASSERT_TRUE(slashed.has_value());
+    EXPECT_EQ(slashed->agentIds, QStringList {QStringLiteral("claude")});
+    EXPECT_FALSE(InterruptedWorkStore::load(QStringLiteral("ws_6")));
 
     const auto snapshot = InterruptedWorkStore::load(QStringLiteral("ws_1"));
     ASSERT_TRUE(snapshot.has_value());

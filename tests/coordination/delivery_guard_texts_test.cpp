@@ -5,6 +5,7 @@
 #include "coordination/interrupted_work_store.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
+#include "foundation/app_paths.h"
 #include "realtime/local_host_presence.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "test_environment.h"
@@ -113,7 +114,7 @@ TEST(LiveAgentLedgerTest, WritesSortedOwnerOnlyAndDeletesWhenEmpty)
     const QDateTime at(QDate(2025, 1, 31), QTime(9, 5, 0, 250), Qt::UTC);
     LiveAgentLedger::save(QStringLiteral("ws/1"), {"codex", "claude", "ollama"}, at);
     const QString path = LiveAgentLedger::filePath(QStringLiteral("ws/1"));
-    EXPECT_TRUE(path.endsWith(QStringLiteral("/live-agents/ws_1.json")));
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/live-agents/ws%2F1.json")));
     EXPECT_EQ(contents(path),
               R"({"agentIds":["claude","codex","ollama"],"schemaVersion":1,)"
               R"("updatedAt":"2025-01-31T09:05:00Z"})");
@@ -122,6 +123,32 @@ TEST(LiveAgentLedgerTest, WritesSortedOwnerOnlyAndDeletesWhenEmpty)
                   | QFileDevice::WriteUser);
     LiveAgentLedger::save(QStringLiteral("ws/1"), {}, at);
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Ids that differ only in "/" and "_" (or in what percent-encoding would hide) keep files of
+// their own, and each file name reads back as its id.
+TEST(LiveAgentLedgerTest, EveryWorkspaceIdHasAFileOfItsOwn)
+{
+    const QStringList ids {"a/b", "a_b", "a%2Fb", "a%2fb", "..", "A/b", "\u00e9t\u00e9"};
+    QSet<QString> ledgers;
+    QSet<QString> snapshots;
+    for (const QString &id : ids) {
+        const QString name = QFileInfo(LiveAgentLedger::filePath(id)).fileName();
+        ledgers.insert(name);
+        snapshots.insert(InterruptedWorkStore::filePath(id));
+        EXPECT_EQ(AppPaths::idFromFileStem(QFileInfo(name).completeBaseName()), id);
+        EXPECT_FALSE(name.contains(QLatin1Char('/')));
+    }
+    EXPECT_EQ(ledgers.size(), ids.size());
+    EXPECT_EQ(snapshots.size(), ids.size());
+    EXPECT_FALSE(AppPaths::idFromFileStem(QStringLiteral("a%2fb"))); // no id is named so
+}
+
+TEST(LiveAgentLedgerTest, AnIdThatIsNotTextIsSkippedAlone)
+{
+    EXPECT_EQ(LiveAgentLedger::agentIds(
+                  R"({"schemaVersion":1,"agentIds":["codex",7,null,"claude"],"updatedAt":"x"})"),
+              (QStringList {"codex", "claude"}));
 }
 
 TEST(LiveAgentLedgerTest, APresenceSyncWritesTheLedgerOnlyWhenTheLiveSetChanges)

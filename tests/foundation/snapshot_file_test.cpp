@@ -89,6 +89,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {"b"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What stands at a state file's path may be no file at all: each reads as missing, at once.
+TEST(SnapshotReadTest, OnlyARegularFileOfBoundedSizeIsRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(readIds(fifo), QStringList());
+    EXPECT_FALSE(SnapshotFile::readRegularFile(fifo));
+
+    const QString endless = dir.filePath(QStringLiteral("endless.json"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+    EXPECT_EQ(readIds(endless), QStringList());
+
+    const QString big = dir.filePath(QStringLiteral("big.json"));
+    writeRaw(big, QByteArray(1025, ' '));
+    EXPECT_FALSE(SnapshotFile::readRegularFile(big, 1024));
+    EXPECT_EQ(SnapshotFile::readRegularFile(big, 1025), QByteArray(1025, ' '));
+
+    const QString linked = dir.filePath(QStringLiteral("linked.json"));
+    writeRaw(dir.filePath(QStringLiteral("real.json")),
+             R"({"schemaVersion":1,"entries":[{"id":"a","count":1}]})");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real.json")), linked));
+    EXPECT_EQ(readIds(linked), QStringList {"a"});
+}
+
 TEST(SnapshotWriteTest, WritesWholeFileWithVersionAndRoundTrips)
 {
     QTemporaryDir dir;
