@@ -1,5 +1,6 @@
 #include "workspace_session.h"
 
+#include "api_logging.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -73,8 +74,9 @@ QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
 {
     QPointer<WorkspaceSession> self = this;
     const quint64 generation = m_generation;
-    const APIResult<APIEnvelope<QList<WorkspaceDTO>>> reply
-        = co_await m_api.request<APIEnvelope<QList<WorkspaceDTO>>>(
+    // One record that does not decode is left out and logged; the others still show.
+    const APIResult<APIEnvelope<Json::EachDecoded<WorkspaceDTO>>> reply
+        = co_await m_api.request<APIEnvelope<Json::EachDecoded<WorkspaceDTO>>>(
             APIRequest::get(QStringLiteral("/api/workspaces")));
     // A list of the account signed in before clear() is neither shown nor stored.
     if (!self || self->m_generation != generation) {
@@ -83,7 +85,10 @@ QCoro::Task<> WorkspaceSession::runLoad(std::shared_ptr<LoadRun> run)
         co_return;
     }
     if (reply) {
-        m_workspaces = reply->data;
+        if (reply->data.skipped > 0)
+            qCWarning(lcApi) << "[workspaces]" << reply->data.skipped
+                             << "workspace records could not be read and are left out";
+        m_workspaces = reply->data.items;
         Q_EMIT workspacesChanged();
         const QString stored = m_defaults.stringValue(selectedWorkspaceIdKey);
         std::optional<WorkspaceDTO> choice;

@@ -134,6 +134,29 @@ template<typename T> struct Decoder<QList<T>>
     }
 };
 
+// A list whose elements decode each on its own: the ones that do not decode are left out and
+// counted, the rest kept (the array itself is still required). For lists where one bad record
+// must not hide the good ones.
+template<typename T> struct EachDecoded
+{
+    QList<T> items;
+    int skipped = 0;
+
+    static std::optional<EachDecoded> fromJson(const QJsonValue &value)
+    {
+        if (!value.isArray())
+            return std::nullopt;
+        EachDecoded list;
+        for (const QJsonValue &element : value.toArray()) {
+            if (auto item = Decoder<T>::decode(element))
+                list.items.append(std::move(*item));
+            else
+                ++list.skipped;
+        }
+        return list;
+    }
+};
+
 template<typename T> std::optional<T> decode(const QJsonValue &value)
 {
     return Decoder<T>::decode(value);

@@ -131,6 +131,22 @@ TEST_F(WorkspaceSessionTest, overlappingLoadsShareOneRequestAndALaterLoadSendsAn
     EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces"), 3);
 }
 
+TEST_F(WorkspaceSessionTest, aRecordThatDoesNotDecodeHidesOnlyItself)
+{
+    cloud->faults().add(
+        Fault::reply(200,
+                     R"({"data":[{"id":"ws_a","name":"Alpha","slug":"alpha",)"
+                     R"("created_at":"2026-01-01T00:00:00Z","updated_at":"2026-01-01T00:00:00Z"},)"
+                     R"({"id":7},"junk"],"meta":{"request_id":"r1"}})")
+            .on("GET", "/api/workspaces"));
+    ASSERT_TRUE(*runTask(run->workspaces.reload()));
+    EXPECT_EQ(names(), QStringList {"Alpha"});
+
+    // The envelope itself stays strict.
+    cloud->faults().add(Fault::reply(200, R"({"data":[]})").on("GET", "/api/workspaces"));
+    EXPECT_FALSE(*runTask(run->workspaces.reload()));
+}
+
 TEST_F(WorkspaceSessionTest, anEmptyListSelectsNothingAndRemovesTheStoredId)
 {
     run->defaults.setValue(WorkspaceSession::selectedWorkspaceIdKey, "ws_gone");
