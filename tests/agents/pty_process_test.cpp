@@ -1,5 +1,6 @@
 #include "agents/terminal/pty_process.h"
 
+#include "manual_clock.h"
 #include "task_runner.h"
 
 #include <QDir>
@@ -158,6 +159,47 @@ TEST(PtyProcessTest, TerminateRightAfterStartStillEndsTheChild)
         ASSERT_TRUE(run.waitForEnd()) << "round " << round;
         EXPECT_TRUE(WIFSIGNALED(run.statuses.front()));
     }
+}
+
+TEST(PtyProcessTest, AChildThatIgnoresTerminateIsKilledAfterTheGrace)
+{
+    TestSupport::ManualClock clock;
+    ChildRun run;
+    run.process.setSleeper(&clock);
+    ASSERT_TRUE(run.shell("trap '' HUP TERM; echo armed; while :; do sleep 1; done"));
+    ASSERT_TRUE(run.waitForOutput("armed"));
+    run.process.terminate();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(run.statuses.isEmpty()); // it ignored both signals
+    clock.advance(PtyProcess::terminateGrace);
+    ASSERT_TRUE(run.waitForEnd());
+    ASSERT_TRUE(WIFSIGNALED(run.statuses.front()));
+    EXPECT_EQ(WTERMSIG(run.statuses.front()), SIGKILL);
+}
+
+TEST(PtyProcessTest, ADestroyedProcessLeavesNoZombie)
+{
+    pid_t pid = 0;
+    {
+        ChildRun run;
+        ASSERT_TRUE(run.shell("trap '' HUP TERM; echo armed; sleep 30"));
+        ASSERT_TRUE(run.waitForOutput("armed"));
+        pid = run.process.pid();
+    }
+    // Reaped: the pid no longer names a process of ours, dead or alive.
+    EXPECT_TRUE(waitUntil([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
+}
+
+TEST(PtyProcessTest, WritesToAChildThatNeverReadsAreCapped)
+{
+    ChildRun run;
+    ASSERT_TRUE(run.shell("stty raw -echo; echo ready; sleep 30"));
+    ASSERT_TRUE(run.waitForOutput("ready"));
+    for (int i = 0; i < 100; ++i)
+        run.process.write(QByteArray(256 * 1024, 'x'));
+    EXPECT_LE(run.process.pendingWriteBytes(), PtyProcess::maxPendingWriteBytes);
+    EXPECT_GT(run.process.pendingWriteBytes(), 0);
 }
 
 TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)

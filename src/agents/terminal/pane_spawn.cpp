@@ -97,7 +97,9 @@ TerminalSession *newPaneSession(TerminalRuntime &runtime)
 {
     const QSize grid
         = TerminalSession::gridFor(TerminalSession::initialFrame, TerminalSession::terminalFont());
-    return new TerminalSession(grid, &runtime);
+    auto *session = new TerminalSession(grid, &runtime);
+    session->setSleeper(&runtime.sleeper());
+    return session;
 }
 
 TerminalSession *ensurePaneSession(TerminalRuntime &runtime, const PaneSpawnSettings &settings,

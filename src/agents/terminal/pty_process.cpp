@@ -3,7 +3,9 @@
 #include "agents/terminal/terminal_logging.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -15,15 +17,19 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 constexpr qsizetype readChunk = 64 * 1024;
-// Bytes read per readiness notification before other events get a turn.
+// Bytes read per readiness notification before other events get a turn, and the time.
 constexpr qsizetype readBudget = 1024 * 1024;
-// At exit: what is buffered, bounded so a grandchild that keeps printing cannot hold us.
-constexpr qsizetype exitDrainBudget = 16 * 1024 * 1024;
+constexpr qint64 readBudgetMs = 20;
+// At exit: what is buffered, bounded in bytes and time so a grandchild that keeps printing
+// cannot hold the main thread; what it prints later is not read.
+constexpr qsizetype exitDrainBudget = 4 * 1024 * 1024;
+constexpr qint64 exitDrainBudgetMs = 50;
 
 QString resolveProgram(const PtyLaunch &launch)
 {
@@ -89,15 +95,21 @@ PtyProcess::PtyProcess(QObject *parent)
 
 PtyProcess::~PtyProcess()
 {
+    m_ended->cancel();
     if (isRunning())
         kill();
     m_exitNotifier.reset();
     if (m_pidfd >= 0)
         close(m_pidfd);
     if (m_pid > 0 && !m_reaped) {
-        // Reap without blocking when the kill already took; otherwise init adopts it.
+        // Reaped at once when the kill already took; otherwise by a thread that waits for this
+        // one pid, so no zombie stays behind.
         int status = 0;
-        waitpid(m_pid, &status, WNOHANG);
+        if (waitpid(m_pid, &status, WNOHANG) == 0)
+            std::thread([pid = m_pid] {
+                int ignored = 0;
+                while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) { }
+            }).detach();
     }
     closeMaster();
 }
@@ -165,6 +177,14 @@ void PtyProcess::write(const QByteArray &bytes)
 {
     if (m_master < 0 || bytes.isEmpty())
         return;
+    if (m_writeQueue.size() + bytes.size() > maxPendingWriteBytes) {
+        if (!m_writesDropped)
+            qCWarning(lcTerminal) << "pty child is not reading its input; dropping writes";
+        m_writesDropped = true;
+        flushWrites();
+        return;
+    }
+    m_writesDropped = false;
     m_writeQueue.append(bytes);
     m_bytesQueued += bytes.size();
     flushWrites();
@@ -214,6 +234,28 @@ void PtyProcess::terminate()
     // SIGHUP as a closing terminal sends it: an interactive shell ignores SIGTERM.
     signalChild(SIGHUP);
     signalChild(SIGTERM);
+    if (!m_graceRunning)
+        killAfterGrace(m_ended);
+}
+
+QCoro::Task<> PtyProcess::killAfterGrace(TallowinKit::CancellationToken ended)
+{
+    m_graceRunning = true;
+    QPointer<PtyProcess> self = this;
+    bool elapsed = false;
+    if (m_sleeper) {
+        elapsed = co_await m_sleeper->sleep(terminateGrace, ended);
+    } else {
+        TallowinKit::SystemClock clock;
+        elapsed = co_await clock.sleep(terminateGrace, ended);
+    }
+    if (!self || ended->isCancelled())
+        co_return;
+    m_graceRunning = false;
+    if (elapsed && isRunning()) {
+        qCInfo(lcTerminal) << "pty child ignored terminate; killing its process group";
+        kill();
+    }
 }
 
 void PtyProcess::kill()
@@ -231,14 +273,16 @@ void PtyProcess::signalChild(int signal)
 
 void PtyProcess::onReadable()
 {
-    drain(readBudget);
+    drain(readBudget, readBudgetMs);
 }
 
-void PtyProcess::drain(qsizetype budget)
+void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
 {
     QByteArray buffer;
     qsizetype total = 0;
-    while (m_master >= 0 && total < budget) {
+    QElapsedTimer started;
+    started.start();
+    while (m_master >= 0 && total < budget && started.elapsed() < budgetMs) {
         buffer.resize(readChunk);
         const ssize_t n = ::read(m_master, buffer.data(), readChunk);
         if (n > 0) {
@@ -268,11 +312,12 @@ void PtyProcess::onChildExited()
     if (r == 0)
         return;
     m_reaped = true;
+    m_ended->cancel();
     m_waitStatus = r == m_pid ? status : 0;
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
     // Everything the child wrote is in the terminal's buffer by now: hand it over first.
-    drain(exitDrainBudget);
+    drain(exitDrainBudget, exitDrainBudgetMs);
     finish();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/clock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -29,8 +32,18 @@ class PtyProcess : public QObject
 {
     Q_OBJECT
 public:
+    // How long a child has after terminate() before its process group is killed.
+    static constexpr TallowinKit::Milliseconds terminateGrace {5000};
+    // The most queued for a child that does not read (replies to a flood of terminal queries);
+    // what does not fit is dropped.
+    static constexpr qsizetype maxPendingWriteBytes = 4 * 1024 * 1024;
+
     explicit PtyProcess(QObject *parent = nullptr);
+    // Destroying a running child kills its group; it is reaped even when it dies later.
     ~PtyProcess() override;
+
+    // Times the terminate grace; without one a timer of the event loop does.
+    void setSleeper(TallowinKit::Sleeper *sleeper) { m_sleeper = sleeper; }
 
     // Forks the child. False (with a reason) when the pseudo-terminal, the fork or the exit
     // watch could not be set up; an exec failure shows up later as exit status 127.
@@ -48,7 +61,8 @@ public:
 
     // Tells the child its new window size (the kernel sends SIGWINCH).
     void setWindowSize(int columns, int rows);
-    // SIGHUP and SIGTERM to the child's process group.
+    // SIGHUP and SIGTERM to the child's process group, then SIGKILL after the grace when the
+    // child is still running.
     void terminate();
     // SIGKILL to the child's process group.
     void kill();
@@ -63,11 +77,12 @@ private:
     void onReadable();
     void onWritable();
     void onChildExited();
-    void drain(qsizetype budget);
+    void drain(qsizetype budget, qint64 budgetMs);
     void flushWrites();
     void closeMaster();
     void finish();
     void signalChild(int signal);
+    QCoro::Task<> killAfterGrace(TallowinKit::CancellationToken ended);
 
     int m_master = -1;
     int m_pidfd = -1;
@@ -75,6 +90,10 @@ private:
     bool m_reaped = false;
     bool m_finished = false;
     int m_waitStatus = 0;
+    TallowinKit::Sleeper *m_sleeper = nullptr;
+    TallowinKit::CancellationToken m_ended = TallowinKit::Cancellation::create();
+    bool m_graceRunning = false;
+    bool m_writesDropped = false;
     QByteArray m_writeQueue;
     qint64 m_bytesQueued = 0;
     std::unique_ptr<QSocketNotifier> m_readNotifier;

@@ -118,6 +118,7 @@ public:
 
     QString id() const { return m_id; }
     TerminalProfile profile() const { return m_profile; }
+    TallowinKit::Sleeper &sleeper() const { return m_services.sleeper; }
     std::optional<QString> agentID() const;
     std::optional<QString> cwd() const { return m_cwd; }
     void setCwd(std::optional<QString> cwd) { m_cwd = std::move(cwd); }

@@ -35,7 +35,10 @@ public:
     bool isRunning() const { return m_process.isRunning(); }
     bool hasStarted() const { return m_started; }
     pid_t pid() const { return m_process.pid(); }
+    // Ends the child: SIGHUP and SIGTERM, then SIGKILL after PtyProcess::terminateGrace.
     void terminate() { m_process.terminate(); }
+    // Times that grace (the runtime's sleeper for a pane).
+    void setSleeper(TallowinKit::Sleeper *sleeper) { m_process.setSleeper(sleeper); }
     // SIGKILL to the child's process group, for a child that ignored terminate().
     void kill() { m_process.kill(); }
 
