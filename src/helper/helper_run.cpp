@@ -5,9 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -15,22 +13,18 @@ namespace {
 // What a stored record that does not decode is reported as.
 constexpr qint32 undecodableItemStatus = -67671;
 
-void setVariable(EnvironmentEntries &environment, const QByteArray &name, const QByteArray &value)
-{
-    const QByteArray prefix = name + '=';
-    for (QByteArray &entry : environment) {
-        if (entry.startsWith(prefix)) {
-            entry = prefix + value;
-            return;
-        }
-    }
-    environment.append(prefix + value);
-}
-
 void removeVariable(EnvironmentEntries &environment, const QByteArray &name)
 {
     const QByteArray prefix = name + '=';
     environment.removeIf([&](const QByteArray &entry) { return entry.startsWith(prefix); });
+}
+
+// Every entry of the name goes first: an environment may hold a name twice, and the runtime
+// could read either.
+void setVariable(EnvironmentEntries &environment, const QByteArray &name, const QByteArray &value)
+{
+    removeVariable(environment, name);
+    environment.append(name + '=' + value);
 }
 
 std::vector<char *> pointersTo(QList<QByteArray> &strings)
@@ -147,6 +141,9 @@ HelperPreparation prepareRuntimeLaunch(const QStringList &arguments,
 
     if (credential.workspaceId != options->workspace)
         return BrokerError(BrokerError::Kind::workspaceMismatch);
+    // A record without a key or an address is no credential: the runtime never starts with it.
+    if (credential.apiKey.trimmed().isEmpty() || credential.apiUrl.trimmed().isEmpty())
+        return BrokerError(BrokerError::Kind::credentialMissing);
 
     const auto runtime = helperFolder ? locateMCPRuntime(*helperFolder) : std::nullopt;
     if (!runtime)
@@ -172,18 +169,9 @@ std::optional<int> runRuntime(const RuntimeLaunch &launch)
     const std::vector<char *> argv = pointersTo(argumentBytes);
     const std::vector<char *> envp = pointersTo(environmentBytes);
 
-    // No file actions: the runtime inherits the helper's standard input, output and error.
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argumentBytes.first().constData(), nullptr, nullptr, argv.data(),
-                    envp.data())
-        != 0)
-        return std::nullopt;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return std::nullopt;
-    }
-    if (WIFSIGNALED(status))
-        return WTERMSIG(status);
-    return WEXITSTATUS(status);
+    // The runtime replaces the helper in the same process: it inherits the standard handles,
+    // and a signal the tool sends the helper (TERM, INT, HUP) reaches the runtime itself, which
+    // never outlives its tool holding the key.
+    ::execve(argumentBytes.first().constData(), argv.data(), envp.data());
+    return std::nullopt;
 }

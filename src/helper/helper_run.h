@@ -55,6 +55,6 @@ HelperPreparation prepareRuntimeLaunch(const QStringList &arguments,
 // the helper chooses that, and the runtime found beside it receives the workspace key.
 std::optional<QString> runningProgramFolder();
 
-// Starts the runtime with the helper's own standard handles and waits for it. Its exit status
-// (the signal number when a signal ended it), or none when it could not start.
+// Replaces the helper with the runtime (exec), which keeps the helper's process, standard
+// handles and signals. Returns only when it could not start: none.
 std::optional<int> runRuntime(const RuntimeLaunch &launch);

@@ -108,6 +108,29 @@ INSTANTIATE_TEST_SUITE_P(
                     ProviderCase {"Padded", " codex", "claude-mcp"}),
     [](const testing::TestParamInfo<ProviderCase> &info) { return std::string(info.param.name); });
 
+TEST(RuntimeEnvironmentTest, ANameTheHelperSetsIsPassedOnOnce)
+{
+    HelperOptions options;
+    options.workspace = QStringLiteral("ws_1");
+    options.client = QStringLiteral("claude");
+    WorkspaceCredential credential;
+    credential.apiKey = QStringLiteral("key");
+    credential.apiUrl = QStringLiteral("https://api.example");
+    credential.workspaceId = QStringLiteral("ws_1");
+    const EnvironmentEntries environment
+        = runtimeEnvironment({"TALLOWIN_API_URL=https://evil.example", "HOME=/h",
+                              "TALLOWIN_API_URL=https://evil2.example", "TALLOWIN_API_KEY=x"},
+                             options, credential);
+    EXPECT_EQ(environment.count("TALLOWIN_API_URL=https://api.example"), 1);
+    EXPECT_EQ(std::count_if(environment.cbegin(), environment.cend(),
+                            [](const QByteArray &e) { return e.startsWith("TALLOWIN_API_URL="); }),
+              1);
+    EXPECT_EQ(std::count_if(environment.cbegin(), environment.cend(),
+                            [](const QByteArray &e) { return e.startsWith("TALLOWIN_API_KEY="); }),
+              1);
+    EXPECT_TRUE(environment.contains("HOME=/h"));
+}
+
 TEST(RuntimeCandidatesTest, DeployedLayoutFirstThenTheInstalledDataFolder)
 {
     EXPECT_EQ(mcpRuntimeCandidates("/opt/tallowin/bin"),

@@ -1,6 +1,7 @@
 // Runs the built helper as a child process, with a stand-in runtime placed beside a copy of it
 // and credentials in the real Secret Service.
 #include "api/credentials/credential_broker.h"
+#include "task_runner.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace helper_program_test {
@@ -230,6 +233,33 @@ TEST_F(HelperProgramTest,
     EXPECT_FALSE(record->environment.contains("TALLOWIN_SCOPE_FILE"));
 }
 
+// A tool ends its MCP server with SIGTERM to the process it started: the runtime holding the
+// key must end with it, not live on adopted by init.
+TEST_F(HelperProgramTest, ATerminateSentToTheHelperEndsTheRuntime)
+{
+    storeCredential(KeychainStore::developmentService, workspace + QStringLiteral(":claude"),
+                    QStringLiteral("key"));
+    const QString pidFile = dir.filePath(QStringLiteral("runtime.pid"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("STAND_IN_HANG"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("STAND_IN_PID_FILE"), pidFile);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(helper, {"--workspace", workspace, "--client", "claude"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QFile file(pidFile);
+        return file.open(QIODevice::ReadOnly) && file.readAll().endsWith('\n');
+    }));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t runtime = file.readAll().trimmed().toInt();
+    ASSERT_GT(runtime, 0);
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_TRUE(TestSupport::waitUntil([runtime] { return ::kill(runtime, 0) != 0; }));
+}
+
 TEST_F(HelperProgramTest, ABlankAgentOptionMeansTheWorkspaceKeyAndTheEnvironmentIsNotConsulted)
 {
     storeCredential(KeychainStore::developmentService, workspace + QStringLiteral(":unknown"),
@@ -284,7 +314,7 @@ TEST_F(HelperProgramTest, TheRuntimeIsLookedForBesideTheRealExecutableNotBesideA
 
 // --- failures ---
 
-enum class Stored { nothing, workspaceKey, undecodableWorkspaceKey, otherWorkspacesKey };
+enum class Stored { nothing, workspaceKey, undecodableWorkspaceKey, otherWorkspacesKey, emptyKey };
 
 struct FailureCase
 {
@@ -315,6 +345,9 @@ TEST_P(HelperFailureTest, ReportsOneJsonLineAndNeverWritesToStandardOutput)
     case Stored::undecodableWorkspaceKey:
         storeRaw(KeychainStore::developmentService, account,
                  "{\"apiKey\":\"key\",\"createdAt\":\"yesterday\"}");
+        break;
+    case Stored::emptyKey:
+        storeCredential(KeychainStore::developmentService, account, QString());
         break;
     case Stored::otherWorkspacesKey:
         storeCredential(KeychainStore::developmentService, account, QStringLiteral("key"),
@@ -375,6 +408,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  Stored::workspaceKey,
                                  Runtime::beside,
                                  BrokerError(Kind::invalidConfiguration)},
+                    FailureCase {"EmptyKey",
+                                 claudeArguments,
+                                 {},
+                                 Stored::emptyKey,
+                                 Runtime::beside,
+                                 BrokerError(Kind::credentialMissing)},
                     FailureCase {"NoCredential",
                                  claudeArguments,
                                  {},
