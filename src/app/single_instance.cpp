@@ -128,7 +128,17 @@ void SingleInstance::acceptConnection()
             socket->deleteLater();
             continue;
         }
+        // Idle connections cannot pile up: past the cap a new one is closed at once.
+        m_connections.removeIf([](const QPointer<QLocalSocket> &open) { return !open; });
+        if (m_connections.size() >= maxConnections) {
+            qCWarning(lcShell) << "[instance] too many open connections; refused one";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        m_connections.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        dropIfSilent(QPointer<QLocalSocket>(socket));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->bytesAvailable() > maxRequestBytes) {
                 socket->abort();
@@ -141,8 +151,20 @@ void SingleInstance::acceptConnection()
     }
 }
 
+QCoro::Task<> SingleInstance::dropIfSilent(QPointer<QLocalSocket> socket)
+{
+    QPointer<SingleInstance> self = this;
+    co_await m_sleeper->sleep(readDeadline);
+    // A request half sent (or never) by now is not coming: the connection goes.
+    if (self && socket && !socket->property("answered").toBool()) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
 void SingleInstance::handleRequest(QLocalSocket *socket, const QByteArray &line)
 {
+    socket->setProperty("answered", true);
     const QJsonObject request = QJsonDocument::fromJson(line).object();
     const QString command = request.value(QStringLiteral("command")).toString();
     if (command == QLatin1String("quit")) {

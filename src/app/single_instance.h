@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tallowin_kit/clock.h"
+
 #include <QList>
 #include <QLocalServer>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -20,8 +23,15 @@ public:
     static QList<QUrl> urlsFromArguments(const QStringList &arguments,
                                          const QString &bundleIdentifier);
 
+    // A connection must send its whole request within this; only so many are open at once.
+    static constexpr TallowinKit::Milliseconds readDeadline {2000};
+    static constexpr int maxConnections = 8;
+
     explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
     ~SingleInstance() override;
+
+    // Times the read deadline; the system clock's timers unless set.
+    void setSleeper(TallowinKit::Sleeper &sleeper) { m_sleeper = &sleeper; }
 
     // Hands links to a running copy; true when it took them (this copy should then exit).
     bool handOver(const QList<QUrl> &urls,
@@ -41,7 +51,11 @@ private:
     bool send(const QByteArray &request, std::chrono::milliseconds bound);
     void acceptConnection();
     void handleRequest(class QLocalSocket *socket, const QByteArray &line);
+    QCoro::Task<> dropIfSilent(QPointer<class QLocalSocket> socket);
 
     QString m_socketPath;
     QLocalServer m_server;
+    TallowinKit::SystemClock m_systemClock;
+    TallowinKit::Sleeper *m_sleeper = &m_systemClock;
+    QList<QPointer<class QLocalSocket>> m_connections;
 };

@@ -1,11 +1,13 @@
 // One running copy per user, seen with two real program processes.
 #include "app/single_instance.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,36 @@ TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud
                       "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
         }
     }
+}
+
+// A peer that sends half a line, or only opens connections, cannot hold the socket.
+TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
+{
+    TestSupport::ManualClock clock;
+    const QString path = TestSupport::testHome() + QStringLiteral("/instance.sock");
+    SingleInstance instance(path);
+    instance.setSleeper(clock);
+    ASSERT_TRUE(instance.listen());
+
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < SingleInstance::maxConnections + 3; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(path);
+        ASSERT_TRUE(peer->waitForConnected(2000));
+        peers.push_back(std::move(peer));
+    }
+    peers.front()->write("{\"command\":\"op"); // never finished
+    peers.front()->flush();
+    const auto closed = [&] {
+        return std::count_if(peers.cbegin(), peers.cend(), [](const auto &peer) {
+            return peer->state() == QLocalSocket::UnconnectedState;
+        });
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return closed() == 3; })); // the surplus ones
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return clock.pendingSleepers() == SingleInstance::maxConnections; }));
+    clock.advance(SingleInstance::readDeadline);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return closed() == int(peers.size()); }));
 }
 
 TEST(SingleInstanceTest, LaunchLinksAreTheTallowinAndCallbackSchemesOnly)
