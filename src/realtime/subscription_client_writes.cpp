@@ -1,5 +1,6 @@
 // Facts, roles, diagnosis, tasks, work-package links, event publishing and permission decisions.
 #include "fact_text.h"
+#include "realtime_logging.h"
 #include "subscription_client.h"
 #include "subscription_paths.h"
 
@@ -8,6 +9,7 @@
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 using namespace SubscriptionPaths;
 
@@ -55,7 +57,7 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         + TallowinKit::percentEncoded(prefix) + QStringLiteral("&limit=")
         + QString::number(factPageSize);
     QList<FactEntry> entries;
-    std::optional<QString> previousCursor;
+    QSet<QString> seenCursors;
     QString path = firstPage;
     for (int page = 0;;) {
         APIResult<APIEnvelope<QList<FactRow>>> reply
@@ -65,11 +67,18 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         for (const FactRow &row : reply->data)
             entries.append({row.key, factText(row.value)});
         const std::optional<QString> next = reply->meta.nextCursor;
-        if (!next || next->isEmpty() || next == previousCursor)
+        if (!next || next->isEmpty())
             break;
-        if (++page >= maxFactPages)
+        // A cursor handed out before would list the same pages again, without end.
+        if (seenCursors.contains(*next))
+            co_return APIError::server(QStringLiteral("cursor_cycle"),
+                                       QStringLiteral("The server listed the same page twice."));
+        if (++page >= maxFactPages) {
+            qCWarning(lcRealtime) << "[facts] the listing of" << prefix << "stops at"
+                                  << maxFactPages << "pages; more remain";
             break;
-        previousCursor = next;
+        }
+        seenCursors.insert(*next);
         path = firstPage + QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*next);
     }
     co_return entries;

@@ -199,6 +199,21 @@ TEST_F(SubscriptionCallsTest, FactListingPagesThroughCursorsAndStopsAtFortyPages
     EXPECT_TRUE(QString::fromUtf8(cloud->received().at(1).target).contains("&cursor=k%3A00249"));
 }
 
+TEST_F(SubscriptionCallsTest, ACursorSeenBeforeFailsTheListing)
+{
+    ASSERT_TRUE(*runTask(client->putFact(ws, "x", "v")));
+    for (const char *next : {"a", "b", "a"})
+        cloud->faults().add(Fault::reply(200,
+                                         QByteArray(R"({"data":[{"key":"x","value":"v"}],"meta":{)")
+                                             + R"("request_id":"r","next_cursor":")" + next
+                                             + R"("}})")
+                                .on("GET", path("/facts")));
+    const auto listed = *runTask(client->listFacts(ws, ""));
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().code(), "cursor_cycle");
+    EXPECT_EQ(cloud->countReceived("GET", path("/facts")), 3);
+}
+
 TEST_F(SubscriptionCallsTest, ListingFailsWholeWhenAPageFails)
 {
     ASSERT_TRUE(*runTask(client->putFact(ws, "x", "v")));
