@@ -1,5 +1,7 @@
 #include "api_error.h"
 
+#include "tallowin_kit/text_rules.h"
+
 APIError::APIError(Kind kind, QString code, QString message, QString requestId)
     : m_kind(kind)
     , m_code(std::move(code))
@@ -35,6 +37,12 @@ APIError APIError::server(QString code, QString message, QString requestId)
 APIError APIError::offline()
 {
     return APIError(Kind::Offline);
+}
+
+APIError APIError::tooLarge()
+{
+    return server(QStringLiteral("response_too_large"),
+                  QStringLiteral("The server's reply was too large."));
 }
 
 APIError APIError::decoding()
@@ -97,7 +105,8 @@ QString APIError::errorDescription() const
     case Kind::RateLimited:
         return QStringLiteral("Too many requests \u2014 wait a moment and try again.");
     case Kind::Server:
-        return m_message;
+        // The server's own words, shown as plain text of a sane length.
+        return TallowinKit::TextRules::shownMessage(m_message);
     case Kind::Offline:
         return QStringLiteral("You appear to be offline. Check your connection and try again.");
     case Kind::Decoding:

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace TallowinKit::TextRules {
 
 qsizetype graphemeCount(const QString &text)
@@ -24,6 +26,27 @@ QString graphemePrefix(const QString &text, qsizetype count)
         end = next;
     }
     return text.left(end);
+}
+
+QString shownMessage(const QString &text, qsizetype maxLength)
+{
+    QString out;
+    out.reserve(std::min(text.size(), maxLength * 2 + 2));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // LRE..RLO, LRI..PDI and the marks: they reorder what follows on screen.
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
+            || u == 0x200F || u == 0x061C)
+            continue;
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+        out.append(control ? QChar(u' ') : c);
+        if (out.size() > maxLength * 2)
+            break; // enough to cut from, however long the rest
+    }
+    out = out.simplified();
+    if (graphemeCount(out) <= maxLength)
+        return out;
+    return graphemePrefix(out, maxLength - 1).trimmed() + QStringLiteral("\u2026");
 }
 
 } // namespace TallowinKit::TextRules

@@ -61,4 +61,11 @@ qsizetype graphemeCount(const QString &text);
 // The first `count` grapheme clusters.
 QString graphemePrefix(const QString &text, qsizetype count);
 
+// The most of a server's or peer's message shown as it came.
+inline constexpr qsizetype maxShownMessageLength = 500;
+// Text from a server, agent or file as one plain line to show: C0/C1 controls (escape included)
+// and line breaks become spaces, bidirectional overrides, embeddings and isolates are removed,
+// and it is cut to `maxLength` characters with an ellipsis.
+QString shownMessage(const QString &text, qsizetype maxLength = maxShownMessageLength);
+
 } // namespace TallowinKit::TextRules

@@ -1,4 +1,5 @@
 #include "api/api_error.h"
+#include "tallowin_kit/text_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,51 @@ TEST(APIErrorTexts, offlineDecodingAndCancelledOfferNoRequestId)
               "The server sent a response this version of Dizuri couldn't read.");
     EXPECT_EQ(APIError::cancelled().errorDescription(), "The request was cancelled.");
 }
+
+// A hostile server's words reach the person as one plain line of a sane length.
+TEST(APIErrorTexts, aServerMessageIsShownPlainAndCut)
+{
+    QString hostile = QStringLiteral("Denied\x1b[31m red\u202Egnp.exe\u2066x\u2069\r\nnext\u0085");
+    const APIError shortOne = APIError::server("bad", hostile);
+    EXPECT_EQ(shortOne.errorDescription(), QStringLiteral("Denied [31m redgnp.exex next"));
+
+    const APIError huge = APIError::server("bad", QString(200 * 1024, QLatin1Char('a')) + hostile);
+    const QString shown = huge.errorDescription();
+    EXPECT_EQ(shown.size(), 500);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
+}
+
+struct ShownCase
+{
+    const char *name;
+    QString text;
+    qsizetype limit;
+    QString shown;
+};
+
+class ShownMessageTest : public testing::TestWithParam<ShownCase>
+{
+};
+
+TEST_P(ShownMessageTest, IsOnePlainLine)
+{
+    EXPECT_EQ(TallowinKit::TextRules::shownMessage(GetParam().text, GetParam().limit),
+              GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShownMessageTest,
+    testing::Values(ShownCase {"Plain", "Workspace is full.", 500, "Workspace is full."},
+                    ShownCase {"Controls",
+                               "a\tb\x07"
+                               "c\x7f",
+                               500, "a b c"},
+                    ShownCase {"Bidi", "\u202Dx\u202Cy\u200F", 500, "xy"},
+                    ShownCase {"CutByCharacters", "abcdef", 4, "abc\u2026"},
+                    ShownCase {"CutKeepsASurrogatePair", "\U0001F680\U0001F680\U0001F680", 2,
+                               "\U0001F680\u2026"},
+                    ShownCase {"Empty", "", 500, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 
