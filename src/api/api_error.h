@@ -30,6 +30,8 @@ public:
     static APIError rateLimited(QString requestId = unknownRequestId);
     static APIError server(QString code, QString message, QString requestId = unknownRequestId);
     static APIError offline();
+    // A reply larger than the program takes in (TallowinKit::InputLimits).
+    static APIError tooLarge();
     static APIError decoding();
     static APIError cancelled();
 

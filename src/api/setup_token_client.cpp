@@ -1,6 +1,6 @@
 #include "setup_token_client.h"
 
-#include "network_reply_timeout.h"
+#include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -8,6 +8,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+
+using TallowinKit::abortReplyAfter;
+using TallowinKit::OwnedNetworkReply;
 
 using Json::ObjectReader;
 using L = QLatin1String;
@@ -144,6 +147,7 @@ SetupTokenClient::sendWithKey(QUrl url, QByteArray method, QString apiKey)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(0); // timed by the sleeper
+    TallowinKit::refuseRedirects(request);
     request.setRawHeader("x-api-key", apiKey.toUtf8());
     OwnedNetworkReply reply(m_network.sendCustomRequest(request, method));
     auto stop = TallowinKit::Cancellation::create();

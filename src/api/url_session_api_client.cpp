@@ -1,8 +1,9 @@
 #include "url_session_api_client.h"
 
+#include "api_logging.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
-#include "network_reply_timeout.h"
+#include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -11,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+
+using TallowinKit::abortReplyAfter;
+using TallowinKit::OwnedNetworkReply;
 
 using TallowinKit::Cancellation;
 using TallowinKit::CancellationToken;
@@ -87,6 +91,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
                                 QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setTransferTimeout(0); // the injected sleeper times the request
+    TallowinKit::refuseRedirects(networkRequest);
     if (typed)
         networkRequest.setRawHeader("Content-Type", request.contentType.toUtf8());
 
@@ -115,6 +120,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
                                 : m_session.sendCustomRequest(networkRequest, verb));
 
     QPointer<QNetworkReply> guard(reply.get());
+    const std::shared_ptr<bool> tooLarge = TallowinKit::abortWhenBodyExceeds(reply.get());
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
@@ -132,10 +138,16 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
     if (request.cancellation)
         request.cancellation->removeCallback(cancelCallback);
 
+    // A reply cut short after its head, or timed out while its body came, is a failure
+    // whatever status the head carried.
+    if (*timedOut)
+        co_return APIError::offline();
+    if (*tooLarge)
+        co_return APIError::tooLarge();
+    if (TallowinKit::endedInTransportFailure(reply->error()))
+        co_return APIError::fromTransport(reply->error());
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
-        if (*timedOut)
-            co_return APIError::offline();
         if (reply->error() == QNetworkReply::NoError)
             co_return APIError::decoding(); // not an HTTP response
         co_return APIError::fromTransport(reply->error());
@@ -155,12 +167,18 @@ QUrl URLSessionAPIClient::builtInBaseURL()
 
 QUrl URLSessionAPIClient::defaultBaseURL(const ApplicationInfo &info)
 {
-    if (const std::optional<QString> configured = info.value(ApplicationInfo::apiBaseURLKey)) {
-        const QUrl url(*configured, QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty())
-            return url;
-    }
-    return builtInBaseURL();
+    const std::optional<QString> configured = info.value(ApplicationInfo::apiBaseURLKey);
+    if (!configured || configured->trimmed().isEmpty())
+        return builtInBaseURL();
+    const QUrl url(*configured, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+        && !url.host().isEmpty())
+        return url;
+    // Never the production address instead: a development token would go there.
+    qCCritical(lcApi) << "TallowinAPIBaseURL" << *configured
+                      << "is not an http(s) address with a host; no request will be sent";
+    return QUrl();
 }
 
 std::optional<QString> URLSessionAPIClient::authPublishableKey(const ApplicationInfo &info)

@@ -33,7 +33,8 @@ public:
 
     const QUrl &baseURL() const { return m_baseURL; }
 
-    // The API root: `TallowinAPIBaseURL` when it parses as an absolute URL, else the built-in one.
+    // The API root: the built-in one when `TallowinAPIBaseURL` is unset, the setting when it is
+    // an http(s) URL with a host, and else an empty URL (logged), with which no request is sent.
     static QUrl defaultBaseURL(const ApplicationInfo &info);
     static QUrl builtInBaseURL();
     // The hosted-authentication key as stored, when it is not empty.

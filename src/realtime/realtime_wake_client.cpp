@@ -3,6 +3,7 @@
 #include "realtime_logging.h"
 
 #include "api/token_providing.h"
+#include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
@@ -227,6 +228,7 @@ QCoro::Task<> RealtimeWakeClient::runConnection(TallowinKit::CancellationToken c
     QPointer<QWebSocket> socket
         = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socket = socket;
+    TallowinKit::limitSocketMessages(*socket);
 
     QWebSocket *raw = socket.data();
     connect(raw, &QWebSocket::connected, end.get(), [raw, attempt] {
@@ -307,8 +309,17 @@ void RealtimeWakeClient::frameReceived(QWebSocket *socket)
         status.lastFrameAt = now;
         status.lastHandshakeStatus = 101;
     });
-    if (m_onWake)
-        m_onWake();
+    // Frames that arrive together wake once: every wake starts the same pulls.
+    if (!m_onWake || m_wakePending)
+        return;
+    m_wakePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wakePending = false;
+            m_onWake();
+        },
+        Qt::QueuedConnection);
 }
 
 #include "realtime_wake_client.moc"

@@ -92,6 +92,7 @@ private:
 
     Status m_status;
     WakeBackoff m_backoff;
+    bool m_wakePending = false;
     QPointer<QWebSocket> m_socket;
     TallowinKit::CancellationToken m_loop;
 };

@@ -1,6 +1,7 @@
 #include "api_client.h"
 
 #include "kit_logging.h"
+#include "network_reply.h"
 #include "url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -226,11 +227,12 @@ std::optional<QJsonValue> APIClient::envelopeData(const QByteArray &bytes)
 }
 
 URLSessionAPIClient::URLSessionAPIClient(QUrl baseURL, std::shared_ptr<TokenProviding> tokens,
-                                         QNetworkAccessManager *session,
+                                         QNetworkAccessManager *session, Sleeper &sleeper,
                                          std::chrono::milliseconds timeout)
     : m_baseURL(std::move(baseURL))
     , m_tokens(std::move(tokens))
     , m_session(session)
+    , m_sleeper(sleeper)
     , m_timeout(timeout)
 { }
 
@@ -298,7 +300,8 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(int(m_timeout.count()));
+    request.setTransferTimeout(0); // the sleeper times the whole request
+    refuseRedirects(request);
     if (body)
         request.setRawHeader("Content-Type", contentType.toUtf8());
 
@@ -313,21 +316,32 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
     // A custom request never gets a guessed Content-Type for a body-less POST.
     QNetworkReply *reply = body ? m_session->sendCustomRequest(request, rawValue(method), *body)
                                 : m_session->sendCustomRequest(request, rawValue(method));
+    const OwnedNetworkReply owned(reply);
     const QPointer<QNetworkReply> guard(reply);
+    const std::shared_ptr<bool> tooLarge = abortWhenBodyExceeds(reply);
+    auto timedOut = std::make_shared<bool>(false);
+    const CancellationToken stopTimer = Cancellation::create();
+    abortReplyAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
     const int cancelId = cancellation ? cancellation->onCancel([guard] {
         if (guard)
             guard->abort();
     })
                                       : 0;
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    if (reply->isRunning())
+        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    stopTimer->cancel();
     if (cancellation)
         cancellation->removeCallback(cancelId);
-    reply->deleteLater();
 
     if (isCancelled(cancellation))
         co_return APIError::cancelled();
+    // A body cut short or timed out after the head is a failure whatever the head said.
+    if (*timedOut)
+        co_return APIError::offline();
+    if (*tooLarge)
+        co_return APIError::tooLarge();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
+    if (status.isValid() && !endedInTransportFailure(reply->error()))
         co_return Reply {status.toInt(), reply->readAll()};
     if (isOfflineError(reply->error()))
         co_return APIError::offline();

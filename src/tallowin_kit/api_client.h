@@ -2,6 +2,7 @@
 
 #include "api_error.h"
 #include "cancellation.h"
+#include "clock.h"
 #include "json_reading.h"
 
 #include <QCoroTask>
@@ -188,8 +189,10 @@ private:
 class URLSessionAPIClient final : public APIClient
 {
 public:
+    // `timeout` bounds each request as a whole, on `sleeper`.
     URLSessionAPIClient(QUrl baseURL, std::shared_ptr<TokenProviding> tokens,
-                        QNetworkAccessManager *session, std::chrono::milliseconds timeout);
+                        QNetworkAccessManager *session, Sleeper &sleeper,
+                        std::chrono::milliseconds timeout);
 
     QCoro::Task<APIResult<QByteArray>> sendRaw(HTTPMethod method, QString path,
                                                std::optional<QByteArray> body,
@@ -218,6 +221,7 @@ private:
     const QUrl m_baseURL;
     const std::shared_ptr<TokenProviding> m_tokens;
     const QPointer<QNetworkAccessManager> m_session;
+    Sleeper &m_sleeper;
     const std::chrono::milliseconds m_timeout;
 };
 

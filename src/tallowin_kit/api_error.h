@@ -54,6 +54,13 @@ public:
         return {Case::Server, code, message, requestId};
     }
     static APIError offline() { return {Case::Offline, {}, {}, {}}; }
+    // A reply larger than the program takes in (InputLimits).
+    static APIError tooLarge()
+    {
+        return server(QStringLiteral("response_too_large"),
+                      QStringLiteral("The server's reply was too large."),
+                      QStringLiteral("unknown"));
+    }
     static APIError decoding() { return {Case::Decoding, {}, {}, {}}; }
     static APIError cancelled() { return {Case::Cancelled, {}, {}, {}}; }
 

@@ -1,6 +1,7 @@
 #include "event_stream.h"
 
 #include "json_reading.h"
+#include "network_reply.h"
 #include "url_encoding.h"
 
 #include <QJsonDocument>
@@ -234,6 +235,7 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
     request.setTransferTimeout(60000);
     request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     auto socket = std::make_unique<QWebSocket>();
+    limitSocketMessages(*socket);
     Inbox inbox;
     QObject::connect(socket.get(), &QWebSocket::textMessageReceived, &inbox,
                      [&inbox](const QString &text) {
@@ -275,6 +277,8 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
         const auto signal = WakeSignal::decode(message);
         if (!signal || !signal->isWake())
             continue;
+        // Frames queued meanwhile are answered by this one pull.
+        inbox.messages.clear();
         if (!delivered)
             goLive(StreamTransport::WebSocket);
         co_await onWake(WakeSource::Stream);
@@ -309,6 +313,7 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
     request.setRawHeader("Accept", "text/event-stream");
     // An open stream never times out.
     request.setTransferTimeout(0);
+    refuseRedirects(request);
     // The reply goes away with its session, which may end before this loop resumes.
     const QPointer<QNetworkReply> reply = m_session->get(request);
     const auto release = qScopeGuard([reply] {
@@ -345,8 +350,12 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
         if (run->isCancelled())
             co_return delivered;
         QByteArray line;
-        if (reply->canReadLine())
-            line = reply->readLine();
+        if (reply->canReadLine()) {
+            line = reply->readLine(InputLimits::maxEventLineBytes + 2);
+            if (line.size() > InputLimits::maxEventLineBytes)
+                co_return delivered; // a line longer than any event: the stream is dropped
+        } else if (reply->bytesAvailable() > InputLimits::maxEventLineBytes)
+            co_return delivered; // a line longer than any event: the stream is dropped
         else if (inbox.closed)
             line = reply->readAll(); // a last line without its newline
         if (line.isEmpty()) {
@@ -365,6 +374,12 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
         const auto signal = WakeSignal::decode(data);
         if (!signal || !signal->isWake())
             continue;
+        // Lines already here are answered by this one pull.
+        while (reply->canReadLine()) {
+            if (reply->readLine(InputLimits::maxEventLineBytes + 2).size()
+                > InputLimits::maxEventLineBytes)
+                co_return delivered;
+        }
         co_await onWake(WakeSource::Stream);
         delivered = true;
         if (!self || !reply)

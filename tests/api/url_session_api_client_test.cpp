@@ -4,6 +4,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "scripted_tokens.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
@@ -316,6 +317,51 @@ TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsOffline)
     EXPECT_EQ((*outcome)->error(), APIError::offline());
 }
 
+// ---- a hostile server ----
+
+TEST_F(URLSessionAPIClientTest, aRedirectIsAServerErrorAndTheTokenNeverLeaves)
+{
+    const auto elsewhere = LocalCloudServer::start();
+    ASSERT_TRUE(elsewhere);
+    cloud->faults().add(
+        Fault::redirect(elsewhere->baseUrl().resolved(QUrl("/api/workspaces")).toEncoded()));
+    URLSessionAPIClient client = makeClient();
+    const APIResult<WorkspaceList> result = listWorkspaces(client);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind(), APIError::Kind::Server);
+    EXPECT_TRUE(elsewhere->received().isEmpty());
+}
+
+TEST_F(URLSessionAPIClientTest, aBodyCutShortIsOfflineNotPartialData)
+{
+    cloud->faults().add(Fault::truncate());
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.getData("/api/workspaces"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), APIError::offline());
+}
+
+TEST_F(URLSessionAPIClientTest, aBodyStillDrippingAtTheDeadlineIsOffline)
+{
+    cloud->faults().add(Fault::drip(50ms));
+    URLSessionAPIClient client = makeClient();
+    auto outcome = start(client.getData("/api/workspaces"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 1; }));
+    TestSupport::processEventsFor(120ms); // the head and the first bytes have come
+    clock.advance(URLSessionAPIClient::defaultTimeout);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }));
+    EXPECT_EQ((*outcome)->error(), APIError::offline());
+}
+
+TEST_F(URLSessionAPIClientTest, aBodyPastTheCapFailsAsTooLarge)
+{
+    cloud->faults().add(Fault::oversize(TallowinKit::InputLimits::maxBodyBytes + 1));
+    URLSessionAPIClient client = makeClient();
+    const auto result = *runTask(client.getData("/api/workspaces"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), APIError::tooLarge());
+}
+
 TEST_F(URLSessionAPIClientTest, cancellingARunningRequestGivesCancelled)
 {
     cloud->faults().add(Fault::delayed(60s));
@@ -365,7 +411,7 @@ class DefaultBaseURL : public testing::TestWithParam<BaseURLCase>
 {
 };
 
-TEST_P(DefaultBaseURL, usesTheConfiguredURLOnlyWhenItParses)
+TEST_P(DefaultBaseURL, usesTheConfiguredURLOnlyWhenItParsesAndNeverFallsBackFromABadOne)
 {
     const BaseURLCase &c = GetParam();
     ApplicationInfo info(QString(), [c](const QString &key) -> std::optional<QString> {
@@ -381,10 +427,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BaseURLCase {"absent", std::nullopt, URLSessionAPIClient::builtInBaseURL().toString()},
         BaseURLCase {"empty", QString(), URLSessionAPIClient::builtInBaseURL().toString()},
-        BaseURLCase {"garbage", "http://exa mple.com",
-                     URLSessionAPIClient::builtInBaseURL().toString()},
+        BaseURLCase {"garbage_refused", "http://exa mple.com", QString()},
+        BaseURLCase {"no_scheme_refused", "127.0.0.1:8080", QString()},
+        BaseURLCase {"host_as_scheme_refused", "localhost:8080", QString()},
+        BaseURLCase {"other_scheme_refused", "ftp://127.0.0.1", QString()},
         BaseURLCase {"local", "http://127.0.0.1:8787", "http://127.0.0.1:8787"}),
     [](const testing::TestParamInfo<BaseURLCase> &info) { return std::string(info.param.name); });
+
+TEST_F(URLSessionAPIClientTest, aRefusedBaseURLSendsNothing)
+{
+    URLSessionAPIClient client(QUrl(), network, tokens, clock);
+    const auto result = *runTask(client.getData("/api/workspaces"));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), APIError::decoding());
+    EXPECT_TRUE(cloud->received().isEmpty());
+}
 
 TEST(AuthPublishableKey, isReturnedAsStoredUnlessEmpty)
 {

@@ -79,6 +79,7 @@ TEST_F(RealtimeWakeClientTest, EveryAppendWakesAndStopClosesWithGoingAway)
     EXPECT_EQ(cloud->received().last().header("authorization"), "Bearer tmp-grantab");
 
     appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return wakes == 1; }));
     appendEvent();
     ASSERT_TRUE(waitUntil([&] { return wakes == 2; }));
     EXPECT_EQ(client->status().framesReceived, 2);
@@ -89,6 +90,19 @@ TEST_F(RealtimeWakeClientTest, EveryAppendWakesAndStopClosesWithGoingAway)
     ASSERT_TRUE(waitUntil([&] { return !log().closeCodes.isEmpty(); }));
     EXPECT_EQ(log().closeCodes, QList<int> {1001});
     EXPECT_FALSE(client->isRunning());
+}
+
+TEST_F(RealtimeWakeClientTest, AFloodOfFramesWakesOncePerBurst)
+{
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    for (int i = 0; i < 2000; ++i)
+        appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == 2000; }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_GE(wakes, 1);
+    EXPECT_LT(wakes, 200);
 }
 
 TEST_F(RealtimeWakeClientTest, RefusedHandshakeBacksOffTwoFourEight)

@@ -57,7 +57,8 @@ protected:
                  .id;
         auto tokens = std::make_shared<StaticTokenProvider>(
             LocalCloudServer::developmentToken, []() -> QCoro::Task<void> { co_return; });
-        api = std::make_shared<URLSessionAPIClient>(cloud->baseUrl(), tokens, &network, 5s);
+        api = std::make_shared<URLSessionAPIClient>(cloud->baseUrl(), tokens, &network, apiClock,
+                                                    5s);
         service = std::make_unique<TallowinService>(api);
     }
 
@@ -84,6 +85,7 @@ protected:
     // None means the system clock; a fixture that moves time sets one before SetUp.
     std::unique_ptr<TestSupport::ManualClock> serverClock;
     std::unique_ptr<LocalCloudServer> cloud;
+    TestSupport::ManualClock apiClock;
     QNetworkAccessManager network;
     QString ws;
     std::shared_ptr<URLSessionAPIClient> api;

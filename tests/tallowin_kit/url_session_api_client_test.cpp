@@ -1,6 +1,8 @@
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "tallowin_kit/api_client.h"
 #include "tallowin_kit/artifact_ref.h"
+#include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/wire_records.h"
 #include "task_runner.h"
 
@@ -65,7 +67,8 @@ protected:
                                                 QUrl base = {})
     {
         return std::make_unique<URLSessionAPIClient>(base.isEmpty() ? cloud->baseUrl() : base,
-                                                     provider ? provider : tokens, &network, 5s);
+                                                     provider ? provider : tokens, &network, clock,
+                                                     timeout);
     }
 
     void script(int status, QByteArray body, int times = 1)
@@ -74,7 +77,9 @@ protected:
             Fault::bareStatus(status, std::move(body)).on("GET", "/api/workspaces").times(times));
     }
 
+    static constexpr std::chrono::milliseconds timeout = 5s;
     std::unique_ptr<LocalCloudServer> cloud;
+    TestSupport::ManualClock clock;
     QNetworkAccessManager network;
     std::shared_ptr<ScriptedTokens> tokens = std::make_shared<ScriptedTokens>();
 };
@@ -286,6 +291,48 @@ TEST_F(KitAPIClientTest, CancellingEndsTheCallAsCancelled)
     auto result = *runTask(std::move(task), 2s);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), APIError::cancelled());
+}
+
+// ---- a hostile server ----
+
+TEST_F(KitAPIClientTest, ARedirectIsAServerErrorAndTheTokenNeverLeaves)
+{
+    const auto elsewhere = LocalCloudServer::start();
+    ASSERT_TRUE(elsewhere);
+    cloud->faults().add(
+        Fault::redirect(elsewhere->baseUrl().resolved(QUrl("/api/workspaces")).toEncoded()));
+    auto result = *runTask(client()->fetchData("/api/workspaces"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().errorCase(), APIError::Case::Server);
+    EXPECT_TRUE(elsewhere->received().isEmpty());
+}
+
+TEST_F(KitAPIClientTest, ABodyCutShortIsOffline)
+{
+    cloud->faults().add(Fault::truncate());
+    auto result = *runTask(client()->fetchData("/api/workspaces"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), APIError::offline());
+}
+
+TEST_F(KitAPIClientTest, ABodyStillDrippingAtTheDeadlineIsOffline)
+{
+    cloud->faults().add(Fault::drip(50ms));
+    auto task = client()->fetchData("/api/workspaces");
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 1; }));
+    TestSupport::processEventsFor(120ms); // the first bytes have come
+    clock.advance(timeout);
+    auto result = *runTask(std::move(task), 2s);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), APIError::offline());
+}
+
+TEST_F(KitAPIClientTest, ABodyPastTheCapFailsAsTooLarge)
+{
+    cloud->faults().add(Fault::oversize(InputLimits::maxBodyBytes + 1));
+    auto result = *runTask(client()->fetchData("/api/workspaces"));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), APIError::tooLarge());
 }
 
 TEST(KitAPIClientDefaults, OtherClientsDoNotFetchOrUpload)

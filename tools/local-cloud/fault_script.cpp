@@ -52,6 +52,38 @@ Fault Fault::drop()
     return fault;
 }
 
+Fault Fault::redirect(QByteArray location)
+{
+    Fault fault;
+    fault.kind = Kind::Redirect;
+    fault.httpStatus = 302;
+    fault.location = std::move(location);
+    return fault;
+}
+
+Fault Fault::truncate()
+{
+    Fault fault;
+    fault.kind = Kind::Truncate;
+    return fault;
+}
+
+Fault Fault::drip(std::chrono::milliseconds interval)
+{
+    Fault fault;
+    fault.kind = Kind::Drip;
+    fault.delay = interval;
+    return fault;
+}
+
+Fault Fault::oversize(qint64 size)
+{
+    Fault fault;
+    fault.kind = Kind::Oversize;
+    fault.size = size;
+    return fault;
+}
+
 Fault &Fault::on(QByteArray onMethod, QString onPath)
 {
     method = std::move(onMethod);

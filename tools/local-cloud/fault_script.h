@@ -19,6 +19,11 @@ struct Fault
         MalformedEnvelope, // a 200 whose envelope lacks meta.request_id
         Delay, // the real reply, `delay` late
         Drop, // the connection is closed without a reply
+        // The hostile server's faults:
+        Redirect, // a 302 to `location`
+        Truncate, // the real reply's head, then half its body, then the connection closes
+        Drip, // the real reply's body one byte every `delay`, chunk by chunk
+        Oversize, // a 200 whose chunked body of `size` bytes never holds a line break
     };
 
     static Fault status(int status, QString code, QString message);
@@ -29,6 +34,10 @@ struct Fault
     static Fault malformedEnvelope();
     static Fault delayed(std::chrono::milliseconds delay);
     static Fault drop();
+    static Fault redirect(QByteArray location);
+    static Fault truncate();
+    static Fault drip(std::chrono::milliseconds interval);
+    static Fault oversize(qint64 size);
 
     // Narrows the fault to one method and/or decoded path (no query); empty matches any.
     Fault &on(QByteArray method, QString path);
@@ -41,6 +50,8 @@ struct Fault
     QString message;
     QByteArray rawBody;
     std::chrono::milliseconds delay {0};
+    QByteArray location;
+    qint64 size = 0;
     QByteArray method;
     QString path;
     int remaining = 1;

@@ -48,6 +48,8 @@ struct HttpResponse
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay {0}; // the reply leaves only after this long
     bool dropConnection = false; // close the connection instead of answering
+    // When set, only this many bytes of the body follow the head, then the connection closes.
+    std::optional<qsizetype> cutAfter;
     // Set to keep the reply open: the head goes out at once, then the body is written chunk by
     // chunk through the stream handed to this function, until it is ended or the client leaves.
     std::function<void(ResponseStream *stream)> streamOpened;

@@ -210,6 +210,13 @@ private:
             m_socket->abort();
             return;
         }
+        if (response.cutAfter && *response.cutAfter < response.body.size()) {
+            QByteArray cut = serialise(response, true);
+            cut.chop(response.body.size() - *response.cutAfter);
+            m_socket->write(cut);
+            m_socket->disconnectFromHost();
+            return;
+        }
         m_socket->write(serialise(response, false));
         if (response.streamOpened && hasBody(response.status))
             openStream(response.streamOpened);

@@ -1,13 +1,28 @@
 #include "local_cloud_server.h"
 
 #include "replies.h"
+#include "response_stream.h"
 #include "routes.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcLocalCloud, "com.tallowin.local-cloud")
 
 namespace LocalCloud {
+
+namespace {
+
+// Faults that change how the route's own reply goes out rather than replacing it.
+bool appliesToTheRealReply(const Fault &fault)
+{
+    return fault.kind == Fault::Kind::Delay || fault.kind == Fault::Kind::Truncate
+        || fault.kind == Fault::Kind::Drip;
+}
+
+} // namespace
 
 LocalCloudServer::LocalCloudServer(const TallowinKit::Clock *clock, QObject *parent)
     : QObject(parent)
@@ -124,7 +139,23 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
     case Fault::Kind::Drop:
         response.dropConnection = true;
         return response;
+    case Fault::Kind::Redirect:
+        response.status = fault.httpStatus;
+        response.headers.append({QByteArrayLiteral("Location"), fault.location});
+        return response;
+    case Fault::Kind::Oversize: {
+        const qint64 size = fault.size;
+        response.streamOpened = [size](ResponseStream *stream) {
+            const QByteArray chunk(1024 * 1024, 'x');
+            for (qint64 sent = 0; sent < size && stream->isOpen(); sent += chunk.size())
+                stream->write(chunk.left(qsizetype(std::min<qint64>(chunk.size(), size - sent))));
+            stream->end();
+        };
+        return response;
+    }
     case Fault::Kind::Delay:
+    case Fault::Kind::Truncate:
+    case Fault::Kind::Drip:
         break;
     }
     return response;
@@ -136,7 +167,7 @@ HttpResponse LocalCloudServer::handle(HttpRequest &request)
     m_received.append(request);
 
     const std::optional<Fault> fault = m_faults.take(request);
-    if (fault && fault->kind != Fault::Kind::Delay)
+    if (fault && !appliesToTheRealReply(*fault))
         return faultResponse(*fault, request);
 
     HttpResponse response;
@@ -155,8 +186,28 @@ HttpResponse LocalCloudServer::handle(HttpRequest &request)
         response = failure(request, 401, QStringLiteral("unauthorized"),
                            QStringLiteral("Missing or invalid credentials."));
     }
-    if (fault)
+    if (fault && fault->kind == Fault::Kind::Delay)
         response.delay = fault->delay;
+    if (fault && fault->kind == Fault::Kind::Truncate)
+        response.cutAfter = response.body.size() / 2;
+    if (fault && fault->kind == Fault::Kind::Drip && !response.streamOpened) {
+        const QByteArray body = response.body;
+        const std::chrono::milliseconds interval = fault->delay;
+        response.body.clear();
+        response.streamOpened = [body, interval](ResponseStream *stream) {
+            auto *timer = new QTimer(stream);
+            auto next = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, stream, [stream, timer, body, next] {
+                if (*next >= body.size() || !stream->isOpen()) {
+                    timer->stop();
+                    stream->end();
+                    return;
+                }
+                stream->write(body.mid((*next)++, 1));
+            });
+            timer->start(interval);
+        };
+    }
     return response;
 }
 
@@ -174,7 +225,7 @@ bool LocalCloudServer::lookUpUpgrade(const HttpRequest &request, HttpServer::Upg
         upgrade.params = params;
         m_received.append(upgrade);
         if (const std::optional<Fault> fault = m_faults.take(upgrade);
-            fault && fault->kind != Fault::Kind::Delay)
+            fault && !appliesToTheRealReply(*fault))
             return faultResponse(*fault, upgrade);
         return socketCheck ? socketCheck(upgrade, authenticate(upgrade, Access::UserOrKey))
                            : std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "api/api_logging.h"
 #include "api/credentials/keyring.h"
-#include "api/network_reply_timeout.h"
+#include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroNetworkReply>
@@ -12,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
+
+using TallowinKit::abortReplyAfter;
+using TallowinKit::OwnedNetworkReply;
 
 using HostedAuth::AuthError;
 using TallowinKit::Cancellation;
