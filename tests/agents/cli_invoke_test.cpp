@@ -99,11 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CLIInvokeTest, RunsInAFreshEmptyScratchFolderThatIsRemovedAfterwards)
 {
-    const auto first = runTask(invoke.captureStatus("pwd; ls -A | wc -l", 6s));
+    const auto first = runTask(invoke.captureStatus("pwd; stat -c %a .; ls -A | wc -l", 6s));
     const auto second = runTask(invoke.captureStatus("pwd", 6s));
     ASSERT_TRUE(first && first->output && second && second->output);
     const QStringList lines = first->output->split('\n');
-    EXPECT_TRUE(lines.first().startsWith(QDir::tempPath() + "/Tallowin-cli/"));
+    // A private folder of its own, never a fixed name in the shared temporary folder.
+    EXPECT_FALSE(lines.first().startsWith(QDir::tempPath() + "/Tallowin-cli"));
+    EXPECT_EQ(lines.value(1).trimmed(), "700");
     EXPECT_EQ(lines.last().trimmed(), "0");
     EXPECT_NE(lines.first(), *second->output);
     EXPECT_FALSE(QFileInfo::exists(lines.first()));
