@@ -277,8 +277,6 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
         const auto signal = WakeSignal::decode(message);
         if (!signal || !signal->isWake())
             continue;
-        // Frames queued meanwhile are answered by this one pull.
-        inbox.messages.clear();
         if (!delivered)
             goLive(StreamTransport::WebSocket);
         co_await onWake(WakeSource::Stream);
@@ -374,12 +372,6 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
         const auto signal = WakeSignal::decode(data);
         if (!signal || !signal->isWake())
             continue;
-        // Lines already here are answered by this one pull.
-        while (reply->canReadLine()) {
-            if (reply->readLine(InputLimits::maxEventLineBytes + 2).size()
-                > InputLimits::maxEventLineBytes)
-                co_return delivered;
-        }
         co_await onWake(WakeSource::Stream);
         delivered = true;
         if (!self || !reply)
