@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractSocket;
 class QTcpSocket;
 
 namespace LocalCloud {
@@ -27,7 +28,9 @@ Q_SIGNALS:
     void ended();
 
 private:
-    QPointer<QTcpSocket> m_socket;
+    // The base type: a stream may be ended from the socket's own destructor, when the object
+    // is no longer a QTcpSocket.
+    QPointer<QAbstractSocket> m_socket;
     bool m_open = true;
 };
 
