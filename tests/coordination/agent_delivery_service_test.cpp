@@ -243,6 +243,7 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
     // A person's message was waiting: no ready line.
     EXPECT_TRUE(telemetry.lines.contains(
         "[presence] ready announce skipped for codex — a human ask is being delivered"));
+    EXPECT_TRUE(telemetry.lines.contains("[deliver] FLUSH 2 pending for codex → terminal codex"));
     ASSERT_TRUE(waitUntil([&] { return typed(codex).size() == 2; }));
     EXPECT_TRUE(typed(codex).at(0).startsWith("first for codex"));
     EXPECT_TRUE(typed(codex).at(1).startsWith("second for codex"));
@@ -376,6 +377,47 @@ TEST_F(DeliveryServiceTest, TheWakingNoteAndTheResumeAskSpeakForThisComputer)
     ASSERT_TRUE(failed);
     EXPECT_FALSE(*failed);
     EXPECT_TRUE(logged("[kickoff] question for room room-2 did not publish: "));
+}
+
+TEST_F(DeliveryServiceTest, HeldDeliveriesSurviveARestartOnceAndCanBeForgotten)
+{
+    const CoordinationEvent first = postAsPerson("one for codex", {"codex"});
+    const CoordinationEvent second = postAsPerson("two for codex", {"codex"});
+    runTask(service->tick());
+    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
+    service->stop();
+
+    // A new service reloads the file; a second start reloads nothing.
+    AgentDeliveryService::Dependencies dependencies {workspaceId,
+                                                     subscriber,
+                                                     *subscriptions,
+                                                     *directory,
+                                                     monitor,
+                                                     registry,
+                                                     telemetry,
+                                                     clock,
+                                                     clock,
+                                                     health,
+                                                     hooks,
+                                                     holds,
+                                                     [this] { return on; }};
+    service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+    service->start();
+    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
+    service->forgetHeld({second.id});
+    service->start();
+    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 1);
+    EXPECT_EQ(service->pending().byAgent.value("codex").first().id, first.id);
+    EXPECT_EQ(PendingDeliveryStore::load(workspaceId, clock.now()).value("codex").size(), 1);
+    service->forgetHeld({first.id});
+    EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath(workspaceId)));
+}
+
+TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesButItsAuthor)
+{
+    EXPECT_EQ(service->teammates("@Codex can you check, @claude?", "Claude", std::nullopt),
+              (QStringList {"codex"}));
+    EXPECT_TRUE(service->teammates("no names here", "claude", std::nullopt).isEmpty());
 }
 
 TEST(PendingDeliveryStoreTest, TheFileKeepsWhatDecodesDropsTheStaleAndNamesTheWorkspaceOneToOne)
