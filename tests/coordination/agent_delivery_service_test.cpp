@@ -420,6 +420,27 @@ TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesButItsAutho
     EXPECT_TRUE(service->teammates("no names here", "claude", std::nullopt).isEmpty());
 }
 
+TEST_F(DeliveryServiceTest, SeenForgetsItsOldestIdsPastTwoThousand)
+{
+    for (int i = 0; i <= 2000; ++i) {
+        CoordinationEvent e;
+        e.id = QStringLiteral("evt-%1").arg(i);
+        e.type = QStringLiteral("agent.ack");
+        e.source = QStringLiteral("codex");
+        service->deliverNow(e);
+    }
+    EXPECT_EQ(service->seen().size(), 2000);
+    EXPECT_FALSE(service->seen().contains("evt-0"));
+    EXPECT_TRUE(service->seen().contains("evt-1"));
+    EXPECT_TRUE(service->seen().contains("evt-2000"));
+    telemetry.lines.clear();
+    CoordinationEvent newest;
+    newest.id = QStringLiteral("evt-2000");
+    service->deliverNow(newest);
+    EXPECT_EQ(telemetry.lines,
+              (QStringList {"[deliver] evt=evt-2000 SKIPPED (enabled=true seen=true)"}));
+}
+
 TEST(PendingDeliveryStoreTest, TheFileKeepsWhatDecodesDropsTheStaleAndNamesTheWorkspaceOneToOne)
 {
     const QDateTime now(QDate(2026, 1, 1), QTime(1, 0), Qt::UTC);
