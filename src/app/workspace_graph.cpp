@@ -43,6 +43,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
             return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
         };
+        useWorkspaceArtifacts(bridge, std::make_shared<DiscussionService>(api));
         m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
             m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
             *guards.telemetry, clock, bridge);

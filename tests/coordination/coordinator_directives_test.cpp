@@ -24,9 +24,11 @@
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,62 @@ TEST_F(DirectivesTest, ProseAloneIsTrimmedAndAClaimWithoutActionIsWarned)
     EXPECT_EQ(run("They have been woken.", {"woke Kit"}, true),
               "They have been woken.\n\n✅ woke Kit.");
     EXPECT_EQ(run("CALL: no_such_tool now"), "CALL: no_such_tool now");
+}
+
+// Generated and mutated replies carried out whole, with a fixed seed, against the scripted
+// tools and the stand-in: every reply is answered, only catalogue tools run, each with a JSON
+// object, and no agent ever has two panes or is a row no directive may control.
+TEST_F(DirectivesTest, GeneratedRepliesAreCarriedOutWithoutSurprises)
+{
+    const QStringList corpus {
+        "On it.\nCALL: list_tasks\nSTOP: Kit",
+        "Sure — bringing the team online.\nWAKE: all",
+        "```tool_code\nwake_agents(\"Kit\")\n```\nDone, they are now awake.",
+        "CALL: update_task obj_1 | block | waiting on review\nTASK: Fix login | the form",
+        "ASSIGN: Eve -> planning, ux-design\nCALL: consult_expert Vega | Why? | really",
+        "CALL: list_tasks {\"status\": \"completed\"}\nrestart : Kit, Eve",
+        "Plan:\n\nCALL: create_task Write docs\nSHUTDOWN: all\nSTART: code"};
+    const QStringList pieces {
+        "CALL: ", "WAKE:", "stop:", "RESTART:",    "TASK:",       "ASSIGN:",    "|",
+        "{",      "\"",    "```",   "\n",          " ",           "->",         ",",
+        "@",      "🇳🇿",    "\r\n",  "\u2028",      "all",         "Kit",        "Eve",
+        "kitty",  "Code",  "human", "wake_agents", "list_agents", "stop_agents"};
+    QRandomGenerator random(20251218);
+    const auto pick
+        = [&](const QStringList &list) { return list.at(random.bounded(int(list.size()))); };
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int round = 0; round < 5000; ++round) {
+        QString reply = pick(corpus);
+        for (int edit = random.bounded(6); edit > 0; --edit) {
+            const int at = random.bounded(int(reply.size()) + 1);
+            switch (random.bounded(3)) {
+            case 0:
+                reply.insert(at, pick(pieces));
+                break;
+            case 1:
+                reply.remove(at, random.bounded(8));
+                break;
+            default:
+                reply.insert(at, QChar(char16_t(random.bounded(0x20, 0xD7FF))));
+            }
+        }
+        events.clear();
+        ASSERT_NE(run(reply), "(did not finish)") << qPrintable(reply);
+        for (const QString &event : std::as_const(events)) {
+            if (!event.startsWith("tool:"))
+                continue;
+            const QString call = event.mid(5);
+            const QString tool = call.section(u' ', 0, 0);
+            ASSERT_TRUE(CoordinatorToolExecutor::catalogue().contains(tool)) << qPrintable(tool);
+            // A JSON object the grammar wrote, or the line's own object passed on unchecked.
+            ASSERT_TRUE(call.section(u' ', 1).startsWith(u'{')) << qPrintable(call);
+        }
+        const QStringList ids = registry.liveAgentIds();
+        ASSERT_EQ(QSet<QString>(ids.cbegin(), ids.cend()).size(), qsizetype(panes.panes.size()));
+        ASSERT_FALSE(ids.contains("human") || ids.contains("nokind"));
+    }
+    EXPECT_LT(elapsed.elapsed(), 20000);
 }
 
 } // namespace coordinator_directives_test

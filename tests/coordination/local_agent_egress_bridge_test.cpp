@@ -2,22 +2,28 @@
 // its pane on one line.
 #include "coordination/delivery/local_agent_egress_bridge.h"
 
+#include "agents/adapters/agent_output_consumers.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "api/url_session_api_client.h"
+#include "discussion/discussion_service.h"
 #include "event_log.h"
 #include "foundation/agent_id.h"
 #include "local_cloud_server.h"
 #include "realtime/subscription_client.h"
 
+#include "fake_cli_folder.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
+#include "test_environment.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
 using TestSupport::ManualClock;
+using TestSupport::runTask;
 using TestSupport::waitUntil;
 
 class RecordingTelemetry final : public DispatchTelemetrySink
@@ -119,6 +126,42 @@ protected:
     QString fileText;
 };
 
+// Reads the test's own sentinel blocks in place of the terminal host's parser:
+// "[[reply parent=P file=F]]TEXT|CONTENT[[/reply]]" and "[[getfile NAME]]", across chunks.
+class MarkedSentinels final : public OllamaEgressParsing
+{
+public:
+    QList<OllamaEnvelope> consume(const QString &chunk) override
+    {
+        static const QRegularExpression marks(
+            R"(\[\[reply parent=(\S+) file=(\S+)\]\]([^|]*)\|(.*?)\[\[/reply\]\]|\[\[getfile (\S+)\]\])",
+            QRegularExpression::DotMatchesEverythingOption);
+        m_buffer += chunk;
+        QList<OllamaEnvelope> blocks;
+        qsizetype consumed = 0;
+        for (auto it = marks.globalMatch(m_buffer); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            consumed = match.capturedEnd();
+            if (match.hasCaptured(5)) {
+                m_requests << match.captured(5);
+                continue;
+            }
+            blocks << OllamaEnvelope {match.captured(3),
+                                      QStringLiteral("general"),
+                                      match.captured(1),
+                                      {},
+                                      {{match.captured(2), "text/markdown", match.captured(4)}}};
+        }
+        m_buffer.remove(0, consumed);
+        return blocks;
+    }
+    QStringList takePendingFileRequests() override { return std::exchange(m_requests, {}); }
+
+private:
+    QString m_buffer;
+    QStringList m_requests;
+};
+
 } // namespace
 
 TEST_F(EgressTest, AReplySeenTwiceIsPublishedOnceAsTheAgentInItsLastScope)
@@ -195,6 +238,109 @@ TEST_F(EgressTest, AMissingFileIsAnsweredOncePerNameAndFiveTimesIn300Seconds)
     bridge->handleFileRequest("gone", "report.pdf"); // no pane: dropped
     TestSupport::processEventsFor(20ms);
     EXPECT_EQ(typed().size(), 6);
+}
+
+// A local model in a real terminal, read by the Ollama output consumer: its reply block, printed
+// at start and again as the answer to each typed line, is published once with its file uploaded at
+// the stand-in, and its file requests are answered by typing into its terminal.
+TEST_F(EgressTest, ALocalModelInARealTerminalIsPublishedOnceAndAnsweredInItsTerminal)
+{
+    auto discussion = std::make_shared<DiscussionService>(*api);
+    const APIResult<ArtifactRef> plan = *runTask(discussion->uploadAttachment(
+        workspaceId, "Plan:\r\n\tship it \x1b[31mnow\x07\n", "plan.md", "text/markdown"));
+    ASSERT_TRUE(plan);
+
+    LocalAgentEgressBridge::Collaborators collaborators;
+    collaborators.lastScope = [](const QString &) { return std::optional<QString>("wp_1"); };
+    collaborators.recentAttachment = [&](const QString &name) -> std::optional<ArtifactRef> {
+        if (name.compare("plan.md", Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return plan.value();
+    };
+    useWorkspaceArtifacts(collaborators, discussion);
+    LocalAgentEgressBridge live(workspaceId, "console-native:dev_1", *subscriptions, registry,
+                                telemetry, clock, collaborators);
+
+    const QString block
+        = "[[reply parent=ev_parent file=notes.md]]Done: see notes|# Notes[[/reply]]";
+    TestSupport::FakeCliFolder fake;
+    fake.setScenario("ollama",
+                     "start.print = " + block
+                         + "\\r\\n[[getfile Plan.md]] [[getfile report.pdf]] "
+                           "[[getfile report.pdf]]\\r\\n\n"
+                           "turn = reply\n"
+                           "turn.reply = "
+                         + block + "\n");
+    const QDateTime started = clock.now();
+    TerminalRuntimeServices services = TerminalRuntimeServices::quiet(clock, clock);
+    int blocksSeen = 0;
+    services.onEgress = [&](const QString &agent, const OllamaEnvelope &reply) {
+        ++blocksSeen;
+        live.handleReply(agent, reply);
+    };
+    services.onFileRequest
+        = [&](const QString &agent, const QString &name) { live.handleFileRequest(agent, name); };
+    TerminalCliBehaviour behaviour;
+    behaviour.outputConsumer
+        = std::make_shared<OllamaOutputConsumer>(std::make_unique<MarkedSentinels>());
+    pane.close("ollama");
+    TerminalRuntime *ollama
+        = pane.open("pane_o", TerminalProfile::Ollama, "ollama", services, behaviour);
+    TerminalSession session(QSize(100, 30));
+    PtyLaunch launch;
+    launch.program = fake.programPath("ollama");
+    launch.environment = QProcessEnvironment::systemEnvironment().toStringList();
+    launch.workingDirectory = TestSupport::testHome();
+    ASSERT_TRUE(session.start(launch));
+    ollama->attach(&session);
+
+    // Manual time moves in 200 ms steps while the child answers, with the keep-alive's tick
+    // every second; both blocks arrive well within the 15 s of the reply memory.
+    const auto runUntil = [&](const std::function<bool()> &done) {
+        for (int step = 1; step <= 60; ++step) {
+            TestSupport::processEventsFor(25ms);
+            if (done())
+                return true;
+            clock.advance(200ms);
+            if (step % 5 == 0)
+                ollama->tick();
+        }
+        return done();
+    };
+    // Two turns that end before the terminal settles print one block between them.
+    const auto answered = [&] {
+        const QByteArray typed = fake.received("ollama");
+        return typed.contains("(Contents of") && typed.contains("(No readable file");
+    };
+    ASSERT_TRUE(runUntil([&] { return blocksSeen == 2 && answered(); })) << blocksSeen;
+    EXPECT_LT(started.msecsTo(clock.now()), 15000);
+    TestSupport::processEventsFor(100ms);
+
+    const QList<QJsonObject> messages = agentMessages();
+    ASSERT_EQ(messages.size(), 1);
+    const QJsonObject event = messages.first();
+    EXPECT_EQ(event.value("source").toString(), "ollama"); // posted as the agent
+    EXPECT_EQ(event.value("subject_object_id").toString(), "wp_1");
+    EXPECT_EQ(event.value("parent_id").toString(), "ev_parent");
+    const QJsonObject payload = event.value("payload").toObject();
+    EXPECT_EQ(payload.value("text").toString(), "Done: see notes");
+    const QString uploaded
+        = payload.value("attachments").toArray().first().toObject().value("object_id").toString();
+    ASSERT_FALSE(uploaded.isEmpty());
+    EXPECT_EQ(runTask(discussion->artifactContent(workspaceId, uploaded))->value(), "# Notes");
+    EXPECT_TRUE(telemetry.transitions.contains("ev_parent responded ollama wp_1 sentinel egress"));
+
+    const QString typed = QString::fromUtf8(fake.received("ollama"));
+    const qsizetype answer = typed.indexOf("(Contents of \"plan.md\" — Plan:");
+    ASSERT_GE(answer, 0) << qPrintable(typed);
+    const QString line = typed.mid(answer, typed.indexOf(u')', answer) - answer + 1);
+    EXPECT_EQ(line.simplified(), "(Contents of \"plan.md\" — Plan: ship it [31mnow)");
+    EXPECT_FALSE(std::any_of(line.cbegin(), line.cend(),
+                             [](QChar c) { return c.category() == QChar::Other_Control; }));
+    EXPECT_EQ(typed.count("(No readable file named \"report.pdf\" is available in this "
+                          "conversation.)"),
+              1);
+    pane.close("ollama");
 }
 
 } // namespace local_agent_egress_bridge_test

@@ -19,10 +19,10 @@ struct FakeTerminalWorkspace
     std::vector<std::unique_ptr<TerminalRuntime>> panes;
 
     TerminalRuntime *open(const QString &paneId, TerminalProfile profile, const QString &agentId,
-                          TerminalRuntimeServices services)
+                          TerminalRuntimeServices services, TerminalCliBehaviour behaviour = {})
     {
         panes.push_back(std::make_unique<TerminalRuntime>(paneId, profile, agentId,
-                                                          TerminalCliBehaviour {}, services));
+                                                          std::move(behaviour), services));
         return panes.back().get();
     }
     void close(const QString &agentId)

@@ -565,6 +565,8 @@ const QStringList filledSlots {
     "egress.lastScope",
     "egress.threadScope",
     "egress.recentAttachment",
+    "egress.uploadArtifact",
+    "egress.fetchArtifactText",
     "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
@@ -617,8 +619,6 @@ const QStringList notYetBuilt {
     "graph.delivery.fetchArtifactText", // artifact reads
     "graph.delivery.recordPoll", // network health store
     "graph.delivery.supervise", // supervision sweep
-    "egress.uploadArtifact", // artifact uploads
-    "egress.fetchArtifactText", // artifact reads
     "egress.recordResponse", // debug mirror
     "runtime.telemetry", // dispatch telemetry
     "transcript.cacheCounters", // loopback server's debug state

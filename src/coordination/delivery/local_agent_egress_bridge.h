@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class DiscussionServicing;
 class DispatchTelemetrySink;
 class SubscriptionServicing;
 class TerminalRegistry;
@@ -88,3 +90,8 @@ private:
     QHash<QString, QList<std::pair<QString, QDateTime>>> m_recentFileMisses;
     QHash<QString, QDateTime> m_recentEgress;
 };
+
+// Fills the bridge's artifact upload and read from the workspace's artifact routes: a failed
+// upload or read finds nothing, and an artifact's bytes are read as UTF-8 text.
+void useWorkspaceArtifacts(LocalAgentEgressBridge::Collaborators &collaborators,
+                           std::shared_ptr<DiscussionServicing> service);
