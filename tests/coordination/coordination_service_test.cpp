@@ -136,6 +136,19 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase {"start_claimed", {"claim ada"}, "start", "ada", TaskStatus::Running, {}},
         MoveCase {
             "start_someone_elses", {"claim bob"}, "start", "ada", std::nullopt, "task_not_held"},
+        MoveCase {"heartbeat_claimant",
+                  {"claim claude-mcp"},
+                  "heartbeat",
+                  "claude-mcp",
+                  TaskStatus::Claimed,
+                  {}},
+        // The holder is compared as written: a canonical form of it is another agent.
+        MoveCase {"heartbeat_canonical_form",
+                  {"claim claude-mcp"},
+                  "heartbeat",
+                  "claude",
+                  std::nullopt,
+                  "task_not_held"},
         MoveCase {
             "block_running", {"claim ada", "start ada"}, "block", "ada", TaskStatus::Blocked, {}},
         MoveCase {"unblock_blocked",
