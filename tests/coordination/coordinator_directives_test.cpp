@@ -20,6 +20,7 @@
 #include "roster.h"
 #include "task_board.h"
 
+#include "generated_replies.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
@@ -28,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -319,39 +319,11 @@ TEST_F(DirectivesTest, ProseAloneIsTrimmedAndAClaimWithoutActionIsWarned)
 // object, and no agent ever has two panes or is a row no directive may control.
 TEST_F(DirectivesTest, GeneratedRepliesAreCarriedOutWithoutSurprises)
 {
-    const QStringList corpus {
-        "On it.\nCALL: list_tasks\nSTOP: Kit",
-        "Sure — bringing the team online.\nWAKE: all",
-        "```tool_code\nwake_agents(\"Kit\")\n```\nDone, they are now awake.",
-        "CALL: update_task obj_1 | block | waiting on review\nTASK: Fix login | the form",
-        "ASSIGN: Eve -> planning, ux-design\nCALL: consult_expert Vega | Why? | really",
-        "CALL: list_tasks {\"status\": \"completed\"}\nrestart : Kit, Eve",
-        "Plan:\n\nCALL: create_task Write docs\nSHUTDOWN: all\nSTART: code"};
-    const QStringList pieces {
-        "CALL: ", "WAKE:", "stop:", "RESTART:",    "TASK:",       "ASSIGN:",    "|",
-        "{",      "\"",    "```",   "\n",          " ",           "->",         ",",
-        "@",      "🇳🇿",    "\r\n",  "\u2028",      "all",         "Kit",        "Eve",
-        "kitty",  "Code",  "human", "wake_agents", "list_agents", "stop_agents"};
-    QRandomGenerator random(20251218);
-    const auto pick
-        = [&](const QStringList &list) { return list.at(random.bounded(int(list.size()))); };
+    TestSupport::GeneratedReplies replies(20251218);
     QElapsedTimer elapsed;
     elapsed.start();
     for (int round = 0; round < 5000; ++round) {
-        QString reply = pick(corpus);
-        for (int edit = random.bounded(6); edit > 0; --edit) {
-            const int at = random.bounded(int(reply.size()) + 1);
-            switch (random.bounded(3)) {
-            case 0:
-                reply.insert(at, pick(pieces));
-                break;
-            case 1:
-                reply.remove(at, random.bounded(8));
-                break;
-            default:
-                reply.insert(at, QChar(char16_t(random.bounded(0x20, 0xD7FF))));
-            }
-        }
+        const QString reply = replies.next();
         events.clear();
         ASSERT_NE(run(reply), "(did not finish)") << qPrintable(reply);
         for (const QString &event : std::as_const(events)) {

@@ -2,10 +2,11 @@
 #include "coordination/delivery/delivery_predicates.h"
 #include "coordination/delivery/directive_grammar.h"
 
+#include "generated_replies.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -269,39 +270,9 @@ TEST(JsonIntValueTest, StringsAndNumbers)
 // crashes and the grammar's invariants hold.
 TEST(GrammarFuzzTest, GeneratedRepliesKeepTheInvariants)
 {
-    const QStringList corpus {
-        "On it.\nCALL: list_tasks\nSTOP: Kit",
-        "Sure — bringing the team online.\nWAKE: all",
-        "```tool_code\nwake_agents(\"Kit\")\n```\nDone, they are now awake.",
-        "CALL: update_task obj_1 | block | waiting on review\nTASK: Fix login | the form",
-        "ASSIGN: Gemma -> planning, ux-design\nCALL: consult_expert Vega | Why? | really",
-        "CALL: list_tasks {\"status\": \"completed\"}\nrestart : Kit, Eve",
-        "```json\n{\"a\": 1}\n``` CALL: create_task Write docs\nSHUTDOWN: all"};
-    const QStringList pieces {
-        "CALL:", "CALL: ", "WAKE:", "stop:",       "RESTART:",    "TASK:",
-        "|",     "{",      "}",     "\"",          "```",         "```json",
-        "\n",    " ",      "\t",    "->",          ",",           "é",
-        "🇳🇿",    "\u2028", "\r\n",  "list_agents", "update_task", "consult_expert",
-        "all",   "Kit"};
-    QRandomGenerator random(20251217);
-    const auto pick
-        = [&](const QStringList &list) { return list.at(random.bounded(int(list.size()))); };
+    TestSupport::GeneratedReplies replies(20251217);
     for (int round = 0; round < 20000; ++round) {
-        QString reply = pick(corpus);
-        const int edits = random.bounded(6);
-        for (int e = 0; e < edits; ++e) {
-            const int at = random.bounded(int(reply.size()) + 1);
-            switch (random.bounded(3)) {
-            case 0:
-                reply.insert(at, pick(pieces));
-                break;
-            case 1:
-                reply.remove(at, random.bounded(8));
-                break;
-            default:
-                reply.insert(at, QChar(char16_t(random.bounded(0x20, 0x2FFF))));
-            }
-        }
+        const QString reply = replies.next();
         const QString stripped = stripToolFences(reply);
         ASSERT_LE(stripped.size(), reply.size());
         ASSERT_EQ(stripped, stripped.trimmed());
