@@ -49,25 +49,3 @@ std::optional<QString> idFromFileStem(const QString &stem)
 }
 
 } // namespace AppPaths
-
-namespace AppPaths {
-
-QString fileNameForId(const QString &id)
-{
-    const QByteArray bytes = id.toUtf8();
-    const bool dotsOnly = bytes == "." || bytes == "..";
-    QString name;
-    name.reserve(bytes.size());
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= '0' && c <= '9') || c == '-' || c == '_' || (c == '.' && !dotsOnly);
-        if (plain)
-            name += QLatin1Char(static_cast<char>(c));
-        else
-            name += QStringLiteral("%%1").arg(c, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return name;
-}
-
-} // namespace AppPaths

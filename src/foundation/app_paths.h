@@ -24,12 +24,3 @@ QString idFileStem(const QString &id);
 std::optional<QString> idFromFileStem(const QString &stem);
 
 } // namespace AppPaths
-
-namespace AppPaths {
-
-// An id made a file name one to one: letters, digits, "-", "_" and "." stay, every other byte
-// of its UTF-8 form becomes "%" and two hex digits ("a/b" -> "a%2Fb"); "." and ".." are
-// spelled out the same way, so no id names another file or a folder.
-QString fileNameForId(const QString &id);
-
-} // namespace AppPaths

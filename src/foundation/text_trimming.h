@@ -22,15 +22,3 @@ inline QString withoutTrailingLineBreaks(QString text)
         text.chop(1);
     return text;
 }
-
-// The text with every control character (C0 with line feed, carriage return and tab, DEL and
-// C1) made a space: outside text typed into a terminal can then press no key.
-inline QString controlCharactersAsSpaces(QString text)
-{
-    for (QChar &c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            c = u' ';
-    }
-    return text;
-}

@@ -305,7 +305,7 @@ TEST_F(DeliveryPipelineTest, ControlCharactersFromTheEventReachThePaneAsSpaces)
         EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F))
             << "control character " << int(u) << " in " << enriched->text.toStdString();
     }
-    EXPECT_TRUE(enriched->text.contains(QStringLiteral("stop [201~ now  and  quit")))
+    EXPECT_TRUE(enriched->text.contains(QStringLiteral("stop now  and  quit")))
         << enriched->text.toStdString();
 }
 

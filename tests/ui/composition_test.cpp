@@ -1069,7 +1069,7 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     ASSERT_GE(start, 0);
     ASSERT_GT(end, start);
     const QByteArray paste = typed.mid(start + 6, end - start - 6);
-    EXPECT_TRUE(paste.contains("stop [201~ now  and  quit")) << paste.toStdString();
+    EXPECT_TRUE(paste.contains("stop now  and  quit")) << paste.toStdString();
     EXPECT_TRUE(paste.contains("\"notes [2J.md\"")) << paste.toStdString();
     EXPECT_FALSE(paste.contains('\x03'));
     EXPECT_FALSE(paste.contains('\x04'));

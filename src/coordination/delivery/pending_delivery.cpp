@@ -66,7 +66,7 @@ QString filePath(const QString &workspaceId)
     const QString dir = AppPaths::applicationSupportFile(QStringLiteral("pending-delivery"));
     if (!dir.isEmpty())
         QDir().mkpath(dir);
-    return QDir(dir).filePath(AppPaths::fileNameForId(workspaceId) + QStringLiteral(".json"));
+    return QDir(dir).filePath(AppPaths::idFileStem(workspaceId) + QStringLiteral(".json"));
 }
 
 void save(const QString &workspaceId, const HeldDeliveries &byAgent)

@@ -4,12 +4,12 @@
 
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_text.h"
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "coordination/delivery/dispatch_text.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "foundation/agent_id.h"
-#include "foundation/text_trimming.h"
 #include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
@@ -26,20 +26,18 @@ using TallowinKit::CoordinationEvent;
 
 namespace {
 
+// Text from an event made safe to type, on one line.
+QString typeable(const QString &text)
+{
+    return TerminalText::typeableText(text, true);
+}
+
 // Strings of a payload screened; message texts keep their line breaks and tabs for the
 // one-line form to cut.
 QJsonValue screenedJson(const QJsonValue &value, bool keepBreaks)
 {
-    if (value.isString()) {
-        QString text = value.toString();
-        for (QChar &c : text) {
-            const char16_t u = c.unicode();
-            const bool lineBreak = u == u'\n' || u == u'\r' || u == u'\t';
-            if ((u < 0x20 && !(keepBreaks && lineBreak)) || (u >= 0x7F && u <= 0x9F))
-                c = u' ';
-        }
-        return text;
-    }
+    if (value.isString())
+        return TerminalText::typeableText(value.toString(), !keepBreaks);
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue &item : value.toArray())
@@ -62,7 +60,7 @@ std::optional<QString> screenedOptional(const std::optional<QString> &text)
 {
     if (!text)
         return std::nullopt;
-    return controlCharactersAsSpaces(*text);
+    return typeable(*text);
 }
 
 // The payload text of a thread event: "text" when it has a character, else "message".
@@ -109,9 +107,9 @@ bool DispatchEnricher::isHumanTyped(const CoordinationEvent &event)
 CoordinationEvent DispatchEnricher::screened(const CoordinationEvent &event)
 {
     CoordinationEvent copy = event;
-    copy.id = controlCharactersAsSpaces(event.id);
-    copy.type = controlCharactersAsSpaces(event.type);
-    copy.source = controlCharactersAsSpaces(event.source);
+    copy.id = typeable(event.id);
+    copy.type = typeable(event.type);
+    copy.source = typeable(event.source);
     copy.subject_object_id = screenedOptional(event.subject_object_id);
     copy.actor_id = screenedOptional(event.actor_id);
     copy.parent_id = screenedOptional(event.parent_id);
@@ -182,7 +180,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
         if (coordinator)
             text += nonCoordinatorReminder(
                 directory.displayName(coordinator->agentID).value_or(QString()));
-        co_return EnrichedDispatch {controlCharactersAsSpaces(text), base.threadRoot, base.covers};
+        co_return EnrichedDispatch {typeable(text), base.threadRoot, base.covers};
     }
 
     RoomBriefSessions *briefs = m_collaborators.briefs;
@@ -201,7 +199,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
         text += briefs->coordinatorContext(event, room);
     if (active)
         text += workflowStepsBoardText(active->first, active->second);
-    co_return EnrichedDispatch {controlCharactersAsSpaces(text), base.threadRoot, base.covers};
+    co_return EnrichedDispatch {typeable(text), base.threadRoot, base.covers};
 }
 
 void DispatchEnricher::armSlashCommand(const CoordinationEvent &event)
@@ -314,7 +312,7 @@ QCoro::Task<QString> DispatchEnricher::attachmentBlock(CoordinationEvent event)
         block += QStringLiteral("  (Files shared in this conversation you can read — print "
                                 "<<<GETFILE name=\"<filename>\">>> to get one: ")
             + readable.join(QStringLiteral(", ")) + QLatin1Char(')');
-    co_return controlCharactersAsSpaces(block);
+    co_return typeable(block);
 }
 
 QString DispatchEnricher::speakerLabel(const CoordinationEvent &event) const
