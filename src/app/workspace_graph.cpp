@@ -61,6 +61,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.receipts = shared.receipts;
         dependencies.taskEvents = shared.taskEvents;
         dependencies.egressBridge = m_egressBridge.get();
+        // The enricher reads shared files the way the bridge answers file requests.
+        dependencies.fetchArtifactText = m_egressBridge->collaborators().fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;

@@ -567,6 +567,7 @@ const QStringList filledSlots {
     "egress.recentAttachment",
     "egress.uploadArtifact",
     "egress.fetchArtifactText",
+    "graph.delivery.fetchArtifactText",
     "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
@@ -616,7 +617,6 @@ const QStringList notYetBuilt {
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.fetchThread", // reply thread reads
-    "graph.delivery.fetchArtifactText", // artifact reads
     "graph.delivery.recordPoll", // network health store
     "graph.delivery.supervise", // supervision sweep
     "egress.recordResponse", // debug mirror
