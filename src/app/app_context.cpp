@@ -7,7 +7,11 @@
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
-#include "agents/live_state/agent_thinking_state.h"
+#include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_horizon_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_pane_events.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
@@ -172,6 +176,18 @@ void AppContext::buildTerminals()
     m_receipts = std::make_unique<MessageDeliveryRegistry>(*m_replyArcs, *m_clock);
     built(QStringLiteral("MessageDeliveryRegistry"));
     m_bugReports = std::make_unique<BugReportRecording>();
+    m_working = std::make_unique<AgentWorkingRegistry>(*m_bugReports, *m_clock);
+    built(QStringLiteral("AgentWorkingRegistry"));
+    m_thinking = std::make_unique<AgentThinkingRegistry>(*m_clock);
+    built(QStringLiteral("AgentThinkingRegistry"));
+    m_dispatchScopes = std::make_unique<DispatchScopeIndex>();
+    built(QStringLiteral("DispatchScopeIndex"));
+    m_activity = std::make_unique<AgentActivityRegistry>();
+    built(QStringLiteral("AgentActivityRegistry"));
+    m_horizons = std::make_unique<AgentHorizonRegistry>();
+    built(QStringLiteral("AgentHorizonRegistry"));
+    m_liveStateEvents = std::make_unique<LiveStatePaneEvents>(*m_working, *m_activity,
+                                                              *m_dispatchScopes, *m_clock);
     m_debugMirror = std::make_unique<DebugMirrorRecording>();
     m_usageRecording = std::make_unique<AgentUsageRecording>();
     m_adapterDependencies = std::make_unique<AdapterDependencies>(AdapterDependencies::defaults());
@@ -197,6 +213,7 @@ void AppContext::buildTerminals()
     m_agentSessions = std::make_unique<AgentTerminalSessions>(
         [this] { return workspaceServices(); }, *m_telemetry);
     m_paneEvents->setSessions(m_agentSessions.get());
+    m_paneEvents->liveState = m_liveStateEvents.get();
     built(QStringLiteral("AgentTerminalSessions"));
     m_cliInvoke = std::make_unique<CLIInvoke>(*m_clock);
     m_cliProbes = std::make_unique<LoginShellCLIProbes>(*m_cliInvoke);
@@ -234,6 +251,7 @@ void AppContext::buildRealtime()
         *m_wakeRegistry, *m_busyRegistry, [this] { return m_localPresence; });
     built(QStringLiteral("WorkspaceRealtime"));
     m_leaseRenewal = std::make_unique<LeaseRenewal>(*m_clock, *m_clock, *m_telemetry);
+    m_leaseRenewal->setWorkingState(m_working.get());
     built(QStringLiteral("LeaseRenewal"));
     m_loopHealth = std::make_unique<DeliveryLoopHealth>();
     built(QStringLiteral("DeliveryLoopHealth"));
@@ -280,13 +298,13 @@ void AppContext::buildConversations()
     built(QStringLiteral("DiscussionObjectLinks"));
 
     // Subsystems not built yet: their defaults follow, mark and record nothing.
-    m_thinking = std::make_unique<AgentThinkingState>();
     m_hostedStamps = std::make_unique<HostedProjectStampReading>();
     m_sendLedger = std::make_unique<HumanSendLedger>();
     m_conversationNeighbours = std::make_unique<ConversationNeighbours>();
     ConversationNeighbours &neighbours = *m_conversationNeighbours;
     neighbours.replyArcs = m_replyArcs.get();
     neighbours.thinking = m_thinking.get();
+    neighbours.working = m_working.get();
     neighbours.claims = m_bugReports.get();
     neighbours.hostedStamps = m_hostedStamps.get();
     neighbours.sendLedger = m_sendLedger.get();
@@ -337,6 +355,8 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
                                  consoleNativeSubscriber(m_deviceID->value())},
         deliveryShared());
     m_feedProbe->startOcclusionTracking();
+    // Horizons belong to the workspace whose coordinator declared them.
+    m_horizons->clear();
     // A workspace's start sweeps agent seats' sessions out of the tools' history.
     if (m_agentHistory->keepOut())
         m_agentHistory->sweep();

@@ -80,7 +80,12 @@ class DeliveryLoopHealth;
 class TaskEventNotifier;
 class WorkspaceRealtime;
 class WorkspaceSession;
-class AgentThinkingState;
+class AgentActivityRegistry;
+class AgentHorizonRegistry;
+class AgentThinkingRegistry;
+class AgentWorkingRegistry;
+class DispatchScopeIndex;
+class LiveStatePaneEvents;
 class DirectMessageOpener;
 class DirectMessageService;
 class DiscussionService;
@@ -184,6 +189,13 @@ public:
     AgentBusyRegistry &busyRegistry() { return *m_busyRegistry; }
     AgentAttentionRegistry &attentionRegistry() { return *m_attentionRegistry; }
     AgentPauseRegistry &pauseRegistry() { return *m_pauseRegistry; }
+    // The agents' live state: who is in a turn, thinking after being addressed, on which task
+    // and step, on what declared horizon, and the feed scope of each dispatch handed to a pane.
+    AgentWorkingRegistry &workingRegistry() { return *m_working; }
+    AgentThinkingRegistry &thinkingRegistry() { return *m_thinking; }
+    AgentActivityRegistry &activityRegistry() { return *m_activity; }
+    AgentHorizonRegistry &horizonRegistry() { return *m_horizons; }
+    DispatchScopeIndex &dispatchScopes() { return *m_dispatchScopes; }
     // The console windows (the shell's): revealing an agent's console so its pane gets a view,
     // and what the keep-alive hides again.
     void setConsoleWindows(std::function<void(const QString &agentId)> revealToReattach,
@@ -354,6 +366,12 @@ private:
     std::unique_ptr<ReplyArcRegistry> m_replyArcs;
     std::unique_ptr<MessageDeliveryRegistry> m_receipts;
     std::unique_ptr<BugReportRecording> m_bugReports;
+    std::unique_ptr<AgentWorkingRegistry> m_working;
+    std::unique_ptr<AgentThinkingRegistry> m_thinking;
+    std::unique_ptr<AgentActivityRegistry> m_activity;
+    std::unique_ptr<AgentHorizonRegistry> m_horizons;
+    std::unique_ptr<DispatchScopeIndex> m_dispatchScopes;
+    std::unique_ptr<LiveStatePaneEvents> m_liveStateEvents;
     std::unique_ptr<DebugMirrorRecording> m_debugMirror;
     std::unique_ptr<AgentUsageRecording> m_usageRecording;
     std::unique_ptr<AdapterDependencies> m_adapterDependencies;
@@ -385,7 +403,6 @@ private:
     std::unique_ptr<DiscussionTranscriptCache> m_transcripts;
     std::unique_ptr<FirstMessageMilestone> m_firstMessageMilestone;
     std::unique_ptr<DirectMessageOpener> m_directMessageOpener;
-    std::unique_ptr<AgentThinkingState> m_thinking;
     std::unique_ptr<HostedProjectStampReading> m_hostedStamps;
     std::unique_ptr<HumanSendLedger> m_sendLedger;
     std::unique_ptr<ConversationNeighbours> m_conversationNeighbours;

@@ -4,6 +4,7 @@
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/live_state/agent_thinking_state.h"
+#include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/ollama_egress_parsing.h"
@@ -60,12 +61,15 @@
 #include "usage/agent_usage_recording.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -450,6 +454,9 @@ const QHash<QString, SlotProbe> &slotProbes()
         // The agent CLIs' readiness, shared by the setup screens.
         {"context.cliReadiness",
          [](TallowinApp &a) { return !a.context().cliReadiness().hasProbed(); }},
+        // The panes' working flags, waits and notes reach the live-state registries.
+        {"paneEvents.liveState",
+         [](TallowinApp &a) { return a.context().paneEvents().liveState != nullptr; }},
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded",
          [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
@@ -577,6 +584,12 @@ const QStringList filledSlots {
     "runtime.receipts",
     "runtime.revealConsoleToReattach",
     "terminals.paneEvents",
+    "delegate.shiftWorkingForSleep",
+    "quit.workingAgentIds",
+    "lease.workingState",
+    "conversation.thinking",
+    "conversation.working",
+    "paneEvents.liveState",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -585,10 +598,8 @@ const QStringList notYetBuilt {
     "delegate.startCrashSentinel", // crash sentinel
     "delegate.startPlatformStatus", // platform status store
     "delegate.startUpdater", // update checker
-    "delegate.shiftWorkingForSleep", // agent working registry
     "delegate.refreshPlatformStatus", // platform status store
     "delegate.recordPathVerdict", // network health store
-    "quit.workingAgentIds", // agent working registry
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
     "hooks.onTerminate", // delivery service (workspace bootstrap)
@@ -606,7 +617,6 @@ const QStringList notYetBuilt {
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
     "monitor.ladderLog", // dispatch telemetry
-    "lease.workingState", // agent working registry
     "graph.delivery.responder", // in-app responders
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
     "graph.delivery.hostSessionSync", // host sessions
@@ -626,8 +636,6 @@ const QStringList notYetBuilt {
     "runtime.mirror", // debug mirror
     "runtime.usage", // usage meter
     "conversation.replyArcs", // reply arcs (live-state registries)
-    "conversation.thinking", // agent thinking registry
-    "conversation.working", // agent working registry
     "conversation.claims", // bug reports
     "conversation.hostedStamps", // hosted publishing engine
     "conversation.sendLedger", // hosted publishing engine
@@ -831,6 +839,46 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     app->delegate().quitSequence().setSkipQuitConfirmation(true);
     app->delegate().quitSequence().requestQuit();
     EXPECT_EQ(claude->terminationCause(), QuitSequence::sweepReason);
+}
+
+TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
+{
+    TestSupport::FakeCliFolder fake;
+    fake.setScenario("claude", "turn = working\n");
+    auto app = startApp();
+    TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+    request.agentID = QStringLiteral("claude");
+    request.startHidden = true;
+    ASSERT_NE(app->agentWindows().openWindow(request), nullptr);
+    TerminalRuntime *claude = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        claude = app->context().terminals().runtime("claude");
+        return claude && claude->session() && !claude->outputTail().isEmpty();
+    }));
+    QuitSequence &quit = app->delegate().quitSequence();
+    // Idle, the agent's open pane does not count.
+    EXPECT_TRUE(quit.collaborators().workingAgentIds().isEmpty());
+
+    claude->enqueueDispatch(QStringLiteral("Please look at the login test."), true,
+                            QStringLiteral("d1"));
+    AgentWorkingRegistry &working = app->context().workingRegistry();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return working.isWorking("claude", app->context().clock().now()); }, 30s));
+    EXPECT_EQ(quit.collaborators().workingAgentIds(), QStringList {"claude"});
+    // The person is asked, and cancels.
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        TestSupport::waitUntil([] { return QApplication::activeModalWidget() != nullptr; });
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->reject();
+        }
+    });
+    EXPECT_EQ(quit.applicationShouldTerminate(), QuitSequence::Reply::Cancel);
+    EXPECT_EQ(asked, QStringLiteral("An agent is still working"));
+
+    quit.setSkipQuitConfirmation(true);
+    quit.requestQuit();
 }
 
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)

@@ -245,10 +245,10 @@ std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text)
 
 QString truncateMiddle(const QString &text, qsizetype maximum)
 {
-    if (TerminalText::characterCount(text) <= maximum)
+    if (maximum < 4 || TerminalText::characterCount(text) <= maximum)
         return text;
-    const qsizetype head = maximum / 2;
-    const qsizetype tail = maximum - head - 1;
+    const qsizetype tail = (maximum - 1) / 2;
+    const qsizetype head = maximum - 1 - tail;
     return TerminalText::head(text, head) + QStringLiteral("\u2026")
         + TerminalText::tail(text, tail);
 }

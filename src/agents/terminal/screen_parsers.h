@@ -34,7 +34,8 @@ std::optional<QString> trimmedToAlphanumerics(const QString &text);
 std::optional<QString> lastRegexMatch(const QString &pattern, const QString &text);
 // A Claude terminal title as a short activity label.
 std::optional<QString> activityLabel(const QString &title);
-// At most `maximum` characters: the head and tail around "…".
+// At most `maximum` user-perceived characters: the head and tail around "…", the head never
+// shorter than the tail; unchanged when it fits or `maximum` is 3 or less.
 QString truncateMiddle(const QString &text, qsizetype maximum);
 
 } // namespace ScreenParsers

@@ -9,6 +9,7 @@
 #include "agents/terminal/terminal_text.h"
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
+#include "agents/terminal/work_end_reason.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -29,9 +30,6 @@ class TerminalSession;
 class TerminalSurfaceHost;
 
 using TallowinKit::Milliseconds;
-
-// Why a turn ended.
-enum class WorkEndReason { ObservedIdle, LostSight, StoppedByHuman };
 
 // What the runtime reports to and records in other subsystems. The composition root hands
 // out the real ones; each defaults to recording nothing.

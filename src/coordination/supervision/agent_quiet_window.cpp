@@ -51,11 +51,6 @@ Seconds between(const QDateTime &from, const QDateTime &to)
 
 } // namespace
 
-QDateTime DeclaredHorizon::deadline() const
-{
-    return declaredAt.addSecs(qint64(minutes) * 60);
-}
-
 std::optional<int> checkBackMinutes(const std::optional<JSONValue> &value)
 {
     if (!value)
@@ -101,20 +96,6 @@ State state(const std::optional<Grant> &grant, const QDateTime &at)
     return Overdue {grant->seconds, grant->until};
 }
 
-std::optional<int> fillPercent(const std::optional<DeclaredHorizon> &horizon, const QDateTime &now)
-{
-    if (!horizon)
-        return std::nullopt;
-    const Seconds length(double(horizon->minutes) * 60);
-    if (length <= Seconds(0) || now >= horizon->deadline())
-        return std::nullopt;
-    const Seconds elapsed = between(horizon->declaredAt, now);
-    if (elapsed <= Seconds(0))
-        return 0;
-    const double percent = std::floor(elapsed / length * 100);
-    return std::clamp(int(percent), 0, fillCeiling);
-}
-
 std::optional<QString> overdueText(const State &state, const QDateTime &now)
 {
     const Overdue *overdue = std::get_if<Overdue>(&state);
@@ -125,23 +106,6 @@ std::optional<QString> overdueText(const State &state, const QDateTime &now)
     const qint64 declared
         = std::max<qint64>(1, std::llround(overdue->declaredSeconds / Seconds(60)));
     return QStringLiteral("overdue by %1m on its own ~%2m estimate").arg(late).arg(declared);
-}
-
-std::optional<QString> pastText(const std::optional<DeclaredHorizon> &horizon, const QDateTime &now)
-{
-    if (!horizon || now < horizon->deadline())
-        return std::nullopt;
-    return QStringLiteral("past its own ~%1m estimate").arg(horizon->minutes);
-}
-
-std::optional<QString> estimateText(const std::optional<DeclaredHorizon> &horizon)
-{
-    if (!horizon)
-        return std::nullopt;
-    QString text = QStringLiteral("estimated ~%1m").arg(horizon->minutes);
-    if (horizon->estimatedBy)
-        text += QStringLiteral(" by the coordinator");
-    return text;
 }
 
 } // namespace AgentQuietWindow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/live_state/declared_horizon.h"
 #include "tallowin_kit/json_value.h"
 
 #include <QDateTime>
@@ -19,19 +20,6 @@ using Seconds = std::chrono::duration<double>;
 inline constexpr Seconds shortestWindow {180};
 inline constexpr Seconds quietBudget {1800};
 inline constexpr double largestEstimate = 100000; // minutes; this and above are ignored
-inline constexpr int fillCeiling = 99;
-
-struct DeclaredHorizon
-{
-    int minutes = 0;
-    QDateTime declaredAt; // the monitor's clock, not the event's creation time
-    std::optional<QString> scope; // the declaring event's subject, untrimmed
-    std::optional<QString> estimatedBy; // the coordinator, for its estimate on an agent's behalf
-    std::optional<QString> card;
-
-    bool operator==(const DeclaredHorizon &) const = default;
-    QDateTime deadline() const;
-};
 
 struct Grant
 {
@@ -72,14 +60,7 @@ std::optional<DeclaredHorizon> coordinatorEstimate(const std::optional<DeclaredH
                                                    const QString &estimatedBy,
                                                    const QDateTime &now);
 State state(const std::optional<Grant> &grant, const QDateTime &at);
-// The elapsed share of a horizon, 0 to 99; none without one or once it has run out.
-std::optional<int> fillPercent(const std::optional<DeclaredHorizon> &horizon, const QDateTime &now);
 // "overdue by <N>m on its own ~<M>m estimate", only for an overdue window.
 std::optional<QString> overdueText(const State &state, const QDateTime &now);
-// "past its own ~<minutes>m estimate" once the horizon has run out.
-std::optional<QString> pastText(const std::optional<DeclaredHorizon> &horizon,
-                                const QDateTime &now);
-// "estimated ~<minutes>m", with " by the coordinator" for its estimate.
-std::optional<QString> estimateText(const std::optional<DeclaredHorizon> &horizon);
 
 } // namespace AgentQuietWindow

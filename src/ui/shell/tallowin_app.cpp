@@ -1,5 +1,6 @@
 #include "tallowin_app.h"
 
+#include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
@@ -57,7 +58,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     TerminalRegistry &terminals = m_context->terminals();
+    AgentWorkingRegistry &working = m_context->workingRegistry();
+    TallowinKit::Clock &clock = m_context->clock();
     QuitCollaborators quit;
+    // Quitting asks first only while an agent with a pane here is in a turn.
+    quit.workingAgentIds = [&terminals, &working, &clock] {
+        return workingAgentIds(terminals, working, clock.now());
+    };
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
@@ -65,6 +72,11 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
     DelegateServices services;
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
+    // The time asleep counts neither as a quiet turn nor in elapsed times.
+    services.shiftWorkingForSleep
+        = [&working](TallowinKit::Milliseconds gap, const QDateTime &now) {
+              working.shiftForSleep(gap, now);
+          };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
     // Without a publishable key there is no hosted client, and links are dropped.
