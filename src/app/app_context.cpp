@@ -38,6 +38,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
+#include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/direct_message.h"
 #include "discussion/direct_message_service.h"
@@ -48,6 +49,8 @@
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/object_links.h"
+#include "discussion/object_naming_store.h"
+#include "discussion/orchestration_service.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "discussion/transcript_warm_up.h"
@@ -171,8 +174,8 @@ void AppContext::buildTerminals()
 {
     // Subsystems not built yet leave their sinks recording nothing.
     m_telemetry = std::make_unique<DispatchTelemetrySink>();
-    // The live-state issue's reply arcs fill this; until then the default follows nothing.
-    m_replyArcs = std::make_unique<ReplyArcRegistry>();
+    m_replyArcs = std::make_unique<ReplyArcRegistry>(*m_clock);
+    built(QStringLiteral("ReplyArcRegistry"));
     m_receipts = std::make_unique<MessageDeliveryRegistry>(*m_replyArcs, *m_clock);
     built(QStringLiteral("MessageDeliveryRegistry"));
     m_bugReports = std::make_unique<BugReportRecording>();
@@ -296,6 +299,20 @@ void AppContext::buildConversations()
     built(QStringLiteral("MarkdownContentCache"));
     m_objectLinks = std::make_unique<DiscussionObjectLinks::LinkCaches>(*m_cacheCounters);
     built(QStringLiteral("DiscussionObjectLinks"));
+    m_sessionScope = std::make_unique<AgentSessionScope>();
+    AgentSessionScope *sessions = m_sessionScope.get();
+    // An agent launched here works in the workspace selected at its launch.
+    m_paneEvents->onAgentLaunched = [this, sessions](const QString &agentId) {
+        if (const std::optional<QString> workspace = selectedWorkspaceId())
+            sessions->setWorkspace(agentId, *workspace);
+    };
+    m_approvals = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
+        *m_discussionService, *m_preferences, *m_bugReports, *m_sessionScope, *m_clock, *m_clock});
+    built(QStringLiteral("PermissionApprovalCenter"));
+    m_namings = std::make_unique<ObjectNamingStore>(*m_clock);
+    built(QStringLiteral("ObjectNamingStore"));
+    m_orchestration = std::make_unique<OrchestrationService>(*m_api);
+    built(QStringLiteral("OrchestrationService"));
 
     // Subsystems not built yet: their defaults follow, mark and record nothing.
     m_hostedStamps = std::make_unique<HostedProjectStampReading>();
@@ -347,15 +364,19 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     if (m_workspaceGraph && workspaceId == m_workspaceGraph->workspaceId())
         return;
     m_workspaceGraph.reset();
+    // Namings belong to one workspace; none unbinds them (sign-out).
+    m_namings->configure(workspaceId ? m_api.get() : nullptr, workspaceId);
     if (!workspaceId)
         return;
+    // Arcs, horizons and pending approvals belong to the workspace being left.
+    m_replyArcs->reset();
+    m_approvals->setWorkspace(*workspaceId);
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
                                  consoleNativeSubscriber(m_deviceID->value())},
         deliveryShared());
     m_feedProbe->startOcclusionTracking();
-    // Horizons belong to the workspace whose coordinator declared them.
     m_horizons->clear();
     // A workspace's start sweeps agent seats' sessions out of the tools' history.
     if (m_agentHistory->keepOut())

@@ -95,6 +95,10 @@ class FirstMessageMilestone;
 class HostedProjectStampReading;
 class HumanSendLedger;
 class ReplyArcRegistry;
+class AgentSessionScope;
+class ObjectNamingStore;
+class OrchestrationService;
+class PermissionApprovalCenter;
 class TranscriptWarmUp;
 struct ConversationContext;
 struct ConversationNeighbours;
@@ -261,6 +265,14 @@ public:
     DebugCacheCounters &cacheCounters() { return *m_cacheCounters; }
     MarkdownContentCache &markdown() { return *m_markdown; }
     DiscussionObjectLinks::LinkCaches &objectLinks() { return *m_objectLinks; }
+    // The selected workspace's reply arcs, approval centre and object namings (each bound to
+    // every newly selected workspace), and the orchestration calls.
+    ReplyArcRegistry &replyArcs() { return *m_replyArcs; }
+    PermissionApprovalCenter &approvals() { return *m_approvals; }
+    ObjectNamingStore &objectNamings() { return *m_namings; }
+    OrchestrationService &orchestration() { return *m_orchestration; }
+    // Which workspace each agent's session was launched into from here.
+    AgentSessionScope &sessionScope() { return *m_sessionScope; }
     ConversationContext conversationContext();
 
     // Everything bound to the signed-in account goes: the stored workspace credentials, the
@@ -411,6 +423,10 @@ private:
     std::unique_ptr<DebugCacheCounters> m_cacheCounters;
     std::unique_ptr<MarkdownContentCache> m_markdown;
     std::unique_ptr<DiscussionObjectLinks::LinkCaches> m_objectLinks;
+    std::unique_ptr<AgentSessionScope> m_sessionScope;
+    std::unique_ptr<PermissionApprovalCenter> m_approvals;
+    std::unique_ptr<ObjectNamingStore> m_namings;
+    std::unique_ptr<OrchestrationService> m_orchestration;
     std::unique_ptr<LeaseRenewal> m_leaseRenewal;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     WorkspaceRefresh m_workspaceRefresh;

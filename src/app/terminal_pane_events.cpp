@@ -23,6 +23,12 @@ void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString
     m_hub.post(ShellNotification::agentLaunchFailed, info);
 }
 
+void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
+{
+    if (onAgentLaunched)
+        onAgentLaunched(agentId);
+}
+
 void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,
                                                bool on)
 {

@@ -25,6 +25,8 @@ public:
     // there).
     std::function<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
         sessionEnded;
+    // An agent's CLI was launched here (the session scope records its workspace).
+    std::function<void(const QString &agentId)> onAgentLaunched;
     // The live-state registries' view of the same events.
     TerminalPaneEvents *liveState = nullptr;
     // A turn ended (the context recycler watches for its moment).
@@ -33,6 +35,7 @@ public:
         workEnded;
 
     void launchFailed(const QString &agentId, const QString &message) override;
+    void agentLaunched(const QString &agentId) override;
     void attentionChanged(const QString &agentId, const QString &paneId, bool on) override;
     void agentPaneExited(const QString &agentId, TerminalProfile profile,
                          const std::optional<QString> &folder, bool stillLive) override;

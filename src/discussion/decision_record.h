@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -15,7 +16,9 @@ struct DecisionRecord
     std::optional<QString> supersedes;
     std::optional<QString> discussionId;
     QString createdAt; // server timestamp
-    std::optional<QString> updatedAt;
+    QString updatedAt;
 
     bool operator==(const DecisionRecord &) const = default;
+    // Strict: a missing id, title, status or either time fails the record.
+    static std::optional<DecisionRecord> fromJson(const QJsonValue &value);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ struct DispatchTemplateRoleAssignment
     QStringList roles;
 
     bool operator==(const DispatchTemplateRoleAssignment &) const = default;
+    static std::optional<DispatchTemplateRoleAssignment> fromJson(const QJsonValue &value);
 };
 
 // A routing preset saved in the workspace: a coordinator, a purpose, role assignments and the
@@ -27,4 +29,6 @@ struct DispatchTemplate
     QStringList defaultMentions;
 
     bool operator==(const DispatchTemplate &) const = default;
+    // Strict: "role_assignments" and "default_mentions" must be present (they may be empty).
+    static std::optional<DispatchTemplate> fromJson(const QJsonValue &value);
 };

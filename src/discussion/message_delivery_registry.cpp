@@ -30,8 +30,9 @@ void MessageDeliveryRegistry::mark(const QString &messageId, Receipt receipt)
     if (m_receipts.size() > maximumEntries)
         m_receipts.clear();
     Q_EMIT changed();
-    m_replyArcs.promote(
-        messageId, receipt == Receipt::Sent ? ReplyArcStage::Delivering : ReplyArcStage::Delivered);
+    m_replyArcs.promote(messageId,
+                        receipt == Receipt::Sent ? ReplyArcStage::delivering()
+                                                 : ReplyArcStage::delivered());
 }
 
 std::optional<MessageDeliveryRegistry::Receipt>

@@ -1,62 +1,141 @@
 #pragma once
 
+#include "tallowin_kit/clock.h"
+
 #include <QDateTime>
+#include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 
-// How far the answer to a sent message got. Stages move forward only, by rank: sent; waking,
-// held and delivering; delivered; chasing; fallback; and the settled answered, needsYou and
-// nobodyAvailable, which never move again.
-enum class ReplyArcStage {
-    Sent,
-    Waking,
-    Held,
-    Delivering,
-    Delivered,
-    Chasing,
-    Fallback,
-    Answered,
-    NeedsYou,
-    NobodyAvailable
+// How far the answer to a person's message got. `answered` and `needsYou` are settled; every
+// other stage is open.
+struct ReplyArcStage
+{
+    enum class Kind {
+        Waking,
+        Held,
+        Chasing,
+        Fallback,
+        Answered,
+        NeedsYou,
+        Sent,
+        Delivering,
+        Delivered
+    };
+
+    Kind kind = Kind::Sent;
+    // The agent being woken or held for, the coordinator asked to answer, the agent that
+    // answered, or the reason the person is needed; empty for the other stages.
+    QString value;
+    int attempt = 0; // chasing: attempt `attempt` of `of`
+    int of = 0;
+
+    static ReplyArcStage waking(const QString &agent) { return {Kind::Waking, agent}; }
+    static ReplyArcStage held(const QString &agent) { return {Kind::Held, agent}; }
+    static ReplyArcStage chasing(int attempt, int of) { return {Kind::Chasing, {}, attempt, of}; }
+    static ReplyArcStage fallback(const QString &coordinator)
+    {
+        return {Kind::Fallback, coordinator};
+    }
+    static ReplyArcStage answered(const QString &by) { return {Kind::Answered, by}; }
+    static ReplyArcStage needsYou(const QString &reason) { return {Kind::NeedsYou, reason}; }
+    static ReplyArcStage sent() { return {Kind::Sent}; }
+    static ReplyArcStage delivering() { return {Kind::Delivering}; }
+    static ReplyArcStage delivered() { return {Kind::Delivered}; }
+
+    bool isSettled() const { return kind == Kind::Answered || kind == Kind::NeedsYou; }
+    // The case name ("waking", "needsYou", ...), as the debug mirror lists it.
+    QString name() const;
+    bool operator==(const ReplyArcStage &) const = default;
 };
 
-// The reply arcs of sent messages: who is expected to answer, and how far each answer got. The
-// live-state registries implement it; the default follows nothing. Main thread.
-class ReplyArcRegistry
+// One person's message on its way to an answer.
+struct ReplyArcState
 {
+    QString eventId;
+    QString scope; // the message's subject; empty when it had none
+    qint64 seq = 0;
+    ReplyArcStage stage;
+    QSet<QString> responders; // canonical ids expected to answer; empty: any agent
+    QDateTime startedAt;
+    QDateTime lastMovedAt;
+
+    bool operator==(const ReplyArcState &) const = default;
+};
+
+// The reply arcs of the selected workspace, keyed by the message's event id: the send path and
+// the feed begin them, receipts promote them, supervision follows up and hands over, agent
+// replies answer them and sweeps settle those that stopped moving. Holds at most 200, settled
+// ones evicted first. Passive: it starts no timer. `changed` follows each changed arc. The
+// composition root owns the one instance. Main thread.
+class ReplyArcRegistry : public QObject
+{
+    Q_OBJECT
 public:
-    virtual ~ReplyArcRegistry() = default;
-    // Starts the arcs of a message (scope: its subject, empty when none).
+    static constexpr int maxEntries = 200;
+    // Seconds after which any open arc is settled, however it moved.
+    static constexpr double ageCap = 3600;
+    static inline const QString noReply = QStringLiteral("no reply");
+
+    explicit ReplyArcRegistry(const TallowinKit::Clock &clock, QObject *parent = nullptr);
+
+    // Starts the arc of a person's message at sent; a known or empty id changes nothing.
     virtual void begin(const QString &eventId, const QString &scope, qint64 seq,
-                       const QSet<QString> &responders)
-    {
-        Q_UNUSED(eventId)
-        Q_UNUSED(scope)
-        Q_UNUSED(seq)
-        Q_UNUSED(responders)
-    }
-    // Moves the arc of a sent message on to `stage`; an unknown id or a lower rank changes
-    // nothing.
-    virtual void promote(const QString &eventId, ReplyArcStage stage)
-    {
-        Q_UNUSED(eventId)
-        Q_UNUSED(stage)
-    }
-    // Settles the arcs that are overdue at `now`.
-    virtual void sweep(const QDateTime &now) { Q_UNUSED(now) }
+                       const QSet<QString> &responders);
+    // Moves an open arc forward along the delivery road, never back.
+    virtual void promote(const QString &eventId, const ReplyArcStage &stage);
+    // Supervision handed the message to the coordinator (as the caller names it).
+    void advance(const QString &eventId, const QString &coordinator);
+    void markNeedsYou(const QString &eventId);
+    void markChasing(const QString &eventId, int attempt, int cap);
+    void markOffline(const QString &eventId, const QString &agent, bool waking);
     // An agent's event in a scope, against the open arcs there.
     virtual void observeReply(const QString &scope, const QString &agentId, qint64 seq,
                               bool isConversation, bool isAck,
-                              const std::optional<QString> &parentId, bool isReadyAnnouncement)
-    {
-        Q_UNUSED(scope)
-        Q_UNUSED(agentId)
-        Q_UNUSED(seq)
-        Q_UNUSED(isConversation)
-        Q_UNUSED(isAck)
-        Q_UNUSED(parentId)
-        Q_UNUSED(isReadyAnnouncement)
-    }
+                              const std::optional<QString> &parentId, bool isReadyAnnouncement);
+    // Settles the open arcs that are too old or quiet beyond their stage's limit at `now`.
+    virtual void sweep(const QDateTime &now);
+    void reset();
+
+    std::optional<ReplyArcState> arc(const QString &eventId) const;
+    int unansweredCount(const QString &scope) const;
+    const QHash<QString, ReplyArcState> &arcs() const { return m_arcs; }
+
+    // Seconds an open stage may stay unmoved before a sweep settles it.
+    static double quietLimit(ReplyArcStage::Kind kind);
+
+Q_SIGNALS:
+    // One arc changed (or, after a reset, all of them went).
+    void changed();
+
+private:
+    void prune();
+    void store(ReplyArcState arc);
+
+    const TallowinKit::Clock &m_clock;
+    QHash<QString, ReplyArcState> m_arcs;
 };
+
+// The caption under a person's message: its text and glyph per stage. `agentName` is the name
+// the caption may mention (blank: "the agent"); `observed`, for delivered, whether an addressed
+// agent is seen working on it.
+namespace ReplyArcCaption {
+
+enum class Tone { Muted, Warning };
+
+struct Glyph
+{
+    bool thinkingDots = false;
+    QString symbol; // the system symbol's name when not dots
+    Tone tone = Tone::Muted;
+
+    bool operator==(const Glyph &) const = default;
+};
+
+QString text(const ReplyArcStage &stage, const QString &agentName, bool observed);
+Glyph glyph(const ReplyArcStage &stage, bool observed);
+
+} // namespace ReplyArcCaption

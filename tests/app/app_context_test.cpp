@@ -70,6 +70,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("CredentialBroker"),
                            QStringLiteral("TerminalAttentionCenter"),
                            QStringLiteral("AppPreferences"),
+                           QStringLiteral("ReplyArcRegistry"),
                            QStringLiteral("MessageDeliveryRegistry"),
                            QStringLiteral("AgentWorkingRegistry"),
                            QStringLiteral("AgentThinkingRegistry"),
@@ -98,7 +99,10 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("TranscriptWarmUp"),
                            QStringLiteral("DiscussionFeedProbe"),
                            QStringLiteral("MarkdownContentCache"),
-                           QStringLiteral("DiscussionObjectLinks")}));
+                           QStringLiteral("DiscussionObjectLinks"),
+                           QStringLiteral("PermissionApprovalCenter"),
+                           QStringLiteral("ObjectNamingStore"),
+                           QStringLiteral("OrchestrationService")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());

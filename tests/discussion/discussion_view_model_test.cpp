@@ -125,6 +125,7 @@ struct FakeWake final : WakeSubscribing
 
 struct RecordingArcs final : ReplyArcRegistry
 {
+    using ReplyArcRegistry::ReplyArcRegistry;
     QStringList begun;
     QStringList replies;
     void begin(const QString &eventId, const QString &, qint64, const QSet<QString> &) override
@@ -396,7 +397,7 @@ TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
     const auto created = [](const QString &id, qint64 seq) {
         return event(id, seq, "human.message", "manual", R"({"text":"hi"})", "u1");
     };
-    RecordingArcs arcs;
+    RecordingArcs arcs {clock};
     neighbours.replyArcs = &arcs;
     QList<CoordinationEvent> hooked;
     neighbours.humanMessagePostedHook = [&hooked](const CoordinationEvent &e) { hooked << e; };
@@ -707,7 +708,7 @@ TEST_F(ConversationModel, PollsAtOnceThenEveryFiveSecondsAndAWakeCutsTheWaitShor
 
 TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
 {
-    RecordingArcs arcs;
+    RecordingArcs arcs {clock};
     RecordingThinking thinking;
     neighbours.replyArcs = &arcs;
     neighbours.thinking = &thinking;

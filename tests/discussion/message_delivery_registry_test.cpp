@@ -16,17 +16,18 @@ using Receipt = MessageDeliveryRegistry::Receipt;
 // Records the promotions; only "tracked" has an arc.
 struct RecordingArcs : ReplyArcRegistry
 {
+    using ReplyArcRegistry::ReplyArcRegistry;
     QStringList promoted;
-    void promote(const QString &eventId, ReplyArcStage stage) override
+    void promote(const QString &eventId, const ReplyArcStage &stage) override
     {
-        promoted << eventId + (stage == ReplyArcStage::Delivered ? ":delivered" : ":delivering");
+        promoted << eventId + (stage == ReplyArcStage::delivered() ? ":delivered" : ":delivering");
     }
 };
 
 struct Registry
 {
     TestSupport::ManualClock clock;
-    RecordingArcs arcs;
+    RecordingArcs arcs {clock};
     MessageDeliveryRegistry registry {arcs, clock};
     QSignalSpy changes {&registry, &MessageDeliveryRegistry::changed};
 };

@@ -3,6 +3,7 @@
 // workspace, the identity purge, and the quit ending every pane.
 #include "agents/adapters/cli_agent_adapter.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/live_state/agent_horizon_registry.h"
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/cursor_usage_parsing.h"
@@ -34,11 +35,13 @@
 #include "coordination/supervision/coordinator_observation.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
+#include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/delivery_receipts.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/message_delivery_registry.h"
+#include "discussion/object_naming_store.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
@@ -47,6 +50,7 @@
 #include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
+#include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
@@ -457,6 +461,9 @@ const QHash<QString, SlotProbe> &slotProbes()
         // The panes' working flags, waits and notes reach the live-state registries.
         {"paneEvents.liveState",
          [](TallowinApp &a) { return a.context().paneEvents().liveState != nullptr; }},
+        // An agent launched here is recorded in the selected workspace.
+        {"paneEvents.onAgentLaunched",
+         [](TallowinApp &a) { return bool(a.context().paneEvents().onAgentLaunched); }},
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded",
          [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
@@ -490,7 +497,7 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"conversation.replyArcs",
          [](TallowinApp &a) {
              const auto *arcs = a.context().conversationNeighbours().replyArcs;
-             return arcs && isOwnImplementation<ReplyArcRegistry>(*arcs);
+             return arcs == &a.context().replyArcs();
          }},
         {"conversation.thinking",
          [](TallowinApp &a) {
@@ -590,6 +597,8 @@ const QStringList filledSlots {
     "conversation.thinking",
     "conversation.working",
     "paneEvents.liveState",
+    "conversation.replyArcs",
+    "paneEvents.onAgentLaunched",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -635,7 +644,6 @@ const QStringList notYetBuilt {
     "runtime.bugReports", // bug reports
     "runtime.mirror", // debug mirror
     "runtime.usage", // usage meter
-    "conversation.replyArcs", // reply arcs (live-state registries)
     "conversation.claims", // bug reports
     "conversation.hostedStamps", // hosted publishing engine
     "conversation.sendLedger", // hosted publishing engine
@@ -949,6 +957,40 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
 
     ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
     EXPECT_FALSE(context.transcripts().entry(lobby)) << "another account starts empty";
+}
+
+TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizons)
+{
+    auto app = startApp();
+    AppContext &context = app->context();
+    WorkspaceSession &workspaces = context.workspace();
+    EXPECT_EQ(context.approvals().workspaceId(), harbour);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return cloud->countReceived("GET", "/api/workspaces/" + harbour + "/permission-requests")
+            == 1;
+    }));
+    const QString plan
+        = cloud->state()
+              .area<LocalCloud::MemoryObjects>()
+              .create(cloud->state(), harbour, "implementation_plan", "Ship it", QJsonValue())
+              .value("id")
+              .toString();
+    context.objectNamings().prefetch({plan});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return context.objectNamings().naming(plan).has_value(); }));
+    EXPECT_EQ(context.objectNamings().naming(plan)->kind, QString("Plan"));
+    context.replyArcs().begin("m1", "room", 1, {});
+    context.horizonRegistry().record(
+        "codex", AgentQuietWindow::DeclaredHorizon {30, context.clock().now(), {}, {}, {}});
+
+    workspaces.select(workspaces.workspaces().at(1));
+    EXPECT_EQ(context.approvals().workspaceId(), quay);
+    EXPECT_FALSE(context.objectNamings().naming(plan));
+    EXPECT_TRUE(context.replyArcs().arcs().isEmpty());
+    EXPECT_EQ(context.horizonRegistry().size(), 0);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return cloud->countReceived("GET", "/api/workspaces/" + quay + "/permission-requests") == 1;
+    }));
 }
 
 TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDropsIt)

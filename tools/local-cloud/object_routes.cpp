@@ -63,12 +63,62 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, object, {{"workspace_id", workspace.id}}, 201);
 }
 
+// One object: its stored record, with its "kind" read from its metadata when it has none.
+HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
+{
+    const QJsonObject *object
+        = state.area<MemoryObjects>().find(workspace.id, request.param(QStringLiteral("id")));
+    if (!object)
+        return notFound(request, QStringLiteral("No such object."));
+    QJsonObject shown = *object;
+    const QJsonValue kind
+        = object->value(QStringLiteral("metadata")).toObject().value(QStringLiteral("kind"));
+    if (!shown.contains(QStringLiteral("kind")) && kind.isString())
+        shown.insert(QStringLiteral("kind"), kind);
+    return ok(request, shown, {{"workspace_id", workspace.id}});
+}
+
+// Changes the title, content or metadata given.
+HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
+{
+    MemoryObjects &objects = state.area<MemoryObjects>();
+    QJsonObject *object = objects.find(workspace.id, request.param(QStringLiteral("id")));
+    if (!object)
+        return notFound(request, QStringLiteral("No such object."));
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body)
+        return badRequest(request, QStringLiteral("The body is a JSON object."));
+    for (const char *key : {"title", "content", "metadata"}) {
+        if (body->contains(QLatin1String(key)))
+            object->insert(QLatin1String(key), body->value(QLatin1String(key)));
+    }
+    objects.touch(state, *object);
+    return ok(request, *object, {{"workspace_id", workspace.id}});
+}
+
+HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
+                    const Workspace &workspace)
+{
+    QList<QJsonObject> &objects = state.area<MemoryObjects>().objects(workspace.id);
+    const QString id = request.param(QStringLiteral("id"));
+    const auto removed = objects.removeIf(
+        [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
+    if (removed == 0)
+        return notFound(request, QStringLiteral("No such object."));
+    return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
+}
+
 } // namespace
 
 void registerObjectRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), list);
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), create);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), show);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/objects/{id}"), update);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/objects/{id}"), remove);
 }
 
 } // namespace LocalCloud

@@ -14,6 +14,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerAgentRoutes(server);
     registerFactRoutes(server);
     registerPermissionRoutes(server);
+    registerOrchestrationRoutes(server);
     registerBoardRoutes(server);
     registerTaskRoutes(server);
     registerWorkPackageRoutes(server);

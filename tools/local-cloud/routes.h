@@ -21,6 +21,7 @@ void registerObjectRoutes(LocalCloudServer &server);
 void registerAgentRoutes(LocalCloudServer &server);
 void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);
+void registerOrchestrationRoutes(LocalCloudServer &server);
 void registerBoardRoutes(LocalCloudServer &server);
 void registerTaskRoutes(LocalCloudServer &server);
 void registerWorkPackageRoutes(LocalCloudServer &server);

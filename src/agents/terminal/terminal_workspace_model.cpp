@@ -114,6 +114,8 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
         paneId, profile, agentID,
         TerminalCliBehaviour::forAdapter(adapter, plan ? plan->readiness : defaultPaneReadiness),
         title);
+    if (agentID && m_services.events)
+        m_services.events->agentLaunched(*agentID);
     if (plan) {
         runtime->setExecCommand(plan->execCommand);
         for (const AgentStartupDispatch &dispatch : plan->startupDispatches) {

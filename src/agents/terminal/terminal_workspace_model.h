@@ -46,6 +46,8 @@ public:
         Q_UNUSED(folder)
         Q_UNUSED(stillLive)
     }
+    // An agent's CLI was launched in a pane of this computer.
+    virtual void agentLaunched(const QString &agentId) { Q_UNUSED(agentId) }
     // The agent's last pane of a model ended: its session, working and activity entries go.
     virtual void agentLeft(const QString &agentId) { Q_UNUSED(agentId) }
     // A pane started or stopped working. `dispatchId`: the dispatch in flight, if any;

@@ -1,0 +1,370 @@
+#include "reply_arc_registry.h"
+
+#include "foundation/agent_id.h"
+
+namespace {
+
+// The delivery road's order; a settled stage proposed outranks all.
+int deliveryRank(const ReplyArcStage &stage)
+{
+    using Kind = ReplyArcStage::Kind;
+    switch (stage.kind) {
+    case Kind::Sent:
+        return 0;
+    case Kind::Delivering:
+    case Kind::Waking:
+    case Kind::Held:
+        return 1;
+    case Kind::Delivered:
+        return 2;
+    case Kind::Chasing:
+        return 3;
+    case Kind::Fallback:
+        return 4;
+    case Kind::Answered:
+    case Kind::NeedsYou:
+        break;
+    }
+    return 100;
+}
+
+double arcSecondsBetween(const QDateTime &from, const QDateTime &to)
+{
+    return double(from.msecsTo(to)) / 1000.0;
+}
+
+// Trims spaces and tabs only: a name's line breaks stay.
+QString captionName(const QString &agentName)
+{
+    qsizetype begin = 0;
+    qsizetype end = agentName.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(agentName.at(begin)))
+        ++begin;
+    while (end > begin && blank(agentName.at(end - 1)))
+        --end;
+    const QString name = agentName.mid(begin, end - begin);
+    return name.isEmpty() ? QStringLiteral("the agent") : name;
+}
+
+} // namespace
+
+QString ReplyArcStage::name() const
+{
+    switch (kind) {
+    case Kind::Waking:
+        return QStringLiteral("waking");
+    case Kind::Held:
+        return QStringLiteral("held");
+    case Kind::Chasing:
+        return QStringLiteral("chasing");
+    case Kind::Fallback:
+        return QStringLiteral("fallback");
+    case Kind::Answered:
+        return QStringLiteral("answered");
+    case Kind::NeedsYou:
+        return QStringLiteral("needsYou");
+    case Kind::Sent:
+        return QStringLiteral("sent");
+    case Kind::Delivering:
+        return QStringLiteral("delivering");
+    case Kind::Delivered:
+        break;
+    }
+    return QStringLiteral("delivered");
+}
+
+ReplyArcRegistry::ReplyArcRegistry(const TallowinKit::Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+{ }
+
+double ReplyArcRegistry::quietLimit(ReplyArcStage::Kind kind)
+{
+    using Kind = ReplyArcStage::Kind;
+    switch (kind) {
+    case Kind::Waking:
+        return 180;
+    case Kind::Held:
+    case Kind::Chasing:
+        return 1200;
+    case Kind::Fallback:
+        return 300;
+    case Kind::Sent:
+        return 60;
+    case Kind::Delivering:
+        return 120;
+    case Kind::Delivered:
+        return 960;
+    case Kind::Answered:
+    case Kind::NeedsYou:
+        break;
+    }
+    return ageCap;
+}
+
+void ReplyArcRegistry::store(ReplyArcState arc)
+{
+    const QString id = arc.eventId;
+    m_arcs.insert(id, std::move(arc));
+    Q_EMIT changed();
+}
+
+void ReplyArcRegistry::begin(const QString &eventId, const QString &scope, qint64 seq,
+                             const QSet<QString> &responders)
+{
+    if (eventId.isEmpty() || m_arcs.contains(eventId))
+        return;
+    const QDateTime now = m_clock.now();
+    if (m_arcs.size() >= maxEntries)
+        prune();
+    QSet<QString> canonical;
+    for (const QString &responder : responders) {
+        const QString id = canonicalAgentID(responder);
+        if (!id.isEmpty())
+            canonical.insert(id);
+    }
+    store({eventId, scope, seq, ReplyArcStage::sent(), canonical, now, now});
+}
+
+void ReplyArcRegistry::prune()
+{
+    const auto oldest = [this](bool settledOnly) {
+        auto chosen = m_arcs.end();
+        for (auto it = m_arcs.begin(); it != m_arcs.end(); ++it) {
+            if (settledOnly && !it->stage.isSettled())
+                continue;
+            if (chosen == m_arcs.end() || it->startedAt < chosen->startedAt)
+                chosen = it;
+        }
+        return chosen;
+    };
+    auto victim = oldest(true);
+    if (victim == m_arcs.end())
+        victim = oldest(false);
+    if (victim != m_arcs.end())
+        m_arcs.erase(victim);
+}
+
+void ReplyArcRegistry::promote(const QString &eventId, const ReplyArcStage &stage)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend() || found->stage.isSettled())
+        return;
+    const ReplyArcStage next
+        = deliveryRank(stage) < deliveryRank(found->stage) ? found->stage : stage;
+    if (next == found->stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = next;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::advance(const QString &eventId, const QString &coordinator)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend())
+        return;
+    ReplyArcState arc = *found;
+    const QString canonical = canonicalAgentID(coordinator);
+    const ReplyArcStage next
+        = arc.stage.isSettled() ? arc.stage : ReplyArcStage::fallback(coordinator);
+    const bool added = !canonical.isEmpty() && !arc.responders.contains(canonical);
+    if (next == arc.stage && !added)
+        return;
+    arc.stage = next;
+    if (added)
+        arc.responders.insert(canonical);
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::markNeedsYou(const QString &eventId)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend() || found->stage.isSettled())
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = ReplyArcStage::needsYou(noReply);
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::markChasing(const QString &eventId, int attempt, int cap)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend())
+        return;
+    using Kind = ReplyArcStage::Kind;
+    const Kind kind = found->stage.kind;
+    if (kind == Kind::Fallback || found->stage.isSettled())
+        return;
+    const ReplyArcStage next = ReplyArcStage::chasing(attempt, cap);
+    if (next == found->stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = next;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::markOffline(const QString &eventId, const QString &agent, bool waking)
+{
+    const auto found = m_arcs.constFind(eventId);
+    if (found == m_arcs.cend())
+        return;
+    using Kind = ReplyArcStage::Kind;
+    const Kind kind = found->stage.kind;
+    if (kind != Kind::Waking && kind != Kind::Held && kind != Kind::Sent
+        && kind != Kind::Delivering)
+        return;
+    const ReplyArcStage next = waking ? ReplyArcStage::waking(agent) : ReplyArcStage::held(agent);
+    if (next == found->stage)
+        return;
+    ReplyArcState arc = *found;
+    arc.stage = next;
+    arc.lastMovedAt = m_clock.now();
+    store(std::move(arc));
+}
+
+void ReplyArcRegistry::observeReply(const QString &scope, const QString &agentId, qint64 seq,
+                                    bool isConversation, bool isAck,
+                                    const std::optional<QString> &parentId,
+                                    bool isReadyAnnouncement)
+{
+    if (isReadyAnnouncement || !isConversation || isAck)
+        return;
+    const QString agent = canonicalAgentID(agentId);
+    if (agent.isEmpty())
+        return;
+    std::optional<QString> target;
+    if (parentId) {
+        const QString parent = parentId->trimmed();
+        const auto targeted = m_arcs.constFind(parent);
+        if (!parent.isEmpty() && targeted != m_arcs.cend() && targeted->scope == scope)
+            target = parent;
+    }
+    QStringList answered;
+    for (const ReplyArcState &arc : std::as_const(m_arcs)) {
+        // A reply also answers an arc already handed back to the person: the person was told
+        // "needs you" only because the answer had not come yet.
+        const bool answerable
+            = !arc.stage.isSettled() || arc.stage.kind == ReplyArcStage::Kind::NeedsYou;
+        if (arc.scope != scope || !answerable || (target && arc.eventId != *target)
+            || arc.seq >= seq || (!arc.responders.isEmpty() && !arc.responders.contains(agent)))
+            continue;
+        answered.append(arc.eventId);
+    }
+    for (const QString &eventId : std::as_const(answered)) {
+        ReplyArcState arc = m_arcs.value(eventId);
+        arc.stage = ReplyArcStage::answered(agent);
+        arc.lastMovedAt = m_clock.now();
+        store(std::move(arc));
+    }
+}
+
+void ReplyArcRegistry::sweep(const QDateTime &now)
+{
+    QStringList settle;
+    for (const ReplyArcState &arc : std::as_const(m_arcs)) {
+        if (arc.stage.isSettled())
+            continue;
+        if (arcSecondsBetween(arc.startedAt, now) >= ageCap
+            || arcSecondsBetween(arc.lastMovedAt, now) >= quietLimit(arc.stage.kind))
+            settle.append(arc.eventId);
+    }
+    for (const QString &eventId : std::as_const(settle)) {
+        const auto found = m_arcs.constFind(eventId);
+        if (found == m_arcs.cend() || found->stage.isSettled())
+            continue;
+        ReplyArcState arc = *found;
+        arc.stage = ReplyArcStage::needsYou(noReply);
+        arc.lastMovedAt = m_clock.now();
+        store(std::move(arc));
+    }
+}
+
+void ReplyArcRegistry::reset()
+{
+    if (m_arcs.isEmpty())
+        return;
+    m_arcs.clear();
+    Q_EMIT changed();
+}
+
+std::optional<ReplyArcState> ReplyArcRegistry::arc(const QString &eventId) const
+{
+    const auto found = m_arcs.constFind(eventId);
+    return found == m_arcs.cend() ? std::nullopt : std::optional(*found);
+}
+
+int ReplyArcRegistry::unansweredCount(const QString &scope) const
+{
+    int count = 0;
+    for (const ReplyArcState &arc : m_arcs) {
+        if (arc.scope == scope && arc.stage.kind != ReplyArcStage::Kind::Answered)
+            ++count;
+    }
+    return count;
+}
+
+namespace ReplyArcCaption {
+
+QString text(const ReplyArcStage &stage, const QString &agentName, bool observed)
+{
+    using Kind = ReplyArcStage::Kind;
+    const QString name = captionName(agentName);
+    switch (stage.kind) {
+    case Kind::Waking:
+        return QStringLiteral("Waking ") + name + QStringLiteral("\u2026");
+    case Kind::Held:
+        return name + QStringLiteral(" is offline \u2014 will deliver when back");
+    case Kind::Chasing:
+        return QStringLiteral("No reply yet \u2014 following up (%1/%2)")
+            .arg(stage.attempt)
+            .arg(stage.of);
+    case Kind::Fallback:
+        return QStringLiteral("Asked ") + name + QStringLiteral(" to answer");
+    case Kind::Answered:
+        return {};
+    case Kind::NeedsYou:
+        return QStringLiteral("No reply \u2014 needs you");
+    case Kind::Sent:
+        return QStringLiteral("Sent");
+    case Kind::Delivering:
+        return QStringLiteral("Delivering\u2026");
+    case Kind::Delivered:
+        break;
+    }
+    return observed ? name + QStringLiteral(" is working\u2026")
+                    : QStringLiteral("Waiting for ") + name + QStringLiteral("\u2026");
+}
+
+Glyph glyph(const ReplyArcStage &stage, bool observed)
+{
+    using Kind = ReplyArcStage::Kind;
+    switch (stage.kind) {
+    case Kind::Waking:
+    case Kind::Delivering:
+        return {true, {}, Tone::Muted};
+    case Kind::Held:
+        return {false, QStringLiteral("moon.zzz"), Tone::Muted};
+    case Kind::Chasing:
+        return {false, QStringLiteral("clock.arrow.circlepath"), Tone::Muted};
+    case Kind::Fallback:
+        return {false, QStringLiteral("arrow.triangle.turn.up.right.diamond"), Tone::Muted};
+    case Kind::Answered:
+        return {false, QStringLiteral("clock"), Tone::Muted};
+    case Kind::NeedsYou:
+        return {false, QStringLiteral("exclamationmark.circle"), Tone::Warning};
+    case Kind::Sent:
+        return {false, QStringLiteral("checkmark.circle"), Tone::Muted};
+    case Kind::Delivered:
+        break;
+    }
+    return observed ? Glyph {true, {}, Tone::Muted}
+                    : Glyph {false, QStringLiteral("clock"), Tone::Muted};
+}
+
+} // namespace ReplyArcCaption

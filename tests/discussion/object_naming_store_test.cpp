@@ -1,0 +1,187 @@
+// The object naming store: batching on the injected clock, and its fetch against the stand-in.
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
+#include "discussion/object_naming_store.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "memory_objects.h"
+#include "task_runner.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace object_naming_store_test {
+
+using LocalCloud::LocalCloudServer;
+using LocalCloud::MemoryObjects;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Naming = DiscussionObjectLinks::Naming;
+
+struct WordCase
+{
+    std::optional<QString> type;
+    std::optional<QString> kind;
+    const char *word;
+};
+
+TEST(ObjectKindWord, FollowsTheTable)
+{
+    const QList<WordCase> cases {
+        {QString("WORK_PACKAGE"), QString("task"), "Room"},
+        {QString("note"), QString("decision"), "Decision"},
+        {QString("plan"), QString("Decision"), "Plan"},
+        {QString("defect"), std::nullopt, "Bug"},
+        {QString("research_note"), std::nullopt, "Research"},
+        {QString("Architecture_Decision"), std::nullopt, "Decision"},
+        {QString("implementation_plan"), QString("odd"), "Plan"},
+        {QString("Artifact"), std::nullopt, "Artifact"},
+        {std::nullopt, QString("assumption"), "Assumption"},
+        {QString("widget"), std::nullopt, "Note"},
+        {std::nullopt, std::nullopt, "Note"},
+    };
+    for (const WordCase &c : cases)
+        EXPECT_EQ(objectKindWord(c.type, c.kind), QString(c.word))
+            << c.type.value_or("-").toStdString() << " " << c.kind.value_or("-").toStdString();
+}
+
+class NamingStore : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+        ws = cloud->state()
+                 .createWorkspace("Talk", "talk", LocalCloudServer::developmentUser.id)
+                 .id;
+        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+    }
+
+    QString object(const QString &type, const QString &title)
+    {
+        return cloud->state()
+            .area<MemoryObjects>()
+            .create(cloud->state(), ws, type, title, QJsonValue())
+            .value("id")
+            .toString();
+    }
+
+    int fetches() const
+    {
+        int count = 0;
+        for (const auto &request : cloud->received()) {
+            if (request.method == "GET"
+                && request.path.startsWith("/api/workspaces/" + ws + "/objects/"))
+                ++count;
+        }
+        return count;
+    }
+
+    TestSupport::ManualClock clock;
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+    std::unique_ptr<URLSessionAPIClient> client;
+};
+
+TEST_F(NamingStore, TenNewIdsGoOutInBatchesOfFourFourAndTwoEach120MsAfterTheLast)
+{
+    ObjectNamingStore store(clock);
+    QStringList ids;
+    for (int i = 0; i < 10; ++i)
+        ids.append(object("decision", QStringLiteral("D%1").arg(i)));
+    // Queued before any workspace: they wait for the first binding.
+    store.prefetch(ids);
+    store.prefetch(ids);
+    clock.advance(1s);
+    EXPECT_EQ(fetches(), 0);
+    QSignalSpy published(&store, &ObjectNamingStore::resolvedChanged);
+    store.configure(client.get(), ws);
+    EXPECT_EQ(store.queuedCount(), 10);
+    int previous = 0;
+    for (const int expected : {4, 8, 10}) {
+        clock.advance(119ms);
+        TestSupport::processEventsFor(20ms);
+        EXPECT_EQ(fetches(), previous) << "a batch starts 120 ms after the last one ended";
+        previous = expected;
+        clock.advance(1ms);
+        ASSERT_TRUE(waitUntil([&] { return store.resolved().size() == expected; }));
+        EXPECT_EQ(fetches(), expected);
+    }
+    EXPECT_EQ(published.size(), 1 + 3); // the binding's reset, then one per batch
+    EXPECT_EQ(store.naming(ids.at(9)), (Naming {QString("D9"), QString("Decision"), false}));
+}
+
+TEST_F(NamingStore, AMissingObjectIsNeverFetchedAgainAndArtifactsOpenInPlace)
+{
+    ObjectNamingStore store(clock);
+    store.configure(client.get(), ws);
+    const QString artifact = object("artifact", "Plan.pdf");
+    const QString room = object("work_package", "Launch");
+    store.prefetch({artifact, room, "obj_missing"});
+    clock.advance(120ms);
+    ASSERT_TRUE(waitUntil([&] { return store.isUnresolved("obj_missing"); }));
+    EXPECT_EQ(store.naming(artifact), (Naming {QString("Plan.pdf"), QString("Artifact"), true}));
+    EXPECT_EQ(store.naming(room), (Naming {QString("Launch"), QString("Room"), false}));
+    const int before = fetches();
+    store.prefetch({"obj_missing"});
+    clock.advance(200ms);
+    EXPECT_EQ(*runTask(store.resolve("obj_missing")), std::nullopt);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(fetches(), before);
+}
+
+TEST_F(NamingStore, AResetDuringABatchStoresNothingOfTheOldWorkspace)
+{
+    ObjectNamingStore store(clock);
+    int calls = 0;
+    TestSupport::ManualClock gate; // a fetch answers when the gate opens
+    store.setFetch([&](QString id) -> QCoro::Task<std::optional<Naming>> {
+        ++calls;
+        co_await gate.sleep(1h);
+        co_return Naming {id, QString("Note"), false};
+    });
+    store.prefetch({"a", "b"});
+    clock.advance(120ms);
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
+    const int version = store.namingVersion();
+    store.reset();
+    EXPECT_EQ(store.namingVersion(), version + 1);
+    gate.advance(1h);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(store.resolved().isEmpty());
+    EXPECT_EQ(store.namingVersion(), version + 1);
+    // A single resolve begun before a reset returns its naming but stores nothing.
+    auto pending = store.resolve("c");
+    store.reset();
+    gate.advance(1h);
+    EXPECT_EQ(*runTask(std::move(pending)), (Naming {QString("c"), QString("Note"), false}));
+    EXPECT_FALSE(store.naming("c"));
+}
+
+TEST_F(NamingStore, UnbindingDropsTheQueueAndStopsFetching)
+{
+    ObjectNamingStore store(clock);
+    store.configure(client.get(), ws);
+    store.prefetch({object("task", "T")});
+    store.configure(client.get(), std::nullopt);
+    clock.advance(1s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(store.queuedCount(), 0);
+    EXPECT_EQ(fetches(), 0);
+    store.prefetch({"x"});
+    EXPECT_EQ(store.queuedCount(), 1); // waits for the next binding
+}
+
+} // namespace
+
+} // namespace object_naming_store_test

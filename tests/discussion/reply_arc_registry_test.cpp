@@ -1,0 +1,365 @@
+#include "discussion/reply_arc_registry.h"
+
+#include "manual_clock.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace reply_arc_registry_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Stage = ReplyArcStage;
+
+struct Arcs
+{
+    TestSupport::ManualClock clock;
+    ReplyArcRegistry registry {clock};
+    QSignalSpy changes {&registry, &ReplyArcRegistry::changed};
+
+    Stage stage(const QString &id) const { return registry.arc(id)->stage; }
+    // An arc "m" at `from`, moved by `move`.
+    void arcAt(const Stage &from)
+    {
+        registry.begin("m", "room", 10, {});
+        using Kind = Stage::Kind;
+        switch (from.kind) {
+        case Kind::Sent:
+            break;
+        case Kind::Delivering:
+        case Kind::Delivered:
+            registry.promote("m", from);
+            break;
+        case Kind::Waking:
+        case Kind::Held:
+            registry.markOffline("m", from.value, from.kind == Kind::Waking);
+            break;
+        case Kind::Chasing:
+            registry.markChasing("m", from.attempt, from.of);
+            break;
+        case Kind::Fallback:
+            registry.advance("m", from.value);
+            break;
+        case Kind::Answered:
+            registry.observeReply("room", from.value, 11, true, false, std::nullopt, false);
+            break;
+        case Kind::NeedsYou:
+            registry.markNeedsYou("m");
+            break;
+        }
+        ASSERT_EQ(stage("m"), from);
+    }
+};
+
+enum class Move { ReceiptSent, ReceiptReceived, OfflineWaking, OfflineHeld, Chase, Hand, NeedsYou };
+
+struct TransitionCase
+{
+    const char *name;
+    Stage from;
+    Move move;
+    Stage to;
+};
+
+class ReplyArcTransitions : public ::testing::TestWithParam<TransitionCase>
+{
+};
+
+TEST_P(ReplyArcTransitions, FollowTheTable)
+{
+    const TransitionCase &c = GetParam();
+    Arcs a;
+    a.arcAt(c.from);
+    switch (c.move) {
+    case Move::ReceiptSent:
+        a.registry.promote("m", Stage::delivering());
+        break;
+    case Move::ReceiptReceived:
+        a.registry.promote("m", Stage::delivered());
+        break;
+    case Move::OfflineWaking:
+        a.registry.markOffline("m", "codex", true);
+        break;
+    case Move::OfflineHeld:
+        a.registry.markOffline("m", "codex", false);
+        break;
+    case Move::Chase:
+        a.registry.markChasing("m", 2, 3);
+        break;
+    case Move::Hand:
+        a.registry.advance("m", "Ondrel");
+        break;
+    case Move::NeedsYou:
+        a.registry.markNeedsYou("m");
+        break;
+    }
+    EXPECT_EQ(a.stage("m"), c.to);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReplyArcTransitions,
+    ::testing::Values(TransitionCase {"SentReceiptFromSent", Stage::sent(), Move::ReceiptSent,
+                                      Stage::delivering()},
+                      TransitionCase {"SentReceiptFromWaking", Stage::waking("codex"),
+                                      Move::ReceiptSent, Stage::delivering()},
+                      TransitionCase {"SentReceiptAfterDelivered", Stage::delivered(),
+                                      Move::ReceiptSent, Stage::delivered()},
+                      TransitionCase {"SentReceiptOnChasing", Stage::chasing(1, 3),
+                                      Move::ReceiptSent, Stage::chasing(1, 3)},
+                      TransitionCase {"ReceivedBeforeSent", Stage::sent(), Move::ReceiptReceived,
+                                      Stage::delivered()},
+                      TransitionCase {"ReceivedFromHeld", Stage::held("codex"),
+                                      Move::ReceiptReceived, Stage::delivered()},
+                      TransitionCase {"ReceivedOnFallback", Stage::fallback("ondrel"),
+                                      Move::ReceiptReceived, Stage::fallback("ondrel")},
+                      TransitionCase {"ReceiptOnAnswered", Stage::answered("codex"),
+                                      Move::ReceiptReceived, Stage::answered("codex")},
+                      TransitionCase {"OfflineFromDelivering", Stage::delivering(),
+                                      Move::OfflineWaking, Stage::waking("codex")},
+                      TransitionCase {"OfflineHeldFromWaking", Stage::waking("codex"),
+                                      Move::OfflineHeld, Stage::held("codex")},
+                      TransitionCase {"OfflineOnDelivered", Stage::delivered(), Move::OfflineWaking,
+                                      Stage::delivered()},
+                      TransitionCase {"OfflineOnChasing", Stage::chasing(1, 3), Move::OfflineHeld,
+                                      Stage::chasing(1, 3)},
+                      TransitionCase {"ChaseFromDelivered", Stage::delivered(), Move::Chase,
+                                      Stage::chasing(2, 3)},
+                      TransitionCase {"ChaseFromSent", Stage::sent(), Move::Chase,
+                                      Stage::chasing(2, 3)},
+                      TransitionCase {"ChaseOnFallback", Stage::fallback("ondrel"), Move::Chase,
+                                      Stage::fallback("ondrel")},
+                      TransitionCase {"ChaseOnNeedsYou", Stage::needsYou("no reply"), Move::Chase,
+                                      Stage::needsYou("no reply")},
+                      TransitionCase {"HandFromChasing", Stage::chasing(3, 3), Move::Hand,
+                                      Stage::fallback("Ondrel")},
+                      TransitionCase {"HandOnAnswered", Stage::answered("codex"), Move::Hand,
+                                      Stage::answered("codex")},
+                      TransitionCase {"FinalFromFallback", Stage::fallback("ondrel"),
+                                      Move::NeedsYou, Stage::needsYou("no reply")},
+                      TransitionCase {"FinalOnAnswered", Stage::answered("codex"), Move::NeedsYou,
+                                      Stage::answered("codex")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReplyArcRegistry, BeginKeepsTheFirstArcAndCanonicalResponders)
+{
+    Arcs a;
+    a.registry.begin("m", "room", 5, {"Claude-Code", "", "CODEX"});
+    const ReplyArcState first = *a.registry.arc("m");
+    EXPECT_EQ(first.responders, (QSet<QString> {"claude", "codex"}));
+    EXPECT_EQ(first.stage, Stage::sent());
+    EXPECT_EQ(first.startedAt, a.clock.now());
+    EXPECT_EQ(first.lastMovedAt, first.startedAt);
+    a.clock.advance(5s);
+    a.registry.begin("m", "other", 9, {"cursor"});
+    a.registry.begin("", "room", 1, {});
+    a.registry.begin("e", "room", 6, {""});
+    EXPECT_EQ(*a.registry.arc("m"), first);
+    EXPECT_TRUE(a.registry.arc("e")->responders.isEmpty());
+    EXPECT_EQ(a.changes.size(), 2);
+}
+
+TEST(ReplyArcRegistry, AtTwoHundredArcsTheOldestSettledGoesFirstElseTheOldest)
+{
+    Arcs a;
+    for (int i = 0; i < 200; ++i) {
+        a.registry.begin(QStringLiteral("m%1").arg(i), "room", i, {});
+        a.clock.advance(1s);
+    }
+    a.registry.begin("new1", "room", 300, {});
+    EXPECT_EQ(a.registry.arcs().size(), 200);
+    EXPECT_FALSE(a.registry.arc("m0"));
+    a.registry.markNeedsYou("new1"); // the newest arc, settled
+    a.registry.begin("new2", "room", 301, {});
+    EXPECT_FALSE(a.registry.arc("new1"));
+    EXPECT_TRUE(a.registry.arc("m1"));
+}
+
+TEST(ReplyArcRegistry, RepliesAnswerOlderOpenArcsOfTheirScopeOrTheOneTheyThread)
+{
+    Arcs a;
+    a.registry.begin("h1", "room", 10, {});
+    a.registry.begin("h2", "room", 11, {});
+    a.registry.begin("elsewhere", "lobby", 9, {});
+    a.registry.begin("mine", "dm", 3, {"codex"});
+    // Equal sequence numbers, acknowledgements and ready announcements answer nothing.
+    a.registry.observeReply("room", "claude", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("h2"), Stage::sent());
+    EXPECT_EQ(a.stage("h1"), Stage::answered("claude"));
+    a.registry.observeReply("room", "claude", 20, true, true, std::nullopt, false);
+    a.registry.observeReply("room", "claude", 20, true, false, std::nullopt, true);
+    a.registry.observeReply("room", "", 20, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("h2"), Stage::sent());
+
+    // Threaded to one arc: only that one; a parent in another scope counts as untargeted.
+    a.registry.begin("h3", "room", 12, {});
+    a.registry.observeReply("room", "claude-mcp", 20, true, false, QString(" h3\n"), false);
+    EXPECT_EQ(a.stage("h3"), Stage::answered("claude"));
+    EXPECT_EQ(a.stage("h2"), Stage::sent());
+    a.registry.observeReply("room", "cursor", 21, true, false, QString("elsewhere"), false);
+    EXPECT_EQ(a.stage("h2"), Stage::answered("cursor"));
+    EXPECT_EQ(a.stage("elsewhere"), Stage::sent());
+
+    // An arc that expects codex is not answered by another agent.
+    a.registry.observeReply("dm", "claude", 30, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("mine"), Stage::sent());
+    a.registry.observeReply("dm", "Codex", 31, false, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("mine"), Stage::sent());
+    a.registry.observeReply("dm", "Codex", 31, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("mine"), Stage::answered("codex"));
+    EXPECT_EQ(a.registry.unansweredCount("room"), 0);
+    EXPECT_EQ(a.registry.unansweredCount("lobby"), 1);
+}
+
+TEST(ReplyArcRegistry, AReplyAfterASweepToNeedsYouStillAnswersTheArc)
+{
+    Arcs a;
+    a.registry.begin("h", "room", 10, {});
+    a.clock.advance(60s);
+    a.registry.sweep(a.clock.now());
+    EXPECT_EQ(a.stage("h"), Stage::needsYou("no reply"));
+    EXPECT_EQ(a.registry.unansweredCount("room"), 1);
+    a.registry.observeReply("room", "codex", 11, true, false, std::nullopt, false);
+    EXPECT_EQ(a.stage("h"), Stage::answered("codex"));
+    EXPECT_EQ(a.registry.unansweredCount("room"), 0);
+}
+
+struct QuietCase
+{
+    const char *name;
+    Stage stage;
+    int limit;
+};
+
+class ReplyArcSweep : public ::testing::TestWithParam<QuietCase>
+{
+};
+
+TEST_P(ReplyArcSweep, SettlesExactlyAtTheStagesQuietLimit)
+{
+    const QuietCase &c = GetParam();
+    Arcs a;
+    a.arcAt(c.stage);
+    const QDateTime moved = a.registry.arc("m")->lastMovedAt;
+    a.registry.sweep(moved.addSecs(c.limit - 1));
+    EXPECT_EQ(a.stage("m"), c.stage);
+    a.registry.sweep(moved.addSecs(c.limit));
+    EXPECT_EQ(a.stage("m"), Stage::needsYou("no reply"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ReplyArcSweep,
+                         ::testing::Values(QuietCase {"Waking", Stage::waking("codex"), 180},
+                                           QuietCase {"Held", Stage::held("codex"), 1200},
+                                           QuietCase {"Chasing", Stage::chasing(1, 3), 1200},
+                                           QuietCase {"Fallback", Stage::fallback("ondrel"), 300},
+                                           QuietCase {"Sent", Stage::sent(), 60},
+                                           QuietCase {"Delivering", Stage::delivering(), 120},
+                                           QuietCase {"Delivered", Stage::delivered(), 960}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReplyArcRegistry, AnArcThatKeepsMovingIsStillSettledAtAnHour)
+{
+    Arcs a;
+    a.registry.begin("m", "room", 1, {});
+    const QDateTime start = a.registry.arc("m")->startedAt;
+    for (int i = 0; i < 30; ++i) {
+        a.clock.advance(119s);
+        a.registry.markOffline("m", "codex", i % 2 == 0);
+    }
+    const qsizetype moves = a.changes.size();
+    a.registry.markOffline("m", "codex", false); // repeats the current stage: not a move
+    EXPECT_EQ(a.changes.size(), moves);
+    a.registry.sweep(start.addSecs(3599));
+    EXPECT_FALSE(a.stage("m").isSettled());
+    a.registry.sweep(start.addSecs(3600));
+    EXPECT_EQ(a.stage("m"), Stage::needsYou("no reply"));
+}
+
+TEST(ReplyArcRegistry, AdvanceOnASettledArcAddsTheCoordinatorOnce)
+{
+    Arcs a;
+    a.arcAt(Stage::answered("codex"));
+    const QDateTime before = a.registry.arc("m")->lastMovedAt;
+    a.clock.advance(5s);
+    a.registry.advance("m", "Ondrel");
+    EXPECT_EQ(a.stage("m"), Stage::answered("codex"));
+    EXPECT_EQ(a.registry.arc("m")->responders, QSet<QString> {"ondrel"});
+    EXPECT_GT(a.registry.arc("m")->lastMovedAt, before);
+    const qsizetype changes = a.changes.size();
+    a.registry.advance("m", "ondrel");
+    a.registry.advance("unknown", "ondrel");
+    EXPECT_EQ(a.changes.size(), changes);
+}
+
+TEST(ReplyArcRegistry, ResetAnnouncesOnlyWhenItEmptiedSomething)
+{
+    Arcs a;
+    a.registry.reset();
+    EXPECT_EQ(a.changes.size(), 0);
+    a.registry.begin("m", "room", 1, {});
+    a.registry.begin("n", "room", 2, {});
+    a.registry.reset();
+    EXPECT_EQ(a.changes.size(), 3);
+    EXPECT_TRUE(a.registry.arcs().isEmpty());
+}
+
+struct CaptionCase
+{
+    Stage stage;
+    const char *name;
+    bool observed;
+    const char *text;
+    ReplyArcCaption::Glyph glyph;
+};
+
+TEST(ReplyArcCaption, TextsAndGlyphsFollowTheStage)
+{
+    using ReplyArcCaption::Glyph;
+    using Tone = ReplyArcCaption::Tone;
+    const Glyph dots {true, {}, Tone::Muted};
+    const QList<CaptionCase> cases {
+        {Stage::waking("codex"), "   ", false, "Waking the agent\u2026", dots},
+        {Stage::held("codex"),
+         "Codex",
+         false,
+         "Codex is offline \u2014 will deliver when back",
+         {false, "moon.zzz", Tone::Muted}},
+        {Stage::chasing(2, 3),
+         "",
+         false,
+         "No reply yet \u2014 following up (2/3)",
+         {false, "clock.arrow.circlepath", Tone::Muted}},
+        {Stage::fallback("ondrel"),
+         "Ondrel",
+         false,
+         "Asked Ondrel to answer",
+         {false, "arrow.triangle.turn.up.right.diamond", Tone::Muted}},
+        {Stage::answered("codex"), "Codex", false, "", {false, "clock", Tone::Muted}},
+        {Stage::needsYou("no reply"),
+         "",
+         false,
+         "No reply \u2014 needs you",
+         {false, "exclamationmark.circle", Tone::Warning}},
+        {Stage::sent(), "", false, "Sent", {false, "checkmark.circle", Tone::Muted}},
+        {Stage::delivering(), "", false, "Delivering\u2026", dots},
+        {Stage::delivered(), "\tCo\ndex ", true, "Co\ndex is working\u2026", dots},
+        {Stage::delivered(),
+         "Codex",
+         false,
+         "Waiting for Codex\u2026",
+         {false, "clock", Tone::Muted}},
+    };
+    for (const CaptionCase &c : cases) {
+        EXPECT_EQ(ReplyArcCaption::text(c.stage, c.name, c.observed), QString(c.text))
+            << c.stage.name().toStdString();
+        EXPECT_EQ(ReplyArcCaption::glyph(c.stage, c.observed), c.glyph)
+            << c.stage.name().toStdString();
+    }
+}
+
+} // namespace
+
+} // namespace reply_arc_registry_test
