@@ -976,8 +976,8 @@ TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizo
               .value("id")
               .toString();
     context.objectNamings().prefetch({plan});
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return context.objectNamings().naming(plan).has_value(); }));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return context.objectNamings().naming(plan).has_value(); }));
     EXPECT_EQ(context.objectNamings().naming(plan)->kind, QString("Plan"));
     context.replyArcs().begin("m1", "room", 1, {});
     context.horizonRegistry().record(
