@@ -220,6 +220,22 @@ TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsO
     hook();
 }
 
+TEST_F(ApprovalCenter, TheOldestPendingRequestIsTheSmallestCreationTimeFirstOfEquals)
+{
+    setMode("all");
+    EXPECT_EQ(center->oldestPending(), std::nullopt);
+    ask(quay, "claude", "Bash");
+    const QString second = ask(quay, "codex", "Edit");
+    const QString third = ask(quay, "cursor", "Read");
+    auto &rows = cloud->state().area<PermissionRequests>().requests[quay];
+    rows[1].insert("created_at", "2020-01-01T00:00:00.000Z");
+    rows[2].insert("created_at", "2020-01-01T00:00:00.000Z");
+    center->setWorkspace(quay);
+    ASSERT_TRUE(waitUntil([&] { return center->pending().size() == 3; }));
+    EXPECT_EQ(center->oldestPending()->id, second);
+    Q_UNUSED(third)
+}
+
 TEST(PermissionApprovalCenterFiles, RemoveLegacyFilesDeletesOnlyTheRememberedApprovals)
 {
     QTemporaryDir data;
