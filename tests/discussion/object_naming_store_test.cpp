@@ -1,13 +1,9 @@
 // The object naming store: batching on the injected clock, and its fetch against the stand-in.
-#include "api/token_providing.h"
-#include "api/url_session_api_client.h"
 #include "discussion/object_naming_store.h"
-#include "local_cloud_server.h"
-#include "manual_clock.h"
 #include "memory_objects.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -15,7 +11,6 @@
 // The file's own namespace: test programs compile several files as one unit.
 namespace object_naming_store_test {
 
-using LocalCloud::LocalCloudServer;
 using LocalCloud::MemoryObjects;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
@@ -52,18 +47,12 @@ TEST(ObjectKindWord, FollowsTheTable)
             << c.type.value_or("-").toStdString() << " " << c.kind.value_or("-").toStdString();
 }
 
-class NamingStore : public testing::Test
+class NamingStore
+    : public testing::Test
+    , public TestSupport::StandInClient
 {
 protected:
-    void SetUp() override
-    {
-        cloud = LocalCloudServer::start(&clock);
-        ASSERT_TRUE(cloud);
-        ws = cloud->state()
-                 .createWorkspace("Talk", "talk", LocalCloudServer::developmentUser.id)
-                 .id;
-        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
-    }
+    void SetUp() override { ASSERT_TRUE(cloud); }
 
     QString object(const QString &type, const QString &title)
     {
@@ -84,13 +73,6 @@ protected:
         }
         return count;
     }
-
-    TestSupport::ManualClock clock;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    QNetworkAccessManager network;
-    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
-    std::unique_ptr<URLSessionAPIClient> client;
 };
 
 TEST_F(NamingStore, TenNewIdsGoOutInBatchesOfFourFourAndTwoEach120MsAfterTheLast)

@@ -1,21 +1,16 @@
 // The orchestration service against the local stand-in.
-#include "api/token_providing.h"
-#include "api/url_session_api_client.h"
 #include "discussion/orchestration_service.h"
-#include "local_cloud_server.h"
-#include "manual_clock.h"
 #include "orchestration_records.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace orchestration_service_test {
 
-using LocalCloud::LocalCloudServer;
 using LocalCloud::OrchestrationRecords;
 using TestSupport::runTask;
 
@@ -34,17 +29,14 @@ QJsonObject decision(const QString &id, const QString &discussion, const QString
     return record;
 }
 
-class Orchestration : public testing::Test
+class Orchestration
+    : public testing::Test
+    , public TestSupport::StandInClient
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
         ASSERT_TRUE(cloud);
-        ws = cloud->state()
-                 .createWorkspace("Talk", "talk", LocalCloudServer::developmentUser.id)
-                 .id;
-        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         service = std::make_unique<OrchestrationService>(*client);
         records().decisions[ws] = {decision("d1", "disc_1", "a b&c"), decision("d2", "", "other"),
                                    decision("d3", "disc_1", "other")};
@@ -54,12 +46,6 @@ protected:
 
     QByteArray lastTarget() const { return cloud->received().last().target; }
 
-    TestSupport::ManualClock clock;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    QNetworkAccessManager network;
-    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
-    std::unique_ptr<URLSessionAPIClient> client;
     std::unique_ptr<OrchestrationService> service;
 };
 

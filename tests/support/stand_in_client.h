@@ -1,0 +1,42 @@
+#pragma once
+
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace TestSupport {
+
+// The local stand-in on 127.0.0.1 with one workspace of the development user, and the
+// application's API client signed in to it, on one manual clock. Header-only: the test programs
+// that use it link the stand-in and the API area.
+struct StandInClient
+{
+    // Starts the server; a test asserts `cloud` before using the rest.
+    explicit StandInClient(const QString &workspaceName = QStringLiteral("Talk"))
+    {
+        cloud = LocalCloud::LocalCloudServer::start(&clock);
+        if (!cloud)
+            return;
+        ws = cloud->state()
+                 .createWorkspace(workspaceName, workspaceName.toLower(),
+                                  LocalCloud::LocalCloudServer::developmentUser.id)
+                 .id;
+        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+    }
+
+    ManualClock clock;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloud::LocalCloudServer::developmentToken};
+    std::unique_ptr<URLSessionAPIClient> client;
+};
+
+} // namespace TestSupport
