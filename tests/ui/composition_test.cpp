@@ -889,6 +889,18 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
     quit.requestQuit();
 }
 
+TEST_F(Composition, AWakeShiftsTheWorkingTurnsByTheTimeAsleep)
+{
+    auto app = startApp();
+    AgentWorkingRegistry &working = app->context().workingRegistry();
+    const QDateTime started = app->context().clock().now().addSecs(-900);
+    working.stop("codex", "pane", true, started, WorkEndReason::ObservedIdle, std::nullopt);
+    app->delegate().handleWake(600s);
+    const QDateTime now = app->context().clock().now();
+    ASSERT_TRUE(working.entry(QString("codex"), now));
+    EXPECT_NEAR(double(started.secsTo(*working.entry(QString("codex"), now))), 600, 2);
+}
+
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)
 {
     auto app = startApp();
