@@ -103,7 +103,7 @@ public:
                             std::nullopt,
                             std::nullopt,
                             {},
-                            std::nullopt};
+                            {}};
         DecisionRecord now {"dec_2",
                             "Write imports straight to Postgres",
                             QStringLiteral("The mapping is reviewed; one store keeps the audit "
@@ -114,11 +114,11 @@ public:
                             QStringLiteral("dec_1"),
                             std::nullopt,
                             {},
-                            std::nullopt};
+                            {}};
         DecisionRecord naming {"dec_3",      "Tables use the source system as prefix",
                                std::nullopt, "",
                                std::nullopt, std::nullopt,
-                               {},           std::nullopt};
+                               {},           {}};
         co_return QList<DecisionRecord> {old, now, naming};
     }
 
