@@ -1,9 +1,15 @@
 // The transcript gallery: question cards, the answer receipt, folded bodies, the Markdown
-// themes, the dock line and the orchestration sheets, each in the states worth looking at.
+// themes, the dock line and the orchestration sheets (over the local stand-in), each in the
+// states worth looking at.
 // --screenshot DIR writes light and dark PNGs and quits.
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
+#include "discussion/orchestration_service.h"
 #include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "orchestration_records.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
 #include "ui/discussion/decision_question_views.h"
@@ -19,6 +25,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,90 +85,119 @@ QString longBody()
     return lines.join(u'\n');
 }
 
-// Decisions and templates as a workspace might hold them; a call either answers at once, fails
-// offline, or waits for a day (a load or an apply caught in flight).
-class SampleOrchestration final : public OrchestrationServicing
+// The orchestration service at the stand-in, with a call that can be caught in flight: a held
+// list or apply waits for a day before it goes out.
+class HeldOrchestration final : public OrchestrationServicing
 {
 public:
-    enum class Reply { Records, Nothing, Failure, Pending };
-
-    SampleOrchestration(TallowinKit::Sleeper &sleeper, Reply lists, Reply applies)
-        : m_sleeper(sleeper)
-        , m_lists(lists)
-        , m_applies(applies)
+    HeldOrchestration(OrchestrationServicing &inner, TallowinKit::Sleeper &sleeper, bool holdLists,
+                      bool holdApply)
+        : m_inner(inner)
+        , m_sleeper(sleeper)
+        , m_holdLists(holdLists)
+        , m_holdApply(holdApply)
     { }
 
-    QCoro::Task<APIResult<QList<DecisionRecord>>> decisions(QString,
-                                                            std::optional<QString>) override
+    QCoro::Task<APIResult<QList<DecisionRecord>>>
+    decisions(QString workspaceId, std::optional<QString> discussionId) override
     {
-        if (!co_await ready(m_lists))
-            co_return APIError::offline();
-        if (m_lists == Reply::Nothing)
-            co_return QList<DecisionRecord> {};
-        DecisionRecord old {"dec_1",
-                            "Write imports to a SQLite scratch file first",
-                            QStringLiteral("Fast to throw away while the mapping settles."),
-                            "superseded",
-                            std::nullopt,
-                            std::nullopt,
-                            {},
-                            {}};
-        DecisionRecord now {"dec_2",
-                            "Write imports straight to Postgres",
-                            QStringLiteral("The mapping is reviewed; one store keeps the audit "
-                                           "trail whole.\nRoll back through the nightly "
-                                           "snapshot.\nThe scratch file goes.\nReviewed by "
-                                           "two agents."),
-                            "active",
-                            QStringLiteral("dec_1"),
-                            std::nullopt,
-                            {},
-                            {}};
-        DecisionRecord naming {"dec_3",      "Tables use the source system as prefix",
-                               std::nullopt, "",
-                               std::nullopt, std::nullopt,
-                               {},           {}};
-        co_return QList<DecisionRecord> {old, now, naming};
+        co_await hold(m_holdLists);
+        co_return co_await m_inner.decisions(workspaceId, discussionId);
     }
-
-    QCoro::Task<APIResult<QList<DispatchTemplate>>> dispatchTemplates(QString) override
+    QCoro::Task<APIResult<QList<DispatchTemplate>>> dispatchTemplates(QString workspaceId) override
     {
-        if (!co_await ready(m_lists))
-            co_return APIError::offline();
-        if (m_lists == Reply::Nothing)
-            co_return QList<DispatchTemplate> {};
-        DispatchTemplate review {"tpl_review",
-                                 "Review pair",
-                                 QStringLiteral("claude-code-7"),
-                                 QStringLiteral("Two reviewers read every change before it "
-                                                "lands, one of them leads."),
-                                 {{"codex", {"reviewer"}}, {"claude-code-7", {"lead"}}},
-                                 {}};
-        DispatchTemplate solo {
-            "tpl_solo", "Solo fix", std::nullopt, std::nullopt, {{"codex", {"builder"}}}, {}};
-        DispatchTemplate bare {"tpl_bare", "Open floor", std::nullopt, QString(), {}, {}};
-        co_return QList<DispatchTemplate> {review, solo, bare};
+        co_await hold(m_holdLists);
+        co_return co_await m_inner.dispatchTemplates(workspaceId);
     }
-
-    QCoro::Task<APIResult<void>> applyDispatchTemplate(QString, QString, QString) override
+    QCoro::Task<APIResult<void>> applyDispatchTemplate(QString workspaceId, QString templateId,
+                                                       QString discussionId) override
     {
-        if (!co_await ready(m_applies))
-            co_return APIError::offline();
-        co_return APIResult<void> {};
+        co_await hold(m_holdApply);
+        co_return co_await m_inner.applyDispatchTemplate(workspaceId, templateId, discussionId);
     }
 
 private:
-    // False for a failing reply; a pending one waits first.
-    QCoro::Task<bool> ready(Reply reply)
+    QCoro::Task<> hold(bool held)
     {
-        if (reply == Reply::Pending)
+        if (held)
             co_await m_sleeper.sleep(24h);
-        co_return reply != Reply::Failure;
     }
 
+    OrchestrationServicing &m_inner;
     TallowinKit::Sleeper &m_sleeper;
-    Reply m_lists;
-    Reply m_applies;
+    bool m_holdLists;
+    bool m_holdApply;
+};
+
+// The stand-in on 127.0.0.1 with one workspace's decisions and templates, and the application's
+// orchestration service signed in to it.
+struct StandIn
+{
+    explicit StandIn(TallowinKit::SystemClock &clock)
+        : cloud(LocalCloud::LocalCloudServer::start(&clock))
+    {
+        if (!cloud)
+            return;
+        ws = cloud->state()
+                 .createWorkspace("Import", "import",
+                                  LocalCloud::LocalCloudServer::developmentUser.id)
+                 .id;
+        const auto decision = [](const QString &id, const QString &title, const QString &status,
+                                 const QString &rationale, const QString &supersedes) {
+            QJsonObject record {{"id", id},
+                                {"title", title},
+                                {"status", status},
+                                {"discussion_id", "disc_1"},
+                                {"created_at", "2026-12-01T10:00:00.000Z"},
+                                {"updated_at", "2026-12-01T10:00:00.000Z"}};
+            if (!rationale.isEmpty())
+                record.insert("rationale", rationale);
+            if (!supersedes.isEmpty())
+                record.insert("supersedes", supersedes);
+            return record;
+        };
+        auto &records = cloud->state().area<LocalCloud::OrchestrationRecords>();
+        records.decisions[ws] = {
+            decision("dec_1", "Write imports to a SQLite scratch file first", "superseded",
+                     "Fast to throw away while the mapping settles.", {}),
+            decision("dec_2", "Write imports straight to Postgres", "active",
+                     "The mapping is reviewed; one store keeps the audit trail whole.\nRoll back "
+                     "through the nightly snapshot.\nThe scratch file goes.\nReviewed by two "
+                     "agents.",
+                     "dec_1"),
+            decision("dec_3", "Tables use the source system as prefix", "", {}, {})};
+        const auto roles = [](const QString &agent, const QString &role) {
+            return QJsonObject {{"agent_id", agent}, {"roles", QJsonArray {role}}};
+        };
+        records.templates[ws] = {
+            QJsonObject {{"id", "tpl_review"},
+                         {"name", "Review pair"},
+                         {"coordinator_agent_id", "claude-code-7"},
+                         {"purpose",
+                          "Two reviewers read every change before it lands, one of "
+                          "them leads."},
+                         {"role_assignments",
+                          QJsonArray {roles("codex", "reviewer"), roles("claude-code-7", "lead")}},
+                         {"default_mentions", QJsonArray {}}},
+            QJsonObject {{"id", "tpl_solo"},
+                         {"name", "Solo fix"},
+                         {"role_assignments", QJsonArray {roles("codex", "builder")}},
+                         {"default_mentions", QJsonArray {}}},
+            QJsonObject {{"id", "tpl_bare"},
+                         {"name", "Open floor"},
+                         {"purpose", ""},
+                         {"role_assignments", QJsonArray {}},
+                         {"default_mentions", QJsonArray {}}}};
+        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+        service = std::make_unique<OrchestrationService>(*client);
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString ws;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloud::LocalCloudServer::developmentToken};
+    std::unique_ptr<URLSessionAPIClient> client;
+    std::unique_ptr<OrchestrationService> service;
 };
 
 QWidget *page(const QString &name, int width)
@@ -176,24 +214,24 @@ QWidget *page(const QString &name, int width)
 
 // The scenes of one appearance: each a top-level widget named after its file.
 QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownContentCache &markdown,
-                             std::list<SampleOrchestration> &services)
+                             StandIn &standIn, std::list<HeldOrchestration> &held)
 {
     QList<QWidget *> scenes;
-    using Reply = SampleOrchestration::Reply;
-    for (const auto &[name, reply] : QList<std::pair<QString, Reply>> {{"loading", Reply::Pending},
-                                                                       {"failed", Reply::Failure},
-                                                                       {"empty", Reply::Nothing},
-                                                                       {"list", Reply::Records}}) {
-        SampleOrchestration &service = services.emplace_back(kit.clock, reply, Reply::Pending);
+    OrchestrationServicing &service = *standIn.service;
+    const auto decisions = [&](const QString &name, OrchestrationServicing &through,
+                               const QString &workspaceId, const QString &discussionId) {
         auto *sheet = new DecisionsView(
-            service, "ws_1", QStringLiteral("disc_1"), "Import pipeline", [] {}, kit.ui.shimmer());
+            through, workspaceId, discussionId, "Import pipeline", [] {}, kit.ui.shimmer());
         sheet->setObjectName("decisions-" + name);
         scenes << sheet;
-    }
-    SampleOrchestration &templates
-        = services.emplace_back(kit.clock, Reply::Records, Reply::Pending);
+    };
+    decisions("loading", held.emplace_back(service, kit.clock, true, false), standIn.ws, "disc_1");
+    decisions("failed", service, "ws_gone", "disc_1");
+    decisions("empty", service, standIn.ws, "disc_quiet");
+    decisions("list", service, standIn.ws, "disc_1");
     auto *applying = new DispatchTemplatesView(
-        templates, "ws_1", "disc_1", "Import pipeline", [] {}, [] {}, kit.ui.shimmer());
+        held.emplace_back(service, kit.clock, false, true), standIn.ws, "disc_1", "Import pipeline",
+        [] {}, [] {}, kit.ui.shimmer());
     applying->setObjectName("templates-applying");
     // Once the list is in, one apply goes out and stays in flight.
     QObject::connect(&applying->model(), &DispatchTemplatesSheetModel::changed, applying,
@@ -302,11 +340,14 @@ int main(int argc, char **argv)
     roster.setAgents({codex});
     DebugCacheCounters counters;
     MarkdownContentCache markdown(counters);
-    std::list<SampleOrchestration> services;
+    StandIn standIn(kit.clock);
+    if (!standIn.cloud)
+        qFatal("The stand-in did not start.");
+    std::list<HeldOrchestration> held;
 
     if (!parser.isSet(screenshot)) {
         theme.watchDesktop();
-        for (QWidget *scene : buildScenes(kit, roster, markdown, services))
+        for (QWidget *scene : buildScenes(kit, roster, markdown, standIn, held))
             scene->show();
         return app.exec();
     }
@@ -325,7 +366,7 @@ int main(int argc, char **argv)
         }
         const auto &[scheme, name] = schemes.at(index);
         theme.setSchemeOverride(scheme);
-        QList<QWidget *> scenes = buildScenes(kit, roster, markdown, services);
+        QList<QWidget *> scenes = buildScenes(kit, roster, markdown, standIn, held);
         for (QWidget *scene : scenes) {
             scene->setAttribute(Qt::WA_ShowWithoutActivating);
             scene->show();
