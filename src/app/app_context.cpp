@@ -398,6 +398,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.recipes = m_recipes.get();
     shared.receipts = m_receipts.get();
     shared.taskEvents = m_taskEvents.get();
+    shared.dispatchScopes = m_dispatchScopes.get();
     return shared;
 }
 

@@ -60,6 +60,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;
         dependencies.taskEvents = shared.taskEvents;
+        dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.egressBridge = m_egressBridge.get();
         // The enricher reads shared files the way the bridge answers file requests.
         dependencies.fetchArtifactText = m_egressBridge->collaborators().fetchArtifactText;

@@ -13,6 +13,7 @@ class AgentDeliveryService;
 class AgentPauseRegistry;
 class BoardHoldRegistry;
 class DeliveryLoopHealth;
+class DispatchScopeIndex;
 class DispatchTelemetrySink;
 class MessageDeliveryRegistry;
 class RecipeStore;
@@ -47,6 +48,7 @@ struct WorkspaceDeliveryShared
     const RecipeStore *recipes = nullptr;
     MessageDeliveryRegistry *receipts = nullptr;
     TaskEventNotifier *taskEvents = nullptr;
+    DispatchScopeIndex *dispatchScopes = nullptr;
 };
 
 // The live graph of one workspace: built when the workspace is selected while signed in,

@@ -1,5 +1,6 @@
 // The delivery pipeline over doubles: the gate and its board holds, the targets of an agent's
 // event, the five roads of a delivery, and the enricher's screening of what it types.
+#include "agents/live_state/agent_thinking_registry.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/relay_breaker.h"
@@ -148,6 +149,7 @@ protected:
             *directory, responder, *enricher,  observation, wake,      *pending,
             registry,   *breaker,  reconciler, holds,       telemetry, clock};
         collaborators.taskEvents = &taskEvents;
+        collaborators.dispatchScopes = &scopes;
         pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
 
@@ -169,6 +171,7 @@ protected:
     Telemetry telemetry;
     Holds holds;
     Responder responder;
+    DispatchScopeIndex scopes;
     Wake wake;
     Observation observation;
     CoordinatorActions actions;
@@ -262,6 +265,8 @@ TEST_F(DeliveryPipelineTest, ThePipelineRoutesEachTargetByItsRoad)
     EXPECT_EQ(pipeline->lastScope("ghost"), "disc_1");
     EXPECT_TRUE(observation.promptedSinceLastPost.contains(QStringLiteral("claude\u001Fdisc_1")));
     EXPECT_FALSE(pipeline->lastScope("codex"));
+    // Handed to a pane (or meant for one): the turn it starts reads where it came from.
+    EXPECT_EQ(scopes.scope("e1"), "disc_1");
 }
 
 TEST_F(DeliveryPipelineTest, AnEventWithoutSubjectForgetsTheScopeAndPromptsInGeneral)
@@ -272,6 +277,7 @@ TEST_F(DeliveryPipelineTest, AnEventWithoutSubjectForgetsTheScopeAndPromptsInGen
     EXPECT_FALSE(pipeline->lastScope("claude"));
     EXPECT_TRUE(
         observation.promptedSinceLastPost.contains(QStringLiteral("claude\u001F__general__")));
+    EXPECT_FALSE(scopes.scope("e1"));
 }
 
 TEST_F(DeliveryPipelineTest, OfflineAddresseesAreHeldAndWokenButNotRemoteOnes)

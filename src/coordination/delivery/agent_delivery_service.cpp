@@ -219,6 +219,7 @@ DeliveryPipeline &AgentDeliveryService::pipeline()
         collaborators.boardIndex = m_d.boardIndex;
         collaborators.receipts = m_d.receipts;
         collaborators.taskEvents = m_d.taskEvents;
+        collaborators.dispatchScopes = m_d.dispatchScopes;
         m_pipeline = std::make_unique<DeliveryPipeline>(collaborators);
     }
     return *m_pipeline;

@@ -18,6 +18,7 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class DispatchScopeIndex;
 class BoardHoldRegistry;
 class CoordinatorActions;
 class CoordinatorDirectory;
@@ -115,6 +116,7 @@ public:
         WorkflowRecipeStore *steps = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
         TaskEventNotifier *taskEvents = nullptr;
+        DispatchScopeIndex *dispatchScopes = nullptr;
         LocalAgentEgressBridge *egressBridge = nullptr;
         FetchThread fetchThread;
         FetchArtifactText fetchArtifactText;

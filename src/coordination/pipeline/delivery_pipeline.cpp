@@ -4,6 +4,7 @@
 #include "task_event_notifier.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -203,6 +204,8 @@ QCoro::Task<bool> DeliveryPipeline::handOff(CoordinationEvent event, QString tar
         ? DispatchTransport::Ollama
         : DispatchTransport::Terminal;
     record(event, DispatchPhase::Queued, transport, agent, QString());
+    if (m_c.dispatchScopes)
+        m_c.dispatchScopes->record(event.id, event.subject_object_id);
     if (!runtime) {
         record(event, DispatchPhase::Failed, transport, agent,
                QStringLiteral("no terminal accepted enqueue"));

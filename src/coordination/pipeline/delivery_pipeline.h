@@ -17,6 +17,7 @@ class BoardHoldRegistry;
 class CoordinatorDirectory;
 class CoordinatorObservation;
 class CoordinatorWake;
+class DispatchScopeIndex;
 class DispatchScopeReconciler;
 class DispatchTelemetrySink;
 class HostedAgentResponder;
@@ -54,6 +55,8 @@ public:
         const RoomBoardIndex *boardIndex = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
         TaskEventNotifier *taskEvents = nullptr;
+        // Where each dispatch handed to a pane came from, so the turn it starts is stamped.
+        DispatchScopeIndex *dispatchScopes = nullptr;
     };
 
     struct Verdict
