@@ -118,11 +118,16 @@ TEST(OllamaOutputConsumerTest, PublishesTheLastBlockOnceThePaneSettles)
     EXPECT_TRUE(consumer.idleTick(20000ms, 10000ms).isEmpty());
 }
 
-TEST(OllamaOutputConsumerTest, WithTheDefaultParserNothingHappens)
+TEST(OllamaOutputConsumerTest, TheAdaptersOwnParserReadsReplyBlocks)
 {
     const auto consumer = cliAgentAdapter("ollama")->makeOutputConsumer();
     EXPECT_TRUE(consumer->consume("<<<TW>>> hi <<<END>>>").isEmpty());
-    EXPECT_TRUE(consumer->idleTick(60s, 0s).isEmpty());
+    const auto effects = consumer->idleTick(60s, 0s);
+    ASSERT_EQ(effects.size(), 1);
+    const auto *reply = std::get_if<OllamaEnvelope>(&effects[0]);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text, "hi");
+    EXPECT_TRUE(consumer->idleTick(120s, 0s).isEmpty());
 }
 
 // ---- refusals ----

@@ -6,6 +6,8 @@
 #include "agents/adapters/ollama_channel.h"
 #include "agents/adapters/shell_quote.h"
 #include "agents/adapters/startup_refusals.h"
+#include "agents/terminal/cursor_usage_parser.h"
+#include "agents/terminal/ollama_egress_parser.h"
 #include "agents/terminal/terminal_logging.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/coordination_contract.h"
@@ -15,8 +17,8 @@ namespace CoordinationContract = TallowinKit::CoordinationContract;
 AdapterDependencies AdapterDependencies::defaults()
 {
     AdapterDependencies dependencies;
-    dependencies.makeCursorUsageParser = [] { return std::make_unique<CursorUsageParsing>(); };
-    dependencies.makeOllamaEgressParser = [] { return std::make_unique<OllamaEgressParsing>(); };
+    dependencies.makeCursorUsageParser = [] { return std::make_unique<CursorUsageParser>(); };
+    dependencies.makeOllamaEgressParser = [] { return std::make_unique<OllamaEgressParser>(); };
     dependencies.contextWindows = std::make_shared<ContextWindowTable>();
     return dependencies;
 }

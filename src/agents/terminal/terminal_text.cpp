@@ -27,6 +27,62 @@ QString stripTerminalEscapes(const QString &text)
     return out;
 }
 
+QString cleanTerminalChunk(const QString &chunk)
+{
+    constexpr char16_t esc = 0x1B;
+    constexpr char16_t bel = 0x07;
+    QString out;
+    out.reserve(chunk.size());
+    const qsizetype n = chunk.size();
+    // One scalar from `i`: a surrogate pair counts once.
+    const auto scalarEnd = [&](qsizetype i) {
+        return (chunk.at(i).isHighSurrogate() && i + 1 < n && chunk.at(i + 1).isLowSurrogate())
+            ? i + 2
+            : i + 1;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = chunk.at(i).unicode();
+        if (c == bel || c == u'\r') {
+            ++i;
+            continue;
+        }
+        if (c != esc) {
+            out += chunk.at(i);
+            ++i;
+            continue;
+        }
+        if (i + 1 >= n) {
+            out += chunk.at(i); // a lone ESC at the end stays
+            break;
+        }
+        const char16_t next = chunk.at(i + 1).unicode();
+        if (next == u'[') {
+            qsizetype j = i + 2;
+            while (j < n && !(chunk.at(j).unicode() >= 0x40 && chunk.at(j).unicode() <= 0x7E))
+                ++j;
+            if (j >= n)
+                break;
+            i = j + 1;
+        } else if (next == u']') {
+            qsizetype j = i + 2;
+            while (j < n && chunk.at(j).unicode() != bel && chunk.at(j).unicode() != esc)
+                ++j;
+            if (j >= n)
+                break;
+            if (chunk.at(j).unicode() == bel) {
+                i = j + 1;
+            } else {
+                if (j + 1 >= n)
+                    break;
+                i = scalarEnd(j + 1);
+            }
+        } else {
+            i = scalarEnd(i + 1);
+        }
+    }
+    return out;
+}
+
 QString removingWhitespace(const QString &text)
 {
     QString out;

@@ -7,6 +7,9 @@ namespace TerminalText {
 
 // Drops ESC, and after "ESC [" or "ESC ]" everything up to the first character in @..~.
 QString stripTerminalEscapes(const QString &text);
+// One output chunk without BEL, carriage returns and control sequences (CSI, OSC, ESC + one
+// character); an unfinished sequence drops the rest of the chunk, a lone ESC at its end stays.
+QString cleanTerminalChunk(const QString &chunk);
 QString removingWhitespace(const QString &text);
 QString droppingLineBreaks(const QString &text);
 // No-break and thin spaces become plain spaces.
