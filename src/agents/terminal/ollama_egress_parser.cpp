@@ -313,10 +313,12 @@ QList<OllamaEnvelope> OllamaEgressParser::consume(const QString &chunk)
         // Tag-style markers ("<TW_sentinel …>…</TW_sentinel>") become the real ones.
         static const QRegularExpression closeTag(
             QStringLiteral("</[[:space:]]*TW[_-]?sentinel[[:space:]]*>"),
-            QRegularExpression::CaseInsensitiveOption);
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
         static const QRegularExpression openTag(
             QStringLiteral("<[[:space:]]*TW[_-]?sentinel\\b([^>]*)>"),
-            QRegularExpression::CaseInsensitiveOption);
+            QRegularExpression::CaseInsensitiveOption
+                | QRegularExpression::UseUnicodePropertiesOption);
         if (closeTag.isValid())
             m_buffer.replace(closeTag, egressMessageClose);
         if (openTag.isValid())
