@@ -599,6 +599,8 @@ const QStringList filledSlots {
     "paneEvents.liveState",
     "conversation.replyArcs",
     "paneEvents.onAgentLaunched",
+    "adapters.cursorUsageParser",
+    "adapters.ollamaEgressParser",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -616,8 +618,6 @@ const QStringList notYetBuilt {
     "session.onSignOutFlush", // client-state sync
     "context.workspaceRefresh", // per-workspace bootstrap
     "recovery.isOnline", // network health store
-    "adapters.cursorUsageParser", // Cursor status-line parser
-    "adapters.ollamaEgressParser", // local-model sentinel parser
     "roster.roomOverrides", // room coordinator overrides
     "roster.managedCoordinatorName", // managed coordinator naming
     "roster.isProviderKind", // inference providers
