@@ -12,6 +12,7 @@
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/live_state_pane_events.h"
+#include "agents/recycler/context_recycler.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
@@ -30,12 +31,15 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
+#include "context_recycle_wiring.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/interrupted_work.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/dispatch_state_fact.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
@@ -159,6 +163,7 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.m_recovery = std::make_unique<ConnectionRecoveryController>(*c.m_clock);
     c.built(QStringLiteral("ConnectionRecoveryController"));
     c.buildConversations();
+    c.buildRecycler();
 
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = context.get();
@@ -240,6 +245,38 @@ void AppContext::buildTerminals()
     m_scriptConsole = m_noScriptConsole.get();
 }
 
+void AppContext::buildRecycler()
+{
+    // The usage meter, supervision's dispatch-state reading and the interrupted-work answer are
+    // not built yet: nothing arms by reading, no fact decodes, nothing was declined. Held boards
+    // are read from the board-hold registry.
+    m_usageSnapshots = std::make_unique<AgentUsageSnapshots>();
+    m_dispatchStateReading = std::make_unique<DispatchStateReading>();
+    m_interruptedWork = std::make_unique<InterruptedWork>();
+    WorkspaceRosterStore *roster = &m_realtime->roster();
+    ContextRecycler::Services services {*m_clock,     *m_terminals, *m_sessionScope,
+                                        *m_telemetry, *m_api,       *m_usageSnapshots};
+    services.rosterAgent
+        = [roster](const QString &agentId) { return recycleRosterRow(roster->agents(), agentId); };
+    services.workspaceId = [this] { return selectedWorkspaceId(); };
+    services.working = m_working.get();
+    services.sources = contextHandoffSources(
+        {*m_api, *m_recipes, [roster] { return roster->collaborators().roomOverrides; },
+         [roster] { return roster->coordinator().agentIdIfAny(); }, *m_dispatchStateReading,
+         *m_interruptedWork, m_boardHolds.get()});
+    m_recycler = std::make_unique<ContextRecycler>(std::move(services));
+    built(QStringLiteral("ContextRecycler"));
+    ShellNotificationHub *hub = m_hub.get();
+    m_recycler->onRecycle = [hub](const ContextRecycler::RosterRow &row, const QString &cause) {
+        hub->post(ShellNotification::contextRecycle, contextRecyclePayload(row, cause));
+    };
+    ContextRecycler *recycler = m_recycler.get();
+    m_paneEvents->workEnded = [recycler](const QString &agentId, WorkEndReason reason,
+                                         std::optional<Milliseconds> queuedAt) {
+        recycler->workEnded(agentId, reason, queuedAt);
+    };
+}
+
 void AppContext::setScriptConsole(ScriptConsole *console)
 {
     m_scriptConsole = console ? console : m_noScriptConsole.get();
@@ -306,6 +343,9 @@ void AppContext::buildConversations()
         if (const std::optional<QString> workspace = selectedWorkspaceId())
             sessions->setWorkspace(agentId, *workspace);
     };
+    // A failed launch names the room it was launched from, when the launch recorded one.
+    m_paneEvents->launchRoom
+        = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); };
     m_approvals = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
         *m_discussionService, *m_preferences, *m_bugReports, *m_sessionScope, *m_clock, *m_clock});
     built(QStringLiteral("PermissionApprovalCenter"));
@@ -366,11 +406,14 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     m_workspaceGraph.reset();
     // Namings belong to one workspace; none unbinds them (sign-out).
     m_namings->configure(workspaceId ? m_api.get() : nullptr, workspaceId);
-    if (!workspaceId)
+    if (!workspaceId) {
+        m_recycler->reset();
         return;
+    }
     // Arcs, horizons and pending approvals belong to the workspace being left.
     m_replyArcs->reset();
     m_approvals->setWorkspace(*workspaceId);
+    m_recycler->bind();
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),

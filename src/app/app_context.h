@@ -52,6 +52,10 @@ class AgentBusyRegistry;
 class AgentPauseRegistry;
 class AgentTerminalSessions;
 class AgentWakeRegistry;
+class AgentUsageSnapshots;
+class ContextRecycler;
+class DispatchStateReading;
+class InterruptedWork;
 class CLICatalogSource;
 class ShellTerminalPaneEvents;
 struct TerminalWorkspaceServices;
@@ -200,6 +204,9 @@ public:
     AgentActivityRegistry &activityRegistry() { return *m_activity; }
     AgentHorizonRegistry &horizonRegistry() { return *m_horizons; }
     DispatchScopeIndex &dispatchScopes() { return *m_dispatchScopes; }
+    // Refreshes an agent's CLI session when its context fills; bound at each workspace start,
+    // reset when live services stop. Its restarts are asked for with "twContextRecycle".
+    ContextRecycler &recycler() { return *m_recycler; }
     // The console windows (the shell's): revealing an agent's console so its pane gets a view,
     // and what the keep-alive hides again.
     void setConsoleWindows(std::function<void(const QString &agentId)> revealToReattach,
@@ -340,6 +347,7 @@ private:
     void buildCloudClient();
     void buildTerminals();
     void buildRealtime();
+    void buildRecycler();
     void buildConversations();
     void followSignInAndSelection();
     void buildInstallers(const std::optional<QString> &keychainGroup);
@@ -408,6 +416,10 @@ private:
     ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<RecipeStore> m_recipes;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
+    std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
+    std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
+    std::unique_ptr<InterruptedWork> m_interruptedWork;
+    std::unique_ptr<ContextRecycler> m_recycler;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;
     std::unique_ptr<DiscussionThreadService> m_discussionThreads;

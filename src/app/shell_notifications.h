@@ -17,6 +17,9 @@ inline const QString decisionProfileChanged
 inline const QString agentLaunchFailed = QStringLiteral("com.tallowin.shell.agentLaunchFailed");
 // Asks the main window to open the coding-tool setup (no payload).
 inline const QString openSetup = QStringLiteral("com.tallowin.shell.openSetup");
+// An agent's context is being recycled: the lifecycle restarts it with the stored hand-off.
+// Payload: "agentID", "displayName", "kind" (when known) and "cause".
+inline const QString contextRecycle = QStringLiteral("twContextRecycle");
 } // namespace ShellNotification
 
 // The one place shell notifications are posted and observed, so features and the shell need not

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -71,6 +72,8 @@ public:
         Q_UNUSED(roomId)
         return {};
     }
+    // The seat map in its own order: key (recipe id, U+001F, room id) -> the seated agent's id.
+    virtual QList<QPair<QString, QString>> seatByPersonaRoom() const { return {}; }
     // Every persona: the built-in ones overlaid by the user's edits, and the user's own.
     virtual QList<AgentRecipe> allRecipes() const { return {}; }
     // The personas holding a seat now.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Token counts of one usage reading.
@@ -57,4 +59,21 @@ public:
         Q_UNUSED(model)
         return std::nullopt;
     }
+};
+
+// The usage meter's per-agent snapshots, published whole on every change (main thread). The
+// usage meter implements it; the default never publishes.
+class AgentUsageSnapshots
+{
+public:
+    // The latest reading of one agent and when it was refreshed.
+    struct Snapshot
+    {
+        AgentUsageReading reading;
+        QDateTime refreshedAt;
+    };
+    using Observer = std::function<void(const QHash<QString, Snapshot> &byAgent)>;
+    virtual ~AgentUsageSnapshots() = default;
+    // Replaces the one observer (empty: none).
+    virtual void observe(Observer observer) { Q_UNUSED(observer) }
 };

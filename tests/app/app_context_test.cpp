@@ -102,7 +102,8 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("DiscussionObjectLinks"),
                            QStringLiteral("PermissionApprovalCenter"),
                            QStringLiteral("ObjectNamingStore"),
-                           QStringLiteral("OrchestrationService")}));
+                           QStringLiteral("OrchestrationService"),
+                           QStringLiteral("ContextRecycler")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());

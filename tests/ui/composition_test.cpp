@@ -6,6 +6,7 @@
 #include "agents/live_state/agent_horizon_registry.h"
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/recycler/context_recycler.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/ollama_egress_parsing.h"
@@ -464,6 +465,13 @@ const QHash<QString, SlotProbe> &slotProbes()
         // An agent launched here is recorded in the selected workspace.
         {"paneEvents.onAgentLaunched",
          [](TallowinApp &a) { return bool(a.context().paneEvents().onAgentLaunched); }},
+        // A pane's turn end reaches the context recycler, whose restarts the shell hears of.
+        {"paneEvents.workEnded",
+         [](TallowinApp &a) { return bool(a.context().paneEvents().workEnded); }},
+        {"paneEvents.launchRoom",
+         [](TallowinApp &a) { return bool(a.context().paneEvents().launchRoom); }},
+        {"recycler.onRecycle",
+         [](TallowinApp &a) { return bool(a.context().recycler().onRecycle); }},
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded",
          [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
@@ -601,6 +609,9 @@ const QStringList filledSlots {
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",
+    "paneEvents.workEnded",
+    "paneEvents.launchRoom",
+    "recycler.onRecycle",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until

@@ -225,6 +225,11 @@ bool AgentWorkingRegistry::isUnobserved(const std::optional<QString> &agentId,
     return entry && entry->unobservedFrom(now).has_value();
 }
 
+bool AgentWorkingRegistry::isUnobserved(const QString &agentId, const QDateTime &now) const
+{
+    return isUnobserved(std::optional(agentId), now);
+}
+
 bool AgentWorkingRegistry::isStale(const std::optional<QString> &agentId, const QDateTime &now,
                                    double thresholdSeconds) const
 {
@@ -298,6 +303,23 @@ AgentWorkingRegistry::lastObservedIdle(const std::optional<QString> &agentId) co
         return std::nullopt;
     const auto found = m_observedIdleAt.constFind(canonicalAgentID(*agentId));
     return found == m_observedIdleAt.cend() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<AgentWorkingState::EntryTimes>
+AgentWorkingRegistry::entryTimes(const QString &agentId) const
+{
+    if (agentId.isEmpty())
+        return std::nullopt;
+    const auto found = m_entries.constFind(canonicalAgentID(agentId));
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return EntryTimes {found->unobservedSince, found->awaitingBackgroundTaskSince,
+                       found->lastProgressAt};
+}
+
+std::optional<QDateTime> AgentWorkingRegistry::observedIdleAt(const QString &agentId) const
+{
+    return lastObservedIdle(agentId);
 }
 
 bool AgentWorkingRegistry::hasEntry(const QString &agentId) const

@@ -53,6 +53,7 @@ public:
     // Queries; an empty id or an agent without an entry answers false or none.
     bool isWorking(const QString &agentId, const QDateTime &now) const override;
     bool isUnobserved(const std::optional<QString> &agentId, const QDateTime &now) const;
+    bool isUnobserved(const QString &agentId, const QDateTime &now) const override;
     bool isStale(const std::optional<QString> &agentId, const QDateTime &now,
                  double thresholdSeconds) const;
     bool isAwaitingBackgroundTask(const std::optional<QString> &agentId,
@@ -68,6 +69,9 @@ public:
     QStringList currentScopes(const QDateTime &now) const;
     QSet<QString> workingAgentIDs(const QDateTime &now) const;
     std::optional<QDateTime> lastObservedIdle(const std::optional<QString> &agentId) const;
+    // The stored times of the agent's entry, current or not; its last observed turn end.
+    std::optional<EntryTimes> entryTimes(const QString &agentId) const override;
+    std::optional<QDateTime> observedIdleAt(const QString &agentId) const override;
 
     // Whether an entry exists at all, current or not.
     bool hasEntry(const QString &agentId) const;

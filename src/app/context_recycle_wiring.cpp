@@ -1,0 +1,126 @@
+#include "context_recycle_wiring.h"
+
+#include "api/api_client.h"
+#include "coordination/delivery/interrupted_work.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_briefing_texts.h"
+#include "coordination/supervision/dispatch_state_fact.h"
+#include "discussion/discussion_agent.h"
+#include "foundation/agent_id.h"
+#include "realtime/fact_value_reader.h"
+#include "rooms/room_coordinator_override_registry.h"
+#include "rooms/work_packages_service.h"
+#include "teams/recipe_store.h"
+
+namespace {
+
+// Coroutines take their collaborators as parameters: a capturing lambda would be gone while
+// they wait.
+QCoro::Task<std::optional<HandoffRoomDetail>> readHandoffRoom(APIClient *api, QString workspaceId,
+                                                              QString roomId)
+{
+    APIWorkPackagesService rooms(*api);
+    const auto result = co_await rooms.detail(workspaceId, roomId);
+    if (!result)
+        co_return std::nullopt;
+    const TallowinKit::WorkPackageDetailDTO &detail = result.value();
+    HandoffRoomDetail room;
+    if (detail.work_package) {
+        const WorkPackageContent content = WorkPackageContent::fromObject(*detail.work_package);
+        room.objective = content.objective;
+        room.name = content.name;
+    }
+    for (const TallowinKit::WorkPackageLinkDTO &link : detail.links) {
+        HandoffRoomDetail::Link item {link.target.title, std::nullopt};
+        if (link.target.task)
+            item.task
+                = HandoffRoomDetail::Task {link.target.task->status, link.target.task->agentID};
+        room.links.append(item);
+    }
+    co_return room;
+}
+
+QCoro::Task<std::optional<QString>> readHandoffFact(APIClient *api, QString workspaceId,
+                                                    QString key)
+{
+    const auto result = co_await FactValueReader::read(*api, workspaceId, key);
+    if (!result)
+        co_return std::nullopt;
+    co_return result.value();
+}
+
+} // namespace
+
+ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers)
+{
+    ContextHandoffSources sources;
+    const RecipeStore *recipes = &readers.recipes;
+    sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
+    const auto overrides = readers.roomOverrides;
+    sources.roomCoordinator = [overrides](const QString &roomId) -> std::optional<QString> {
+        const RoomCoordinatorOverrideRegistry *registry = overrides ? overrides() : nullptr;
+        if (!registry)
+            return std::nullopt;
+        const QHash<QString, QString> table = registry->overrides();
+        const auto found = table.constFind(roomId);
+        return found == table.cend() ? std::nullopt : std::optional(*found);
+    };
+    sources.workspaceCoordinator = readers.workspaceCoordinator;
+    APIClient *api = &readers.api;
+    sources.roomDetail = [api](QString workspaceId, QString roomId) {
+        return readHandoffRoom(api, std::move(workspaceId), std::move(roomId));
+    };
+    sources.fact = [api](QString workspaceId, QString key) {
+        return readHandoffFact(api, std::move(workspaceId), std::move(key));
+    };
+    const DispatchStateReading *dispatchState = &readers.dispatchState;
+    sources.dispatchState
+        = [dispatchState](const QString &value,
+                          const QDateTime &now) -> std::optional<HandoffDispatchState> {
+        const auto fact = dispatchState->decode(value);
+        if (!fact)
+            return std::nullopt;
+        HandoffDispatchState state;
+        for (const DispatchStateFact::Outstanding &ask : fact->outstanding)
+            state.outstandingLines.append(ask.line(now));
+        if (fact->steps) {
+            state.steps
+                = HandoffDispatchState::Steps {singleLine(fact->steps->name), fact->steps->run,
+                                               fact->steps->step, fact->steps->count};
+        }
+        return state;
+    };
+    sources.handoffNote
+        = [](const QString &value) { return CoordinatorBriefing::noteSummary(value); };
+    const InterruptedWork *interrupted = &readers.interrupted;
+    const BoardHoldRegistry *holds = readers.boardHolds;
+    sources.commitmentsWithheld
+        = [interrupted, dispatchState, holds](const std::optional<QString> &scope) {
+              if (interrupted->declinedThisLaunch() || dispatchState->isBoardHeld(scope))
+                  return true;
+              return scope && holds && holds->held().contains(*scope);
+          };
+    // The defect corpus is not kept yet: no track record line.
+    return sources;
+}
+
+std::optional<ContextRecycler::RosterRow> recycleRosterRow(const QList<DiscussionAgent> &agents,
+                                                           const QString &agentId)
+{
+    const QString wanted = canonicalAgentID(agentId);
+    for (const DiscussionAgent &agent : agents) {
+        if (canonicalAgentID(agent.agentId) == wanted)
+            return ContextRecycler::RosterRow {agent.agentId, agent.kind, agent.displayName};
+    }
+    return std::nullopt;
+}
+
+QVariantMap contextRecyclePayload(const ContextRecycler::RosterRow &row, const QString &cause)
+{
+    QVariantMap payload {{QStringLiteral("agentID"), row.agentId},
+                         {QStringLiteral("displayName"), row.displayName},
+                         {QStringLiteral("cause"), cause}};
+    if (row.kind)
+        payload.insert(QStringLiteral("kind"), *row.kind);
+    return payload;
+}

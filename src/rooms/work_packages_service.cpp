@@ -1,0 +1,20 @@
+#include "rooms/work_packages_service.h"
+
+#include "tallowin_kit/url_encoding.h"
+
+WorkPackageContent WorkPackageContent::fromObject(const TallowinKit::MemoryObjectDTO &object)
+{
+    WorkPackageContent content;
+    content.objective
+        = stringMember(object.content, QStringLiteral("objective")).value_or(QString());
+    content.name = stringMember(object.content, QStringLiteral("name"));
+    return content;
+}
+
+QCoro::Task<APIResult<TallowinKit::WorkPackageDetailDTO>>
+APIWorkPackagesService::detail(QString workspaceId, QString roomId)
+{
+    co_return co_await m_api.requestData<TallowinKit::WorkPackageDetailDTO>(
+        APIRequest::get(TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages/")
+                        + TallowinKit::pathSegment(roomId)));
+}
