@@ -3,6 +3,7 @@
 #include "discussion_view_model.h"
 
 #include "conversation_message.h"
+#include "feed_filter.h"
 #include "first_message_milestone.h"
 #include "reply_arc_registry.h"
 #include "wake_notes.h"
@@ -124,7 +125,7 @@ void DiscussionViewModel::trimWindow(bool force)
     const bool trim = force ? count > limit : FeedWindow::shouldTrim(count, limit, m_followingTail);
     if (!trim)
         return;
-    const TallowinKit::FeedTrim cut = FeedWindow::trim(m_events, limit, m_oldestSeq, m_hasOlder);
+    const OlderEventsTrim cut = olderEventsToTrim(m_events, limit, m_oldestSeq, m_hasOlder);
     for (const QString &id : cut.droppedIDs)
         m_seen.remove(id);
     m_oldestSeq = cut.oldestSeq;
@@ -137,8 +138,7 @@ void DiscussionViewModel::trimNewest()
     const qsizetype keep = FeedWindow::retainedCap(m_pagedOlderCount);
     if (m_events.size() <= keep)
         return;
-    const TallowinKit::FeedTrim cut = FeedWindow::trimNewest(m_events, keep);
-    for (const QString &id : cut.droppedIDs)
+    for (const QString &id : newerEventIDsToTrim(m_events, keep))
         m_seen.remove(id);
     setEvents(m_events.first(keep));
     setHasNewer(true);

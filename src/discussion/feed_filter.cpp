@@ -115,3 +115,28 @@ QStringList feedSenderOptions(const QList<CoordinationEvent> &events,
     std::sort(sorted.begin(), sorted.end());
     return sorted;
 }
+
+OlderEventsTrim olderEventsToTrim(const QList<TallowinKit::CoordinationEvent> &events,
+                                  qsizetype keeping, qint64 oldestSeq, bool hasOlder)
+{
+    const qsizetype drop = events.size() - keeping;
+    if (keeping < 0 || drop < 1)
+        return {{}, oldestSeq, hasOlder};
+    OlderEventsTrim trim;
+    for (qsizetype i = 0; i < drop; ++i)
+        trim.droppedIDs.append(events.at(i).id);
+    trim.oldestSeq = events.at(drop).seq;
+    trim.hasOlder = true;
+    return trim;
+}
+
+QStringList newerEventIDsToTrim(const QList<TallowinKit::CoordinationEvent> &events,
+                                qsizetype keeping)
+{
+    if (keeping < 0 || events.size() - keeping < 1)
+        return {};
+    QStringList ids;
+    for (qsizetype i = keeping; i < events.size(); ++i)
+        ids.append(events.at(i).id);
+    return ids;
+}

@@ -38,3 +38,21 @@ struct DiscussionFilterState
 QStringList feedSenderOptions(const QList<TallowinKit::CoordinationEvent> &events,
                               const AgentsByClientID &agentsByClientID,
                               const std::optional<QString> &currentUserId);
+
+// What trimming the oldest end of a feed's window drops: the ids, the new oldest sequence
+// number and whether older events can be paged in again.
+struct OlderEventsTrim
+{
+    QStringList droppedIDs;
+    qint64 oldestSeq = 0;
+    bool hasOlder = false;
+
+    bool operator==(const OlderEventsTrim &) const = default;
+};
+// Drops the oldest events beyond `keeping` (oldest first); nothing, and the values unchanged,
+// when nothing is beyond it or `keeping` is negative.
+OlderEventsTrim olderEventsToTrim(const QList<TallowinKit::CoordinationEvent> &events,
+                                  qsizetype keeping, qint64 oldestSeq, bool hasOlder);
+// The ids of the newest events beyond the first `keeping`.
+QStringList newerEventIDsToTrim(const QList<TallowinKit::CoordinationEvent> &events,
+                                qsizetype keeping);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sender_attribution.h"
+
 #include <QString>
 
 #include <array>
@@ -16,10 +18,22 @@ struct SenderAvatarStyle
     bool operator==(const SenderAvatarStyle &) const = default;
 };
 
-// The custom colour when `colorHex`, trimmed, is "#" and 3 or 6 hex digits; otherwise a person's
-// fixed colour, or for an agent the colour of the first of "cursor", "claude", "codex",
-// "ollama" its lower-cased name contains (muted when none). The initial is the trimmed name's
-// first character upper-cased ("?" when blank); the label "Agent" for an agent, "You" for a
-// sender named "You".
-SenderAvatarStyle senderAvatarStyle(const QString &name, const std::optional<QString> &colorHex,
-                                    bool isAgent);
+// The custom colour when `colorHex`, trimmed, is "#" and 3 or 6 hex digits (three are widened);
+// otherwise a person's fixed indigo, or for agents and the system the colour of the first of
+// "cursor", "claude", "codex", "ollama" the lower-cased name contains (muted when none).
+std::optional<std::array<double, 3>> senderColor(const std::optional<QString> &colorHex,
+                                                 DiscussionRole role,
+                                                 const QString &lowercasedName);
+// "Agent" for an agent; "You" for a person named exactly "You"; none otherwise.
+std::optional<QString> senderRoleBadge(DiscussionRole role, const QString &name);
+// The colour and badge above; the initial is the name trimmed of spaces and tabs, its first
+// character upper-cased ("?" when blank).
+SenderAvatarStyle senderAvatarStyle(const QString &name, DiscussionRole role,
+                                    const std::optional<QString> &colorHex);
+// An agent's style, or a person's.
+inline SenderAvatarStyle senderAvatarStyle(const QString &name,
+                                           const std::optional<QString> &colorHex, bool isAgent)
+{
+    return senderAvatarStyle(name, isAgent ? DiscussionRole::Agent : DiscussionRole::Human,
+                             colorHex);
+}
