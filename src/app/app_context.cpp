@@ -442,6 +442,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.receipts = m_receipts.get();
     shared.taskEvents = m_taskEvents.get();
     shared.dispatchScopes = m_dispatchScopes.get();
+    shared.roomQuestions = &m_roomOpenQuestions;
     return shared;
 }
 

@@ -6,6 +6,7 @@
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "delivery_bindings.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
 #include "realtime/subscription_client.h"
@@ -61,6 +62,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.receipts = shared.receipts;
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
+        dependencies.roomQuestions = shared.roomQuestions;
+        dependencies.briefSources = DeliveryBindings::briefSources(api, m_workspaceId);
         dependencies.egressBridge = m_egressBridge.get();
         // The enricher reads shared files the way the bridge answers file requests.
         dependencies.fetchArtifactText = m_egressBridge->collaborators().fetchArtifactText;

@@ -17,6 +17,7 @@ class DispatchScopeIndex;
 class DispatchTelemetrySink;
 class MessageDeliveryRegistry;
 class RecipeStore;
+class RoomOpenQuestions;
 class TaskEventNotifier;
 struct DeliveryHooks;
 class LeaseRenewal;
@@ -49,6 +50,7 @@ struct WorkspaceDeliveryShared
     MessageDeliveryRegistry *receipts = nullptr;
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
+    const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
 };
 
 // The live graph of one workspace: built when the workspace is selected while signed in,

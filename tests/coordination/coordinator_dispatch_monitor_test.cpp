@@ -203,6 +203,25 @@ TEST(OutstandingQueryTest, DeadlineIsTheEarliestHorizonOfThoseAwaited)
     EXPECT_EQ(none.deadlineBy, std::nullopt);
 }
 
+TEST(OutstandingQueryTest, ABriefingLineNamesEveryAgentItMentions)
+{
+    const Monitor::OutstandingDetail ask {{"ana", "bo", "cy"}, {"ana", "bo"}, at(9, 0),  "obj_card",
+                                          "Ship it",           true,          at(9, 15), "cora"};
+    const auto nameOf = [](const QString &agent) {
+        return agent == "ana" ? QString("Ana")
+            : agent == "bo"   ? QString("Bo")
+                              : QString("Unknown agent");
+    };
+    EXPECT_EQ(ask.line(nameOf, at(9, 7)),
+              "Ana, Bo — \"Ship it\" (card obj_card), waiting 7m, due in 8m (Unknown agent's "
+              "estimate)");
+    Monitor::OutstandingDetail quiet = ask;
+    quiet.waitingOn.clear();
+    quiet.deadline.reset();
+    EXPECT_EQ(quiet.line(nameOf, at(9, 0)),
+              "Ana, Bo, Unknown agent — \"Ship it\" (card obj_card), waiting 0m");
+}
+
 TEST(ScopeStallQueryTest, SumsEscalatedRecordsPerScope)
 {
     Monitor::State state;

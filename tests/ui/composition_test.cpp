@@ -29,6 +29,7 @@
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -345,6 +346,47 @@ const QHash<QString, SlotProbe> &slotProbes()
                  return bool(d.fetchArtifactText);
              });
          }},
+        // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
+        // the board listing and the person's open questions, held by the enricher.
+        {"graph.delivery.roomEvents",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.briefSources.roomEvents);
+             });
+         }},
+        {"graph.delivery.roomDecisions",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.briefSources.decisions);
+             });
+         }},
+        {"graph.delivery.listTasks",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.briefSources.listTasks);
+             });
+         }},
+        {"graph.delivery.roomQuestions",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.roomQuestions == &a.context().roomOpenQuestions();
+             });
+         }},
+        {"graph.delivery.providers",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.providers != nullptr;
+             });
+         }},
+        {"graph.delivery.briefs",
+         [](TallowinApp &a) {
+             AgentDeliveryService *service = deliveryOf(a);
+             if (!service)
+                 return false;
+             const RoomBriefSessions::Sources &sources = service->briefs().sources();
+             return service->enricher().collaborators().briefs == &service->briefs()
+                 && sources.outstanding && sources.runtimeID && sources.threadLine;
+         }},
         {"graph.delivery.recordPoll",
          [](TallowinApp &a) {
              return deliveryHas(
@@ -590,6 +632,11 @@ const QStringList filledSlots {
     "egress.uploadArtifact",
     "egress.fetchArtifactText",
     "graph.delivery.fetchArtifactText",
+    "graph.delivery.roomEvents",
+    "graph.delivery.roomDecisions",
+    "graph.delivery.listTasks",
+    "graph.delivery.roomQuestions",
+    "graph.delivery.briefs",
     "roster.localPresence",
     "directory.listAgents",
     "directory.listDiscussions",
@@ -647,6 +694,7 @@ const QStringList notYetBuilt {
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.fetchThread", // reply thread reads
+    "graph.delivery.providers", // inference providers
     "graph.delivery.recordPoll", // network health store
     "graph.delivery.supervise", // supervision sweep
     "egress.recordResponse", // debug mirror

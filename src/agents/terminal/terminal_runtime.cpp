@@ -78,6 +78,11 @@ TerminalRuntime::TerminalRuntime(QString id, TerminalProfile profile,
     , m_lastDispatchAt(m_services.clock.monotonicNow())
 { }
 
+TerminalSession *TerminalRuntime::session() const
+{
+    return m_session;
+}
+
 TerminalRuntime::~TerminalRuntime()
 {
     // Wakes every pending delay; each then finds the runtime gone and does nothing.

@@ -145,7 +145,7 @@ public:
     std::optional<QString> activeDispatchId() const { return m_activeDispatchId; }
     bool submitInProgress() const { return m_typing.submitInProgress(); }
     QStringList pending() const { return m_pending; }
-    TerminalSession *session() const override { return m_session; }
+    TerminalSession *session() const override;
     const TerminalScreenDialect &dialect() const { return *m_dialect; }
     TerminalAttention::AttentionSource attentionSource() const { return m_attentionSource; }
 

@@ -8,16 +8,20 @@
 #include "relay_breaker.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
+#include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
@@ -69,7 +73,7 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
 }
 
 // The collaborator the graph gave, else the default built on first use.
-template<typename T> T &givenOrDefault(T *given, std::unique_ptr<T> &own)
+template<typename Given, typename T> Given &givenOrDefault(Given *given, std::unique_ptr<T> &own)
 {
     if (given)
         return *given;
@@ -185,6 +189,43 @@ CoordinatorObservation &AgentDeliveryService::observation()
     return *m_ownObservation;
 }
 
+RoomBriefSessions &AgentDeliveryService::briefs()
+{
+    if (m_briefs)
+        return *m_briefs;
+    RoomBriefSessions::Sources sources = m_d.briefSources;
+    if (sources.roomEvents || sources.decisions) {
+        // A scope's open asks as the monitor tracks them, the eight oldest, named as the
+        // roster names them.
+        CoordinatorDispatchMonitor *monitor = &m_d.monitor;
+        CoordinatorDirectory *directory = &m_d.directory;
+        sources.outstanding = [monitor, directory](const QString &scope, const QDateTime &now) {
+            const auto nameOf = [directory](const QString &agent) {
+                return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
+            };
+            QStringList lines;
+            for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
+                 monitor->outstanding(scope, 8))
+                lines << ask.line(nameOf, now);
+            return lines;
+        };
+    } else {
+        sources.outstanding = nullptr;
+    }
+    TerminalRegistry *registry = &m_d.registry;
+    sources.runtimeID = [registry](const QString &agentId) -> std::optional<QString> {
+        TerminalRuntime *runtime = registry->runtime(agentId);
+        return runtime ? std::optional(runtime->id()) : std::nullopt;
+    };
+    sources.threadLine
+        = [this](const CoordinationEvent &event) { return enricher().threadLine(event); };
+    m_briefs = std::make_unique<RoomBriefSessions>(
+        m_d.workspaceId, std::move(sources), m_d.directory,
+        givenOrDefault(m_d.roomQuestions, m_ownQuestions),
+        givenOrDefault(m_d.providers, m_ownProviders), m_d.clock);
+    return *m_briefs;
+}
+
 DispatchEnricher &AgentDeliveryService::enricher()
 {
     if (!m_enricher) {
@@ -192,6 +233,7 @@ DispatchEnricher &AgentDeliveryService::enricher()
         collaborators.recipes = m_d.recipes;
         collaborators.boardIndex = m_d.boardIndex;
         collaborators.steps = m_d.steps;
+        collaborators.briefs = &briefs();
         collaborators.fetchThread = m_d.fetchThread;
         collaborators.fetchArtifactText = m_d.fetchArtifactText;
         m_enricher = std::make_unique<DispatchEnricher>(m_d.workspaceId, collaborators);

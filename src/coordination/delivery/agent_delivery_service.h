@@ -2,6 +2,7 @@
 
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
+#include "coordination/pipeline/room_brief_sessions.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -35,9 +36,11 @@ class HostSessionSync;
 class HostedAgentResponder;
 class LocalAgentEgressBridge;
 class MessageDeliveryRegistry;
+class ProviderRegistry;
 class RecipeStore;
 class RelayBreaker;
 class RoomBoardIndex;
+class RoomOpenQuestions;
 class SubscriptionServicing;
 class TaskEventNotifier;
 class TerminalRegistry;
@@ -120,6 +123,14 @@ public:
         LocalAgentEgressBridge *egressBridge = nullptr;
         FetchThread fetchThread;
         FetchArtifactText fetchArtifactText;
+        // The room brief's reads of a room's messages and binding decisions, and the board
+        // listing the coordinator context reads; the service fills the rest of the sources.
+        // Without the room and decision reads a coordinator gets no room brief.
+        RoomBriefSessions::Sources briefSources;
+        // The person's open questions and answers; none knows none.
+        const RoomOpenQuestions *roomQuestions = nullptr;
+        // Names the teammates' model providers; none knows no provider.
+        const ProviderRegistry *providers = nullptr;
         // Told whether each poll reached the server.
         std::function<void(bool reached)> recordPoll;
         // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
@@ -182,6 +193,8 @@ public:
     // The lazily built collaborators.
     DeliveryPipeline &pipeline();
     DispatchEnricher &enricher();
+    // The room briefs and the coordinator context the enricher gives a room's coordinator.
+    RoomBriefSessions &briefs();
     RelayBreaker &relayBreaker();
     PendingDeliveryQueue &pending() { return *m_pending; }
     HostSessionSync &hostSessionSync();
@@ -271,6 +284,9 @@ private:
     std::unique_ptr<CoordinatorActions> m_ownCoordinatorActions;
     std::unique_ptr<HostNotePublisher> m_ownNotePublisher;
     std::unique_ptr<CoordinatorObservation> m_ownObservation;
+    std::unique_ptr<RoomOpenQuestions> m_ownQuestions;
+    std::unique_ptr<ProviderRegistry> m_ownProviders;
+    std::unique_ptr<RoomBriefSessions> m_briefs;
     std::unique_ptr<DispatchEnricher> m_enricher;
     std::unique_ptr<RelayBreaker> m_relayBreaker;
     std::unique_ptr<DeliveryPipeline> m_pipeline;

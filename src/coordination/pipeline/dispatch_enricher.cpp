@@ -252,14 +252,8 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
     QSet<QString> covers;
     for (const CoordinationEvent &raw : std::as_const(thread)) {
         covers.insert(raw.id);
-        const CoordinationEvent threadEvent = screened(raw);
-        const auto said = threadLineText(threadEvent);
-        if (!said)
-            continue;
-        if (oneLineForm(*said).isEmpty())
-            continue;
-        lines << speakerLabel(threadEvent) + QStringLiteral(": ")
-                + clippedOneLine(*said, threadLineLimit);
+        if (const std::optional<QString> line = threadLine(raw))
+            lines << *line;
     }
     if (lines.isEmpty())
         co_return EnrichedDispatch {text, std::nullopt, {}};
@@ -313,6 +307,15 @@ QCoro::Task<QString> DispatchEnricher::attachmentBlock(CoordinationEvent event)
                                 "<<<GETFILE name=\"<filename>\">>> to get one: ")
             + readable.join(QStringLiteral(", ")) + QLatin1Char(')');
     co_return typeable(block);
+}
+
+std::optional<QString> DispatchEnricher::threadLine(const CoordinationEvent &event) const
+{
+    const CoordinationEvent shown = screened(event);
+    const std::optional<QString> said = threadLineText(shown);
+    if (!said || oneLineForm(*said).isEmpty())
+        return std::nullopt;
+    return speakerLabel(shown) + QStringLiteral(": ") + clippedOneLine(*said, threadLineLimit);
 }
 
 QString DispatchEnricher::speakerLabel(const CoordinationEvent &event) const

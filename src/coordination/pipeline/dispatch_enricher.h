@@ -74,6 +74,8 @@ public:
 
     DispatchEnricher(QString workspaceId, Collaborators collaborators);
 
+    const Collaborators &collaborators() const { return m_collaborators; }
+
     // The text for the agent; agents of one event with equal keys share one base through `memo`.
     QCoro::Task<EnrichedDispatch> enrich(TallowinKit::CoordinationEvent event, QString agentId,
                                          DispatchTextMemo &memo);
@@ -81,6 +83,9 @@ public:
                                                bool handOff);
     QCoro::Task<QString> attachmentBlock(TallowinKit::CoordinationEvent event);
     QString speakerLabel(const TallowinKit::CoordinationEvent &event) const;
+    // "speaker: text", the text on one line and cut at 400 characters; none for an event
+    // without text. The event is screened first.
+    std::optional<QString> threadLine(const TallowinKit::CoordinationEvent &event) const;
 
     void rememberAttachments(const TallowinKit::CoordinationEvent &event);
     void rememberThreadScope(const TallowinKit::CoordinationEvent &event);

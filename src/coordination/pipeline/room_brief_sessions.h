@@ -88,6 +88,7 @@ public:
     static QString sessionKey(const QString &agentId, const TallowinKit::CoordinationEvent &event,
                               const std::optional<QString> &briefRoom);
 
+    const Sources &sources() const { return m_sources; }
     const QHash<QString, BriefSession> &sessions() const { return m_sessions; }
     const QHash<QString, BoardScope::CacheEntry> &boardStats() const { return m_boardStats; }
 

@@ -1,5 +1,6 @@
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 
+#include "coordination/supervision/dispatch_state_fact.h"
 #include "foundation/agent_id.h"
 #include "foundation/logging.h"
 
@@ -209,6 +210,31 @@ CoordinatorDispatchMonitor::scopeStalls() const
                                   walledAgents(it.key(), it.value())});
     }
     return stalls;
+}
+
+QString CoordinatorDispatchMonitor::OutstandingDetail::line(
+    const std::function<QString(const QString &)> &nameOf, const QDateTime &now) const
+{
+    const auto names = [&nameOf](const QStringList &agents) {
+        QStringList named;
+        for (const QString &agent : agents)
+            named << nameOf(agent);
+        return named;
+    };
+    const auto iso = [](const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); };
+    DispatchStateFact::Outstanding named;
+    named.targets = names(targets);
+    named.waitingOn = names(waitingOn);
+    named.ageMin = int(std::max<qint64>(0, createdAt.secsTo(now) / 60));
+    named.taskId = taskId;
+    named.ask = ask;
+    named.since = iso(createdAt);
+    if (deadline)
+        named.deadline = iso(*deadline);
+    if (deadlineBy)
+        named.declaredBy = nameOf(*deadlineBy);
+    named.humanOrigin = humanOrigin;
+    return named.line(now);
 }
 
 CoordinatorDispatchMonitor::OutstandingDetail

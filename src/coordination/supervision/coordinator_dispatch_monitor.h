@@ -142,6 +142,10 @@ public:
         std::optional<QString> deadlineBy;
 
         bool operator==(const OutstandingDetail &) const = default;
+        // The ask as one briefing line (who is awaited, the ask, the card, the wait and the
+        // estimate), every agent id in it replaced by `nameOf` of the id.
+        QString line(const std::function<QString(const QString &)> &nameOf,
+                     const QDateTime &now) const;
     };
 
     // Everything the monitor remembers. Maps that are walked are ordered by key, so action
