@@ -1,9 +1,17 @@
 #include "api/credentials/keyring.h"
 #include "api/credentials/keyring_errors.h"
 #include "keyring_test_support.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+
+#include <csignal>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace keyring_test {
@@ -105,9 +113,84 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase {"ServiceNotActivatable", G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND,
                    KeyringStatus::notAvailable},
         ErrorCase {"NoSessionBus", G_IO_ERROR, G_IO_ERROR_NOT_FOUND, KeyringStatus::notAvailable},
+        ErrorCase {"ServiceWaitOver", G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                   KeyringStatus::notAvailable},
         ErrorCase {"AccessDenied", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
                    KeyringStatus::internalError}),
     [](const testing::TestParamInfo<ErrorCase> &info) { return std::string(info.param.name); });
+
+// A private session bus on which the Secret Service is activatable, but the program the bus
+// starts for it never takes the name.
+class KeyringServiceWaitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("services")));
+        const QString starter = dir.filePath(QStringLiteral("never-answers"));
+        write(starter, "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n");
+        QFile::setPermissions(starter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(dir.filePath(QStringLiteral("services/org.freedesktop.secrets.service")),
+              "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" + starter.toUtf8() + "\n");
+        const QByteArray config
+            = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type>"
+              "<listen>unix:path="
+            + dir.filePath(QStringLiteral("bus")).toUtf8() + "</listen><servicedir>"
+            + dir.filePath(QStringLiteral("services")).toUtf8()
+            + "</servicedir><policy context=\"default\"><allow send_destination=\"*\" "
+              "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+              "</busconfig>\n";
+        write(dir.filePath(QStringLiteral("bus.conf")), config);
+        bus.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                   QStringLiteral("--config-file=") + dir.filePath(QStringLiteral("bus.conf"))});
+        ASSERT_TRUE(bus.waitForReadyRead(10'000)) << bus.readAllStandardError().constData();
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+    }
+
+    void TearDown() override
+    {
+        QFile pidFile(dir.filePath(QStringLiteral("never-answers.pid")));
+        if (pidFile.open(QIODevice::ReadOnly)) {
+            if (const int pid = pidFile.readAll().trimmed().toInt(); pid > 0)
+                ::kill(pid, SIGKILL);
+        }
+        bus.kill();
+        bus.waitForFinished();
+    }
+
+    static void write(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    QTemporaryDir dir;
+    QProcess bus;
+    QString address;
+};
+
+TEST_F(KeyringServiceWaitTest, AServiceThatNeverStartsIsNotAvailableOnceTheWaitIsOver)
+{
+    QProcess lookup;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    lookup.setProcessEnvironment(environment);
+    lookup.start(TestSupport::buildTreePath(QStringLiteral(KEYRING_STATUS_PROGRAM)),
+                 {QStringLiteral("200")});
+
+    // Without the bound the lookup waits for the bus's own 25 s time-out.
+    ASSERT_TRUE(lookup.waitForFinished(15'000));
+    EXPECT_EQ(QString::fromUtf8(lookup.readAllStandardOutput()).trimmed(),
+              QStringLiteral("status %1").arg(KeyringStatus::notAvailable));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("never-answers.pid"))))
+        << "the bus never tried to start the service";
+}
 
 } // namespace
 

@@ -5,7 +5,11 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -59,11 +63,38 @@ qint32 statusFor(const ErrorPtr &error, const char *operation)
     return status;
 }
 
+// The cancellable every call of one operation takes: cancelled when the operation has waited
+// `bound` for the Secret Service (a service the bus tries to start but that never answers).
+class ServiceDeadline
+{
+public:
+    explicit ServiceDeadline(std::chrono::milliseconds bound)
+        : m_cancellable(g_cancellable_new())
+        , m_watchdog([cancellable = m_cancellable.get(), bound](const std::stop_token &stop) {
+            std::mutex mutex;
+            std::condition_variable_any wake;
+            std::unique_lock lock(mutex);
+            // Wakes early only when the operation is over.
+            if (!wake.wait_for(lock, stop, bound, [] { return false; }) && !stop.stop_requested()) {
+                qCWarning(lcCredentials) << "[keyring] the Secret Service did not answer within"
+                                         << bound.count() << "ms";
+                g_cancellable_cancel(cancellable);
+            }
+        })
+    { }
+
+    GCancellable *cancellable() const { return m_cancellable.get(); }
+
+private:
+    std::unique_ptr<GCancellable, ObjectUnref> m_cancellable;
+    std::jthread m_watchdog; // stopped and joined first, while the cancellable is alive
+};
+
 // The shared connection to the Secret Service, or a status saying why there is none.
-ServicePtr connect(qint32 *status)
+ServicePtr connect(const ServiceDeadline &deadline, qint32 *status)
 {
     GError *raw = nullptr;
-    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    ServicePtr service(secret_service_get_sync(SECRET_SERVICE_NONE, deadline.cancellable(), &raw));
     ErrorPtr error(raw);
     if (!service)
         *status = error ? statusFor(error, "connect") : KeyringStatus::notAvailable;
@@ -77,17 +108,18 @@ struct Search
     ItemListPtr items;
 };
 
-Search searchItems(SecretSchema *schema, const QString &serviceName,
-                   const std::optional<QString> &account, int flags)
+Search searchItems(const ServiceDeadline &deadline, SecretSchema *schema,
+                   const QString &serviceName, const std::optional<QString> &account, int flags)
 {
     Search result;
-    result.service = connect(&result.status);
+    result.service = connect(deadline, &result.status);
     if (!result.service)
         return result;
     const HashTablePtr attributes = attributesFor(serviceName, account);
     GError *raw = nullptr;
     result.items.reset(secret_service_search_sync(result.service.get(), schema, attributes.get(),
-                                                  SecretSearchFlags(flags), nullptr, &raw));
+                                                  SecretSearchFlags(flags), deadline.cancellable(),
+                                                  &raw));
     ErrorPtr error(raw);
     if (error)
         result.status = statusFor(error, "search");
@@ -96,11 +128,11 @@ Search searchItems(SecretSchema *schema, const QString &serviceName,
     return result;
 }
 
-qint32 deleteItems(const Search &found)
+qint32 deleteItems(const ServiceDeadline &deadline, const Search &found)
 {
     for (GList *node = found.items.get(); node; node = node->next) {
         GError *raw = nullptr;
-        secret_item_delete_sync(SECRET_ITEM(node->data), nullptr, &raw);
+        secret_item_delete_sync(SECRET_ITEM(node->data), deadline.cancellable(), &raw);
         ErrorPtr error(raw);
         if (error)
             return statusFor(error, "delete");
@@ -169,16 +201,18 @@ Keyring::Keyring()
     : Keyring(defaultSchemaName)
 { }
 
-Keyring::Keyring(const QString &schemaName)
+Keyring::Keyring(const QString &schemaName, std::chrono::milliseconds serviceWait)
     : m_schemaName(schemaName)
+    , m_serviceWait(serviceWait)
     , m_schema(std::make_shared<const Schema>(schemaName))
 { }
 
 KeyringLookup Keyring::find(const QString &service, const QString &account) const
 {
     // No SECRET_SEARCH_UNLOCK: a locked item is reported as locked instead of prompting.
+    const ServiceDeadline deadline(m_serviceWait);
     const Search found
-        = searchItems(m_schema->schema, service, account, SECRET_SEARCH_LOAD_SECRETS);
+        = searchItems(deadline, m_schema->schema, service, account, SECRET_SEARCH_LOAD_SECRETS);
     if (found.status != KeyringStatus::success)
         return {found.status, std::nullopt};
     SecretItem *item = SECRET_ITEM(found.items->data);
@@ -194,7 +228,9 @@ KeyringLookup Keyring::find(const QString &service, const QString &account) cons
 
 qint32 Keyring::update(const QString &service, const QString &account, const QByteArray &data) const
 {
-    const Search found = searchItems(m_schema->schema, service, account, SECRET_SEARCH_NONE);
+    const ServiceDeadline deadline(m_serviceWait);
+    const Search found
+        = searchItems(deadline, m_schema->schema, service, account, SECRET_SEARCH_NONE);
     if (found.status != KeyringStatus::success)
         return found.status;
     SecretItem *item = SECRET_ITEM(found.items->data);
@@ -202,7 +238,7 @@ qint32 Keyring::update(const QString &service, const QString &account, const QBy
         return KeyringStatus::locked;
     ValuePtr value(secret_value_new(data.constData(), data.size(), "application/octet-stream"));
     GError *raw = nullptr;
-    secret_item_set_secret_sync(item, value.get(), nullptr, &raw);
+    secret_item_set_secret_sync(item, value.get(), deadline.cancellable(), &raw);
     ErrorPtr error(raw);
     return error ? statusFor(error, "update") : KeyringStatus::success;
 }
@@ -210,13 +246,15 @@ qint32 Keyring::update(const QString &service, const QString &account, const QBy
 qint32 Keyring::add(const QString &service, const QString &account, const QString &label,
                     const QByteArray &data) const
 {
+    const ServiceDeadline deadline(m_serviceWait);
     qint32 status = KeyringStatus::success;
-    const ServicePtr secretService = connect(&status);
+    const ServicePtr secretService = connect(deadline, &status);
     if (!secretService)
         return status;
     GError *raw = nullptr;
-    const CollectionPtr collection(secret_collection_for_alias_sync(
-        secretService.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &raw));
+    const CollectionPtr collection(
+        secret_collection_for_alias_sync(secretService.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, deadline.cancellable(), &raw));
     ErrorPtr error(raw);
     if (error)
         return statusFor(error, "open the default collection");
@@ -226,9 +264,9 @@ qint32 Keyring::add(const QString &service, const QString &account, const QStrin
         return KeyringStatus::locked;
     const HashTablePtr attributes = attributesFor(service, account);
     ValuePtr value(secret_value_new(data.constData(), data.size(), "application/octet-stream"));
-    SecretItem *item = secret_item_create_sync(collection.get(), m_schema->schema, attributes.get(),
-                                               label.toUtf8().constData(), value.get(),
-                                               SECRET_ITEM_CREATE_NONE, nullptr, &raw);
+    SecretItem *item = secret_item_create_sync(
+        collection.get(), m_schema->schema, attributes.get(), label.toUtf8().constData(),
+        value.get(), SECRET_ITEM_CREATE_NONE, deadline.cancellable(), &raw);
     error.reset(raw);
     if (item)
         g_object_unref(item);
@@ -237,12 +275,16 @@ qint32 Keyring::add(const QString &service, const QString &account, const QStrin
 
 qint32 Keyring::remove(const QString &service, const QString &account) const
 {
-    const Search found = searchItems(m_schema->schema, service, account, SECRET_SEARCH_ALL);
-    return found.status == KeyringStatus::success ? deleteItems(found) : found.status;
+    const ServiceDeadline deadline(m_serviceWait);
+    const Search found
+        = searchItems(deadline, m_schema->schema, service, account, SECRET_SEARCH_ALL);
+    return found.status == KeyringStatus::success ? deleteItems(deadline, found) : found.status;
 }
 
 qint32 Keyring::removeAll(const QString &service) const
 {
-    const Search found = searchItems(m_schema->schema, service, std::nullopt, SECRET_SEARCH_ALL);
-    return found.status == KeyringStatus::success ? deleteItems(found) : found.status;
+    const ServiceDeadline deadline(m_serviceWait);
+    const Search found
+        = searchItems(deadline, m_schema->schema, service, std::nullopt, SECRET_SEARCH_ALL);
+    return found.status == KeyringStatus::success ? deleteItems(deadline, found) : found.status;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -33,13 +34,18 @@ struct KeyringLookup
 // Items carry the schema's name, so two keyrings with different schema names never see each
 // other's items; the default-constructed keyring is the one the application and the helper
 // program share.
+//
+// A Secret Service that is activatable but never starts would hold each call for the bus's own
+// time-out (25 s); every operation gives up after `serviceWait` instead, as notAvailable.
 class Keyring
 {
 public:
     static inline const QString defaultSchemaName = QStringLiteral("com.tallowin.Secret");
+    static constexpr std::chrono::milliseconds defaultServiceWait {5000};
 
     Keyring();
-    explicit Keyring(const QString &schemaName);
+    explicit Keyring(const QString &schemaName,
+                     std::chrono::milliseconds serviceWait = defaultServiceWait);
 
     QString schemaName() const { return m_schemaName; }
 
@@ -61,6 +67,7 @@ public:
 
 private:
     QString m_schemaName;
+    std::chrono::milliseconds m_serviceWait;
     struct Schema;
     std::shared_ptr<const Schema> m_schema;
 };
