@@ -93,6 +93,16 @@ public:
     // One consumer at a time.
     NextAwaiter next() const { return NextAwaiter(m_state); }
 
+    // Ends the stream from the consumer's side when whoever reads it goes away: a consumer
+    // waiting in next() is resumed at once with none, so its coroutine does not wait for ever.
+    void close() const
+    {
+        m_state->finished = true;
+        m_state->items.clear();
+        if (std::coroutine_handle<> handle = std::exchange(m_state->waiter, {}))
+            handle.resume();
+    }
+
     // A stream that has already ended.
     static AsyncQueue finishedQueue()
     {

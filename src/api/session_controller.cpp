@@ -25,7 +25,7 @@ SessionController::SessionController(AuthenticationProvider &auth, const TokenSt
 
 SessionController::~SessionController()
 {
-    ++m_observationGeneration;
+    m_observedStream.close();
 }
 
 void SessionController::setState(AuthState state)
@@ -91,17 +91,18 @@ QCoro::Task<> SessionController::applySignedInUser(AuthUser user)
 
 void SessionController::startObserving()
 {
-    const quint64 generation = ++m_observationGeneration;
-    AuthSignalStream stream = m_auth.authEvents();
-    observe(std::move(stream), generation);
+    // The previous observation ends (a second start), as it does when the controller goes.
+    m_observedStream.close();
+    m_observedStream = m_auth.authEvents();
+    observe(m_observedStream);
 }
 
-QCoro::Task<> SessionController::observe(AuthSignalStream stream, quint64 generation)
+QCoro::Task<> SessionController::observe(AuthSignalStream stream)
 {
     QPointer<SessionController> self = this;
     for (;;) {
         const std::optional<AuthSignal> signal = co_await stream.next();
-        if (!signal || !self || self->m_observationGeneration != generation)
+        if (!signal || !self)
             co_return;
         co_await refreshState();
     }

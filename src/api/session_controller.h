@@ -121,7 +121,7 @@ private:
     QCoro::Task<> refreshState();
     QCoro::Task<> applySignedInUser(AuthUser user);
     void startObserving();
-    QCoro::Task<> observe(AuthSignalStream stream, quint64 generation);
+    QCoro::Task<> observe(AuthSignalStream stream);
     void setState(AuthState state);
 
     AuthenticationProvider &m_auth;
@@ -133,5 +133,5 @@ private:
     Callback m_onPurgeIdentity;
     Callback m_onSignOutFlush;
     bool m_isSigningOut = false;
-    quint64 m_observationGeneration = 0;
+    AuthSignalStream m_observedStream = AuthSignalStream::finishedQueue();
 };

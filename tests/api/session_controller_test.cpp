@@ -334,6 +334,24 @@ TEST_F(SessionControllerTest, aProviderSignalRederivesTheState)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return session->state() == AuthState::loading(); }));
 }
 
+TEST_F(SessionControllerTest, aDestroyedControllerStopsListeningToTheProvider)
+{
+    std::optional<AuthSignalStream::Producer> producer;
+    {
+        AuthSignalStream events;
+        producer = events.producer();
+        provider.events = events;
+    }
+    auto session = makeSession(provider);
+    runTask(session->start());
+    provider.events = AuthSignalStream::finishedQueue();
+    ASSERT_TRUE(producer->isListened());
+
+    // Its observation would otherwise wait for the next signal for ever, holding the stream.
+    session.reset();
+    EXPECT_FALSE(producer->isListened());
+}
+
 } // namespace
 
 } // namespace session_controller_test
