@@ -5,6 +5,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "tallowin_kit/event_stream.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_runner.h"
 
 #include <QNetworkAccessManager>
@@ -311,6 +312,77 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase {"BinaryNotUtf8", "\xff\xfe{\"type\":\"wake\",\"seq\":5}", true,
                                  0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct OversizeCase
+{
+    const char *name;
+    QByteArray piece; // sent before a wake
+    bool dropped;
+};
+
+class EventStreamInputCaps
+    : public EventStreamAgainstTheCloud
+    , public ::testing::WithParamInterface<OversizeCase>
+{
+};
+
+QByteArray commentOf(qint64 bytes)
+{
+    return ": " + QByteArray(bytes - 2, 'x');
+}
+
+// A line longer than any event is never buffered whole: the stream is dropped and polling
+// goes on; a long line within the cap is read and skipped.
+TEST_P(EventStreamInputCaps, ALineLongerThanTheCapDropsTheStream)
+{
+    refuseSockets();
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream->transport() == StreamTransport::ServerSentEvents; }));
+    log().sendToEventStreams(workspaceId, GetParam().piece);
+    log().sendToEventStreams(workspaceId, "\ndata: " + sentinelWake + "\n");
+    if (GetParam().dropped) {
+        ASSERT_TRUE(TestSupport::waitUntil(
+            [&] { return stream->transport() == StreamTransport::Polling; }));
+        TestSupport::processEventsFor(10ms);
+        EXPECT_EQ(pushed, 0);
+    } else {
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed == 1; }));
+        EXPECT_EQ(stream->transport(), StreamTransport::ServerSentEvents);
+    }
+    stream->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EventStream, EventStreamInputCaps,
+    ::testing::Values(
+        OversizeCase {"LongLineWithinTheCap", commentOf(InputLimits::maxEventLineBytes - 1), false},
+        OversizeCase {"LinePastTheCap", commentOf(InputLimits::maxEventLineBytes + 1), true},
+        OversizeCase {"DataLinePastTheCap",
+                      "data: " + QByteArray(InputLimits::maxEventLineBytes, ' ') + sentinelWake,
+                      true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EventStreamAgainstTheCloud, ASocketMessageLongerThanTheCapClosesTheSocket)
+{
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
+    // A message just within the cap is read (and skipped: it is no wake).
+    log().sendToWakeSockets(workspaceId, QByteArray(InputLimits::maxSocketMessageBytes, ' '));
+    log().sendToWakeSockets(workspaceId, sentinelWake);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed == 1; }));
+
+    log().sendToWakeSockets(workspaceId, QByteArray(InputLimits::maxSocketMessageBytes + 1, ' '));
+    log().sendToWakeSockets(workspaceId, sentinelWake);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !log().closeCodes.isEmpty(); }));
+    EXPECT_EQ(log().closeCodes, QList<int> {1009}); // "too much data"
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return stream->transport() == StreamTransport::Polling; }));
+    EXPECT_EQ(pushed, 1);
+    stream->stop();
+}
 
 TEST_F(EventStreamAgainstTheCloud, AWakeAfterStopWhileWaitingCallsNothing)
 {
