@@ -158,18 +158,17 @@ TEST(AgentTerminalSessionsTest, TeardownWaitReturnsAtOnceWithoutAModelAndLogsAtI
 {
     Sessions s;
     bool done = false;
-    [&]() -> QCoro::Task<> {
-        co_await s.sessions.waitForTeardown("codex", 5s);
+    // The coroutine reads its captures through the lambda, which must outlive it.
+    const auto waitFor = [&](QString agent) -> QCoro::Task<> {
+        co_await s.sessions.waitForTeardown(agent, 5s);
         done = true;
-    }();
+    };
+    waitFor("codex");
     EXPECT_TRUE(done);
 
     s.sessions.model("codex", std::nullopt);
     done = false;
-    [&]() -> QCoro::Task<> {
-        co_await s.sessions.waitForTeardown("codex-mcp", 5s);
-        done = true;
-    }();
+    waitFor("codex-mcp");
     for (int i = 0; i < 49 && !done; ++i) {
         s.clock.advance(100ms);
         TestSupport::processEventsFor(1ms);

@@ -15,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -364,6 +362,8 @@ TEST(PaneSpawnTest, MissingCommandEndsWith127)
 
 TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
 {
+    if (!TestSupport::descriptorsMayRunOut)
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
     TestSupport::ManualClock clock;
     TerminalChildLedger ledger;
     RecordingMirror mirror;
@@ -376,13 +376,9 @@ TEST(PaneSpawnTest, UnstartableShellIsALaunchFailure)
     settings.shell = "/bin/sh";
     settings.homeFolder = TestSupport::testHome();
     // Running out of descriptors makes the pseudo-terminal unobtainable.
-    struct rlimit old;
-    getrlimit(RLIMIT_NOFILE, &old);
-    struct rlimit tight = old;
-    tight.rlim_cur = 3;
-    setrlimit(RLIMIT_NOFILE, &tight);
-    TerminalSession *session = ensurePaneSession(runtime, settings, ledger, mirror);
-    setrlimit(RLIMIT_NOFILE, &old);
+    TerminalSession *session = nullptr;
+    TestSupport::withoutFreeDescriptors(
+        [&] { session = ensurePaneSession(runtime, settings, ledger, mirror); });
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(exits, QList<std::optional<int>> {-2});
     EXPECT_TRUE(mirror.events.first().startsWith("spawn-failed"));

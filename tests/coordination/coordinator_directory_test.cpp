@@ -316,10 +316,11 @@ TEST_F(DirectoryTest, CoordinatorRefreshStampsBeforeItWaits)
     server->delay = 5s;
     server->discussions = {discussion("d1", "claude")};
     bool firstDone = false;
-    auto first = [&]() -> QCoro::Task<> {
+    const auto refreshFirst = [&]() -> QCoro::Task<> {
         co_await directory().refreshCoordinators();
         firstDone = true;
-    }();
+    };
+    auto first = refreshFirst();
     // A refresh that starts while the first waits does nothing.
     runTask(directory().refreshCoordinators());
     EXPECT_EQ(server->discussionFetches, 1);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/resource.h>
+
 namespace TestSupport {
 namespace {
 
@@ -94,6 +96,17 @@ QString buildTreePath(const QString &relativeToBuildRoot)
         return dir.absolutePath();
     }();
     return QDir::cleanPath(QDir(root).absoluteFilePath(relativeToBuildRoot));
+}
+
+void withoutFreeDescriptors(const std::function<void()> &body)
+{
+    struct rlimit old;
+    getrlimit(RLIMIT_NOFILE, &old);
+    struct rlimit tight = old;
+    tight.rlim_cur = 3;
+    setrlimit(RLIMIT_NOFILE, &tight);
+    body();
+    setrlimit(RLIMIT_NOFILE, &old);
 }
 
 void installIsolation()

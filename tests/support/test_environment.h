@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace TestSupport {
 
 // The per-test home folder (HOME, the XDG folders and QSettings all live below it).
@@ -23,5 +25,18 @@ QString testBinaryDir();
 // test program), made absolute. Test programs get their helper programs and fixtures this way,
 // so no absolute path is compiled in and ccache serves every clone alike.
 QString buildTreePath(const QString &relativeToBuildRoot);
+
+// Runs `body` with no file descriptor left to open (so no pseudo-terminal can be obtained), then
+// gives them back.
+void withoutFreeDescriptors(const std::function<void()> &body);
+
+// Whether a test may take every descriptor away: UndefinedBehaviorSanitizer checks memory
+// through a pipe it opens, and reports an object it cannot check as having no type, so the
+// sanitizer build cannot run such a test.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr bool descriptorsMayRunOut = false;
+#else
+inline constexpr bool descriptorsMayRunOut = true;
+#endif
 
 } // namespace TestSupport

@@ -20,8 +20,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -240,18 +238,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerminalPaneHostTest, ChildThatCannotStartGivesAnEmptyHostAndALaunchFailure)
 {
+    if (!TestSupport::descriptorsMayRunOut)
+        GTEST_SKIP() << "the sanitizers need descriptors of their own";
     PaneFixture pane(TerminalProfile::Codex, QStringLiteral("codex"));
     std::optional<std::optional<int>> exit;
     QObject::connect(pane.runtime.get(), &TerminalRuntime::exited,
                      [&](std::optional<int> code) { exit = code; });
     // Running out of descriptors makes the pseudo-terminal unobtainable.
-    struct rlimit old;
-    getrlimit(RLIMIT_NOFILE, &old);
-    struct rlimit tight = old;
-    tight.rlim_cur = 3;
-    setrlimit(RLIMIT_NOFILE, &tight);
-    std::unique_ptr<TerminalPaneHost> host(pane.makeHost(nullptr));
-    setrlimit(RLIMIT_NOFILE, &old);
+    std::unique_ptr<TerminalPaneHost> host;
+    TestSupport::withoutFreeDescriptors([&] { host.reset(pane.makeHost(nullptr)); });
     EXPECT_TRUE(pane.runtime->isExited());
     EXPECT_EQ(exit, std::optional<std::optional<int>>(-2));
     EXPECT_EQ(host->terminalSubview(), nullptr);
