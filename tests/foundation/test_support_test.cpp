@@ -1,7 +1,6 @@
 // The test support itself: a stuck coroutine fails its test instead of hanging it, and each
 // test gets a home and settings of its own.
 #include "foundation/app_paths.h"
-#include "tallowin_kit/cancellation.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -9,6 +8,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -19,23 +19,29 @@ namespace test_support_test {
 using namespace std::chrono_literals;
 
 namespace {
-QCoro::Task<int> neverFinishes(std::shared_ptr<TallowinKit::Cancellation> token)
+// Waits on a timer's signal; stuck until the timer is started.
+QCoro::Task<int> waitsFor(QTimer *timer, bool *ended)
 {
-    // Waits on a signal nobody sends.
-    QTimer timer;
-    co_await qCoro(&timer, &QTimer::timeout);
-    co_return token ? 1 : 0;
+    co_await qCoro(timer, &QTimer::timeout);
+    *ended = true;
+    co_return 1;
 }
 } // namespace
 
 TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
 {
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    bool ended = false;
     EXPECT_NONFATAL_FAILURE(
         {
-            auto result = TestSupport::runTask(neverFinishes(nullptr), 50ms);
+            auto result = TestSupport::runTask(waitsFor(&stuck, &ended), 50ms);
             EXPECT_FALSE(result.has_value());
         },
         "did not finish within 50 ms");
+    // Released afterwards, so the coroutine ends with the test instead of leaking.
+    stuck.start(0);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return ended; }));
 }
 
 TEST(IsolationTest, ATestLivesInItsOwnHomeAndSettings)
