@@ -29,8 +29,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                     << m_workspaceId;
     // A run that ended without quitting left its live agents in the ledger.
     LiveAgentLedger::consumeIntoInterruptedWork(m_workspaceId, clock.now());
-    if (m_leaseRenewal)
-        m_leaseRenewal->start(api, m_workspaceId);
     if (guards.terminals && guards.telemetry) {
         m_subscriptions = std::make_unique<SubscriptionClient>(api);
         // The bridge reads the delivery service's pipeline and enricher, built just below.
@@ -71,6 +69,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
     }
+    // The lease keeper starts right after the delivery service and stops with the graph.
+    if (m_leaseRenewal)
+        m_leaseRenewal->start(api, m_workspaceId);
 }
 
 WorkspaceGraph::~WorkspaceGraph()
