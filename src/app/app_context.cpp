@@ -39,6 +39,7 @@
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
@@ -247,11 +248,15 @@ void AppContext::buildTerminals()
 
 void AppContext::buildRecycler()
 {
-    // The usage meter, supervision's dispatch-state reading and the interrupted-work answer are
-    // not built yet: nothing arms by reading, no fact decodes, nothing was declined. Held boards
-    // are read from the board-hold registry.
+    // The usage meter and the interrupted-work answer are not built yet: nothing arms by
+    // reading, nothing was declined. Held boards are read from the board-hold registry and the
+    // selected workspace's board index.
     m_usageSnapshots = std::make_unique<AgentUsageSnapshots>();
-    m_dispatchStateReading = std::make_unique<DispatchStateReading>();
+    m_dispatchStateReading = std::make_unique<SupervisionDispatchStateReading>(
+        *m_boardHolds, [this]() -> const RoomBoardIndex * {
+            const AgentDeliveryService *service = deliveryService();
+            return service ? service->dependencies().boardIndex : nullptr;
+        });
     m_interruptedWork = std::make_unique<InterruptedWork>();
     WorkspaceRosterStore *roster = &m_realtime->roster();
     ContextRecycler::Services services {*m_clock,     *m_terminals, *m_sessionScope,
@@ -295,8 +300,8 @@ void AppContext::buildRealtime()
     built(QStringLiteral("LeaseRenewal"));
     m_loopHealth = std::make_unique<DeliveryLoopHealth>();
     built(QStringLiteral("DeliveryLoopHealth"));
-    // The board holds are not built yet: no board is stopped.
     m_boardHolds = std::make_unique<BoardHoldRegistry>();
+    m_interactionLog = std::make_unique<CoordinatorInteractionLog>();
     m_taskEvents = std::make_unique<TaskEventNotifier>();
     WorkspaceRealtime *realtime = m_realtime.get();
     // A realtime wake, a wake from sleep and the network's return ask for a delivery pass now.

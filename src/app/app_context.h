@@ -80,6 +80,7 @@ class URLSessionAPIClient;
 class WorkspaceGraph;
 class AgentDeliveryService;
 class BoardHoldRegistry;
+class CoordinatorInteractionLog;
 class DeliveryLoopHealth;
 class TaskEventNotifier;
 class WorkspaceRealtime;
@@ -246,6 +247,8 @@ public:
     DeliveryHooks &deliveryHooks() { return m_deliveryHooks; }
     DeliveryLoopHealth &deliveryLoopHealth() { return *m_loopHealth; }
     BoardHoldRegistry &boardHolds() { return *m_boardHolds; }
+    // The in-app agents' last model turns: their responders record, the sidebar copies.
+    CoordinatorInteractionLog &interactionLog() { return *m_interactionLog; }
     TaskEventNotifier &taskEvents() { return *m_taskEvents; }
     // The selected workspace's delivery service; none while nothing is selected.
     AgentDeliveryService *deliveryService() const;
@@ -366,6 +369,7 @@ private:
     DeliveryHooks m_deliveryHooks;
     std::unique_ptr<DeliveryLoopHealth> m_loopHealth;
     std::unique_ptr<BoardHoldRegistry> m_boardHolds;
+    std::unique_ptr<CoordinatorInteractionLog> m_interactionLog;
     std::unique_ptr<TaskEventNotifier> m_taskEvents;
     Keyring m_keyring;
     std::unique_ptr<QNetworkAccessManager> m_network;

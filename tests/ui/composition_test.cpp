@@ -320,7 +320,7 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"graph.delivery.boardHolds",
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return isOwnImplementation<BoardHoldRegistry>(d.boardHolds);
+                 return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
         {"graph.delivery.boardIndex",
@@ -659,6 +659,7 @@ const QStringList filledSlots {
     "paneEvents.workEnded",
     "paneEvents.launchRoom",
     "recycler.onRecycle",
+    "graph.delivery.boardHolds",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -690,7 +691,6 @@ const QStringList notYetBuilt {
     "graph.delivery.scopeReconciler", // dispatch lifecycle
     "graph.delivery.coordinatorActions", // coordinator actions
     "graph.delivery.notePublisher", // host sessions
-    "graph.delivery.boardHolds", // board holds
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.fetchThread", // reply thread reads

@@ -2,13 +2,19 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-// The durable record of a scope's open dispatches. So far its open asks and workflow steps;
-// the dispatch-state writer completes the record.
+class BoardHoldRegistry;
+class RoomBoardIndex;
+
+// The durable record of a scope's open dispatches, kept as the workspace fact
+// "dispatch-state:<scope>" so a restart, or a coordinator restarted with a fresh context, learns
+// what is still awaited.
 struct DispatchStateFact
 {
     // One open ask; names are roster display names, times server timestamps.
@@ -42,8 +48,32 @@ struct DispatchStateFact
         bool operator==(const Steps &) const = default;
     };
 
+    int v = 2;
+    QString scope;
+    QString coordinator;
+    std::optional<QString> actingFor;
+    QString updatedAt;
+    QString updatedByHost;
     QList<Outstanding> outstanding;
+    std::optional<QString> planPointer;
+    QString resumeBrief;
     std::optional<Steps> steps;
+    std::optional<QString> carriedFrom;
+
+    bool operator==(const DispatchStateFact &) const = default;
+
+    // Compact JSON with every object's keys sorted and absent optionals left out, so one record
+    // always gives the same text; none when it does not encode.
+    std::optional<QString> jsonText() const;
+    // Strict: every required key with its JSON type; unknown keys are ignored. None for
+    // anything else.
+    static std::optional<DispatchStateFact> decode(const QString &jsonText);
+
+    // The fact key of a scope ("__general__" for the workspace's own).
+    static QString factKey(const QString &scope);
+    // The scope's board or one of its child boards is held (none: no scope).
+    static bool isScopeHeld(const std::optional<QString> &scope, const QSet<QString> &held,
+                            const RoomBoardIndex *boardIndex);
 };
 
 // What a fresh coordinator session's recap reads of supervision's durable state. Supervision
@@ -64,6 +94,21 @@ public:
         Q_UNUSED(scope)
         return false;
     }
+};
+
+// Supervision's own reading: the record's strict decoding and the board-hold test over the
+// registry and the selected workspace's board index.
+class SupervisionDispatchStateReading final : public DispatchStateReading
+{
+public:
+    SupervisionDispatchStateReading(const BoardHoldRegistry &holds,
+                                    std::function<const RoomBoardIndex *()> boardIndex);
+    std::optional<DispatchStateFact> decode(const QString &value) const override;
+    bool isBoardHeld(const std::optional<QString> &scope) const override;
+
+private:
+    const BoardHoldRegistry &m_holds;
+    std::function<const RoomBoardIndex *()> m_boardIndex;
 };
 
 // The text on one line: line and paragraph separators and control characters become spaces,
