@@ -15,4 +15,6 @@ public:
     virtual QCoro::Task<> pull() { co_return; }
     // Room id -> the agent id that coordinates that room instead of the default.
     virtual QHash<QString, QString> overrides() const { return {}; }
+    // Whether the first pull has finished.
+    virtual bool isResolved() const { return false; }
 };

@@ -1,0 +1,236 @@
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_state_writer.h"
+#include "discussion/discussion_agent.h"
+#include "discussion/workspace_coordinator.h"
+#include "realtime/subscription_client.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace dispatch_state_writer_test {
+
+using Monitor = CoordinatorDispatchMonitor;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+DiscussionAgent agent(const QString &id, const QString &name, const QString &kind)
+{
+    DiscussionAgent row;
+    row.id = id;
+    row.agentId = id;
+    row.displayName = name;
+    row.kind = kind;
+    row.effectiveStatus = QStringLiteral("online");
+    return row;
+}
+
+class DispatchStateWriterTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(stand.cloud);
+        stand.clock.setWallClock(QDateTime(QDate(2026, 5, 5), QTime(12, 0), Qt::UTC));
+        subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
+        CoordinatorDirectory::Callbacks callbacks;
+        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+            co_return QList<DiscussionAgent> {
+                agent(QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("claude")),
+                agent(QStringLiteral("codex"), QStringLiteral(" Codex\t"),
+                      QStringLiteral("codex"))};
+        };
+        callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
+            co_return WorkspaceCoordinator::agent(QStringLiteral("claude"));
+        };
+        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock);
+        ASSERT_TRUE(runTask(directory->refreshRoster()));
+        ASSERT_TRUE(runTask(directory->refreshCoordinators()));
+        monitor = std::make_unique<Monitor>();
+    }
+
+    // A writer of a new launch: nothing read back yet.
+    std::unique_ptr<CoordinatorDispatchStateWriter> makeWriter()
+    {
+        CoordinatorDispatchStateWriter::Collaborators c {*directory,
+                                                         *monitor,
+                                                         *subscriptions,
+                                                         holds,
+                                                         stand.clock,
+                                                         stand.ws,
+                                                         QStringLiteral("console-native:dev")};
+        c.resolve = [](const QString &id, const QString &name) {
+            return CoordinatorContext {id, name, true, true, false};
+        };
+        return std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
+    }
+
+    void openAsk(const QString &ask, int minutesAgo)
+    {
+        Monitor::State state = monitor->state();
+        Monitor::Pending record;
+        record.eventId = QStringLiteral("e%1").arg(state.pending.size() + 1);
+        record.scope = QStringLiteral("__general__");
+        record.coordinator = QStringLiteral("claude");
+        record.targets = {QStringLiteral("codex")};
+        record.createdAt = stand.clock.now().addSecs(-60 * minutesAgo);
+        record.bodyExcerpt = ask;
+        state.pending.insert(record.eventId, record);
+        *monitor = Monitor(Monitor::Constants {}, &Monitor::writeLadderLine, state);
+    }
+
+    void answerAll() { *monitor = Monitor(Monitor::Constants {}, &Monitor::writeLadderLine, {}); }
+
+    int writes() const
+    {
+        return stand.cloud->countReceived(
+            "PUT",
+            QStringLiteral("/api/workspaces/%1/facts/dispatch-state:__general__").arg(stand.ws));
+    }
+
+    std::optional<DispatchStateFact> stored()
+    {
+        const auto value = runTask(subscriptions->readFact(
+            stand.ws, DispatchStateFact::factKey(QStringLiteral("__general__"))));
+        if (!value || !value->ok() || !value->value())
+            return std::nullopt;
+        return DispatchStateFact::decode(*value->value());
+    }
+
+    // Ticks until the writes settle.
+    void tick(CoordinatorDispatchStateWriter &writer)
+    {
+        writer.syncAll();
+        TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    }
+
+    TestSupport::StandInClient stand;
+    std::unique_ptr<SubscriptionClient> subscriptions;
+    std::unique_ptr<CoordinatorDirectory> directory;
+    std::unique_ptr<Monitor> monitor;
+    BoardHoldRegistry holds;
+};
+
+TEST_F(DispatchStateWriterTest, WritesOpenAsksOnceAndCutsAnAskByCharacters)
+{
+    auto writer = makeWriter();
+    const QString longAsk = QString(150, u'a') + QStringLiteral("👍🏽") + QString(49, u'b');
+    openAsk(longAsk, 3);
+    tick(*writer);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 1; }));
+    const auto fact = stored();
+    ASSERT_TRUE(fact);
+    ASSERT_EQ(fact->outstanding.size(), 1);
+    const DispatchStateFact::Outstanding &ask = fact->outstanding.first();
+    EXPECT_EQ(*ask.ask, QString(150, u'a') + QStringLiteral("👍🏽") + QString(8, u'b') + u'…');
+    EXPECT_EQ(ask.targets, QStringList {QStringLiteral("Codex")});
+    EXPECT_EQ(ask.ageMin, 3);
+    EXPECT_EQ(fact->resumeBrief,
+              QStringLiteral("1 dispatch(es) still open — waiting on Codex (3m)."));
+    EXPECT_EQ(fact->updatedByHost, QStringLiteral("console-native:dev"));
+    EXPECT_FALSE(fact->planPointer);
+    EXPECT_FALSE(fact->carriedFrom);
+
+    // Only the stamp moved: nothing to write.
+    stand.clock.advance(std::chrono::seconds(20));
+    tick(*writer);
+    EXPECT_EQ(writes(), 1);
+}
+
+TEST_F(DispatchStateWriterTest, ARestartCarriesYoungAsksWithTheirFirstStampOnly)
+{
+    openAsk(QStringLiteral("Ship it"), 5);
+    auto first = makeWriter();
+    tick(*first);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 1; }));
+    const QString firstStamp = stored()->updatedAt;
+    first.reset();
+    answerAll();
+
+    stand.clock.advance(std::chrono::hours(2));
+    auto second = makeWriter();
+    tick(*second); // reads back, writes nothing yet
+    EXPECT_EQ(writes(), 1);
+    tick(*second);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 2; }));
+    auto carried = stored();
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->carriedFrom, firstStamp);
+    EXPECT_EQ(carried->outstanding.size(), 1);
+    second.reset();
+
+    // The next launch keeps the first stamp, and 24 h after it carries nothing.
+    stand.clock.advance(std::chrono::hours(21));
+    auto third = makeWriter();
+    tick(*third);
+    tick(*third);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 3; }));
+    EXPECT_EQ(stored()->carriedFrom, firstStamp);
+    third.reset();
+    stand.clock.advance(std::chrono::hours(2));
+    auto fourth = makeWriter();
+    tick(*fourth);
+    tick(*fourth);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 4; }));
+    EXPECT_TRUE(stored()->outstanding.isEmpty());
+    EXPECT_FALSE(stored()->carriedFrom);
+}
+
+TEST_F(DispatchStateWriterTest, AFailedWriteIsSentAgainAtTheNextTick)
+{
+    auto writer = makeWriter();
+    openAsk(QStringLiteral("Ship it"), 1);
+    stand.cloud->faults().add(
+        LocalCloud::Fault::status(503, "down", "Down.")
+            .on("PUT",
+                QStringLiteral("/api/workspaces/%1/facts/dispatch-state:__general__").arg(stand.ws))
+            .times(1));
+    tick(*writer);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 1; }));
+    EXPECT_FALSE(stored());
+    tick(*writer);
+    ASSERT_TRUE(waitUntil([&] { return writes() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return stored().has_value(); }));
+    tick(*writer);
+    EXPECT_EQ(writes(), 2);
+}
+
+TEST_F(DispatchStateWriterTest, AnotherHostsCoordinatorIsNotWrittenHere)
+{
+    CoordinatorDispatchStateWriter::Collaborators c {*directory,
+                                                     *monitor,
+                                                     *subscriptions,
+                                                     holds,
+                                                     stand.clock,
+                                                     stand.ws,
+                                                     QStringLiteral("console-native:dev")};
+    c.resolve = [](const QString &id, const QString &name) {
+        return CoordinatorContext {id, name, false, true, false};
+    };
+    CoordinatorDispatchStateWriter writer(std::move(c));
+    openAsk(QStringLiteral("Ship it"), 1);
+    tick(writer);
+    tick(writer);
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST(DispatchStateBrief, NamesFourGroupsAndCountsTheRest)
+{
+    QList<DispatchStateFact::Outstanding> entries;
+    for (int i = 0; i < 5; ++i) {
+        DispatchStateFact::Outstanding entry;
+        entry.targets = {QStringLiteral("T%1").arg(i)};
+        entry.waitingOn = i == 1 ? QStringList {} : QStringList {QStringLiteral("W%1").arg(i)};
+        entry.ageMin = i;
+        entries.append(entry);
+    }
+    EXPECT_EQ(CoordinatorDispatchStateWriter::resumeBrief(entries),
+              QStringLiteral("5 dispatch(es) still open — waiting on W0; T1 (1m); W2 (2m); W3 "
+                             "(3m) (+1 more)."));
+    EXPECT_EQ(CoordinatorDispatchStateWriter::resumeBrief({}), QString());
+}
+
+} // namespace dispatch_state_writer_test
