@@ -76,6 +76,8 @@ public:
         Seconds publishNudgeCooldown {60};
         Seconds reestimateCooldown {300};
         Seconds publishNudgeGrace {25};
+        Seconds followUpBackoff {360};
+        int maxClaimNudged = 1000;
     };
 
     // One tracked message.
@@ -208,6 +210,21 @@ public:
     using StatusLookup = std::function<std::optional<QString>(const QString &)>;
     using ObservationLookup = std::function<AgentObservation(const QString &)>;
 
+    // What the sweep asks of the rest of the application. An unset lookup answers as for an
+    // agent nobody knows: no status, "Unknown agent", unobserved, unreadable, never landed,
+    // never seen idle, not proddable.
+    struct SweepLookups
+    {
+        StatusLookup effectiveStatus;
+        std::function<QString(const QString &)> displayName;
+        ObservationLookup observation;
+        StallReader stallReading;
+        std::function<std::optional<QDateTime>(const QString &eventId, const QString &agent)>
+            landedAt;
+        std::function<std::optional<QDateTime>(const QString &)> observedIdleAt;
+        std::function<bool(const QString &)> isProddable;
+    };
+
     // The workspace's constants, nothing remembered yet.
     explicit CoordinatorDispatchMonitor(LadderLog ladderLog = &writeLadderLine);
     CoordinatorDispatchMonitor(Constants constants, LadderLog ladderLog, State state);
@@ -234,6 +251,14 @@ public:
     static QString notEnforcingReason(const CoordinatorContext &coordinator);
     // The agents whose horizon was retired since the last call.
     QStringList takeRetiredHorizonAgents();
+
+    // --- The supervision sweep ------------------------------------------------------------
+
+    // Overdue horizons, claim watches, pending replies with their publish prods and escalation
+    // ladder, then the working marks' pruning; the actions in the order decided.
+    QList<Supervision::CoordinatorAction> sweep(const QDateTime &now, const SweepLookups &lookups);
+    // The prod for an agent that answered but left the card in To Do, on one line.
+    static QString claimProdText(const QString &card);
 
     // --- Bare wakes and publishing ------------------------------------------------------
 
@@ -305,6 +330,12 @@ public:
     serverHostedFilter(const QList<Supervision::CoordinatorAction> &actions);
 
 private:
+    struct Sweep;
+    void sweepHorizons(Sweep &sweep);
+    void sweepClaimWatches(Sweep &sweep);
+    void sweepRecord(Sweep &sweep, const QString &key);
+    void publishProds(Sweep &sweep, Pending &record);
+    void ladderStep(Sweep &sweep, Pending record);
     void ladder(const std::optional<QString> &scope, const std::optional<QString> &agent,
                 const QString &text) const;
     void observeBoardEvent(const TallowinKit::CoordinationEvent &event);
