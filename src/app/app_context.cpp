@@ -445,6 +445,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.pauses = m_pauseRegistry.get();
     shared.recipes = m_recipes.get();
     shared.receipts = m_receipts.get();
+    shared.replyArcs = m_replyArcs.get();
     shared.taskEvents = m_taskEvents.get();
     shared.dispatchScopes = m_dispatchScopes.get();
     shared.roomQuestions = &m_roomOpenQuestions;

@@ -58,6 +58,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.recipes = shared.recipes;
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;
+        dependencies.replyArcs = shared.replyArcs;
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;

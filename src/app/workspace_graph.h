@@ -12,6 +12,7 @@ class APIClient;
 class AgentDeliveryService;
 class AgentPauseRegistry;
 class BoardHoldRegistry;
+class ReplyArcRegistry;
 class DeliveryLoopHealth;
 class DispatchScopeIndex;
 class DispatchTelemetrySink;
@@ -48,6 +49,7 @@ struct WorkspaceDeliveryShared
     const AgentPauseRegistry *pauses = nullptr;
     const RecipeStore *recipes = nullptr;
     MessageDeliveryRegistry *receipts = nullptr;
+    ReplyArcRegistry *replyArcs = nullptr;
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told

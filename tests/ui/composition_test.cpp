@@ -660,6 +660,7 @@ const QStringList filledSlots {
     "paneEvents.launchRoom",
     "recycler.onRecycle",
     "graph.delivery.boardHolds",
+    "graph.delivery.coordinatorActions",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -689,7 +690,6 @@ const QStringList notYetBuilt {
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
     "graph.delivery.hostSessionSync", // host sessions
     "graph.delivery.scopeReconciler", // dispatch lifecycle
-    "graph.delivery.coordinatorActions", // coordinator actions
     "graph.delivery.notePublisher", // host sessions
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store

@@ -23,6 +23,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "coordination/supervision/supervision_actions.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
@@ -160,7 +161,17 @@ DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
 
 CoordinatorActions &AgentDeliveryService::coordinatorActions()
 {
-    return givenOrDefault(m_d.coordinatorActions, m_ownCoordinatorActions);
+    if (m_d.coordinatorActions)
+        return *m_d.coordinatorActions;
+    if (!m_ownCoordinatorActions) {
+        SupervisionActions::Collaborators c {m_d.registry,      notePublisher(), hostSessionSync(),
+                                             m_d.subscriptions, m_d.boardHolds,  m_d.clock,
+                                             m_d.workspaceId};
+        c.arcs = m_d.replyArcs;
+        c.diag = [this](const QString &line) { diag(line); };
+        m_ownCoordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
+    }
+    return *m_ownCoordinatorActions;
 }
 
 HostNotePublisher &AgentDeliveryService::notePublisher()

@@ -39,6 +39,7 @@ class MessageDeliveryRegistry;
 class ProviderRegistry;
 class RecipeStore;
 class RelayBreaker;
+class ReplyArcRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
 class SubscriptionServicing;
@@ -118,6 +119,8 @@ public:
         const RoomBoardIndex *boardIndex = nullptr;
         WorkflowRecipeStore *steps = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
+        // The reply arcs supervision's notes move; none moves none.
+        ReplyArcRegistry *replyArcs = nullptr;
         TaskEventNotifier *taskEvents = nullptr;
         DispatchScopeIndex *dispatchScopes = nullptr;
         LocalAgentEgressBridge *egressBridge = nullptr;
