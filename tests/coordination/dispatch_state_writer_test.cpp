@@ -52,8 +52,8 @@ protected:
         monitor = std::make_unique<Monitor>();
     }
 
-    // A writer of a new launch: nothing read back yet.
-    std::unique_ptr<CoordinatorDispatchStateWriter> makeWriter()
+    // A writer of a new launch: nothing read back yet. `local`: this host runs the coordinator.
+    std::unique_ptr<CoordinatorDispatchStateWriter> makeWriter(bool local = true)
     {
         CoordinatorDispatchStateWriter::Collaborators c {*directory,
                                                          *monitor,
@@ -62,8 +62,8 @@ protected:
                                                          stand.clock,
                                                          stand.ws,
                                                          QStringLiteral("console-native:dev")};
-        c.resolve = [](const QString &id, const QString &name) {
-            return CoordinatorContext {id, name, true, true, false};
+        c.resolve = [local](const QString &id, const QString &name) {
+            return CoordinatorContext {id, name, local, true, false};
         };
         return std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
     }
@@ -200,20 +200,10 @@ TEST_F(DispatchStateWriterTest, AFailedWriteIsSentAgainAtTheNextTick)
 
 TEST_F(DispatchStateWriterTest, AnotherHostsCoordinatorIsNotWrittenHere)
 {
-    CoordinatorDispatchStateWriter::Collaborators c {*directory,
-                                                     *monitor,
-                                                     *subscriptions,
-                                                     holds,
-                                                     stand.clock,
-                                                     stand.ws,
-                                                     QStringLiteral("console-native:dev")};
-    c.resolve = [](const QString &id, const QString &name) {
-        return CoordinatorContext {id, name, false, true, false};
-    };
-    CoordinatorDispatchStateWriter writer(std::move(c));
+    auto writer = makeWriter(false);
     openAsk(QStringLiteral("Ship it"), 1);
-    tick(writer);
-    tick(writer);
+    tick(*writer);
+    tick(*writer);
     EXPECT_EQ(writes(), 0);
 }
 

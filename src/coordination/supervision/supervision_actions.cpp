@@ -110,17 +110,18 @@ void SupervisionActions::prod(const QString &agent, const QString &scope, const 
         diag(heldPrefix + scope + QStringLiteral(" stopped"));
         return;
     }
-    // The pane as the registry names it; prods never go to an in-app model.
-    QString paneKey = agent;
-    const QString wanted = canonicalAgentID(agent);
-    for (const QString &live : m_c.registry.liveAgentIDs()) {
-        if (canonicalAgentID(live) == wanted) {
-            paneKey = live;
-            break;
-        }
-    }
-    if (!typeInto(paneKey, text))
+    // Prods never go to an in-app model.
+    if (!typeInto(paneKey(canonicalAgentID(agent)), text))
         diag(missingPrefix + agent + QStringLiteral(" has no live terminal — skipped"));
+}
+
+QString SupervisionActions::paneKey(const QString &canonicalId) const
+{
+    for (const QString &live : m_c.registry.liveAgentIDs()) {
+        if (canonicalAgentID(live) == canonicalId)
+            return live;
+    }
+    return canonicalId;
 }
 
 bool SupervisionActions::typeInto(const QString &paneKey, const QString &text)
@@ -137,14 +138,7 @@ bool SupervisionActions::typeInto(const QString &paneKey, const QString &text)
 bool SupervisionActions::queueTerminalNudge(const QString &agentId, const QString &scope,
                                             const QString &text)
 {
-    QString paneKey = agentId;
-    for (const QString &live : m_c.registry.liveAgentIDs()) {
-        if (canonicalAgentID(live) == agentId) {
-            paneKey = live;
-            break;
-        }
-    }
-    if (typeInto(paneKey, text))
+    if (typeInto(paneKey(agentId), text))
         return true;
     return m_c.decideInApp && m_c.decideInApp(agentId, scope, text);
 }

@@ -75,6 +75,8 @@ private:
     void moveArc(const Supervision::CoordinatorNote &note);
     void prod(const QString &agent, const QString &scope, const QString &text,
               const QString &heldPrefix, const QString &missingPrefix);
+    // The id under which a live pane hosts the agent, else the id itself.
+    QString paneKey(const QString &canonicalId) const;
     bool typeInto(const QString &paneKey, const QString &text);
     QCoro::Task<> wake(QString agentId);
     void diag(const QString &line) const;
