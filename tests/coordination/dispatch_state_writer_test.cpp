@@ -198,6 +198,22 @@ TEST_F(DispatchStateWriterTest, AFailedWriteIsSentAgainAtTheNextTick)
     EXPECT_EQ(writes(), 2);
 }
 
+TEST_F(DispatchStateWriterTest, AScopeHasOneWriteInFlightAndItsNewestContentFollows)
+{
+    auto writer = makeWriter();
+    openAsk(QStringLiteral("First"), 1);
+    writer->syncAll(); // in flight
+    openAsk(QStringLiteral("Second"), 1);
+    writer->syncAll(); // waits for the first
+    openAsk(QStringLiteral("Third"), 1);
+    writer->syncAll(); // replaces the waiting one
+    ASSERT_TRUE(waitUntil([&] { return writes() == 2; }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(writes(), 2);
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->outstanding.size(), 3);
+}
+
 TEST_F(DispatchStateWriterTest, AnotherHostsCoordinatorIsNotWrittenHere)
 {
     auto writer = makeWriter(false);
