@@ -66,6 +66,10 @@ public:
     }
     // Room id -> id of the team bound to it.
     virtual QHash<QString, QString> teamByRoom() const { return {}; }
+    // Agent id (as stored, letter case kept) -> the id of the persona bound to it.
+    virtual QHash<QString, QString> personaByAgent() const { return {}; }
+    // Agent id (as stored, letter case kept) -> the picture index its persona is drawn with.
+    virtual QHash<QString, int> avatarByAgent() const { return {}; }
     // The ids of the personas holding a seat in the room.
     virtual QSet<QString> personaIds(const QString &roomId) const
     {

@@ -4,11 +4,81 @@
 #include "foundation/agent_id.h"
 #include "tallowin_kit/avatar_library.h"
 #include "tallowin_kit/coordination_contract.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/tokens.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace {
+
+// Saturation 0, alpha kept.
+QImage desaturated(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+std::optional<int> agentAvatarIndex(const std::optional<QString> &agentId,
+                                    std::optional<int> avatarIndexOverride,
+                                    const QHash<QString, int> &bindings)
+{
+    if (avatarIndexOverride && *avatarIndexOverride >= TallowinKit::AvatarLibrary::firstIndex
+        && *avatarIndexOverride <= TallowinKit::AvatarLibrary::lastIndex)
+        return avatarIndexOverride;
+    if (!agentId)
+        return std::nullopt;
+    if (canonicalAgentID(*agentId) == TallowinKit::CoordinationContract::managedSeatPrefix)
+        return int(TallowinKit::AvatarLibrary::managedSeatIndex);
+    // The binding is looked up with the id as given, and trusted as stored.
+    const auto bound = bindings.constFind(*agentId);
+    if (bound != bindings.cend())
+        return *bound;
+    return std::nullopt;
+}
+
+// The pictures sit in this static library; the linker keeps them only when named.
+static void initAvatarResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(avatars);
+        return true;
+    }();
+    Q_UNUSED(done)
+}
+
+QImage agentAvatarPicture(int index, int side)
+{
+    initAvatarResources();
+    const QString asset
+        = QStringLiteral(":/avatars/%1.svg").arg(TallowinKit::avatarAssetName(index));
+    if (!QFile::exists(asset) || side <= 0)
+        return {};
+    QSvgRenderer renderer(asset);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // Proportions kept, filling the square; what overflows is cut off.
+    const QSizeF natural
+        = renderer.defaultSize().isEmpty() ? QSizeF(side, side) : QSizeF(renderer.defaultSize());
+    const QSizeF filled = natural.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+    renderer.render(
+        &painter,
+        QRectF(QPointF((side - filled.width()) / 2, (side - filled.height()) / 2), filled));
+    return image;
+}
 
 AgentAvatar::AgentAvatar(std::optional<QString> agentId, QString displayName,
                          std::optional<QString> colorHex, int size, bool online,
@@ -25,22 +95,25 @@ AgentAvatar::AgentAvatar(std::optional<QString> agentId, QString displayName,
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void AgentAvatar::setRecipes(const RecipeStore *recipes)
+{
+    if (m_recipes == recipes)
+        return;
+    m_recipes = recipes;
+    update();
+}
+
 std::optional<int> AgentAvatar::avatarIndex() const
 {
-    if (m_override && *m_override >= TallowinKit::AvatarLibrary::firstIndex
-        && *m_override <= TallowinKit::AvatarLibrary::lastIndex)
-        return m_override;
-    if (!m_agentId)
-        return std::nullopt;
-    if (canonicalAgentID(*m_agentId) == TallowinKit::CoordinationContract::managedSeatPrefix)
-        return int(TallowinKit::AvatarLibrary::managedSeatIndex);
-    return std::nullopt;
+    return agentAvatarIndex(m_agentId, m_override,
+                            m_recipes ? m_recipes->avatarByAgent() : QHash<QString, int> {});
 }
 
 void AgentAvatar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF disc(0, 0, m_size, m_size);
     QPainterPath circle;
     circle.addEllipse(disc);
@@ -49,22 +122,24 @@ void AgentAvatar::paintEvent(QPaintEvent *)
         ? QColor::fromRgbF(float((*style.color)[0]), float((*style.color)[1]),
                            float((*style.color)[2]))
         : Tokens::inkTertiary.resolve(this);
-    // A bound picture, when the application carries it; the initial otherwise.
     if (const auto index = avatarIndex()) {
-        const QString asset
-            = QStringLiteral(":/avatars/%1.png").arg(TallowinKit::avatarAssetName(*index));
-        if (QFile::exists(asset)) {
-            QImage picture(asset);
+        const qreal ratio = devicePixelRatioF();
+        QImage picture = agentAvatarPicture(*index, qRound(m_size * ratio));
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(ratio);
             if (!m_online)
-                picture = picture.convertToFormat(QImage::Format_Grayscale8);
+                picture = desaturated(picture);
+            p.save();
             p.setOpacity(m_online ? 1.0 : 0.55);
             p.setClipPath(circle);
             p.drawImage(disc, picture);
-            p.setClipping(false);
+            p.restore();
+            // The ring reads the hex as given, unchecked; the style's colour without one.
             const QColor ring = m_colorHex ? colorFromHex(*m_colorHex) : agentColor;
-            p.setPen(QPen(withAlpha(ring, 0.7), std::max(1.0, m_size / 17.0)));
+            const qreal width = std::max(1.0, m_size / 17.0);
+            p.setPen(QPen(withAlpha(ring, 0.7), width));
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(disc);
+            p.drawEllipse(disc.adjusted(width / 2, width / 2, -width / 2, -width / 2));
             return;
         }
     }

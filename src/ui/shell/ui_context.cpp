@@ -8,7 +8,9 @@
 
 UIContext::UIContext(QApplication &app, AppContext &context)
     : UIContext(app, context.defaults(), context.clock(), context.sleeper())
-{ }
+{
+    m_recipes = &context.recipes();
+}
 
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
                      TallowinKit::Sleeper &sleeper)
@@ -28,10 +30,12 @@ void UIContext::attachWindow(QWidget *window)
     // Ids are never reused, so a dialog addressed to a closed window shows nowhere else.
     // A dialog's people show with their avatar and whether they are online.
     const DialogAvatarFactory avatars
-        = [](const TWDialogSpec::Person &person, int size, QWidget *parent) -> QWidget * {
-        return new AgentAvatar(person.agentId, person.name, std::nullopt, size, person.online,
-                               std::nullopt, parent);
-    };
+        = [recipes = m_recipes](const TWDialogSpec::Person &person, int size, QWidget *parent) {
+              auto *avatar = new AgentAvatar(person.agentId, person.name, std::nullopt, size,
+                                             person.online, std::nullopt, parent);
+              avatar->setRecipes(recipes);
+              return static_cast<QWidget *>(avatar);
+          };
     new TWDialogHost(m_dialogs, window, m_nextWindowId++, m_help, avatars);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }

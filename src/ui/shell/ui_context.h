@@ -11,6 +11,7 @@ class AppContext;
 class UserDefaults;
 class QApplication;
 class QWidget;
+class RecipeStore;
 
 // The windowing half of the composition root: the kit's shared instances, made once over the
 // application-wide services (they need Widgets, which the services' library never links), and
@@ -26,6 +27,8 @@ public:
     Theme &theme() { return m_theme; }
     TWDialogCenter &dialogs() { return m_dialogs; }
     HelpLinks &helpLinks() { return m_help; }
+    // The persona store agents' avatar pictures bind through; none over services made by hand.
+    const RecipeStore *recipes() const { return m_recipes; }
     AttentionCueLedger &cueLedger() { return m_cueLedger; }
     AttentionCueState &cueState() { return m_cueState; }
     TWGIFCache &gifs() { return m_gifs; }
@@ -39,6 +42,7 @@ public:
 
 private:
     TallowinKit::Sleeper &m_sleeper;
+    const RecipeStore *m_recipes = nullptr;
     Theme m_theme;
     TWDialogCenter m_dialogs;
     NoHelpLinks m_help;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "discussion/discussion_agent.h"
+#include "ui/kit/status_views.h"
+#include "usage/agent_usage.h"
+
+#include <QString>
+
+#include <optional>
+
+// The provider's name for a kind: Claude, Codex, Cursor, Ollama, OpenAI; any other kind with
+// its first letter upper-cased.
+QString agentProviderName(const QString &kind);
+
+// Everything the agent stat card says, derived afresh from the roster row, the agent's usage
+// reading, whether it is paused and whether its console window exists.
+struct AgentStatCardModel
+{
+    struct Inputs
+    {
+        DiscussionAgent agent;
+        std::optional<AgentUsageReading> reading;
+        bool paused = false;
+        bool hasWindow = false;
+        // The usage meter's assumed window for the agent's kind and model.
+        std::optional<qint64> assumedWindow;
+    };
+
+    explicit AgentStatCardModel(Inputs inputs);
+
+    bool online() const;
+    bool local() const;
+    QString statusWord() const;
+    TWStatus statusTone() const;
+    std::optional<QString> subtitle() const;
+    QString usageLine() const;
+    QString availableText() const;
+    QString contextLabel() const;
+    bool launchable() const;
+    bool powerEnabled() const;
+    QString powerHelp() const;
+    QString powerLabel() const;
+    QString consoleHelp() const;
+    QString accessibleLabel() const;
+
+    Inputs inputs;
+};

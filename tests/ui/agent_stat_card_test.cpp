@@ -1,0 +1,222 @@
+#include "ui/agents/agent_stat_card.h"
+
+#include "agents/agent_attention_registry.h"
+#include "ui/kit/dialog_center.h"
+#include "usage/token_counts.h"
+
+#include <QGraphicsBlurEffect>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace agent_stat_card_test {
+
+namespace {
+
+DiscussionAgent agent(std::optional<QString> status, std::optional<QString> kind,
+                      std::optional<QString> model = std::nullopt)
+{
+    DiscussionAgent row;
+    row.agentId = "codex-mcp";
+    row.displayName = "Codex";
+    row.effectiveStatus = std::move(status);
+    row.kind = std::move(kind);
+    row.model = std::move(model);
+    return row;
+}
+
+AgentUsageReading reading(std::optional<ContextFill> fill, TokenUsage lifetime = {},
+                          std::optional<QString> model = std::nullopt)
+{
+    AgentUsageReading r;
+    r.context = fill;
+    r.lifetime = lifetime;
+    r.model = std::move(model);
+    return r;
+}
+
+struct CardCase
+{
+    const char *name;
+    AgentStatCardModel::Inputs inputs;
+    QString status;
+    std::optional<QString> subtitle;
+    QString usageLine;
+    QString available;
+    QString contextLabel;
+};
+
+class AgentStatCardTexts : public testing::TestWithParam<CardCase>
+{
+};
+
+TEST_P(AgentStatCardTexts, Derive)
+{
+    const CardCase &c = GetParam();
+    const AgentStatCardModel model(c.inputs);
+    EXPECT_EQ(model.statusWord(), c.status);
+    EXPECT_EQ(model.subtitle(), c.subtitle);
+    EXPECT_EQ(model.usageLine(), c.usageLine);
+    EXPECT_EQ(model.availableText(), c.available);
+    if (!model.local())
+        EXPECT_EQ(model.contextLabel(), c.contextLabel);
+}
+
+const QString none = "No usage data yet.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AgentStatCardTexts,
+    testing::Values(
+        CardCase {"CapitalisedOnlineIsOffline",
+                  {agent(QString("Online"), std::nullopt)},
+                  "Offline",
+                  std::nullopt,
+                  none,
+                  "—",
+                  none},
+        CardCase {"PausedStillOnline",
+                  {agent(QString("online"), QString("codex")), std::nullopt, true},
+                  "Paused",
+                  QString("Codex"),
+                  none,
+                  "—",
+                  none},
+        CardCase {"LocalIgnoresTheFill",
+                  {agent(QString("online"), QString("Ollama"), QString("llama3")),
+                   reading(ContextFill {50, 100})},
+                  "Online",
+                  QString("Ollama · llama3"),
+                  "50 of 100 context",
+                  "100%",
+                  ""},
+        CardCase {
+            "AQuarterFull",
+            {agent(QString("online"), QString("claude")), reading(ContextFill {25000, 200000})},
+            "Online",
+            QString("Claude"),
+            "25K of 200K context",
+            "88%",
+            "Context 13% used, 88% available"},
+        CardCase {"NoWindow",
+                  {agent(QString("online"), std::nullopt), reading(ContextFill {10, 0})},
+                  "Online",
+                  std::nullopt,
+                  "10 of 0 context",
+                  "100%",
+                  "Context 0% used, 100% available"},
+        CardCase {"Overfull",
+                  {agent(QString("online"), std::nullopt), reading(ContextFill {300, 200})},
+                  "Online",
+                  std::nullopt,
+                  "300 of 200 context",
+                  "0%",
+                  "Context 100% used, 0% available"},
+        CardCase {"AssumedWindow",
+                  {agent(QString("online"), QString("gemini"), QString("gemini-pro")), std::nullopt,
+                   false, false, 2000000},
+                  "Online",
+                  QString("Gemini · gemini-pro"),
+                  "≈2.0M context window · live usage not reported",
+                  "—",
+                  "≈2.0M context window · live usage not reported"},
+        CardCase {"SessionTokens",
+                  {agent(std::nullopt, QString("codex")),
+                   reading(std::nullopt, TokenUsage {800, 434, 10000, 0}, QString("gpt-5"))},
+                  "Offline",
+                  QString("Codex · gpt-5"),
+                  "1.2K tokens used this session",
+                  "—",
+                  "1.2K tokens used this session"},
+        CardCase {"ZeroTokens",
+                  {agent(std::nullopt, std::nullopt), reading(std::nullopt, TokenUsage {})},
+                  "Offline",
+                  std::nullopt,
+                  none,
+                  "—",
+                  none}),
+    [](const testing::TestParamInfo<CardCase> &info) { return info.param.name; });
+
+TEST(TokenCounts, Compact)
+{
+    EXPECT_EQ(formatTokenCount(0), QString("0"));
+    EXPECT_EQ(formatTokenCount(999), QString("999"));
+    EXPECT_EQ(formatTokenCount(1234), QString("1.2K"));
+    EXPECT_EQ(formatTokenCount(25000), QString("25K"));
+    EXPECT_EQ(formatTokenCount(2000000), QString("2.0M"));
+    EXPECT_EQ(formatTokenCount(3500000000000LL), QString("3500B"));
+}
+
+class StatCard : public testing::Test
+{
+protected:
+    std::unique_ptr<AgentStatCard> card(DiscussionAgent row)
+    {
+        AgentStatCard::Actions actions {[this] { calls << "view"; }, [this] { calls << "wake"; },
+                                        [this] { calls << "shutdown"; },
+                                        [this] { calls << "dismiss"; }};
+        AgentStatCard::Services services {
+            {}, &pauses, nullptr, [this](const QString &) { return hasWindow; }, nullptr, dialogs};
+        return std::make_unique<AgentStatCard>(std::move(row), actions, nullptr, std::nullopt,
+                                               services);
+    }
+
+    AgentPauseRegistry pauses;
+    TWDialogCenter dialogs;
+    bool hasWindow = false;
+    QStringList calls;
+};
+
+} // namespace
+
+TEST_F(StatCard, AnOfflineCardBlursItsStatsAndOffersToStartATool)
+{
+    auto offline = card(agent(std::nullopt, QString("codex")));
+    EXPECT_EQ(offline->width(), AgentStatCard::cardWidth);
+    auto *blur = qobject_cast<QGraphicsBlurEffect *>(offline->statsArea()->graphicsEffect());
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(blur->blurRadius(), 5);
+    ASSERT_NE(offline->startButton(), nullptr);
+    offline->startButton()->click();
+    EXPECT_EQ(calls, (QStringList {"wake", "dismiss"}));
+
+    auto online = card(agent(QString("online"), QString("codex")));
+    EXPECT_EQ(online->statsArea()->graphicsEffect(), nullptr);
+    EXPECT_EQ(online->powerButton()->toolTip(), QString("Shut down Codex"));
+    pauses.setPaused("codex", true);
+    EXPECT_EQ(online->accessibleName(), QString("Codex stats, Paused"));
+
+    auto unlaunchable = card(agent(std::nullopt, QString("inapp")));
+    EXPECT_EQ(unlaunchable->startButton(), nullptr);
+    EXPECT_FALSE(unlaunchable->powerButton()->isEnabled());
+    EXPECT_EQ(unlaunchable->consoleButton()->toolTip(), QString("This agent can't be launched"));
+}
+
+TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
+{
+    hasWindow = true;
+    auto withWindow = card(agent(QString("online"), QString("codex")));
+    withWindow->show();
+    withWindow->consoleButton()->click();
+    EXPECT_EQ(calls, (QStringList {"view", "dismiss"}));
+    EXPECT_FALSE(dialogs.hasRequest());
+
+    calls.clear();
+    hasWindow = false;
+    auto without = card(agent(QString("online"), QString("codex")));
+    without->show();
+    without->consoleButton()->click();
+    EXPECT_TRUE(without->confirmViewTerminal());
+    ASSERT_TRUE(dialogs.hasRequest());
+    EXPECT_EQ(dialogs.request()->spec.title, QString("Open Codex's console?"));
+    dialogs.endRequest();
+    EXPECT_FALSE(without->confirmViewTerminal());
+    EXPECT_TRUE(calls.isEmpty());
+
+    without->consoleButton()->click();
+    ASSERT_TRUE(dialogs.hasRequest());
+    dialogs.request()->spec.primary.perform(QString());
+    EXPECT_EQ(calls, (QStringList {"wake", "dismiss"}));
+}
+
+} // namespace agent_stat_card_test
