@@ -54,9 +54,13 @@
 #include "local_cloud_server.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
+#include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/discussion/permission_approval_presenter.h"
+#include "ui/discussion/permission_approval_sheet.h"
+#include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
@@ -72,6 +76,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QSet>
 #include <QSystemTrayIcon>
@@ -579,6 +584,9 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().roomAgentIds); }},
         {"conversation.retiredNames",
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().retiredNames); }},
+        // The approval sheets over the dashboard while signed in.
+        {"signedIn.permissionApprovals",
+         [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
         {"conversation.isProviderKind",
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().isProviderKind); }},
         {"conversation.observeAgentReply",
@@ -653,6 +661,7 @@ const QStringList filledSlots {
     "conversation.working",
     "paneEvents.liveState",
     "conversation.replyArcs",
+    "signedIn.permissionApprovals",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",
@@ -768,6 +777,9 @@ protected:
 // The slots of the selected workspace's graph, probed on a started, signed-in application.
 bool isWorkspaceSlot(const QString &slot)
 {
+    // The signed-in dashboard's slots too.
+    if (slot.startsWith(QLatin1String("signedIn.")))
+        return true;
     return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."))
         || slot.startsWith(QLatin1String("egress."));
 }
@@ -1030,6 +1042,58 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
     EXPECT_FALSE(context.transcripts().entry(lobby)) << "another account starts empty";
 }
 
+TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)
+{
+    auto app = startApp();
+    AppContext &context = app->context();
+    DiscussionViewModel conversation(context.discussions(), context.conversationContext(), harbour,
+                                     SendScope {}, QStringLiteral("dev-user"));
+    ParsedStaffingPlan plan {
+        "plan_1",
+        "room_1",
+        {{"api", "API", std::nullopt, "backend-dev", std::nullopt},
+         {"ui", "Screens", QString("The new pages"), "frontend-dev", std::nullopt}},
+        "claude"};
+    const auto resolver = staffingNameResolver({}, {}, context.recipes());
+    StaffingPlansPopover popover(
+        {plan}, {}, {},
+        [&](ParsedStaffingPlan answered, QList<StaffingAssignment> assignments) {
+            return conversation.send(staffingConfirmationText(answered, assignments, resolver),
+                                     {answered.agentId}, {}, std::nullopt,
+                                     StaffingAnswerInput {answered.planId, assignments});
+        },
+        [&](ParsedStaffingPlan answered) { return conversation.cancelStaffingPlan(answered); },
+        [] {}, &context.realtime().roster(), context.recipes());
+    popover.show();
+    ASSERT_EQ(popover.cards().size(), 1);
+    StaffingPlanCard *card = popover.cards().first();
+    card->choose("ui", QString());
+    card->confirmButton()->click();
+    EXPECT_FALSE(card->confirmButton()->isEnabled());
+    QJsonObject answer;
+    QString text;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(harbour)) {
+            const QJsonObject payload = event.value("payload").toObject();
+            if (payload.contains("staffing_answer")) {
+                answer = payload.value("staffing_answer").toObject();
+                text = payload.value("text").toString();
+            }
+        }
+        return !answer.isEmpty();
+    }));
+    EXPECT_EQ(answer.value("plan_id").toString(), QString("plan_1"));
+    EXPECT_EQ(answer.value("assignments").toArray(),
+              (QJsonArray {QJsonObject {{"row_key", "api"}, {"recipe_id", "backend-dev"}},
+                           QJsonObject {{"row_key", "ui"}, {"recipe_id", ""}}}));
+    EXPECT_EQ(text,
+              QString("Staffing for this board — API: Backend Dev, Screens: unassigned. "
+                      "Record this and create the cards with these owners."));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return card->confirmButton()->isEnabled(); }));
+    EXPECT_FALSE(card->failed());
+}
+
 TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizons)
 {
     auto app = startApp();
@@ -1062,6 +1126,64 @@ TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizo
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return cloud->countReceived("GET", "/api/workspaces/" + quay + "/permission-requests") == 1;
     }));
+}
+
+// A command long enough to scroll inside the sheet's detail panel.
+QString longDetail()
+{
+    QStringList lines {"cd ~/src/harbour && \\"};
+    for (int i = 1; i <= 24; ++i)
+        lines << QStringLiteral("  rm -rf build/stage-%1/objects/cache-%1 && \\").arg(i);
+    lines << "  cmake --build build --target all";
+    return lines.join('\n');
+}
+
+TEST_F(Composition, ARequestAnAgentFilesOpensTheApprovalSheetOverTheDashboardAndAllowDecidesIt)
+{
+    auto app = startApp();
+    PermissionApprovalPresenter *presenter = app->approvalPresenter();
+    ASSERT_NE(presenter, nullptr);
+    const QString id = cloud->state()
+                           .area<LocalCloud::PermissionRequests>()
+                           .create(cloud->state(), harbour, "codex", "Bash", longDetail())
+                           .value("id")
+                           .toString();
+    app->context().approvals().pollNowHook()();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter->sheet() != nullptr; }));
+    PermissionApprovalSheet *sheet = presenter->sheet();
+    EXPECT_EQ(sheet->parentWidget(), app->dashboardIfOpen());
+    EXPECT_EQ(sheet->request().id, id);
+    EXPECT_TRUE(sheet->isVisible());
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        // The sheet drawn where it sits over the dimmed dashboard, in both schemes.
+        QDir().mkpath(dir);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            app->ui().theme().setSchemeOverride(scheme);
+            TestSupport::processEventsFor(200ms);
+            QPixmap shot = app->dashboardIfOpen()->grab();
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+            painter.drawPixmap((shot.width() - sheet->width()) / 2, 0, sheet->grab());
+            painter.end();
+            shot.save(QDir(dir).filePath(scheme == ColorScheme::Dark
+                                             ? "approval-sheet-over-dashboard-dark.png"
+                                             : "approval-sheet-over-dashboard-light.png"));
+        }
+        app->ui().theme().setSchemeOverride(std::nullopt);
+    }
+    sheet->button("approve")->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter->sheet() == nullptr; }));
+    QString decision;
+    for (const QJsonObject &row :
+         cloud->state().area<LocalCloud::PermissionRequests>().requests[harbour])
+        if (row.value("id").toString() == id)
+            decision = row.value("decision").toString();
+    EXPECT_EQ(decision, QString("approve"));
+
+    // Signed out, no sheet opens over the dashboard.
+    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->approvalPresenter() == nullptr; }));
 }
 
 TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDropsIt)

@@ -2,10 +2,12 @@
 
 #include "teams/steps/workflow_recipe.h"
 
+#include <QCollator>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace RecipeSlashCommand {
@@ -43,4 +45,47 @@ inline std::optional<WorkflowRecipe> parseRecipeSlashCommand(const QString &text
             return recipes.at(*found);
     }
     return std::nullopt;
+}
+
+// The partial token of a slash command at the very end of the text being typed ("" right after
+// the slash); none when the text does not end in one.
+inline std::optional<QString> recipeSlashQuery(const QString &text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    if (slash < 0 || (slash > 0 && !text.at(slash - 1).isSpace()))
+        return std::nullopt;
+    const QString token = text.mid(slash + 1);
+    if (!std::all_of(token.cbegin(), token.cend(), RecipeSlashCommand::isTokenCharacter))
+        return std::nullopt;
+    return token;
+}
+
+// The lists whose id, or lower-cased name, contains the trimmed lower-cased query (all for an
+// empty one), by name ignoring case, equal names in their given order.
+inline QList<WorkflowRecipe> filterRecipes(const QString &query,
+                                           const QList<WorkflowRecipe> &recipes)
+{
+    const QString needle = query.trimmed().toLower();
+    QList<WorkflowRecipe> taken;
+    for (const WorkflowRecipe &recipe : recipes)
+        if (needle.isEmpty() || recipe.id.contains(needle)
+            || recipe.name.toLower().contains(needle))
+            taken.append(recipe);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(taken.begin(), taken.end(),
+                     [&](const WorkflowRecipe &a, const WorkflowRecipe &b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
+    return taken;
+}
+
+// The composer's text once `recipe` is picked: "/<id> " replacing a trailing partial command,
+// else appended.
+inline QString insertRecipeCommand(const QString &text, const WorkflowRecipe &recipe)
+{
+    const QString insertion = QStringLiteral("/") + recipe.id + QStringLiteral(" ");
+    if (recipeSlashQuery(text))
+        return text.left(text.lastIndexOf(u'/')) + insertion;
+    return text + insertion;
 }

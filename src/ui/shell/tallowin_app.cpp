@@ -118,6 +118,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_workspaceList = new WorkspaceListModel(m_context->workspace(), this);
     connect(&m_context->session(), &SessionController::stateChanged, this,
             &TallowinApp::showDashboardStatus);
+    connect(&m_context->session(), &SessionController::stateChanged, this,
+            &TallowinApp::followApprovals);
     connect(&m_context->workspace(), &WorkspaceSession::workspacesChanged, this,
             &TallowinApp::showDashboardStatus);
 
@@ -256,6 +258,7 @@ void TallowinApp::openDashboard()
         // A workspace list that keeps failing to load offers its fix here.
         new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
         showDashboardStatus();
+        followApprovals();
     }
     m_dashboard->show();
     activate();
@@ -373,6 +376,13 @@ QWidget *TallowinApp::openConnectTools()
             window));
         m_ui->attachWindow(window);
         m_connectTools = window;
+        // No approval sheet opens over the dashboard while the setup shows.
+        if (m_approvalPresenter)
+            m_approvalPresenter->setHoldForSetup(true);
+        connect(window, &QObject::destroyed, this, [this] {
+            if (m_approvalPresenter)
+                m_approvalPresenter->setHoldForSetup(false);
+        });
     }
     m_connectTools->show();
     m_connectTools->raise();
@@ -398,6 +408,27 @@ void TallowinApp::showDashboardStatus()
     m_dashboard->setSignInOffered(
         m_context->hostedAuth()
         && (auth == AuthState::Kind::SignedOut || auth == AuthState::Kind::Error));
+}
+
+PermissionApprovalPresenter *TallowinApp::approvalPresenter() const
+{
+    return m_approvalPresenter;
+}
+
+void TallowinApp::followApprovals()
+{
+    // Until the main window takes them over, the approval sheets open over the dashboard, and
+    // only while someone is signed in.
+    const bool signedIn = m_context->session().state().kind == AuthState::Kind::SignedIn;
+    if (!signedIn || !m_dashboard) {
+        delete m_approvalPresenter;
+        return;
+    }
+    if (m_approvalPresenter)
+        return;
+    m_approvalPresenter = new PermissionApprovalPresenter(
+        {m_context->approvals(), &m_context->realtime().roster(), m_ui->helpLinks()}, m_dashboard,
+        !m_connectTools.isNull());
 }
 
 TallowinAuthSheet *TallowinApp::authSheetIfOpen() const

@@ -5,6 +5,7 @@
 #include "coordination_window.h"
 #include "dashboard_window.h"
 #include "tallowin_kit/clock.h"
+#include "ui/discussion/permission_approval_presenter.h"
 #include "ui_context.h"
 
 #include <QCoroTask>
@@ -73,6 +74,8 @@ public:
     // main window shows it as a first-run stage.
     QWidget *openConnectTools();
     QWidget *connectToolsIfOpen() const { return m_connectTools; }
+    // The approval sheets over the dashboard while signed in; none otherwise.
+    PermissionApprovalPresenter *approvalPresenter() const;
     // Offers a signed-out tool's setup sheet over the dashboard (the main window takes it over).
     CLISignInOffer *signInOffer() const;
     // The dashboard's finish-setup reminder context ("Look around first", "Not now").
@@ -99,6 +102,7 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    void followApprovals();
     void composeTerminals();
     void lastWindowClosed();
 
@@ -123,5 +127,6 @@ private:
     std::unique_ptr<AgentTerminalWindows> m_agentWindows;
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
+    QPointer<PermissionApprovalPresenter> m_approvalPresenter;
     bool m_launchChecked = false;
 };

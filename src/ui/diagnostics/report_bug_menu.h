@@ -1,0 +1,51 @@
+#pragma once
+
+#include "diagnostics/terminal_recorders.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QAction;
+class QObject;
+
+// What a bug report is about. A permission subject names the request and its agent, and reads
+// as the request's action and detail.
+struct BugReportSubject
+{
+    enum class Kind { permission };
+
+    Kind kind = Kind::permission;
+    QString id;
+    std::optional<QString> agentId;
+    QString text;
+
+    static BugReportSubject permission(const QString &requestId, const QString &agentId,
+                                       const QString &action, const QString &detail)
+    {
+        QStringList parts;
+        for (const QString &part : {action, detail})
+            if (!part.isEmpty())
+                parts.append(part);
+        return {Kind::permission, requestId, agentId, parts.join(QStringLiteral(" — "))};
+    }
+};
+
+// The "Report this as a bug" item of context menus. The bug-report screens provide it; this
+// default makes no item, so views show no report entry until they exist.
+class ReportBugMenu
+{
+public:
+    virtual ~ReportBugMenu() = default;
+    // The item for the subject, with the recorded claim of `claimKind` attached when there is
+    // one; nullptr for none.
+    virtual QAction *makeItem(const BugReportSubject &subject,
+                              std::optional<BugClaimKind> claimKind, QObject *parent)
+    {
+        Q_UNUSED(subject)
+        Q_UNUSED(claimKind)
+        Q_UNUSED(parent)
+        return nullptr;
+    }
+};

@@ -1,0 +1,296 @@
+#include "ui/discussion/permission_request_row.h"
+
+#include "discussion/feed_labels.h"
+#include "realtime/workspace_roster_store.h"
+#include "ui/diagnostics/report_bug_menu.h"
+#include "ui/discussion/permission_approval_sheet.h"
+#include "ui/discussion/permission_chrome.h"
+#include "ui/kit/accessibility_ids.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/status_views.h"
+
+#include <QContextMenuEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+PermissionRequestRow::PermissionRequestRow(ParsedPermissionRequest parsed,
+                                           std::optional<PermissionDecision> decision,
+                                           std::optional<QDateTime> createdAt, OnDecide onDecide,
+                                           const WorkspaceRosterStore *roster,
+                                           const TallowinKit::Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , m_parsed(std::move(parsed))
+    , m_decision(std::move(decision))
+    , m_onDecide(std::move(onDecide))
+    , m_roster(roster)
+    , m_clock(clock)
+{
+    const QString slug = accessibilitySlug(m_parsed.permId);
+    setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".row"));
+    setAccessibleName(QStringLiteral("Permission request: ") + m_parsed.action);
+
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    auto *time = new TWText(shortTimeText(createdAt), {11, QFont::Normal, true},
+                            Tokens::inkTertiary, this);
+    time->setFixedWidth(72);
+    time->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    line->addWidget(time, 0, Qt::AlignTop);
+
+    auto *card = new PermissionPanel(16, true, this);
+    line->addWidget(card, 1);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    const TWStatus risk = permissionRiskStatus(m_parsed.risk);
+    header->addWidget(
+        permissionSymbol(QStringLiteral("exclamationmark.shield"), 13, Tokens::warning, card));
+    auto *title = new TWText(QStringLiteral("Permission request"), {13, QFont::DemiBold},
+                             Tokens::ink, card);
+    header->addWidget(title);
+    header->addWidget(new TWStatusPill(m_parsed.risk + QStringLiteral(" risk"), risk, card));
+    m_chip = new PermissionAgentChip(QString(), 6, card);
+    header->addWidget(m_chip);
+    header->addStretch(1);
+    if (!m_parsed.detail.trimmed().isEmpty()) {
+        m_toggle = new QPushButton(card);
+        m_toggle->setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".details"));
+        m_toggle->setFlat(true);
+        m_toggle->setCursor(Qt::PointingHandCursor);
+        m_toggle->setFixedSize(22, 22);
+        m_toggle->setIconSize(QSize(11, 11));
+        connect(m_toggle, &QPushButton::clicked, this, &PermissionRequestRow::toggleDetails);
+        header->addWidget(m_toggle);
+    }
+    column->addLayout(header);
+
+    auto *action = new TWText(m_parsed.action, {13, QFont::DemiBold}, Tokens::ink, card);
+    action->setWordWrap(true);
+    column->addWidget(action);
+    if (m_toggle) {
+        // Shown untrimmed.
+        m_detail = new TWText(m_parsed.detail, Tokens::typeBody, Tokens::inkSecondary, card);
+        m_detail->setWordWrap(true);
+        m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_detail->hide();
+        column->addWidget(m_detail);
+    }
+
+    m_controls = new QWidget(card);
+    auto *controls = new QVBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(4);
+    m_reasonField = new QTextEdit(m_controls);
+    m_reasonField->setObjectName(QStringLiteral("permission.") + slug + QStringLiteral(".reason"));
+    m_reasonField->setAcceptRichText(false);
+    m_reasonField->setPlaceholderText(QStringLiteral("Reason (optional)"));
+    m_reasonField->setFont(kitFont(Tokens::typeCaption));
+    m_reasonField->setTabChangesFocus(true);
+    m_reasonField->setFixedHeight(48);
+    m_reasonField->hide();
+    controls->addWidget(m_reasonField);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_approve = new PermissionDecisionButton(QStringLiteral("Approve"), m_parsed.permId,
+                                             QStringLiteral("approve"), m_controls);
+    m_deny = new PermissionDecisionButton(QStringLiteral("Deny"), m_parsed.permId,
+                                          QStringLiteral("deny"), m_controls);
+    buttons->addWidget(m_approve);
+    buttons->addWidget(m_deny);
+    buttons->addStretch(1);
+    controls->addLayout(buttons);
+    m_failure = new TWText(QStringLiteral("Couldn't record your decision. Try again."),
+                           Tokens::typeCaption, Tokens::danger, m_controls);
+    m_failure->hide();
+    controls->addWidget(m_failure);
+    column->addWidget(m_controls);
+    connect(m_approve->button(), &QPushButton::clicked, this, &PermissionRequestRow::pressApprove);
+    connect(m_deny->button(), &QPushButton::clicked, this, &PermissionRequestRow::pressDeny);
+
+    m_outcome = new QWidget(card);
+    m_outcomeLayout = new QHBoxLayout(m_outcome);
+    m_outcomeLayout->setContentsMargins(0, 4, 0, 0);
+    m_outcomeLayout->setSpacing(8);
+    column->addWidget(m_outcome);
+
+    if (m_roster)
+        connect(m_roster, &WorkspaceRosterStore::agentsChanged, this,
+                &PermissionRequestRow::refresh);
+    refresh();
+}
+
+void PermissionRequestRow::setDecision(std::optional<PermissionDecision> decision)
+{
+    if (m_decision == decision)
+        return;
+    m_decision = std::move(decision);
+    refresh();
+}
+
+PermissionRowState PermissionRequestRow::state() const
+{
+    return permissionRowState(m_parsed, m_decision, m_local, m_submitting.has_value(),
+                              m_clock.now());
+}
+
+QString PermissionRequestRow::agentChipText() const
+{
+    return m_chip->text();
+}
+
+QPushButton *PermissionRequestRow::button(const QString &option) const
+{
+    if (option == QLatin1String("approve"))
+        return m_approve->button();
+    if (option == QLatin1String("deny"))
+        return m_deny->button();
+    return nullptr;
+}
+
+QLabel *PermissionRequestRow::detailText() const
+{
+    return m_detail;
+}
+
+QLabel *PermissionRequestRow::failureLine() const
+{
+    return m_failure;
+}
+
+QString PermissionRequestRow::outcomeText() const
+{
+    return m_outcomeText;
+}
+
+void PermissionRequestRow::pressApprove()
+{
+    if (m_submitting || state().settled())
+        return;
+    submit(QStringLiteral("approve"));
+}
+
+void PermissionRequestRow::pressDeny()
+{
+    if (m_submitting || state().settled())
+        return;
+    if (!m_showReason) {
+        m_showReason = true;
+        refresh();
+        m_reasonField->setFocus();
+        return;
+    }
+    submit(QStringLiteral("deny"));
+}
+
+void PermissionRequestRow::toggleDetails()
+{
+    if (!m_toggle)
+        return;
+    m_expanded = !m_expanded;
+    refresh();
+}
+
+QCoro::Task<> PermissionRequestRow::submit(QString option)
+{
+    m_submitting = option;
+    m_failed = false;
+    refresh();
+    const std::optional<QString> reason = permissionRowReason(m_reasonField->toPlainText());
+    QPointer<PermissionRequestRow> self = this;
+    const PermissionDecisionResult result = co_await m_onDecide(option, reason);
+    if (!self)
+        co_return;
+    m_submitting.reset();
+    if (result.outcome == PermissionDecisionOutcome::Failed)
+        m_failed = true;
+    else
+        m_local = PermissionLocalOutcome {option, result.outcome};
+    refresh();
+}
+
+void PermissionRequestRow::refresh()
+{
+    const PermissionRowState now = state();
+    const std::optional<QString> name = m_roster
+        ? WorkspaceRosterStore::displayName(m_parsed.agentId, m_roster->agents())
+        : std::nullopt;
+    m_chip->setText(name && !name->trimmed().isEmpty() ? *name : QStringLiteral("Unknown agent"));
+    if (m_toggle) {
+        const QString label
+            = m_expanded ? QStringLiteral("Hide details") : QStringLiteral("Show details");
+        m_toggle->setToolTip(label);
+        m_toggle->setAccessibleName(label);
+        m_toggle->setIcon(QIcon(kitSymbolPixmap(
+            m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11,
+            Tokens::inkTertiary.resolve(this), Tokens::inkTertiary.resolve(this),
+            SymbolWeight::Regular, devicePixelRatioF())));
+    }
+    if (m_detail)
+        m_detail->setVisible(m_expanded);
+
+    m_controls->setVisible(!now.settled());
+    m_reasonField->setVisible(m_showReason);
+    m_failure->setVisible(m_failed);
+    for (PermissionDecisionButton *entry : {m_approve, m_deny}) {
+        entry->button()->setEnabled(!m_submitting);
+        entry->setSending(m_submitting == entry->decision());
+    }
+    m_approve->setTint(Qt::white, Tokens::success.resolve(this));
+    m_deny->setTint(Tokens::danger.resolve(this));
+
+    // The outcome line, rebuilt when it changes.
+    const QString outcome = now.settled() ? now.outcomeText : QString();
+    m_outcome->setVisible(now.settled());
+    if (outcome != m_outcomeText || m_outcomeLayout->isEmpty()) {
+        m_outcomeText = outcome;
+        while (QLayoutItem *item = m_outcomeLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (now.settled()) {
+            auto *pill = new TWStatusPill(now.outcomeText, now.outcomeStatus, m_outcome);
+            pill->setObjectName(QStringLiteral("permission.outcome"));
+            m_outcomeLayout->addWidget(pill);
+            for (const std::optional<QString> &text : {now.decidedByText, now.reasonText})
+                if (text)
+                    m_outcomeLayout->addWidget(
+                        new TWText(*text, Tokens::typeCaption, Tokens::inkTertiary, m_outcome));
+            m_outcomeLayout->addStretch(1);
+        }
+    }
+}
+
+void PermissionRequestRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_refreshing) {
+        m_refreshing = true;
+        refresh();
+        m_refreshing = false;
+    }
+}
+
+void PermissionRequestRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_reports)
+        return;
+    QMenu menu;
+    // Raised as needing the person when the request first waited: that claim goes with it.
+    if (QAction *item
+        = m_reports->makeItem(BugReportSubject::permission(m_parsed.permId, m_parsed.agentId,
+                                                           m_parsed.action, m_parsed.detail),
+                              BugClaimKind::AttentionRaised, &menu)) {
+        menu.addAction(item);
+        menu.exec(event->globalPos());
+    }
+}

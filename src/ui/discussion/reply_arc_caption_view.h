@@ -1,0 +1,35 @@
+#pragma once
+
+#include "discussion/reply_arc_registry.h"
+
+#include <QWidget>
+
+class QHBoxLayout;
+class TWText;
+
+// The one-line caption under a person's message that says where its reply arc stands: a glyph
+// (the thinking dots or a symbol) and the stage's text, pushed to the trailing edge. An
+// answered arc's caption takes no room and is hidden.
+class ReplyArcCaptionView final : public QWidget
+{
+    Q_OBJECT
+public:
+    ReplyArcCaptionView(ReplyArcStage stage, QString agentName, bool observed,
+                        QWidget *parent = nullptr);
+
+    void setStage(ReplyArcStage stage, QString agentName, bool observed);
+    QString text() const;
+    // The glyph shown now: the thinking dots or a symbol view.
+    QWidget *glyph() const { return m_glyph; }
+
+private:
+    void rebuild();
+
+    ReplyArcStage m_stage;
+    QString m_agentName;
+    bool m_observed;
+    bool m_hiddenAsAnswered = false;
+    QHBoxLayout *m_row;
+    QWidget *m_glyph = nullptr;
+    TWText *m_text;
+};
