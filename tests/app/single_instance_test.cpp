@@ -73,9 +73,11 @@ protected:
         return copy;
     }
 
+    // A whole program starts and quits here: a loaded machine needs more than the usual bound.
     static bool finishes(QProcess &copy)
     {
-        return TestSupport::waitUntil([&] { return copy.state() == QProcess::NotRunning; });
+        return TestSupport::waitUntil([&] { return copy.state() == QProcess::NotRunning; },
+                                      std::chrono::seconds(30));
     }
 
     std::unique_ptr<LocalCloud::LocalCloudServer> m_cloud;

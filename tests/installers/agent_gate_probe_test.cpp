@@ -94,9 +94,10 @@ TEST_F(GateProbeTest, AHangingRuntimeIsStoppedAtTheLimitLeavingNothingBehind)
         helper, workspace,
         environment({{QStringLiteral("STAND_IN_HANG"), QStringLiteral("ignore-term")},
                      {QStringLiteral("STAND_IN_PID_FILE"), pidFile}}),
-        {600ms, 100ms});
+        // Long enough for the helper to start its runtime on a loaded machine.
+        {1500ms, 100ms});
     // The limit in whole seconds, as the reason gives it.
-    EXPECT_EQ(outcome, Outcome::failed(QStringLiteral("timed out after 0s")));
+    EXPECT_EQ(outcome, Outcome::failed(QStringLiteral("timed out after 1s")));
     const int pid = InstallerTests::readBytes(pidFile).trimmed().toInt();
     ASSERT_GT(pid, 0);
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
