@@ -34,6 +34,8 @@
 #include "context_recycle_wiring.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/dispatch_stall_registry.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
@@ -41,6 +43,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "diagnostics/dispatch_recorders.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
@@ -179,12 +182,20 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
 void AppContext::buildTerminals()
 {
     // Subsystems not built yet leave their sinks recording nothing.
-    m_telemetry = std::make_unique<DispatchTelemetrySink>();
     m_replyArcs = std::make_unique<ReplyArcRegistry>(*m_clock);
     built(QStringLiteral("ReplyArcRegistry"));
     m_receipts = std::make_unique<MessageDeliveryRegistry>(*m_replyArcs, *m_clock);
     built(QStringLiteral("MessageDeliveryRegistry"));
     m_bugReports = std::make_unique<BugReportRecording>();
+    m_bugLifecycles = std::make_unique<BugReportLifecycles>();
+    m_mirrorDispatch = std::make_unique<DebugMirrorDispatch>();
+    m_telemetry = std::make_unique<DispatchTelemetry>(
+        DispatchTelemetry::defaultTracePath(), *m_clock,
+        DispatchTelemetry::Outward {m_receipts.get(), m_bugReports.get(), m_bugLifecycles.get(),
+                                    m_mirrorDispatch.get()});
+    built(QStringLiteral("DispatchTelemetry"));
+    m_stallRegistry = std::make_unique<DispatchStallRegistry>();
+    built(QStringLiteral("DispatchStallRegistry"));
     m_working = std::make_unique<AgentWorkingRegistry>(*m_bugReports, *m_clock);
     built(QStringLiteral("AgentWorkingRegistry"));
     m_thinking = std::make_unique<AgentThinkingRegistry>(*m_clock);
@@ -419,6 +430,7 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     m_replyArcs->reset();
     m_approvals->setWorkspace(*workspaceId);
     m_recycler->bind();
+    m_stallRegistry->clear();
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),

@@ -43,6 +43,10 @@ namespace DiscussionObjectLinks {
 class LinkCaches;
 }
 class MessageDeliveryRegistry;
+class BugReportLifecycles;
+class DebugMirrorDispatch;
+class DispatchStallRegistry;
+class DispatchTelemetry;
 class DispatchTelemetrySink;
 class LeaseRenewal;
 class TerminalChildLedger;
@@ -184,6 +188,9 @@ public:
     TerminalRegistry &terminals() { return *m_terminals; }
     TerminalChildLedger &childLedger() { return *m_childLedger; }
     DebugMirrorRecording &debugMirror() { return *m_debugMirror; }
+    // Every dispatch of the run, its log and trace file; the dispatch monitor's stalls per scope.
+    DispatchTelemetry &telemetry() { return *m_telemetry; }
+    DispatchStallRegistry &stallRegistry() { return *m_stallRegistry; }
     TerminalRuntimeServices runtimeServices();
     // What each workspace graph's delivery service takes from this context.
     WorkspaceDeliveryShared deliveryShared();
@@ -386,7 +393,10 @@ private:
     std::unique_ptr<CredentialBroker> m_credentials;
     std::unique_ptr<TerminalAttentionCenter> m_attention;
     std::unique_ptr<AppPreferences> m_preferences;
-    std::unique_ptr<DispatchTelemetrySink> m_telemetry;
+    std::unique_ptr<BugReportLifecycles> m_bugLifecycles;
+    std::unique_ptr<DebugMirrorDispatch> m_mirrorDispatch;
+    std::unique_ptr<DispatchTelemetry> m_telemetry;
+    std::unique_ptr<DispatchStallRegistry> m_stallRegistry;
     std::unique_ptr<ReplyArcRegistry> m_replyArcs;
     std::unique_ptr<MessageDeliveryRegistry> m_receipts;
     std::unique_ptr<BugReportRecording> m_bugReports;

@@ -1,5 +1,6 @@
 #include "workspace_graph.h"
 
+#include "agents/terminal/dispatch_telemetry.h"
 #include "api/api_client.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/lease_renewal.h"
@@ -15,6 +16,19 @@
 
 #include <QPointer>
 
+namespace {
+
+// The monitor's ladder lines go to the dispatch telemetry when there is one.
+CoordinatorDispatchMonitor::LadderLog ladderLogOf(DispatchTelemetrySink *telemetry)
+{
+    if (!telemetry)
+        return &CoordinatorDispatchMonitor::writeLadderLine;
+    return [telemetry](const std::optional<QString> &scope, const std::optional<QString> &agentId,
+                       const QString &text) { telemetry->logLadder(scope, agentId, text); };
+}
+
+} // namespace
+
 WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRosterStore &roster,
                                const TallowinKit::Clock &clock,
                                CoordinatorDirectoryCollaborators collaborators,
@@ -22,7 +36,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
     : m_workspaceId(std::move(workspaceId))
     , m_directory(std::make_unique<CoordinatorDirectory>(
           m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
-    , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>())
+    , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>(ladderLogOf(guards.telemetry)))
     , m_leaseRenewal(guards.leaseRenewal)
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"

@@ -72,6 +72,8 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("AppPreferences"),
                            QStringLiteral("ReplyArcRegistry"),
                            QStringLiteral("MessageDeliveryRegistry"),
+                           QStringLiteral("DispatchTelemetry"),
+                           QStringLiteral("DispatchStallRegistry"),
                            QStringLiteral("AgentWorkingRegistry"),
                            QStringLiteral("AgentThinkingRegistry"),
                            QStringLiteral("DispatchScopeIndex"),

@@ -43,7 +43,7 @@ public:
     QStringList transitions;
     void transition(const QString &dispatchId, DispatchPhase phase, DispatchTransport,
                     const QString &agentId, const std::optional<QString> &scope,
-                    const QString &detail, const QDateTime &) override
+                    const QString &detail, int, const QDateTime &) override
     {
         transitions << dispatchId + " " + dispatchPhaseName(phase) + " " + agentId + " "
                 + scope.value_or("-") + " " + detail;

@@ -23,7 +23,7 @@ struct RecordingTelemetry : DispatchTelemetrySink
     QStringList lines;
 
     void transition(const QString &dispatchId, DispatchPhase phase, DispatchTransport,
-                    const QString &, const std::optional<QString> &, const QString &detail,
+                    const QString &, const std::optional<QString> &, const QString &detail, int,
                     const QDateTime &) override
     {
         transitions.append({dispatchId, phase, detail});

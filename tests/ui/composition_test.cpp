@@ -670,6 +670,9 @@ const QStringList filledSlots {
     "recycler.onRecycle",
     "graph.delivery.boardHolds",
     "graph.delivery.coordinatorActions",
+    "monitor.ladderLog",
+    "runtime.telemetry",
+    "graph.delivery.notePublisher",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -694,12 +697,10 @@ const QStringList notYetBuilt {
     "directory.roomBoardIndex", // room board
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
-    "monitor.ladderLog", // dispatch telemetry
     "graph.delivery.responder", // in-app responders
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
     "graph.delivery.hostSessionSync", // host sessions
     "graph.delivery.scopeReconciler", // dispatch lifecycle
-    "graph.delivery.notePublisher", // host sessions
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.fetchThread", // reply thread reads
@@ -707,7 +708,6 @@ const QStringList notYetBuilt {
     "graph.delivery.recordPoll", // network health store
     "graph.delivery.supervise", // supervision sweep
     "egress.recordResponse", // debug mirror
-    "runtime.telemetry", // dispatch telemetry
     "transcript.cacheCounters", // loopback server's debug state
     "runtime.bugReports", // bug reports
     "runtime.mirror", // debug mirror

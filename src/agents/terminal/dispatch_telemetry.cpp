@@ -36,6 +36,8 @@ QString dispatchTransportName(DispatchTransport transport)
         return QStringLiteral("api");
     case DispatchTransport::Embedded:
         return QStringLiteral("embedded");
+    case DispatchTransport::Remote:
+        return QStringLiteral("remote");
     }
     return {};
 }
@@ -44,4 +46,50 @@ bool confirmsDelivery(DispatchPhase phase)
 {
     return phase == DispatchPhase::InputVerified || phase == DispatchPhase::Responded
         || phase == DispatchPhase::SubmittedUnverified;
+}
+
+bool isTerminalPhase(DispatchPhase phase)
+{
+    switch (phase) {
+    case DispatchPhase::Responded:
+    case DispatchPhase::Coalesced:
+    case DispatchPhase::TimedOut:
+    case DispatchPhase::Failed:
+    case DispatchPhase::Suppressed:
+        return true;
+    case DispatchPhase::Queued:
+    case DispatchPhase::DeliveredToTransport:
+    case DispatchPhase::InputVerified:
+    case DispatchPhase::SubmittedUnverified:
+        return false;
+    }
+    return false;
+}
+
+bool isFailurePhase(DispatchPhase phase)
+{
+    return phase == DispatchPhase::TimedOut || phase == DispatchPhase::Failed;
+}
+
+std::optional<DispatchPhase> dispatchPhaseNamed(const QString &raw)
+{
+    for (const DispatchPhase phase :
+         {DispatchPhase::Queued, DispatchPhase::DeliveredToTransport, DispatchPhase::InputVerified,
+          DispatchPhase::Responded, DispatchPhase::Coalesced, DispatchPhase::SubmittedUnverified,
+          DispatchPhase::TimedOut, DispatchPhase::Failed, DispatchPhase::Suppressed}) {
+        if (dispatchPhaseName(phase) == raw)
+            return phase;
+    }
+    return std::nullopt;
+}
+
+std::optional<DispatchTransport> dispatchTransportNamed(const QString &raw)
+{
+    for (const DispatchTransport transport :
+         {DispatchTransport::Terminal, DispatchTransport::Ollama, DispatchTransport::Api,
+          DispatchTransport::Embedded, DispatchTransport::Remote}) {
+        if (dispatchTransportName(transport) == raw)
+            return transport;
+    }
+    return std::nullopt;
 }

@@ -108,6 +108,11 @@ QList<Milliseconds> TerminalRuntime::submitLadder() const
     return m_dialect->submitLadder();
 }
 
+TerminalSession *TerminalRuntime::session() const
+{
+    return m_session;
+}
+
 DispatchTransport TerminalRuntime::transport() const
 {
     return m_dialect->transport();
@@ -130,7 +135,7 @@ void TerminalRuntime::report(const std::optional<QString> &dispatchId, DispatchP
     if (confirmsDelivery(phase))
         m_services.receipts.markReceived(*dispatchId, *agent);
     m_services.telemetry.transition(*dispatchId, phase, transport(), *agent, std::nullopt, detail,
-                                    m_services.clock.now());
+                                    0, m_services.clock.now());
 }
 
 void TerminalRuntime::after(Milliseconds delay, std::function<void()> step)

@@ -6,6 +6,7 @@
 #include "host_note_publisher.h"
 #include "local_agent_egress_bridge.h"
 #include "relay_breaker.h"
+#include "workspace_note_publisher.h"
 
 #include "agents/agent_attention_registry.h"
 #include "agents/providers/provider_registry.h"
@@ -176,7 +177,12 @@ CoordinatorActions &AgentDeliveryService::coordinatorActions()
 
 HostNotePublisher &AgentDeliveryService::notePublisher()
 {
-    return givenOrDefault(m_d.notePublisher, m_ownNotePublisher);
+    if (m_d.notePublisher)
+        return *m_d.notePublisher;
+    if (!m_ownNotePublisher)
+        m_ownNotePublisher = std::make_unique<WorkspaceNotePublisher>(
+            m_d.subscriptions, m_d.workspaceId, m_d.subscriber, m_d.serviceStatus);
+    return *m_ownNotePublisher;
 }
 
 CoordinatorObservation &AgentDeliveryService::observation()

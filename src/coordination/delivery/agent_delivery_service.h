@@ -42,6 +42,7 @@ class RelayBreaker;
 class ReplyArcRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
+class ServiceStatusReading;
 class SubscriptionServicing;
 class TaskEventNotifier;
 class TerminalRegistry;
@@ -144,6 +145,8 @@ public:
             resumeQuestion;
         std::function<QJsonObject(const QString &, const QString &, const QString &)>
             kickoffQuestion;
+        // The platform status a reply-timeout note waits for; none: no incident is mentioned.
+        ServiceStatusReading *serviceStatus = nullptr;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;

@@ -2,11 +2,43 @@
 
 #include "coordination/supervision/coordinator_note.h"
 
-// Posts a coordinator note as a "coordinator.note" event; it returns at once and a failure is
-// not reported. Until the host sessions are built this default posts nothing.
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Posts coordinator notes as "coordinator.note" events on topic "agent.message", for the host.
+// Every post is fire-and-forget: a failure is not reported. The delivery service builds the
+// workspace's publisher (WorkspaceNotePublisher); this default posts nothing.
 class HostNotePublisher
 {
 public:
     virtual ~HostNotePublisher() = default;
+    // Returns at once; the post runs in a task of its own.
     virtual void publish(const Supervision::CoordinatorNote &note) { Q_UNUSED(note) }
+    // A host-originated note whose text, scope and payload the caller composes, always posted
+    // as the host; the scope goes out unchanged.
+    virtual QCoro::Task<> post(QString text, std::optional<QString> scope, QJsonObject payload)
+    {
+        Q_UNUSED(text)
+        Q_UNUSED(scope)
+        Q_UNUSED(payload)
+        co_return;
+    }
+
+    // "kind", "target_agent_id", an empty "coordinator_agent_id", "detail" when not empty and
+    // "final": true only when final.
+    static QJsonObject makePayload(const QString &kind, const QString &targetAgentId,
+                                   const std::optional<QString> &detail, bool final)
+    {
+        QJsonObject payload {{QStringLiteral("kind"), kind},
+                             {QStringLiteral("target_agent_id"), targetAgentId},
+                             {QStringLiteral("coordinator_agent_id"), QString()}};
+        if (detail && !detail->isEmpty())
+            payload.insert(QStringLiteral("detail"), *detail);
+        if (final)
+            payload.insert(QStringLiteral("final"), true);
+        return payload;
+    }
 };

@@ -111,7 +111,7 @@ QCoro::Task<> LocalAgentEgressBridge::publish(QString agentId, OllamaEnvelope en
         if (envelope.parentId)
             m_telemetry.transition(*envelope.parentId, DispatchPhase::Responded,
                                    DispatchTransport::Ollama, agentId, scope,
-                                   QStringLiteral("sentinel egress"), m_clock.now());
+                                   QStringLiteral("sentinel egress"), 0, m_clock.now());
         co_return;
     }
     const QString failure
@@ -119,7 +119,7 @@ QCoro::Task<> LocalAgentEgressBridge::publish(QString agentId, OllamaEnvelope en
     std::fprintf(stdout, "%s\n", qPrintable(paneLine(failure)));
     std::fflush(stdout);
     m_telemetry.transition(envelope.parentId.value_or(agentId), DispatchPhase::Failed,
-                           DispatchTransport::Ollama, agentId, scope, failure, m_clock.now());
+                           DispatchTransport::Ollama, agentId, scope, failure, 0, m_clock.now());
 }
 
 void LocalAgentEgressBridge::handleFileRequest(const QString &agentId, const QString &name)

@@ -305,14 +305,14 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
         const QString flushed = QStringLiteral("flushed after online");
         telemetry.logTransition(event.id, DispatchPhase::Queued, transport, agent, scope, flushed,
                                 0);
-        telemetry.transition(event.id, DispatchPhase::Queued, transport, agent, scope, flushed,
+        telemetry.transition(event.id, DispatchPhase::Queued, transport, agent, scope, flushed, 0,
                              m_collaborators.clock.now());
         if (!runtime) {
             const QString rejected = QStringLiteral("flush enqueue rejected");
             telemetry.logTransition(event.id, DispatchPhase::Failed, transport, agent, scope,
                                     rejected, 0);
             telemetry.transition(event.id, DispatchPhase::Failed, transport, agent, scope, rejected,
-                                 m_collaborators.clock.now());
+                                 0, m_collaborators.clock.now());
             continue;
         }
         runtime->enqueueDispatch(composed->text, true, event.id, composed->threadRoot,

@@ -212,7 +212,7 @@ void RelayBreaker::beginWedge(const TallowinKit::CoordinationEvent &event, int s
     m_telemetry.logTransition(event.id, DispatchPhase::Suppressed, DispatchTransport::Terminal,
                               agent, event.subject_object_id, detail, 0);
     m_telemetry.transition(event.id, DispatchPhase::Suppressed, DispatchTransport::Terminal, agent,
-                           event.subject_object_id, detail, m_clock.now());
+                           event.subject_object_id, detail, 0, m_clock.now());
     std::optional<QString> coordinatorId;
     if (const auto info = m_directory.coordinator(m_directory.coordinatorKey(event)))
         coordinatorId = info->agentID;

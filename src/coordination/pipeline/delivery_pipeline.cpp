@@ -253,5 +253,5 @@ void DeliveryPipeline::record(const CoordinationEvent &event, DispatchPhase phas
     m_c.telemetry.logTransition(event.id, phase, transport, agentId, event.subject_object_id,
                                 detail, 0);
     m_c.telemetry.transition(event.id, phase, transport, agentId, event.subject_object_id, detail,
-                             m_c.clock.now());
+                             0, m_c.clock.now());
 }
