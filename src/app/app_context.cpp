@@ -32,13 +32,16 @@
 #include "api/workspace_session.h"
 #include "connection_recovery.h"
 #include "context_recycle_wiring.h"
+#include "coordination/board/coordination_service.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
 #include "coordination/delivery/dispatch_stall_registry.h"
+#include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
@@ -268,7 +271,8 @@ void AppContext::buildRecycler()
             const AgentDeliveryService *service = deliveryService();
             return service ? service->dependencies().boardIndex : nullptr;
         });
-    m_interruptedWork = std::make_unique<InterruptedWork>();
+    m_interruptedWork = std::make_unique<InterruptedWork>(*m_clock, *m_clock, *m_telemetry);
+    built(QStringLiteral("InterruptedWork"));
     WorkspaceRosterStore *roster = &m_realtime->roster();
     ContextRecycler::Services services {*m_clock,     *m_terminals, *m_sessionScope,
                                         *m_telemetry, *m_api,       *m_usageSnapshots};
@@ -436,6 +440,7 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
                                  consoleNativeSubscriber(m_deviceID->value())},
         deliveryShared());
+    prepareResume(*workspaceId);
     m_feedProbe->startOcclusionTracking();
     m_horizons->clear();
     // A workspace's start sweeps agent seats' sessions out of the tools' history.
@@ -443,6 +448,62 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
         m_agentHistory->sweep();
     // The lobby of a newly selected workspace shows at once when it is first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
+}
+
+namespace {
+
+// Puts a held card back to To Do for its owner; true when the server answered with the card.
+QCoro::Task<bool> releaseHeldCard(CoordinationService *board, QString workspaceId, QString taskId,
+                                  QString ownerId)
+{
+    const TaskResult released = co_await board->releaseTask(workspaceId, taskId, ownerId);
+    co_return released.ok();
+}
+
+} // namespace
+
+void AppContext::prepareResume(const QString &workspaceId)
+{
+    if (!m_boardClient)
+        m_boardClient = std::make_unique<CoordinationService>(*m_api);
+    QPointer<AppContext> weak = this;
+    const auto service
+        = [weak]() -> AgentDeliveryService * { return weak ? weak->deliveryService() : nullptr; };
+    InterruptedWork::Functions functions;
+    functions.setHold = [service](bool hold) {
+        AgentDeliveryService *delivery = service();
+        if (!delivery)
+            return;
+        delivery->pending().hold = hold;
+        if (!hold)
+            delivery->resumeHeldDeliveries();
+    };
+    functions.dropStash = [service] {
+        if (AgentDeliveryService *delivery = service()) {
+            delivery->pending().byAgent.clear();
+            PendingDeliveryStore::save(delivery->workspaceId(), delivery->pending().byAgent);
+        }
+    };
+    functions.dropStashEvents = [service](QSet<QString> eventIds) {
+        if (AgentDeliveryService *delivery = service())
+            delivery->forgetHeld(eventIds);
+    };
+    CoordinationService *board = m_boardClient.get();
+    functions.release = [board, workspaceId](QString taskId, QString ownerId) {
+        return releaseHeldCard(board, workspaceId, std::move(taskId), std::move(ownerId));
+    };
+    functions.note = [service](std::optional<QString> roomId, QString text) {
+        AgentDeliveryService *delivery = service();
+        if (!delivery)
+            return;
+        delivery->notePublisher().post(
+            text, roomId,
+            HostNotePublisher::makePayload(QStringLiteral("session_restore"), QString(),
+                                           std::nullopt, false));
+    };
+    m_interruptedWork->setFunctions(std::move(functions));
+    InterruptedWorkPreparation::prepare(m_interruptedWork.get(), workspaceId, *m_boardClient, {},
+                                        m_clock->now());
 }
 
 WorkspaceDeliveryShared AppContext::deliveryShared()

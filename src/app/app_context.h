@@ -44,6 +44,7 @@ class LinkCaches;
 }
 class MessageDeliveryRegistry;
 class BugReportLifecycles;
+class CoordinationService;
 class DebugMirrorDispatch;
 class DispatchStallRegistry;
 class DispatchTelemetry;
@@ -191,9 +192,14 @@ public:
     // Every dispatch of the run, its log and trace file; the dispatch monitor's stalls per scope.
     DispatchTelemetry &telemetry() { return *m_telemetry; }
     DispatchStallRegistry &stallRegistry() { return *m_stallRegistry; }
+    // The work a quit interrupted, held until the person answers the resume prompt.
+    InterruptedWork &interruptedWork() { return *m_interruptedWork; }
     TerminalRuntimeServices runtimeServices();
     // What each workspace graph's delivery service takes from this context.
     WorkspaceDeliveryShared deliveryShared();
+    // At a workspace's start: installs the interrupted work's functions over the workspace's
+    // delivery service and board, and holds what the last quit interrupted.
+    void prepareResume(const QString &workspaceId);
     // What every console's workspace model takes: the runtime services, the preferences, the
     // adapters, the pane events' router and the console windows' visibility.
     TerminalWorkspaceServices workspaceServices();
@@ -433,6 +439,7 @@ private:
     std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;
+    std::unique_ptr<CoordinationService> m_boardClient;
     std::unique_ptr<ContextRecycler> m_recycler;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

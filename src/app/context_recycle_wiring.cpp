@@ -92,7 +92,7 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
     };
     sources.handoffNote
         = [](const QString &value) { return CoordinatorBriefing::noteSummary(value); };
-    const InterruptedWork *interrupted = &readers.interrupted;
+    const InterruptedWorkReading *interrupted = &readers.interrupted;
     const BoardHoldRegistry *holds = readers.boardHolds;
     sources.commitmentsWithheld
         = [interrupted, dispatchState, holds](const std::optional<QString> &scope) {

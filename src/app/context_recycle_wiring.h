@@ -10,7 +10,7 @@
 class APIClient;
 class BoardHoldRegistry;
 class DispatchStateReading;
-class InterruptedWork;
+class InterruptedWorkReading;
 class RecipeStore;
 class RoomCoordinatorOverrideRegistry;
 struct DiscussionAgent;
@@ -24,7 +24,7 @@ struct ContextHandoffReaders
     std::function<const RoomCoordinatorOverrideRegistry *()> roomOverrides;
     std::function<std::optional<QString>()> workspaceCoordinator;
     const DispatchStateReading &dispatchState;
-    const InterruptedWork &interrupted;
+    const InterruptedWorkReading &interrupted;
     // The stopped boards; a scope held there keeps its commitments out of the recap.
     const BoardHoldRegistry *boardHolds = nullptr;
 };

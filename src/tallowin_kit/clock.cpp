@@ -5,6 +5,8 @@
 
 #include <coroutine>
 
+#include <time.h>
+
 namespace TallowinKit {
 
 QDateTime SystemClock::now() const
@@ -20,6 +22,14 @@ Milliseconds SystemClock::monotonicNow() const
         return timer;
     }();
     return Milliseconds(origin.elapsed());
+}
+
+Milliseconds SystemClock::suspendAwareNow() const
+{
+    timespec reading {};
+    if (clock_gettime(CLOCK_BOOTTIME, &reading) != 0)
+        return monotonicNow();
+    return Milliseconds(qint64(reading.tv_sec) * 1000 + reading.tv_nsec / 1000000);
 }
 
 namespace {

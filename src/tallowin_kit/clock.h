@@ -17,6 +17,9 @@ public:
     virtual QDateTime now() const = 0;
     // Time since an arbitrary fixed point; never goes backwards.
     virtual Milliseconds monotonicNow() const = 0;
+    // Like monotonicNow, but it keeps running while the computer is suspended. Clocks that do
+    // not know of suspends answer monotonicNow.
+    virtual Milliseconds suspendAwareNow() const { return monotonicNow(); }
 };
 
 // Waiting as production code does it. Every loop that sleeps between turns goes through one.
@@ -37,6 +40,8 @@ class SystemClock final
 public:
     QDateTime now() const override;
     Milliseconds monotonicNow() const override;
+    // CLOCK_BOOTTIME.
+    Milliseconds suspendAwareNow() const override;
     QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) override;
 };
 

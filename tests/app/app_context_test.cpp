@@ -105,6 +105,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("PermissionApprovalCenter"),
                            QStringLiteral("ObjectNamingStore"),
                            QStringLiteral("OrchestrationService"),
+                           QStringLiteral("InterruptedWork"),
                            QStringLiteral("ContextRecycler")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());

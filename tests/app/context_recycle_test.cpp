@@ -77,7 +77,7 @@ public:
     QSet<QString> held() const override { return scopes; }
 };
 
-class Declined final : public InterruptedWork
+class Declined final : public InterruptedWorkReading
 {
 public:
     bool declined = false;

@@ -80,6 +80,17 @@ Milliseconds ManualClock::monotonicNow() const
     return m_elapsed;
 }
 
+Milliseconds ManualClock::suspendAwareNow() const
+{
+    return m_elapsed + m_suspended;
+}
+
+void ManualClock::suspend(Milliseconds duration)
+{
+    m_suspended += duration;
+    m_wallOffset += duration;
+}
+
 QCoro::Task<bool> ManualClock::sleep(Milliseconds duration, CancellationToken cancellation)
 {
     m_requests.append(duration);

@@ -30,12 +30,17 @@ public:
 
     QDateTime now() const override;
     Milliseconds monotonicNow() const override;
+    // Runs with monotonic time, plus the time spent in suspends.
+    Milliseconds suspendAwareNow() const override;
     QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) override;
 
     // Moves time forward, resuming each sleeper whose deadline falls inside the step.
     void advance(Milliseconds step);
     // Moves time to the earliest pending deadline (if any) and resumes the sleepers due then.
     bool advanceToNextDeadline();
+    // A suspend of `duration`: wall and suspend-aware time move, monotonic time and the sleepers
+    // do not (their timers stood still), as on a computer that slept.
+    void suspend(Milliseconds duration);
     // Sets the wall clock without moving monotonic time or waking anyone (a clock change).
     void setWallClock(const QDateTime &now);
 
@@ -58,6 +63,7 @@ private:
     QDateTime m_wallStart;
     Milliseconds m_elapsed {0};
     Milliseconds m_wallOffset {0};
+    Milliseconds m_suspended {0};
     QList<std::shared_ptr<Sleeper>> m_sleepers;
     QList<Milliseconds> m_requests;
     quint64 m_nextOrder = 0;

@@ -1,11 +1,163 @@
 #pragma once
 
-// The work a quit interrupted and the person's answer to resuming it. The dispatch lifecycle
-// implements it; the default knows of no interrupted work and no answer.
-class InterruptedWork
+#include "tallowin_kit/cancellation.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DispatchTelemetrySink;
+
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
+
+// What was held when the application quit with agents working, and the texts about it.
+namespace InterruptedWorkPolicy {
+
+struct HeldCard
+{
+    QString taskID;
+    QString ownerID;
+    QString title;
+    std::optional<QString> roomID;
+    bool operator==(const HeldCard &) const = default;
+};
+
+struct Summary
+{
+    QList<HeldCard> cards;
+    int stashedMessages = 0;
+    bool operator==(const Summary &) const = default;
+};
+
+enum class DeclineReason { Chose, TimedOut, Unattended };
+// The case name ("chose", "timedOut", "unattended").
+QString reasonName(DeclineReason reason);
+
+// The cards of the snapshot's agents (compared in canonical form); none when no card and no
+// message is held.
+std::optional<Summary> summary(const QList<HeldCard> &cards, const QSet<QString> &agentIds,
+                               int stashedMessages);
+QString promptText(int cards, int messages, const QStringList &roomNames);
+QString releaseNote(int count, DeclineReason reason);
+// The distinct room ids, in order of first appearance.
+QStringList rooms(const QList<HeldCard> &cards);
+
+} // namespace InterruptedWorkPolicy
+
+// Whether the person declined to resume the interrupted work in this run: after a decline, the
+// context recycler leaves out the asks recorded before the restart.
+class InterruptedWorkReading
 {
 public:
-    virtual ~InterruptedWork() = default;
-    // The person declined to resume the interrupted work at this launch.
+    virtual ~InterruptedWorkReading() = default;
     virtual bool declinedThisLaunch() const { return false; }
 };
+
+// The work a quit interrupted: held at each workspace's start until the person answers the
+// resume prompt (raised at the first agent-CLI launch of that workspace's preparation), the
+// 300 s timeout, or a launch with no window to ask in. Resuming lifts the hold; declining puts
+// the held cards back to To Do, drops the stash and notes each room. One per run, owned by the
+// composition root. Main thread.
+class InterruptedWork final
+    : public QObject
+    , public InterruptedWorkReading
+{
+    Q_OBJECT
+public:
+    static constexpr int timeoutSeconds = 300;
+    // The timeout waits in slices and reads the suspend-aware clock after each, so a wake from
+    // a long suspend ends it within one slice.
+    static constexpr int timeoutSliceSeconds = 5;
+
+    enum class Phase { Unknown, Pending, Settled };
+    struct State
+    {
+        Phase phase = Phase::Unknown;
+        std::optional<InterruptedWorkPolicy::Summary> summary; // pending only
+        bool operator==(const State &) const = default;
+        static State pending(InterruptedWorkPolicy::Summary summary)
+        {
+            return {Phase::Pending, std::move(summary)};
+        }
+    };
+
+    // Installed by the composition root at each workspace start; each does nothing by default.
+    struct Functions
+    {
+        std::function<void(bool hold)> setHold;
+        std::function<QCoro::Task<bool>(QString taskId, QString ownerId)> release;
+        std::function<void(std::optional<QString> roomId, QString text)> note;
+        std::function<void()> dropStash;
+        std::function<void(QSet<QString> eventIds)> dropStashEvents;
+    };
+
+    InterruptedWork(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                    DispatchTelemetrySink &telemetry, QObject *parent = nullptr);
+    ~InterruptedWork() override;
+
+    const State &state() const { return m_state; }
+    bool promptRaised() const { return m_promptRaised; }
+    bool declinedThisLaunch() const override { return m_declinedThisLaunch; }
+    const QSet<QString> &stashedEventIDs() const { return m_stashedEventIDs; }
+    void setFunctions(Functions functions) { m_functions = std::move(functions); }
+
+    // A workspace starts: unknown, everything held. The prompt may be raised again.
+    void beginPreparation();
+    // The snapshot is read: pending with a summary, else settled and released.
+    void finishPreparation(std::optional<InterruptedWorkPolicy::Summary> summary,
+                           QSet<QString> stashedEventIDs);
+
+    bool isHeld(const QString &taskId) const;
+    // The summary to ask about, once per preparation; arms the timeout.
+    std::optional<InterruptedWorkPolicy::Summary> prompt();
+    void resume();
+    QCoro::Task<> decline(InterruptedWorkPolicy::DeclineReason reason);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void setState(State state);
+    void cancelTimeout();
+    static QCoro::Task<> runTimeout(QPointer<InterruptedWork> self,
+                                    TallowinKit::CancellationToken token);
+
+    const TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
+    DispatchTelemetrySink &m_telemetry;
+    State m_state;
+    bool m_promptRaised = false;
+    bool m_declinedThisLaunch = false;
+    Functions m_functions;
+    QSet<QString> m_stashedEventIDs;
+    TallowinKit::CancellationToken m_timeout;
+};
+
+class CoordinationServicing;
+
+// At a workspace's start: reads and deletes the workspace's interrupted-work snapshot, holds the
+// stash, and makes the state pending with the cards its agents had claimed (read in pages of
+// 250, at most 40) and the deliveries stashed for offline agents, or settles it.
+namespace InterruptedWorkPreparation {
+
+inline constexpr int cardPageSize = 250;
+inline constexpr int maxCardPages = 40;
+
+// `roomOfCard` names a card's room when it is known.
+QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
+                      CoordinationServicing &board,
+                      std::function<std::optional<QString>(const QString &taskId)> roomOfCard,
+                      QDateTime now);
+
+} // namespace InterruptedWorkPreparation

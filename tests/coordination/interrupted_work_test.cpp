@@ -1,0 +1,310 @@
+// Interrupted work: its texts, the state machine through fake functions, the timeout across a
+// suspend, and a decline over the real pending queue, board client and note publisher.
+#include "agents/terminal/terminal_registry.h"
+#include "coordination/board/coordination_service.h"
+#include "coordination/delivery/interrupted_work.h"
+#include "coordination/delivery/pending_delivery.h"
+#include "coordination/delivery/workspace_note_publisher.h"
+#include "coordination/interrupted_work_store.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "event_log.h"
+#include "realtime/subscription_client.h"
+#include "stand_in_client.h"
+#include "task_board.h"
+#include "task_runner.h"
+#include "terminal_doubles.h"
+#include "test_environment.h"
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+namespace interrupted_work_test {
+
+using namespace InterruptedWorkPolicy;
+using namespace std::chrono_literals;
+using TestSupport::ManualClock;
+
+HeldCard card(QString id, QString owner, std::optional<QString> room = std::nullopt)
+{
+    return {std::move(id), std::move(owner), "Title " + id, std::move(room)};
+}
+
+TEST(InterruptedWorkPolicyTest, TheTextsSayWhatWasHeldAndWhy)
+{
+    EXPECT_EQ(promptText(2, 1, {"Design", "", "Ops"}),
+              "Dizuri was quit while 2 cards were in progress and 1 message was waiting, in "
+              "Design and Ops. Nothing has been started yet.");
+    EXPECT_EQ(promptText(1, 0, {}),
+              "Dizuri was quit while 1 card was in progress. Nothing has been started yet.");
+    EXPECT_EQ(promptText(0, 3, {"A"}),
+              "Dizuri was quit while 3 messages were waiting, in A. Nothing has been started yet.");
+    const QList<std::tuple<int, DeclineReason, QString>> notes {
+        {1, DeclineReason::TimedOut,
+         "↩︎ Moved 1 card back to To Do after the restart — the resume prompt went "
+         "unanswered. "
+         "Drag a card to In Progress to pick it up again."},
+        {1, DeclineReason::Chose,
+         "↩︎ Moved 1 card back to To Do after the restart — you chose not to resume. Drag a "
+         "card to In Progress to pick it up again."},
+        {3, DeclineReason::Unattended,
+         "↩︎ Moved 3 cards back to To Do after the restart — Dizuri was running with no "
+         "window "
+         "open, so there was nowhere to ask. Drag a card to In Progress to pick it up again."},
+    };
+    for (const auto &[count, reason, text] : notes)
+        EXPECT_EQ(releaseNote(count, reason), text);
+    EXPECT_EQ(
+        rooms({card("1", "a", "r2"), card("2", "a"), card("3", "a", "r1"), card("4", "a", "r2")}),
+        QStringList({"r2", "r1"}));
+}
+
+TEST(InterruptedWorkPolicyTest, TheSummaryHoldsTheSnapshotAgentsCardsInCanonicalForm)
+{
+    const auto held = summary({card("1", "claude-mcp"), card("2", "codex")}, {"claude"}, 0);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->cards, QList<HeldCard> {card("1", "claude-mcp")});
+    const auto messagesOnly = summary({card("2", "codex")}, {"claude"}, 3);
+    ASSERT_TRUE(messagesOnly);
+    EXPECT_TRUE(messagesOnly->cards.isEmpty());
+    EXPECT_EQ(messagesOnly->stashedMessages, 3);
+    EXPECT_FALSE(summary({card("2", "codex")}, {"claude"}, 0));
+}
+
+// The five functions, recorded.
+struct Recorded
+{
+    QList<bool> holds;
+    QStringList released;
+    QSet<QString> failing;
+    QStringList notes;
+    int dropStash = 0;
+    QList<QSet<QString>> droppedEvents;
+    // A release waits until the test lets it go (when set).
+    std::shared_ptr<bool> gate;
+
+    InterruptedWork::Functions functions()
+    {
+        InterruptedWork::Functions f;
+        f.setHold = [this](bool hold) { holds << hold; };
+        f.release = [this](QString task, QString owner) { return release(this, task, owner); };
+        f.note = [this](std::optional<QString> room, QString text) {
+            notes << room.value_or("-") + ": " + text;
+        };
+        f.dropStash = [this] { ++dropStash; };
+        f.dropStashEvents = [this](QSet<QString> ids) { droppedEvents << ids; };
+        return f;
+    }
+
+    static QCoro::Task<bool> release(Recorded *self, QString task, QString owner)
+    {
+        const std::shared_ptr<bool> gate = self->gate;
+        while (gate && !*gate)
+            co_await QCoro::sleepFor(5ms);
+        self->released << task + "/" + owner;
+        co_return !self->failing.contains(task);
+    }
+};
+
+class InterruptedWorkTest : public testing::Test
+{
+protected:
+    void SetUp() override { work.setFunctions(recorded.functions()); }
+
+    void pending(Summary held, QSet<QString> stashed = {})
+    {
+        work.beginPreparation();
+        work.finishPreparation(held, stashed);
+    }
+
+    ManualClock clock;
+    ::RecordingTelemetry telemetry;
+    InterruptedWork work {clock, clock, telemetry};
+    Recorded recorded;
+};
+
+TEST_F(InterruptedWorkTest, ThePromptIsRaisedOncePerPreparationAndOnlyWhilePending)
+{
+    EXPECT_FALSE(work.prompt());
+    EXPECT_FALSE(work.promptRaised());
+    pending({{card("t1", "claude", "r")}, 2});
+    EXPECT_EQ(recorded.holds, QList<bool> {true});
+    EXPECT_TRUE(work.isHeld("t1"));
+    EXPECT_FALSE(work.isHeld("t2"));
+    EXPECT_TRUE(telemetry.lines.contains("[resume] pending: 1 card(s), 2 stashed message(s)"));
+    EXPECT_TRUE(work.prompt());
+    EXPECT_FALSE(work.prompt());
+    work.resume();
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
+    EXPECT_FALSE(work.isHeld("t1"));
+    EXPECT_EQ(recorded.holds, QList<bool>({true, false}));
+    EXPECT_TRUE(recorded.released.isEmpty());
+    EXPECT_EQ(recorded.dropStash, 0);
+    // Nothing happens once settled: no line, no hold call.
+    const qsizetype lines = telemetry.lines.size();
+    work.resume();
+    TestSupport::runTask(work.decline(DeclineReason::Chose));
+    EXPECT_EQ(telemetry.lines.size(), lines);
+    EXPECT_EQ(recorded.holds.size(), 2);
+    // Another workspace's held work is asked about too.
+    pending({{card("t9", "codex")}, 0});
+    EXPECT_TRUE(work.prompt());
+    // A preparation with nothing held settles and releases.
+    work.beginPreparation();
+    work.finishPreparation(std::nullopt, {});
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
+    EXPECT_EQ(recorded.holds.last(), false);
+}
+
+TEST_F(InterruptedWorkTest, ADeclineReleasesEachCardInTurnAndNotesEachRoomOnce)
+{
+    recorded.failing = {"t2"};
+    pending({{card("t1", "claude", "r"), card("t2", "claude", "r"), card("t3", "codex", "r"),
+              card("t4", "codex")},
+             1},
+            {"evt_1"});
+    TestSupport::runTask(work.decline(DeclineReason::Chose));
+    EXPECT_EQ(recorded.released, QStringList({"t1/claude", "t2/claude", "t3/codex", "t4/codex"}));
+    EXPECT_EQ(recorded.notes.size(), 2);
+    EXPECT_TRUE(recorded.notes.contains("r: " + releaseNote(2, DeclineReason::Chose)));
+    EXPECT_TRUE(recorded.notes.contains("-: " + releaseNote(1, DeclineReason::Chose)));
+    EXPECT_EQ(recorded.dropStash, 1);
+    EXPECT_TRUE(recorded.droppedEvents.isEmpty());
+    EXPECT_TRUE(telemetry.lines.contains("[resume] declined (chose): released 3 card(s)"));
+    EXPECT_TRUE(work.declinedThisLaunch());
+    EXPECT_EQ(recorded.holds.last(), false);
+
+    // Unattended: only the stash recorded at preparation goes.
+    pending({{}, 2}, {"evt_1", "evt_2"});
+    TestSupport::runTask(work.decline(DeclineReason::Unattended));
+    EXPECT_EQ(recorded.droppedEvents, QList<QSet<QString>> {QSet<QString>({"evt_1", "evt_2"})});
+    EXPECT_EQ(recorded.dropStash, 1);
+}
+
+TEST_F(InterruptedWorkTest, AResumeOrSecondDeclineDuringADeclineChangesNothing)
+{
+    recorded.gate = std::make_shared<bool>(false);
+    pending({{card("t1", "claude", "r")}, 0});
+    bool done = false;
+    const auto declineThenMark = [](InterruptedWork *w, bool *flag) -> QCoro::Task<> {
+        co_await w->decline(DeclineReason::Chose);
+        *flag = true;
+    };
+    declineThenMark(&work, &done);
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
+    work.resume();
+    work.decline(DeclineReason::TimedOut);
+    *recorded.gate = true;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return done; }));
+    EXPECT_EQ(recorded.released, QStringList {"t1/claude"});
+    EXPECT_EQ(recorded.notes, QStringList {"r: " + releaseNote(1, DeclineReason::Chose)});
+    EXPECT_FALSE(telemetry.lines.contains("[resume] resumed by the reader"));
+    EXPECT_EQ(recorded.holds, QList<bool>({true, false}));
+}
+
+TEST_F(InterruptedWorkTest, ThreeHundredSecondsWithoutAnswerDeclineEvenAcrossASuspend)
+{
+    pending({{card("t1", "claude", "r")}, 0});
+    ASSERT_TRUE(work.prompt());
+    clock.advance(299s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
+    clock.advance(1s);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !recorded.notes.isEmpty(); }));
+    EXPECT_EQ(recorded.notes.first(), "r: " + releaseNote(1, DeclineReason::TimedOut));
+
+    // Most of the wait spent suspended: it ends within one slice of the wake.
+    pending({{card("t2", "claude", "r")}, 0});
+    ASSERT_TRUE(work.prompt());
+    clock.advance(10s);
+    clock.suspend(295s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
+    clock.advance(std::chrono::seconds(InterruptedWork::timeoutSliceSeconds));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return recorded.notes.size() == 2; }));
+    EXPECT_TRUE(telemetry.lines.contains("[resume] declined (timedOut): released 1 card(s)"));
+
+    // A resume cancels the timeout.
+    pending({{card("t3", "claude")}, 0});
+    ASSERT_TRUE(work.prompt());
+    work.resume();
+    clock.advance(400s);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(recorded.notes.size(), 2);
+}
+
+// --- Over the stand-in ------------------------------------------------------------------------
+
+TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
+{
+    TestSupport::StandInClient stand;
+    ASSERT_TRUE(stand.cloud);
+    auto &board = stand.cloud->state().area<LocalCloud::TaskBoard>();
+    const QString taskId = board.create(stand.cloud->state(), stand.ws, "Ship it", "", "claude")
+                               .value("id")
+                               .toString();
+    ASSERT_FALSE(board.act(stand.cloud->state(), stand.ws, taskId, "claim", "claude", {}).refusal);
+
+    CoordinationService boardClient(*stand.client);
+    SubscriptionClient subscriptions(*stand.client);
+    WorkspaceNotePublisher notes(subscriptions, stand.ws, "console-native:host");
+    TerminalRegistry registry;
+    ::RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    PendingDeliveryQueue queue(stand.ws, {registry, telemetry, stand.clock, holds});
+    TallowinKit::CoordinationEvent stashed;
+    stashed.id = "evt_held";
+    stashed.created_at = stand.clock.now().toString(Qt::ISODateWithMs);
+    queue.byAgent.insert("claude", {stashed});
+    PendingDeliveryStore::save(stand.ws, queue.byAgent);
+    InterruptedWorkStore::save(stand.ws, {"claude"}, stand.clock.now());
+
+    InterruptedWork work(stand.clock, stand.clock, telemetry);
+    InterruptedWork::Functions functions;
+    functions.setHold = [&queue](bool hold) { queue.hold = hold; };
+    functions.dropStash = [&queue, &stand] {
+        queue.byAgent.clear();
+        PendingDeliveryStore::save(stand.ws, queue.byAgent);
+    };
+    functions.release = [&boardClient, &stand](QString task, QString owner) {
+        return [](CoordinationService *client, QString ws, QString task,
+                  QString owner) -> QCoro::Task<bool> {
+            const TaskResult released = co_await client->releaseTask(ws, task, owner);
+            co_return released.ok();
+        }(&boardClient, stand.ws, task, owner);
+    };
+    functions.note = [&notes](std::optional<QString> room, QString text) {
+        notes.post(text, room,
+                   HostNotePublisher::makePayload("session_restore", "", std::nullopt, false));
+    };
+    work.setFunctions(functions);
+
+    TestSupport::runTask(
+        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+    ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
+    EXPECT_TRUE(queue.hold);
+    EXPECT_FALSE(InterruptedWorkStore::load(stand.ws));
+    EXPECT_EQ(work.state().summary->stashedMessages, 1);
+    EXPECT_EQ(work.stashedEventIDs(), QSet<QString> {"evt_held"});
+    ASSERT_EQ(work.state().summary->cards.size(), 1);
+    EXPECT_TRUE(work.isHeld(taskId));
+
+    TestSupport::runTask(work.decline(DeclineReason::Chose));
+    EXPECT_FALSE(queue.hold);
+    EXPECT_TRUE(queue.byAgent.isEmpty());
+    const QJsonObject released = *board.task(stand.ws, taskId);
+    EXPECT_EQ(released.value("content").toObject().value("status").toString(), "ready");
+    EXPECT_FALSE(released.value("metadata").toObject().contains("claim"));
+    const auto &events = stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return !events.isEmpty() && events.last().value("type").toString() == "coordinator.note";
+    }));
+    EXPECT_EQ(
+        events.last().value("payload").toObject().value("text").toString(),
+        "↩︎ Moved 1 card back to To Do after the restart — you chose not to resume. Drag a "
+        "card to In Progress to pick it up again.");
+    EXPECT_EQ(events.last().value("payload").toObject().value("kind").toString(),
+              "session_restore");
+}
+
+} // namespace interrupted_work_test
