@@ -498,8 +498,8 @@ void AppContext::prepareResume(const QString &workspaceId)
             return;
         delivery->notePublisher().post(
             text, roomId,
-            HostNotePublisher::makePayload(QStringLiteral("session_restore"), QString(),
-                                           std::nullopt, false));
+            HostNotePublisher::makePayload(QStringLiteral("session_restore"), QString(), QString(),
+                                           false));
     };
     m_interruptedWork->setFunctions(std::move(functions));
     InterruptedWorkPreparation::prepare(m_interruptedWork.get(), workspaceId, *m_boardClient, {},
@@ -522,6 +522,10 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.taskEvents = m_taskEvents.get();
     shared.dispatchScopes = m_dispatchScopes.get();
     shared.roomQuestions = &m_roomOpenQuestions;
+    shared.claims = m_bugReports.get();
+    shared.roster = &m_realtime->roster();
+    shared.localPresence = &m_localPresence;
+    shared.sessionScope = m_sessionScope.get();
     return shared;
 }
 

@@ -69,6 +69,11 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             *shared.sleeper,       *shared.loopHealth, *shared.hooks,     *shared.boardHolds,
             shared.deliveryEnabled};
         dependencies.pauses = shared.pauses;
+        dependencies.claims = shared.claims;
+        dependencies.roster = shared.roster;
+        dependencies.localPresence = shared.localPresence;
+        dependencies.sessionScope = shared.sessionScope;
+        dependencies.serviceStatus = shared.serviceStatus;
         dependencies.recipes = shared.recipes;
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;

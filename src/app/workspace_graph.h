@@ -9,6 +9,10 @@
 #include <memory>
 
 class APIClient;
+class AgentSessionScope;
+class BugReportRecording;
+class ServiceStatusReading;
+struct LocalHostPresence;
 class AgentDeliveryService;
 class AgentPauseRegistry;
 class BoardHoldRegistry;
@@ -46,13 +50,19 @@ struct WorkspaceDeliveryShared
     BoardHoldRegistry *boardHolds = nullptr;
     TallowinKit::Sleeper *sleeper = nullptr;
     std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
-    const AgentPauseRegistry *pauses = nullptr;
+    AgentPauseRegistry *pauses = nullptr;
     const RecipeStore *recipes = nullptr;
     MessageDeliveryRegistry *receipts = nullptr;
     ReplyArcRegistry *replyArcs = nullptr;
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
+    // What the host session sync reads and reports to.
+    BugReportRecording *claims = nullptr;
+    WorkspaceRosterStore *roster = nullptr;
+    LocalHostPresence *localPresence = nullptr;
+    const AgentSessionScope *sessionScope = nullptr;
+    ServiceStatusReading *serviceStatus = nullptr;
 };
 
 // The live graph of one workspace: built when the workspace is selected while signed in,

@@ -275,7 +275,7 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     };
     functions.note = [&notes](std::optional<QString> room, QString text) {
         notes.post(text, room,
-                   HostNotePublisher::makePayload("session_restore", "", std::nullopt, false));
+                   HostNotePublisher::makePayload("session_restore", "", QString(), false));
     };
     work.setFunctions(functions);
 

@@ -69,6 +69,16 @@ public:
         Q_UNUSED(attempt)
         Q_UNUSED(at)
     }
+    // The whole report of a phase: its log line and its transition now (the telemetry also
+    // marks a delivery-confirming phase received).
+    virtual void report(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
+                        const QString &agentId, const std::optional<QString> &scope,
+                        const QString &detail, int attempt)
+    {
+        logTransition(dispatchId, phase, transport, agentId, scope, detail, attempt);
+        transition(dispatchId, phase, transport, agentId, scope, detail, attempt,
+                   QDateTime::currentDateTimeUtc());
+    }
     // A diagnostic line ("[terminal] claude ...").
     virtual void diag(const QString &line) { Q_UNUSED(line) }
     // A supervision decision of the dispatch monitor's ladder.

@@ -17,6 +17,7 @@
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -152,7 +153,44 @@ CoordinatorWake &AgentDeliveryService::wake()
 
 HostSessionSync &AgentDeliveryService::hostSessionSync()
 {
-    return givenOrDefault(m_d.hostSessionSync, m_ownHostSessionSync);
+    if (m_d.hostSessionSync)
+        return *m_d.hostSessionSync;
+    if (!m_ownHostSessionSync) {
+        QPointer<AgentDeliveryService> self = this;
+        WorkspaceHostSessionSync::Host host;
+        host.announceReady = [self](const QString &agentId) {
+            if (self)
+                self->announceReady(agentId);
+        };
+        host.flushHeld = [self](const QString &agentId) {
+            if (self)
+                self->m_pending->flush(agentId, self->pendingFlushHooks());
+        };
+        host.supervisionTick = [self] {
+            if (self)
+                self->supervisionTick();
+        };
+        WorkspaceHostSessionSync::Dependencies dependencies {m_d.workspaceId,
+                                                             m_d.subscriber,
+                                                             m_d.subscriptions,
+                                                             m_presence,
+                                                             responder(),
+                                                             m_d.directory,
+                                                             m_d.monitor,
+                                                             m_d.registry,
+                                                             m_d.telemetry,
+                                                             m_d.clock,
+                                                             host};
+        dependencies.launchAgent = m_d.launchAgent;
+        dependencies.shutdownAgent = m_d.shutdownAgent;
+        dependencies.pauses = m_d.pauses;
+        dependencies.claims = m_d.claims;
+        dependencies.roster = m_d.roster;
+        dependencies.localPresence = m_d.localPresence;
+        dependencies.sessionScope = m_d.sessionScope;
+        m_ownHostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
+    }
+    return *m_ownHostSessionSync;
 }
 
 DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()

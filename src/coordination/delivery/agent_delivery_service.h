@@ -3,6 +3,7 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/pipeline/host_presence_state.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -19,6 +20,11 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class AgentSessionScope;
+class BugReportRecording;
+class WorkspaceRosterStore;
+struct DiscussionAgent;
+struct LocalHostPresence;
 class DispatchScopeIndex;
 class BoardHoldRegistry;
 class CoordinatorActions;
@@ -67,16 +73,6 @@ struct SyncBackoff
     double reset() { return current = floor; }
 };
 
-// What this host reports about its agents.
-struct HostPresenceState
-{
-    QSet<QString> onlineAnnounced; // announced ready by this service
-    QSet<QString> cliReady; // their CLI pane is ready
-    QSet<QString> readyPingSuppressed; // announcement skipped for a held human ask
-    bool syncing = false;
-    RunCoalescer coalescer;
-};
-
 // The delivery hub of the selected workspace: pulls the workspace's events by cursor, hands
 // each to the delivery pipeline, delivers what a discussion view has just posted at once, holds
 // deliveries for agents without a pane and flushes them when the pane is ready, announces ready
@@ -115,7 +111,7 @@ public:
         DeliveryHooks &hooks;
         BoardHoldRegistry &boardHolds;
         std::function<bool()> deliveryEnabled; // the preference, read at each decision
-        const AgentPauseRegistry *pauses = nullptr;
+        AgentPauseRegistry *pauses = nullptr;
         const RecipeStore *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
         WorkflowRecipeStore *steps = nullptr;
@@ -147,6 +143,13 @@ public:
             kickoffQuestion;
         // The platform status a reply-timeout note waits for; none: no incident is mentioned.
         ServiceStatusReading *serviceStatus = nullptr;
+        // What this host's session sync reads and reports to (each may be absent).
+        std::function<void(const DiscussionAgent &)> launchAgent;
+        std::function<void(const DiscussionAgent &)> shutdownAgent;
+        BugReportRecording *claims = nullptr;
+        WorkspaceRosterStore *roster = nullptr;
+        LocalHostPresence *localPresence = nullptr;
+        const AgentSessionScope *sessionScope = nullptr;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;

@@ -110,7 +110,7 @@ public:
     // phase, and the transition at the clock's now, not waited for.
     void report(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
                 const QString &agentId, const std::optional<QString> &scope, const QString &detail,
-                int attempt);
+                int attempt) override;
     void noteLanded(const QString &messageId, const QString &agentId);
 
     // Main thread. Each failed record of a reported transition goes to the hook.

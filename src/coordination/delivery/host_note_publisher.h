@@ -30,13 +30,13 @@ public:
     // "kind", "target_agent_id", an empty "coordinator_agent_id", "detail" when not empty and
     // "final": true only when final.
     static QJsonObject makePayload(const QString &kind, const QString &targetAgentId,
-                                   const std::optional<QString> &detail, bool final)
+                                   const QString &detail, bool final)
     {
         QJsonObject payload {{QStringLiteral("kind"), kind},
                              {QStringLiteral("target_agent_id"), targetAgentId},
                              {QStringLiteral("coordinator_agent_id"), QString()}};
-        if (detail && !detail->isEmpty())
-            payload.insert(QStringLiteral("detail"), *detail);
+        if (!detail.isEmpty())
+            payload.insert(QStringLiteral("detail"), detail);
         if (final)
             payload.insert(QStringLiteral("final"), true);
         return payload;

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 // This host's session at the server: remote start commands, presence syncs and the check that
 // an agent's session reads the room it is dispatched from. Until the host sessions are built
 // these defaults do nothing.
@@ -21,6 +23,25 @@ public:
     virtual QCoro::Task<> runPresenceSync() { co_return; }
     // Carries out the host commands the server holds for this host.
     virtual QCoro::Task<> processCommands() { co_return; }
+    // This computer's host id at the server; none until known.
+    virtual std::optional<QString> hostId() const { return std::nullopt; }
+    // The agent's launch failed: a remote start waiting for it is reported as failed.
+    virtual void reportStartFailure(const QString &agentId, const QString &message)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(message)
+    }
+    // Queues an action ("start", "stop", "pause", "resume") for the host that runs the agent;
+    // true when it was queued.
+    virtual QCoro::Task<bool> sendCommand(QString hostId, QString agentId, QString action)
+    {
+        Q_UNUSED(hostId)
+        Q_UNUSED(agentId)
+        Q_UNUSED(action)
+        co_return false;
+    }
+    // Reports this host as running nothing (before quitting, or when live services stop).
+    virtual QCoro::Task<> goOffline() { co_return; }
 };
 
 // Told of every dispatch: records a card's hand-off and checks the agent's session scope.

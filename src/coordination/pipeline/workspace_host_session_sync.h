@@ -1,0 +1,136 @@
+#pragma once
+
+#include "host_presence_state.h"
+#include "host_session_sync.h"
+
+#include "agents/terminal/dispatch_telemetry.h"
+#include "realtime/subscription_records.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AgentPauseRegistry;
+class AgentSessionScope;
+class BugReportRecording;
+class CoordinatorDirectory;
+class CoordinatorDispatchMonitor;
+class DispatchTelemetrySink;
+class HostedAgentResponder;
+class SubscriptionServicing;
+class TerminalRegistry;
+class WorkspaceRosterStore;
+struct DiscussionAgent;
+struct LocalHostPresence;
+
+namespace TallowinKit {
+class Clock;
+}
+
+// This host's session in one workspace: the presence it reports every 30 s (live agents with a
+// 75 s grace, launchable agents, usage), conflicts to the roster, ready announcements, and the
+// host commands (start, stop, pause, resume) queued for it, each tracked as a remote dispatch.
+// One per delivery service. Main thread.
+class WorkspaceHostSessionSync final
+    : public QObject
+    , public HostSessionSync
+{
+    Q_OBJECT
+public:
+    // Why a command could not be carried out; its text goes with the "failed" status.
+    struct RemoteCommandError
+    {
+        enum class Kind { NotLaunchable, NotRunning, UnknownAction };
+        Kind kind;
+        QString value;
+        // The case name and the value in quotes: notRunning("codex").
+        QString description() const;
+    };
+
+    // What the sync asks of the delivery service.
+    struct Host
+    {
+        std::function<void(const QString &agentId)> announceReady;
+        std::function<void(const QString &agentId)> flushHeld;
+        std::function<void()> supervisionTick;
+        std::function<void()> syncDispatchState;
+    };
+    using LaunchAgent = std::function<void(const DiscussionAgent &agent)>;
+    using ShutdownAgent = std::function<void(const DiscussionAgent &agent)>;
+    using UsageOf = std::function<std::optional<AgentUsageSnapshot>(const QString &agentId)>;
+
+    struct Dependencies
+    {
+        QString workspaceId;
+        QString subscriber; // also this host's session id
+        SubscriptionServicing &subscriptions;
+        HostPresenceState &presence;
+        HostedAgentResponder &responder;
+        CoordinatorDirectory &directory;
+        CoordinatorDispatchMonitor &monitor;
+        TerminalRegistry &registry;
+        DispatchTelemetrySink &telemetry;
+        const TallowinKit::Clock &clock;
+        Host host;
+        LaunchAgent launchAgent; // none: this host launches nothing
+        ShutdownAgent shutdownAgent;
+        AgentPauseRegistry *pauses = nullptr;
+        BugReportRecording *claims = nullptr;
+        WorkspaceRosterStore *roster = nullptr; // presence conflicts
+        LocalHostPresence *localPresence = nullptr;
+        const AgentSessionScope *sessionScope = nullptr;
+        UsageOf usage;
+        // The host's display name; empty reads as "This computer".
+        QString hostName;
+    };
+
+    explicit WorkspaceHostSessionSync(Dependencies dependencies, QObject *parent = nullptr);
+
+    void agentReady(const QString &agentId) override { completePendingStart(agentId); }
+    void requestPresenceSync() override;
+    QCoro::Task<> runPresenceSync() override { return syncPresenceOnce(); }
+    QCoro::Task<> processCommands() override;
+    std::optional<QString> hostId() const override { return m_hostId; }
+    void reportStartFailure(const QString &agentId, const QString &message) override
+    {
+        failPendingStart(agentId, message);
+    }
+    QCoro::Task<bool> sendCommand(QString hostId, QString agentId, QString action) override;
+    QCoro::Task<> goOffline() override;
+
+    // The coalescing loop: one more pass for any number of requests made during a pass.
+    QCoro::Task<> syncPresence();
+    QCoro::Task<> syncPresenceOnce();
+    QCoro::Task<> resolveHostId();
+    void completePendingStart(const QString &agentId);
+    void failPendingStart(const QString &agentId, const QString &reason);
+
+    const QHash<QString, QString> &pendingStartCommandByAgent() const { return m_pendingStarts; }
+    bool commandsExecuting() const { return m_commandsExecuting; }
+
+Q_SIGNALS:
+    // A presence pass ended (whether the report went through or not).
+    void presenceSynced(bool reached);
+    void commandsProcessed();
+
+private:
+    QCoro::Task<> execute(HostCommandDto command);
+    void transition(const QString &commandId, DispatchPhase phase, const QString &agentKey,
+                    const QString &detail);
+    std::optional<DiscussionAgent> rosterAgent(const QString &agentKey) const;
+    bool isLiveHere(const QString &agentKey) const;
+    QList<LaunchableAgentPayload> launchable() const;
+    static QCoro::Task<> reportStatus(QPointer<WorkspaceHostSessionSync> self, QString commandId,
+                                      QString status, std::optional<QString> error);
+
+    Dependencies m_d;
+    std::optional<QString> m_hostId;
+    QHash<QString, QString> m_pendingStarts;
+    bool m_commandsExecuting = false;
+};
