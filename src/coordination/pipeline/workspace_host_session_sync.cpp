@@ -163,8 +163,8 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
             QStringList held;
             for (const PresenceConflict &conflict : conflicts)
                 held << conflict.agentId;
-            m_d.telemetry.diag(
-                QStringLiteral("[presence] rejected=%1 — held by another host").arg(presenceIdList(held)));
+            m_d.telemetry.diag(QStringLiteral("[presence] rejected=%1 — held by another host")
+                                   .arg(presenceIdList(held)));
         }
         if (m_d.roster && m_d.roster->presenceConflicts() != conflicts)
             m_d.roster->setPresenceConflicts(conflicts);
