@@ -673,6 +673,7 @@ const QStringList filledSlots {
     "monitor.ladderLog",
     "runtime.telemetry",
     "graph.delivery.notePublisher",
+    "graph.delivery.hostSessionSync",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -699,7 +700,6 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "graph.delivery.responder", // in-app responders
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
-    "graph.delivery.hostSessionSync", // host sessions
     "graph.delivery.scopeReconciler", // dispatch lifecycle
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
@@ -781,7 +781,7 @@ bool isWorkspaceSlot(const QString &slot)
     if (slot.startsWith(QLatin1String("signedIn.")))
         return true;
     return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."))
-        || slot.startsWith(QLatin1String("egress."));
+        || slot.startsWith(QLatin1String("monitor.")) || slot.startsWith(QLatin1String("egress."));
 }
 
 TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
