@@ -523,6 +523,8 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.dispatchScopes = m_dispatchScopes.get();
     shared.roomQuestions = &m_roomOpenQuestions;
     shared.claims = m_bugReports.get();
+    shared.lifecycles = m_telemetry.get();
+    shared.working = m_working.get();
     shared.roster = &m_realtime->roster();
     shared.localPresence = &m_localPresence;
     shared.sessionScope = m_sessionScope.get();

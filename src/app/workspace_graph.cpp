@@ -70,6 +70,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
             shared.deliveryEnabled};
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
+        dependencies.lifecycles = shared.lifecycles;
+        dependencies.working = shared.working;
         dependencies.roster = shared.roster;
         dependencies.localPresence = shared.localPresence;
         dependencies.sessionScope = shared.sessionScope;

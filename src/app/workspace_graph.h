@@ -9,6 +9,8 @@
 #include <memory>
 
 class APIClient;
+class AgentWorkingState;
+class DispatchTelemetry;
 class AgentSessionScope;
 class BugReportRecording;
 class ServiceStatusReading;
@@ -57,6 +59,9 @@ struct WorkspaceDeliveryShared
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
+    // The dispatch lifecycles (failure hook, timeout sweep, replies) and the working turns.
+    DispatchTelemetry *lifecycles = nullptr;
+    const AgentWorkingState *working = nullptr;
     // What the host session sync reads and reports to.
     BugReportRecording *claims = nullptr;
     WorkspaceRosterStore *roster = nullptr;

@@ -397,6 +397,20 @@ const QHash<QString, SlotProbe> &slotProbes()
              return deliveryHas(
                  a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.recordPoll); });
          }},
+        // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
+        // host presence each sync updates.
+        {"graph.delivery.lifecycles",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.lifecycles != nullptr && d.working != nullptr;
+             });
+         }},
+        {"graph.delivery.localPresence",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return d.localPresence != nullptr && d.roster != nullptr && d.claims != nullptr;
+             });
+         }},
         {"graph.delivery.supervise",
          [](TallowinApp &a) {
              return deliveryHas(
@@ -674,6 +688,8 @@ const QStringList filledSlots {
     "runtime.telemetry",
     "graph.delivery.notePublisher",
     "graph.delivery.hostSessionSync",
+    "graph.delivery.lifecycles",
+    "graph.delivery.localPresence",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until

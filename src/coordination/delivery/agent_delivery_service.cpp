@@ -2,6 +2,9 @@
 
 #include "delivery_hooks.h"
 #include "delivery_loop_health.h"
+#include "dispatch_lifecycle_telemetry.h"
+#include "dispatch_recovery.h"
+#include "dispatch_resolution.h"
 #include "event_payload.h"
 #include "host_note_publisher.h"
 #include "local_agent_egress_bridge.h"
@@ -26,6 +29,7 @@
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "coordination/supervision/supervision_actions.h"
+#include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
@@ -281,6 +285,51 @@ RoomBriefSessions &AgentDeliveryService::briefs()
     return *m_briefs;
 }
 
+DispatchResolution &AgentDeliveryService::resolution()
+{
+    if (!m_resolution) {
+        QPointer<AgentDeliveryService> self = this;
+        m_resolution = std::make_unique<DispatchResolution>(
+            m_d.directory, m_d.registry, [self]() -> std::pair<QSet<QString>, QSet<QString>> {
+                if (!self)
+                    return {};
+                HostedAgentResponder &hosted = self->responder();
+                return {hosted.apiAgentIds(), hosted.localAgentIds()};
+            });
+    }
+    return *m_resolution;
+}
+
+DispatchRecovery &AgentDeliveryService::recovery()
+{
+    if (!m_recovery) {
+        TerminalRegistry *registry = &m_d.registry;
+        DispatchRecovery::Collaborators collaborators {
+            resolution(),    coordinatorActions(), responder(),   m_d.directory,
+            notePublisher(), m_d.registry,         m_d.telemetry, m_d.clock};
+        collaborators.working = m_d.working;
+        collaborators.reading = [registry](const QString &agentId) {
+            const TerminalRuntime *runtime = registry->runtime(agentId);
+            return runtime ? runtime->stallReading() : TerminalStallReading {};
+        };
+        m_recovery = std::make_unique<DispatchRecovery>(std::move(collaborators));
+    }
+    return *m_recovery;
+}
+
+void AgentDeliveryService::observeReply(const CoordinationEvent &event)
+{
+    const QString source = event.source.trimmed();
+    if (source.isEmpty() || source.compare(QStringLiteral("manual"), Qt::CaseInsensitive) == 0
+        || event.type.startsWith(QStringLiteral("human."))
+        || event.type == QStringLiteral("coordinator.note") || isReadyAnnouncement(event))
+        return;
+    const QString agent = canonicalAgentID(source);
+    recovery().forgetStall(agent, event.subject_object_id);
+    if (m_d.lifecycles)
+        m_d.lifecycles->markResponded(agent, event.subject_object_id, m_d.clock.now());
+}
+
 DispatchEnricher &AgentDeliveryService::enricher()
 {
     if (!m_enricher) {
@@ -332,6 +381,11 @@ void AgentDeliveryService::start()
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;
+    if (m_d.lifecycles)
+        m_d.lifecycles->setOnFailure([self](const DispatchLifecycleRecord &record) {
+            if (self)
+                self->recovery().handle(record);
+        });
     m_d.registry.onChange = [self] {
         if (self)
             self->hostSessionSync().requestPresenceSync();
@@ -358,6 +412,8 @@ void AgentDeliveryService::stop()
     m_isTicking = false;
     m_d.registry.onChange = nullptr;
     m_d.hooks.clear();
+    if (m_d.lifecycles)
+        m_d.lifecycles->setOnFailure({});
 }
 
 void AgentDeliveryService::installHooks()
@@ -627,6 +683,7 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
     for (const CoordinationEvent &event : std::as_const(fresh)) {
         markSeen(event.id);
         pipeline().observe(event);
+        observeReply(event);
         const auto verdict = pipeline().gate(event, QStringLiteral("poll"));
         if (!verdict)
             continue;
@@ -671,6 +728,14 @@ void AgentDeliveryService::supervisionTick()
 {
     if (m_d.supervise)
         m_d.supervise();
+    if (!m_d.lifecycles)
+        return;
+    QPointer<AgentDeliveryService> self = this;
+    m_d.lifecycles->sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
+                                  [self](const QList<DispatchLifecycleRecord> &records) {
+                                      if (self && !records.isEmpty())
+                                          self->recovery().handleTimeouts(records);
+                                  });
 }
 
 void AgentDeliveryService::deliverNow(const CoordinationEvent &event)
@@ -685,6 +750,7 @@ void AgentDeliveryService::deliverNow(const CoordinationEvent &event)
     }
     markSeen(event.id);
     pipeline().observe(event);
+    observeReply(event);
     const auto verdict = pipeline().gate(event, QStringLiteral("deliver"));
     if (!verdict)
         return;

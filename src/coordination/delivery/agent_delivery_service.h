@@ -20,6 +20,10 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class AgentWorkingState;
+class DispatchRecovery;
+class DispatchResolution;
+class DispatchTelemetry;
 class AgentSessionScope;
 class BugReportRecording;
 class WorkspaceRosterStore;
@@ -143,6 +147,10 @@ public:
             kickoffQuestion;
         // The platform status a reply-timeout note waits for; none: no incident is mentioned.
         ServiceStatusReading *serviceStatus = nullptr;
+        // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies;
+        // none leaves them alone.
+        DispatchTelemetry *lifecycles = nullptr;
+        const AgentWorkingState *working = nullptr;
         // What this host's session sync reads and reports to (each may be absent).
         std::function<void(const DiscussionAgent &)> launchAgent;
         std::function<void(const DiscussionAgent &)> shutdownAgent;
@@ -213,6 +221,10 @@ public:
     HostNotePublisher &notePublisher();
     CoordinatorObservation &observation();
     DispatchScopeReconciler &scopeReconciler();
+    DispatchResolution &resolution();
+    DispatchRecovery &recovery();
+    // An agent's message (not a ready announcement) answers its open dispatch in that scope.
+    void observeReply(const TallowinKit::CoordinationEvent &event);
 
     // For tests and the debug state.
     qint64 cursor() const { return m_cursor; }
@@ -296,6 +308,8 @@ private:
     std::unique_ptr<RoomOpenQuestions> m_ownQuestions;
     std::unique_ptr<ProviderRegistry> m_ownProviders;
     std::unique_ptr<RoomBriefSessions> m_briefs;
+    std::unique_ptr<DispatchResolution> m_resolution;
+    std::unique_ptr<DispatchRecovery> m_recovery;
     std::unique_ptr<DispatchEnricher> m_enricher;
     std::unique_ptr<RelayBreaker> m_relayBreaker;
     std::unique_ptr<DeliveryPipeline> m_pipeline;
