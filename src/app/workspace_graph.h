@@ -66,7 +66,7 @@ struct WorkspaceDeliveryShared
     BugReportRecording *claims = nullptr;
     WorkspaceRosterStore *roster = nullptr;
     LocalHostPresence *localPresence = nullptr;
-    const AgentSessionScope *sessionScope = nullptr;
+    AgentSessionScope *sessionScope = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
 };
 

@@ -690,6 +690,7 @@ const QStringList filledSlots {
     "graph.delivery.hostSessionSync",
     "graph.delivery.lifecycles",
     "graph.delivery.localPresence",
+    "graph.delivery.scopeReconciler",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -716,7 +717,6 @@ const QStringList notYetBuilt {
     "directory.roomOverrides", // room coordinator overrides
     "graph.delivery.responder", // in-app responders
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
-    "graph.delivery.scopeReconciler", // dispatch lifecycle
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.fetchThread", // reply thread reads

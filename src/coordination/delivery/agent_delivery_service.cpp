@@ -21,6 +21,7 @@
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -199,7 +200,17 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
 
 DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
 {
-    return givenOrDefault(m_d.scopeReconciler, m_ownScopeReconciler);
+    if (m_d.scopeReconciler)
+        return *m_d.scopeReconciler;
+    if (!m_ownScopeReconciler) {
+        WorkspaceScopeReconciler::Collaborators collaborators {m_d.directory, notePublisher(),
+                                                               m_d.telemetry, m_d.clock};
+        collaborators.sessionScope = m_d.sessionScope;
+        collaborators.dispatchScopes = m_d.dispatchScopes;
+        collaborators.boardIndex = m_d.boardIndex;
+        m_ownScopeReconciler = std::make_unique<WorkspaceScopeReconciler>(collaborators);
+    }
+    return *m_ownScopeReconciler;
 }
 
 CoordinatorActions &AgentDeliveryService::coordinatorActions()

@@ -157,7 +157,7 @@ public:
         BugReportRecording *claims = nullptr;
         WorkspaceRosterStore *roster = nullptr;
         LocalHostPresence *localPresence = nullptr;
-        const AgentSessionScope *sessionScope = nullptr;
+        AgentSessionScope *sessionScope = nullptr;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;
