@@ -1,0 +1,208 @@
+// The road of one message through the delivery service, the stand-in and the dispatch
+// telemetry: queued and confirmed in the trace file, closed by the agent's reply, or timed out
+// after 180 s and told to the room.
+#include "agents/agent_working_state.h"
+#include "api/token_providing.h"
+#include "api/url_session_api_client.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/delivery_hooks.h"
+#include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "realtime/subscription_client.h"
+#include "subscriptions.h"
+#include "task_runner.h"
+#include "terminal_workspace_double.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace dispatch_road_test {
+
+using LocalCloud::LocalCloudServer;
+using TallowinKit::CoordinationEvent;
+using TestSupport::runTask;
+using namespace std::chrono_literals;
+
+class Idle final : public AgentWorkingState
+{
+public:
+    QHash<QString, QDateTime> idleAt;
+    bool isWorking(const QString &, const QDateTime &) const override { return false; }
+    void shiftForSleep(std::chrono::milliseconds, const QDateTime &) override { }
+    void retireByPublish(const QString &, const QDateTime &) override { }
+    std::optional<QDateTime> observedIdleAt(const QString &agentId) const override
+    {
+        return idleAt.contains(agentId) ? std::optional<QDateTime>(idleAt.value(agentId))
+                                        : std::nullopt;
+    }
+};
+
+class DispatchRoadTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&clock);
+        ASSERT_TRUE(cloud);
+        workspaceId = cloud->state()
+                          .createWorkspace("Crew", "crew", LocalCloudServer::developmentUser.id)
+                          .id;
+        cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
+        api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+        subscriptions = std::make_unique<SubscriptionClient>(*api);
+        CoordinatorDirectory::Callbacks callbacks;
+        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+            DiscussionAgent claude;
+            claude.id = "row-claude";
+            claude.agentId = "claude";
+            claude.displayName = "Claude";
+            claude.kind = "claude";
+            claude.effectiveStatus = "online";
+            co_return QList<DiscussionAgent> {claude};
+        };
+        directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
+        runTask(directory->refreshRoster());
+        pane.open("pane-1", TerminalProfile::Claude, "claude",
+                  TerminalRuntimeServices::quiet(clock, clock));
+        registry.registerWorkspace(&pane);
+        trace = dir.path() + "/dispatch-trace/dispatch.jsonl";
+        telemetry
+            = std::make_unique<DispatchTelemetry>(trace, clock, DispatchTelemetry::Outward {});
+        AgentDeliveryService::Dependencies d {workspaceId,
+                                              "console-native:road",
+                                              *subscriptions,
+                                              *directory,
+                                              monitor,
+                                              registry,
+                                              *telemetry,
+                                              clock,
+                                              clock,
+                                              health,
+                                              hooks,
+                                              holds,
+                                              [] { return true; }};
+        d.lifecycles = telemetry.get();
+        d.working = &working;
+        service = std::make_unique<AgentDeliveryService>(std::move(d));
+        service->start();
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        PendingDeliveryStore::save(workspaceId, {});
+    }
+
+    CoordinationEvent post(const QString &source, const QString &type, const QString &text)
+    {
+        LocalCloud::EventLog::NewEvent event;
+        event.topic = "agent.message";
+        event.type = type;
+        event.payload = QJsonObject {{"text", text}, {"mentions", QJsonArray {"claude"}}};
+        event.subjectObjectId = room;
+        event.source = source;
+        event.actorId = source;
+        const QJsonObject stored = cloud->state().area<LocalCloud::EventLog>().append(
+            cloud->state(), workspaceId, event);
+        return *CoordinationEvent::fromJson(stored);
+    }
+
+    // The trace's records of one dispatch, in order.
+    QList<DispatchLifecycleRecord> traced(const QString &dispatchId)
+    {
+        telemetry->waitForIdle();
+        QList<DispatchLifecycleRecord> records;
+        QFile file(trace);
+        if (!file.open(QIODevice::ReadOnly))
+            return records;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const auto record = DispatchLifecycleRecord::fromJson(line);
+            if (record && record->dispatchId == dispatchId && record->agentId == "claude")
+                records << *record;
+        }
+        return records;
+    }
+
+    QList<DispatchPhase> phases(const QString &dispatchId)
+    {
+        QList<DispatchPhase> out;
+        for (const DispatchLifecycleRecord &record : traced(dispatchId))
+            out << record.phase;
+        return out;
+    }
+
+    const QString room = "room-1";
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    QTemporaryDir dir;
+    QString trace;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+    std::unique_ptr<LocalCloudServer> cloud;
+    std::unique_ptr<URLSessionAPIClient> api;
+    std::unique_ptr<SubscriptionClient> subscriptions;
+    QString workspaceId;
+    std::unique_ptr<CoordinatorDirectory> directory;
+    CoordinatorDispatchMonitor monitor;
+    FakeTerminalWorkspace pane;
+    TerminalRegistry registry;
+    std::unique_ptr<DispatchTelemetry> telemetry;
+    Idle working;
+    DeliveryLoopHealth health;
+    DeliveryHooks hooks;
+    BoardHoldRegistry holds;
+    std::unique_ptr<AgentDeliveryService> service;
+};
+
+TEST_F(DispatchRoadTest, AMessageIsTracedAndItsAgentsReplyClosesIt)
+{
+    const CoordinationEvent asked = post("manual", "human.message", "please review the docs");
+    runTask(service->tick());
+    // The pane's echo check confirms the input.
+    telemetry->report(asked.id, DispatchPhase::InputVerified, DispatchTransport::Terminal, "claude",
+                      std::nullopt, "echo verified", 0);
+    EXPECT_EQ(phases(asked.id),
+              QList<DispatchPhase>({DispatchPhase::Queued, DispatchPhase::InputVerified}));
+    EXPECT_EQ(traced(asked.id).first().scope, room);
+    EXPECT_EQ(QFile::permissions(trace) & 0x0077, 0);
+
+    post("claude", "agent.message", "Reviewed: two typos fixed.");
+    runTask(service->tick());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return phases(asked.id).size() == 3; }));
+    const DispatchLifecycleRecord answered = traced(asked.id).last();
+    EXPECT_EQ(answered.phase, DispatchPhase::Responded);
+    EXPECT_EQ(answered.detail, "observed reply");
+}
+
+TEST_F(DispatchRoadTest, WithoutAReplyTheSweepTimesItOutAndTellsTheRoom)
+{
+    const CoordinationEvent asked = post("manual", "human.message", "any news?");
+    runTask(service->tick());
+    telemetry->report(asked.id, DispatchPhase::InputVerified, DispatchTransport::Terminal, "claude",
+                      std::nullopt, "echo verified", 0);
+    working.idleAt.insert("claude", clock.now().addSecs(30));
+    clock.advance(180s);
+    service->supervisionTick();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return phases(asked.id).size() == 3; }));
+    EXPECT_EQ(traced(asked.id).last().phase, DispatchPhase::TimedOut);
+    const auto &events = cloud->state().area<LocalCloud::EventLog>().events(workspaceId);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return events.last().value("type").toString() == "coordinator.note"; }));
+    const QJsonObject payload = events.last().value("payload").toObject();
+    EXPECT_EQ(payload.value("kind").toString(), "reply_timeout");
+    EXPECT_TRUE(payload.value("text").toString().startsWith(
+        "⚠️ Claude went idle without replying after 3m00s."))
+        << payload.value("text").toString().toStdString();
+    EXPECT_EQ(events.last().value("subject_object_id").toString(), room);
+}
+
+} // namespace dispatch_road_test
