@@ -15,6 +15,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/subscription_client.h"
+#include "stand_in_client.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
@@ -52,14 +53,9 @@ class DispatchRoadTest : public testing::Test
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
-        ASSERT_TRUE(cloud);
-        workspaceId = cloud->state()
-                          .createWorkspace("Crew", "crew", LocalCloudServer::developmentUser.id)
-                          .id;
-        cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
-        api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
-        subscriptions = std::make_unique<SubscriptionClient>(*api);
+        ASSERT_TRUE(stand.cloud);
+        stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
+        subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
         CoordinatorDirectory::Callbacks callbacks;
         callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
             DiscussionAgent claude;
@@ -142,15 +138,13 @@ protected:
     }
 
     const QString room = "room-1";
-    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    TestSupport::StandInClient stand {"Crew"};
+    TestSupport::ManualClock &clock = stand.clock;
+    LocalCloud::LocalCloudServer *cloud = stand.cloud.get();
+    const QString workspaceId = stand.ws;
     QTemporaryDir dir;
     QString trace;
-    QNetworkAccessManager network;
-    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
-    std::unique_ptr<LocalCloudServer> cloud;
-    std::unique_ptr<URLSessionAPIClient> api;
     std::unique_ptr<SubscriptionClient> subscriptions;
-    QString workspaceId;
     std::unique_ptr<CoordinatorDirectory> directory;
     CoordinatorDispatchMonitor monitor;
     FakeTerminalWorkspace pane;

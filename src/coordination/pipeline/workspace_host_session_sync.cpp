@@ -363,16 +363,26 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         transition(command.id, DispatchPhase::Failed, key, text);
 }
 
+std::optional<QString> WorkspaceHostSessionSync::takePendingStart(const QString &key)
+{
+    const auto found = m_pendingStarts.constFind(key);
+    if (found == m_pendingStarts.cend())
+        return std::nullopt;
+    const QString commandId = *found;
+    m_pendingStarts.erase(found);
+    // Without this host's id nothing can be reported; the entry goes all the same.
+    if (!m_hostId)
+        return std::nullopt;
+    return commandId;
+}
+
 void WorkspaceHostSessionSync::completePendingStart(const QString &agentId)
 {
     const QString key = canonicalAgentID(agentId);
-    const auto found = m_pendingStarts.constFind(key);
-    if (found == m_pendingStarts.cend())
+    const auto taken = takePendingStart(key);
+    if (!taken)
         return;
-    const QString commandId = *found;
-    m_pendingStarts.erase(found);
-    if (!m_hostId)
-        return;
+    const QString commandId = *taken;
     transition(commandId, DispatchPhase::InputVerified, key, QStringLiteral("cli ready"));
     QPointer<WorkspaceHostSessionSync> self = this;
     QTimer::singleShot(0, this, [self, commandId, key]() -> void {
@@ -389,13 +399,10 @@ void WorkspaceHostSessionSync::completePendingStart(const QString &agentId)
 void WorkspaceHostSessionSync::failPendingStart(const QString &agentId, const QString &reason)
 {
     const QString key = canonicalAgentID(agentId);
-    const auto found = m_pendingStarts.constFind(key);
-    if (found == m_pendingStarts.cend())
+    const auto taken = takePendingStart(key);
+    if (!taken)
         return;
-    const QString commandId = *found;
-    m_pendingStarts.erase(found);
-    if (!m_hostId)
-        return;
+    const QString commandId = *taken;
     transition(commandId, DispatchPhase::Failed, key, reason);
     QPointer<WorkspaceHostSessionSync> self = this;
     QTimer::singleShot(0, this, [self, commandId, reason] {

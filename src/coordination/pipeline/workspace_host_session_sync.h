@@ -121,6 +121,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> execute(HostCommandDto command);
+    // The start command waiting for the agent, removed; none when none waits or this host's id
+    // is unknown.
+    std::optional<QString> takePendingStart(const QString &key);
     void transition(const QString &commandId, DispatchPhase phase, const QString &agentKey,
                     const QString &detail);
     std::optional<DiscussionAgent> rosterAgent(const QString &agentKey) const;
