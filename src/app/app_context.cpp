@@ -42,6 +42,7 @@
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/delivery/pending_delivery.h"
+#include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
@@ -325,7 +326,12 @@ void AppContext::buildRealtime()
             service->poke();
     };
     m_realtime->wakeCenter().subscribe(poke);
-    m_hooks.onWake = poke;
+    // A wake from sleep also reports this host's presence at once.
+    m_hooks.onWake = [this, poke] {
+        poke();
+        if (AgentDeliveryService *service = deliveryService())
+            service->hostSessionSync().requestPresenceSync();
+    };
     m_hooks.onNetworkRestored = [realtime, poke] {
         realtime->restoreAfterNetworkReturn();
         poke();
