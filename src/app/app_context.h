@@ -44,6 +44,9 @@ class LinkCaches;
 }
 class MessageDeliveryRegistry;
 class BugReportLifecycles;
+namespace InterruptedWorkPolicy {
+struct Summary;
+}
 class CoordinationService;
 class DebugMirrorDispatch;
 class DispatchStallRegistry;
@@ -194,6 +197,14 @@ public:
     DispatchStallRegistry &stallRegistry() { return *m_stallRegistry; }
     // The work a quit interrupted, held until the person answers the resume prompt.
     InterruptedWork &interruptedWork() { return *m_interruptedWork; }
+    // Shows the resume prompt for a summary; the main window installs it while it is shown.
+    // Without one, the prompt declines as unattended.
+    void setResumePromptHandler(std::function<void(const InterruptedWorkPolicy::Summary &)> show)
+    {
+        m_presentResumePrompt = std::move(show);
+    }
+    // Raised when an agent CLI is launched: once per workspace preparation with held work.
+    void raiseResumePrompt();
     TerminalRuntimeServices runtimeServices();
     // What each workspace graph's delivery service takes from this context.
     WorkspaceDeliveryShared deliveryShared();
@@ -440,6 +451,7 @@ private:
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;
     std::unique_ptr<CoordinationService> m_boardClient;
+    std::function<void(const InterruptedWorkPolicy::Summary &)> m_presentResumePrompt;
     std::unique_ptr<ContextRecycler> m_recycler;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;

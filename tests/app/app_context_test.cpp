@@ -7,6 +7,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "application_info_keys.h"
+#include "coordination/delivery/interrupted_work.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -50,6 +51,31 @@ WorkspaceDTO workspaceRecord(const QString &id)
     workspace.name = QStringLiteral("Workspace ") + id;
     workspace.slug = id;
     return workspace;
+}
+
+TEST(AppContextTest, AnAgentLaunchRaisesTheResumePromptOnceOrDeclinesWithNoWindowToAsk)
+{
+    const auto context = AppContext::makeDefault(offlineEnvironment());
+    InterruptedWork &work = context->interruptedWork();
+    const InterruptedWorkPolicy::Summary held {{{"t1", "claude", "Ship it", std::nullopt}}, 0};
+    work.beginPreparation();
+    work.finishPreparation(held, {});
+    QList<InterruptedWorkPolicy::Summary> shown;
+    context->setResumePromptHandler(
+        [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; });
+    context->raiseResumePrompt();
+    context->raiseResumePrompt();
+    EXPECT_EQ(shown, QList<InterruptedWorkPolicy::Summary> {held});
+    work.resume();
+
+    // No window to ask in: declined as unattended.
+    context->setResumePromptHandler({});
+    work.beginPreparation();
+    work.finishPreparation(held, {});
+    context->raiseResumePrompt();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return work.state().phase == InterruptedWork::Phase::Settled; }));
+    EXPECT_TRUE(work.declinedThisLaunch());
 }
 
 TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
