@@ -108,11 +108,6 @@ QList<Milliseconds> TerminalRuntime::submitLadder() const
     return m_dialect->submitLadder();
 }
 
-TerminalSession *TerminalRuntime::session() const
-{
-    return m_session;
-}
-
 DispatchTransport TerminalRuntime::transport() const
 {
     return m_dialect->transport();
