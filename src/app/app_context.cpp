@@ -543,6 +543,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.roomQuestions = &m_roomOpenQuestions;
     shared.claims = m_bugReports.get();
     shared.lifecycles = m_telemetry.get();
+    shared.stallRegistry = m_stallRegistry.get();
     shared.working = m_working.get();
     shared.roster = &m_realtime->roster();
     shared.localPresence = &m_localPresence;

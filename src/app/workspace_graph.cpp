@@ -71,6 +71,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
         dependencies.lifecycles = shared.lifecycles;
+        dependencies.stallRegistry = shared.stallRegistry;
         dependencies.working = shared.working;
         dependencies.roster = shared.roster;
         dependencies.localPresence = shared.localPresence;

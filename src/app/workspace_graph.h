@@ -10,6 +10,7 @@
 
 class APIClient;
 class AgentWorkingState;
+class DispatchStallRegistry;
 class DispatchTelemetry;
 class AgentSessionScope;
 class BugReportRecording;
@@ -61,6 +62,7 @@ struct WorkspaceDeliveryShared
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
     // The dispatch lifecycles (failure hook, timeout sweep, replies) and the working turns.
     DispatchTelemetry *lifecycles = nullptr;
+    DispatchStallRegistry *stallRegistry = nullptr;
     const AgentWorkingState *working = nullptr;
     // What the host session sync reads and reports to.
     BugReportRecording *claims = nullptr;

@@ -402,7 +402,8 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"graph.delivery.lifecycles",
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.lifecycles != nullptr && d.working != nullptr;
+                 return d.lifecycles != nullptr && d.working != nullptr
+                     && d.stallRegistry != nullptr;
              });
          }},
         {"graph.delivery.localPresence",

@@ -5,6 +5,7 @@
 #include "dispatch_lifecycle_telemetry.h"
 #include "dispatch_recovery.h"
 #include "dispatch_resolution.h"
+#include "dispatch_stall_registry.h"
 #include "event_payload.h"
 #include "host_note_publisher.h"
 #include "local_agent_egress_bridge.h"
@@ -739,6 +740,8 @@ void AgentDeliveryService::supervisionTick()
 {
     if (m_d.supervise)
         m_d.supervise();
+    if (m_d.stallRegistry)
+        m_d.stallRegistry->update(m_d.monitor.scopeStalls());
     if (!m_d.lifecycles)
         return;
     QPointer<AgentDeliveryService> self = this;

@@ -2,8 +2,8 @@
 
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
-#include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/pipeline/host_presence_state.h"
+#include "coordination/pipeline/room_brief_sessions.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -23,6 +23,7 @@ class AgentPauseRegistry;
 class AgentWorkingState;
 class DispatchRecovery;
 class DispatchResolution;
+class DispatchStallRegistry;
 class DispatchTelemetry;
 class AgentSessionScope;
 class BugReportRecording;
@@ -150,6 +151,8 @@ public:
         // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies;
         // none leaves them alone.
         DispatchTelemetry *lifecycles = nullptr;
+        // Told the monitor's stalls per scope after every supervision tick.
+        DispatchStallRegistry *stallRegistry = nullptr;
         const AgentWorkingState *working = nullptr;
         // What this host's session sync reads and reports to (each may be absent).
         std::function<void(const DiscussionAgent &)> launchAgent;
