@@ -1,10 +1,10 @@
 #pragma once
 
-#include "coordination/delivery/dispatch_lifecycle.h"
-
 #include <QString>
 
 #include <optional>
+
+struct DispatchLifecycleRecord;
 
 // The dispatch telemetry's lifecycle records as the bug-report buffer keeps them (the newest
 // thousand, as lifecycle events). The bug-report subsystem implements it; the default keeps
