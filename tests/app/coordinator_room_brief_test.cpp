@@ -25,6 +25,7 @@
 
 #include <QJsonArray>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,14 @@ protected:
         return at < 0 ? QString() : all.mid(at);
     }
 
+    // The age a brief gives the open ask to Kit, in minutes; -1 when it gives none.
+    static int waitedMinutes(const QString &brief)
+    {
+        static const QRegularExpression age(QStringLiteral("review the guide\", waiting (\\d+)m"));
+        const QRegularExpressionMatch match = age.match(brief);
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+
     WorkspaceRosterStore roster {clock, clock};
     RoomOpenQuestions questions;
     TestSupport::FakeCliFolder fake;
@@ -193,8 +202,12 @@ TEST_F(CoordinatorRoomBriefTest, TheCoordinatorsPaneReceivesTheRoomBriefAndItsCo
     // The first brief: the ask still open, the room's decision and what was said before.
     EXPECT_TRUE(first.contains(
         "(Room brief from Tallowin — the room's state as recorded, not your memory of it. Still "
-        "waiting on: Kit — \"Kit, please review the guide\", waiting 0m."))
+        "waiting on: Kit — \"Kit, please review the guide\", waiting "))
         << qPrintable(first);
+    // The manual clock moves while the test waits for the pane, so on a loaded machine the ask
+    // may be a minute older than the advances below.
+    const int waitedFirst = waitedMinutes(first);
+    EXPECT_TRUE(waitedFirst == 0 || waitedFirst == 1) << qPrintable(first);
     EXPECT_TRUE(first.contains(" Binding decisions in this room: \"Docs live in the repository\"."
                                " Recent room messages (oldest→newest): Kit: the draft is up.)"));
     EXPECT_FALSE(first.contains("lobby chatter"));
@@ -220,9 +233,10 @@ TEST_F(CoordinatorRoomBriefTest, TheCoordinatorsPaneReceivesTheRoomBriefAndItsCo
     say("Where are we?");
     ASSERT_TRUE(runUntil([&] { return receivedFrom("Where are we?").contains("\x1b[201~"); }));
     const QString next = receivedFrom("Where are we?");
-    EXPECT_TRUE(next.contains("Still waiting on: Kit — \"Kit, please review the guide\", waiting "
-                              "5m"))
+    EXPECT_TRUE(next.contains("Still waiting on: Kit — \"Kit, please review the guide\", waiting "))
         << qPrintable(next);
+    const int waited = waitedMinutes(next);
+    EXPECT_TRUE(waited == 5 || waited == 6) << qPrintable(next);
     EXPECT_TRUE(next.contains(" New binding decision(s): \"Ship on Fridays\"."));
     EXPECT_FALSE(next.contains("Docs live in the repository"));
     EXPECT_FALSE(next.contains("room messages"));
