@@ -12,7 +12,7 @@ class QObject;
 
 // What a bug report is about. A permission subject names the request and its agent, and reads
 // as the request's action and detail.
-struct BugReportSubject
+struct ReportedSubject
 {
     enum class Kind { permission };
 
@@ -21,8 +21,8 @@ struct BugReportSubject
     std::optional<QString> agentId;
     QString text;
 
-    static BugReportSubject permission(const QString &requestId, const QString &agentId,
-                                       const QString &action, const QString &detail)
+    static ReportedSubject permission(const QString &requestId, const QString &agentId,
+                                      const QString &action, const QString &detail)
     {
         QStringList parts;
         for (const QString &part : {action, detail})
@@ -40,8 +40,8 @@ public:
     virtual ~ReportBugMenu() = default;
     // The item for the subject, with the recorded claim of `claimKind` attached when there is
     // one; nullptr for none.
-    virtual QAction *makeItem(const BugReportSubject &subject,
-                              std::optional<BugClaimKind> claimKind, QObject *parent)
+    virtual QAction *makeItem(const ReportedSubject &subject, std::optional<BugClaimKind> claimKind,
+                              QObject *parent)
     {
         Q_UNUSED(subject)
         Q_UNUSED(claimKind)
