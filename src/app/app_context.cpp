@@ -30,6 +30,8 @@
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
+#include "app/device_telemetry_reporter.h"
+#include "client_state_sync.h"
 #include "connection_recovery.h"
 #include "context_recycle_wiring.h"
 #include "coordination/board/coordination_service.h"
@@ -66,6 +68,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "discussion/transcript_warm_up.h"
+#include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"
 #include "hosting/hosted_project_stamps.h"
 #include "hosting/human_send_ledger.h"
@@ -77,8 +80,10 @@
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
+#include "shell_toast_center.h"
 #include "teams/recipe_store.h"
 #include "terminal_pane_events.h"
+#include "update_controller.h"
 #include "usage/agent_usage_recording.h"
 #include "workspace_graph.h"
 #include "workspace_realtime.h"
@@ -142,6 +147,8 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.built(QStringLiteral("StableDeviceID"));
     c.m_hub = std::make_unique<ShellNotificationHub>();
     c.built(QStringLiteral("ShellNotificationHub"));
+    c.m_toasts = std::make_unique<ShellToastCenter>(*c.m_clock);
+    c.built(QStringLiteral("ShellToastCenter"));
     c.built(QStringLiteral("RoomOpenQuestions"));
 
     // Sign-in, then the cloud client that takes its tokens from it.
@@ -173,14 +180,45 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.buildConversations();
     c.buildRecycler();
 
+    c.m_updates
+        = std::make_unique<UpdateController>(c.m_info, *c.m_network, *c.m_clock, *c.m_clock);
+    c.m_telemetryReporter = std::make_unique<DeviceTelemetryReporter>(
+        *c.m_api, *c.m_cliReadiness, [id = c.m_deviceID.get()] { return id->value(); },
+        c.m_info.value(ApplicationInfo::shortVersionKey).value_or(QString()));
+    c.buildClientState();
+
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = context.get();
     c.m_session->setOnPurgeIdentity([weak]() -> QCoro::Task<> {
         if (weak)
             co_await weak->purgeIdentity();
     });
+    c.m_session->setOnSignOutFlush([weak]() -> QCoro::Task<> {
+        if (weak)
+            co_await weak->m_clientState->flushPush(ClientStateSync::signOutFlushLimit);
+    });
     c.followSignInAndSelection();
     return context;
+}
+
+void AppContext::buildClientState()
+{
+    RecipeStore *recipes = m_recipes.get();
+    StableDeviceID *deviceId = m_deviceID.get();
+    // Last among the application-wide services: it reads the library they keep.
+    m_clientState = std::make_unique<ClientStateSync>(ClientStateSync::Services {
+        *m_api, *m_defaults, *m_hub, *m_clock, *m_clock, [deviceId] { return deviceId->value(); },
+        AppPaths::applicationSupportPath(), [recipes] { recipes->reload(); }});
+}
+
+QCoro::Task<> AppContext::hydrateClientStateIfNeeded()
+{
+    const AuthState &state = m_session->state();
+    if (state.kind != AuthState::Kind::SignedIn || !state.user
+        || m_hydratedUserId == state.user->id)
+        co_return;
+    setHydratedUserId(state.user->id);
+    co_await m_clientState->hydrate();
 }
 
 void AppContext::buildTerminals()
@@ -632,6 +670,7 @@ QCoro::Task<> AppContext::purgeIdentity()
     m_roomOpenQuestions.clear();
     m_transcripts->removeAll();
     m_firstMessageMilestone->reset();
+    m_clientState->reset();
     setHydratedUserId(std::nullopt);
     co_return;
 }
@@ -728,9 +767,16 @@ QCoro::Task<> AppContext::refresh()
     QPointer<AppContext> self = this;
     const WorkspaceDTO workspace = *selected;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
+    // The client state of a newly signed-in user comes back before anything reads the library.
     SingleFlight::Body body = [self, workspace]() -> QCoro::Task<> {
-        return self && self->m_workspaceRefresh ? self->m_workspaceRefresh(workspace)
-                                                : []() -> QCoro::Task<> { co_return; }();
+        if (!self)
+            co_return;
+        co_await self->hydrateClientStateIfNeeded();
+        if (!self)
+            co_return;
+        self->m_telemetryReporter->reportIfNeeded();
+        if (self->m_workspaceRefresh)
+            co_await self->m_workspaceRefresh(workspace);
     };
     const QString key = workspace.id;
     co_await m_refreshes.run(key, std::move(body));

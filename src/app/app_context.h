@@ -33,6 +33,10 @@ class LoginShellCLIProbes;
 class APIClient;
 class AppPreferences;
 class ConnectionRecoveryController;
+class ClientStateSync;
+class ShellToastCenter;
+class UpdateController;
+class DeviceTelemetryReporter;
 class BugReportRecording;
 class DebugMirrorRecording;
 class DeliveryReceipts;
@@ -161,6 +165,8 @@ public:
     const ApplicationInfo &info() const { return m_info; }
     StableDeviceID &deviceID() { return *m_deviceID; }
     ShellNotificationHub &notificationHub() { return *m_hub; }
+    // The toasts at the bottom of the main window, shown one after another.
+    ShellToastCenter &toasts() { return *m_toasts; }
     RoomOpenQuestions &roomOpenQuestions() { return m_roomOpenQuestions; }
     AppShellHooks &shellHooks() { return m_hooks; }
 
@@ -351,6 +357,14 @@ public:
     // Per AI tool, why its MCP configuration was not repaired.
     const QMap<ClientID, QString> &repairSkips() const { return m_repairSkips; }
     void setRepairSkips(QMap<ClientID, QString> skips);
+    // The per-device copy of the library and settings on the server, and this computer's one
+    // report per run.
+    ClientStateSync &clientState() { return *m_clientState; }
+    // The update check (it downloads nothing; the package manager installs).
+    UpdateController &updates() { return *m_updates; }
+    DeviceTelemetryReporter &telemetryReporter() { return *m_telemetryReporter; }
+    // Hydrates the client state once per signed-in user (the refresh runs it first).
+    QCoro::Task<> hydrateClientStateIfNeeded();
     // The user the client state was last hydrated for; cleared by the identity purge.
     std::optional<QString> hydratedUserId() const { return m_hydratedUserId; }
     void setHydratedUserId(std::optional<QString> userId);
@@ -371,6 +385,7 @@ private:
     explicit AppContext(Environment environment);
     void built(const QString &service) { m_built.append(service); }
     void buildSignIn();
+    void buildClientState();
     void buildCloudClient();
     void buildTerminals();
     void buildRealtime();
@@ -388,6 +403,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<StableDeviceID> m_deviceID;
     std::unique_ptr<ShellNotificationHub> m_hub;
+    std::unique_ptr<ShellToastCenter> m_toasts;
     RoomOpenQuestions m_roomOpenQuestions;
     AppShellHooks m_hooks;
     DeliveryHooks m_deliveryHooks;
@@ -474,6 +490,9 @@ private:
     std::unique_ptr<OrchestrationService> m_orchestration;
     std::unique_ptr<LeaseRenewal> m_leaseRenewal;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
+    std::unique_ptr<UpdateController> m_updates;
+    std::unique_ptr<DeviceTelemetryReporter> m_telemetryReporter;
+    std::unique_ptr<ClientStateSync> m_clientState;
     WorkspaceRefresh m_workspaceRefresh;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

@@ -1,5 +1,51 @@
 #include "user_defaults.h"
 
+namespace {
+
+// The settings file keeps numbers and booleans as text: beside each such value it records the
+// type it was stored with, under this group, so a restart reads back what was written.
+const QString storedTypeGroup = QStringLiteral("__types/");
+
+QString storedTypeKey(const QString &key)
+{
+    return storedTypeGroup + key;
+}
+
+bool keepsStoredType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Text read back from the file, as the type it was stored with (or the registered default's).
+QVariant typedFromText(const QVariant &raw, int typeId)
+{
+    if (raw.typeId() != QMetaType::QString || !keepsStoredType(typeId))
+        return raw;
+    const QString text = raw.toString();
+    if (typeId == QMetaType::Bool) {
+        const QString lower = text.toLower();
+        if (lower == QLatin1String("true") || lower == QLatin1String("1"))
+            return true;
+        if (lower == QLatin1String("false") || lower == QLatin1String("0"))
+            return false;
+        return raw;
+    }
+    QVariant converted = raw;
+    return converted.convert(QMetaType(typeId)) ? converted : raw;
+}
+
+} // namespace
+
 UserDefaults::UserDefaults(QObject *parent)
     : QObject(parent)
     , m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
@@ -20,9 +66,14 @@ void UserDefaults::registerDefaults(const QVariantMap &defaults)
 
 QVariant UserDefaults::value(const QString &key) const
 {
-    if (m_settings->contains(key))
-        return m_settings->value(key);
-    return m_defaults.value(key);
+    if (!m_settings->contains(key))
+        return m_defaults.value(key);
+    const QVariant raw = m_settings->value(key);
+    const QVariant stored = m_settings->value(storedTypeKey(key));
+    if (stored.isValid())
+        return typedFromText(raw, QMetaType::fromName(stored.toString().toLatin1()).id());
+    // Written before types were recorded: the registered default's type, when there is one.
+    return typedFromText(raw, m_defaults.value(key).typeId());
 }
 
 bool UserDefaults::contains(const QString &key) const
@@ -79,9 +130,13 @@ QStringList UserDefaults::stringListValue(const QString &key) const
 
 void UserDefaults::setValue(const QString &key, const QVariant &value)
 {
-    if (m_settings->contains(key) && m_settings->value(key) == value)
+    if (m_settings->contains(key) && this->value(key) == value)
         return;
     m_settings->setValue(key, value);
+    if (keepsStoredType(value.typeId()))
+        m_settings->setValue(storedTypeKey(key), QString::fromLatin1(value.metaType().name()));
+    else
+        m_settings->remove(storedTypeKey(key));
     Q_EMIT changed(key);
 }
 
@@ -90,6 +145,7 @@ void UserDefaults::remove(const QString &key)
     if (!m_settings->contains(key))
         return;
     m_settings->remove(key);
+    m_settings->remove(storedTypeKey(key));
     Q_EMIT changed(key);
 }
 
@@ -97,7 +153,7 @@ QStringList UserDefaults::keys(const QString &prefix) const
 {
     QStringList result;
     for (const QString &key : m_settings->allKeys()) {
-        if (key.startsWith(prefix))
+        if (key.startsWith(prefix) && !key.startsWith(storedTypeGroup))
             result.append(key);
     }
     result.sort();

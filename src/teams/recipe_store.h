@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -84,6 +85,22 @@ public:
     virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
+    // The teams the person saved, in their order, and the teams deployed into rooms.
+    virtual QList<DeployedTeam> savedTeams() const { return {}; }
+    virtual QList<DeployedTeam> deployedTeams() const { return {}; }
+    // Saves a new team (no name: the store's default) and gives its id; none when not kept.
+    virtual std::optional<QString> createTeam(const std::optional<QString> &name,
+                                              const QString &leadRecipeId,
+                                              const QStringList &memberRecipeIds)
+    {
+        Q_UNUSED(name)
+        Q_UNUSED(leadRecipeId)
+        Q_UNUSED(memberRecipeIds)
+        return std::nullopt;
+    }
+    // Reads every file of the library again (after they were replaced on disk).
+    virtual void reload() { }
+    bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
 };
 
 // The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the

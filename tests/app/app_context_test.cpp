@@ -86,6 +86,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("UserDefaults"),
                            QStringLiteral("StableDeviceID"),
                            QStringLiteral("ShellNotificationHub"),
+                           QStringLiteral("ShellToastCenter"),
                            QStringLiteral("RoomOpenQuestions"),
                            QStringLiteral("DevAuthProvider"),
                            QStringLiteral("KeychainTokenStore"),
@@ -203,7 +204,7 @@ TEST(SignInProviderHosted, AKeyBuildsTheHostedClientAndNeverFallsBackToTheDevelo
     ASSERT_TRUE(cloud);
     const auto context = AppContext::makeDefault(offlineEnvironment(
         {{ApplicationInfo::clerkPublishableKeyKey, " " + cloud->publishableKey() + " "}}));
-    EXPECT_EQ(context->builtServices().mid(5, 3),
+    EXPECT_EQ(context->builtServices().mid(6, 3),
               QStringList({"FrontendApiAuthClient", "ClerkSDKAuthProvider", "KeychainTokenStore"}));
     ASSERT_NE(context->hostedAuth(), nullptr);
     EXPECT_TRUE(cloud->received().isEmpty()) << "nothing loads before the start-up bootstrap";

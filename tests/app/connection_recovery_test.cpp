@@ -2,8 +2,13 @@
 // cancelled attempts on the injected clock.
 #include "app/connection_recovery.h"
 
+#include "api/workspace_session.h"
+#include "foundation/user_defaults.h"
 #include "manual_clock.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -162,5 +167,54 @@ TEST_F(RecoveryControllerTest, TheNetworkReturningRetriesOnlyWhileLoadsFail)
 }
 
 } // namespace
+
+// The workspace list from a stand-in that refuses connections: the retries follow the schedule on
+// the injected clock, then the fix is offered; "Try Again" and "Sign In" act as the dialog says.
+TEST(RecoveryAgainstTheStandIn, ARefusedListIsRetriedThenOffersTheFix)
+{
+    TestSupport::StandInClient standIn;
+    ASSERT_TRUE(standIn.cloud);
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    WorkspaceSession workspaces(*standIn.client, defaults);
+    standIn.cloud.reset(); // nothing listens any more: every load is refused
+    ManualClock &clock = standIn.clock;
+    ConnectionRecoveryController recovery(clock);
+    int loads = 0;
+    int signIns = 0;
+    recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };
+    recovery.loadWorkspace = [&]() -> QCoro::Task<bool> {
+        ++loads;
+        co_return bool(co_await workspaces.reload());
+    };
+    recovery.performSignIn = [&]() -> QCoro::Task<> {
+        ++signIns;
+        co_return;
+    };
+    recovery.rule.consecutiveFailures = 1;
+    recovery.evaluate();
+    for (const TallowinKit::Milliseconds delay : {2s, 5s, 15s, 60s}) {
+        ASSERT_TRUE(waitUntil([&] {
+            return !clock.sleepRequests().isEmpty() && clock.sleepRequests().last() == delay;
+        }));
+        const int before = loads;
+        clock.advance(delay - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loads, before) << "not before " << delay.count() << " ms";
+        clock.advance(1ms);
+        ASSERT_TRUE(waitUntil([&] { return loads == before + 1; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return recovery.fixReason().has_value(); }));
+    EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::RetriesExhausted);
+
+    recovery.tryAgain();
+    ASSERT_TRUE(waitUntil([&] { return loads == 5 && recovery.rule.consecutiveFailures == 1; }))
+        << loads << " loads, " << recovery.rule.consecutiveFailures << " failures";
+    EXPECT_EQ(recovery.fixReason(), std::nullopt) << "a fresh schedule: the next retry in 2 s";
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().last() == 2s; }));
+
+    recovery.signInAndRetry();
+    ASSERT_TRUE(waitUntil([&] { return signIns == 1 && loads == 6; }));
+}
 
 } // namespace connection_recovery_test

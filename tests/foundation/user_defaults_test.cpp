@@ -51,6 +51,38 @@ TEST(UserDefaultsTest, ValuesSurviveANewInstanceWithTheirTypes)
                       QStringLiteral("tallowin.prefs.list")}));
 }
 
+// What reads the raw value (the client-state capture) sees the stored type after a restart, not
+// the settings file's text; a file written without type records falls back to the defaults'.
+TEST(UserDefaultsTest, RawValuesKeepTheirStoredTypeAfterARestart)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("defaults.ini"));
+    {
+        UserDefaults defaults(file);
+        defaults.setValue(QStringLiteral("tw.flag"), true);
+        defaults.setValue(QStringLiteral("tw.count"), qint64(7));
+        defaults.setValue(QStringLiteral("tw.ratio"), 0.25);
+        defaults.setValue(QStringLiteral("tw.word"), QStringLiteral("true"));
+        defaults.sync();
+    }
+    {
+        QSettings legacy(file, QSettings::IniFormat);
+        legacy.setValue(QStringLiteral("tw.legacy"), true);
+    }
+    UserDefaults reopened(file);
+    reopened.registerDefaults({{QStringLiteral("tw.legacy"), false}});
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.flag")), QVariant(true));
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.flag")).typeId(), QMetaType::Bool);
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.count")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.ratio")).typeId(), QMetaType::Double);
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.word")), QVariant(QStringLiteral("true")));
+    EXPECT_EQ(reopened.value(QStringLiteral("tw.legacy")).typeId(), QMetaType::Bool);
+    EXPECT_EQ(reopened.keys(QStringLiteral("tw.")).size(), 5) << "type records are not keys";
+    QSignalSpy changed(&reopened, &UserDefaults::changed);
+    reopened.setValue(QStringLiteral("tw.flag"), true);
+    EXPECT_EQ(changed.count(), 0) << "an equal value read back is no change";
+}
+
 TEST(UserDefaultsTest, AFileOfItsOwnIsSeparateFromTheUsersSettings)
 {
     QTemporaryDir dir;

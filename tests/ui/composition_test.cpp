@@ -622,11 +622,13 @@ const QStringList filledSlots {
     "delegate.handleAuthRedirect",
     "context.hostedAuthClient",
     "delegate.refreshRoster",
+    "delegate.startUpdater",
     "quit.confirm",
     "quit.terminateAllPanes",
     "quit.terminate",
     "hooks.onNetworkRestored",
     "session.onPurgeIdentity",
+    "session.onSignOutFlush",
     "context.installerEngine",
     "shell.consoleViewFactory",
     "shell.coordinationWindow",
@@ -699,14 +701,12 @@ const QStringList filledSlots {
 const QStringList notYetBuilt {
     "delegate.startCrashSentinel", // crash sentinel
     "delegate.startPlatformStatus", // platform status store
-    "delegate.startUpdater", // update checker
     "delegate.refreshPlatformStatus", // platform status store
     "delegate.recordPathVerdict", // network health store
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
     "hooks.onTerminate", // delivery service (workspace bootstrap)
     "hooks.onAgentsRemoved", // stranded-agent retirement
-    "session.onSignOutFlush", // client-state sync
     "context.workspaceRefresh", // per-workspace bootstrap
     "recovery.isOnline", // network health store
     "roster.roomOverrides", // room coordinator overrides

@@ -94,10 +94,12 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
 {
     auto app = startApp();
     DashboardWindow *dashboard = app->dashboardIfOpen();
-    EXPECT_EQ(labelText(dashboard, "dashboardStatus"), "Not signed in");
-    auto *offer = dashboard->findChild<QPushButton *>("dashboardSignIn");
-    ASSERT_NE(offer, nullptr);
-    ASSERT_TRUE(offer->isVisible());
+    QPushButton *offer = nullptr;
+    // The sign-in gate, once the hosted client has loaded.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        offer = dashboard->findChild<QPushButton *>("auth.signIn");
+        return offer && offer->isVisible() && offer->isEnabled();
+    }));
 
     QTest::mouseClick(offer, Qt::LeftButton);
     TallowinAuthSheet *sheet = app->authSheetIfOpen();
@@ -119,13 +121,13 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
         << "the sheet closes itself once signed in";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->workspaceList().rowCount() == 2; }));
     EXPECT_EQ(labelText(dashboard, "dashboardStatus"), "Signed in as dev@tallowin.local");
-    EXPECT_FALSE(offer->isVisible());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !offer->isVisible(); }));
     EXPECT_GE(cloud->auth().issuedSessionTokens().size(), 1);
 
     // Signing out ends the session at the service and offers the sheet again.
     ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
     EXPECT_FALSE(app->context().hostedAuth()->currentUser());
-    EXPECT_TRUE(offer->isVisible());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return offer->isVisible(); }));
 }
 
 TEST_F(HostedSignIn, withoutAKeyThereIsNoSheet)

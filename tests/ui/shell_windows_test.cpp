@@ -15,6 +15,7 @@
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "test_environment.h"
+#include "ui/chrome/sign_in_gate_view.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -24,8 +25,10 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/tallowin_app.h"
@@ -332,6 +335,17 @@ QString labelText(QWidget *window, const char *name)
     return label && label->isVisibleTo(window) ? label->text() : QString();
 }
 
+// A person past the first run: the welcome seen and the connect page left for later, so the
+// detail area shows the dashboard.
+bool passFirstRun(TallowinApp &app)
+{
+    app.context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
+    app.finishSetupEnvironment()->setLookAroundDismissed();
+    return TestSupport::waitUntil([&] {
+        return app.dashboardIfOpen()->currentDetail() == app.dashboardIfOpen()->overview();
+    });
+}
+
 // Opens the dashboard and tells whether its first start-up run finished.
 bool openDashboardAndBootstrap(TallowinApp &app)
 {
@@ -386,6 +400,7 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
 {
     storeSelection(quay);
     auto app = startApp();
+    ASSERT_TRUE(passFirstRun(*app));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     auto *list = dashboard->findChild<QListView *>(QStringLiteral("workspaceList"));
     ASSERT_NE(list, nullptr);
@@ -406,10 +421,9 @@ TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
     // Hosted sign-in, and nobody has signed in on this computer yet.
     auto app = startApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
     EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
-    EXPECT_EQ(labelText(app->dashboardIfOpen(), "dashboardStatus"),
-              QStringLiteral("Not signed in"));
-    EXPECT_EQ(labelText(app->dashboardIfOpen(), "workspaceNote"),
-              QStringLiteral("Sign in to see your workspaces."));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::signInGate; }));
+    EXPECT_TRUE(app->dashboardIfOpen()->findChild<SignInGateView *>()->isVisible());
 }
 
 TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
@@ -434,8 +448,12 @@ TEST(DashboardStartTest, AnUnreachableCloudIsSaidAboveTheEmptyList)
 {
     auto app = makeApp();
     ASSERT_TRUE(openDashboardAndBootstrap(*app));
-    EXPECT_TRUE(labelText(app->dashboardIfOpen(), "workspaceNote")
-                    .startsWith(QStringLiteral("Couldn't load your workspaces. ")));
+    // Signed in without a workspace: the bootstrap view says the load failed.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        auto *failed = app->dashboardIfOpen()->findChild<QPushButton *>(
+            QStringLiteral("workspaceBootstrap.refresh"));
+        return failed && failed->isVisible();
+    }));
     EXPECT_EQ(app->workspaceList().rowCount(), 0);
 }
 
@@ -715,17 +733,18 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     profile.close();
     auto app = startApp();
     DashboardWindow *dashboard = app->dashboardIfOpen();
+    app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
     auto *row = dashboard->findChild<FinishSetupRow *>();
     ASSERT_TRUE(row);
-    dashboard->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools"))->click();
-    QWidget *window = app->connectToolsIfOpen();
-    ASSERT_TRUE(window);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->context().cliReadiness().hasProbed(); },
                                        std::chrono::seconds(60)));
+    // No tool: the connect page fills the detail area until the person looks around.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return app->dashboardShell()->detailRoot() == DetailRoot::connectCLI; }));
     EXPECT_FALSE(row->isVisible()) << "not before the person looks around";
-    window->findChild<QPushButton *>(QStringLiteral("setup.lookAround"))->click();
-    EXPECT_FALSE(window->isVisible()) << "the setup is left for later";
-    EXPECT_TRUE(row->isVisible());
+    QWidget *connectPage = dashboard->currentDetail();
+    connectPage->findChild<QPushButton *>(QStringLiteral("setup.lookAround"))->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return row->isVisible(); }));
 
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {

@@ -1,4 +1,5 @@
 // Push devices of the signed-in user, and the persona library.
+#include "client_state_copies.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "persona_catalog.h"
@@ -66,6 +67,36 @@ HttpResponse unregisterDevice(CloudState &state, const HttpRequest &request, con
     return ok(request, QJsonObject {{QStringLiteral("deleted"), existing >= 0}});
 }
 
+HttpResponse readClientState(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const auto &copies = state.area<ClientStateCopies>().stateByUser.value(caller.userId);
+    const auto stored = copies.find(request.param(QStringLiteral("device")));
+    if (stored == copies.end())
+        return notFound(request, QStringLiteral("No client state is stored for this device."));
+    return ok(request,
+              QJsonObject {{QStringLiteral("state"), QString::fromUtf8(*stored)},
+                           {QStringLiteral("updated_at"), state.timestamp()}});
+}
+
+HttpResponse writeClientState(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    if (!request.jsonBody())
+        return badRequest(request, QStringLiteral("The client state is a JSON object."));
+    state.area<ClientStateCopies>().stateByUser[caller.userId].insert(
+        request.param(QStringLiteral("device")), request.body);
+    return ok(request, QJsonObject {{QStringLiteral("updated_at"), state.timestamp()}});
+}
+
+HttpResponse reportDevice(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body)
+        return badRequest(request, QStringLiteral("A device report is a JSON object."));
+    state.area<ClientStateCopies>().reports.append(
+        {caller.userId, request.param(QStringLiteral("device")), *body});
+    return ok(request, QJsonObject {{QStringLiteral("reported_at"), state.timestamp()}});
+}
+
 } // namespace
 
 void registerDeviceRoutes(LocalCloudServer &server)
@@ -80,6 +111,12 @@ void registerDeviceRoutes(LocalCloudServer &server)
                [&state](R r, C c) { return testNotification(state, r, c); });
     router.add("DELETE", QStringLiteral("/api/devices/{token}"),
                [&state](R r, C c) { return unregisterDevice(state, r, c); });
+    router.add("GET", QStringLiteral("/api/client-state/{device}"),
+               [&state](R r, C c) { return readClientState(state, r, c); });
+    router.add("PUT", QStringLiteral("/api/client-state/{device}"),
+               [&state](R r, C c) { return writeClientState(state, r, c); });
+    router.add("POST", QStringLiteral("/api/device-telemetry/{device}"),
+               [&state](R r, C c) { return reportDevice(state, r, c); });
     router.add("GET", QStringLiteral("/api/persona-library"),
                [&state](R r, C) { return ok(r, state.area<PersonaCatalog>().library); });
 }

@@ -15,7 +15,9 @@ namespace {
 
 const QString finishTitle = QStringLiteral("Finish setting up your agents");
 
-bool usableTool(const CLIReadinessMap &readiness)
+} // namespace
+
+bool hasUsableCodingTool(const CLIReadinessMap &readiness)
 {
     for (const char *kind : {"claude", "codex", "cursor", "antigravity"}) {
         const QString key = QLatin1String(kind);
@@ -28,12 +30,11 @@ bool usableTool(const CLIReadinessMap &readiness)
     return false;
 }
 
-} // namespace
-
 bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,
                            bool lookAroundDismissed, bool finishSetupDismissed)
 {
-    return hasProbed && !usableTool(readiness) && lookAroundDismissed && !finishSetupDismissed;
+    return hasProbed && !hasUsableCodingTool(readiness) && lookAroundDismissed
+        && !finishSetupDismissed;
 }
 
 FinishSetupRowEnvironment::FinishSetupRowEnvironment(CLIReadinessStore &store, QWidget *window)

@@ -18,6 +18,10 @@ struct FinishSetupRowContext
     std::function<void()> dismiss;
 };
 
+// Whether one of "claude", "codex", "cursor" and "antigravity" is ready, or installed with a
+// sign-in that cannot be read.
+bool hasUsableCodingTool(const CLIReadinessMap &readiness);
+
 // The main window's rule: after the first probe, with no coding tool ready or installed with an
 // unreadable sign-in, once the person chose "Look around first" and until "Not now".
 bool finishSetupRowVisible(bool hasProbed, const CLIReadinessMap &readiness,

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery)
+TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
+                                 std::function<void()> openSettings)
 {
     const QString reassurance = QStringLiteral(
         "Agents running on this computer keep their work either way \u2014 nothing you\u2019ve "
@@ -40,13 +41,19 @@ TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryC
                                 controller->signInAndRetry();
                         }};
     }
+    if (openSettings)
+        spec.secondary = TWDialogSpec::Action {
+            QStringLiteral("Open Settings"),
+            [openSettings = std::move(openSettings)](const QString &) { openSettings(); }};
     return spec;
 }
 
 ConnectionFixPresenter::ConnectionFixPresenter(ConnectionRecoveryController &recovery,
-                                               TWDialogCenter &dialogs, QWidget *window)
+                                               TWDialogCenter &dialogs, QWidget *window,
+                                               std::function<void()> openSettings)
     : QObject(window)
     , m_recovery(recovery)
+    , m_openSettings(std::move(openSettings))
     , m_requester(new TWDialogRequester(dialogs, window))
 {
     m_requester->setParent(this);
@@ -63,6 +70,7 @@ bool ConnectionFixPresenter::isShowing() const
 void ConnectionFixPresenter::follow()
 {
     const std::optional<ConnectionFixReason> reason = m_recovery.fixReason();
-    m_requester->setSpec(reason ? std::optional(connectionFixDialog(*reason, m_recovery))
-                                : std::nullopt);
+    m_requester->setSpec(
+        reason ? std::optional(connectionFixDialog(*reason, m_recovery, m_openSettings))
+               : std::nullopt);
 }

@@ -5,14 +5,17 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 class TWDialogCenter;
 class TWDialogRequester;
 
 // The dialog a fix reason offers: what is wrong and the one action that helps ("Try Again"
 // or "Sign In"), through the kit's dialog host.
-TWDialogSpec connectionFixDialog(ConnectionFixReason reason,
-                                 ConnectionRecoveryController &recovery);
+// "Open Settings" closes it and shows Settings at its own first section.
+TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
+                                 std::function<void()> openSettings = {});
 
 // Shows the recovery controller's fix in a window while one is due, and takes it back when
 // the fix is no longer due.
@@ -21,7 +24,7 @@ class ConnectionFixPresenter final : public QObject
     Q_OBJECT
 public:
     ConnectionFixPresenter(ConnectionRecoveryController &recovery, TWDialogCenter &dialogs,
-                           QWidget *window);
+                           QWidget *window, std::function<void()> openSettings = {});
 
     bool isShowing() const;
 
@@ -29,5 +32,6 @@ private:
     void follow();
 
     ConnectionRecoveryController &m_recovery;
+    std::function<void()> m_openSettings;
     TWDialogRequester *m_requester;
 };

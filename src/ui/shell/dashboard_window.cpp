@@ -1,23 +1,31 @@
 #include "dashboard_window.h"
 
+#include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+
 #include <QAction>
+#include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-DashboardWindow::DashboardWindow(QWidget *parent)
-    : QMainWindow(parent)
-{
-    setObjectName(QStringLiteral("dashboard"));
-    setWindowTitle(QStringLiteral("Tallowin"));
-    resize(defaultSize);
+namespace {
 
-    auto *content = new QWidget(this);
-    content->setMinimumSize(minimumContentSize);
+// The overview page: the sign-in state, the shortcuts, the reminders and the workspaces.
+QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QVBoxLayout *&notices,
+                      QLabel *&note, QListView *&list)
+{
+    auto *content = new QWidget(parent);
+    content->setObjectName(QStringLiteral("dashboardOverview"));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(48, 40, 48, 40);
     auto *title = new QLabel(QStringLiteral("Dizuri"), content);
@@ -26,31 +34,27 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 2.2);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    m_status = new QLabel(content);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setObjectName(QStringLiteral("dashboardStatus"));
+    status = new QLabel(content);
+    status->setTextFormat(Qt::PlainText);
+    status->setObjectName(QStringLiteral("dashboardStatus"));
     layout->addWidget(title);
-    layout->addWidget(m_status);
-    m_signIn = new QPushButton(QStringLiteral("Sign In…"), content);
-    m_signIn->setObjectName(QStringLiteral("dashboardSignIn"));
-    m_signIn->hide();
-    connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
-    layout->addWidget(m_signIn, 0, Qt::AlignLeft);
-    // Until the main window routes to the console, it opens in a window of its own.
+    layout->addWidget(status);
+    signIn = new QPushButton(QStringLiteral("Sign In…"), content);
+    signIn->setObjectName(QStringLiteral("dashboardSignIn"));
+    signIn->hide();
+    layout->addWidget(signIn, 0, Qt::AlignLeft);
     auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
     coordination->setObjectName(QStringLiteral("dashboardCoordination"));
-    connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
     auto *tools = new QPushButton(QStringLiteral("Agent Tools"), content);
     tools->setObjectName(QStringLiteral("dashboardConnectTools"));
-    connect(tools, &QPushButton::clicked, this, &DashboardWindow::openConnectToolsRequested);
     auto *shortcuts = new QHBoxLayout;
     shortcuts->addWidget(coordination);
     shortcuts->addWidget(tools);
     shortcuts->addStretch(1);
     layout->addLayout(shortcuts);
-    m_notices = new QVBoxLayout;
-    m_notices->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_notices);
+    notices = new QVBoxLayout;
+    notices->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(notices);
     layout->addSpacing(24);
 
     auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
@@ -58,37 +62,173 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     heading->setFont(headingFont);
-    m_workspaceNote = new QLabel(content);
-    m_workspaceNote->setTextFormat(Qt::PlainText);
-    m_workspaceNote->setObjectName(QStringLiteral("workspaceNote"));
-    m_workspaceNote->setWordWrap(true);
-    m_workspaceNote->hide();
-    m_workspaces = new QListView(content);
-    m_workspaces->setObjectName(QStringLiteral("workspaceList"));
+    note = new QLabel(content);
+    note->setTextFormat(Qt::PlainText);
+    note->setObjectName(QStringLiteral("workspaceNote"));
+    note->setWordWrap(true);
+    note->hide();
+    list = new QListView(content);
+    list->setObjectName(QStringLiteral("workspaceList"));
     // The list shows which workspace is selected; switching is not offered here.
-    m_workspaces->setSelectionMode(QAbstractItemView::NoSelection);
-    m_workspaces->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_workspaces->setUniformItemSizes(true);
-    m_workspaces->setSpacing(3);
-    m_workspaces->setIconSize(QSize(16, 16));
-    m_workspaces->setMaximumWidth(480);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformItemSizes(true);
+    list->setSpacing(3);
+    list->setIconSize(QSize(16, 16));
+    list->setMaximumWidth(480);
     layout->addWidget(heading);
-    layout->addWidget(m_workspaceNote);
-    layout->addWidget(m_workspaces, 1);
-    setCentralWidget(content);
+    layout->addWidget(note);
+    layout->addWidget(list, 1);
+    return content;
+}
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
-                    this, &DashboardWindow::openConsoleRequested);
-    file->addAction(QStringLiteral("Coordination"), QKeySequence(QStringLiteral("Ctrl+Shift+K")),
-                    this, &DashboardWindow::openCoordinationRequested);
-    file->addSeparator();
-    QAction *quit = file->addAction(QStringLiteral("Quit Tallowin"), QKeySequence::Quit, this,
-                                    &DashboardWindow::quitRequested);
-    quit->setMenuRole(QAction::QuitRole);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("Tallowin Help"), QKeySequence::HelpContents, this,
-                    &DashboardWindow::openHelpRequested);
+} // namespace
+
+DashboardWindow::DashboardWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("dashboard"));
+    setWindowTitle(QStringLiteral("Tallowin"));
+    resize(defaultSize);
+
+    auto *root = new QWidget(this);
+    root->setObjectName(QStringLiteral("dashboardRoot"));
+    root->setMinimumSize(minimumContentSize);
+    auto *row = new QHBoxLayout(root);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebarColumn = new QWidget(root);
+    m_sidebarColumn->setObjectName(QStringLiteral("sidebarColumn"));
+    m_sidebarColumn->setFixedWidth(0);
+    auto *sidebarLayout = new QVBoxLayout(m_sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_hairline = new QFrame(root);
+    m_hairline->setObjectName(QStringLiteral("sidebarHairline"));
+    m_hairline->setFixedWidth(1);
+    m_hairline->setAutoFillBackground(true);
+    m_hairline->hide();
+    m_detail = new QStackedWidget(root);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    row->addWidget(m_sidebarColumn);
+    row->addWidget(m_hairline);
+    row->addWidget(m_detail, 1);
+    setCentralWidget(root);
+
+    m_overview
+        = makeOverview(m_detail, m_status, m_signIn, m_notices, m_workspaceNote, m_workspaces);
+    m_detail->addWidget(m_overview);
+    connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
+    auto *coordination
+        = m_overview->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
+    connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
+    connect(m_overview->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools")),
+            &QPushButton::clicked, this, &DashboardWindow::openConnectToolsRequested);
+
+    // The title bar: the sidebar toggle, then the workspace title at the trailing end.
+    m_titleBar = new QToolBar(QStringLiteral("Title"), this);
+    m_titleBar->setObjectName(QStringLiteral("dashboardTitleBar"));
+    m_titleBar->setMovable(false);
+    m_titleBar->setFloatable(false);
+    m_titleBar->toggleViewAction()->setVisible(false);
+    m_titleBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QAction *toggle = m_titleBar->addAction(QStringLiteral("Toggle Sidebar"));
+    toggle->setIcon(QIcon(
+        kitIconPixmap(QStringLiteral("sidebar.left"), 16, Tokens::inkSecondary.resolve(this), 2)));
+    toggle->setToolTip(QStringLiteral("Toggle Sidebar"));
+    connect(toggle, &QAction::triggered, this, &DashboardWindow::toggleSidebarRequested);
+    if (auto *button = qobject_cast<QToolButton *>(m_titleBar->widgetForAction(toggle))) {
+        button->setObjectName(QStringLiteral("nav.toggle"));
+        button->setAccessibleName(QStringLiteral("Toggle sidebar"));
+    }
+    auto *spacer = new QWidget(m_titleBar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_titleBar->addWidget(spacer);
+    // The name is the server's: plain text, the suffix in the lighter wordmark type.
+    auto *title = new QWidget(m_titleBar);
+    title->setObjectName(QStringLiteral("workspaceTitle"));
+    auto *titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(0, 0, 24, 0);
+    titleRow->setSpacing(0);
+    m_title = new TWText(QString(), Tokens::typeHeadline, Tokens::ink, title);
+    m_titleSuffix = new TWText(QString(), Tokens::typeWordmark, Tokens::ink, title);
+    titleRow->addWidget(m_title);
+    titleRow->addWidget(m_titleSuffix);
+    m_titleBar->addWidget(title);
+    addToolBar(Qt::TopToolBarArea, m_titleBar);
+    setWorkspaceTitle(QStringLiteral("Tallowin"), std::nullopt);
+
+    m_overlay = new QWidget(root);
+    m_overlay->setObjectName(QStringLiteral("transientOverlays"));
+    m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_overlay->setAttribute(Qt::WA_NoSystemBackground);
+    root->installEventFilter(this);
+    placeOverlay();
+
+    auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    connect(back, &QShortcut::activated, this, &DashboardWindow::backRequested);
+}
+
+void DashboardWindow::setSidebar(QWidget *sidebar)
+{
+    if (m_sidebar == sidebar)
+        return;
+    delete m_sidebar;
+    m_sidebar = sidebar;
+    if (m_sidebar)
+        m_sidebarColumn->layout()->addWidget(m_sidebar);
+}
+
+void DashboardWindow::setSidebarWidth(int width)
+{
+    m_sidebarWidth = width;
+    m_sidebarColumn->setFixedWidth(width);
+    m_sidebarColumn->setVisible(width > 0);
+    QPalette palette = m_hairline->palette();
+    palette.setColor(QPalette::Window, Tokens::hairline.resolve(this));
+    m_hairline->setPalette(palette);
+    m_hairline->setVisible(width > 0);
+}
+
+void DashboardWindow::showDetail(QWidget *page)
+{
+    if (m_detail->indexOf(page) < 0)
+        m_detail->addWidget(page);
+    m_detail->setCurrentWidget(page);
+    m_overlay->raise();
+}
+
+QWidget *DashboardWindow::currentDetail() const
+{
+    return m_detail->currentWidget();
+}
+
+void DashboardWindow::setWorkspaceTitle(const QString &primary,
+                                        const std::optional<QString> &suffix)
+{
+    m_title->setText(primary);
+    m_titleSuffix->setText(suffix ? QLatin1Char(' ') + *suffix : QString());
+    m_titleSuffix->setVisible(suffix.has_value());
+    m_title->parentWidget()->setToolTip(suffix ? primary + QLatin1Char(' ') + *suffix : primary);
+}
+
+QString DashboardWindow::workspaceTitleText() const
+{
+    return m_title->parentWidget()->toolTip();
+}
+
+bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        placeOverlay();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void DashboardWindow::placeOverlay()
+{
+    m_overlay->setGeometry(centralWidget()->rect());
+    for (QWidget *child : m_overlay->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setGeometry(m_overlay->rect());
+    m_overlay->raise();
 }
 
 void DashboardWindow::setStatusText(const QString &text)

@@ -2,14 +2,21 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 class QAbstractItemModel;
+class QFrame;
 class QLabel;
 class QListView;
 class QPushButton;
+class QStackedWidget;
+class QToolBar;
 class QVBoxLayout;
 
-// The "dashboard" window: the main window's frame. Closing it hides it; the application keeps
-// running in the tray. The dashboard's own screens fill its centre as they are built.
+// The "dashboard" window: the main window. A sidebar column (260 px, or none) and a hairline on
+// the left, the detail area on the right (one root page chosen by the session and first-run
+// state, pages pushed above it), a title bar, and a click-through layer for transient overlays.
+// Closing it hides it; the application keeps running in the tray.
 class DashboardWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -18,6 +25,25 @@ public:
     static constexpr QSize minimumContentSize {720, 480};
 
     explicit DashboardWindow(QWidget *parent = nullptr);
+
+    // The sidebar (owned by the window from then on); its column is `width` wide, 0 hides it.
+    void setSidebar(QWidget *sidebar);
+    void setSidebarWidth(int width);
+    int sidebarWidth() const { return m_sidebarWidth; }
+    QWidget *sidebarColumn() const { return m_sidebarColumn; }
+    // Shows `page` in the detail area (adding it the first time); the others stay for later.
+    void showDetail(QWidget *page);
+    QWidget *currentDetail() const;
+    QStackedWidget *detailStack() const { return m_detail; }
+    // The built-in overview: the status, the workspaces and the shortcuts. The dashboard root
+    // until the detail pane of each destination exists.
+    QWidget *overview() const { return m_overview; }
+    // Child widgets of this layer cover the content and let clicks through.
+    QWidget *overlayLayer() const { return m_overlay; }
+    QToolBar *titleBar() const { return m_titleBar; }
+    // The title bar's workspace title and its tooltip.
+    void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
+    QString workspaceTitleText() const;
 
     // One line under the title: the sign-in state.
     void setStatusText(const QString &text);
@@ -32,6 +58,9 @@ public:
     void addNotice(QWidget *row);
 
 Q_SIGNALS:
+    void toggleSidebarRequested();
+    // Alt+Left: the top pushed page goes.
+    void backRequested();
     // Appeared on screen (first open, and again after being closed).
     void contentAppeared();
     void quitRequested();
@@ -43,8 +72,21 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeOverlay();
+
+    QWidget *m_sidebarColumn = nullptr;
+    QWidget *m_sidebar = nullptr;
+    QFrame *m_hairline = nullptr;
+    QStackedWidget *m_detail = nullptr;
+    QWidget *m_overview = nullptr;
+    QWidget *m_overlay = nullptr;
+    QToolBar *m_titleBar = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_titleSuffix = nullptr;
+    int m_sidebarWidth = 0;
     QLabel *m_status = nullptr;
     QLabel *m_workspaceNote = nullptr;
     QPushButton *m_signIn = nullptr;

@@ -16,20 +16,26 @@
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
 #include "app/termination_signals.h"
+#include "app/update_controller.h"
 #include "app/workspace_realtime.h"
 #include "connection_fix_dialog.h"
 #include "coordination/board/coordination_service.h"
 #include "coordination_window.h"
+#include "dashboard_router.h"
+#include "dashboard_shell.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
 #include "models/workspace_list_model.h"
 #include "realtime/workspace_roster_store.h"
+#include "shell_commands.h"
 #include "teams/recipe_store.h"
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/chrome/dashboard_chrome.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -39,6 +45,7 @@
 #include "ui/terminal/terminal_pane_host.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -57,6 +64,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The windows' shared kit instances, over the services they take.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
+    m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    m_chrome = std::make_unique<DashboardChrome>();
     TerminalRegistry &terminals = m_context->terminals();
     AgentWorkingRegistry &working = m_context->workingRegistry();
     TallowinKit::Clock &clock = m_context->clock();
@@ -79,6 +88,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
           };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
+    UpdateController &updates = m_context->updates();
+    services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
     if (HostedAuthClient *hosted = m_context->hostedAuth()) {
         services.handleAuthRedirect
@@ -247,16 +258,51 @@ void TallowinApp::openDashboard()
         m_dashboard->setWorkspaceModel(m_workspaceList);
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
+        m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
+                                      [this] { presentSignIn(); }, [this] { openConnectTools(); },
+                                      [this] { activate(); }},
+                                     dashboard);
+        ShellCommands::Actions actions;
+        actions.openDashboard = [this] { openDashboard(); };
+        actions.openHelp = [this] { openHelp(); };
+        actions.newConsole = [this] { openConsole(); };
+        actions.openCoordination = [this] { openCoordination(); };
+        actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
+        UpdateController &updates = context->updates();
+        actions.updatesConfigured = [&updates] { return updates.configured(); };
+        actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
+        // An update the person asked about: a notice whose button opens its release page.
+        auto *updateNotice = new TWDialogRequester(m_ui->dialogs(), dashboard);
+        connect(&updates, &UpdateController::updateAnnounced, updateNotice,
+                [updateNotice, &updates](const UpdateFeedChecker::Item &item) {
+                    TWDialogSpec spec;
+                    spec.kind = TWDialogSpec::Kind::notice;
+                    spec.key = QStringLiteral("updateAvailable");
+                    spec.symbol = QStringLiteral("square.and.arrow.down");
+                    spec.title = updates.lastResultText();
+                    spec.body = QStringLiteral("Your package manager installs it; the release "
+                                               "page says how.");
+                    spec.primary = {
+                        QStringLiteral("Open Release Page"),
+                        [link = item.link](const QString &) { QDesktopServices::openUrl(link); }};
+                    spec.cancelTitle = QStringLiteral("Later");
+                    updateNotice->setSpec(spec);
+                });
+        m_commands = new ShellCommands(dashboard->menuBar(), context->notificationHub(),
+                                       std::move(actions));
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->recipes().seatedPersonas(); },
             {context->cliReadiness(), context->scriptConsole(), m_ui->helpLinks(),
              context->recipes(), context->sleeper(), loginShellPath()},
             dashboard);
         m_signInOffer->start();
-        m_finishSetup = new FinishSetupRowEnvironment(context->cliReadiness(), dashboard);
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
-        new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard);
+        DashboardRouter *router = m_router.get();
+        new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard, [router] {
+            router->pendingSettingsSection.reset();
+            router->select(AppDestination::settings);
+        });
         showDashboardStatus();
         followApprovals();
     }
@@ -351,7 +397,22 @@ CLISignInOffer *TallowinApp::signInOffer() const
 
 FinishSetupRowEnvironment *TallowinApp::finishSetupEnvironment() const
 {
-    return m_finishSetup;
+    return m_shell ? &m_shell->finishSetup() : nullptr;
+}
+
+DashboardShell *TallowinApp::dashboardShell() const
+{
+    return m_shell;
+}
+
+ShellCommands *TallowinApp::commands() const
+{
+    return m_commands;
+}
+
+void TallowinApp::setChrome(std::unique_ptr<DashboardChrome> chrome)
+{
+    m_chrome = chrome ? std::move(chrome) : std::make_unique<DashboardChrome>();
 }
 
 QWidget *TallowinApp::openConnectTools()
@@ -369,8 +430,8 @@ QWidget *TallowinApp::openConnectTools()
             m_context->cliReadiness(), m_context->scriptConsole(), m_ui->helpLinks(),
             m_context->sleeper(),
             [this, window] {
-                if (m_finishSetup)
-                    m_finishSetup->setLookAroundDismissed();
+                if (FinishSetupRowEnvironment *environment = finishSetupEnvironment())
+                    environment->setLookAroundDismissed();
                 window->close();
             },
             window));

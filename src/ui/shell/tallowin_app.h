@@ -28,6 +28,10 @@ class HelpWindow;
 class SingleInstance;
 class StartupBootstrap;
 class TallowinAuthSheet;
+class DashboardChrome;
+class DashboardRouter;
+class DashboardShell;
+class ShellCommands;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class TrayIcon;
@@ -56,6 +60,13 @@ public:
     WorkspaceListModel &workspaceList() { return *m_workspaceList; }
     TrayIcon &tray() { return *m_tray; }
     DashboardWindow *dashboardIfOpen() const { return m_dashboard; }
+    // The main window's behaviour while it is open.
+    DashboardShell *dashboardShell() const;
+    ShellCommands *commands() const;
+    // The one navigation state of the run (it starts on Journal).
+    DashboardRouter &router() { return *m_router; }
+    // What the main window takes from the navigation chrome (before the window opens).
+    void setChrome(std::unique_ptr<DashboardChrome> chrome);
 
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();
@@ -113,14 +124,17 @@ private:
     AppShellDelegate *m_delegate = nullptr;
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
+    std::unique_ptr<DashboardRouter> m_router;
+    std::unique_ptr<DashboardChrome> m_chrome;
     QPointer<DashboardWindow> m_dashboard;
+    QPointer<DashboardShell> m_shell;
+    QPointer<ShellCommands> m_commands;
     QPointer<TallowinAuthSheet> m_authSheet;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;
-    QPointer<FinishSetupRowEnvironment> m_finishSetup;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;

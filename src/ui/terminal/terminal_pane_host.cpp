@@ -199,3 +199,8 @@ void TerminalPaneHost::focusSurface()
     if (m_view)
         m_view->setFocus();
 }
+
+TerminalView *TerminalPaneHost::terminalSubview() const
+{
+    return m_view;
+}

@@ -28,7 +28,7 @@ public:
 
     TerminalRuntime *runtime() const;
     // The view drawing the session while this host holds it.
-    TerminalView *terminalSubview() const { return m_view; }
+    TerminalView *terminalSubview() const;
 
     void installWindowObservers();
     // Drops the window observers and the runtime; nothing of this host adopts anything after.

@@ -1,0 +1,76 @@
+#include "shell_toast_view.h"
+
+#include "app/shell_toast_center.h"
+#include "ui/kit/tokens.h"
+
+#include <QAccessible>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int bottomGap = 50;
+constexpr int horizontalPadding = 16;
+constexpr int verticalPadding = 12;
+constexpr qreal cornerRadius = 12;
+
+QFont toastFont()
+{
+    return kitFont({14, QFont::Normal});
+}
+
+} // namespace
+
+ShellToastView::ShellToastView(ShellToastCenter &center, QWidget *parent)
+    : QWidget(parent)
+    , m_center(center)
+{
+    setObjectName(QStringLiteral("shellToast"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    connect(&m_center, &ShellToastCenter::currentChanged, this, [this] {
+        setAccessibleName(text());
+        update();
+    });
+}
+
+QString ShellToastView::text() const
+{
+    return m_center.current() ? m_center.current()->text : QString();
+}
+
+QRect ShellToastView::bubbleRect() const
+{
+    if (!m_center.current())
+        return {};
+    const QFontMetrics metrics(toastFont());
+    const int maxText = qMax(40, width() - 80);
+    const QRect textRect = metrics.boundingRect(QRect(0, 0, maxText, 1000),
+                                                Qt::TextWordWrap | Qt::AlignCenter, text());
+    const QSize size(textRect.width() + 2 * horizontalPadding,
+                     textRect.height() + 2 * verticalPadding);
+    return QRect(QPoint((width() - size.width()) / 2, height() - bottomGap - size.height()), size);
+}
+
+void ShellToastView::paintEvent(QPaintEvent *)
+{
+    const QRect bubble = bubbleRect();
+    if (bubble.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(bubble).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    // The shadow: black at 8 %, a little below the bubble.
+    for (int i = 1; i <= 4; ++i)
+        painter.fillPath(shape.translated(0, i), QColor(0, 0, 0, 6));
+    painter.fillPath(shape, Tokens::cardRaised.resolve(this));
+    painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    painter.drawPath(shape);
+    painter.setPen(Tokens::ink.resolve(this));
+    painter.setFont(toastFont());
+    painter.drawText(
+        bubble.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding),
+        Qt::TextWordWrap | Qt::AlignCenter, text());
+}

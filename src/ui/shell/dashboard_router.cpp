@@ -1,0 +1,139 @@
+#include "dashboard_router.h"
+
+#include "teams/recipe_store.h"
+
+#include <QHash>
+
+size_t qHash(const DashboardRoute &route, size_t seed)
+{
+    return qHashMulti(seed, int(route.kind), route.id);
+}
+
+DashboardRouter::DashboardRouter(AppDestination selection, QObject *parent)
+    : QObject(parent)
+    , m_selection(selection)
+{
+    dropRoomFocusUnlessOnRooms();
+}
+
+void DashboardRouter::setSelection(AppDestination selection)
+{
+    if (m_selection != selection) {
+        m_selection = selection;
+        Q_EMIT selectionChanged();
+    }
+    dropRoomFocusUnlessOnRooms();
+}
+
+void DashboardRouter::setRoomFocus(bool focus)
+{
+    if (m_roomFocus == focus)
+        return;
+    m_roomFocus = focus;
+    Q_EMIT roomFocusChanged();
+}
+
+void DashboardRouter::setRoomFocusAvailable(bool available)
+{
+    if (m_roomFocusAvailable == available)
+        return;
+    m_roomFocusAvailable = available;
+    Q_EMIT roomFocusAvailableChanged();
+}
+
+void DashboardRouter::setPath(QList<DashboardRoute> path)
+{
+    if (m_path == path)
+        return;
+    m_path = std::move(path);
+    Q_EMIT pathChanged();
+}
+
+void DashboardRouter::push(const DashboardRoute &route)
+{
+    m_path.append(route);
+    Q_EMIT pathChanged();
+}
+
+bool DashboardRouter::goBack()
+{
+    if (m_path.isEmpty())
+        return false;
+    m_path.removeLast();
+    Q_EMIT pathChanged();
+    return true;
+}
+
+bool DashboardRouter::isRoomFocused() const
+{
+    return m_roomFocus && m_roomFocusAvailable && m_selection == AppDestination::work;
+}
+
+void DashboardRouter::select(AppDestination destination)
+{
+    composingTeam = false;
+    pendingCrewPreset.reset();
+    setSelection(destination);
+    setPath({});
+}
+
+void DashboardRouter::manageTeam(const QString &teamId)
+{
+    composingTeam = false;
+    pendingCrewPreset.reset();
+    manageTeamId = teamId;
+    setSelection(AppDestination::team);
+    setPath({});
+}
+
+std::optional<QString> activeTeamID(const QStringList &savedTeamIds,
+                                    const QStringList &deployedTeamIds)
+{
+    for (auto it = savedTeamIds.crbegin(); it != savedTeamIds.crend(); ++it) {
+        if (!deployedTeamIds.contains(*it))
+            return *it;
+    }
+    return std::nullopt;
+}
+
+void DashboardRouter::manageActiveTeam(RecipeStore &recipes)
+{
+    const auto ids = [](const QList<DeployedTeam> &teams) {
+        QStringList out;
+        for (const DeployedTeam &team : teams)
+            out.append(team.id);
+        return out;
+    };
+    std::optional<QString> team
+        = activeTeamID(ids(recipes.savedTeams()), ids(recipes.deployedTeams()));
+    if (!team)
+        team = recipes.createTeam(std::nullopt, QStringLiteral("ondrel-managed"), {});
+    if (team)
+        manageTeam(*team);
+}
+
+void DashboardRouter::dropRoomFocusUnlessOnRooms()
+{
+    if (m_selection != AppDestination::work)
+        setRoomFocus(false);
+}
+
+void DashboardRouter::toggleRoomFocus()
+{
+    if (m_selection == AppDestination::work && m_roomFocusAvailable)
+        setRoomFocus(!m_roomFocus);
+}
+
+void DashboardRouter::open(const DeepLinkRoute &route)
+{
+    if (const std::optional<AppDestination> destination
+        = appDestinationFromRawValue(route.destination))
+        setSelection(*destination);
+    dropRoomFocusUnlessOnRooms();
+    pendingRoute = route;
+    QList<DashboardRoute> path;
+    if (route.target == DeepLinkRoute::Target::Object
+        || route.target == DeepLinkRoute::Target::Artifact)
+        path.append(DashboardRoute::objectDetail(route.itemId));
+    setPath(std::move(path));
+}

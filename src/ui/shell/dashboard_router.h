@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/status/deep_link_route.h"
+#include "ui/kit/app_destination.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class RecipeStore;
+
+// A page pushed over the main window's current destination.
+struct DashboardRoute
+{
+    enum class Kind { objectDetail, collection };
+    Kind kind = Kind::objectDetail;
+    QString id;
+
+    static DashboardRoute objectDetail(QString id) { return {Kind::objectDetail, std::move(id)}; }
+    static DashboardRoute collection(QString id) { return {Kind::collection, std::move(id)}; }
+    bool operator==(const DashboardRoute &) const = default;
+};
+size_t qHash(const DashboardRoute &route, size_t seed = 0);
+
+// The main window's navigation state for the whole run: the destination, the pages pushed over
+// it, the Rooms area's focused layout, the open room, and one-shot requests by which one screen
+// asks another to open at a place (the asker sets the field, then selects; the reader clears
+// it). Every way `selection` changes drops room focus unless Rooms is selected. Main thread.
+class DashboardRouter final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DashboardRouter(AppDestination selection = AppDestination::journal,
+                             QObject *parent = nullptr);
+
+    AppDestination selection() const { return m_selection; }
+    // An assignment: the path and the pending fields stay.
+    void setSelection(AppDestination selection);
+    bool roomFocus() const { return m_roomFocus; }
+    void setRoomFocus(bool focus);
+    bool roomFocusAvailable() const { return m_roomFocusAvailable; }
+    void setRoomFocusAvailable(bool available);
+    const QList<DashboardRoute> &path() const { return m_path; }
+    void setPath(QList<DashboardRoute> path);
+    void push(const DashboardRoute &route);
+    // Pops the top page; false when nothing is pushed.
+    bool goBack();
+
+    // Filled by the room interior while a room is open.
+    QSet<QString> roomCastAgentIDs;
+    std::optional<QString> roomTeamID;
+    std::optional<QString> roomID;
+    std::optional<DeepLinkRoute> pendingRoute;
+    // The settings section's raw name (the settings screen's own type).
+    std::optional<QString> pendingSettingsSection;
+    std::optional<QString> pendingWorkPackageID;
+    std::optional<QString> pendingTaskID;
+    std::optional<QString> pendingFilesRoomID;
+    std::optional<QString> pendingSearchQuery;
+    std::optional<QString> pendingTeamLoad;
+    std::optional<QString> manageTeamId;
+    bool composingTeam = false;
+    std::optional<QString> pendingCrewPreset;
+    std::optional<QString> pendingTeamBindRoomID;
+
+    bool isRoomFocused() const;
+    void select(AppDestination destination);
+    void manageTeam(const QString &teamId);
+    // The working team: the last saved team not deployed, else a new one led by the managed
+    // coordinator persona.
+    void manageActiveTeam(RecipeStore &recipes);
+    void dropRoomFocusUnlessOnRooms();
+    void toggleRoomFocus();
+    void open(const DeepLinkRoute &route);
+
+Q_SIGNALS:
+    void selectionChanged();
+    void roomFocusChanged();
+    void roomFocusAvailableChanged();
+    void pathChanged();
+
+private:
+    AppDestination m_selection;
+    bool m_roomFocus = false;
+    bool m_roomFocusAvailable = false;
+    QList<DashboardRoute> m_path;
+};
+
+// The saved team that is not deployed, walking from the end; none when every one is.
+std::optional<QString> activeTeamID(const QStringList &savedTeamIds,
+                                    const QStringList &deployedTeamIds);

@@ -1,0 +1,409 @@
+#include "dashboard_shell.h"
+
+#include "agents/adapters/cli_readiness_store.h"
+#include "api/auth/hosted_auth_client.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/client_state_sync.h"
+#include "app/first_workspace.h"
+#include "app/shell_notifications.h"
+#include "app/shell_toast_center.h"
+#include "dashboard_router.h"
+#include "dashboard_window.h"
+#include "first_run_gate.h"
+#include "foundation/user_defaults.h"
+#include "models/workspace_bootstrap_model.h"
+#include "teams/recipe_store.h"
+#include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/shell_toast_view.h"
+#include "ui/chrome/sign_in_gate_view.h"
+#include "ui/kit/attention_cues.h"
+#include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+#include "ui/onboarding/connect_cli_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/onboarding/welcome_view.h"
+#include "ui_context.h"
+#include "workspace_bootstrap_view.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString crashToast
+    = QStringLiteral("Tallowin didn’t close normally last time — checking what happened…");
+
+// A small window-modal card: a title, a line and an "OK" that closes it.
+QDialog *makeCard(QWidget *window, const QString &objectName, const QString &title,
+                  const QString &line)
+{
+    auto *card = new QDialog(window);
+    card->setObjectName(objectName);
+    card->setWindowModality(Qt::WindowModal);
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    card->setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    auto *heading = new TWText(title, Tokens::typeHeadline, Tokens::ink, card);
+    heading->setAlignment(Qt::AlignHCenter);
+    auto *body = new TWText(line, Tokens::typeBody, Tokens::inkSecondary, card);
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignHCenter);
+    auto *ok = new QPushButton(QStringLiteral("OK"), card);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, card, &QDialog::accept);
+    layout->addWidget(heading);
+    layout->addWidget(body);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    return card;
+}
+
+} // namespace
+
+DashboardShell::DashboardShell(Services services, DashboardWindow *window)
+    : QObject(window)
+    , m_services(std::move(services))
+    , m_window(window)
+{
+    AppContext &context = m_services.context;
+    RecipeStore *recipes = &context.recipes();
+    m_gate = std::make_unique<FirstRunGate>(context.defaults(), m_services.ui.cueLedger(),
+                                            [recipes] { return recipes->hasAnyTeam(); });
+    m_finishSetup = new FinishSetupRowEnvironment(context.cliReadiness(), window);
+    QPointer<AppContext> weakContext = &context;
+    const auto refresh = [weakContext]() -> QCoro::Task<> {
+        if (weakContext)
+            co_await weakContext->refresh();
+    };
+    m_firstWorkspace = new FirstWorkspace(context.workspace(), refresh, this);
+    m_bootstrapModel
+        = new WorkspaceBootstrapModel(context.workspace(), *m_firstWorkspace, refresh, this);
+
+    if (QWidget *sidebar = m_services.chrome.makeSidebar(m_services.router, window)) {
+        window->setSidebar(sidebar);
+        m_hasSidebar = true;
+    }
+    m_toastView = new ShellToastView(context.toasts(), window->overlayLayer());
+    m_toastView->setGeometry(window->overlayLayer()->rect());
+
+    connect(&context.session(), &SessionController::stateChanged, this, [this] {
+        sessionChanged();
+        update();
+    });
+    connect(&context.workspace(), &WorkspaceSession::selectedChanged, this, [this] {
+        const std::optional<QString> id = m_services.context.selectedWorkspaceId();
+        if (id && id != m_shownWorkspace)
+            m_services.context.refresh();
+        update();
+    });
+    connect(&context.workspace(), &WorkspaceSession::workspacesChanged, this,
+            &DashboardShell::update);
+    connect(&context.cliReadiness(), &CLIReadinessStore::readinessChanged, this,
+            &DashboardShell::update);
+    connect(&context.cliReadiness(), &CLIReadinessStore::hasProbedChanged, this,
+            &DashboardShell::update);
+    connect(m_gate.get(), &FirstRunGate::changed, this, &DashboardShell::update);
+    connect(m_finishSetup, &FinishSetupRowEnvironment::changed, this, &DashboardShell::update);
+    DashboardRouter &router = m_services.router;
+    connect(&router, &DashboardRouter::selectionChanged, this, [this] {
+        persistSelection();
+        update();
+    });
+    connect(&router, &DashboardRouter::roomFocusChanged, this, &DashboardShell::persistRoomFocus);
+    connect(&router, &DashboardRouter::pathChanged, this, &DashboardShell::update);
+    connect(window, &DashboardWindow::toggleSidebarRequested, this, [this] {
+        m_navSidebarShown = !m_navSidebarShown;
+        update();
+    });
+    connect(window, &DashboardWindow::backRequested, this, [this] { m_services.router.goBack(); });
+
+    // The hydration watch: the current outcome now, then every change.
+    ClientStateSync &clientState = context.clientState();
+    connect(&clientState, &ClientStateSync::hydrationOutcomeChanged, this,
+            [this, &clientState] { m_gate->handleHydration(clientState.hydrationOutcome()); });
+    m_gate->handleHydration(clientState.hydrationOutcome());
+
+    if (HostedAuthClient *hosted = context.hostedAuth()) {
+        m_clerkReady = false;
+        waitForSignInClient(hosted);
+    }
+    restoreSelection();
+    observeNotifications();
+    sessionChanged();
+    applyUpdate();
+}
+
+DashboardShell::~DashboardShell() = default;
+
+FirstRunStage DashboardShell::firstRunStage() const
+{
+    AppContext &context = m_services.context;
+    const CLIReadinessStore &readiness = context.cliReadiness();
+    FirstRunInputs inputs;
+    inputs.signedIn = context.session().isSignedIn();
+    inputs.hasWorkspace = context.workspace().selected().has_value();
+    inputs.welcomeSeen = m_gate->welcomeSeen();
+    inputs.firstRunReplay = m_gate->firstRunReplay();
+    inputs.hydration = m_gate->hydration();
+    inputs.hasProbed = readiness.hasProbed();
+    inputs.hasUsableTool = hasUsableCodingTool(readiness.readiness());
+    inputs.hasAnyTeam = context.recipes().hasAnyTeam();
+    inputs.lookAroundDismissed = m_finishSetup->lookAroundDismissed();
+    return ::firstRunStage(inputs);
+}
+
+void DashboardShell::setClerkReady(bool ready)
+{
+    m_clerkReady = ready;
+    if (m_gateView)
+        m_gateView->setClerkReady(ready);
+}
+
+void DashboardShell::update()
+{
+    // Changes that come together (a sign-out clears the workspaces, then the session) are seen
+    // once they have all landed.
+    if (m_updateQueued)
+        return;
+    m_updateQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updateQueued = false;
+            applyUpdate();
+        },
+        Qt::QueuedConnection);
+}
+
+void DashboardShell::applyUpdate()
+{
+    if (!m_window)
+        return;
+    AppContext &context = m_services.context;
+    const bool signedIn = context.session().isSignedIn();
+    const FirstRunStage stage = firstRunStage();
+    const std::optional<WorkspaceDTO> &selected = context.workspace().selected();
+    const DetailRoot root = detailRootFor({context.session().state().kind, selected.has_value(),
+                                           stage, m_services.router.selection()});
+    m_window->setSidebarWidth(m_hasSidebar ? sidebarWidth(m_navSidebarShown, stage, signedIn) : 0);
+    const WorkspaceTitle title
+        = workspaceTitle(selected ? std::optional<QString>(selected->name) : std::nullopt,
+                         QStringLiteral("Tallowin"));
+    m_window->setWorkspaceTitle(title.primary, title.suffix);
+    // The one-shot cues wait while signed out and on the first-run pages.
+    if (auto *cues = m_window->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly))
+        cues->setSuppressed(stage != FirstRunStage::none);
+    QWidget *page = pageFor(root);
+    m_root = root;
+    m_shownWorkspace = selected ? std::optional<QString>(selected->id) : std::nullopt;
+    m_window->showDetail(page);
+}
+
+QWidget *DashboardShell::pageFor(DetailRoot root)
+{
+    AppContext &context = m_services.context;
+    DashboardWindow *window = m_window;
+    switch (root) {
+    case DetailRoot::restoringSession:
+    case DetailRoot::signingIn:
+        if (!m_progress || m_root != root) {
+            delete m_progress;
+            m_progress = new TWLoadingState(progressMessage(root), window);
+            m_progress->setObjectName(QStringLiteral("authProgress"));
+            m_progress->setAccessibleName(progressMessage(root));
+        }
+        return m_progress;
+    case DetailRoot::signInGate:
+        if (!m_gateView) {
+            m_gateView = new SignInGateView(
+                {context.session(), context.authPublishableKey().has_value(),
+                 context.info().websiteHost(), m_services.ui.helpLinks(), m_services.presentSignIn},
+                window);
+            m_gateView->setClerkReady(m_clerkReady);
+        }
+        return m_gateView;
+    case DetailRoot::workspaceBootstrap:
+        // Each appearance starts again from loading.
+        if (!m_bootstrap || m_root != root) {
+            delete m_bootstrap;
+            m_bootstrap = new WorkspaceBootstrapView(*m_bootstrapModel, window);
+            m_bootstrapModel->load();
+        }
+        return m_bootstrap;
+    case DetailRoot::welcome:
+        if (!m_welcome) {
+            m_welcome = new WelcomeView([this] { m_gate->completeWelcome(); },
+                                        [this] {
+                                            m_gate->completeWelcome();
+                                            m_finishSetup->setLookAroundDismissed();
+                                        },
+                                        window);
+        }
+        return m_welcome;
+    case DetailRoot::connectCLI:
+        if (!m_connect) {
+            m_connect = new ConnectCLIView(
+                context.cliReadiness(), context.scriptConsole(), m_services.ui.helpLinks(),
+                context.sleeper(), [this] { m_finishSetup->setLookAroundDismissed(); }, window);
+            m_connect->setObjectName(QStringLiteral("connectCLI"));
+        }
+        return m_connect;
+    case DetailRoot::dashboard:
+        break;
+    }
+    DashboardRouter &router = m_services.router;
+    const QString workspaceId = context.selectedWorkspaceId().value_or(QString());
+    if (!router.path().isEmpty()) {
+        delete m_pushed;
+        m_pushed
+            = m_services.chrome.makePushedPage(router.path().last(), workspaceId, router, window);
+        if (m_pushed)
+            return m_pushed;
+    }
+    // A screen of one workspace is built again when the workspace or destination changes.
+    if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
+        || !m_dashboard) {
+        if (m_dashboard != window->overview())
+            delete m_dashboard;
+        m_dashboard = m_services.chrome.makeDetail(router.selection(), workspaceId, router, window);
+        if (!m_dashboard)
+            m_dashboard = window->overview();
+        m_shownDestination = router.selection();
+    }
+    return m_dashboard;
+}
+
+void DashboardShell::restoreSelection()
+{
+    UserDefaults &defaults = m_services.context.defaults();
+    DashboardRouter &router = m_services.router;
+    const QString stored = defaults.stringValue(selectionKey);
+    if (const std::optional<AppDestination> restored = restoredSelection(stored, QString()))
+        router.setSelection(*restored);
+    // The focus of this window, else the last one of any window, only on Rooms.
+    const std::optional<AppDestination> destination = restoredSelection(stored, QString());
+    std::optional<bool> wanted;
+    if (destination.value_or(router.selection()) == AppDestination::work) {
+        if (defaults.contains(roomFocusKey))
+            wanted = defaults.boolValue(roomFocusKey);
+        else if (defaults.contains(lastRoomFocusKey))
+            wanted = defaults.boolValue(lastRoomFocusKey);
+    }
+    router.setRoomFocus(wanted.value_or(false));
+}
+
+void DashboardShell::persistSelection()
+{
+    m_services.context.defaults().setValue(selectionKey, rawValue(m_services.router.selection()));
+}
+
+void DashboardShell::persistRoomFocus()
+{
+    const bool focus = m_services.router.roomFocus();
+    m_services.context.defaults().setValue(roomFocusKey, focus);
+    m_services.context.defaults().setValue(lastRoomFocusKey, focus);
+}
+
+void DashboardShell::observeNotifications()
+{
+    using namespace ShellNotification;
+    ShellNotificationHub &hub = m_services.context.notificationHub();
+    DashboardRouter &router = m_services.router;
+    hub.observe(focusSearch, this, [&router](const QVariant &) {
+        router.pendingSearchQuery.reset();
+        router.setSelection(AppDestination::search); // the path stays
+    });
+    hub.observe(toggleRoomFocus, this, [&router](const QVariant &) { router.toggleRoomFocus(); });
+    hub.observe(openSettings, this, [&router](const QVariant &) {
+        router.pendingSettingsSection.reset();
+        router.select(AppDestination::settings);
+    });
+    hub.observe(selectDestination, this, [&router](const QVariant &payload) {
+        if (const std::optional<QString> raw = readDestination(payload)) {
+            if (const std::optional<AppDestination> destination = appDestinationFromRawValue(*raw))
+                router.select(*destination);
+        }
+    });
+    hub.observe(deepLinkRoute, this, [&router](const QVariant &payload) {
+        if (const std::optional<DeepLinkRoute> route = readDeepLink(payload))
+            router.open(*route);
+    });
+    hub.observe(crashDetected, this, [this](const QVariant &payload) {
+        if (const std::optional<CrashEvidence> evidence = readCrash(payload))
+            showCrash(*evidence);
+    });
+    hub.observe(reportBug, this,
+                [this](const QVariant &payload) { presentReport(readReportBug(payload)); });
+}
+
+void DashboardShell::showCrash(const CrashEvidence &evidence)
+{
+    AppContext &context = m_services.context;
+    context.toasts().show(crashToast);
+    const BugClaim claim = appCrashClaim(evidence, context.clock().now());
+    if (m_services.activate)
+        m_services.activate();
+    BugReportRequest request;
+    request.claimID = claim.id;
+    request.headline = crashReportHeadline(evidence.kind);
+    context.notificationHub().post(ShellNotification::reportBug,
+                                   ShellNotification::reportBugPayload(request));
+}
+
+void DashboardShell::presentReport(const BugReportRequest &request)
+{
+    if (!m_window)
+        return;
+    if (m_reportSheet)
+        m_reportSheet->close();
+    if (!m_services.context.workspace().selected()) {
+        m_reportSheet = makeCard(
+            m_window, QStringLiteral("reportSheet.noWorkspace"),
+            QStringLiteral("Choose a workspace first"),
+            QStringLiteral("A report is filed into a workspace, and none is selected right now."));
+    } else {
+        // The report form comes with the bug reports; until then the sheet says what it asks.
+        m_reportSheet
+            = makeCard(m_window, QStringLiteral("reportSheet"), QStringLiteral("Report a Problem"),
+                       request.headline.value_or(
+                           QStringLiteral("Reports can't be filed from this build yet.")));
+    }
+    m_reportSheet->open();
+}
+
+void DashboardShell::sessionChanged()
+{
+    const AuthState &state = m_services.context.session().state();
+    const std::optional<QString> user = state.kind == AuthState::Kind::SignedIn && state.user
+        ? std::optional<QString>(state.user->id)
+        : std::nullopt;
+    if (user == m_settledUser)
+        return;
+    m_settledUser = user;
+    if (user)
+        runFirstWorkspace(*user);
+}
+
+QCoro::Task<> DashboardShell::waitForSignInClient(QPointer<HostedAuthClient> client)
+{
+    QPointer<DashboardShell> self = this;
+    TallowinKit::Sleeper &sleeper = m_services.context.sleeper();
+    // Up to 150 looks, 100 ms apart: a client that never loads leaves the button disabled.
+    for (int look = 0; look < signInClientLooks && client && !client->isLoaded(); ++look) {
+        co_await sleeper.sleep(signInClientPause);
+        if (!self)
+            co_return;
+    }
+    if (self && client)
+        self->setClerkReady(client->isLoaded());
+}
+
+QCoro::Task<> DashboardShell::runFirstWorkspace(QString userId)
+{
+    co_await m_firstWorkspace->ensureFirstWorkspace(std::move(userId));
+}

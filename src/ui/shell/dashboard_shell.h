@@ -1,0 +1,110 @@
+#pragma once
+
+#include "dashboard_rules.h"
+
+#include "tallowin_kit/clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class DashboardChrome;
+class DashboardRouter;
+class DashboardWindow;
+class HostedAuthClient;
+class FinishSetupRowEnvironment;
+class FirstRunGate;
+class FirstWorkspace;
+class QDialog;
+class ShellToastView;
+class SignInGateView;
+class UIContext;
+class WorkspaceBootstrapModel;
+struct BugReportRequest;
+struct CrashEvidence;
+
+// The main window's behaviour: which root page the detail area shows for the session, the
+// workspace and the first run; the stored selection and room focus; the shell notifications it
+// turns into router calls; the first workspace; the title, toasts, crash notice and report
+// sheet. One for each main window; the router and services outlive it.
+class DashboardShell final : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString selectionKey = QStringLiteral("dashboard.selection");
+    static inline const QString roomFocusKey = QStringLiteral("dashboard.roomFocus");
+    static inline const QString lastRoomFocusKey
+        = QStringLiteral("tallowin.dashboard.lastRoomFocus");
+    static constexpr int signInClientLooks = 150;
+    static constexpr TallowinKit::Milliseconds signInClientPause {100};
+
+    struct Services
+    {
+        AppContext &context;
+        UIContext &ui;
+        DashboardRouter &router;
+        DashboardChrome &chrome;
+        // Requests the sign-in sheet (hosted sign-in).
+        std::function<void()> presentSignIn;
+        // Opens the coding tools' setup (the setup wizard's stand-in).
+        std::function<void()> openSetup;
+        // Brings the application to the front.
+        std::function<void()> activate;
+    };
+
+    DashboardShell(Services services, DashboardWindow *window);
+    ~DashboardShell() override;
+
+    DetailRoot detailRoot() const { return m_root; }
+    FirstRunStage firstRunStage() const;
+    FirstRunGate &firstRunGate() { return *m_gate; }
+    FirstWorkspace &firstWorkspace() { return *m_firstWorkspace; }
+    FinishSetupRowEnvironment &finishSetup() { return *m_finishSetup; }
+    bool navSidebarShown() const { return m_navSidebarShown; }
+    // The report sheet (or the "Choose a workspace first" card) while one is open.
+    QDialog *reportSheet() const { return m_reportSheet; }
+    // Called with whether the hosted sign-in client has loaded.
+    void setClerkReady(bool ready);
+
+private:
+    void update();
+    void applyUpdate();
+    QWidget *pageFor(DetailRoot root);
+    void restoreSelection();
+    void persistSelection();
+    void persistRoomFocus();
+    void observeNotifications();
+    void showCrash(const CrashEvidence &evidence);
+    void presentReport(const BugReportRequest &request);
+    void sessionChanged();
+    QCoro::Task<> runFirstWorkspace(QString userId);
+    QCoro::Task<> waitForSignInClient(QPointer<HostedAuthClient> client);
+
+    Services m_services;
+    QPointer<DashboardWindow> m_window;
+    std::unique_ptr<FirstRunGate> m_gate;
+    FirstWorkspace *m_firstWorkspace = nullptr;
+    WorkspaceBootstrapModel *m_bootstrapModel = nullptr;
+    FinishSetupRowEnvironment *m_finishSetup = nullptr;
+    DetailRoot m_root = DetailRoot::restoringSession;
+    bool m_navSidebarShown = true;
+    bool m_hasSidebar = false;
+    bool m_clerkReady = true;
+    bool m_updateQueued = false;
+    std::optional<QString> m_settledUser;
+    std::optional<QString> m_shownWorkspace;
+    std::optional<AppDestination> m_shownDestination;
+    QPointer<QWidget> m_progress;
+    QPointer<SignInGateView> m_gateView;
+    QPointer<QWidget> m_bootstrap;
+    QPointer<QWidget> m_welcome;
+    QPointer<QWidget> m_connect;
+    QPointer<QWidget> m_dashboard;
+    QPointer<QWidget> m_pushed;
+    QPointer<QDialog> m_reportSheet;
+    ShellToastView *m_toastView = nullptr;
+};

@@ -1,0 +1,68 @@
+#include "workspace_bootstrap_model.h"
+
+#include "api/workspace_session.h"
+#include "app/first_workspace.h"
+
+#include <QPointer>
+
+WorkspaceBootstrapModel::WorkspaceBootstrapModel(WorkspaceSession &workspaces,
+                                                 FirstWorkspace &firstWorkspace,
+                                                 std::function<QCoro::Task<>()> refresh,
+                                                 QObject *parent)
+    : QObject(parent)
+    , m_workspaces(workspaces)
+    , m_firstWorkspace(firstWorkspace)
+    , m_refresh(std::move(refresh))
+{
+    connect(&m_firstWorkspace, &FirstWorkspace::creatingChanged, this,
+            &WorkspaceBootstrapModel::changed);
+}
+
+bool WorkspaceBootstrapModel::creating() const
+{
+    return m_firstWorkspace.creating();
+}
+
+void WorkspaceBootstrapModel::setPhase(Phase phase)
+{
+    m_phase = phase;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> WorkspaceBootstrapModel::load()
+{
+    QPointer<WorkspaceBootstrapModel> self = this;
+    m_createError.reset();
+    setPhase(Phase::loading);
+    const APIResult<void> loaded = co_await m_workspaces.reload();
+    if (!self)
+        co_return;
+    if (!loaded) {
+        setPhase(Phase::failed);
+        co_return;
+    }
+    if (m_refresh)
+        co_await m_refresh();
+    if (!self)
+        co_return;
+    // With workspaces the reload selected one, and the window is switching away.
+    if (m_workspaces.workspaces().isEmpty())
+        setPhase(Phase::noWorkspace);
+}
+
+QCoro::Task<> WorkspaceBootstrapModel::create()
+{
+    QPointer<WorkspaceBootstrapModel> self = this;
+    m_createError.reset();
+    Q_EMIT changed();
+    const APIResult<void> created = co_await m_firstWorkspace.createFirst();
+    if (!self)
+        co_return;
+    if (!created) {
+        m_createError
+            = QStringLiteral("Couldn't create a workspace: ") + created.error().errorDescription();
+        Q_EMIT changed();
+        co_return;
+    }
+    co_await load();
+}

@@ -1,0 +1,97 @@
+#include "shell_commands.h"
+
+#include "app/shell_notifications.h"
+#include "ui/kit/app_destination.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notifications,
+                             Actions actions)
+    : QObject(menuBar)
+    , m_menuBar(menuBar)
+    , m_notifications(notifications)
+    , m_actions(std::move(actions))
+{
+    using namespace ShellNotification;
+    QMenu *file = menuBar->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("Open Dashboard"), QKeySequence(QStringLiteral("Ctrl+D")),
+        m_actions.openDashboard);
+    add(file, QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
+        m_actions.newConsole);
+    add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
+    file->addSeparator();
+    QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence::Quit, m_actions.quit);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));
+    QAction *settings = addPosting(edit, QStringLiteral("Settings…"),
+                                   QKeySequence(QStringLiteral("Ctrl+,")), openSettings);
+    settings->setMenuRole(QAction::PreferencesRole);
+
+    QMenu *view = menuBar->addMenu(QStringLiteral("&View"));
+    addPosting(view, QStringLiteral("Focus Room"), Shortcuts::focusRoomShortcut(), toggleRoomFocus);
+
+    QMenu *go = menuBar->addMenu(QStringLiteral("&Go"));
+    addPosting(go, QStringLiteral("Search"), Shortcuts::searchShortcut(), focusSearch);
+    go->addSeparator();
+    addPosting(go, QStringLiteral("Memory"), QKeySequence(QStringLiteral("Ctrl+Shift+M")),
+               selectDestination, destinationPayload(rawValue(AppDestination::memory)));
+    addPosting(go, QStringLiteral("Activity"), QKeySequence(QStringLiteral("Ctrl+1")),
+               selectDestination, destinationPayload(rawValue(AppDestination::activity)));
+    addPosting(go, QStringLiteral("Collections"), QKeySequence(QStringLiteral("Ctrl+2")),
+               selectDestination, destinationPayload(rawValue(AppDestination::collections)));
+    addPosting(go, QStringLiteral("Objects"), QKeySequence(QStringLiteral("Ctrl+3")),
+               selectDestination, destinationPayload(rawValue(AppDestination::objects)));
+
+    QMenu *help = menuBar->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("Tallowin Help"), Shortcuts::helpShortcut(), m_actions.openHelp);
+    help->addSeparator();
+    QAction *updates
+        = add(help, QStringLiteral("Check for Updates…"), {}, m_actions.checkForUpdates);
+    updates->setEnabled(m_actions.updatesConfigured && m_actions.updatesConfigured());
+    add(help, QStringLiteral("Report a Problem…"), Shortcuts::reportProblemShortcut(), [this] {
+        if (m_actions.openDashboard)
+            m_actions.openDashboard();
+        // A fresh request each time: nothing preselected.
+        m_notifications.post(reportBug, reportBugPayload(BugReportRequest {}));
+    });
+    QAction *mark = add(help, QStringLiteral("Mark This Moment"), Shortcuts::markMomentShortcut(),
+                        m_actions.markMoment);
+    mark->setEnabled(bool(m_actions.markMoment));
+}
+
+QAction *ShellCommands::add(QMenu *menu, const QString &title, const QKeySequence &shortcut,
+                            std::function<void()> run)
+{
+    QAction *action = menu->addAction(title);
+    action->setShortcut(shortcut);
+    // Shortcuts work in every window of the application, as menu commands do.
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    connect(action, &QAction::triggered, this, [run = std::move(run)] {
+        if (run)
+            run();
+    });
+    return action;
+}
+
+QAction *ShellCommands::addPosting(QMenu *menu, const QString &title, const QKeySequence &shortcut,
+                                   const QString &notification, const QVariant &payload)
+{
+    return add(menu, title, shortcut, [this, notification, payload] {
+        // The window opens first, so its observers exist when the notification arrives.
+        if (m_actions.openDashboard)
+            m_actions.openDashboard();
+        m_notifications.post(notification, payload);
+    });
+}
+
+QAction *ShellCommands::action(const QString &title) const
+{
+    for (QAction *action : m_menuBar->findChildren<QAction *>()) {
+        if (action->text() == title)
+            return action;
+    }
+    return nullptr;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QMenuBar;
+class ShellNotificationHub;
+
+// The menu bar's commands. Most open (or bring forward) the main window and post one shell
+// notification the window reacts to; help, updates and marking the moment act themselves.
+// There is no application menu here: "Settings…" sits under Edit, and the update, report and
+// mark items under Help.
+class ShellCommands final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Actions
+    {
+        // Opens the main window (or brings it forward) and activates the application.
+        std::function<void()> openDashboard;
+        std::function<void()> openHelp;
+        std::function<void()> newConsole;
+        std::function<void()> openCoordination;
+        std::function<void()> quit;
+        // The update check, offered only while updates are configured.
+        std::function<bool()> updatesConfigured;
+        std::function<void()> checkForUpdates;
+        // Marks the moment for the debug mirror; the item is disabled without it.
+        std::function<void()> markMoment;
+    };
+
+    ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notifications, Actions actions);
+
+    // The item of that title, for tests and the window.
+    QAction *action(const QString &title) const;
+
+private:
+    QAction *add(class QMenu *menu, const QString &title, const QKeySequence &shortcut,
+                 std::function<void()> run);
+    QAction *addPosting(class QMenu *menu, const QString &title, const QKeySequence &shortcut,
+                        const QString &notification, const QVariant &payload = {});
+
+    QMenuBar *m_menuBar;
+    ShellNotificationHub &m_notifications;
+    Actions m_actions;
+};

@@ -1,0 +1,356 @@
+// The main window's rules as tables: the router, the detail root, the first-run gate, the title,
+// the bulk-wake and crash texts, the shell bus's payload reads and the toast queue.
+#include "app/shell_notifications.h"
+#include "app/shell_toast_center.h"
+#include "coordination/participants/participant_bulk_action.h"
+#include "foundation/user_defaults.h"
+#include "manual_clock.h"
+#include "teams/recipe_store.h"
+#include "ui/kit/attention_cues.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_rules.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace dashboard_rules_test {
+
+using namespace std::chrono_literals;
+using Outcome = ClientStateSync::HydrationOutcome;
+
+// Saved and deployed teams from lists; a created team is kept and named by count.
+class TeamsDouble final : public RecipeStore
+{
+public:
+    QList<DeployedTeam> savedTeams() const override { return saved; }
+    QList<DeployedTeam> deployedTeams() const override { return deployed; }
+    std::optional<QString> createTeam(const std::optional<QString> &, const QString &lead,
+                                      const QStringList &) override
+    {
+        createdLeads.append(lead);
+        const DeployedTeam team {QStringLiteral("new-%1").arg(saved.size()), QString()};
+        saved.append(team);
+        return team.id;
+    }
+    QList<DeployedTeam> saved;
+    QList<DeployedTeam> deployed;
+    QStringList createdLeads;
+};
+
+DeployedTeam team(const char *id)
+{
+    return {QLatin1String(id), QString()};
+}
+
+TEST(DashboardRouterTest, EveryChangeOfSelectionKeepsRoomFocusOnlyOnRooms)
+{
+    DashboardRouter router;
+    EXPECT_EQ(router.selection(), AppDestination::journal);
+    router.select(AppDestination::work);
+    router.setRoomFocusAvailable(true);
+    router.toggleRoomFocus();
+    EXPECT_TRUE(router.isRoomFocused());
+    router.push(DashboardRoute::objectDetail(QStringLiteral("o1")));
+    router.select(AppDestination::work);
+    EXPECT_TRUE(router.roomFocus()) << "selecting Rooms keeps the focus";
+    EXPECT_TRUE(router.path().isEmpty());
+
+    router.setSelection(AppDestination::team); // a direct assignment
+    EXPECT_FALSE(router.roomFocus());
+    router.setRoomFocus(true);
+    EXPECT_FALSE(router.isRoomFocused()) << "focus alone is not the focused layout";
+    router.select(AppDestination::files);
+    EXPECT_FALSE(router.roomFocus());
+
+    router.select(AppDestination::work);
+    router.setRoomFocusAvailable(false);
+    router.toggleRoomFocus();
+    EXPECT_FALSE(router.roomFocus()) << "not available: no change";
+
+    router.pendingSettingsSection = QStringLiteral("models");
+    router.pendingCrewPreset = QStringLiteral("p");
+    router.composingTeam = true;
+    router.select(AppDestination::settings);
+    EXPECT_EQ(router.pendingSettingsSection, QStringLiteral("models"));
+    EXPECT_FALSE(router.pendingCrewPreset);
+    EXPECT_FALSE(router.composingTeam);
+}
+
+TEST(DashboardRouterTest, DeepLinksSelectTheirDestinationAndPushOnlyObjectsAndArtifacts)
+{
+    DashboardRouter router;
+    router.select(AppDestination::work);
+    router.setRoomFocusAvailable(true);
+    router.toggleRoomFocus();
+    const DeepLinkRoute artifact {DeepLinkRoute::Target::Artifact, "w", "a", "files"};
+    router.open(artifact);
+    EXPECT_EQ(router.selection(), AppDestination::files);
+    EXPECT_FALSE(router.roomFocus());
+    EXPECT_EQ(router.pendingRoute, artifact);
+    EXPECT_EQ(router.path(), QList<DashboardRoute> {DashboardRoute::objectDetail("a")});
+    router.open({DeepLinkRoute::Target::Task, "w", "t", "work"});
+    EXPECT_EQ(router.selection(), AppDestination::work);
+    EXPECT_TRUE(router.path().isEmpty());
+    router.push(DashboardRoute::collection("c"));
+    EXPECT_TRUE(router.goBack());
+    EXPECT_FALSE(router.goBack());
+}
+
+TEST(DashboardRouterTest, ManagingTheActiveTeamPicksTheLastUndeployedOrCreatesOne)
+{
+    DashboardRouter router;
+    TeamsDouble teams;
+    teams.saved = {team("A"), team("B"), team("C")};
+    teams.deployed = {team("C")};
+    router.manageActiveTeam(teams);
+    EXPECT_EQ(router.manageTeamId, QStringLiteral("B"));
+    EXPECT_EQ(router.selection(), AppDestination::team);
+
+    teams.deployed = {team("A"), team("B"), team("C")};
+    router.manageActiveTeam(teams);
+    EXPECT_EQ(teams.createdLeads, QStringList {QStringLiteral("ondrel-managed")});
+    EXPECT_EQ(router.manageTeamId, QStringLiteral("new-3"));
+}
+
+struct RootCase
+{
+    const char *name;
+    AuthState::Kind session;
+    bool hasWorkspace;
+    FirstRunStage firstRun;
+    AppDestination selection;
+    DetailRoot expected;
+};
+
+class DetailRootTest : public testing::TestWithParam<RootCase>
+{
+};
+
+TEST_P(DetailRootTest, Chooses)
+{
+    const RootCase &c = GetParam();
+    EXPECT_EQ(detailRootFor({c.session, c.hasWorkspace, c.firstRun, c.selection}), c.expected);
+}
+
+using K = AuthState::Kind;
+using S = FirstRunStage;
+using D = AppDestination;
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetailRootTest,
+    testing::Values(
+        RootCase {"loading", K::Loading, true, S::none, D::journal, DetailRoot::restoringSession},
+        RootCase {"authenticating", K::Authenticating, false, S::none, D::journal,
+                  DetailRoot::signingIn},
+        RootCase {"signedOut", K::SignedOut, true, S::signedOut, D::journal,
+                  DetailRoot::signInGate},
+        RootCase {"error", K::Error, false, S::signedOut, D::journal, DetailRoot::signInGate},
+        RootCase {"noWorkspaceEvenOnWelcome", K::SignedIn, false, S::welcome, D::journal,
+                  DetailRoot::workspaceBootstrap},
+        RootCase {"welcome", K::SignedIn, true, S::welcome, D::settings, DetailRoot::welcome},
+        RootCase {"connect", K::SignedIn, true, S::connectCLI, D::files, DetailRoot::connectCLI},
+        RootCase {"connectStepsAsideForSettings", K::SignedIn, true, S::connectCLI, D::settings,
+                  DetailRoot::dashboard},
+        RootCase {"dashboard", K::SignedIn, true, S::none, D::team, DetailRoot::dashboard}),
+    [](const testing::TestParamInfo<RootCase> &info) { return std::string(info.param.name); });
+
+TEST(DetailRootTest, ProgressTextsAndSidebarWidth)
+{
+    EXPECT_EQ(progressMessage(DetailRoot::restoringSession), "Restoring your session…");
+    EXPECT_EQ(progressMessage(DetailRoot::signingIn), "Signing in…");
+    EXPECT_EQ(sidebarWidth(true, S::none, true), 260);
+    EXPECT_EQ(sidebarWidth(true, S::welcome, true), 0);
+    EXPECT_EQ(sidebarWidth(false, S::none, true), 0);
+    EXPECT_EQ(sidebarWidth(true, S::signedOut, false), 0);
+}
+
+struct GateCase
+{
+    const char *name;
+    FirstRunInputs inputs;
+    FirstRunStage expected;
+};
+
+class FirstRunStageTest : public testing::TestWithParam<GateCase>
+{
+};
+
+TEST_P(FirstRunStageTest, Decides)
+{
+    EXPECT_EQ(firstRunStage(GetParam().inputs), GetParam().expected);
+}
+
+// Fields: signedIn, hasWorkspace, welcomeSeen, firstRunReplay, hydration, hasProbed,
+// hasUsableTool, hasAnyTeam, lookAroundDismissed.
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstRunStageTest,
+    testing::Values(
+        GateCase {"signedOut", {false, true}, S::signedOut},
+        GateCase {"noWorkspace", {true, false}, S::none},
+        GateCase {"newUserWaitsForHydration",
+                  {true, true, false, false, Outcome::notAttempted, true},
+                  S::none},
+        GateCase {
+            "newUserWelcome", {true, true, false, false, Outcome::notNeeded, true}, S::welcome},
+        GateCase {"failedSkipsWelcomeThenConnect",
+                  {true, true, false, false, Outcome::failed, true, false},
+                  S::connectCLI},
+        GateCase {
+            "restoredBeforeProbe", {true, true, false, false, Outcome::restored, false}, S::none},
+        GateCase {"restoredNeverWelcomes",
+                  {true, true, false, false, Outcome::restored, true},
+                  S::connectCLI},
+        GateCase {"teamSkipsWelcome",
+                  {true, true, false, false, Outcome::notNeeded, true, true, true},
+                  S::none},
+        GateCase {"replayWelcomesAgain",
+                  {true, true, false, true, Outcome::restored, true, true, true},
+                  S::welcome},
+        GateCase {"usableToolNoConnect",
+                  {true, true, true, false, Outcome::notNeeded, true, true},
+                  S::none},
+        GateCase {"beforeProbeNoConnect",
+                  {true, true, true, false, Outcome::notNeeded, false, false},
+                  S::none},
+        GateCase {"lookedAround",
+                  {true, true, true, false, Outcome::notNeeded, true, false, false, true},
+                  S::none}),
+    [](const testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });
+
+class FirstRunGateTest : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.filePath(QStringLiteral("defaults.ini"))};
+    AttentionCueLedger ledger {defaults};
+    bool hasTeam = false;
+    FirstRunGate gate {defaults, ledger, [this] { return hasTeam; }};
+};
+
+TEST_F(FirstRunGateTest, ARestoredUserHasPassedTheWelcomeAndEveryCueRetires)
+{
+    gate.handleHydration(Outcome::restored);
+    EXPECT_TRUE(gate.welcomeSeen());
+    EXPECT_TRUE(ledger.played().contains(FirstRunGate::everyCueKey));
+}
+
+TEST_F(FirstRunGateTest, ANewUserFinishingTheWelcomeRecordsOnlyTheFirstRun)
+{
+    gate.handleHydration(Outcome::notNeeded);
+    EXPECT_FALSE(gate.welcomeSeen());
+    gate.completeWelcome();
+    EXPECT_TRUE(gate.welcomeSeen());
+    EXPECT_EQ(ledger.played(), QSet<QString> {FirstRunGate::firstRunCueKey});
+    gate.handleHydration(Outcome::restored);
+    EXPECT_FALSE(ledger.played().contains(FirstRunGate::everyCueKey))
+        << "the first run was passed here: its cues stay";
+}
+
+TEST_F(FirstRunGateTest, ATeamSkipsTheWelcomeUnlessReplaying)
+{
+    hasTeam = true;
+    defaults.setValue(FirstRunGate::firstRunReplayKey, true);
+    gate.handleHydration(Outcome::notNeeded);
+    EXPECT_FALSE(gate.welcomeSeen());
+    gate.completeWelcome();
+    EXPECT_EQ(ledger.played(), QSet<QString> {FirstRunGate::firstRunCueKey});
+    defaults.setValue(FirstRunGate::firstRunReplayKey, false);
+    defaults.remove(FirstRunGate::welcomeSeenKey);
+    gate.handleHydration(Outcome::failed);
+    EXPECT_TRUE(gate.welcomeSeen());
+}
+
+TEST(WorkspaceTitleTest, Table)
+{
+    const QString fallback = QStringLiteral("Tallowin");
+    EXPECT_EQ(workspaceTitle(std::nullopt, fallback), (WorkspaceTitle {fallback, std::nullopt}));
+    EXPECT_EQ(workspaceTitle(QStringLiteral("  \n"), fallback).tooltip(), fallback);
+    const WorkspaceTitle harbour = workspaceTitle(QStringLiteral("  Harbour "), fallback);
+    EXPECT_EQ(harbour, (WorkspaceTitle {QStringLiteral("Harbour"), QStringLiteral("Workspace")}));
+    EXPECT_EQ(harbour.tooltip(), QStringLiteral("Harbour Workspace"));
+    EXPECT_EQ(workspaceTitle(QStringLiteral("My workspace"), fallback).suffix, std::nullopt);
+    EXPECT_EQ(workspaceTitle(QStringLiteral("Teamworkspaces"), fallback),
+              (WorkspaceTitle {QStringLiteral("Teamworkspaces"), std::nullopt}));
+}
+
+TEST(BulkWakeTextTest, Table)
+{
+    using ParticipantBulkAction::resultText;
+    EXPECT_EQ(resultText(3, {}), std::nullopt);
+    EXPECT_EQ(resultText(1, {"Alpha"}), QStringLiteral("Alpha couldn't start."));
+    EXPECT_EQ(resultText(3, {"A", "B", "C"}), QStringLiteral("None of the 3 agents could start."));
+    EXPECT_EQ(resultText(4, {"Alpha", "Beta"}),
+              QStringLiteral("2 of 4 couldn't start: Alpha, Beta."));
+    EXPECT_EQ(ShellNotification::turningOnText({"Alpha"}), QStringLiteral("Turning on Alpha…"));
+    EXPECT_EQ(ShellNotification::turningOnText({"A", "B", "C"}),
+              QStringLiteral("Turning on 3 agents…"));
+    EXPECT_EQ(ShellNotification::didntRestartText({}), std::nullopt);
+    EXPECT_EQ(ShellNotification::didntRestartText({"Ann", "Bo"}),
+              QStringLiteral("\u26A0\uFE0F Ann and Bo didn't restart — wake them from the "
+                             "participants list."));
+    EXPECT_EQ(ShellNotification::didntRestartText({"Ann"}),
+              QStringLiteral("\u26A0\uFE0F Ann didn't restart — wake it from the participants "
+                             "list."));
+}
+
+TEST(CrashHeadlineTest, Table)
+{
+    EXPECT_EQ(crashReportHeadline(CrashKind::clean),
+              QStringLiteral("Send a report about the last session?"));
+    EXPECT_EQ(crashReportHeadline(CrashKind::uncleanExit),
+              QStringLiteral("The app didn’t close normally last time. If it wasn’t you quitting, "
+                             "a report helps us see why."));
+    EXPECT_EQ(crashReportHeadline(CrashKind::crashed),
+              QStringLiteral("The app closed unexpectedly last time. Send a report so we can see "
+                             "why?"));
+}
+
+TEST(ShellBusTest, PayloadReadsRefuseWhatTheyDoNotExpect)
+{
+    using namespace ShellNotification;
+    EXPECT_EQ(readDestination(destinationPayload(QStringLiteral("memory"))),
+              QStringLiteral("memory"));
+    EXPECT_EQ(readDestination(QStringLiteral("memory")), std::nullopt) << "text is ignored";
+    EXPECT_EQ(readWorkStopped(workStoppedPayload({"Stopped 2", std::nullopt})),
+              (WorkStopped {"Stopped 2", std::nullopt}));
+    EXPECT_EQ(readWorkStopped(QVariantMap {{"scope", "room"}}), std::nullopt);
+    EXPECT_EQ(readWorkStopped(QVariantMap {{"text", "t"}, {"scope", 4}})->scope, std::nullopt);
+    const BugReportRequest request {QUuid::createUuid(), "agent:a", QUuid::createUuid(), "h"};
+    EXPECT_EQ(readReportBug(reportBugPayload(request)), request);
+    EXPECT_FALSE(readReportBug(QStringLiteral("x")).subject);
+    EXPECT_NE(readReportBug({}).id, readReportBug({}).id) << "each blank request is new";
+    EXPECT_TRUE(readShortIntakeDeck(true));
+    EXPECT_FALSE(readShortIntakeDeck(false));
+    EXPECT_FALSE(readShortIntakeDeck(QStringLiteral("true")));
+    EXPECT_FALSE(readCrash(QVariant()));
+    EXPECT_EQ(readCrash(crashPayload({CrashKind::crashed}))->kind, CrashKind::crashed);
+    EXPECT_FALSE(readDeepLink(QVariant(1)));
+}
+
+TEST(ShellToastCenterTest, ThreeToastsShowInTurnAndDrainInFifteenSeconds)
+{
+    TestSupport::ManualClock clock;
+    ShellToastCenter toasts(clock);
+    toasts.show(QStringLiteral("one"));
+    toasts.show(QStringLiteral("two"));
+    toasts.show(QStringLiteral("three"));
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->text, QStringLiteral("one"));
+    EXPECT_EQ(toasts.queue().size(), 2);
+    for (const char *next : {"two", "three"}) {
+        clock.advance(ShellToastCenter::displayTime - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_NE(toasts.current()->text, QLatin1String(next));
+        clock.advance(1ms);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(toasts.current());
+        EXPECT_EQ(toasts.current()->text, QLatin1String(next));
+    }
+    clock.advance(ShellToastCenter::displayTime);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toasts.current());
+}
+
+} // namespace dashboard_rules_test

@@ -1,0 +1,296 @@
+// The main window in the running program against the stand-in, as a new person meets it: the
+// first workspace, the welcome and connect pages, the dashboard, the stored selection, the menu
+// commands, the report sheet without a workspace and the crash notice. With
+// TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each page in both colour schemes.
+#include "api/session_controller.h"
+#include "api/stable_device_id.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/connection_recovery.h"
+#include "app/first_workspace.h"
+#include "app/shell_notifications.h"
+#include "app/shell_toast_center.h"
+#include "application_info_keys.h"
+#include "fault_script.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/shell_toast_view.h"
+#include "ui/chrome/sign_in_gate_view.h"
+#include "ui/kit/attention_cues.h"
+#include "ui/kit/empty_states.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_shell.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/shell_commands.h"
+#include "ui/shell/tallowin_app.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace main_window_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class MainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        // No coding tool on the login shell's PATH.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        QFile profile(TestSupport::testHome() + "/.profile");
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("PATH=/usr/bin:/bin; export PATH\n");
+    }
+
+    std::unique_ptr<TallowinApp> makeApp(QHash<QString, QString> keys = {})
+    {
+        keys.insert(ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString());
+        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
+                                             TestSupport::testHome() + "/defaults.conf"};
+        auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                                 nullptr, QStringList {"tallowin"});
+        app->openDashboard();
+        return app;
+    }
+
+    static bool rootBecomes(TallowinApp &app, DetailRoot root)
+    {
+        return waitUntil([&] { return app.dashboardShell()->detailRoot() == root; }, 60s);
+    }
+
+    // Saves the window in both schemes when pictures are asked for.
+    static void picture(TallowinApp &app, const QString &name, QWidget *widget = nullptr)
+    {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        QWidget *target = widget ? widget : app.dashboardIfOpen();
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            app.ui().theme().setSchemeOverride(scheme);
+            TestSupport::processEventsFor(400ms);
+            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
+            EXPECT_TRUE(target->grab().save(QDir(dir).filePath(name + suffix)));
+        }
+        app.ui().theme().setSchemeOverride(ColorScheme::Light);
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+};
+
+TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndTheDashboard)
+{
+    auto app = makeApp();
+    WorkspaceSession &workspaces = app->context().workspace();
+    ASSERT_TRUE(waitUntil([&] { return workspaces.selected().has_value(); }));
+    EXPECT_EQ(workspaces.selected()->name, QStringLiteral("My Workspace"));
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1);
+    EXPECT_TRUE(workspaces.selected()->slug.right(6).contains(QRegularExpression("^[0-9a-f]{6}$")));
+
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::welcome));
+    EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
+    EXPECT_TRUE(app->dashboardIfOpen()->findChild<AttentionCueHost *>()->suppressed());
+    picture(*app, "welcome");
+    app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("welcome.primary")->click();
+    EXPECT_TRUE(app->dashboardShell()->firstRunGate().welcomeSeen());
+
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI)) << "no coding tool on this computer";
+    picture(*app, "connect");
+    // Settings stay reachable while the connect page is up.
+    app->router().select(AppDestination::settings);
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    app->router().select(AppDestination::journal);
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::connectCLI));
+    app->dashboardIfOpen()->currentDetail()->findChild<QPushButton *>("setup.lookAround")->click();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    EXPECT_EQ(app->dashboardIfOpen()->workspaceTitleText(), QStringLiteral("My Workspace"));
+    picture(*app, "dashboard");
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1) << "created once";
+    const QString device = app->context().deviceID().value();
+    EXPECT_EQ(cloud->countReceived("GET", "/api/client-state/" + device), 1);
+    EXPECT_TRUE(waitUntil(
+        [&] { return cloud->countReceived("POST", "/api/device-telemetry/" + device) == 1; }, 60s))
+        << "one device report per run";
+    auto *cues = app->dashboardIfOpen()->findChild<AttentionCueHost *>();
+    ASSERT_TRUE(cues);
+    EXPECT_FALSE(cues->suppressed()) << "cues wait only through the first run";
+}
+
+TEST_F(MainWindow, ARelaunchRestoresASidebarDestinationButNotSettings)
+{
+    cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
+    {
+        auto app = makeApp();
+        app->router().select(AppDestination::files);
+        app->context().defaults().sync();
+    }
+    {
+        auto app = makeApp();
+        EXPECT_EQ(app->router().selection(), AppDestination::files);
+        app->router().select(AppDestination::settings);
+        app->context().defaults().sync();
+    }
+    auto app = makeApp();
+    EXPECT_EQ(app->router().selection(), AppDestination::journal);
+}
+
+TEST_F(MainWindow, TheGoCommandsSelectTheirDestinations)
+{
+    cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
+    auto app = makeApp();
+    const struct
+    {
+        const char *title;
+        const char *shortcut;
+        AppDestination destination;
+    } commands[] = {{"Activity", "Ctrl+1", AppDestination::activity},
+                    {"Collections", "Ctrl+2", AppDestination::collections},
+                    {"Objects", "Ctrl+3", AppDestination::objects},
+                    {"Memory", "Ctrl+Shift+M", AppDestination::memory}};
+    for (const auto &command : commands) {
+        QAction *action = app->commands()->action(QLatin1String(command.title));
+        ASSERT_TRUE(action) << command.title;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QLatin1String(command.shortcut)));
+        action->trigger();
+        EXPECT_EQ(app->router().selection(), command.destination) << command.title;
+    }
+    app->commands()->action("Settings…")->trigger();
+    EXPECT_EQ(app->router().selection(), AppDestination::settings);
+    EXPECT_FALSE(app->commands()->action("Check for Updates…")->isEnabled())
+        << "no feed in this build";
+}
+
+TEST_F(MainWindow, ReportingAProblemWithoutAWorkspaceSaysChooseOneFirst)
+{
+    // Signed out with hosted sign-in: the gate, and no workspace.
+    auto app = makeApp({{ApplicationInfo::clerkPublishableKeyKey, cloud->publishableKey()}});
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::signInGate));
+    ASSERT_TRUE(waitUntil([&] {
+        return app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->isEnabled();
+    }));
+    picture(*app, "sign-in-gate-hosted");
+    app->commands()->action("Report a Problem…")->trigger();
+    QDialog *sheet = app->dashboardShell()->reportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->objectName(), QStringLiteral("reportSheet.noWorkspace"));
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    bool said = false;
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        said = said || label->text() == QStringLiteral("Choose a workspace first");
+    EXPECT_TRUE(said);
+    picture(*app, "report-no-workspace", sheet);
+}
+
+TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
+{
+    cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
+    auto app = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
+    app->context().notificationHub().post(ShellNotification::crashDetected,
+                                          QStringLiteral("not evidence"));
+    EXPECT_FALSE(app->context().toasts().current());
+    CrashEvidence evidence;
+    evidence.kind = CrashKind::crashed;
+    app->context().notificationHub().post(ShellNotification::crashDetected,
+                                          ShellNotification::crashPayload(evidence));
+    ASSERT_TRUE(app->context().toasts().current());
+    EXPECT_EQ(app->context().toasts().current()->text,
+              QStringLiteral("Tallowin didn’t close normally last time — checking what happened…"));
+    QDialog *sheet = app->dashboardShell()->reportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->objectName(), QStringLiteral("reportSheet"));
+    bool asked = false;
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        asked = asked || label->text() == crashReportHeadline(CrashKind::crashed);
+    EXPECT_TRUE(asked);
+    sheet->close();
+    app->dashboardShell()->firstRunGate().completeWelcome();
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::dashboard));
+    auto *toast = app->dashboardIfOpen()->findChild<ShellToastView *>();
+    ASSERT_TRUE(toast);
+    EXPECT_FALSE(toast->bubbleRect().isEmpty());
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+    picture(*app, "toast");
+}
+
+TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
+{
+    // The first creation fails: the bootstrap view offers it, with the reason under it.
+    cloud->faults().add(LocalCloud::Fault::status(500, "internal", "The server failed.")
+                            .on("POST", "/api/workspaces"));
+    auto app = makeApp();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::workspaceBootstrap));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *create = app->dashboardIfOpen()->findChild<QWidget *>("workspaceBootstrap.empty");
+        return create && create->isVisible();
+    }));
+    picture(*app, "bootstrap-no-workspace");
+    EXPECT_EQ(app->dashboardShell()->firstWorkspace().attemptedFor(), QStringLiteral("dev-user"));
+
+    ConnectionRecoveryController &recovery = app->context().recovery();
+    recovery.rule.consecutiveFailures = 5;
+    recovery.evaluate();
+    TestSupport::processEventsFor(300ms);
+    picture(*app, "fix-retries-exhausted");
+    app->ui().dialogs().endRequest();
+    recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {false, true}; };
+    recovery.evaluate();
+    EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::SignInRequired);
+    TestSupport::processEventsFor(300ms);
+    picture(*app, "fix-sign-in-required");
+    app->ui().dialogs().endRequest();
+    recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };
+    recovery.rule.consecutiveFailures = 0;
+    recovery.evaluate();
+
+    // A list that does not load: the fixed text and "Refresh"; while it loads, the loader.
+    cloud->faults().add(
+        LocalCloud::Fault::status(503, "down", "Down.").on("GET", "/api/workspaces"));
+    auto *empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
+    ASSERT_TRUE(empty && empty->secondaryButton());
+    empty->secondaryButton()->click();
+    QPushButton *refresh = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        refresh = app->dashboardIfOpen()->findChild<QPushButton *>("workspaceBootstrap.refresh");
+        return refresh && refresh->isVisible();
+    }));
+    picture(*app, "bootstrap-failed");
+    cloud->faults().add(LocalCloud::Fault::delayed(1500ms).on("GET", "/api/workspaces"));
+    refresh->click();
+    TestSupport::processEventsFor(200ms);
+    picture(*app, "bootstrap-loading");
+}
+
+TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)
+{
+    cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
+    auto app = makeApp();
+    ASSERT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
+    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::signInGate));
+    EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
+    picture(*app, "sign-in-gate-development");
+    app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->click();
+    ASSERT_TRUE(waitUntil([&] { return app->context().session().isSignedIn(); }));
+    EXPECT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
+}
+
+} // namespace main_window_test

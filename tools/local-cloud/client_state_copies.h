@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+namespace LocalCloud {
+
+// Each device's stored client state (the last body put, kept verbatim) per user, and every
+// device report received. Reach it as state.area<ClientStateCopies>().
+struct ClientStateCopies
+{
+    struct Report
+    {
+        QString userId;
+        QString deviceId;
+        QJsonObject body;
+    };
+
+    // user id -> device id -> the last body put
+    QHash<QString, QHash<QString, QByteArray>> stateByUser;
+    QList<Report> reports;
+};
+
+} // namespace LocalCloud
