@@ -576,6 +576,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.recipes = m_recipes.get();
     shared.receipts = m_receipts.get();
     shared.replyArcs = m_replyArcs.get();
+    shared.interrupted = m_interruptedWork.get();
     shared.taskEvents = m_taskEvents.get();
     shared.dispatchScopes = m_dispatchScopes.get();
     shared.roomQuestions = &m_roomOpenQuestions;

@@ -81,6 +81,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;
         dependencies.replyArcs = shared.replyArcs;
+        dependencies.interrupted = shared.interrupted;
+        // The supervision tick sweeps the dispatch monitor after every delivery pass.
+        dependencies.supervise = [this] {
+            if (m_delivery)
+                m_delivery->sweepSupervision();
+        };
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;

@@ -19,6 +19,7 @@ struct LocalHostPresence;
 class AgentDeliveryService;
 class AgentPauseRegistry;
 class BoardHoldRegistry;
+class InterruptedWorkReading;
 class ReplyArcRegistry;
 class DeliveryLoopHealth;
 class DispatchScopeIndex;
@@ -57,6 +58,7 @@ struct WorkspaceDeliveryShared
     const RecipeStore *recipes = nullptr;
     MessageDeliveryRegistry *receipts = nullptr;
     ReplyArcRegistry *replyArcs = nullptr;
+    const InterruptedWorkReading *interrupted = nullptr;
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told

@@ -694,6 +694,7 @@ const QStringList filledSlots {
     "graph.delivery.lifecycles",
     "graph.delivery.localPresence",
     "graph.delivery.scopeReconciler",
+    "graph.delivery.supervise",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -723,7 +724,6 @@ const QStringList notYetBuilt {
     "graph.delivery.fetchThread", // reply thread reads
     "graph.delivery.providers", // inference providers
     "graph.delivery.recordPoll", // network health store
-    "graph.delivery.supervise", // supervision sweep
     "egress.recordResponse", // debug mirror
     "transcript.cacheCounters", // loopback server's debug state
     "runtime.bugReports", // bug reports

@@ -13,6 +13,7 @@
 #include "workspace_note_publisher.h"
 
 #include "agents/agent_attention_registry.h"
+#include "agents/agent_working_state.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/event_targets.h"
@@ -29,8 +30,10 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "coordination/supervision/coordinator_dispatch_state_writer.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "coordination/supervision/supervision_actions.h"
+#include "discussion/message_delivery_registry.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
@@ -742,14 +745,78 @@ void AgentDeliveryService::supervisionTick()
         m_d.supervise();
     if (m_d.stallRegistry)
         m_d.stallRegistry->update(m_d.monitor.scopeStalls());
-    if (!m_d.lifecycles)
-        return;
-    QPointer<AgentDeliveryService> self = this;
-    m_d.lifecycles->sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
-                                  [self](const QList<DispatchLifecycleRecord> &records) {
-                                      if (self && !records.isEmpty())
-                                          self->recovery().handleTimeouts(records);
-                                  });
+    if (m_d.lifecycles) {
+        QPointer<AgentDeliveryService> self = this;
+        m_d.lifecycles->sweepTimeouts(m_d.clock.now(), timeoutSweepSeconds,
+                                      [self](const QList<DispatchLifecycleRecord> &records) {
+                                          if (self && !records.isEmpty())
+                                              self->recovery().handleTimeouts(records);
+                                      });
+    }
+    dispatchStateWriter().syncAll();
+}
+
+void AgentDeliveryService::sweepSupervision()
+{
+    const QDateTime now = m_d.clock.now();
+    CoordinatorDirectory *directory = &m_d.directory;
+    const CoordinatorDispatchMonitor *monitor = &m_d.monitor;
+    const AgentWorkingState *working = m_d.working;
+    const MessageDeliveryRegistry *receipts = m_d.receipts;
+    TerminalRegistry *registry = &m_d.registry;
+    DispatchResolution *resolve = &resolution();
+    CoordinatorDispatchMonitor::SweepLookups lookups;
+    lookups.effectiveStatus
+        = [directory](const QString &agent) { return directory->effectiveStatus(agent); };
+    lookups.displayName = [directory](const QString &agent) {
+        return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
+    };
+    lookups.observation = [working, monitor, now](const QString &agent) {
+        if (!working || working->isUnobserved(agent, now))
+            return AgentObservation::Unobserved;
+        if (working->isWorking(agent, now))
+            return AgentObservation::Working;
+        const std::optional<QDateTime> idle = working->observedIdleAt(agent);
+        const std::optional<QDateTime> asked = monitor->oldestOpenAsk(agent);
+        return idle && asked && *idle >= *asked ? AgentObservation::Idle
+                                                : AgentObservation::Unobserved;
+    };
+    lookups.stallReading = [registry, resolve](const QString &agent) {
+        TerminalRuntime *pane = registry->runtime(resolve->registryAgentID(agent));
+        return pane ? pane->stallReading() : TerminalStallReading {};
+    };
+    lookups.landedAt = [receipts](const QString &eventId, const QString &agent) {
+        return receipts ? receipts->landing(eventId, agent) : std::nullopt;
+    };
+    lookups.observedIdleAt = [working](const QString &agent) {
+        return working ? working->observedIdleAt(agent) : std::nullopt;
+    };
+    lookups.isProddable = [registry, resolve](const QString &agent) {
+        return registry->runtime(resolve->registryAgentID(agent))
+            && !resolve->isOllamaTerminal(agent);
+    };
+    coordinatorActions().perform(m_d.monitor.sweep(now, lookups));
+}
+
+CoordinatorDispatchStateWriter &AgentDeliveryService::dispatchStateWriter()
+{
+    if (!m_dispatchStateWriter) {
+        CoordinatorDispatchStateWriter::Collaborators c {
+            m_d.directory, m_d.monitor,     m_d.subscriptions, m_d.boardHolds,
+            m_d.clock,     m_d.workspaceId, m_d.subscriber};
+        QPointer<AgentDeliveryService> self = this;
+        c.resolve = [self](const QString &agent, const QString &name) {
+            return self ? self->resolution().resolve(agent, name) : CoordinatorContext {};
+        };
+        c.interrupted = m_d.interrupted;
+        c.boardIndex = m_d.boardIndex;
+        c.recipes = m_d.recipes;
+        c.roomOverrides = m_d.directory.collaborators().roomOverrides;
+        c.steps = m_d.steps;
+        c.diag = [this](const QString &line) { diag(line); };
+        m_dispatchStateWriter = std::make_unique<CoordinatorDispatchStateWriter>(std::move(c));
+    }
+    return *m_dispatchStateWriter;
 }
 
 void AgentDeliveryService::deliverNow(const CoordinationEvent &event)

@@ -50,6 +50,8 @@ class MessageDeliveryRegistry;
 class ProviderRegistry;
 class RecipeStore;
 class RelayBreaker;
+class InterruptedWorkReading;
+class CoordinatorDispatchStateWriter;
 class ReplyArcRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
@@ -154,6 +156,8 @@ public:
         // Told the monitor's stalls per scope after every supervision tick.
         DispatchStallRegistry *stallRegistry = nullptr;
         const AgentWorkingState *working = nullptr;
+        // The person's answer to resuming interrupted work; none: nothing was declined.
+        const InterruptedWorkReading *interrupted = nullptr;
         // What this host's session sync reads and reports to (each may be absent).
         std::function<void(const DiscussionAgent &)> launchAgent;
         std::function<void(const DiscussionAgent &)> shutdownAgent;
@@ -225,6 +229,9 @@ public:
     CoordinatorObservation &observation();
     DispatchScopeReconciler &scopeReconciler();
     DispatchResolution &resolution();
+    // Sweeps the dispatch monitor and carries out its decisions (the supervision tick's sweep).
+    void sweepSupervision();
+    CoordinatorDispatchStateWriter &dispatchStateWriter();
     DispatchRecovery &recovery();
     // An agent's message (not a ready announcement) answers its open dispatch in that scope.
     void observeReply(const TallowinKit::CoordinationEvent &event);
@@ -306,6 +313,7 @@ private:
     std::unique_ptr<HostSessionSync> m_ownHostSessionSync;
     std::unique_ptr<DispatchScopeReconciler> m_ownScopeReconciler;
     std::unique_ptr<CoordinatorActions> m_ownCoordinatorActions;
+    std::unique_ptr<CoordinatorDispatchStateWriter> m_dispatchStateWriter;
     std::unique_ptr<HostNotePublisher> m_ownNotePublisher;
     std::unique_ptr<CoordinatorObservation> m_ownObservation;
     std::unique_ptr<RoomOpenQuestions> m_ownQuestions;

@@ -15,7 +15,7 @@
 
 class BoardHoldRegistry;
 class CoordinatorDirectory;
-class InterruptedWork;
+class InterruptedWorkReading;
 class RecipeStore;
 class RoomBoardIndex;
 class RoomCoordinatorOverrideRegistry;
@@ -51,7 +51,7 @@ public:
         QString workspaceId;
         QString subscriber;
         Resolve resolve;
-        const InterruptedWork *interrupted = nullptr;
+        const InterruptedWorkReading *interrupted = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
         const RecipeStore *recipes = nullptr;
         const RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
