@@ -27,6 +27,7 @@
 #include "api/credentials/credential_broker.h"
 #include "api/dev_auth_provider.h"
 #include "api/session_controller.h"
+#include "api/setup_token_client.h"
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
@@ -46,6 +47,7 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/task_event_notifier.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
@@ -179,6 +181,7 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.built(QStringLiteral("ConnectionRecoveryController"));
     c.buildConversations();
     c.buildRecycler();
+    c.buildAgentLifecycle();
 
     c.m_updates
         = std::make_unique<UpdateController>(c.m_info, *c.m_network, *c.m_clock, *c.m_clock);
@@ -566,6 +569,15 @@ void AppContext::prepareResume(const QString &workspaceId)
 WorkspaceDeliveryShared AppContext::deliveryShared()
 {
     WorkspaceDeliveryShared shared;
+    shared.responders.lifecycle = m_lifecycle.get();
+    shared.responders.invoke = m_cliInvoke.get();
+    shared.responders.providers = m_providers.get();
+    shared.responders.recipes = m_recipes.get();
+    shared.responders.catalog = m_catalog.get();
+    shared.responders.apiModels = m_apiModels.get();
+    shared.responders.localModel = m_localModel.get();
+    shared.responders.receipts = m_receipts.get();
+    shared.responders.defaultModel = defaultLocalModel();
     shared.hooks = &m_deliveryHooks;
     shared.loopHealth = m_loopHealth.get();
     shared.boardHolds = m_boardHolds.get();

@@ -24,6 +24,11 @@
 #include <optional>
 
 class AgentHistoryCleanup;
+class AgentLifecycleController;
+class ApiAgentSupport;
+class LocalAgentSupport;
+class ProviderRegistry;
+class SetupTokenClient;
 class AgentUsageRecording;
 class CLIInvoke;
 class RecipeStore;
@@ -248,6 +253,22 @@ public:
     CLIInvoke &cliInvoke() { return *m_cliInvoke; }
     // What is known of each agent CLI on this computer; the setup screens share this one.
     CLIReadinessStore &cliReadiness() { return *m_cliReadiness; }
+    // Starts, stops, restarts, refreshes and pauses agents; fed the shell's notifications.
+    AgentLifecycleController &agentLifecycle() { return *m_lifecycle; }
+    // The models of in-app agents: the providers known here, the cloud models (no keys until
+    // the providers are built) and the on-device model (none in this build), and the
+    // on-device model a roster row without one gets ("tallowin.prefs.defaultLocalModel").
+    const ProviderRegistry &providers() const { return *m_providers; }
+    ApiAgentSupport &apiModels() { return *m_apiModels; }
+    LocalAgentSupport &localModel() { return *m_localModel; }
+    QString defaultLocalModel() const;
+    // Workspace and per-agent keys of the AI tools, provisioned with the user's session.
+    SetupTokenClient &setupTokens() { return *m_setupTokens; }
+    // The folder an agent's pane runs in (the workspace's managed folder, the agent's own within
+    // it when an id is given), after writing the agent's scope file there; none without a
+    // selected workspace or a usable folder.
+    QCoro::Task<std::optional<QString>> writeAgentScopeFile(std::optional<QString> agentId,
+                                                            std::optional<QString> roomId);
     // Keeps agent seats' sessions out of the coding tools' history; told when a pane ends.
     AgentHistoryCleanup &agentHistory() { return *m_agentHistory; }
     // Where command scripts (install, update, sign-in) run in front of the person; the shell
@@ -390,6 +411,7 @@ private:
     void buildTerminals();
     void buildRealtime();
     void buildRecycler();
+    void buildAgentLifecycle();
     void buildConversations();
     void followSignInAndSelection();
     void buildInstallers(const std::optional<QString> &keychainGroup);
@@ -469,6 +491,11 @@ private:
     std::unique_ptr<CoordinationService> m_boardClient;
     std::function<void(const InterruptedWorkPolicy::Summary &)> m_presentResumePrompt;
     std::unique_ptr<ContextRecycler> m_recycler;
+    std::unique_ptr<SetupTokenClient> m_setupTokens;
+    std::unique_ptr<ProviderRegistry> m_providers;
+    std::unique_ptr<ApiAgentSupport> m_apiModels;
+    std::unique_ptr<LocalAgentSupport> m_localModel;
+    std::unique_ptr<AgentLifecycleController> m_lifecycle;
     std::unique_ptr<ConnectionRecoveryController> m_recovery;
     std::unique_ptr<DiscussionService> m_discussionService;
     std::unique_ptr<DiscussionThreadService> m_discussionThreads;

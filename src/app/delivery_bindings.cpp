@@ -78,6 +78,23 @@ roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bo
     co_return newest.value().events;
 }
 
+QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,
+                                                   QString rootId)
+{
+    QStringList items {QStringLiteral("topic=agent.message")};
+    if (const QString root = rootId.trimmed(); !root.isEmpty())
+        items << QStringLiteral("parent_id=") + TallowinKit::percentEncoded(root)
+              << QStringLiteral("include_root=1");
+    items << QStringLiteral("after=0") << QStringLiteral("limit=200");
+    const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?")
+        + items.join(QLatin1Char('&'));
+    APIResult<EventListResult> page
+        = co_await api->requestData<EventListResult>(APIRequest::get(path));
+    if (!page)
+        co_return QList<CoordinationEvent>();
+    co_return page.value().events;
+}
+
 QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optional<QString> status,
                                int limit, std::optional<QString> room)
 {

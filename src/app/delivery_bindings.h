@@ -21,6 +21,10 @@ constexpr int roomEventsPage = 40;
 // fails.
 QCoro::Task<std::optional<QList<TallowinKit::CoordinationEvent>>>
 roomEvents(APIClient *api, QString workspaceId, QString roomId, qint64 after, bool latest);
+// A reply thread's agent messages: the root and its replies, at most 200, oldest first; empty
+// when the request fails.
+QCoro::Task<QList<TallowinKit::CoordinationEvent>> threadEvents(APIClient *api, QString workspaceId,
+                                                                QString rootId);
 // The board as the coordinator's tools list it: {"tasks": [{"id", "title", "status",
 // "claimant"}]}, held cards left out, at most `limit` (1 to 50) rows; a room id ("obj_" and a
 // UUID) narrows it to that room's board. {"error":"task list failed"} when the request fails.

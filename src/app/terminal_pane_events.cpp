@@ -3,6 +3,7 @@
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/terminal/agent_terminal_sessions.h"
+#include "agents/terminal/terminal_session.h"
 #include "shell_notifications.h"
 
 #include <QVariantMap>

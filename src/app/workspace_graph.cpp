@@ -7,6 +7,8 @@
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/responders/workspace_agent_responder.h"
+#include "coordination/responders/workspace_coordinator_wake.h"
 #include "delivery_bindings.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
@@ -63,6 +65,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
     }
     if (m_subscriptions && shared.hooks && shared.loopHealth && shared.boardHolds
         && shared.sleeper) {
+        m_responders = std::make_unique<WorkspaceResponders>(
+            WorkspaceResponders::Workspace {m_workspaceId, guards.subscriber, *m_subscriptions,
+                                            *m_directory, *m_dispatchMonitor, *guards.terminals,
+                                            *guards.telemetry, clock, *shared.sleeper, api,
+                                            [this] { return m_delivery.get(); }},
+            shared.responders);
         AgentDeliveryService::Dependencies dependencies {
             m_workspaceId,         guards.subscriber,  *m_subscriptions,  *m_directory,
             *m_dispatchMonitor,    *guards.terminals,  *guards.telemetry, clock,
@@ -92,6 +100,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.roomQuestions = shared.roomQuestions;
         dependencies.briefSources = DeliveryBindings::briefSources(api, m_workspaceId);
         dependencies.egressBridge = m_egressBridge.get();
+        dependencies.fetchThread = [client = &api](QString workspace, QString root) {
+            return DeliveryBindings::threadEvents(client, std::move(workspace), std::move(root));
+        };
         // The enricher reads shared files the way the bridge answers file requests.
         dependencies.fetchArtifactText = m_egressBridge->collaborators().fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));

@@ -2,6 +2,7 @@
 
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "workspace_responders.h"
 
 #include <QString>
 
@@ -49,6 +50,8 @@ struct WorkspaceDeliveryGuards
 // hooks, the loop health or the board holds no delivery service is built.
 struct WorkspaceDeliveryShared
 {
+    // The in-app agents' and coordinators' reaches into the application.
+    WorkspaceResponderShared responders;
     DeliveryHooks *hooks = nullptr;
     DeliveryLoopHealth *loopHealth = nullptr;
     BoardHoldRegistry *boardHolds = nullptr;
@@ -96,6 +99,8 @@ public:
     // The workspace's delivery hub, started with the graph and stopped when it is dropped;
     // none without panes or the shared delivery pieces.
     AgentDeliveryService *deliveryService() const { return m_delivery.get(); }
+    // The in-app coordinators' tools, consults and agents; none without the delivery service.
+    WorkspaceResponders *responders() const { return m_responders.get(); }
 
     // The directory's callbacks over the cloud client and the roster store: a failed agents or
     // discussions list arrives as an empty list, the room list is not built yet, and the
@@ -110,5 +115,6 @@ private:
     LeaseRenewal *m_leaseRenewal = nullptr;
     std::unique_ptr<SubscriptionClient> m_subscriptions;
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
+    std::unique_ptr<WorkspaceResponders> m_responders;
     std::unique_ptr<AgentDeliveryService> m_delivery;
 };

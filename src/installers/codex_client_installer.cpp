@@ -1,6 +1,11 @@
 #include "codex_client_installer.h"
 
 #include "agent_texts.h"
+#include "config_merge.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -105,4 +110,29 @@ ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &conte
     if (holdsMarker(homeFile(codexSkillFile), AgentTexts::modeMarker))
         return ClientInstallStatus::configured();
     return ClientInstallStatus::drifted(QStringLiteral("configured but twx skill missing"));
+}
+
+void CodexClientInstaller::predismissUpdatePrompt(const QString &versionFilePath,
+                                                  const std::function<void(const QString &)> &log)
+{
+    QFile file(versionFilePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return;
+    const std::optional<QString> dismissed = ConfigMerge::dismissingCodexUpdate(text);
+    if (!dismissed)
+        return;
+    QSaveFile out(versionFilePath);
+    const QByteArray written = dismissed->toUtf8();
+    if (out.open(QIODevice::WriteOnly) && out.write(written) == written.size() && out.commit()) {
+        log(QStringLiteral("[wake] codex: dismissed a pending update prompt before launch"));
+        return;
+    }
+    log(QStringLiteral("[wake] codex: could not pre-dismiss the update prompt — ")
+        + out.errorString());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "client_installer.h"
 
 // Connects the Codex CLI: the project's ".codex/hooks.json" and the "[mcp_servers.tallowin]"
@@ -16,4 +18,10 @@ public:
     InstallerResult<ConfigPlan> plan(const InstallPlanContext &context) const override;
     InstallerResult<ConfigPlan> remove(const InstallPlanContext &context) const override;
     ClientInstallStatus verify(const InstallPlanContext &context) const override;
+
+    // Marks a pending update prompt in the Codex version file as dismissed, so a launched CLI
+    // does not stop at it; an unreadable file or one without a pending prompt is left alone.
+    // Each outcome worth telling goes to `log`.
+    static void predismissUpdatePrompt(const QString &versionFilePath,
+                                       const std::function<void(const QString &)> &log);
 };

@@ -30,3 +30,18 @@ struct AgentRecipe
 
     bool operator==(const AgentRecipe &) const = default;
 };
+
+// Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
+// o3, codex), by prefix of the lower-cased id; anything else is "claude".
+inline QString cliKindForModel(const QString &modelId)
+{
+    const QString id = modelId.toLower();
+    if (id.startsWith(QLatin1String("claude")))
+        return QStringLiteral("claude");
+    if (id.startsWith(QLatin1String("gemini")))
+        return QStringLiteral("antigravity");
+    if (id.startsWith(QLatin1String("gpt")) || id.startsWith(QLatin1String("o1"))
+        || id.startsWith(QLatin1String("o3")) || id.startsWith(QLatin1String("codex")))
+        return QStringLiteral("codex");
+    return QStringLiteral("claude");
+}

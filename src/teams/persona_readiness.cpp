@@ -6,19 +6,6 @@
 
 #include <algorithm>
 
-QString cliKindForModel(const QString &modelId)
-{
-    const QString id = modelId.toLower();
-    if (id.startsWith(QLatin1String("claude")))
-        return QStringLiteral("claude");
-    if (id.startsWith(QLatin1String("gemini")))
-        return QStringLiteral("antigravity");
-    if (id.startsWith(QLatin1String("gpt")) || id.startsWith(QLatin1String("o1"))
-        || id.startsWith(QLatin1String("o3")) || id.startsWith(QLatin1String("codex")))
-        return QStringLiteral("codex");
-    return QStringLiteral("claude");
-}
-
 namespace {
 
 // The tool kinds the CLI command table knows, in ascending order.

@@ -7,10 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-// Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
-// o3, codex), by prefix of the lower-cased id; anything else is "claude".
-QString cliKindForModel(const QString &modelId);
-
 // Whether a persona can run on this computer now, and what stops it.
 struct PersonaAvailability
 {

@@ -35,6 +35,12 @@ public:
         Q_UNUSED(agentId)
         return std::nullopt;
     }
+    // The avatar bound to the agent: its persona's picture; none without a persona.
+    virtual std::optional<int> avatarIndex(const QString &agentId) const
+    {
+        const std::optional<AgentRecipe> persona = recipe(agentId);
+        return persona ? std::optional(persona->avatar) : std::nullopt;
+    }
     // The room whose bound team seats the agent; none when no team seats it.
     virtual std::optional<QString> roomId(const QString &agentId) const
     {

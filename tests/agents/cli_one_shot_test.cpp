@@ -5,6 +5,8 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](LaunchSpec &s) { s.builtInFlags = {"--no-sandbox"}; }, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(OneShotCommandTest, PromptTooLongForOneArgumentGoesToStandardInput)
+TEST(OneShotCommandTest, ThePromptAndIdentityGoToStandardInputNeverIntoTheCommandLine)
 {
     const QString prompt(CLIOneShot::maxArgumentBytes, QLatin1Char('x'));
     const auto spec = LaunchSpec::bundledDefault("codex");
@@ -98,7 +100,13 @@ TEST(OneShotCommandTest, PromptTooLongForOneArgumentGoesToStandardInput)
     EXPECT_EQ(command->line, "'codex' exec --skip-git-repo-check --ephemeral -");
     EXPECT_EQ(command->standardInput, prompt.toUtf8());
     const auto shortCommand = CLIOneShot::command("codex", "", "", "", "hi", spec);
-    EXPECT_FALSE(shortCommand->standardInput);
+    EXPECT_EQ(shortCommand->standardInput, QByteArray("hi"));
+    // Claude's system-prompt flag is not used: the identity leads the text on standard input.
+    const auto claude = CLIOneShot::command("claude", "opus", "", "You are $(Ada)", "it's; ok",
+                                            LaunchSpec::bundledDefault("claude"));
+    ASSERT_TRUE(claude);
+    EXPECT_EQ(claude->line, "'claude' -p --no-session-persistence --model 'opus'");
+    EXPECT_EQ(claude->standardInput, QByteArray("You are $(Ada)\n\nit's; ok"));
 }
 
 class OneShotRunTest : public testing::Test
@@ -124,6 +132,18 @@ TEST_F(OneShotRunTest, LongPromptStillReachesTheTool)
         CLIOneShot::run(invoke, "codex", "", "", "", prompt, LaunchSpec::bundledDefault("codex")));
     ASSERT_TRUE(answer && *answer);
     EXPECT_EQ(**answer, "answer: " + prompt);
+}
+
+TEST_F(OneShotRunTest, AHostileQuestionArrivesByteForByteAndRunsNothing)
+{
+    const QString marker = TestSupport::testHome() + "/pwned";
+    const QString question = "Why $(touch " + marker + ") and `touch " + marker
+        + "`? \"quoted\" 'single'; touch " + marker + "\nsecond line";
+    const auto answer = runTask(CLIOneShot::run(invoke, "claude", "claude-x", "", "", question,
+                                                LaunchSpec::bundledDefault("claude")));
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ(**answer, "answer: " + question);
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST_F(OneShotRunTest, FailingOrSilentToolsGiveNothing)

@@ -31,6 +31,7 @@
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
@@ -170,6 +171,18 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
         {"delegate.handleAuthRedirect",
          [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
+        // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
+        // starting cue; the toasts and the open room come with the main window.
+        {"lifecycle.subscribed",
+         [](TallowinApp &a) { return a.context().agentLifecycle().isSubscribed(); }},
+        {"lifecycle.consoleWindows",
+         [](TallowinApp &a) { return a.context().agentLifecycle().hasShellConsoleWindows(); }},
+        {"lifecycle.startingCue",
+         [](TallowinApp &a) { return bool(a.context().agentLifecycle().showStartingCue); }},
+        {"lifecycle.toasts",
+         [](TallowinApp &a) { return bool(a.context().agentLifecycle().showToast); }},
+        {"lifecycle.openRoomID",
+         [](TallowinApp &a) { return bool(a.context().agentLifecycle().openRoomID); }},
         // The hosted-authentication client (built when a publishable key is configured).
         {"context.hostedAuthClient",
          [](TallowinApp &a) { return a.context().hostedAuth() != nullptr; }},
@@ -618,6 +631,10 @@ const QHash<QString, SlotProbe> &slotProbes()
 
 // The slots the program fills today.
 const QStringList filledSlots {
+    "lifecycle.subscribed",
+    "lifecycle.consoleWindows",
+    "lifecycle.startingCue",
+    "graph.delivery.fetchThread",
     "delegate.relayoutAgentTerminals",
     "delegate.handleAuthRedirect",
     "context.hostedAuthClient",
@@ -700,6 +717,8 @@ const QStringList filledSlots {
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
 // its name moves from here to the list above.
 const QStringList notYetBuilt {
+    "lifecycle.toasts", // main window's toasts
+    "lifecycle.openRoomID", // main window's open room
     "delegate.startCrashSentinel", // crash sentinel
     "delegate.startPlatformStatus", // platform status store
     "delegate.refreshPlatformStatus", // platform status store
@@ -721,7 +740,6 @@ const QStringList notYetBuilt {
     "graph.delivery.wake", // agent lifecycle (coordinator wake)
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
-    "graph.delivery.fetchThread", // reply thread reads
     "graph.delivery.providers", // inference providers
     "graph.delivery.recordPoll", // network health store
     "egress.recordResponse", // debug mirror

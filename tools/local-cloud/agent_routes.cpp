@@ -148,6 +148,25 @@ public:
         return ok(request, agentJson(roster, row, now()), {}, 201);
     }
 
+    // Any of the row's fields, by row id or agent id; the updated row.
+    HttpResponse update(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    {
+        Roster::Workspace &roster = rosterOf(workspace);
+        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        if (index < 0)
+            return notFound(request, QStringLiteral("No such agent."));
+        const std::optional<QJsonObject> body = request.jsonBody();
+        if (!body)
+            return badRequest(request, QStringLiteral("The body must be a JSON object."));
+        QJsonObject &row = roster.agents[index];
+        for (auto it = body->constBegin(); it != body->constEnd(); ++it) {
+            if (it.key() == QStringLiteral("id") || it.key() == QStringLiteral("agent_id"))
+                continue;
+            row.insert(it.key(), it.value());
+        }
+        return ok(request, agentJson(roster, row, now()));
+    }
+
     HttpResponse setRoles(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
@@ -360,6 +379,8 @@ void registerAgentRoutes(LocalCloudServer &server)
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents"), routes, &AgentRoutes::create);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/presence"), routes,
                       &AgentRoutes::presence);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/agents/{agent}"), routes,
+                      &AgentRoutes::update);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/roles"), routes,
                       &AgentRoutes::setRoles);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/presence-command"), routes,

@@ -69,14 +69,13 @@ std::optional<Command> command(const QString &kind, const QString &model, const 
                                const QString &identity, const QString &prompt,
                                const LaunchSpec &spec)
 {
-    const auto built = parts(kind, model, effort, identity, prompt, spec);
-    if (!built)
-        return std::nullopt;
-    if (built->line.toUtf8().size() < maxArgumentBytes)
-        return Command {built->line, std::nullopt};
-    // Too long for one argument: the text goes to the tool's standard input instead, which
-    // each print mode reads when no prompt argument is given (Codex wants "-" for it).
-    if (built->head.toUtf8().size() >= maxArgumentBytes)
+    // Prompts are model and persona text: they never enter the shell's command string. The
+    // identity joins the prompt, and both travel on the tool's standard input, which each print
+    // mode reads when no prompt argument is given (Codex wants "-" for it).
+    LaunchSpec withoutIdentityFlag = spec;
+    withoutIdentityFlag.identityFlag.reset();
+    const auto built = parts(kind, model, effort, identity, prompt, withoutIdentityFlag);
+    if (!built || built->head.toUtf8().size() >= maxArgumentBytes)
         return std::nullopt;
     const QString head
         = kind == QLatin1String("codex") ? built->head + QStringLiteral(" -") : built->head;

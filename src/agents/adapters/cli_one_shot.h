@@ -17,8 +17,8 @@ std::optional<QString> commandLine(const QString &kind, const QString &model, co
                                    const QString &identity, const QString &prompt,
                                    const LaunchSpec &spec);
 
-// What run() starts: the command line, and the prompt on standard input when it is too long
-// to travel as an argument.
+// What run() starts: the command line without any prompt, and the identity and prompt on
+// standard input.
 struct Command
 {
     QString line;

@@ -16,6 +16,14 @@ void TerminalWorkspace::terminateAll(const QString &reason)
     }
 }
 
+int TerminalRegistry::terminate(const QString &agentId, const QString &reason)
+{
+    int ended = 0;
+    for (TerminalWorkspace *workspace : liveWorkspaces())
+        ended += workspace->terminate(agentId, reason);
+    return ended;
+}
+
 void TerminalRegistry::prune() const
 {
     m_entries.removeIf([](const Entry &entry) { return entry.object.isNull(); });

@@ -34,6 +34,13 @@ public:
     virtual int clearAttention(const QString &agentId) = 0;
     // Ends every pane that has not exited, recording `reason` as its termination cause.
     virtual void terminateAll(const QString &reason);
+    // Ends the agent's panes with `reason` as their cause and takes them out; how many.
+    virtual int terminate(const QString &agentId, const QString &reason)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(reason)
+        return 0;
+    }
 };
 
 // The index of the live consoles, held weakly, in registration order. The composition root
@@ -51,6 +58,8 @@ public:
     // The one runtime that hosts the agent: on screen beats detached, focus beats activity.
     TerminalRuntime *runtime(const QString &agentId);
     int interrupt(const QString &agentId);
+    // Ends the agent's panes in every live console.
+    int terminate(const QString &agentId, const QString &reason);
     int clearAttention(const QString &agentId);
     std::optional<TerminalWorkspace::LaunchFailure> launchFailure(const QSet<QString> &agentIds);
 

@@ -176,7 +176,7 @@ public:
     void clearLaunchFailure();
 
     // Ends every pane of an agent with `reason` as its termination cause; returns how many.
-    int terminate(const QString &agentId, const QString &reason);
+    int terminate(const QString &agentId, const QString &reason) override;
     void tickAll();
     void keepAlivePass();
     int retiringCount() const { return int(m_retiring.size()); }

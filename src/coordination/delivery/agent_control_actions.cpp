@@ -38,6 +38,8 @@ bool containsRun(const QStringList &words, const QStringList &run)
     return false;
 }
 
+} // namespace
+
 bool isControllableKind(const std::optional<QString> &kind, const ProviderRegistry &providers)
 {
     if (!kind)
@@ -49,8 +51,6 @@ bool isControllableKind(const std::optional<QString> &kind, const ProviderRegist
     return provider
         && (provider->kind == ProviderKind::Cloud || provider->kind == ProviderKind::Embedded);
 }
-
-} // namespace
 
 bool namesAgent(const QString &piece, const QString &displayName)
 {

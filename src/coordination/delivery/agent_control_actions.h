@@ -107,3 +107,7 @@ std::optional<DiscussionAgent> rosterAgent(const QString &agentId,
 // that is not a letter or digit, letter case ignored) occur as a run in the other's. "code"
 // names "Code Reviewer", "alice-2" names "Alice", "Kit" does not name "Kitty".
 bool namesAgent(const QString &piece, const QString &displayName);
+
+// Whether an agent of that kind belongs to the team a coordinator acts on: an agent CLI, a cloud
+// or in-app provider, or the server-hosted kind.
+bool isControllableKind(const std::optional<QString> &kind, const ProviderRegistry &providers);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coordinator_tool.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -21,24 +23,16 @@ public:
 
     virtual ~CoordinatorToolExecutor() = default;
 
-    // The 15 tool names; a CALL line is a tool call only when it names one (exactly).
+    // The 15 tool names, in catalogue order; a CALL line is a tool call only when it names one
+    // (exactly).
     static const QStringList &catalogue()
     {
-        static const QStringList names {QStringLiteral("list_agents"),
-                                        QStringLiteral("create_task"),
-                                        QStringLiteral("update_task"),
-                                        QStringLiteral("create_room"),
-                                        QStringLiteral("assign_role"),
-                                        QStringLiteral("wake_agents"),
-                                        QStringLiteral("stop_agents"),
-                                        QStringLiteral("restart_agents"),
-                                        QStringLiteral("diagnose"),
-                                        QStringLiteral("search_memory"),
-                                        QStringLiteral("get_workspace_context"),
-                                        QStringLiteral("list_tasks"),
-                                        QStringLiteral("save_memory"),
-                                        QStringLiteral("consult_expert"),
-                                        QStringLiteral("record_decision")};
+        static const QStringList names = [] {
+            QStringList out;
+            for (const CoordinatorTool &tool : CoordinatorTool::all())
+                out << tool.name;
+            return out;
+        }();
         return names;
     }
 

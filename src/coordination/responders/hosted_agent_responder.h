@@ -31,6 +31,12 @@ public:
         Q_UNUSED(event)
         Q_UNUSED(agentId)
     }
+    // Stops the agent's running turns (the person's stop); how many were stopped.
+    virtual int cancelResponders(const QString &agentId)
+    {
+        Q_UNUSED(agentId)
+        return 0;
+    }
 };
 
 // Wakes the offline addressees of a message. Until the agent lifecycle is built this default

@@ -171,6 +171,24 @@ void TallowinApp::composeTerminals()
             windows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Reattach);
         },
         windows);
+    composeAgentLifecycle();
+}
+
+void TallowinApp::composeAgentLifecycle()
+{
+    AgentLifecycleController &lifecycle = m_context->agentLifecycle();
+    m_lifecycleConsoles = std::make_unique<LifecycleConsoleWindows>(*m_agentWindows);
+    lifecycle.setConsoleWindows(m_lifecycleConsoles.get());
+    // The starting cue shows only once the dashboard has installed its panel.
+    UIContext *ui = m_ui.get();
+    RecipeStore *recipes = &m_context->recipes();
+    lifecycle.showStartingCue = [ui, recipes](const DiscussionAgent &agent) {
+        if (!ui->motionCuePanel().isInstalled())
+            return;
+        if (const std::optional<TWMotionCue> cue
+            = TWMotionCue::starting(agent, *recipes, ui->videos()))
+            ui->motionCues().show(*cue);
+    };
 }
 
 void TallowinApp::lastWindowClosed()
@@ -188,6 +206,10 @@ TallowinApp::~TallowinApp()
     for (const auto &console : consoles)
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
+    AgentLifecycleController &lifecycle = m_context->agentLifecycle();
+    lifecycle.setConsoleWindows(nullptr);
+    lifecycle.showStartingCue = {};
+    m_lifecycleConsoles.reset();
     m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
@@ -244,7 +266,10 @@ void TallowinApp::openDashboard()
     if (!m_dashboard) {
         m_dashboard = new DashboardWindow();
         m_ui->attachWindow(m_dashboard);
-        connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] { bootstrap(); });
+        connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] {
+            m_ui->motionCuePanel().install(m_dashboard);
+            bootstrap();
+        });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,

@@ -18,6 +18,7 @@
 #include <optional>
 
 class AgentTerminalWindows;
+class LifecycleConsoleWindows;
 class AppContext;
 class AppShellDelegate;
 class CLISignInOffer;
@@ -115,6 +116,7 @@ private:
     void showDashboardStatus();
     void followApprovals();
     void composeTerminals();
+    void composeAgentLifecycle();
     void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;
@@ -139,6 +141,7 @@ private:
     ConsoleWindow::ViewFactory m_consoleFactory;
     std::unique_ptr<TerminalSurfaceServices> m_surfaceServices;
     std::unique_ptr<AgentTerminalWindows> m_agentWindows;
+    std::unique_ptr<LifecycleConsoleWindows> m_lifecycleConsoles;
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     QPointer<PermissionApprovalPresenter> m_approvalPresenter;

@@ -18,6 +18,7 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_theme(app)
     , m_cueLedger(defaults)
     , m_shimmer(clock)
+    , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
 { }
 
 void UIContext::followDesktop()

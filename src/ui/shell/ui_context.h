@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/agents/motion_cue_panel.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
@@ -34,6 +35,9 @@ public:
     TWGIFCache &gifs() { return m_gifs; }
     TWVideoCache &videos() { return m_videos; }
     ShimmerClock &shimmer() { return m_shimmer; }
+    // The motion cues on show and the floating panel they play in (installed by the dashboard).
+    TWMotionCueCenter &motionCues() { return m_motionCues; }
+    TWMotionCuePanel &motionCuePanel() { return m_motionCuePanel; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -51,5 +55,7 @@ private:
     TWGIFCache m_gifs;
     TWVideoCache m_videos;
     ShimmerClock m_shimmer;
+    TWMotionCueCenter m_motionCues;
+    TWMotionCuePanel m_motionCuePanel;
     qint64 m_nextWindowId = 1;
 };

@@ -251,3 +251,17 @@ void AgentTerminalWindows::autoHide(const QString &canonicalId)
     if (AgentConsoleWindow *found = m_windows.value(canonicalId))
         found->hide();
 }
+
+void LifecycleConsoleWindows::openWindow(const TerminalLaunchRequest &request)
+{
+    m_windows.openWindow(request);
+}
+
+void LifecycleConsoleWindows::closeWindow(const QString &agentId)
+{
+    // Closing forgets the window and its reveal; allowed, it is not turned into a hide.
+    if (AgentConsoleWindow *window = m_windows.window(agentId)) {
+        window->allowClose = true;
+        window->close();
+    }
+}

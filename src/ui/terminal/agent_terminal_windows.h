@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_launch_request.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 
 #include <QHash>
 #include <QPoint>
@@ -95,4 +96,22 @@ private:
     QHash<QString, Reveal> m_revealedAt;
     QSet<QString> m_userRevealed;
     std::optional<QPoint> m_cascadePoint;
+};
+
+// The console windows as the agent lifecycle drives them.
+class LifecycleConsoleWindows final : public AgentConsoleWindows
+{
+public:
+    explicit LifecycleConsoleWindows(AgentTerminalWindows &windows)
+        : m_windows(windows)
+    { }
+
+    void openWindow(const TerminalLaunchRequest &request) override;
+    void toggle(const QString &agentId) override { m_windows.toggle(agentId); }
+    void hideUnrevealed() override { m_windows.hideUnrevealed(); }
+    bool hasWindow(const QString &agentId) const override { return m_windows.hasWindow(agentId); }
+    void closeWindow(const QString &agentId) override;
+
+private:
+    AgentTerminalWindows &m_windows;
 };

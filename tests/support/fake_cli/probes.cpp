@@ -1,5 +1,7 @@
 #include "probes.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -83,9 +85,14 @@ int signInStatus(const Persona &persona, const Scenario &scenario)
 
 int oneShot(const std::vector<std::string> &args, const Scenario &scenario)
 {
-    // The prompt is the last argument, or standard input when there is none ("-" for Codex).
+    // The prompt is the last argument, or standard input when there is none ("-" for Codex):
+    // an option, or the value of an option, ends the line then.
+    static const std::vector<std::string> valued {"--model", "--effort", "-c",
+                                                  "--append-system-prompt"};
     std::string prompt = args.size() > 1 ? args.back() : std::string();
-    if (args.size() == 1 || prompt.rfind("-", 0) == 0)
+    const bool optionValue = args.size() > 2
+        && std::find(valued.begin(), valued.end(), args[args.size() - 2]) != valued.end();
+    if (args.size() == 1 || prompt.rfind("-", 0) == 0 || optionValue)
         prompt.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     sleepMs(scenario.number("oneshot.ms", 0));
     std::printf("%s\n", scenario.text("oneshot.reply", "answer: " + prompt).c_str());

@@ -1,0 +1,138 @@
+#include "workspace_responders.h"
+
+#include "agents/providers/provider_registry.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "coordination/delivery/agent_control_actions.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/coordinator_directives.h"
+#include "coordination/pipeline/coordinator_system_prompt.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
+#include "coordination/responders/expert_consult_service.h"
+#include "coordination/responders/workspace_agent_responder.h"
+#include "coordination/responders/workspace_coordinator_wake.h"
+#include "coordination/responders/workspace_tool_executor.h"
+#include "coordination/supervision/coordinator_directory.h"
+#include "delivery_bindings.h"
+#include "tallowin_kit/clock.h"
+#include "teams/recipe_store.h"
+
+WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
+    : m_noProviders(std::make_unique<ProviderRegistry>())
+{
+    const ProviderRegistry &providers = shared.providers ? *shared.providers : *m_noProviders;
+    static const RecipeStore noRecipes;
+    const RecipeStore &recipes = shared.recipes ? *shared.recipes : noRecipes;
+    std::function<AgentDeliveryService *()> delivery = workspace.delivery;
+
+    // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
+    AgentControlActions::Collaborators controls;
+    if (AgentLifecycleController *lifecycle = shared.lifecycle) {
+        controls.launchAgent
+            = [lifecycle](const DiscussionAgent &agent, const std::optional<QString> &scope) {
+                  if (!lifecycle->launches(agent))
+                      return false;
+                  lifecycle->startAgent(agent, scope);
+                  return true;
+              };
+        controls.shutdownAgent = [lifecycle](const DiscussionAgent &agent) {
+            lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+        };
+    }
+    controls.syncPresence = [delivery] {
+        if (AgentDeliveryService *service = delivery())
+            service->hostSessionSync().requestPresenceSync();
+    };
+    controls.markIntentionalOffline
+        = [this](const QString &agentId) { m_intentionalOffline.insert(agentId); };
+    m_controls = std::make_unique<AgentControlActions>(
+        workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
+        workspace.clock, workspace.sleeper, controls);
+
+    if (shared.invoke) {
+        ExpertConsultService::Services consults {workspace.subscriptions, workspace.workspaceId,
+                                                 workspace.directory,     recipes,
+                                                 *shared.invoke,          workspace.telemetry};
+        consults.catalog = shared.catalog;
+        consults.boardIndex = workspace.directory.collaborators().boardIndex;
+        consults.localSupport = shared.localModel;
+        consults.defaultModel = shared.defaultModel;
+        m_consults = std::make_unique<ExpertConsultService>(consults);
+    }
+
+    APIClient *client = &workspace.api;
+    WorkspaceToolExecutor::Services tools {workspace.subscriptions,
+                                           workspace.workspaceId,
+                                           workspace.directory,
+                                           *m_controls,
+                                           workspace.telemetry,
+                                           recipes,
+                                           providers,
+                                           m_consults.get()};
+    tools.closures.listTasks
+        = [client, workspaceId = workspace.workspaceId](std::optional<QString> status, int limit,
+                                                        std::optional<QString> room) {
+              return DeliveryBindings::listTasks(client, workspaceId, std::move(status), limit,
+                                                 std::move(room));
+          };
+    m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
+
+    WorkspaceAgentResponder::Services responder {workspace.subscriptions,
+                                                 workspace.workspaceId,
+                                                 workspace.subscriber,
+                                                 workspace.directory,
+                                                 providers,
+                                                 workspace.telemetry,
+                                                 workspace.clock};
+    responder.api = shared.apiModels;
+    responder.local = shared.localModel;
+    responder.defaultModel = shared.defaultModel;
+    responder.tools = m_tools.get();
+    responder.fetchThread = [client](QString workspaceId, QString root) {
+        return DeliveryBindings::threadEvents(client, std::move(workspaceId), std::move(root));
+    };
+    responder.receipts = shared.receipts;
+    CoordinatorDirectiveServices directives {
+        workspace.workspaceId, workspace.directory, workspace.subscriptions, *m_controls, *m_tools,
+        workspace.telemetry};
+    responder.executeDirectives
+        = [directives](QString answer, std::optional<QString> scope, std::optional<QString> room,
+                       QStringList confirmations, bool didExecute) {
+              return executeDirectives(directives, answer, scope, room, confirmations, didExecute);
+          };
+    responder.mentions = [delivery](const QString &text, const QString &author,
+                                    const std::optional<QString> &room) {
+        AgentDeliveryService *service = delivery();
+        return service ? service->teammates(text, author, room) : QStringList();
+    };
+    CoordinatorDirectory *directory = &workspace.directory;
+    const ProviderRegistry *providerRows = &providers;
+    const TallowinKit::Clock *clock = &workspace.clock;
+    responder.coordinatorSystemText
+        = [directory, providerRows, clock](const std::optional<QString> &subject, bool callLines,
+                                           const std::optional<QString> &room) {
+              return coordinatorSystemPrompt(*directory, *providerRows, subject.value_or(QString()),
+                                             callLines, room, clock->now());
+          };
+    m_responder = std::make_unique<WorkspaceAgentResponder>(responder);
+
+    WorkspaceCoordinatorWake::Services wake {workspace.subscriptions, workspace.workspaceId,
+                                             workspace.directory, workspace.telemetry,
+                                             workspace.clock};
+    wake.noteWaking = [delivery](const QString &agentId, const std::optional<QString> &subject) {
+        if (AgentDeliveryService *service = delivery())
+            service->announceWaking(agentId, subject);
+    };
+    wake.processCommands = [delivery]() -> QCoro::Task<> {
+        if (AgentDeliveryService *service = delivery())
+            co_await service->hostSessionSync().processCommands();
+    };
+    m_wake = std::make_unique<WorkspaceCoordinatorWake>(wake);
+}
+
+WorkspaceResponders::~WorkspaceResponders()
+{
+    // Consults asked in this workspace post nothing once it is left.
+    if (m_consults)
+        m_consults->cancelAll();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class APIClient;
+class AgentControlActions;
+class AgentDeliveryService;
+class AgentLifecycleController;
+class ApiAgentSupport;
+class CLICatalogSource;
+class CLIInvoke;
+class CoordinatorDirectory;
+class CoordinatorDispatchMonitor;
+class DeliveryReceipts;
+class DispatchTelemetrySink;
+class ExpertConsultService;
+class LocalAgentSupport;
+class ProviderRegistry;
+class RecipeStore;
+class SubscriptionServicing;
+class TerminalRegistry;
+class WorkspaceAgentResponder;
+class WorkspaceCoordinatorWake;
+class WorkspaceToolExecutor;
+
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
+
+// What the in-app agents and coordinators of a workspace take from the application.
+struct WorkspaceResponderShared
+{
+    AgentLifecycleController *lifecycle = nullptr;
+    CLIInvoke *invoke = nullptr;
+    const ProviderRegistry *providers = nullptr;
+    const RecipeStore *recipes = nullptr;
+    const CLICatalogSource *catalog = nullptr;
+    ApiAgentSupport *apiModels = nullptr;
+    LocalAgentSupport *localModel = nullptr;
+    DeliveryReceipts *receipts = nullptr;
+    // The on-device model used when a roster row names none.
+    QString defaultModel;
+};
+
+// One workspace's in-app coordinators and agents: the agent control actions (starting and
+// stopping through the lifecycle controller), the expert consults, the coordinator tools and the
+// responder of API and on-device agents, and the wake of offline addressees. Built with the
+// workspace graph, dropped with it; the delivery service reads them once it exists. Main thread.
+class WorkspaceResponders final
+{
+public:
+    struct Workspace
+    {
+        QString workspaceId;
+        QString subscriber;
+        SubscriptionServicing &subscriptions;
+        CoordinatorDirectory &directory;
+        CoordinatorDispatchMonitor &monitor;
+        TerminalRegistry &terminals;
+        DispatchTelemetrySink &telemetry;
+        const TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        // The cloud client the thread and board reads go through.
+        APIClient &api;
+        // The delivery service, once built (mentions and the room briefs).
+        std::function<AgentDeliveryService *()> delivery;
+    };
+
+    WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared);
+    ~WorkspaceResponders();
+
+    AgentControlActions &controlActions() { return *m_controls; }
+    ExpertConsultService &consults() { return *m_consults; }
+    WorkspaceToolExecutor &tools() { return *m_tools; }
+    WorkspaceAgentResponder &responder() { return *m_responder; }
+    WorkspaceCoordinatorWake &wake() { return *m_wake; }
+    // The agents stopped on purpose here (canonical ids), kept for the host presence report.
+    QSet<QString> &intentionalOffline() { return m_intentionalOffline; }
+
+private:
+    QSet<QString> m_intentionalOffline;
+    std::unique_ptr<ProviderRegistry> m_noProviders;
+    std::unique_ptr<AgentControlActions> m_controls;
+    std::unique_ptr<ExpertConsultService> m_consults;
+    std::unique_ptr<WorkspaceToolExecutor> m_tools;
+    std::unique_ptr<WorkspaceAgentResponder> m_responder;
+    std::unique_ptr<WorkspaceCoordinatorWake> m_wake;
+};

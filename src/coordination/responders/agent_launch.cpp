@@ -1,0 +1,222 @@
+// The launch pipeline of the agent lifecycle controller: one roster agent's CLI brought up in a
+// hidden console, with its identity, credentials, scope file, model and effort.
+#include "agent_lifecycle_controller.h"
+
+#include "agents/adapters/agent_identity_prompt.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/session_environment.h"
+#include "api/credentials/credential_broker.h"
+#include "coordination/delivery/host_note_publisher.h"
+#include "foundation/agent_id.h"
+#include "installers/codex_client_installer.h"
+#include "tallowin_kit/coordination_contract.h"
+#include "teams/recipe_store.h"
+
+namespace {
+
+QString trimmedOr(const std::optional<QString> &text)
+{
+    return text.value_or(QString()).trimmed();
+}
+
+// The persona's kind, else its preferred model's; the row's CLI kind without a persona.
+QString launchKindOf(const DiscussionAgent &agent, const std::optional<AgentRecipe> &persona)
+{
+    if (persona) {
+        const QString kind = persona->kind && !persona->kind->trimmed().isEmpty()
+            ? *persona->kind
+            : cliKindForModel(persona->model.prefers);
+        return kind.trimmed();
+    }
+    return agent.cliKind().value_or(QString()).trimmed();
+}
+
+// True when the launched value is set and is not what the row says.
+bool launchedValueDiffers(const std::optional<QString> &row, const QString &launched)
+{
+    const QString value = launched.trimmed();
+    return !value.isEmpty() && value != trimmedOr(row);
+}
+
+} // namespace
+
+QString AgentLifecycleController::launchModel(const DiscussionAgent &agent,
+                                              const std::optional<AgentRecipe> &persona,
+                                              const QString &kind) const
+{
+    const QString row = trimmedOr(agent.model);
+    if (!persona)
+        return row;
+    // The persona's model, or what it falls back to when the installed CLI does not list it.
+    const QString resolved = persona->model.prefers.trimmed();
+    const QStringList listed = m_s.listedModels ? m_s.listedModels(kind) : QStringList();
+    const std::optional<QString> fallback = persona->model.degradesTo;
+    if (!listed.isEmpty() && !listed.contains(resolved) && fallback && listed.contains(*fallback))
+        return *fallback;
+    return resolved.isEmpty() ? row : resolved;
+}
+
+QCoro::Task<std::optional<QString>> AgentLifecycleController::firstPrompt(QString agentId,
+                                                                          QString identity)
+{
+    if (const std::optional<QString> handoff = m_s.recycler.takePendingHandoff(agentId))
+        co_return identity + QStringLiteral("\n\n") + *handoff;
+    QPointer<AgentLifecycleController> self = this;
+    const std::optional<QString> recap = co_await m_s.recycler.resumePrompt(agentId);
+    if (!self)
+        co_return std::nullopt;
+    co_return recap ? identity + QStringLiteral("\n\n") + *recap : identity;
+}
+
+bool AgentLifecycleController::launches(const DiscussionAgent &agent) const
+{
+    const QString kind = launchKindOf(agent, m_s.recipes.recipe(agent.agentId));
+    return TallowinKit::CoordinationContract::cliAgentKinds().contains(kind);
+}
+
+QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool reportToUser,
+                                                   std::optional<QString> room)
+{
+    QPointer<AgentLifecycleController> self = this;
+    const QString agentId = agent.agentId;
+    const std::optional<AgentRecipe> persona = m_s.recipes.recipe(agentId);
+    const QString kind = launchKindOf(agent, persona);
+    if (!TallowinKit::CoordinationContract::cliAgentKinds().contains(kind))
+        co_return false;
+
+    // Identity and first prompt: a stored hand-off first, else the recap of the last session.
+    const std::optional<QString> identity = agentIdentityPrompt(
+        agent.displayName, agent.roles.value_or(QStringList()),
+        persona && !persona->id.trimmed().isEmpty() ? std::optional(persona->id.trimmed())
+                                                    : std::nullopt);
+    std::optional<QString> prompt = identity;
+    if (identity) {
+        prompt = co_await firstPrompt(agentId, *identity);
+        if (!self)
+            co_return false;
+    }
+    m_s.wake.markWaking(agentId);
+
+    // Credentials: the tool's workspace key, then a key of the agent's own unless its id is
+    // simply its kind.
+    const std::optional<ClientID> client = clientIDFromText(kind);
+    const bool ownKey = CredentialBroker::usesAgentScope(agentId, kind);
+    if (client && m_s.provisionWorkspaceKey) {
+        const std::optional<QString> failed = co_await m_s.provisionWorkspaceKey(*client);
+        if (!self)
+            co_return false;
+        if (failed) {
+            diag(QStringLiteral("[identity] ") + agentId
+                 + QStringLiteral(" workspace credential provision failed: ") + *failed);
+            if (reportToUser)
+                toast(QStringLiteral("Couldn’t finish preparing access for ") + agent.displayName
+                      + QStringLiteral(": ") + *failed);
+        }
+    }
+    if (client && ownKey && m_s.provisionAgentKey) {
+        const std::optional<QString> failed = co_await m_s.provisionAgentKey(*client, agentId);
+        if (!self)
+            co_return false;
+        if (failed) {
+            diag(QStringLiteral("[identity] ") + agentId
+                 + QStringLiteral(" per-agent key provision failed — launch refused: ") + *failed);
+            const QString text = agentKeyLaunchRefusal(agent.displayName, *failed);
+            postNote(text, room ? room : m_s.recipes.roomId(agentId),
+                     HostNotePublisher::makePayload(QStringLiteral("work_stopped"), agentId,
+                                                    QString(), false));
+            if (reportToUser)
+                toast(text);
+            m_s.wake.clear(agentId);
+            co_return false;
+        }
+    }
+
+    // The folder the agent runs in, with its scope file.
+    const std::optional<QString> scopeAgent
+        = ownKey ? std::optional<QString>(agentId) : std::nullopt;
+    std::optional<QString> folder;
+    if (m_s.writeScopeFile)
+        folder = co_await m_s.writeScopeFile(scopeAgent, room);
+    if (!self)
+        co_return false;
+    if (!folder) {
+        m_s.wake.clear(agentId);
+        co_return false;
+    }
+    const std::optional<QString> workspaceId = m_s.workspaceId ? m_s.workspaceId() : std::nullopt;
+    if (workspaceId && !workspaceId->isEmpty() && !agentId.isEmpty())
+        m_s.sessionScope.setWorkspace(agentId, *workspaceId);
+
+    if (showStartingCue)
+        showStartingCue(agent);
+
+    const QString model = launchModel(agent, persona, kind);
+    const QString effort = trimmedOr(agent.reasoningEffort);
+
+    if (kind == QStringLiteral("codex") && !m_s.codexVersionFile.isEmpty())
+        CodexClientInstaller::predismissUpdatePrompt(m_s.codexVersionFile,
+                                                     [this](const QString &line) { diag(line); });
+
+    co_await m_s.launchEnvironment.awaitResolvedPATH(pathWait);
+    if (!self)
+        co_return false;
+
+    TerminalLaunchRequest request;
+    request.id = QStringLiteral("agent:") + agentId;
+    request.cwd = folder;
+    request.agentID = agentId;
+    request.kind = kind;
+    request.model = model;
+    request.reasoningEffort = effort;
+    request.identity = prompt;
+    request.startHidden = true;
+    m_consoles->openWindow(request);
+
+    if (workspaceId)
+        checkRow(agent, kind, model, effort);
+    co_return true;
+}
+
+void AgentLifecycleController::checkRow(const DiscussionAgent &agent, const QString &kind,
+                                        const QString &model, const QString &effort)
+{
+    if (!m_s.updateRow || !m_s.workspaceId)
+        return;
+    const std::optional<QString> workspaceId = m_s.workspaceId();
+    if (!workspaceId)
+        return;
+    struct Check
+    {
+        QString field;
+        QString tag;
+        std::optional<QString> row;
+        QString launched;
+    };
+    const QList<Check> checks {
+        {QStringLiteral("model"), QStringLiteral("[model] "), agent.model, model},
+        {QStringLiteral("reasoning_effort"), QStringLiteral("[effort] "), agent.reasoningEffort,
+         effort},
+        {QStringLiteral("kind"), QStringLiteral("[kind] "), agent.cliKind(), kind}};
+    for (const Check &check : checks) {
+        if (!launchedValueDiffers(check.row, check.launched))
+            continue;
+        // The log names the row's own kind, not its CLI reading.
+        const std::optional<QString> shown
+            = check.field == QStringLiteral("kind") ? agent.kind : check.row;
+        const QString line = check.tag + agent.agentId + QStringLiteral(": row still says ")
+            + (shown ? *shown : QStringLiteral("—")) + QStringLiteral(", launched ")
+            + check.launched + QStringLiteral(" — ");
+        auto update = m_s.updateRow;
+        DispatchTelemetrySink *telemetry = &m_s.telemetry;
+        QPointer<AgentLifecycleController> self = this;
+        [](auto update, QString workspace, QString agentId, QString field, QString value,
+           QString line, QPointer<AgentLifecycleController> self,
+           DispatchTelemetrySink *telemetry) -> QCoro::Task<> {
+            const std::optional<QString> failed = co_await update(workspace, agentId, field, value);
+            if (self && failed)
+                telemetry->diag(line + *failed);
+        }(update, *workspaceId, agent.agentId, check.field, check.launched, line, self, telemetry);
+    }
+}

@@ -1,0 +1,300 @@
+#include "agent_lifecycle_controller.h"
+
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_thinking_state.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/agent_terminal_sessions.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/terminal_registry.h"
+#include "coordination/delivery/host_note_publisher.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/supervision/agent_shutdown_plan.h"
+#include "foundation/agent_id.h"
+#include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/clock.h"
+#include "teams/recipe_store.h"
+
+AgentLifecycleController::AgentLifecycleController(Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+    , m_noConsoles(std::make_unique<AgentConsoleWindows>())
+    , m_consoles(m_noConsoles.get())
+{ }
+
+AgentLifecycleController::~AgentLifecycleController() = default;
+
+void AgentLifecycleController::setConsoleWindows(AgentConsoleWindows *windows)
+{
+    m_consoles = windows ? windows : m_noConsoles.get();
+}
+
+void AgentLifecycleController::addSubscription(QMetaObject::Connection connection)
+{
+    m_subscriptions.append(connection);
+}
+
+void AgentLifecycleController::toast(const QString &text) const
+{
+    if (showToast)
+        showToast(text);
+}
+
+void AgentLifecycleController::diag(const QString &line) const
+{
+    m_s.telemetry.diag(line);
+}
+
+void AgentLifecycleController::postNote(const QString &text, const std::optional<QString> &subject,
+                                        const QJsonObject &payload)
+{
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+        delivery->notes.post(text, subject, payload);
+}
+
+void AgentLifecycleController::markBusy(const DiscussionAgent &agent, Busy operation)
+{
+    switch (operation) {
+    case Busy::shutdown:
+        m_s.busy.begin(agent.agentId, QStringLiteral("Shutting down…"), false, agent.isOnline());
+        break;
+    case Busy::restart:
+        m_s.busy.begin(agent.agentId, QStringLiteral("Restarting…"), true, agent.isOnline());
+        break;
+    case Busy::recycle:
+        m_s.busy.begin(agent.agentId, QStringLiteral("Refreshing context…"), true,
+                       agent.isOnline());
+        break;
+    }
+}
+
+std::optional<QString> AgentLifecycleController::hostOf(const DiscussionAgent &agent) const
+{
+    if (!agent.hostedBy || agent.hostedBy->hostId.isEmpty())
+        return std::nullopt;
+    return agent.hostedBy->hostId;
+}
+
+bool AgentLifecycleController::isLocal(const DiscussionAgent &agent) const
+{
+    if (m_s.terminals.runtime(agent.agentId))
+        return true;
+    const std::optional<QString> host = hostOf(agent);
+    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    return host && delivery && delivery->hosts.hostId() == host;
+}
+
+bool AgentLifecycleController::isRemote(const DiscussionAgent &agent) const
+{
+    if (m_s.terminals.runtime(agent.agentId) || !agent.hostedBy)
+        return false;
+    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    if (!delivery)
+        return true;
+    const std::optional<QString> own = delivery->hosts.hostId();
+    return !own || *own != agent.hostedBy->hostId;
+}
+
+void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
+                                                 ParticipantMenuAction action)
+{
+    const bool remote = isRemote(agent);
+    QPointer<AgentLifecycleController> self = this;
+    switch (action) {
+    case ParticipantMenuAction::shutdown:
+        markBusy(agent, Busy::shutdown);
+        if (remote)
+            remoteShutdown(self, agent);
+        else
+            stopLocally(agent, deliberateStop);
+        return;
+    case ParticipantMenuAction::restart:
+        markBusy(agent, Busy::restart);
+        if (remote) {
+            remoteRestart(self, agent);
+            return;
+        }
+        stopLocally(agent, deliberateStop);
+        m_s.busy.markSawOpposite(agent.agentId);
+        relaunchLater(self, agent);
+        return;
+    case ParticipantMenuAction::refreshContext:
+        // The recycler applies its own refusals; an agent elsewhere is not refreshed from here.
+        if (isLocal(agent))
+            m_s.recycler.recycleManually(agent.agentId);
+        return;
+    case ParticipantMenuAction::toggleTerminal:
+        m_consoles->toggle(agent.agentId);
+        return;
+    case ParticipantMenuAction::togglePause:
+        if (!remote) {
+            m_s.pauses.toggle(agent.agentId);
+            return;
+        }
+        {
+            const bool wasPaused = m_s.pauses.isPaused(agent.agentId);
+            m_s.pauses.setPaused(agent.agentId, !wasPaused);
+            remotePause(self, agent, !wasPaused, wasPaused);
+        }
+        return;
+    }
+}
+
+void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const QString &reason)
+{
+    const QString id = canonicalAgentID(agent.agentId);
+    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    for (const AgentShutdownPlan::Step step : AgentShutdownPlan::steps(m_consoles->hasWindow(id))) {
+        switch (step) {
+        case AgentShutdownPlan::Step::declareIntentionalOffline:
+            if (delivery)
+                delivery->intentionalOffline.insert(id);
+            break;
+        case AgentShutdownPlan::Step::clearRegistries:
+            m_s.pauses.setPaused(id, false);
+            m_s.wake.clear(id);
+            m_s.thinking.end(id);
+            break;
+        case AgentShutdownPlan::Step::terminateTerminals:
+            m_s.terminals.terminate(agent.agentId, reason);
+            break;
+        case AgentShutdownPlan::Step::closeWakeWindow:
+            m_consoles->closeWindow(id);
+            break;
+        case AgentShutdownPlan::Step::syncPresence:
+            if (delivery)
+                delivery->hosts.requestPresenceSync();
+            break;
+        }
+    }
+}
+
+QCoro::Task<> AgentLifecycleController::relaunchLater(QPointer<AgentLifecycleController> self,
+                                                      DiscussionAgent agent)
+{
+    // A cancelled pause is ignored: the relaunch runs all the same.
+    co_await self->m_s.sleeper.sleep(relaunchPause);
+    if (!self)
+        co_return;
+    const std::optional<QString> room = self->openRoomID ? self->openRoomID() : std::nullopt;
+    launchThenHide(self, agent, room);
+}
+
+QCoro::Task<> AgentLifecycleController::launchThenHide(QPointer<AgentLifecycleController> self,
+                                                       DiscussionAgent agent,
+                                                       std::optional<QString> room)
+{
+    if (!self)
+        co_return;
+    co_await self->launch(agent, true, room);
+    if (!self)
+        co_return;
+    co_await self->m_s.sleeper.sleep(hidePause);
+    if (self)
+        self->m_consoles->hideUnrevealed();
+}
+
+void AgentLifecycleController::startAgent(const DiscussionAgent &agent,
+                                          const std::optional<QString> &room)
+{
+    launchThenHide(this, agent, room);
+}
+
+QCoro::Task<bool> AgentLifecycleController::remoteStop(QPointer<AgentLifecycleController> self,
+                                                       DiscussionAgent agent)
+{
+    const std::optional<QString> host = self->hostOf(agent);
+    const std::optional<DeliveryReach> delivery = self->m_s.delivery();
+    if (!host || !delivery) {
+        self->m_s.busy.clear(agent.agentId);
+        co_return false;
+    }
+    const QString stop = QStringLiteral("stop");
+    const bool queued = co_await delivery->hosts.sendCommand(*host, agent.agentId, stop);
+    // Queued: the roster's next reading (or the registry's timeout) clears the label.
+    if (self && !queued)
+        self->m_s.busy.clear(agent.agentId);
+    co_return queued &&self;
+}
+
+QCoro::Task<> AgentLifecycleController::remoteShutdown(QPointer<AgentLifecycleController> self,
+                                                       DiscussionAgent agent)
+{
+    co_await remoteStop(self, agent);
+}
+
+QCoro::Task<> AgentLifecycleController::remoteRestart(QPointer<AgentLifecycleController> self,
+                                                      DiscussionAgent agent)
+{
+    if (!co_await remoteStop(self, agent))
+        co_return;
+    self->m_s.busy.markSawOpposite(agent.agentId);
+    co_await self->m_s.sleeper.sleep(relaunchPause);
+    if (!self)
+        co_return;
+    // The start's answer is not looked at: a failed one clears through the busy timeout.
+    const QString start = QStringLiteral("start");
+    const std::optional<QString> host = self->hostOf(agent);
+    if (const std::optional<DeliveryReach> still = self->m_s.delivery(); still && host)
+        co_await still->hosts.sendCommand(*host, agent.agentId, start);
+}
+
+QCoro::Task<> AgentLifecycleController::remotePause(QPointer<AgentLifecycleController> self,
+                                                    DiscussionAgent agent, bool paused,
+                                                    bool wasPaused)
+{
+    const std::optional<QString> host = self->hostOf(agent);
+    const std::optional<DeliveryReach> delivery = self->m_s.delivery();
+    if (!host || !delivery) {
+        self->m_s.pauses.setPaused(agent.agentId, wasPaused);
+        co_return;
+    }
+    const QString action = paused ? QStringLiteral("pause") : QStringLiteral("resume");
+    const bool queued = co_await delivery->hosts.sendCommand(*host, agent.agentId, action);
+    if (self && !queued)
+        self->m_s.pauses.setPaused(agent.agentId, wasPaused);
+}
+
+void AgentLifecycleController::recycleContext(const DiscussionAgent &agent,
+                                              const std::optional<QString> &cause)
+{
+    const QString why = cause && !cause->isEmpty() ? *cause : budgetRecycle;
+    markBusy(agent, Busy::recycle);
+    postNote(ContextRecycler::refreshingNotice(agent.displayName), std::nullopt,
+             HostNotePublisher::makePayload(QStringLiteral("context_recycle"), agent.agentId, why,
+                                            false));
+    stopLocally(agent, why);
+    m_s.busy.markSawOpposite(agent.agentId);
+    relaunchAfterTeardown(this, agent);
+}
+
+QCoro::Task<>
+AgentLifecycleController::relaunchAfterTeardown(QPointer<AgentLifecycleController> self,
+                                                DiscussionAgent agent)
+{
+    co_await self->m_s.sessions.waitForTeardown(agent.agentId, teardownWait);
+    if (!self)
+        co_return;
+    const std::optional<QString> noRoom;
+    co_await self->launch(agent, false, noRoom);
+    // The recycler may act on the agent again.
+    if (self)
+        self->m_s.recycler.finishRecycle(agent.agentId);
+}
+
+void AgentLifecycleController::launchFailed(const QString &agentId, const QString &message,
+                                            const std::optional<QString> &scope)
+{
+    const QList<DiscussionAgent> roster = m_s.roster ? m_s.roster() : QList<DiscussionAgent>();
+    const QString name
+        = WorkspaceRosterStore::displayName(agentId, roster).value_or(QStringLiteral("An agent"));
+    const QString text = name + QStringLiteral(" couldn’t start. ") + message;
+    const std::optional<QString> subject = scope ? scope : m_s.recipes.roomId(agentId);
+    postNote(
+        text, subject,
+        HostNotePublisher::makePayload(QStringLiteral("work_stopped"), agentId, QString(), false));
+    toast(text);
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+        delivery->hosts.reportStartFailure(agentId, message);
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "agents/terminal/terminal_launch_request.h"
+#include "discussion/discussion_agent.h"
+#include "installers/client_id.h"
+#include "tallowin_kit/duration.h"
+#include "teams/agent_recipe.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentBusyRegistry;
+class AgentPauseRegistry;
+class AgentSessionScope;
+class AgentTerminalSessions;
+class AgentThinkingState;
+class AgentWakeRegistry;
+class ContextRecycler;
+class DispatchTelemetrySink;
+class HostNotePublisher;
+class HostSessionSync;
+class LaunchEnvironment;
+class RecipeStore;
+class TerminalRegistry;
+
+namespace TallowinKit {
+class Sleeper;
+}
+
+// A choice of a participant row's menu.
+enum class ParticipantMenuAction { shutdown, restart, refreshContext, toggleTerminal, togglePause };
+
+// The agents' own console windows, which the shell owns. The default has no windows.
+class AgentConsoleWindows
+{
+public:
+    virtual ~AgentConsoleWindows() = default;
+    // Makes the agent's console without showing it; its view starts the pane for the request.
+    virtual void openWindow(const TerminalLaunchRequest &request) { Q_UNUSED(request) }
+    virtual void toggle(const QString &agentId) { Q_UNUSED(agentId) }
+    // Hides every console the person did not reveal.
+    virtual void hideUnrevealed() { }
+    virtual bool hasWindow(const QString &agentId) const
+    {
+        Q_UNUSED(agentId)
+        return false;
+    }
+    // Forgets the reveal and really closes the window (not a hide).
+    virtual void closeWindow(const QString &agentId) { Q_UNUSED(agentId) }
+};
+
+// The one object that acts on an agent as a whole: shuts it down, restarts it, refreshes its
+// context, shows or hides its console, pauses or resumes it, and starts it, on this computer or
+// through host commands on the computer that runs it. The composition root owns it and feeds it
+// the shell notifications. Main thread.
+class AgentLifecycleController final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr TallowinKit::Milliseconds relaunchPause {500};
+    static constexpr TallowinKit::Milliseconds hidePause {400};
+    static constexpr TallowinKit::Milliseconds teardownWait {5000};
+    static constexpr TallowinKit::Milliseconds pathWait {8000};
+    static inline const QString deliberateStop
+        = QStringLiteral("deliberate stop (Shutdown/Restart/coordinator/remote)");
+    static inline const QString budgetRecycle = QStringLiteral("context recycle (budget)");
+
+    // What the selected workspace's delivery service lends: host commands, coordinator notes and
+    // the agents stopped on purpose. None before the workspace's graph is built.
+    struct DeliveryReach
+    {
+        HostSessionSync &hosts;
+        HostNotePublisher &notes;
+        QSet<QString> &intentionalOffline;
+    };
+
+    // A provisioning step: the error's description, none when it succeeded.
+    using ProvisionWorkspaceKey = std::function<QCoro::Task<std::optional<QString>>(ClientID)>;
+    using ProvisionAgentKey
+        = std::function<QCoro::Task<std::optional<QString>>(ClientID, QString agentId)>;
+    // The folder the agent runs in, after its scope file is written there; none stops the launch.
+    using WriteScopeFile = std::function<QCoro::Task<std::optional<QString>>(
+        std::optional<QString> scopeAgentId, std::optional<QString> room)>;
+
+    struct Services
+    {
+        TallowinKit::Sleeper &sleeper;
+        AgentBusyRegistry &busy;
+        AgentPauseRegistry &pauses;
+        AgentWakeRegistry &wake;
+        AgentThinkingState &thinking;
+        TerminalRegistry &terminals;
+        AgentTerminalSessions &sessions;
+        ContextRecycler &recycler;
+        const RecipeStore &recipes;
+        DispatchTelemetrySink &telemetry;
+        LaunchEnvironment &launchEnvironment;
+        AgentSessionScope &sessionScope;
+        std::function<QList<DiscussionAgent>()> roster;
+        std::function<std::optional<DeliveryReach>()> delivery;
+        std::function<std::optional<QString>()> workspaceId;
+        ProvisionWorkspaceKey provisionWorkspaceKey;
+        ProvisionAgentKey provisionAgentKey;
+        WriteScopeFile writeScopeFile;
+        // Corrects one field of the agent's roster row ("model", "reasoning_effort", "kind");
+        // the error's description when it failed.
+        std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString agentId,
+                                                          QString field, QString value)>
+            updateRow;
+        // The model names the installed CLI of a kind lists; empty when it listed none.
+        std::function<QStringList(const QString &kind)> listedModels;
+        // The Codex CLI's version file; a pending update prompt in it is dismissed before a
+        // Codex launch.
+        QString codexVersionFile;
+    };
+
+    explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
+    ~AgentLifecycleController() override;
+
+    // What the shell fills: the console windows, the toasts, the starting cue (shown only once
+    // its panel is installed) and the room open on screen.
+    void setConsoleWindows(AgentConsoleWindows *windows);
+    AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
+    bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
+    std::function<void(const QString &text)> showToast;
+    std::function<void(const DiscussionAgent &agent)> showStartingCue;
+    std::function<std::optional<QString>()> openRoomID;
+
+    // The notification subscriptions, installed once.
+    bool isSubscribed() const { return !m_subscriptions.isEmpty(); }
+    void addSubscription(QMetaObject::Connection connection);
+
+    // One menu choice on one agent; the slow parts run in tasks of their own.
+    void restartOrShutdown(const DiscussionAgent &agent, ParticipantMenuAction action);
+    // Starts the agent's CLI in a hidden console; true when the launch was handed over.
+    QCoro::Task<bool> launch(DiscussionAgent agent, bool reportToUser, std::optional<QString> room);
+    // Whether `launch` would start the agent's CLI (its launch kind is an agent CLI's).
+    bool launches(const DiscussionAgent &agent) const;
+    // Launches (a remote "start" action), then hides the consoles the person did not reveal.
+    void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
+    void stopLocally(const DiscussionAgent &agent, const QString &reason);
+    // The context recycler asked for a restart with the stored hand-off.
+    void recycleContext(const DiscussionAgent &agent, const std::optional<QString> &cause);
+    // The terminal host refused an agent's launch.
+    void launchFailed(const QString &agentId, const QString &message,
+                      const std::optional<QString> &scope);
+
+    // Where the agent runs: a pane here or this host; another host that claims it.
+    bool isLocal(const DiscussionAgent &agent) const;
+    bool isRemote(const DiscussionAgent &agent) const;
+
+private:
+    enum class Busy { shutdown, restart, recycle };
+    void markBusy(const DiscussionAgent &agent, Busy operation);
+    void toast(const QString &text) const;
+    void postNote(const QString &text, const std::optional<QString> &subject,
+                  const QJsonObject &payload);
+    std::optional<QString> hostOf(const DiscussionAgent &agent) const;
+    void diag(const QString &line) const;
+
+    static QCoro::Task<> relaunchLater(QPointer<AgentLifecycleController> self,
+                                       DiscussionAgent agent);
+    static QCoro::Task<> launchThenHide(QPointer<AgentLifecycleController> self,
+                                        DiscussionAgent agent, std::optional<QString> room);
+    // Sends "stop" to the agent's host; true when queued (the busy label is cleared otherwise).
+    static QCoro::Task<bool> remoteStop(QPointer<AgentLifecycleController> self,
+                                        DiscussionAgent agent);
+    static QCoro::Task<> remoteShutdown(QPointer<AgentLifecycleController> self,
+                                        DiscussionAgent agent);
+    static QCoro::Task<> remoteRestart(QPointer<AgentLifecycleController> self,
+                                       DiscussionAgent agent);
+    static QCoro::Task<> remotePause(QPointer<AgentLifecycleController> self, DiscussionAgent agent,
+                                     bool paused, bool wasPaused);
+    static QCoro::Task<> relaunchAfterTeardown(QPointer<AgentLifecycleController> self,
+                                               DiscussionAgent agent);
+    QCoro::Task<std::optional<QString>> firstPrompt(QString agentId, QString identity);
+    QString launchModel(const DiscussionAgent &agent, const std::optional<AgentRecipe> &persona,
+                        const QString &kind) const;
+    void checkRow(const DiscussionAgent &agent, const QString &kind, const QString &model,
+                  const QString &effort);
+
+    Services m_s;
+    std::unique_ptr<AgentConsoleWindows> m_noConsoles;
+    AgentConsoleWindows *m_consoles;
+    QList<QMetaObject::Connection> m_subscriptions;
+};

@@ -1,0 +1,596 @@
+// The agent lifecycle with real panes running the fake CLI, the stand-in's host commands and
+// events, and a manual clock.
+#include "coordination/responders/agent_lifecycle_controller.h"
+
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_thinking_state.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/agent_terminal_sessions.h"
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/session_environment.h"
+#include "agents/terminal/terminal_profile.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "api/url_session_api_client.h"
+#include "coordination/delivery/host_note_publisher.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "foundation/agent_id.h"
+#include "realtime/subscription_client.h"
+#include "teams/recipe_store.h"
+#include "usage/agent_usage.h"
+
+#include "event_log.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "roster.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "terminal_doubles.h"
+#include "test_environment.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace agent_lifecycle_controller_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::ManualClock;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+// The host session as far as the lifecycle reaches it: host commands go to the stand-in.
+class StandInHosts final : public HostSessionSync
+{
+public:
+    StandInHosts(SubscriptionServicing &subscriptions, QString workspaceId)
+        : m_subscriptions(subscriptions)
+        , m_workspaceId(std::move(workspaceId))
+    { }
+    std::optional<QString> own;
+    int presenceSyncs = 0;
+    QStringList startFailures;
+
+    std::optional<QString> hostId() const override { return own; }
+    void requestPresenceSync() override { ++presenceSyncs; }
+    QCoro::Task<bool> sendCommand(QString hostId, QString agentId, QString action) override
+    {
+        const APIResult<void> sent
+            = co_await m_subscriptions.sendHostCommand(m_workspaceId, hostId, agentId, action);
+        co_return sent.ok();
+    }
+    void reportStartFailure(const QString &agentId, const QString &message) override
+    {
+        startFailures << agentId + ": " + message;
+    }
+
+private:
+    SubscriptionServicing &m_subscriptions;
+    QString m_workspaceId;
+};
+
+// Coordinator notes posted to the stand-in's event log.
+class StandInNotes final : public HostNotePublisher
+{
+public:
+    StandInNotes(SubscriptionServicing &subscriptions, QString workspaceId)
+        : m_subscriptions(subscriptions)
+        , m_workspaceId(std::move(workspaceId))
+    { }
+    QCoro::Task<> post(QString text, std::optional<QString> subject, QJsonObject payload) override
+    {
+        const QString topic = QStringLiteral("agent.message");
+        const QString type = QStringLiteral("coordinator.note");
+        co_await m_subscriptions.publishPayload(m_workspaceId, topic, type, text, subject, payload);
+    }
+
+private:
+    SubscriptionServicing &m_subscriptions;
+    QString m_workspaceId;
+};
+
+// An agent's model goes when its last pane has left, as the shell's pane events do it.
+class LeavingEvents final : public TerminalPaneEvents
+{
+public:
+    AgentTerminalSessions *sessions = nullptr;
+    QStringList failures;
+    void agentLeft(const QString &agentId) override
+    {
+        if (sessions)
+            sessions->remove(agentId);
+    }
+    void launchFailed(const QString &agentId, const QString &message) override
+    {
+        failures << agentId + ": " + message;
+    }
+};
+
+// The consoles: each request starts its agent's pane as a console view would, never shown.
+class PaneConsoles final : public AgentConsoleWindows
+{
+public:
+    PaneConsoles(AgentTerminalSessions &sessions, TerminalChildLedger &ledger,
+                 DebugMirrorRecording &mirror, QString path)
+        : m_sessions(sessions)
+        , m_ledger(ledger)
+        , m_mirror(mirror)
+        , m_path(std::move(path))
+    { }
+    QList<TerminalLaunchRequest> opened;
+    int hides = 0;
+    QStringList closed;
+    QSet<QString> windows;
+
+    void openWindow(const TerminalLaunchRequest &request) override
+    {
+        opened << request;
+        windows.insert(canonicalAgentID(*request.agentID));
+        TerminalWorkspaceModel &model = m_sessions.model(*request.agentID, request.cwd);
+        if (!model.runtimesForAgent(*request.agentID).isEmpty())
+            return;
+        const TerminalProfile profile = *TerminalProfiles::fromKind(*request.kind);
+        const TerminalPane pane = model.launch(profile, request.model, request.reasoningEffort, {},
+                                               request.agentID, request.identity);
+        model.addTab(TerminalProfiles::displayName(profile), pane);
+        PaneSpawnSettings settings;
+        settings.shell = QStringLiteral("/bin/sh");
+        settings.resolvedPATH = m_path;
+        settings.homeFolder = TestSupport::testHome();
+        ensurePaneSession(*model.runtime(pane.id), settings, m_ledger, m_mirror);
+    }
+    void hideUnrevealed() override { ++hides; }
+    bool hasWindow(const QString &agentId) const override { return windows.contains(agentId); }
+    void closeWindow(const QString &agentId) override
+    {
+        closed << agentId;
+        windows.remove(agentId);
+    }
+
+private:
+    AgentTerminalSessions &m_sessions;
+    TerminalChildLedger &m_ledger;
+    DebugMirrorRecording &m_mirror;
+    QString m_path;
+};
+
+class Lifecycle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud);
+        subscriptions = std::make_unique<SubscriptionClient>(api);
+        hosts = std::make_unique<StandInHosts>(*subscriptions, workspaceId);
+        notes = std::make_unique<StandInNotes>(*subscriptions, workspaceId);
+
+        sessions = std::make_unique<AgentTerminalSessions>(
+            [this] {
+                TerminalWorkspaceServices services {
+                    registry,
+                    {clock, clock, telemetry, receipts, bugReports, mirror, usage, {}, {}}};
+                services.events = &events;
+                return services;
+            },
+            telemetry);
+        events.sessions = sessions.get();
+        recycler = std::make_unique<ContextRecycler>(ContextRecycler::Services {
+            clock, registry, sessionScope, telemetry, api, usageSnapshots});
+        launchEnvironment.setProbe(
+            [this](QString, TallowinKit::Milliseconds) -> QCoro::Task<std::optional<QString>> {
+                co_return path();
+            });
+        consoles = std::make_unique<PaneConsoles>(*sessions, ledger, mirror, path());
+
+        AgentLifecycleController::Services services {
+            clock,     busy,      pauses,  wake,      thinking,          registry,
+            *sessions, *recycler, recipes, telemetry, launchEnvironment, sessionScope};
+        services.roster = [this] { return roster; };
+        services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
+            if (!withDelivery)
+                return std::nullopt;
+            return AgentLifecycleController::DeliveryReach {*hosts, *notes, intentionalOffline};
+        };
+        services.workspaceId = [this]() -> std::optional<QString> { return workspaceId; };
+        services.provisionWorkspaceKey
+            = [this](ClientID client) -> QCoro::Task<std::optional<QString>> {
+            provisioned << clientIDText(client);
+            co_return std::optional<QString>(workspaceKeyError);
+        };
+        services.provisionAgentKey
+            = [this](ClientID client, QString agentId) -> QCoro::Task<std::optional<QString>> {
+            provisioned << clientIDText(client) + ":" + agentId;
+            co_return std::optional<QString>(agentKeyError);
+        };
+        services.writeScopeFile
+            = [this](std::optional<QString> agentId,
+                     std::optional<QString> room) -> QCoro::Task<std::optional<QString>> {
+            scopeFiles << agentId.value_or("-") + "@" + room.value_or("-");
+            co_return std::optional<QString>(folder.path());
+        };
+        services.updateRow = [this](QString workspace, QString agentId, QString field,
+                                    QString value) -> QCoro::Task<std::optional<QString>> {
+            rowUpdates << agentId + " " + field + "=" + value;
+            EXPECT_EQ(workspace, workspaceId);
+            co_return std::nullopt;
+        };
+        controller = std::make_unique<AgentLifecycleController>(std::move(services));
+        controller->setConsoleWindows(consoles.get());
+        controller->showToast = [this](const QString &text) { toasts << text; };
+        controller->openRoomID = [this] { return openRoom; };
+    }
+
+    void TearDown() override
+    {
+        registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([this] { return registry.liveAgentIDs().isEmpty(); });
+    }
+
+    QString path() const { return cli.binDir() + ":/usr/bin:/bin"; }
+
+    static DiscussionAgent agent(const QString &id, const QString &kind, bool online = false)
+    {
+        DiscussionAgent row;
+        row.id = "agt_" + id;
+        row.agentId = id;
+        row.displayName = id.at(0).toUpper() + id.mid(1);
+        row.kind = kind;
+        row.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
+        return row;
+    }
+
+    QStringList noteTexts() const
+    {
+        QStringList texts;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspaceId)) {
+            if (event.value("type").toString() == "coordinator.note")
+                texts << event.value("payload").toObject().value("text").toString();
+        }
+        return texts;
+    }
+
+    QStringList queuedCommands() const
+    {
+        QStringList out;
+        const auto &roster
+            = cloud->state().area<LocalCloud::Roster>().workspaces.value(workspaceId);
+        for (const LocalCloud::Roster::Command &command : roster.commands)
+            out << command.hostId + " " + command.agentId + " " + command.action;
+        return out;
+    }
+
+    // Registers a host at the stand-in by a presence report of its own.
+    void registerHost(const QString &sessionId)
+    {
+        ASSERT_TRUE(*runTask(subscriptions->syncPresence(workspaceId, {}, sessionId, {}, {})));
+    }
+
+    bool live(const QString &agentId) { return registry.liveAgentIDs().contains(agentId); }
+
+    TestSupport::StandInClient standIn {QStringLiteral("Crew")};
+    ManualClock &clock = standIn.clock;
+    std::unique_ptr<LocalCloudServer> &cloud = standIn.cloud;
+    const QString &workspaceId = standIn.ws;
+    URLSessionAPIClient &api = *standIn.client;
+    TestSupport::FakeCliFolder cli;
+    QTemporaryDir folder;
+    std::unique_ptr<SubscriptionClient> subscriptions;
+    std::unique_ptr<StandInHosts> hosts;
+    std::unique_ptr<StandInNotes> notes;
+    RecordingTelemetry telemetry;
+    RecordingReceipts receipts;
+    BugReportRecording bugReports;
+    RecordingMirror mirror;
+    RecordingUsage usage;
+    TerminalRegistry registry;
+    TerminalChildLedger ledger;
+    LeavingEvents events;
+    std::unique_ptr<AgentTerminalSessions> sessions;
+    AgentBusyRegistry busy {clock};
+    AgentPauseRegistry pauses;
+    AgentWakeRegistry wake {clock};
+    AgentThinkingState thinking;
+    AgentSessionScope sessionScope;
+    AgentUsageSnapshots usageSnapshots;
+    std::unique_ptr<ContextRecycler> recycler;
+    LaunchEnvironment launchEnvironment {clock, clock, telemetry};
+    RecipeStore recipes;
+    std::unique_ptr<PaneConsoles> consoles;
+    std::unique_ptr<AgentLifecycleController> controller;
+    QList<DiscussionAgent> roster;
+    bool withDelivery = true;
+    QSet<QString> intentionalOffline;
+    std::optional<QString> openRoom;
+    std::optional<QString> workspaceKeyError;
+    std::optional<QString> agentKeyError;
+    QStringList provisioned;
+    QStringList scopeFiles;
+    QStringList rowUpdates;
+    QStringList toasts;
+};
+
+TEST_F(Lifecycle, ALocalRestartStopsThePaneAndRelaunchesItHiddenHalfASecondLaterIntoTheOpenRoom)
+{
+    const DiscussionAgent rex = agent("rex", "claude", true);
+    ASSERT_TRUE(*runTask(controller->launch(rex, true, std::nullopt)));
+    ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
+    ASSERT_EQ(consoles->opened.size(), 1);
+    EXPECT_TRUE(consoles->opened.first().startHidden);
+    EXPECT_EQ(consoles->opened.first().id, "agent:rex");
+    EXPECT_EQ(consoles->opened.first().cwd, folder.path());
+
+    openRoom = "obj_room";
+    controller->restartOrShutdown(rex, ParticipantMenuAction::restart);
+    EXPECT_EQ(busy.label("rex"), "Restarting…");
+    EXPECT_TRUE(intentionalOffline.contains("rex"));
+    EXPECT_EQ(consoles->closed, QStringList {"rex"});
+    EXPECT_EQ(hosts->presenceSyncs, 1);
+    ASSERT_TRUE(waitUntil([&] { return !live("rex"); }));
+    EXPECT_EQ(consoles->opened.size(), 1) << "nothing relaunches before the pause";
+
+    clock.advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return consoles->opened.size() == 2; }));
+    // The relaunch goes into the room open at that moment: its scope file names it.
+    EXPECT_EQ(scopeFiles.last(), "rex@obj_room");
+    ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
+    EXPECT_EQ(consoles->hides, 0);
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().contains(400ms); }));
+    clock.advance(400ms);
+    EXPECT_TRUE(waitUntil([&] { return consoles->hides == 1; }));
+}
+
+TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresTheMark)
+{
+    registerHost("console-native:other");
+    const auto &hostRows = cloud->state().area<LocalCloud::Roster>().workspaces[workspaceId].hosts;
+    ASSERT_EQ(hostRows.size(), 1);
+    const QString other = hostRows.first().id;
+    hosts->own = "host_here";
+    DiscussionAgent ada = agent("ada", "codex", true);
+    ada.hostedBy = DiscussionAgent::HostedBy {other, "Studio", std::nullopt};
+    EXPECT_TRUE(controller->isRemote(ada));
+    EXPECT_FALSE(controller->isLocal(ada));
+
+    controller->restartOrShutdown(ada, ParticipantMenuAction::shutdown);
+    EXPECT_EQ(busy.label("ada"), "Shutting down…");
+    ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 1; }));
+    EXPECT_EQ(queuedCommands().last(), other + " ada stop");
+    EXPECT_TRUE(busy.isBusy("ada")) << "the roster clears the label, not the queued command";
+
+    controller->restartOrShutdown(ada, ParticipantMenuAction::restart);
+    EXPECT_EQ(busy.label("ada"), "Restarting…");
+    ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().contains(500ms); }));
+    clock.advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 3; }));
+    EXPECT_EQ(queuedCommands().last(), other + " ada start");
+
+    controller->restartOrShutdown(ada, ParticipantMenuAction::togglePause);
+    EXPECT_TRUE(pauses.isPaused("ada")) << "marked at once";
+    ASSERT_TRUE(waitUntil([&] { return queuedCommands().size() == 4; }));
+    EXPECT_EQ(queuedCommands().last(), other + " ada pause");
+    EXPECT_TRUE(pauses.isPaused("ada"));
+
+    // A host the server does not know refuses the command: the mark goes back.
+    DiscussionAgent gone = agent("gone", "codex", true);
+    gone.hostedBy = DiscussionAgent::HostedBy {"host_unknown", "Old", std::nullopt};
+    controller->restartOrShutdown(gone, ParticipantMenuAction::togglePause);
+    EXPECT_TRUE(pauses.isPaused("gone"));
+    EXPECT_TRUE(waitUntil([&] { return !pauses.isPaused("gone"); }));
+    controller->restartOrShutdown(gone, ParticipantMenuAction::shutdown);
+    EXPECT_TRUE(waitUntil([&] { return !busy.isBusy("gone"); }));
+
+    // A refresh of an agent elsewhere does nothing.
+    controller->restartOrShutdown(ada, ParticipantMenuAction::refreshContext);
+    EXPECT_TRUE(recycler->recycling().isEmpty());
+}
+
+TEST_F(Lifecycle, WithoutADeliveryServiceRemoteTasksUndoTheirMarks)
+{
+    withDelivery = false;
+    DiscussionAgent ada = agent("ada", "codex", false);
+    ada.hostedBy = DiscussionAgent::HostedBy {"host_b", "Studio", std::nullopt};
+    controller->restartOrShutdown(ada, ParticipantMenuAction::togglePause);
+    EXPECT_FALSE(pauses.isPaused("ada"));
+    controller->restartOrShutdown(ada, ParticipantMenuAction::shutdown);
+    EXPECT_FALSE(busy.isBusy("ada"));
+    // Shutting down an agent that is not online waits to see it online first.
+    const DiscussionAgent idle = agent("idle", "claude", false);
+    controller->restartOrShutdown(idle, ParticipantMenuAction::shutdown);
+    ASSERT_TRUE(busy.entry("idle"));
+    EXPECT_FALSE(busy.entry("idle")->sawOpposite);
+    EXPECT_FALSE(busy.entry("idle")->clearWhenOnline);
+}
+
+TEST_F(Lifecycle, ARecyclePostsTheRefreshingNoteAndRelaunchesAfterTheTeardown)
+{
+    const DiscussionAgent rex = agent("rex", "claude", true);
+    ASSERT_TRUE(*runTask(controller->launch(rex, false, std::nullopt)));
+    ASSERT_TRUE(waitUntil([&] { return live("rex"); }));
+
+    controller->recycleContext(rex, std::nullopt);
+    EXPECT_EQ(busy.label("rex"), "Refreshing context…");
+    ASSERT_TRUE(waitUntil([&] { return !noteTexts().isEmpty(); }));
+    EXPECT_EQ(noteTexts().first(),
+              "♻️ Refreshing Rex's context — briefly offline, back in a moment.");
+    const QJsonObject payload = cloud->state()
+                                    .area<LocalCloud::EventLog>()
+                                    .events(workspaceId)
+                                    .last()
+                                    .value("payload")
+                                    .toObject();
+    EXPECT_EQ(payload.value("kind").toString(), "context_recycle");
+    EXPECT_EQ(payload.value("detail").toString(), "context recycle (budget)");
+    // Relaunched once the old pane has gone (the wait polls every 100 ms).
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(100ms);
+        return consoles->opened.size() == 2;
+    }));
+    EXPECT_LT(clock.monotonicNow(), 5000ms) << "not the teardown limit";
+    EXPECT_TRUE(waitUntil([&] { return live("rex"); }));
+    EXPECT_TRUE(recycler->recycling().isEmpty());
+}
+
+TEST_F(Lifecycle, ALaunchFailureIsPostedIntoItsRoomShownAndReportedToTheHost)
+{
+    roster = {agent("rex", "claude", false)};
+    controller->launchFailed("rex", "The claude CLI is not installed.", QStringLiteral("obj_r1"));
+    controller->launchFailed("nobody", "No shell.", std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return noteTexts().size() == 2; }));
+    EXPECT_EQ(noteTexts().at(0), "Rex couldn’t start. The claude CLI is not installed.");
+    EXPECT_EQ(noteTexts().at(1), "An agent couldn’t start. No shell.");
+    EXPECT_EQ(cloud->state()
+                  .area<LocalCloud::EventLog>()
+                  .events(workspaceId)
+                  .first()
+                  .value("subject_object_id")
+                  .toString(),
+              "obj_r1");
+    EXPECT_EQ(toasts,
+              QStringList({"Rex couldn’t start. The claude CLI is not installed.",
+                           "An agent couldn’t start. No shell."}));
+    EXPECT_EQ(hosts->startFailures.first(), "rex: The claude CLI is not installed.");
+}
+
+TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey)
+{
+    // Not a CLI kind: nothing happens.
+    EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
+    EXPECT_TRUE(provisioned.isEmpty());
+    EXPECT_TRUE(consoles->opened.isEmpty());
+
+    // An agent named after its kind gets the tool's key only, and a scope file without an id.
+    ASSERT_TRUE(*runTask(controller->launch(agent("claude", "claude"), true, std::nullopt)));
+    EXPECT_EQ(provisioned, QStringList {"claude"});
+    EXPECT_EQ(scopeFiles.last(), "-@-");
+
+    // Ollama needs no credentials.
+    provisioned.clear();
+    ASSERT_TRUE(*runTask(controller->launch(agent("llama", "ollama"), true, std::nullopt)));
+    EXPECT_TRUE(provisioned.isEmpty());
+
+    // A refused key of its own: the refusal is posted and shown, and no pane opens.
+    const int opened = int(consoles->opened.size());
+    agentKeyError = "Keyring locked";
+    EXPECT_FALSE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    EXPECT_EQ(provisioned, QStringList({"claude", "claude:rex"}));
+    EXPECT_EQ(consoles->opened.size(), opened);
+    EXPECT_FALSE(wake.isWaking("rex"));
+    const QString refusal = "⛔ Couldn't start Rex — Dizuri couldn't give it a workspace key of "
+                            "its own, so it would come up unable to reply. Keyring locked";
+    EXPECT_EQ(toasts.last(), refusal);
+    ASSERT_TRUE(waitUntil([&] { return noteTexts().contains(refusal); }));
+
+    // A failed workspace key is only told; the launch goes on.
+    agentKeyError.reset();
+    workspaceKeyError = "offline";
+    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    EXPECT_EQ(toasts.last(), "Couldn’t finish preparing access for Rex: offline");
+    EXPECT_TRUE(
+        telemetry.lines.contains("[identity] rex workspace credential provision failed: offline"));
+}
+
+TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
+{
+    DiscussionAgent rex = agent("rex", "claude");
+    rex.model = "claude-old";
+    rex.reasoningEffort = "high";
+    ASSERT_TRUE(*runTask(controller->launch(rex, false, std::nullopt)));
+    EXPECT_TRUE(rowUpdates.isEmpty()) << "launched as the row says";
+
+    class Persona final : public RecipeStore
+    {
+    public:
+        std::optional<AgentRecipe> recipe(const QString &agentId) const override
+        {
+            if (agentId != "max")
+                return std::nullopt;
+            AgentRecipe persona;
+            persona.id = "critic";
+            persona.model.prefers = "gpt-5";
+            return persona;
+        }
+    };
+    // A persona that asks for another model and tool corrects the row's model and kind.
+    Persona persona;
+    AgentLifecycleController::Services services {
+        clock,     busy,      pauses,  wake,      thinking,          registry,
+        *sessions, *recycler, persona, telemetry, launchEnvironment, sessionScope};
+    services.workspaceId = [this]() -> std::optional<QString> { return workspaceId; };
+    services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
+        -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
+    services.updateRow = [this](QString, QString agentId, QString field,
+                                QString value) -> QCoro::Task<std::optional<QString>> {
+        rowUpdates << agentId + " " + field + "=" + value;
+        co_return QStringLiteral("refused");
+    };
+    AgentLifecycleController other(std::move(services));
+    other.setConsoleWindows(consoles.get());
+    ASSERT_TRUE(*runTask(other.launch(agent("max", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(waitUntil([&] { return rowUpdates.size() == 2; }));
+    EXPECT_EQ(rowUpdates, QStringList({"max model=gpt-5", "max kind=codex"}));
+    ASSERT_TRUE(waitUntil([&] { return telemetry.lines.size() >= 2; }));
+    EXPECT_TRUE(
+        telemetry.lines.contains("[model] max: row still says —, launched gpt-5 — refused"));
+    EXPECT_TRUE(
+        telemetry.lines.contains("[kind] max: row still says claude, launched codex — refused"));
+}
+
+TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAListedModel)
+{
+    const QString versionFile = folder.filePath("version.json");
+    QFile file(versionFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"latest_version":"0.9.0","dismissed_version":"0.8.0"})");
+    file.close();
+
+    class Persona final : public RecipeStore
+    {
+    public:
+        std::optional<AgentRecipe> recipe(const QString &) const override
+        {
+            AgentRecipe persona;
+            persona.id = "builder";
+            persona.kind = "codex";
+            persona.model = {"gpt-9", "gpt-5"};
+            return persona;
+        }
+    };
+    Persona persona;
+    AgentLifecycleController::Services services {
+        clock,     busy,      pauses,  wake,      thinking,          registry,
+        *sessions, *recycler, persona, telemetry, launchEnvironment, sessionScope};
+    services.writeScopeFile = [this](std::optional<QString>, std::optional<QString>)
+        -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(folder.path()); };
+    services.listedModels = [](const QString &kind) {
+        return kind == "codex" ? QStringList {"gpt-5", "gpt-4.1"} : QStringList();
+    };
+    services.codexVersionFile = versionFile;
+    AgentLifecycleController other(std::move(services));
+    other.setConsoleWindows(consoles.get());
+
+    // A claude launch leaves the file alone.
+    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("0.8.0"));
+    file.close();
+
+    ASSERT_TRUE(*runTask(other.launch(agent("max", "claude"), false, std::nullopt)));
+    EXPECT_EQ(consoles->opened.last().kind, "codex");
+    EXPECT_EQ(consoles->opened.last().model, "gpt-5") << "the CLI does not list gpt-9";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject version = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_EQ(version.value("dismissed_version").toString(), "0.9.0");
+    EXPECT_TRUE(
+        telemetry.lines.contains("[wake] codex: dismissed a pending update prompt before launch"));
+}
+
+} // namespace agent_lifecycle_controller_test

@@ -1,0 +1,149 @@
+// The agent lifecycle in the running program: a remote start brings a fake-CLI agent's console
+// up hidden while the floating panel shows a starting cue.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/remote_agent_action.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
+#include "foundation/user_defaults.h"
+#include "teams/recipe_store.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include "application_info_keys.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace agent_lifecycle_shell_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The persona the screenshot's card shows.
+class Critic final : public RecipeStore
+{
+public:
+    std::optional<AgentRecipe> recipe(const QString &) const override
+    {
+        AgentRecipe persona;
+        persona.id = "critic";
+        persona.name = "Critic";
+        persona.role = "Reviewer";
+        persona.tagline = "Reads every line twice before it ships.";
+        persona.avatar = 3;
+        return persona;
+    }
+};
+
+} // namespace
+
+class LifecycleInTheProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = cloud->state()
+                        .createWorkspace("Harbour", "harbour",
+                                         LocalCloud::LocalCloudServer::developmentUser.id)
+                        .id;
+        cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents
+            << QJsonObject {{"id", "agt_claude"},
+                            {"agent_id", "claude"},
+                            {"display_name", "Claude"},
+                            {"kind", "claude"},
+                            {"model", "claude-haiku-4-5-20251001"},
+                            {"avatar_color", "#A855F7"},
+                            {"created_at", "2026-03-01T12:00:00Z"}};
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
+        stored.sync();
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                            nullptr, QStringList {QStringLiteral("tallowin")});
+        int finished = 0;
+        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                         [&finished] { ++finished; });
+        app->openDashboard();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        QObject::disconnect(app.get(), &TallowinApp::bootstrapFinished, nullptr, nullptr);
+    }
+
+    void TearDown() override
+    {
+        app->context().terminals().terminateAll(QStringLiteral("test over"));
+        TestSupport::waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+    }
+
+    DiscussionAgent claude() const
+    {
+        return *DiscussionAgent::fromJson(
+            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+    }
+
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(LifecycleInTheProgram, ARemoteStartBringsTheConsoleUpHiddenBesideTheCuePanel)
+{
+    EXPECT_TRUE(app->ui().motionCuePanel().isInstalled()) << "installed with the dashboard";
+    app->context().notificationHub().post(
+        ShellNotification::remoteAgentAction,
+        RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+    TerminalRegistry &terminals = app->context().terminals();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        TerminalRuntime *pane = terminals.runtime("claude");
+        return pane && pane->session();
+    }));
+    ASSERT_TRUE(app->agentWindows().hasWindow("claude"));
+    EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "the console comes up hidden";
+    // The program's persona store binds no avatar yet, so its own start raises no card.
+    EXPECT_TRUE(app->ui().motionCues().active().isEmpty());
+
+    // The card a seated persona's start raises, on the panel over the dashboard.
+    Critic critic;
+    const std::optional<TWMotionCue> cue
+        = TWMotionCue::starting(claude(), critic, app->ui().videos());
+    ASSERT_TRUE(cue);
+    app->ui().motionCues().show(*cue);
+    ASSERT_EQ(app->ui().motionCuePanel().view()->cards().size(), 1);
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    TestSupport::processEventsFor(600ms);
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    QWidget *panel = app->ui().motionCuePanel().host();
+    // The desktop as it would look: the dashboard, and the panel at its screen corner.
+    QImage shot(dashboard->width() + 40, std::max(dashboard->height(), panel->height()) + 40,
+                QImage::Format_ARGB32);
+    shot.fill(QColor("#2B3440"));
+    QPainter painter(&shot);
+    painter.drawPixmap(20, 20, dashboard->grab());
+    painter.drawPixmap(shot.width() - panel->width() - 8, shot.height() - panel->height(),
+                       panel->grab());
+    painter.end();
+    EXPECT_TRUE(shot.save(QDir(dir).filePath("starting-cue.png")));
+    EXPECT_TRUE(panel->grab().save(QDir(dir).filePath("cue-panel.png")));
+}
+
+} // namespace agent_lifecycle_shell_test

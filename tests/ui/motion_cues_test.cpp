@@ -1,0 +1,204 @@
+#include "ui/agents/motion_cue_panel.h"
+
+#include "discussion/discussion_agent.h"
+#include "teams/recipe_store.h"
+#include "ui/kit/theme.h"
+
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace motion_cues_test {
+
+namespace {
+
+using TestSupport::waitUntil;
+
+// Seats agents with personas by id.
+class Personas final : public RecipeStore
+{
+public:
+    QHash<QString, AgentRecipe> byAgent;
+    std::optional<AgentRecipe> recipe(const QString &agentId) const override
+    {
+        const auto it = byAgent.constFind(agentId);
+        return it == byAgent.cend() ? std::nullopt : std::optional(*it);
+    }
+};
+
+// Binds an avatar to agents without giving them a persona.
+class Avatars final : public RecipeStore
+{
+public:
+    QHash<QString, int> byAgent;
+    std::optional<int> avatarIndex(const QString &agentId) const override
+    {
+        const auto it = byAgent.constFind(agentId);
+        return it == byAgent.cend() ? std::nullopt : std::optional(*it);
+    }
+};
+
+DiscussionAgent row(const QString &id, std::optional<QString> model = {},
+                    std::optional<QStringList> roles = {})
+{
+    DiscussionAgent agent;
+    agent.id = "agt_" + id;
+    agent.agentId = id;
+    agent.displayName = id.at(0).toUpper() + id.mid(1);
+    agent.model = std::move(model);
+    agent.roles = std::move(roles);
+    agent.avatarColor = QStringLiteral("#22C55E");
+    return agent;
+}
+
+TWMotionCue clipOnly(const QString &source)
+{
+    TWMotionCue cue;
+    cue.source = {TWMotionSource::Kind::video, source};
+    cue.accessibility = source;
+    return cue;
+}
+
+} // namespace
+
+TEST(MotionCueCenter, KeepsTheNewestSixAndDismissesOnlyWhatIsOnShow)
+{
+    TWMotionCueCenter center;
+    QList<TWMotionCue> shown;
+    for (int i = 0; i < 7; ++i) {
+        shown << clipOnly(QString::number(i));
+        center.show(shown.last());
+    }
+    ASSERT_EQ(center.active().size(), 6);
+    EXPECT_EQ(center.active().first(), shown.at(6)) << "the newest is on top";
+    EXPECT_FALSE(center.active().contains(shown.at(0))) << "the oldest went";
+    center.dismiss(QUuid::createUuid());
+    EXPECT_EQ(center.active().size(), 6);
+    center.dismiss(shown.at(3).id);
+    EXPECT_FALSE(center.active().contains(shown.at(3)));
+}
+
+TEST(StartingCue, WavesTheAgentsAvatarWithItsRoleModelAndTagline)
+{
+    TWVideoCache videos;
+    Personas personas;
+    AgentRecipe critic;
+    critic.id = "critic";
+    critic.role = "Critic";
+    critic.tagline = "Reads every line twice.";
+    critic.avatar = 3;
+    personas.byAgent.insert("rex", critic);
+    const std::optional<TWMotionCue> cue
+        = TWMotionCue::starting(row("rex", "claude-haiku-4-5-20251001"), personas, videos);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->source, (TWMotionSource {TWMotionSource::Kind::video, "avatar-3-wave"}));
+    EXPECT_EQ(cue->accessibility, "Rex · Critic · is starting up");
+    EXPECT_EQ(cue->name, "Rex");
+    EXPECT_EQ(cue->chips, QStringList({"Critic", "Haiku"}));
+    EXPECT_EQ(cue->detail, "Reads every line twice.");
+    EXPECT_EQ(cue->accentHex, "#22C55E");
+    EXPECT_EQ(cue->loop, TWClipLoop::once());
+    EXPECT_DOUBLE_EQ(cue->width, 380);
+}
+
+TEST(StartingCue, ABlankPersonaRoleFallsBackToTheFirstWorkspaceRole)
+{
+    TWVideoCache videos;
+    Personas personas;
+    AgentRecipe blank;
+    blank.role = " \t";
+    blank.avatar = 1;
+    personas.byAgent.insert("ada", blank);
+    const auto cue = TWMotionCue::starting(row("ada", "", QStringList {"  ", "qa", "review"}),
+                                           personas, videos);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->chips, QStringList {"QA / Test Automation"}) << "an empty model has no chip";
+    EXPECT_EQ(cue->accessibility, "Ada ·  \t · is starting up");
+    // A model without a short name shows as it is.
+    EXPECT_EQ(TWMotionCue::starting(row("ada", "mistral-large"), personas, videos)->chips,
+              QStringList {"mistral-large"});
+}
+
+TEST(StartingCue, NoAvatarOrNoMovieGivesNoCueAndTheManagedSeatWavesItsOwn)
+{
+    TWVideoCache videos;
+    Avatars avatars;
+    EXPECT_FALSE(TWMotionCue::starting(row("rex"), avatars, videos));
+    avatars.byAgent.insert("rex", 42);
+    EXPECT_FALSE(TWMotionCue::starting(row("rex"), avatars, videos)) << "no such movie";
+    avatars.byAgent.insert("rex", 0);
+    const auto cue = TWMotionCue::starting(row("rex"), avatars, videos);
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->source.name, "avatar-ondrel-wave");
+    EXPECT_TRUE(cue->chips.isEmpty());
+    EXPECT_FALSE(cue->detail);
+}
+
+class MotionCuePanelTest : public testing::Test
+{
+protected:
+    TestSupport::ManualClock clock;
+    Theme theme {*qApp};
+    TWVideoCache videos;
+    TWGIFCache gifs;
+    TWMotionCueCenter center;
+};
+
+TEST_F(MotionCuePanelTest, CardsStackNewestOnTopAndAMissingClipDismissesItsCard)
+{
+    TWMotionCueView view(center, videos, gifs, theme, clock);
+    view.resize(460, 780);
+    view.show();
+    TWMotionCue first = clipOnly("avatar-1-wave");
+    TWMotionCue second = clipOnly("avatar-2-wave");
+    second.name = "Rex";
+    second.chips = {"Critic", "Haiku"};
+    second.detail = "Reads every line twice.";
+    center.show(first);
+    center.show(second);
+    ASSERT_EQ(view.cards().size(), 2);
+    EXPECT_EQ(view.cards().at(0)->cueId(), second.id);
+    EXPECT_EQ(view.cards().at(1)->cueId(), first.id);
+    EXPECT_EQ(view.cards().at(1)->clip()->size(), QSize(380, 213)) << "clip alone at 16:9";
+    EXPECT_EQ(view.cards().at(0)->clip()->size(), QSize(88, 94)) << "the row's thumbnail";
+    EXPECT_EQ(view.cards().at(0)->findChild<QLabel *>("motionCueChip")->text(), "CRITIC");
+    EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    center.show(clipOnly("no-such-clip"));
+    EXPECT_EQ(center.active().size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return center.active().size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return view.cards().size() == 2; }));
+}
+
+TEST_F(MotionCuePanelTest, InstallsOneInputlessPanelAtTheScreensBottomRight)
+{
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
+    dashboard.show();
+    TWMotionCuePanel panel(center, videos, gifs, theme, clock);
+    EXPECT_FALSE(panel.isInstalled());
+    panel.install(&dashboard);
+    ASSERT_TRUE(panel.isInstalled());
+    QWidget *host = panel.host();
+    panel.install(&dashboard);
+    EXPECT_EQ(panel.host(), host) << "a second install only repositions";
+    if (TWMotionCuePanel::canPlaceWindows()) {
+        EXPECT_TRUE(host->isWindow());
+        EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(host->geometry(), TWMotionCuePanel::frameOn(dashboard.screen()->geometry()));
+    }
+    EXPECT_EQ(TWMotionCuePanel::frameOn(QRect(0, 0, 1920, 1080)), QRect(1452, 300, 460, 780));
+    EXPECT_EQ(TWMotionCuePanel::frameOn(QRect(1920, 0, 1280, 1024)),
+              QRect(1920 + 1280 - 468, 244, 460, 780));
+}
+
+} // namespace motion_cues_test
