@@ -100,6 +100,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.roomQuestions = shared.roomQuestions;
         dependencies.briefSources = DeliveryBindings::briefSources(api, m_workspaceId);
         dependencies.egressBridge = m_egressBridge.get();
+        // In-app agents are answered, and offline addressees woken, by the workspace's responders.
+        dependencies.responder = &m_responders->responder();
+        dependencies.wake = &m_responders->wake();
         dependencies.fetchThread = [client = &api](QString workspace, QString root) {
             return DeliveryBindings::threadEvents(client, std::move(workspace), std::move(root));
         };

@@ -712,6 +712,8 @@ const QStringList filledSlots {
     "graph.delivery.localPresence",
     "graph.delivery.scopeReconciler",
     "graph.delivery.supervise",
+    "graph.delivery.responder",
+    "graph.delivery.wake",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
@@ -736,8 +738,6 @@ const QStringList notYetBuilt {
     "directory.roomBoardIndex", // room board
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
-    "graph.delivery.responder", // in-app responders
-    "graph.delivery.wake", // agent lifecycle (coordinator wake)
     "graph.delivery.boardIndex", // room board
     "graph.delivery.steps", // workflow steps store
     "graph.delivery.providers", // inference providers
