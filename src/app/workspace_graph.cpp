@@ -7,6 +7,7 @@
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
 #include "delivery_bindings.h"
@@ -103,6 +104,16 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
         dependencies.responder = &m_responders->responder();
         dependencies.wake = &m_responders->wake();
+        // Host commands from the server start and stop agents here through the lifecycle.
+        if (AgentLifecycleController *lifecycle = shared.responders.lifecycle) {
+            dependencies.launchAgent = [lifecycle](const DiscussionAgent &agent) {
+                if (lifecycle->launches(agent))
+                    lifecycle->startAgent(agent, std::nullopt);
+            };
+            dependencies.shutdownAgent = [lifecycle](const DiscussionAgent &agent) {
+                lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+            };
+        }
         dependencies.fetchThread = [client = &api](QString workspace, QString root) {
             return DeliveryBindings::threadEvents(client, std::move(workspace), std::move(root));
         };

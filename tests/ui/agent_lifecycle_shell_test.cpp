@@ -21,6 +21,9 @@
 #include "test_environment.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -144,6 +147,50 @@ TEST_F(LifecycleInTheProgram, ARemoteStartBringsTheConsoleUpHiddenBesideTheCuePa
     painter.end();
     EXPECT_TRUE(shot.save(QDir(dir).filePath("starting-cue.png")));
     EXPECT_TRUE(panel->grab().save(QDir(dir).filePath("cue-panel.png")));
+}
+
+// The server's start command for an agent this computer lists as launchable brings its console
+// up through the lifecycle, and its stop command takes it down again.
+TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
+{
+    const auto launchableHere = [&] {
+        for (const LocalCloud::Roster::Host &host :
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).hosts) {
+            for (const QJsonValue &agent : host.launchable) {
+                if (agent.toObject().value(QStringLiteral("agent_id")).toString() == "claude")
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(launchableHere)) << "this host lists the agent";
+
+    QNetworkAccessManager network;
+    const auto command = [&](const char *action) {
+        QNetworkRequest request(cloud->baseUrl().resolved(QUrl(
+            QStringLiteral("/api/workspaces/%1/agents/claude/presence-command").arg(workspace))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("Authorization",
+                             "Bearer " + LocalCloud::LocalCloudServer::developmentToken.toUtf8());
+        QNetworkReply *reply = network.post(
+            request,
+            QJsonDocument(QJsonObject {{"action", action}}).toJson(QJsonDocument::Compact));
+        TestSupport::waitUntil([reply] { return reply->isFinished(); });
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    TerminalRegistry &terminals = app->context().terminals();
+    ASSERT_EQ(command("online"), 201);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        TerminalRuntime *pane = terminals.runtime("claude");
+        return pane && pane->session();
+    }));
+    EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "the console comes up hidden";
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return command("offline") == 201; }))
+        << "the server sees the agent online here";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return terminals.liveAgentIDs().isEmpty(); }));
 }
 
 } // namespace agent_lifecycle_shell_test
