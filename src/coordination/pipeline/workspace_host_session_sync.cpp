@@ -196,7 +196,12 @@ QCoro::Task<> WorkspaceHostSessionSync::goOffline()
     m_d.presence.absentSince.clear();
     m_d.presence.lastReported.clear();
     m_d.presence.intentionalOffline.clear();
-    co_await m_d.subscriptions.syncPresence(m_d.workspaceId, {}, m_d.subscriber, {}, {});
+    // Built before the await: temporaries inside it are destroyed twice by GCC 12.
+    QStringList noAgents;
+    QList<AgentUsageSnapshot> noUsage;
+    QList<LaunchableAgentPayload> noLaunchable;
+    co_await m_d.subscriptions.syncPresence(m_d.workspaceId, std::move(noAgents), m_d.subscriber,
+                                            std::move(noUsage), std::move(noLaunchable));
 }
 
 // --- Commands ---------------------------------------------------------------------------------
