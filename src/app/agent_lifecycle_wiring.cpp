@@ -138,6 +138,7 @@ void AppContext::buildAgentLifecycle()
     m_setupTokens = std::make_unique<SetupTokenClient>(
         *m_api, URLSessionAPIClient::defaultBaseURL(m_info),
         [device = m_deviceID.get()] { return device->value(); }, *m_network, *m_clock, *m_clock);
+    built(QStringLiteral("SetupTokenClient"));
 
     WorkspaceRosterStore *roster = &m_realtime->roster();
     AgentLifecycleController::Services services {
@@ -189,6 +190,7 @@ void AppContext::buildAgentLifecycle()
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     m_lifecycle = std::make_unique<AgentLifecycleController>(std::move(services));
+    built(QStringLiteral("AgentLifecycleController"));
     subscribeAgentLifecycle(*m_hub, *m_lifecycle, [roster] { return roster->agents(); });
 }
 

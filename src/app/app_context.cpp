@@ -185,10 +185,13 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
 
     c.m_updates
         = std::make_unique<UpdateController>(c.m_info, *c.m_network, *c.m_clock, *c.m_clock);
+    c.built(QStringLiteral("UpdateController"));
     c.m_telemetryReporter = std::make_unique<DeviceTelemetryReporter>(
         *c.m_api, *c.m_cliReadiness, [id = c.m_deviceID.get()] { return id->value(); },
         c.m_info.value(ApplicationInfo::shortVersionKey).value_or(QString()));
+    c.built(QStringLiteral("DeviceTelemetryReporter"));
     c.buildClientState();
+    c.built(QStringLiteral("ClientStateSync"));
 
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = context.get();

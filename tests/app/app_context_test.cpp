@@ -133,7 +133,12 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("ObjectNamingStore"),
                            QStringLiteral("OrchestrationService"),
                            QStringLiteral("InterruptedWork"),
-                           QStringLiteral("ContextRecycler")}));
+                           QStringLiteral("ContextRecycler"),
+                           QStringLiteral("SetupTokenClient"),
+                           QStringLiteral("AgentLifecycleController"),
+                           QStringLiteral("UpdateController"),
+                           QStringLiteral("DeviceTelemetryReporter"),
+                           QStringLiteral("ClientStateSync")}));
     EXPECT_EQ(context->session().state(), AuthState::loading());
     EXPECT_TRUE(context->workspace().workspaces().isEmpty());
     EXPECT_FALSE(context->workspace().selected());
