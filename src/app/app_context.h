@@ -322,6 +322,8 @@ public:
     DirectMessageOpener &directMessageOpener() { return *m_directMessageOpener; }
     ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
     MessageDeliveryRegistry &deliveryReceipts() { return *m_receipts; }
+    // Where claims about the application's own defects go.
+    BugReportRecording &claims() { return *m_bugReports; }
     DiscussionFeedProbe &feedProbe() { return *m_feedProbe; }
     DebugCacheCounters &cacheCounters() { return *m_cacheCounters; }
     MarkdownContentCache &markdown() { return *m_markdown; }

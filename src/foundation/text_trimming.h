@@ -2,10 +2,9 @@
 
 #include <QString>
 
-// Trims spaces and tabs at both ends, nothing else (line breaks and other white space stay).
-inline QString trimSpacesAndTabs(const QString &text)
+// Trims the characters `blank` accepts at both ends.
+template<typename Blank> QString trimmedWhere(const QString &text, Blank blank)
 {
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && blank(text.at(begin)))
@@ -13,6 +12,12 @@ inline QString trimSpacesAndTabs(const QString &text)
     while (end > begin && blank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// Trims spaces and tabs at both ends, nothing else (line breaks and other white space stay).
+inline QString trimSpacesAndTabs(const QString &text)
+{
+    return trimmedWhere(text, [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 // The text without its trailing line feeds and carriage returns.

@@ -9,6 +9,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "application_info_keys.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "task_board.h"
@@ -19,6 +20,7 @@
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/discussion/conversation_feed_pane.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
 #include "ui/onboarding/cli_step_preview.h"
@@ -593,6 +595,43 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
         "console-native");
     window->close();
     EXPECT_FALSE(destination->model()->isPolling()) << "a closed console stops polling";
+}
+
+TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInstances)
+{
+    storeSelection(quay);
+    LocalCloud::EventLog::NewEvent said;
+    said.topic = QStringLiteral("agent.message");
+    said.type = QStringLiteral("agent.message");
+    said.payload = QJsonObject {{QStringLiteral("text"), QStringLiteral("The **import** ran.")}};
+    said.source = QStringLiteral("codex");
+    said.actorId = QStringLiteral("codex");
+    const QString id = cloud->state()
+                           .area<LocalCloud::EventLog>()
+                           .append(cloud->state(), quay, said)
+                           .value(QStringLiteral("id"))
+                           .toString();
+    auto app = startApp();
+    auto *button
+        = app->dashboardIfOpen()->findChild<QPushButton *>(QStringLiteral("dashboardLobby"));
+    ASSERT_TRUE(button);
+    button->click();
+    CoordinationWindow *window = app->lobbyIfOpen();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Lobby");
+    auto *pane = qobject_cast<ConversationFeedPane *>(window->destination());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(id) != nullptr; }));
+    // The rows read the program's own shared instances.
+    AppContext &context = app->context();
+    const MessageRowServices &rows = pane->feed()->rowServices();
+    EXPECT_EQ(&rows.deliveries, &context.deliveryReceipts());
+    EXPECT_EQ(&rows.namings, &context.objectNamings());
+    EXPECT_EQ(&rows.markdown, &context.markdown());
+    EXPECT_EQ(&rows.links, &context.objectLinks());
+    EXPECT_EQ(&rows.claims, &context.claims());
+    EXPECT_EQ(&pane->feed()->typingServices().working, &context.workingRegistry());
+    window->close();
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, saves the coordination console over a seeded board with a

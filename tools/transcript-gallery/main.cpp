@@ -1,12 +1,13 @@
 // The transcript gallery: question cards, the answer receipt, folded bodies, the Markdown
-// themes, the dock line and the orchestration sheets (over the local stand-in), each in the
-// states worth looking at.
+// themes, the dock line, the orchestration sheets and the conversation feed (both over the local
+// stand-in), each in the states worth looking at.
 // --screenshot DIR writes light and dark PNGs and quits.
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/orchestration_service.h"
+#include "feed_scenes.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "orchestration_records.h"
@@ -200,23 +201,12 @@ struct StandIn
     std::unique_ptr<OrchestrationService> service;
 };
 
-QWidget *page(const QString &name, int width)
-{
-    auto *window = new QWidget;
-    window->setObjectName(name);
-    window->setAutoFillBackground(true);
-    window->setFixedWidth(width);
-    auto *column = new QVBoxLayout(window);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    return window;
-}
-
 // The scenes of one appearance: each a top-level widget named after its file.
 QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownContentCache &markdown,
-                             StandIn &standIn, std::list<HeldOrchestration> &held)
+                             StandIn &standIn, std::list<HeldOrchestration> &held,
+                             FeedGallery &feed)
 {
-    QList<QWidget *> scenes;
+    QList<QWidget *> scenes = feed.scenes();
     OrchestrationServicing &service = *standIn.service;
     const auto decisions = [&](const QString &name, OrchestrationServicing &through,
                                const QString &workspaceId, const QString &discussionId) {
@@ -270,13 +260,13 @@ QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownCon
         [](DecisionQuestionCard &card) { card.model().choose(card.model().request().options[1]); },
         false);
 
-    QWidget *receipt = page("answer-receipt", 420);
+    QWidget *receipt = galleryPage("answer-receipt", 420);
     receipt->layout()->addWidget(new DecisionAnswerReceipt(
         {"ask-1", "sqlite", "SQLite scratch file", QStringLiteral("u1")}, QStringLiteral("u1")));
     scenes << receipt;
 
     for (const bool unfolded : {false, true}) {
-        QWidget *fold = page(unfolded ? "message-unfolded" : "message-folded", 460);
+        QWidget *fold = galleryPage(unfolded ? "message-unfolded" : "message-folded", 460);
         auto *body
             = new MessageBodyView(markdown.rendering(longBody()), MarkdownTheme::Kind::Standard);
         auto *view = new MessageFoldView("evt_1", false, false, body);
@@ -291,7 +281,7 @@ QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownCon
              {"standard", MarkdownTheme::Kind::Standard},
              {"struck", MarkdownTheme::Kind::Struck},
              {"on-accent", MarkdownTheme::Kind::OnAccent}}) {
-        QWidget *scene = page("markdown-" + name, 460);
+        QWidget *scene = galleryPage("markdown-" + name, 460);
         if (theme == MarkdownTheme::Kind::OnAccent) {
             QPalette accent = scene->palette();
             accent.setColor(QPalette::Window, Tokens::accent.resolve(scene));
@@ -301,7 +291,7 @@ QList<QWidget *> buildScenes(Kit &kit, WorkspaceRosterStore &roster, MarkdownCon
         scenes << scene;
     }
 
-    QWidget *dock = page("dock-line", 200);
+    QWidget *dock = galleryPage("dock-line", 200);
     auto *help = new TWSymbolView("questionmark.circle", 12);
     dock->layout()->addWidget(
         new DockStatusLine(DockInlineLine::runs("Working", QStringLiteral("Import the CRM export"),
@@ -344,10 +334,11 @@ int main(int argc, char **argv)
     if (!standIn.cloud)
         qFatal("The stand-in did not start.");
     std::list<HeldOrchestration> held;
+    FeedGallery feed(*standIn.cloud, *standIn.client, kit.clock, markdown);
 
     if (!parser.isSet(screenshot)) {
         theme.watchDesktop();
-        for (QWidget *scene : buildScenes(kit, roster, markdown, standIn, held))
+        for (QWidget *scene : buildScenes(kit, roster, markdown, standIn, held, feed))
             scene->show();
         return app.exec();
     }
@@ -366,7 +357,7 @@ int main(int argc, char **argv)
         }
         const auto &[scheme, name] = schemes.at(index);
         theme.setSchemeOverride(scheme);
-        QList<QWidget *> scenes = buildScenes(kit, roster, markdown, standIn, held);
+        QList<QWidget *> scenes = buildScenes(kit, roster, markdown, standIn, held, feed);
         for (QWidget *scene : scenes) {
             scene->setAttribute(Qt::WA_ShowWithoutActivating);
             scene->show();

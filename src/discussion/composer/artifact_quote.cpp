@@ -1,5 +1,7 @@
 #include "artifact_quote.h"
 
+#include "foundation/text_trimming.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
@@ -23,17 +25,6 @@ bool isWhiteSpaceOrLineBreak(QChar c)
     const QChar::Category category = c.category();
     return category == QChar::Separator_Space || category == QChar::Separator_Line
         || category == QChar::Separator_Paragraph || (u >= 0x09 && u <= 0x0D) || u == 0x85;
-}
-
-template<typename Predicate> QString trimmedBy(const QString &text, Predicate blank)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // Each line-break character ends a line on its own, so CR LF gives an empty line between.
@@ -79,7 +70,7 @@ QString clipExcerpt(const QString &excerpt)
     const qsizetype space = kept.lastIndexOf(QLatin1Char(' '));
     if (space >= 0)
         kept.truncate(space);
-    return trimmedBy(kept, isSpaceOrTab) + QStringLiteral("…");
+    return trimmedWhere(kept, isSpaceOrTab) + QStringLiteral("…");
 }
 
 QString unquoteLine(const QString &line)
@@ -92,11 +83,11 @@ QString unquoteLine(const QString &line)
 
 QString compose(const QString &filename, const QString &objectID, const QString &excerpt)
 {
-    const QString clipped = clipExcerpt(trimmedBy(excerpt, isWhiteSpaceOrLineBreak));
+    const QString clipped = clipExcerpt(trimmedWhere(excerpt, isWhiteSpaceOrLineBreak));
     QStringList lines;
     for (const QString &line : quoteLines(clipped))
         lines.append(line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line);
-    return QStringLiteral("> from ") + trimmedBy(filename, isWhiteSpaceOrLineBreak)
+    return QStringLiteral("> from ") + trimmedWhere(filename, isWhiteSpaceOrLineBreak)
         + QStringLiteral(" (") + objectID + QStringLiteral(")\n") + lines.join(QLatin1Char('\n'))
         + QStringLiteral("\n\n");
 }
@@ -110,7 +101,7 @@ std::optional<Parsed> parse(const QString &text)
         return std::nullopt;
     const QStringList lines = quoteLines(text);
     qsizetype at = 0;
-    while (at < lines.size() && trimmedBy(lines.at(at), isSpaceOrTab).isEmpty())
+    while (at < lines.size() && trimmedWhere(lines.at(at), isSpaceOrTab).isEmpty())
         ++at;
     if (at == lines.size() || !lines.at(at).startsWith(QLatin1Char('>')))
         return std::nullopt;
@@ -121,17 +112,17 @@ std::optional<Parsed> parse(const QString &text)
     if (!headerPattern().isValid() || !match.hasMatch())
         return std::nullopt;
     Parsed parsed;
-    parsed.filename = trimmedBy(match.captured(1), isSpaceOrTab);
+    parsed.filename = trimmedWhere(match.captured(1), isSpaceOrTab);
     parsed.objectID = match.captured(2);
     if (parsed.filename.isEmpty())
         return std::nullopt;
     QStringList quoted;
     for (++at; at < lines.size() && lines.at(at).startsWith(QLatin1Char('>')); ++at)
         quoted.append(unquoteLine(lines.at(at)));
-    parsed.excerpt = trimmedBy(quoted.join(QLatin1Char('\n')), isWhiteSpaceOrLineBreak);
+    parsed.excerpt = trimmedWhere(quoted.join(QLatin1Char('\n')), isWhiteSpaceOrLineBreak);
     if (parsed.excerpt.isEmpty())
         return std::nullopt;
-    parsed.body = trimmedBy(lines.mid(at).join(QLatin1Char('\n')), isWhiteSpaceOrLineBreak);
+    parsed.body = trimmedWhere(lines.mid(at).join(QLatin1Char('\n')), isWhiteSpaceOrLineBreak);
     return parsed;
 }
 

@@ -14,12 +14,28 @@ class QObject;
 // as the request's action and detail.
 struct ReportedSubject
 {
-    enum class Kind { permission };
+    enum class Kind { permission, message };
+    enum class Voice { human, agent, system, none };
 
     Kind kind = Kind::permission;
     QString id;
     std::optional<QString> agentId;
     QString text;
+    // A message's: its first words and who wrote it.
+    std::optional<QString> excerpt = std::nullopt;
+    Voice voice = Voice::none;
+
+    // White-space runs as one space, trimmed; none when empty; past 80 characters the first 80
+    // and "…".
+    static std::optional<QString> excerptOf(const QString &source)
+    {
+        QString flat = source.simplified();
+        if (flat.isEmpty())
+            return std::nullopt;
+        if (flat.size() > 80)
+            flat = flat.left(80) + QStringLiteral("…");
+        return flat;
+    }
 
     static ReportedSubject permission(const QString &requestId, const QString &agentId,
                                       const QString &action, const QString &detail)

@@ -41,3 +41,9 @@ void FeedScrollArea::scrollToBottomOf(const QString &rowId, bool animated)
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+void FeedScrollArea::stopScrolling()
+{
+    if (m_animation)
+        m_animation->stop();
+}

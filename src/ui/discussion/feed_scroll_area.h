@@ -16,6 +16,8 @@ public:
     ~FeedScrollArea() override;
 
     void scrollToBottomOf(const QString &rowId, bool animated) override;
+    // Ends a scroll still animating (the reader took over).
+    void stopScrolling();
 
 private:
     QScrollArea &m_area;

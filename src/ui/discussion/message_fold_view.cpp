@@ -16,6 +16,37 @@ namespace {
 constexpr int controlSpacing = 4;
 constexpr int controlInset = 2;
 
+// The window onto the body: as high as the fold shows at any width the layout tries, and the
+// body kept at its width.
+class FoldClip final : public QWidget
+{
+public:
+    FoldClip(std::function<int(int)> shownHeight, std::function<void()> resized, QWidget *parent)
+        : QWidget(parent)
+        , m_shownHeight(std::move(shownHeight))
+        , m_resized(std::move(resized))
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_shownHeight(width); }
+    QSize sizeHint() const override { return {width(), m_shownHeight(std::max(1, width()))}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        m_resized();
+    }
+
+private:
+    std::function<int(int)> m_shownHeight;
+    std::function<void()> m_resized;
+};
+
 } // namespace
 
 MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onAccent,
@@ -24,7 +55,8 @@ MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onA
     , m_model(messageId, exempt)
     , m_onAccent(onAccent)
     , m_onFold(std::move(onFold))
-    , m_clip(new QWidget(this))
+    , m_clip(new FoldClip([this](int width) { return shownHeight(width); }, [this] { placeBody(); },
+                          this))
     , m_body(body)
     , m_fade(new QGraphicsOpacityEffect(m_clip))
     , m_control(new QPushButton(this))
@@ -68,15 +100,28 @@ MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onA
     relayout();
 }
 
-int MessageFoldView::heightForWidth(int width) const
+int MessageFoldView::shownHeight(int width) const
 {
     const int body = m_body->heightForWidth(width);
     MessageFoldModel model = m_model;
     model.measure(body);
-    const int shown = model.showsFoldedLook() ? int(MessageFoldModel::foldedHeight) : body;
+    return model.showsFoldedLook() ? int(MessageFoldModel::foldedHeight) : body;
+}
+
+int MessageFoldView::heightForWidth(int width) const
+{
+    const int shown = shownHeight(width);
+    MessageFoldModel model = m_model;
+    model.measure(m_body->heightForWidth(width));
     if (!model.showsControl())
         return shown;
     return shown + controlSpacing + controlInset + m_control->sizeHint().height();
+}
+
+void MessageFoldView::placeBody()
+{
+    const int width = std::max(1, m_clip->width());
+    m_body->setGeometry(0, 0, width, m_body->heightForWidth(width));
 }
 
 void MessageFoldView::press()
@@ -94,7 +139,7 @@ void MessageFoldView::relayout()
     m_model.measure(bodyHeight);
     m_body->setGeometry(0, 0, width, bodyHeight);
     const bool foldedLook = m_model.showsFoldedLook();
-    m_clip->setFixedHeight(foldedLook ? int(MessageFoldModel::foldedHeight) : bodyHeight);
+    m_clip->updateGeometry();
     if (foldedLook) {
         QLinearGradient fade(0, 0, 0, MessageFoldModel::foldedHeight);
         fade.setColorAt(0, Qt::black);

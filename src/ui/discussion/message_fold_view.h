@@ -35,6 +35,9 @@ protected:
 private:
     void press();
     void relayout();
+    // The body's height as shown at a width: whole, or the folded 200.
+    int shownHeight(int width) const;
+    void placeBody();
     void restyle();
 
     MessageFoldModel m_model;

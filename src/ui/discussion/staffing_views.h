@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QLabel>
 #include <QWidget>
 
 #include <functional>

@@ -9,6 +9,13 @@
 // The kit's label: always plain text (names, server errors and agent questions pass through
 // here and must never render as HTML), in a type token and a dynamic colour that follows the
 // scheme.
+// Text a button or checkbox shows exactly as written: "&" would otherwise mark a shortcut letter
+// and vanish. For names and titles from agents, the server or files.
+inline QString literalButtonText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 class TWText : public QLabel
 {
     Q_OBJECT

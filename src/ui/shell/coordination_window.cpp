@@ -4,13 +4,19 @@
 #include <QVBoxLayout>
 
 CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, QWidget *parent)
+    : CoordinationWindow(std::move(makeDestination), Texts {}, parent)
+{ }
+
+CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
+                                       QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_makeDestination(std::move(makeDestination))
+    , m_texts(texts)
     , m_layout(new QVBoxLayout(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("tallowin.coordination"));
-    setWindowTitle(QStringLiteral("Coordination"));
+    setObjectName(texts.objectName);
+    setWindowTitle(texts.title);
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +32,7 @@ void CoordinationWindow::showWorkspace(const std::optional<QString> &workspaceId
     if (workspaceId) {
         m_destination = m_makeDestination(*workspaceId);
     } else {
-        auto *none = new QLabel(QStringLiteral("Select a workspace to see its board."));
+        auto *none = new QLabel(m_texts.noWorkspace);
         none->setTextFormat(Qt::PlainText);
         none->setAlignment(Qt::AlignCenter);
         m_destination = none;

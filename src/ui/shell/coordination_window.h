@@ -7,8 +7,9 @@
 
 class QVBoxLayout;
 
-// The "Coordination" window hosting the console of the selected workspace, until the main window
-// routes to it. A change of workspace builds a new console; without one a line says so.
+// A window hosting one screen of the selected workspace until the main window routes to it: the
+// "Coordination" console, or the "Lobby" conversation. A change of workspace builds a new screen;
+// without one a line says so.
 class CoordinationWindow final : public QWidget
 {
     Q_OBJECT
@@ -19,7 +20,17 @@ public:
     // Makes the console of a workspace.
     using DestinationFactory = std::function<QWidget *(const QString &workspaceId)>;
 
+    // What the window is called and says without a workspace.
+    struct Texts
+    {
+        QString objectName = QStringLiteral("tallowin.coordination");
+        QString title = QStringLiteral("Coordination");
+        QString noWorkspace = QStringLiteral("Select a workspace to see its board.");
+    };
+
     CoordinationWindow(DestinationFactory makeDestination, QWidget *parent = nullptr);
+    CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
+                       QWidget *parent = nullptr);
 
     // Shows the console of `workspaceId`; the same id keeps the console on screen.
     void showWorkspace(const std::optional<QString> &workspaceId);
@@ -28,6 +39,7 @@ public:
 
 private:
     DestinationFactory m_makeDestination;
+    Texts m_texts;
     QVBoxLayout *m_layout;
     std::optional<QString> m_workspaceId;
     QWidget *m_destination = nullptr;

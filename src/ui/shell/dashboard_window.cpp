@@ -45,10 +45,13 @@ QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QV
     layout->addWidget(signIn, 0, Qt::AlignLeft);
     auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
     coordination->setObjectName(QStringLiteral("dashboardCoordination"));
+    auto *lobby = new QPushButton(QStringLiteral("Lobby"), content);
+    lobby->setObjectName(QStringLiteral("dashboardLobby"));
     auto *tools = new QPushButton(QStringLiteral("Agent Tools"), content);
     tools->setObjectName(QStringLiteral("dashboardConnectTools"));
     auto *shortcuts = new QHBoxLayout;
     shortcuts->addWidget(coordination);
+    shortcuts->addWidget(lobby);
     shortcuts->addWidget(tools);
     shortcuts->addStretch(1);
     layout->addLayout(shortcuts);
@@ -121,6 +124,8 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     auto *coordination
         = m_overview->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
     connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
+    connect(m_overview->findChild<QPushButton *>(QStringLiteral("dashboardLobby")),
+            &QPushButton::clicked, this, &DashboardWindow::openLobbyRequested);
     connect(m_overview->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools")),
             &QPushButton::clicked, this, &DashboardWindow::openConnectToolsRequested);
 

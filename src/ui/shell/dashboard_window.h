@@ -66,6 +66,7 @@ Q_SIGNALS:
     void quitRequested();
     void openConsoleRequested();
     void openCoordinationRequested();
+    void openLobbyRequested();
     void openConnectToolsRequested();
     void openHelpRequested();
     void signInRequested();

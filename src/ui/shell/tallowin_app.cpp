@@ -26,6 +26,7 @@
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "help_window.h"
+#include "lobby_window.h"
 #include "models/workspace_list_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_commands.h"
@@ -214,6 +215,7 @@ TallowinApp::~TallowinApp()
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
     delete m_coordination;
+    m_lobby.reset();
     delete m_connectTools;
     delete m_dashboard;
     delete m_delegate;
@@ -277,6 +279,7 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
         connect(m_dashboard, &DashboardWindow::openCoordinationRequested, this,
                 [this] { openCoordination(); });
+        connect(m_dashboard, &DashboardWindow::openLobbyRequested, this, [this] { openLobby(); });
         connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
                 [this] { openConnectTools(); });
         connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
@@ -413,6 +416,18 @@ CoordinationWindow *TallowinApp::openCoordination()
     m_coordination->raise();
     m_coordination->activateWindow();
     return m_coordination;
+}
+
+CoordinationWindow *TallowinApp::openLobby()
+{
+    if (!m_lobby)
+        m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate);
+    return m_lobby->open();
+}
+
+CoordinationWindow *TallowinApp::lobbyIfOpen() const
+{
+    return m_lobby ? m_lobby->ifOpen() : nullptr;
 }
 
 CLISignInOffer *TallowinApp::signInOffer() const

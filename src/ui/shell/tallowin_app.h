@@ -35,6 +35,7 @@ class DashboardShell;
 class ShellCommands;
 struct TerminalSurfaceServices;
 class TerminationSignals;
+class LobbyWindows;
 class TrayIcon;
 class WorkspaceListModel;
 
@@ -82,6 +83,10 @@ public:
     // follows the selection while open.
     CoordinationWindow *openCoordination();
     CoordinationWindow *coordinationIfOpen() const { return m_coordination; }
+    // The selected workspace's lobby conversation, in a window of its own until the main window
+    // shows conversations.
+    CoordinationWindow *openLobby();
+    CoordinationWindow *lobbyIfOpen() const;
     // Opens the coding tools' setup ("Get your agents ready") in a window of its own, until the
     // main window shows it as a first-run stage.
     QWidget *openConnectTools();
@@ -135,6 +140,7 @@ private:
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
+    std::unique_ptr<LobbyWindows> m_lobby;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;

@@ -1,0 +1,113 @@
+#include "conversation_feed_pane.h"
+
+#include "feed_toolbar.h"
+
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "discussion/timeline_snapshot.h"
+#include "foundation/agent_id.h"
+#include "tallowin_kit/clock.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
+                                                     QString workspaceId, QString objectId)
+{
+    const APIResult<QByteArray> bytes = co_await service.artifactContent(workspaceId, objectId);
+    if (!bytes)
+        co_return std::nullopt;
+    co_return *bytes;
+}
+
+QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
+                          const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
+                          const std::function<void(const QString &)> &onOpenObject)
+{
+    QList<FeedItem> items;
+    for (qsizetype i = 0; i < snapshot.rows.size(); ++i) {
+        if (!isDrawnRow(snapshot.rows.at(i), i, snapshot.absorbed))
+            continue;
+        const std::optional<DiscussionMessage> &message = snapshot.projected.value(i);
+        if (!message)
+            continue;
+        FeedItem item;
+        if (snapshot.dividerLabels.contains(i))
+            item.dayLabel = snapshot.dividerLabels.value(i);
+        item.row.message = *message;
+        item.row.showsHeader = !snapshot.groupedHeaderHidden.contains(i);
+        item.row.isCoordinator = message->agentID && coordinatorId
+            && canonicalAgentID(*message->agentID) == canonicalAgentID(*coordinatorId);
+        if (snapshot.consults.contains(i))
+            item.row.consult = ConsultProfile::fromPayload(snapshot.consults.value(i));
+        if (snapshot.recoveries.contains(i))
+            item.row.recovery = snapshot.recoveries.value(i);
+        item.row.isLatest = snapshot.newestScrollTargetID == message->id;
+        item.row.loadArtifact = load;
+        item.row.onOpenObject = onOpenObject;
+        items.append(item);
+    }
+    return items;
+}
+
+ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
+                                           std::unique_ptr<DiscussionViewModel> model,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_model(std::move(model))
+    , m_toolbar(new DiscussionToolbar)
+    , m_feed(new DiscussionFeedView(services.rows, services.typing, services.sleeper))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(0);
+    column->addWidget(m_toolbar);
+    column->addWidget(m_feed, 1);
+    connect(m_toolbar, &DiscussionToolbar::filtersChanged, this,
+            [this](const DiscussionFilterState &filters) {
+                m_filters = filters;
+                refresh();
+            });
+    connect(m_model.get(), &DiscussionViewModel::eventsChanged, this,
+            &ConversationFeedPane::refresh);
+    connect(m_model.get(), &DiscussionViewModel::agentsChanged, this,
+            &ConversationFeedPane::refresh);
+    connect(&services.thinking, &AgentThinkingRegistry::changed, this,
+            &ConversationFeedPane::refresh);
+    connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
+            &ConversationFeedPane::refresh);
+    m_model->load();
+}
+
+ConversationFeedPane::~ConversationFeedPane() = default;
+
+void ConversationFeedPane::refresh()
+{
+    const QDateTime now = m_services.typing.clock.now();
+    const QString workspaceId = m_model->workspaceId();
+    TimelineNeighbours neighbours;
+    neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
+        return ConsultProfile::fromPayload(payload).has_value();
+    };
+    const DiscussionTimelineSnapshot snapshot = DiscussionTimelineSnapshot::build(
+        m_model->events(), m_model->agents(), m_filters, {}, m_model->currentUserId(), {},
+        m_model->knownAgentNames(), now, neighbours);
+    m_toolbar->setSenderOptions(snapshot.senderOptions);
+
+    DiscussionServicing &service = m_services.service;
+    const ArtifactLoad load = [&service, workspaceId](QString objectId) {
+        return artifactBytes(service, workspaceId, std::move(objectId));
+    };
+    m_feed->setItems(feedItems(snapshot, m_model->rosterCoordinatorId(), load, onOpenObject));
+
+    // Agents thinking about or working in this conversation get a typing row.
+    QList<DiscussionAgent> busy;
+    const QSet<QString> working = m_services.typing.working.workingAgentIDs(now);
+    for (const DiscussionAgent &agent : m_model->agents()) {
+        const QString id = canonicalAgentID(agent.agentId);
+        if (m_services.thinking.thinking().contains(id) || working.contains(id))
+            busy.append(agent);
+    }
+    m_feed->setTypingAgents(busy, {});
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "discussion_feed_view.h"
+
+#include "discussion/discussion_view_model.h"
+#include "discussion/feed_filter.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AgentThinkingRegistry;
+class DiscussionToolbar;
+struct DiscussionTimelineSnapshot;
+
+// An attachment's bytes from the workspace's artifacts; none when they cannot be read.
+QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
+                                                     QString workspaceId, QString objectId);
+
+// The feed items of a projected timeline: drawn rows with their day dividers, sender groups,
+// consult profiles and recovery offers; `coordinatorId` marks the coordinator's messages.
+QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
+                          const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
+                          const std::function<void(const QString &)> &onOpenObject);
+
+// What a conversation pane reads besides its model: the shared instances its rows draw from.
+struct ConversationFeedServices
+{
+    MessageRowServices &rows;
+    TypingRowServices &typing;
+    AgentThinkingRegistry &thinking;
+    DiscussionServicing &service;
+    TallowinKit::Sleeper &sleeper;
+};
+
+// One conversation's feed over its model: the toolbar, the projected timeline drawn as day
+// dividers and message rows, and the typing rows of agents thinking or working here. The
+// conversation screen puts its composer and pills around this.
+class ConversationFeedPane : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ConversationFeedPane(ConversationFeedServices services,
+                         std::unique_ptr<DiscussionViewModel> model, QWidget *parent = nullptr);
+    ~ConversationFeedPane() override;
+
+    DiscussionViewModel &model() const { return *m_model; }
+    DiscussionToolbar *toolbar() const { return m_toolbar; }
+    DiscussionFeedView *feed() const { return m_feed; }
+    // Fills the feed from the model's events, the filter and the live state.
+    void refresh();
+
+    std::function<void(const QString &objectId)> onOpenObject;
+
+private:
+    ConversationFeedServices m_services;
+    std::unique_ptr<DiscussionViewModel> m_model;
+    DiscussionFilterState m_filters;
+    DiscussionToolbar *m_toolbar;
+    DiscussionFeedView *m_feed;
+};
+
+// The feed services the application builds once over its shared instances.
+struct ConversationFeedShared
+{
+    MessageRowServices rows;
+    TypingRowServices typing;
+};

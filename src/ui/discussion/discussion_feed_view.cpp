@@ -1,0 +1,226 @@
+#include "discussion_feed_view.h"
+
+#include "feed_scroll_area.h"
+#include "models/discussion_scroll_driver.h"
+
+#include "ui/kit/icons.h"
+#include "ui/kit/tokens.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The round jump-to-latest button.
+class JumpButton final : public QPushButton
+{
+public:
+    JumpButton()
+    {
+        setObjectName(QStringLiteral("chat.jumpToLatest"));
+        setToolTip(QStringLiteral("Scroll to latest"));
+        setAccessibleName(QStringLiteral("Scroll to latest message"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Tokens::hairline.resolve(this), 1));
+        p.setBrush(Tokens::surface.resolve(this));
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        paintKitIcon(p, QRectF(9, 9, 14, 14), QStringLiteral("chevron.down"),
+                     Tokens::ink.resolve(this));
+    }
+};
+
+} // namespace
+
+DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
+                                       TallowinKit::Sleeper &sleeper, QWidget *parent)
+    : QScrollArea(parent)
+    , m_rowServices(rows)
+    , m_typingServices(typing)
+    , m_content(new QWidget)
+    , m_rows(new QVBoxLayout)
+    , m_typing(new QVBoxLayout)
+    , m_anchor(new QWidget)
+    , m_jump(new JumpButton)
+{
+    setObjectName(QStringLiteral("chat.feed"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QVBoxLayout(m_content);
+    // The anchor ends the content: at the bar's end it sits on the viewport's bottom edge.
+    column->setContentsMargins(16, 8, 16, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    m_rows->setSpacing(0);
+    m_typing->setSpacing(0);
+    column->addLayout(m_rows);
+    column->addLayout(m_typing);
+    m_anchor->setObjectName(DiscussionScrollDriver::bottomAnchor);
+    m_anchor->setFixedHeight(1);
+    column->addWidget(m_anchor);
+    setWidget(m_content);
+    m_content->installEventFilter(this);
+
+    m_scrolling = std::make_unique<FeedScrollArea>(*this);
+    m_driver = new DiscussionScrollDriver(*m_scrolling, m_follow, sleeper, this);
+    m_debounce = new DiscussionJumpButtonDebounce(sleeper, this);
+
+    m_jump->setParent(viewport());
+    m_jump->hide();
+    connect(m_jump, &QPushButton::clicked, this, &DiscussionFeedView::jumpToLatest);
+    connect(m_debounce, &DiscussionJumpButtonDebounce::visibleChanged, m_jump,
+            [this](bool visible) {
+                placeJumpButton();
+                m_jump->setVisible(visible);
+            });
+    connect(&m_follow, &DiscussionScrollFollowController::changed, this, [this] {
+        // A scroll still animating toward the end must not pull back a reader who left it.
+        if (!m_follow.follow.followTail)
+            m_scrolling->stopScrolling();
+        QMetaObject::invokeMethod(
+            this, [this] { m_debounce->update(m_follow.follow.atBottom, false); },
+            Qt::QueuedConnection);
+    });
+
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &DiscussionFeedView::sample);
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        // While following, the end of the content stays in view as it grows.
+        if (m_follow.follow.followTail)
+            bar->setValue(maximum);
+        sample();
+    });
+    m_debounce->update(true, false);
+}
+
+DiscussionFeedView::~DiscussionFeedView()
+{
+    // The driver's passes hold the scrolling adapter; they end with it.
+    delete m_driver;
+}
+
+void DiscussionFeedView::sample()
+{
+    if (!m_anchor->isVisible() && !isVisible())
+        return;
+    const double anchorBottom = m_anchor->mapTo(m_content, QPoint(0, m_anchor->height())).y();
+    const double value = verticalScrollBar()->value();
+    const double viewportHeight = viewport()->height();
+    m_metrics = {anchorBottom - value, anchorBottom};
+    m_follow.sample(m_metrics.sentinelInViewport, m_metrics.contentHeight, viewportHeight);
+    Q_EMIT sampled(m_metrics.sentinelInViewport, m_metrics.contentHeight, viewportHeight);
+}
+
+void DiscussionFeedView::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    placeJumpButton();
+    sample();
+}
+
+bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &DiscussionFeedView::sample, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void DiscussionFeedView::placeJumpButton()
+{
+    m_jump->move(viewport()->width() - m_jump->width() - 16,
+                 viewport()->height() - m_jump->height() - 16);
+    m_jump->raise();
+}
+
+void DiscussionFeedView::jumpToLatest()
+{
+    m_follow.resumeTail();
+    m_driver->scrollFeedToBottom(
+        true,
+        m_order.isEmpty()
+            ? std::nullopt
+            : std::optional<QString>(QStringLiteral("chat.message.") + m_order.last()),
+        false);
+}
+
+void DiscussionFeedView::setItems(const QList<FeedItem> &items)
+{
+    const bool grew
+        = !items.isEmpty() && (m_order.isEmpty() || items.last().row.message.id != m_order.last());
+    QHash<QString, Entry> kept;
+    QStringList order;
+    while (QLayoutItem *item = m_rows->takeAt(0))
+        delete item; // the holders stay
+    for (const FeedItem &item : items) {
+        const QString &id = item.row.message.id;
+        Entry entry = m_entries.take(id);
+        if (!entry.holder) {
+            entry.holder = new QWidget(m_content);
+            auto *stack = new QVBoxLayout(entry.holder);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(0);
+            entry.row = new DiscussionMessageRow(m_rowServices, item.row, entry.holder);
+            entry.row->setObjectName(QStringLiteral("chat.message.") + id);
+            stack->addWidget(entry.row);
+        } else if (!(entry.row->input().message == item.row.message)
+                   || entry.row->input().showsHeader != item.row.showsHeader
+                   || entry.row->input().isLatest != item.row.isLatest
+                   || entry.row->input().resolution != item.row.resolution) {
+            entry.row->setInput(item.row);
+        }
+        const QString wanted = item.dayLabel.value_or(QString());
+        if (entry.divider && (!item.dayLabel || entry.divider->label() != wanted)) {
+            delete entry.divider;
+            entry.divider = nullptr;
+        }
+        if (item.dayLabel && !entry.divider) {
+            entry.divider = new DiscussionDayDivider(wanted, entry.holder);
+            static_cast<QVBoxLayout *>(entry.holder->layout())->insertWidget(0, entry.divider);
+        }
+        m_rows->addWidget(entry.holder);
+        kept.insert(id, entry);
+        order.append(id);
+    }
+    for (const Entry &gone : std::as_const(m_entries))
+        delete gone.holder;
+    m_entries = kept;
+    m_order = order;
+    // The bar is pinned to its end as the range grows; the driver's unanimated passes then
+    // make sure the newest row ends in view once the rows have laid out.
+    if (grew && m_follow.follow.followTail)
+        m_driver->scrollFeedToBottom(false, QStringLiteral("chat.message.") + m_order.last(), true);
+}
+
+void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
+                                         const QSet<QString> &feedScopeIDs,
+                                         DiscussionTypingRow::DotsFactory dots)
+{
+    while (QLayoutItem *item = m_typing->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const DiscussionAgent &agent : agents)
+        m_typing->addWidget(
+            new DiscussionTypingRow(m_typingServices, agent, feedScopeIDs, dots, m_content));
+}
+
+DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const
+{
+    return m_entries.value(messageId).row;
+}
+
+QList<DiscussionTypingRow *> DiscussionFeedView::typingRows() const
+{
+    return m_content->findChildren<DiscussionTypingRow *>();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "message_row.h"
+#include "typing_row.h"
+
+#include "discussion/discussion_scroll_follow.h"
+
+#include <QHash>
+#include <QScrollArea>
+#include <memory>
+
+class DiscussionScrollDriver;
+class FeedScrollArea;
+class QPushButton;
+class QVBoxLayout;
+
+// One item of a feed: the message row's input and, when a new UTC day starts with it, the day
+// divider's label.
+struct FeedItem
+{
+    std::optional<QString> dayLabel;
+    MessageRowInput row;
+};
+
+// A conversation's feed in a scroll area: day dividers and message rows (reused by message id),
+// typing rows, and the invisible bottom anchor. It follows its tail from the geometry it
+// measures (the bar's value and range, the anchor's place, the viewport's height), pins the bar
+// to its end while following, and shows the jump button 0.4 s after the reader left the bottom.
+class DiscussionFeedView : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
+                       TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
+    ~DiscussionFeedView() override;
+
+    void setItems(const QList<FeedItem> &items);
+    void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs,
+                         DiscussionTypingRow::DotsFactory dots = {});
+
+    DiscussionMessageRow *row(const QString &messageId) const;
+    QList<DiscussionTypingRow *> typingRows() const;
+    const MessageRowServices &rowServices() const { return m_rowServices; }
+    const TypingRowServices &typingServices() const { return m_typingServices; }
+    const DiscussionScrollFollowController &follow() const { return m_follow; }
+    DiscussionScrollFollowController &follow() { return m_follow; }
+    QPushButton *jumpButton() const { return m_jump; }
+    QWidget *bottomAnchor() const { return m_anchor; }
+    // The geometry the follow state was last given.
+    DiscussionScrollMetrics lastMetrics() const { return m_metrics; }
+
+    void jumpToLatest();
+
+Q_SIGNALS:
+    // After every geometry sample: the sentinel, the content and the viewport heights.
+    void sampled(double sentinel, double content, double viewport);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void sample();
+    void placeJumpButton();
+
+    struct Entry
+    {
+        QWidget *holder = nullptr;
+        DiscussionDayDivider *divider = nullptr;
+        DiscussionMessageRow *row = nullptr;
+    };
+
+    MessageRowServices &m_rowServices;
+    TypingRowServices &m_typingServices;
+    DiscussionScrollFollowController m_follow;
+    std::unique_ptr<FeedScrollArea> m_scrolling;
+    DiscussionScrollDriver *m_driver;
+    DiscussionJumpButtonDebounce *m_debounce;
+    QWidget *m_content;
+    QVBoxLayout *m_rows;
+    QVBoxLayout *m_typing;
+    QWidget *m_anchor;
+    QPushButton *m_jump;
+    QHash<QString, Entry> m_entries;
+    QStringList m_order;
+    DiscussionScrollMetrics m_metrics;
+};

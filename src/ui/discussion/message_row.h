@@ -1,0 +1,150 @@
+#pragma once
+
+#include "models/message_row_model.h"
+
+#include "coordination/supervision/consult_profile.h"
+#include "discussion/recovery_affordance.h"
+#include "ui/composer/artifact_views.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BugReportRecording;
+class ReportBugMenu;
+class HostedCards;
+class MarkdownContentCache;
+class MessageDeliveryRegistry;
+class ObjectNamingStore;
+class QMenu;
+class QBoxLayout;
+class QGraphicsOpacityEffect;
+class QPushButton;
+class QToolButton;
+class TWSymbolView;
+
+namespace DiscussionObjectLinks {
+class LinkCaches;
+}
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
+
+// The application-wide instances every message row reads; the feed hands in the composition
+// root's, never copies of its own.
+struct MessageRowServices
+{
+    MessageDeliveryRegistry &deliveries;
+    ObjectNamingStore &namings;
+    MarkdownContentCache &markdown;
+    DiscussionObjectLinks::LinkCaches &links;
+    BugReportRecording &claims;
+    const TallowinKit::Clock &clock;
+    TallowinKit::Sleeper &sleeper;
+    // The program's own link entry for "tallowin:" links it checks itself.
+    std::function<void(const QUrl &)> openProgramLink;
+    // Web and mail links; QDesktopServices when empty.
+    std::function<void(const QUrl &)> openInBrowser;
+    // Attachment files; the system's default application when empty.
+    LocalFileOpener openFile;
+    // "Report this as a bug"; no item until the bug-report screens provide it.
+    ReportBugMenu *reports = nullptr;
+    HostedCards *hostedCards = nullptr;
+    // The recovery offer under a system line; none shown when empty.
+    std::function<QWidget *(const RecoveryAffordance &)> recoveryRow;
+};
+
+// What a row shows and may do; the feed decides it per message.
+struct MessageRowInput
+{
+    DiscussionMessage message;
+    std::function<void(const QString &objectId)> onOpenObject;
+    std::optional<QString> feedScopeId;
+    std::function<void()> onResend;
+    ArtifactLoad loadArtifact;
+    std::function<void()> onInspectScope;
+    bool showsHeader = true;
+    bool isCoordinator = false;
+    std::optional<ConsultProfile> consult;
+    std::optional<QString> resolution;
+    std::optional<RecoveryAffordance> recovery;
+    bool isLatest = false;
+    std::function<void()> onFold;
+};
+
+class MessageBubble;
+
+// One message of a feed: a centred pill for system lines and events without a body, else a
+// bubble with the sender's avatar, header, Markdown body, quote card, attachments, publish
+// cards, "Linked" line, consult attribution and resolution; a person's own messages mirrored.
+// Under the pointer the header shows copy, "seq-N" and the delivery mark (kept in the layout
+// while hidden); a person's message offers "Resend". Every text from the server or an agent
+// other than the Markdown body is plain text. Reused by message id: `setInput` redraws it.
+class DiscussionMessageRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DiscussionMessageRow(MessageRowServices &services, MessageRowInput input,
+                         QWidget *parent = nullptr);
+    ~DiscussionMessageRow() override;
+
+    void setInput(MessageRowInput input);
+    const MessageRowInput &input() const { return m_input; }
+
+    bool rowHovered() const { return m_rowHovered; }
+    void setRowHovered(bool hovered);
+    const CopyFeedback &copyFeedback() const { return *m_copy; }
+    // Fills a menu with the row's items (the whole row and its parts share it).
+    void fillMenu(QMenu &menu);
+    void copyBody();
+    // A link activated in the body.
+    void openLink(const QUrl &url);
+
+    // Parts tests and the feed reach.
+    QWidget *hoverCluster() const { return m_cluster; }
+    QToolButton *copyButton() const { return m_copyButton; }
+    QWidget *sequenceTag() const { return m_sequence; }
+    TWSymbolView *receiptMark() const { return m_receipt; }
+    QPushButton *resendButton() const { return m_resend; }
+    QWidget *body() const { return m_body; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void buildPill(QBoxLayout *column);
+    void buildBubbleRow(QBoxLayout *column);
+    QWidget *buildHeader();
+    QWidget *buildHoverCluster();
+    QWidget *buildBody(const QString &text);
+    QWidget *buildLinkedLine();
+    void prefetchNames();
+    void refreshReceipt();
+    void refreshCopy();
+    void fileDepthClaim();
+
+    MessageRowServices &m_services;
+    MessageRowInput m_input;
+    CopyFeedback *m_copy;
+    QWidget *m_content = nullptr;
+    MessageBubble *m_bubble = nullptr;
+    QWidget *m_cluster = nullptr;
+    QGraphicsOpacityEffect *m_clusterOpacity = nullptr;
+    QToolButton *m_copyButton = nullptr;
+    QWidget *m_sequence = nullptr;
+    TWSymbolView *m_receipt = nullptr;
+    QPushButton *m_resend = nullptr;
+    QGraphicsOpacityEffect *m_resendOpacity = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_plainBody = nullptr;
+    QString m_plainText;
+    bool m_rowHovered = false;
+    bool m_copyHovered = false;
+    std::optional<QString> m_prefetchedFor;
+};

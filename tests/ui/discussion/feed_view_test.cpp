@@ -1,0 +1,339 @@
+// The conversation feed in a real scroll area: following the tail, the jump button, row
+// actions, links, the Markdown depth claim and the toolbar's filters.
+#include "conversation_events.h"
+#include "feed_test_support.h"
+
+#include "discussion/feed_filter.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/feed_toolbar.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace feed_view_test {
+
+using feed_test_support::FeedWorld;
+using feed_test_support::message;
+using TallowinKit::Milliseconds;
+
+namespace {
+
+QList<FeedItem> fixtureItems(int count)
+{
+    QList<FeedItem> items;
+    for (int i = 1; i <= count; ++i) {
+        FeedItem item;
+        if (i == 1)
+            item.dayLabel = QStringLiteral("Today");
+        item.row.message = message(QString("m%1").arg(i), i, DiscussionRole::Agent, "Codex",
+                                   QString("Line %1 of the build log, with enough words to wrap "
+                                           "over a narrow feed.")
+                                       .arg(i));
+        items.append(item);
+    }
+    return items;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+bool atTheEnd(DiscussionFeedView &feed)
+{
+    QScrollBar *bar = feed.verticalScrollBar();
+    return bar->value() == bar->maximum();
+}
+
+TEST(DiscussionFeed, FollowsItsTailUntilTheReaderScrollsUp)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(420, 300);
+    feed.show();
+    feed.setItems(fixtureItems(12));
+    settle();
+    ASSERT_GT(feed.verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(atTheEnd(feed));
+    EXPECT_TRUE(feed.follow().follow.followTail);
+
+    // New rows while following keep the bottom in view.
+    feed.setItems(fixtureItems(16));
+    settle();
+    EXPECT_TRUE(atTheEnd(feed));
+    EXPECT_TRUE(feed.follow().follow.atBottom);
+
+    // Scrolling up detaches; the jump button waits 0.4 s.
+    feed.verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_FALSE(feed.follow().follow.followTail);
+    EXPECT_FALSE(feed.jumpButton()->isVisible());
+    world.clock.advance(Milliseconds(399));
+    settle();
+    EXPECT_FALSE(feed.jumpButton()->isVisible());
+    world.clock.advance(Milliseconds(1));
+    settle();
+    EXPECT_TRUE(feed.jumpButton()->isVisible());
+    EXPECT_EQ(feed.jumpButton()->objectName(), "chat.jumpToLatest");
+
+    // Detached, new rows leave the reader where they are.
+    feed.setItems(fixtureItems(20));
+    settle();
+    EXPECT_EQ(feed.verticalScrollBar()->value(), 0);
+
+    // The jump button brings the newest back and hides.
+    feed.jumpButton()->click();
+    world.clock.advance(Milliseconds(300));
+    settle();
+    EXPECT_TRUE(atTheEnd(feed)) << feed.verticalScrollBar()->value() << " of "
+                                << feed.verticalScrollBar()->maximum();
+    EXPECT_TRUE(feed.follow().follow.followTail);
+    EXPECT_FALSE(feed.jumpButton()->isVisible());
+}
+
+TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.setItems(fixtureItems(3));
+    DiscussionMessageRow *first = feed.row("m1");
+    ASSERT_TRUE(first);
+    feed.setItems(fixtureItems(4));
+    EXPECT_EQ(feed.row("m1"), first);
+    EXPECT_EQ(feed.findChildren<DiscussionDayDivider *>().size(), 1);
+    EXPECT_EQ(feed.bottomAnchor()->objectName(), "tw.discussion.bottomAnchor");
+}
+
+double opacity(QWidget *widget)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+TEST(MessageRowActions, HoverShowsCopySequenceAndReceiptAndCopyFlashes)
+{
+    FeedWorld world;
+    MessageRowInput input;
+    input.message = message("evt.1", 42, DiscussionRole::Agent, "Codex", QString("  ship **it**"));
+    DiscussionMessageRow row(world.rows, input);
+    row.setProperty("reduceMotion", true); // the 0.15 s fade is the theme's to skip
+    row.resize(420, 120);
+    row.show();
+    settle();
+    ASSERT_TRUE(row.hoverCluster());
+    // Kept in the layout while hidden, and not clickable.
+    EXPECT_TRUE(row.hoverCluster()->isVisible());
+    EXPECT_EQ(opacity(row.hoverCluster()), 0.0);
+    EXPECT_TRUE(row.hoverCluster()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(row.receiptMark()->isVisible());
+
+    world.deliveries.mark("evt.1", MessageDeliveryRegistry::Receipt::Sent);
+    row.setRowHovered(true);
+    EXPECT_EQ(opacity(row.hoverCluster()), 1.0);
+    EXPECT_TRUE(row.receiptMark()->isVisible());
+    EXPECT_EQ(row.receiptMark()->toolTip(), "Queued for the agent");
+    world.deliveries.mark("evt.1", MessageDeliveryRegistry::Receipt::Received);
+    EXPECT_EQ(row.receiptMark()->toolTip(), "Delivered to the agent");
+    EXPECT_EQ(static_cast<QLabel *>(row.sequenceTag())->text(), "seq-42");
+    EXPECT_EQ(row.copyButton()->toolTip(), "Copy message");
+    EXPECT_EQ(row.copyButton()->accessibleName(), "Copy message");
+
+    row.copyButton()->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "  ship **it**");
+    EXPECT_EQ(row.copyButton()->accessibleName(), "Copied");
+    EXPECT_TRUE(row.copyFeedback().copyFlash());
+    world.clock.advance(Milliseconds(160));
+    EXPECT_FALSE(row.copyFeedback().copyFlash());
+    EXPECT_TRUE(row.copyFeedback().didCopy());
+    // A second copy restarts the timeline.
+    world.clock.advance(Milliseconds(840));
+    row.copyBody();
+    world.clock.advance(Milliseconds(1399));
+    EXPECT_EQ(row.copyButton()->accessibleName(), "Copied");
+    world.clock.advance(Milliseconds(1));
+    EXPECT_EQ(row.copyButton()->accessibleName(), "Copy message");
+    EXPECT_FALSE(row.copyFeedback().didCopy());
+}
+
+TEST(MessageRowActions, FollowUpsHaveNoClusterAndBodilessMessagesNoCopy)
+{
+    FeedWorld world;
+    MessageRowInput input;
+    input.message = message("evt.2", 7, DiscussionRole::Agent, "Codex", QString("more"));
+    input.showsHeader = false;
+    DiscussionMessageRow followUp(world.rows, input);
+    EXPECT_FALSE(followUp.hoverCluster());
+
+    input.showsHeader = true;
+    input.message.body = QString();
+    DiscussionMessageRow empty(world.rows, input);
+    ASSERT_TRUE(empty.hoverCluster());
+    EXPECT_FALSE(empty.copyButton());
+    QMenu menu;
+    empty.fillMenu(menu);
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles.append(action->text());
+    EXPECT_FALSE(titles.contains("Copy"));
+    EXPECT_TRUE(titles.contains("Report this as a bug"));
+}
+
+TEST(MessageRowActions, ContextMenuOffersInspectScopeExceptOnSystemLines)
+{
+    FeedWorld world;
+    int inspected = 0;
+    MessageRowInput input;
+    input.message = message("evt.3", 1, DiscussionRole::Human, "You", QString("hello"));
+    input.onInspectScope = [&] { ++inspected; };
+    input.onResend = [] {};
+    DiscussionMessageRow row(world.rows, input);
+    ASSERT_TRUE(row.resendButton());
+    EXPECT_EQ(row.resendButton()->objectName(), "chat.resendMessage.evt-3");
+    EXPECT_EQ(opacity(row.resendButton()), 0.0);
+    QMenu menu;
+    row.fillMenu(menu);
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles.append(action->text());
+    EXPECT_EQ(titles, QStringList({"Copy", "Inspect scope", "", "Report this as a bug"}));
+    menu.actions().at(1)->trigger();
+    EXPECT_EQ(inspected, 1);
+
+    input.message = message("evt.4", 2, DiscussionRole::System, "System", QString("note"));
+    DiscussionMessageRow system(world.rows, input);
+    QMenu systemMenu;
+    system.fillMenu(systemMenu);
+    for (QAction *action : systemMenu.actions())
+        EXPECT_NE(action->text(), "Inspect scope");
+}
+
+TEST(MessageRowLinks, OpenObjectsAndRefuseOtherSchemes)
+{
+    FeedWorld world;
+    QStringList opened;
+    MessageRowInput input;
+    input.message = message("evt.5", 1, DiscussionRole::Agent, "Codex", QString("see"));
+    input.onOpenObject = [&](const QString &id) { opened.append(id); };
+    DiscussionMessageRow row(world.rows, input);
+    row.openLink(QUrl("tallowin://object/x/"));
+    EXPECT_EQ(opened, QStringList({"x"}));
+    row.openLink(QUrl("file:///etc/passwd"));
+    row.openLink(QUrl("vscode://open?x"));
+    row.openLink(QUrl("https://example.com/a"));
+    row.openLink(QUrl("tallowin://auth/callback"));
+    EXPECT_EQ(opened, QStringList({"x"}));
+    EXPECT_EQ(world.browserLinks, QList<QUrl>({QUrl("https://example.com/a")}));
+    EXPECT_EQ(world.programLinks, QList<QUrl>({QUrl("tallowin://auth/callback")}));
+    EXPECT_TRUE(world.openedFiles.isEmpty());
+}
+
+TEST(MessageRowBody, TooDeepIsPlainTextAndFilesAClaimEachTimeItShows)
+{
+    FeedWorld world;
+    // Nine nested lists: within the indent clamp, deeper than the Markdown view lays out.
+    QString deep;
+    for (int level = 0; level < 9; ++level)
+        deep += QString(level * 2, u' ') + "- level " + QString::number(level) + "\n";
+    MessageRowInput input;
+    input.message = message("evt.6", 1, DiscussionRole::Agent, "Codex", deep);
+    auto *row = new DiscussionMessageRow(world.rows, input);
+    QWidget host;
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(row);
+    host.show();
+    settle();
+    ASSERT_EQ(world.claims.claims.size(), 1);
+    const BugClaim &claim = world.claims.claims.first();
+    EXPECT_EQ(claim.kind, BugClaimKind::MarkdownDepthRefused);
+    EXPECT_EQ(claim.agentId, QString("codex"));
+    EXPECT_EQ(claim.summary,
+              "a message was too deeply structured to lay out and was shown as plain text");
+    EXPECT_EQ(claim.detail, QString::number(deep.size()) + " chars · depth > 8");
+    auto *body = qobject_cast<QTextBrowser *>(row->body());
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->toPlainText().contains("  - level 8"));
+    host.hide();
+    host.show();
+    settle();
+    EXPECT_EQ(world.claims.claims.size(), 2);
+}
+
+TEST(DiscussionToolbar, FiltersByKindAndSendersAndClearKeepsKindAndQuery)
+{
+    using ConversationEvents::event;
+    const QList<TallowinKit::CoordinationEvent> events {
+        event("a", 1, "agent.message", "codex", R"({"text":"build green"})"),
+        event("b", 2, "agent.message", "cursor", R"({"text":"lint ok"})"),
+        event("c", 3, "task.claimed", "board", R"({"text":"claimed"})"),
+        event("d", 4, "agent.message", "claude", R"({"text":"reviewing"})")};
+    const AgentsByClientID agents = agentsByClientID(
+        {ConversationEvents::agent("codex", "Codex"), ConversationEvents::agent("cursor", "Cursor"),
+         ConversationEvents::agent("claude", "Claude")});
+    DiscussionToolbar toolbar;
+    toolbar.setSenderOptions(feedSenderOptions(events, agents, std::nullopt));
+    QStringList shown;
+    QObject::connect(&toolbar, &DiscussionToolbar::filtersChanged, &toolbar,
+                     [&](const DiscussionFilterState &filters) {
+                         shown.clear();
+                         for (const auto &e : filters.filter(events, agents, std::nullopt))
+                             shown.append(e.id);
+                     });
+    toolbar.show();
+    EXPECT_EQ(toolbar.kindMenu()->width(), 150);
+    EXPECT_EQ(toolbar.kindMenu()->itemText(2), "System events");
+    toolbar.kindMenu()->setCurrentIndex(1);
+    Q_EMIT toolbar.kindMenu()->activated(1);
+    EXPECT_EQ(shown, QStringList({"a", "b", "d"}));
+    QTest::keyClicks(toolbar.searchField()->field(), " l");
+    EXPECT_EQ(toolbar.filters().query, " l"); // never trimmed by the field
+    EXPECT_EQ(toolbar.filtersButton()->text(), "Filters");
+
+    toolbar.toggleSenderFilters();
+    ASSERT_TRUE(toolbar.sendersPopup());
+    ASSERT_EQ(toolbar.sendersPopup()->findChildren<QCheckBox *>().size(), 4); // and "Board"
+    const auto named = [&](const QString &name) {
+        for (QCheckBox *candidate : toolbar.sendersPopup()->findChildren<QCheckBox *>())
+            if (candidate->text() == name)
+                return candidate;
+        return static_cast<QCheckBox *>(nullptr);
+    };
+    ASSERT_TRUE(named("Codex") && named("Cursor"));
+    named("Codex")->setChecked(true);
+    settle();
+    named("Cursor")->click();
+    settle();
+    EXPECT_EQ(toolbar.filtersButton()->text(), "Filters (2)");
+    EXPECT_EQ(shown, QStringList({"a", "b"}));
+    QPushButton *clear = nullptr;
+    for (QPushButton *button : toolbar.sendersPopup()->findChildren<QPushButton *>())
+        if (button->text() == "Clear filters")
+            clear = button;
+    ASSERT_TRUE(clear);
+    clear->click();
+    settle();
+    EXPECT_EQ(toolbar.filtersButton()->text(), "Filters");
+    EXPECT_TRUE(toolbar.filters().senders.isEmpty());
+    EXPECT_EQ(toolbar.filters().kind, DiscussionFeedKind::Messages);
+    EXPECT_EQ(toolbar.filters().query, " l");
+}
+
+} // namespace
+
+} // namespace feed_view_test
