@@ -602,6 +602,9 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.roster = &m_realtime->roster();
     shared.localPresence = &m_localPresence;
     shared.sessionScope = m_sessionScope.get();
+    shared.observation.horizons = m_horizons.get();
+    shared.observation.bugReports = m_bugLifecycles.get();
+    shared.observation.mirror = m_mirrorDispatch.get();
     return shared;
 }
 

@@ -86,6 +86,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.localPresence = shared.localPresence;
         dependencies.sessionScope = shared.sessionScope;
         dependencies.serviceStatus = shared.serviceStatus;
+        dependencies.observationShared = shared.observation;
         dependencies.recipes = shared.recipes;
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;

@@ -2,6 +2,7 @@
 
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "coordination/supervision/workspace_coordinator_observation.h"
 #include "workspace_responders.h"
 
 #include <QString>
@@ -75,6 +76,8 @@ struct WorkspaceDeliveryShared
     LocalHostPresence *localPresence = nullptr;
     AgentSessionScope *sessionScope = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
+    // What the coordinator observation writes to and records in.
+    WorkspaceCoordinatorObservation::Shared observation;
 };
 
 // The live graph of one workspace: built when the workspace is selected while signed in,

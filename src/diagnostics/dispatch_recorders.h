@@ -6,6 +6,10 @@
 
 struct DispatchLifecycleRecord;
 
+namespace TallowinKit {
+struct CoordinationEvent;
+}
+
 // The dispatch telemetry's lifecycle records as the bug-report buffer keeps them (the newest
 // thousand, as lifecycle events). The bug-report subsystem implements it; the default keeps
 // nothing. Main thread.
@@ -14,6 +18,8 @@ class BugReportLifecycles
 public:
     virtual ~BugReportLifecycles() = default;
     virtual void recordLifecycle(const DispatchLifecycleRecord &record) { Q_UNUSED(record) }
+    // Every workspace event the delivery pipeline observes.
+    virtual void recordEvent(const TallowinKit::CoordinationEvent &event) { Q_UNUSED(event) }
 };
 
 // What the dispatch telemetry hands the debug mirror while it captures: delivery records,
@@ -26,6 +32,8 @@ public:
     virtual bool isCapturing() const { return false; }
     virtual void recordDelivery(const DispatchLifecycleRecord &record) { Q_UNUSED(record) }
     virtual void recordHostRouting(const QString &line) { Q_UNUSED(line) }
+    // Every workspace event the delivery pipeline observes, once the mirror is installed.
+    virtual void recordEvent(const TallowinKit::CoordinationEvent &event) { Q_UNUSED(event) }
     virtual void recordLadder(const std::optional<QString> &scope,
                               const std::optional<QString> &agentId, const QString &text)
     {

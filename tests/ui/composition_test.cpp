@@ -301,7 +301,11 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"graph.delivery.observation",
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
-             return service && isOwnImplementation<CoordinatorObservation>(service->observation());
+             const auto *observation = service
+                 ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
+                 : nullptr;
+             return observation && observation->collaborators().shared.horizons
+                 && observation->collaborators().stallRegistry;
          }},
         {"graph.delivery.responder",
          [](TallowinApp &a) {

@@ -247,20 +247,22 @@ CoordinatorObservation &AgentDeliveryService::observation()
     if (m_d.observation)
         return *m_d.observation;
     if (!m_ownObservation) {
-        MonitorFeedObservation::Lookups lookups;
-        lookups.isLocal = [this](const QString &agent) {
-            const QSet<QString> locals = routableLocals();
-            return std::any_of(locals.begin(), locals.end(), [&agent](const QString &local) {
-                return canonicalAgentID(local) == agent;
-            });
-        };
-        const AgentPauseRegistry *pauses = m_d.pauses;
-        lookups.isPaused
-            = [pauses](const QString &agent) { return pauses && pauses->paused().contains(agent); };
-        m_ownObservation = std::make_unique<MonitorFeedObservation>(
-            m_d.monitor, m_d.directory, coordinatorActions(), m_d.clock, std::move(lookups));
+        WorkspaceCoordinatorObservation::Collaborators c {
+            *this,         resolution(), coordinatorActions(), m_d.directory,     m_d.monitor,
+            m_d.registry,  recovery(),   notePublisher(),      m_d.subscriptions, m_d.workspaceId,
+            m_d.telemetry, m_d.clock};
+        c.pauses = m_d.pauses;
+        c.stallRegistry = m_d.stallRegistry;
+        c.lifecycles = m_d.lifecycles;
+        c.shared = m_d.observationShared;
+        m_ownObservation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
     return *m_ownObservation;
+}
+
+std::optional<QString> AgentDeliveryService::lastDispatchScope(const QString &agentId) const
+{
+    return m_pipeline ? m_pipeline->lastScope(agentId) : std::nullopt;
 }
 
 RoomBriefSessions &AgentDeliveryService::briefs()
@@ -330,19 +332,6 @@ DispatchRecovery &AgentDeliveryService::recovery()
         m_recovery = std::make_unique<DispatchRecovery>(std::move(collaborators));
     }
     return *m_recovery;
-}
-
-void AgentDeliveryService::observeReply(const CoordinationEvent &event)
-{
-    const QString source = event.source.trimmed();
-    if (source.isEmpty() || source.compare(QStringLiteral("manual"), Qt::CaseInsensitive) == 0
-        || event.type.startsWith(QStringLiteral("human."))
-        || event.type == QStringLiteral("coordinator.note") || isReadyAnnouncement(event))
-        return;
-    const QString agent = canonicalAgentID(source);
-    recovery().forgetStall(agent, event.subject_object_id);
-    if (m_d.lifecycles)
-        m_d.lifecycles->markResponded(agent, event.subject_object_id, m_d.clock.now());
 }
 
 DispatchEnricher &AgentDeliveryService::enricher()
@@ -698,7 +687,6 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
     for (const CoordinationEvent &event : std::as_const(fresh)) {
         markSeen(event.id);
         pipeline().observe(event);
-        observeReply(event);
         const auto verdict = pipeline().gate(event, QStringLiteral("poll"));
         if (!verdict)
             continue;
@@ -831,7 +819,6 @@ void AgentDeliveryService::deliverNow(const CoordinationEvent &event)
     }
     markSeen(event.id);
     pipeline().observe(event);
-    observeReply(event);
     const auto verdict = pipeline().gate(event, QStringLiteral("deliver"));
     if (!verdict)
         return;

@@ -4,6 +4,7 @@
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/host_presence_state.h"
 #include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/supervision/workspace_coordinator_observation.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -35,7 +36,6 @@ class BoardHoldRegistry;
 class CoordinatorActions;
 class CoordinatorDirectory;
 class CoordinatorDispatchMonitor;
-class CoordinatorObservation;
 class CoordinatorWake;
 class DeliveryLoopHealth;
 class DeliveryPipeline;
@@ -85,7 +85,9 @@ struct SyncBackoff
 // deliveries for agents without a pane and flushes them when the pane is ready, announces ready
 // agents, and keeps its collaborators (built on first use) for its lifetime. Delivery runs only
 // while "tallowin.prefs.appManagedDelivery" is on, read afresh at every decision. Main thread.
-class AgentDeliveryService final : public QObject
+class AgentDeliveryService final
+    : public QObject
+    , public CoordinatorObservationHost
 {
     Q_OBJECT
 public:
@@ -165,6 +167,8 @@ public:
         WorkspaceRosterStore *roster = nullptr;
         LocalHostPresence *localPresence = nullptr;
         AgentSessionScope *sessionScope = nullptr;
+        // What the observation writes to and records in beyond the workspace.
+        WorkspaceCoordinatorObservation::Shared observationShared;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;
@@ -233,8 +237,7 @@ public:
     void sweepSupervision();
     CoordinatorDispatchStateWriter &dispatchStateWriter();
     DispatchRecovery &recovery();
-    // An agent's message (not a ready announcement) answers its open dispatch in that scope.
-    void observeReply(const TallowinKit::CoordinationEvent &event);
+    std::optional<QString> lastDispatchScope(const QString &agentId) const override;
 
     // For tests and the debug state.
     qint64 cursor() const { return m_cursor; }

@@ -4,58 +4,42 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
-#include <functional>
-
-class CoordinatorActions;
-class CoordinatorDirectory;
-class CoordinatorDispatchMonitor;
-
-namespace TallowinKit {
-class Clock;
-}
+#include <optional>
 
 // What supervision sees of the workspace's events: the delivery pipeline hands it every event
-// it observes, and marks which agents were prompted in a scope since they last posted.
+// it observes (`observePermission`, then `observe`), marks which agents were prompted in a
+// scope since they last posted, and the context recycler tells it about refreshed agents. The
+// delivery service builds the workspace's observation (WorkspaceCoordinatorObservation); this
+// default does nothing.
 class CoordinatorObservation
 {
 public:
     virtual ~CoordinatorObservation() = default;
 
-    // Permission requests and decisions.
+    // Permission requests and decisions, and a person's answer to a permission gate.
     virtual void observePermission(const TallowinKit::CoordinationEvent &event) { Q_UNUSED(event) }
     virtual void observe(const TallowinKit::CoordinationEvent &event) { Q_UNUSED(event) }
-    // A permission decision was posted here.
+    // A permission request was decided (its event, or the person from the conversation).
     virtual void settleGate(const QString &permissionRequestId) { Q_UNUSED(permissionRequestId) }
+    // The context recycler refreshed the agent: its repeat history starts afresh.
+    virtual void forgetRepeatState(const QString &agentId) { Q_UNUSED(agentId) }
+    // The context recycler first refused the agent at its hourly limit.
+    virtual void noteRecycleCap(const QString &agentId) { Q_UNUSED(agentId) }
 
-    // "<agent id>\u001F<scope or __general__>".
+    // "<canonical agent id>\u001F<trimmed scope or __general__>".
     QSet<QString> promptedSinceLastPost;
 };
 
-// The observation the delivery service uses until supervision's own is built: every event goes
-// to the workspace's dispatch monitor with its scope's coordinator as this host sees it, and
-// the monitor's actions are carried out.
-class MonitorFeedObservation final : public CoordinatorObservation
+// What the observation asks of the delivery service that owns it.
+class CoordinatorObservationHost
 {
 public:
-    // Whether this host serves the agent (a live pane or an in-app model), and whether it is
-    // paused; both take canonical ids.
-    struct Lookups
-    {
-        std::function<bool(const QString &)> isLocal;
-        std::function<bool(const QString &)> isPaused;
-    };
-
-    MonitorFeedObservation(CoordinatorDispatchMonitor &monitor, CoordinatorDirectory &directory,
-                           CoordinatorActions &actions, const TallowinKit::Clock &clock,
-                           Lookups lookups);
-
-    void observe(const TallowinKit::CoordinationEvent &event) override;
-
-private:
-    CoordinatorDispatchMonitor &m_monitor;
-    CoordinatorDirectory &m_directory;
-    CoordinatorActions &m_actions;
-    const TallowinKit::Clock &m_clock;
-    Lookups m_lookups;
+    virtual ~CoordinatorObservationHost() = default;
+    // The scope the (canonical) agent was last dispatched in; none when none.
+    virtual std::optional<QString> lastDispatchScope(const QString &agentId) const = 0;
 };
+
+// The canonical forms of the ids, in the set's order (repeats kept).
+QStringList canonicalAgentIDs(const QSet<QString> &agentIds);
