@@ -55,6 +55,8 @@
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
+#include "discussion/composer/artifact_milestone.h"
+#include "discussion/composer/composer_drafts.h"
 #include "discussion/conversation_context.h"
 #include "discussion/direct_message.h"
 #include "discussion/direct_message_service.h"
@@ -394,6 +396,12 @@ void AppContext::buildConversations()
     built(QStringLiteral("DiscussionTranscriptCache"));
     m_firstMessageMilestone = std::make_unique<FirstMessageMilestone>();
     built(QStringLiteral("FirstMessageMilestone"));
+    m_composerDrafts = std::make_unique<ComposerDraftStore>();
+    built(QStringLiteral("ComposerDraftStore"));
+    m_composerPrefill = std::make_unique<ComposerPrefill>();
+    built(QStringLiteral("ComposerPrefill"));
+    m_artifactMilestone = std::make_unique<ArtifactMilestone>();
+    built(QStringLiteral("ArtifactMilestone"));
     m_directMessageOpener = std::make_unique<DirectMessageOpener>();
     built(QStringLiteral("DirectMessageOpener"));
     m_transcriptWarmUp = std::make_unique<TranscriptWarmUp>(*m_transcripts);
@@ -437,6 +445,9 @@ void AppContext::buildConversations()
     neighbours.claims = m_bugReports.get();
     neighbours.hostedStamps = m_hostedStamps.get();
     neighbours.sendLedger = m_sendLedger.get();
+    neighbours.observeArtifacts
+        = [milestone = m_artifactMilestone.get()](
+              const QList<TallowinKit::CoordinationEvent> &events) { milestone->observe(events); };
     // Read at each call: the selected workspace's delivery service fills the slots while it runs.
     DeliveryHooks *hooks = &m_deliveryHooks;
     neighbours.humanMessagePostedHook = [hooks](const TallowinKit::CoordinationEvent &event) {
@@ -689,6 +700,9 @@ QCoro::Task<> AppContext::purgeIdentity()
     m_roomOpenQuestions.clear();
     m_transcripts->removeAll();
     m_firstMessageMilestone->reset();
+    m_composerDrafts->removeAll();
+    m_composerPrefill->removeAll();
+    m_artifactMilestone->reset();
     m_clientState->reset();
     setHydratedUserId(std::nullopt);
     co_return;

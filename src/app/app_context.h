@@ -114,6 +114,9 @@ class DiscussionService;
 class DiscussionThreadService;
 class DiscussionTranscriptCache;
 class FirstMessageMilestone;
+class ArtifactMilestone;
+class ComposerDraftStore;
+class ComposerPrefill;
 class HostedProjectStampReading;
 class HumanSendLedger;
 class ReplyArcRegistry;
@@ -319,6 +322,11 @@ public:
     DiscussionTranscriptCache &transcripts() { return *m_transcripts; }
     TranscriptWarmUp &transcriptWarmUp() { return *m_transcriptWarmUp; }
     FirstMessageMilestone &firstMessageMilestone() { return *m_firstMessageMilestone; }
+    // The composers' drafts, prefills and armed answers, and the first-artifact flag; all
+    // emptied by the identity purge.
+    ComposerDraftStore &composerDrafts() { return *m_composerDrafts; }
+    ComposerPrefill &composerPrefill() { return *m_composerPrefill; }
+    ArtifactMilestone &artifactMilestone() { return *m_artifactMilestone; }
     DirectMessageOpener &directMessageOpener() { return *m_directMessageOpener; }
     ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
     MessageDeliveryRegistry &deliveryReceipts() { return *m_receipts; }
@@ -504,6 +512,9 @@ private:
     std::unique_ptr<DirectMessageService> m_directMessages;
     std::unique_ptr<DiscussionTranscriptCache> m_transcripts;
     std::unique_ptr<FirstMessageMilestone> m_firstMessageMilestone;
+    std::unique_ptr<ComposerDraftStore> m_composerDrafts;
+    std::unique_ptr<ComposerPrefill> m_composerPrefill;
+    std::unique_ptr<ArtifactMilestone> m_artifactMilestone;
     std::unique_ptr<DirectMessageOpener> m_directMessageOpener;
     std::unique_ptr<HostedProjectStampReading> m_hostedStamps;
     std::unique_ptr<HumanSendLedger> m_sendLedger;

@@ -8,6 +8,9 @@
 #include "app/app_context.h"
 #include "application_info_keys.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "discussion/composer/artifact_milestone.h"
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/conversation_context.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -124,6 +127,9 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("DirectMessageService"),
                            QStringLiteral("DiscussionTranscriptCache"),
                            QStringLiteral("FirstMessageMilestone"),
+                           QStringLiteral("ComposerDraftStore"),
+                           QStringLiteral("ComposerPrefill"),
+                           QStringLiteral("ArtifactMilestone"),
                            QStringLiteral("DirectMessageOpener"),
                            QStringLiteral("TranscriptWarmUp"),
                            QStringLiteral("DiscussionFeedProbe"),
@@ -289,6 +295,49 @@ TEST(AppContextTest, TalksToTheCloudOnlyOnceSignedInAndThenLoadsTheUsersWorkspac
         names << workspace.name;
     EXPECT_EQ(names, QStringList({QStringLiteral("Harbour"), QStringLiteral("Quay")}));
     EXPECT_EQ(context->selectedWorkspaceId(), second) << "the stored selection is kept";
+}
+
+TEST(AppContextTest, SigningOutEmptiesEveryWorkspacesDraftsPrefillsAnswersAndTheArtifactFlag)
+{
+    auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString owner = LocalCloudServer::developmentUser.id;
+    const QString harbour
+        = cloud->state()
+              .createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), owner)
+              .id;
+    const QString quay
+        = cloud->state().createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), owner).id;
+    const auto context = AppContext::makeDefault(
+        environmentWith({{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}));
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    ComposerDraftStore &drafts = context->composerDrafts();
+    ComposerPrefill &prefill = context->composerPrefill();
+    ComposerDraftBinding lobby(drafts, prefill, harbour, std::nullopt,
+                               ComposerDraftBinding::Prefills::taken);
+    lobby.open();
+    lobby.textEdited(QStringLiteral("for the harbour only"));
+    prefill.arm(harbour, std::nullopt, QStringLiteral("req_1"));
+    prefill.write(harbour, QStringLiteral("disc_1"), QStringLiteral("> quoted"));
+    // The other workspace's lobby shows none of it.
+    ComposerDraftBinding otherLobby(drafts, prefill, quay, std::nullopt,
+                                    ComposerDraftBinding::Prefills::taken);
+    EXPECT_EQ(otherLobby.open(), QString());
+    EXPECT_EQ(prefill.armedAnswer(quay, std::nullopt), std::nullopt);
+    TallowinKit::CoordinationEvent shared;
+    shared.type = QStringLiteral("artifact.created");
+    context->conversationNeighbours().observeArtifacts({shared});
+    EXPECT_TRUE(context->artifactMilestone().hasOccurred());
+
+    ASSERT_TRUE(TestSupport::runTask(context->session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    ASSERT_TRUE(context->session().isSignedIn());
+    ComposerDraftBinding reopened(drafts, prefill, harbour, QStringLiteral("disc_1"),
+                                  ComposerDraftBinding::Prefills::taken);
+    EXPECT_EQ(reopened.open(), QString());
+    EXPECT_EQ(drafts.draft(harbour, std::nullopt), QString());
+    EXPECT_EQ(prefill.armedAnswer(harbour, std::nullopt), std::nullopt);
+    EXPECT_FALSE(context->artifactMilestone().hasOccurred());
 }
 
 struct DeliveryDefaultCase

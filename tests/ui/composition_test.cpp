@@ -699,6 +699,7 @@ const QStringList filledSlots {
     "conversation.working",
     "paneEvents.liveState",
     "conversation.replyArcs",
+    "conversation.observeArtifacts",
     "signedIn.permissionApprovals",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
@@ -759,7 +760,6 @@ const QStringList notYetBuilt {
     "conversation.retiredNames", // persona and team store
     "conversation.isProviderKind", // inference providers
     "conversation.observeAgentReply", // agent reply milestone (status and notifications)
-    "conversation.observeArtifacts", // artifact milestone (composer)
 };
 
 class Composition : public testing::Test
