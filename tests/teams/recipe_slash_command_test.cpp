@@ -77,6 +77,25 @@ TEST(RecipeSlashCommands, ParseFindsTheFirstInvokingCommand)
     EXPECT_FALSE(parseRecipeSlashCommand("/Plan-a", lists));
 }
 
+TEST(RecipeSlashCommands, SlugsKeepLettersAndDigitsJoinedByOneDash)
+{
+    const struct
+    {
+        QString text, slug;
+    } cases[] = {
+        {"plan-review", "plan-review"},
+        {"Plan Review", "plan-review"},
+        {"  --Ship__it  now-- ", "ship-it-now"},
+        {"a @ b!", "a-b"},
+        {"Ünïcode 2", "ünïcode-2"},
+        {"", ""},
+        {"-_ ", ""},
+        {"pla", "pla"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(recipeSlug(c.text), c.slug) << c.text.toStdString();
+}
+
 } // namespace
 
 } // namespace recipe_slash_command_test

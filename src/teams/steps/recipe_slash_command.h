@@ -89,3 +89,22 @@ inline QString insertRecipeCommand(const QString &text, const WorkflowRecipe &re
         return text.left(text.lastIndexOf(u'/')) + insertion;
     return text + insertion;
 }
+
+// A Steps id from free text: lower-cased letters and digits kept, each run of spaces, "-" and
+// "_" one "-" (never leading), everything else dropped, no trailing "-".
+inline QString recipeSlug(const QString &text)
+{
+    QString slug;
+    bool pendingDash = false;
+    for (const QChar c : text.toLower()) {
+        if (c.isLetter() || c.isDigit()) {
+            if (pendingDash && !slug.isEmpty())
+                slug.append(u'-');
+            pendingDash = false;
+            slug.append(c);
+        } else if (c == u' ' || c == u'-' || c == u'_') {
+            pendingDash = true;
+        }
+    }
+    return slug;
+}

@@ -52,6 +52,9 @@ public:
         Q_UNUSED(scope)
         return std::nullopt;
     }
+    // Stores a user-made list over the one with its id, when the id passes the store's check
+    // and the list has a phase; otherwise nothing.
+    virtual void save(const WorkflowRecipe &recipe) { Q_UNUSED(recipe) }
     // Arms the list for the scope (a new run when the list changes) and saves.
     virtual void arm(const WorkflowRecipe &recipe, const QString &scope)
     {

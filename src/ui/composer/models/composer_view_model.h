@@ -1,0 +1,145 @@
+#pragma once
+
+#include "discussion/composer/composer_attachments.h"
+#include "discussion/discussion_agent.h"
+#include "teams/steps/workflow_recipe.h"
+
+#include "tallowin_kit/clock.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AgentWorkingRegistry;
+class FirstMessageMilestone;
+class RecipeStore;
+
+// The composer's state and rules, apart from its widgets: what its owner gives it (text, the
+// sending flag, agents, scope and the send, upload and stop actions), whether and what it
+// sends, which agents are working or mentioned, what its "@" and "/" cards offer, and when its
+// first-run cues are wanted. It never posts and never clears the text. Main thread.
+class ComposerViewModel : public QObject
+{
+    Q_OBJECT
+public:
+    using SendAction = std::function<void(const QList<ArtifactRef> &refs)>;
+    using StopAction = std::function<void(const QList<DiscussionAgent> &agents)>;
+
+    // The application-wide instances the composer reads; a missing one reads as empty.
+    struct Shared
+    {
+        const TallowinKit::Clock &clock;
+        const AgentWorkingRegistry *working = nullptr;
+        WorkflowRecipeStore *steps = nullptr;
+        const RecipeStore *recipeStore = nullptr;
+        const FirstMessageMilestone *sentMilestone = nullptr;
+        // Whether an agent reply was ever seen, and whether the first-conversation guide is
+        // up; none until their subsystems give them.
+        std::function<bool()> agentReplySeen;
+        std::function<bool()> guideOverlayVisible;
+    };
+
+    enum class Card { none, mention, steps };
+
+    static inline const QString placeholder
+        = QStringLiteral("Message the workspace\u2026  (@ to mention \u00b7 / for Steps)");
+    // Rows a suggestion card shows at most.
+    static constexpr int suggestionLimit = 6;
+
+    explicit ComposerViewModel(Shared shared,
+                               ComposerAttachmentsModel::Reader read
+                               = ComposerAttachmentsModel::defaultRead,
+                               QObject *parent = nullptr);
+
+    // The owner's inputs.
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    bool sending() const { return m_sending; }
+    void setSending(bool sending);
+    void setOnSend(SendAction onSend) { m_onSend = std::move(onSend); }
+    void setOnUpload(ComposerAttachmentsModel::Uploader onUpload);
+    void setOnStopWork(StopAction onStopWork);
+    const std::optional<QString> &attachmentScope() const { return m_scope; }
+    void setAttachmentScope(const std::optional<QString> &scope);
+    const QList<DiscussionAgent> &agents() const { return m_agents; }
+    void setAgents(const QList<DiscussionAgent> &agents);
+    void setSuggestionAgents(const std::optional<QList<DiscussionAgent>> &agents);
+
+    QDateTime now() const { return m_shared.clock.now(); }
+    ComposerAttachmentsModel &attachments() { return m_attachments; }
+    const ComposerAttachmentsModel &attachments() const { return m_attachments; }
+    // The composer is shown (its scope handed to the attachments) or gone (they are reset).
+    void appeared();
+    void disappeared();
+
+    // Sending.
+    bool canSend() const;
+    // Hands the finished references to the owner's send action and empties the queue.
+    void send();
+    // A failed post's attachments, put back as finished.
+    void restoreAttachments(const QList<ArtifactRef> &refs);
+    bool canAttach() const { return !m_sending && bool(m_onUpload); }
+    // Files chosen in the file chooser.
+    void attach(const QList<QUrl> &files);
+
+    // Stopping work: the agents with a current working entry, once per canonical id.
+    QList<DiscussionAgent> workingAgents() const;
+    bool showsStop() const { return bool(m_onStopWork) && !workingAgents().isEmpty(); }
+    void stopWork();
+
+    // Mentions: the agents the text names, in roster order; removing one rewrites the text.
+    QList<DiscussionAgent> mentionedAgents() const;
+    void removeMention(const DiscussionAgent &agent);
+
+    // The suggestion card and its rows.
+    Card card() const;
+    QList<DiscussionAgent> mentionSuggestions() const;
+    // "No agents match …" or "No agents in this workspace yet." when no row matches.
+    std::optional<QString> mentionEmptyText() const;
+    void pickMention(const DiscussionAgent &agent);
+    QList<WorkflowRecipe> recipeSuggestions() const;
+    std::optional<QString> recipeEmptyText() const;
+    // The create entry's label; none when the query names an existing list exactly.
+    std::optional<QString> createRecipeLabel() const;
+    void pickRecipe(const WorkflowRecipe &recipe);
+
+    // A new Steps list from the query, held while its editor is open.
+    static WorkflowRecipe newRecipe(const QString &query);
+    const std::optional<WorkflowRecipe> &creatingRecipe() const { return m_creatingRecipe; }
+    void startNewRecipe();
+    void saveNewRecipe(const WorkflowRecipe &recipe);
+    void cancelNewRecipe();
+
+    // First-run cues.
+    bool attachCueWanted() const;
+    bool firstMessageCueWanted() const;
+
+    // "1 step", "4 steps".
+    static QString stepCountText(qsizetype phases);
+
+Q_SIGNALS:
+    // The text changed (the owner writes it to its draft).
+    void textChanged(const QString &text);
+    // Anything drawn may differ.
+    void changed();
+    void creatingRecipeChanged();
+
+private:
+    QList<WorkflowRecipe> recipes() const;
+    std::optional<QString> recipeQuery() const;
+
+    Shared m_shared;
+    ComposerAttachmentsModel m_attachments;
+    QString m_text;
+    bool m_sending = false;
+    SendAction m_onSend;
+    ComposerAttachmentsModel::Uploader m_onUpload;
+    StopAction m_onStopWork;
+    std::optional<QString> m_scope;
+    QList<DiscussionAgent> m_agents;
+    std::optional<QList<DiscussionAgent>> m_suggestionAgents;
+    std::optional<WorkflowRecipe> m_creatingRecipe;
+};

@@ -1,0 +1,533 @@
+// The composer as a person uses it: typing, mentions, Steps, sending, stopping and attaching,
+// over its view model with a fake owner, offscreen.
+#include "agents/live_state/agent_working_registry.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/first_message_milestone.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "teams/recipe_store.h"
+#include "ui/composer/composer_chips.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
+#include "ui/composer/models/composer_view_model.h"
+#include "ui/kit/kit_text.h"
+#include "ui/teams/recipe_editor_sheet.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QPromise>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace composer_widget_test {
+
+namespace {
+
+using Status = PendingAttachment::Status;
+
+DiscussionAgent agent(const QString &id, const QString &name, bool online,
+                      std::optional<QString> lastSeen = std::nullopt)
+{
+    DiscussionAgent made;
+    made.id = id;
+    made.agentId = id;
+    made.displayName = name;
+    made.kind = QStringLiteral("claude");
+    made.effectiveStatus = online ? QStringLiteral("online") : QStringLiteral("offline");
+    made.lastSeenAt = std::move(lastSeen);
+    made.avatarColor = QStringLiteral("#8B5CF6");
+    return made;
+}
+
+WorkflowRecipe recipe(const QString &id, const QString &name, int phases)
+{
+    WorkflowRecipe made {id, name, QString(), {}};
+    for (int i = 0; i < phases; ++i)
+        made.phases.append({QString::number(i), QStringLiteral("Step"), QString()});
+    return made;
+}
+
+struct StepsDouble final : WorkflowRecipeStore
+{
+    QList<WorkflowRecipe> lists;
+    QList<WorkflowRecipe> saved;
+    QList<WorkflowRecipe> recipes() const override { return lists; }
+    void save(const WorkflowRecipe &recipe) override
+    {
+        saved.append(recipe);
+        lists.append(recipe);
+    }
+};
+
+struct TeamsDouble final : RecipeStore
+{
+    QList<DeployedTeam> teams;
+    QList<DeployedTeam> deployedTeams() const override { return teams; }
+};
+
+struct EditorDouble final : RecipeEditorSheetOpening
+{
+    std::optional<WorkflowRecipe> opened;
+    std::function<void(const WorkflowRecipe &)> save;
+    std::function<void()> cancel;
+    void open(QWidget *, const WorkflowRecipe &recipe, bool isNew,
+              std::function<void(const WorkflowRecipe &)> onSave,
+              std::function<void()> onCancel) override
+    {
+        EXPECT_TRUE(isNew);
+        opened = recipe;
+        save = std::move(onSave);
+        cancel = std::move(onCancel);
+    }
+};
+
+// Completions the test gives one by one.
+template<typename T> class Deferred
+{
+public:
+    QCoro::Task<T> wait(const QString &key)
+    {
+        auto promise = std::make_shared<QPromise<T>>();
+        promise->start();
+        m_waiting.emplace(key, promise);
+        calls.append(key);
+        co_return co_await promise->future();
+    }
+    bool isWaiting(const QString &key) const { return m_waiting.count(key) > 0; }
+    void complete(const QString &key, T value)
+    {
+        const auto found = m_waiting.find(key);
+        ASSERT_NE(found, m_waiting.end()) << key.toStdString();
+        found->second->addResult(std::move(value));
+        found->second->finish();
+        m_waiting.erase(found);
+    }
+    QStringList calls;
+
+private:
+    std::multimap<QString, std::shared_ptr<QPromise<T>>> m_waiting;
+};
+
+class Composer : public testing::Test
+{
+protected:
+    void SetUp() override { build(ComposerAttachmentsModel::defaultRead); }
+
+    void build(ComposerAttachmentsModel::Reader read)
+    {
+        widget.reset();
+        model = std::make_unique<ComposerViewModel>(
+            ComposerViewModel::Shared {clock, &working, &steps, &teams, &sent, {}, {}},
+            std::move(read));
+        model->setAgents(agents);
+        model->setOnSend([this](const QList<ArtifactRef> &refs) { sends.append(refs); });
+        model->setOnUpload([this](QByteArray data, QString filename, QString mime) {
+            uploaded.insert(filename, {data, mime});
+            return uploads.wait(filename);
+        });
+        model->setOnStopWork(
+            [this](const QList<DiscussionAgent> &agents) { stops.append(agents); });
+        model->setAttachmentScope(QStringLiteral("disc_1"));
+        ComposerWidget::Services services;
+        services.recipeEditor = &editor;
+        services.chooseFiles = [this](QWidget *) { return chosen; };
+        widget = std::make_unique<ComposerWidget>(*model, services);
+        widget->resize(560, 300);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        widget->input()->setFocus();
+    }
+
+    template<typename T = QWidget> T *find(const QString &name) const
+    {
+        return widget->findChild<T *>(name);
+    }
+    bool visible(const QString &name) const
+    {
+        QWidget *found = find(name);
+        return found && found->isVisibleTo(widget.get());
+    }
+    QStringList rowNames(const QString &prefix) const
+    {
+        QStringList names;
+        for (QAbstractButton *row : find("composer.suggestions")->findChildren<ComposerCardRow *>())
+            if (row->objectName().startsWith(prefix))
+                names << row->objectName();
+        return names;
+    }
+    void type(const QString &text) { QTest::keyClicks(widget->input(), text); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget->input(), key, modifiers);
+    }
+    // Lets the widgets rebuilt on the last change replace the old ones.
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    QStringList chipTexts() const
+    {
+        QStringList texts;
+        for (QWidget *chip : find("composer.attachments")
+                                 ->findChildren<QWidget *>(QStringLiteral("composer.attachment")))
+            texts << chip->findChild<TWText *>("composer.attachment.name")->text() + "|"
+                    + chip->findChild<TWText *>("composer.attachment.status")->text();
+        return texts;
+    }
+
+    TestSupport::ManualClock clock {QDateTime(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC)};
+    BugReportRecording claims;
+    AgentWorkingRegistry working {claims, clock};
+    StepsDouble steps;
+    TeamsDouble teams;
+    FirstMessageMilestone sent;
+    EditorDouble editor;
+    QList<DiscussionAgent> agents {
+        agent("reviewer", "Code Reviewer", false, "2026-03-02T09:30:00Z"),
+        agent("codex", "Codex", true),
+        agent("coordinator", "Coordinator", true),
+        agent("cobalt", "Cobalt", false),
+        agent("copper", "Copper", false),
+        agent("corvid", "Corvid", false),
+        agent("cosmo", "Cosmo", false),
+        agent("ada", "Ada", true),
+    };
+    QList<QList<ArtifactRef>> sends;
+    QList<QList<DiscussionAgent>> stops;
+    QHash<QString, std::pair<QByteArray, QString>> uploaded;
+    Deferred<std::optional<ArtifactRef>> uploads;
+    QList<QUrl> chosen;
+    std::unique_ptr<ComposerViewModel> model;
+    std::unique_ptr<ComposerWidget> widget;
+};
+
+TEST_F(Composer, AMentionIsOfferedPickedShownAsAChipAndRemoved)
+{
+    EXPECT_TRUE(visible("composer.placeholder"));
+    type("Hi @co");
+    EXPECT_FALSE(visible("composer.placeholder"));
+    ASSERT_TRUE(visible("composer.suggestions"));
+    EXPECT_EQ(find<TWText>("composer.cardHeader")->text(), "MENTION AN AGENT");
+    settle();
+    // Six of the seven matches, the online ones first.
+    EXPECT_EQ(rowNames("composer.mention."),
+              (QStringList {"composer.mention.codex", "composer.mention.coordinator",
+                            "composer.mention.cobalt", "composer.mention.reviewer",
+                            "composer.mention.copper", "composer.mention.corvid"}));
+    QTest::mouseClick(find<QAbstractButton>("composer.mention.reviewer"), Qt::LeftButton);
+    EXPECT_EQ(model->text(), "Hi @Code Reviewer ");
+    EXPECT_EQ(widget->input()->text(), "Hi @Code Reviewer ");
+    EXPECT_FALSE(visible("composer.suggestions"));
+    settle();
+    ASSERT_TRUE(visible("composer.chips"));
+    ASSERT_TRUE(find("composer.chip.reviewer"));
+    // The chip's presence dot is offline grey; Codex's would be green.
+    type("and @Codex");
+    settle();
+    ASSERT_TRUE(find("composer.chip.codex"));
+    QTest::mouseClick(find<QAbstractButton>("composer.chip.reviewer"), Qt::LeftButton);
+    EXPECT_EQ(model->text(), "Hi and @Codex");
+    settle();
+    EXPECT_FALSE(find("composer.chip.reviewer"));
+    EXPECT_TRUE(widget->input()->hasFocus()) << "the chips and cards take no focus";
+}
+
+TEST_F(Composer, ANameMatchingNothingOrAnEmptyRosterSaysSo)
+{
+    type("@zz");
+    settle();
+    EXPECT_EQ(find<TWText>("composer.cardEmpty")->text(),
+              QString::fromUtf8("No agents match \u201c@zz\u201d."));
+    model->setText(QString());
+    model->setAgents({});
+    type("@");
+    settle();
+    EXPECT_EQ(find<TWText>("composer.cardEmpty")->text(), "No agents in this workspace yet.");
+}
+
+TEST_F(Composer, ReturnCtrlReturnAndTheSendButtonAllGoThroughCanSend)
+{
+    press(Qt::Key_Return);
+    type("   ");
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(sends.isEmpty());
+    EXPECT_FALSE(find<QAbstractButton>("composer.send")->isEnabled());
+    EXPECT_EQ(model->text(), "   ") << "Return inserts nothing";
+    type("hello");
+    EXPECT_TRUE(find<QAbstractButton>("composer.send")->isEnabled());
+    press(Qt::Key_Return);
+    EXPECT_EQ(sends.size(), 1);
+    EXPECT_EQ(model->text(), "   hello") << "the owner clears the draft, never the composer";
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sends.size(), 2);
+    QTest::mouseClick(find<QAbstractButton>("composer.send"), Qt::LeftButton);
+    EXPECT_EQ(sends.size(), 3);
+    // While the owner posts: a spinner instead of the send button, no sending, no attaching.
+    model->setSending(true);
+    EXPECT_FALSE(visible("composer.send"));
+    EXPECT_TRUE(visible("composer.sending"));
+    EXPECT_FALSE(find<QAbstractButton>("composer.attach")->isEnabled());
+    press(Qt::Key_Return);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sends.size(), 3);
+    model->setSending(false);
+    // Shift+Return and Alt+Return break the line and never send.
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    press(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(model->text(), "   hello\n\n");
+    EXPECT_EQ(sends.size(), 3);
+}
+
+TEST_F(Composer, TheTextBoxGrowsWithItsLinesUpTo136AndShrinksBack)
+{
+    QTest::qWait(0);
+    EXPECT_EQ(widget->inputHeight(), 52);
+    EXPECT_EQ(widget->input()->height(), 52);
+    QList<qreal> heights;
+    for (int line = 0; line < 12; ++line) {
+        type(QStringLiteral("line %1").arg(line));
+        press(Qt::Key_Return, Qt::ShiftModifier);
+        heights.append(widget->inputHeight());
+    }
+    EXPECT_EQ(heights.first(), 52);
+    EXPECT_EQ(heights.last(), 136);
+    EXPECT_TRUE(std::is_sorted(heights.cbegin(), heights.cend()));
+    EXPECT_GT(heights.at(4), 52);
+    EXPECT_LT(heights.at(4), 136);
+    EXPECT_EQ(widget->input()->height(), 136);
+    // Text from outside: an equal text keeps the caret; clearing shrinks back.
+    QTextCursor caret = widget->input()->textCursor();
+    caret.setPosition(3);
+    widget->input()->setTextCursor(caret);
+    model->setText(widget->input()->text());
+    EXPECT_EQ(widget->input()->textCursor().position(), 3);
+    model->setText(QString());
+    EXPECT_EQ(widget->inputHeight(), 52);
+    EXPECT_TRUE(visible("composer.placeholder"));
+}
+
+TEST_F(Composer, ASlashOffersTheStepsListsAndCreatesANewOne)
+{
+    steps.lists = {recipe("review", "Review", 4), recipe("plan", "Plan", 1)};
+    type("/");
+    settle();
+    EXPECT_EQ(find<TWText>("composer.cardHeader")->text(), "RUN A WORKFLOW RECIPE");
+    EXPECT_EQ(
+        rowNames("composer.recipe"),
+        (QStringList {"composer.recipe.plan", "composer.recipe.review", "composer.recipeCreate"}));
+    EXPECT_EQ(find<QAbstractButton>("composer.recipeCreate")->accessibleName(),
+              QString::fromUtf8("Create Steps\u2026"));
+    type("plan");
+    settle();
+    EXPECT_EQ(rowNames("composer.recipe"), QStringList {"composer.recipe.plan"});
+    model->setText(QStringLiteral("let's /pl"));
+    settle();
+    QTest::mouseClick(find<QAbstractButton>("composer.recipe.plan"), Qt::LeftButton);
+    EXPECT_EQ(model->text(), "let's /plan ");
+    EXPECT_FALSE(visible("composer.suggestions"));
+    // A new list from the typed word, saved through the editor.
+    model->setText(QStringLiteral("/ship-it"));
+    settle();
+    EXPECT_EQ(find<QAbstractButton>("composer.recipeCreate")->accessibleName(),
+              QString::fromUtf8("Create \u201c/ship-it\u201d\u2026"));
+    QTest::mouseClick(find<QAbstractButton>("composer.recipeCreate"), Qt::LeftButton);
+    ASSERT_TRUE(editor.opened);
+    EXPECT_EQ(editor.opened->id, "ship-it");
+    EXPECT_EQ(editor.opened->name, "Ship it");
+    ASSERT_EQ(editor.opened->phases.size(), 1);
+    EXPECT_EQ(model->text(), "/ship-it");
+    editor.save(*editor.opened);
+    EXPECT_EQ(model->text(), "/ship-it ");
+    EXPECT_FALSE(model->creatingRecipe());
+    EXPECT_EQ(steps.saved.size(), 1);
+    // An upper-case letter or a slash inside a word opens nothing.
+    model->setText(QStringLiteral("/Plan"));
+    EXPECT_FALSE(visible("composer.suggestions"));
+    model->setText(QStringLiteral("see a/b"));
+    EXPECT_FALSE(visible("composer.suggestions"));
+}
+
+TEST_F(Composer, NoStepsListsAtAllStillOfferTheCreateEntry)
+{
+    type("/");
+    settle();
+    EXPECT_EQ(find<TWText>("composer.cardEmpty")->text(),
+              QString::fromUtf8("No Steps yet \u2014 add some in Settings \u25b8 Steps."));
+    EXPECT_TRUE(find("composer.recipeCreate"));
+    QTest::mouseClick(find<QAbstractButton>("composer.recipeCreate"), Qt::LeftButton);
+    editor.cancel();
+    EXPECT_EQ(model->text(), "/");
+    EXPECT_FALSE(model->creatingRecipe());
+}
+
+TEST_F(Composer, TheStopButtonStopsTheWorkingAgentsOncePerCanonicalId)
+{
+    EXPECT_FALSE(visible("composer.stop"));
+    QList<DiscussionAgent> roster = agents;
+    roster.append(agent("Codex", "Codex (desktop)", true));
+    model->setAgents(roster);
+    working.stop("codex", "p1", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    model->changed();
+    ASSERT_TRUE(visible("composer.stop"));
+    EXPECT_EQ(find("composer.stop")->accessibleName(),
+              "Stop the working agent. Ends the current turn; they stay online.");
+    working.stop("ada", "p2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    working.stop("cosmo", "p3", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    model->changed();
+    EXPECT_EQ(find("composer.stop")->toolTip(),
+              QString::fromUtf8("Stop all 3 working agents. Ends the current turn \u2014 they stay "
+                                "online and keep their session. Not Shutdown."));
+    QTest::mouseClick(find<QAbstractButton>("composer.stop"), Qt::LeftButton);
+    ASSERT_EQ(stops.size(), 1);
+    QStringList stopped;
+    for (const DiscussionAgent &agent : stops.first())
+        stopped << agent.agentId;
+    EXPECT_EQ(stopped, (QStringList {"codex", "cosmo", "ada"}));
+    // No stop action: no button.
+    model->setOnStopWork({});
+    EXPECT_FALSE(visible("composer.stop"));
+}
+
+TEST_F(Composer, FilesUploadTwoAtATimeBlockSendingAndOnlyFinishedOnesAreSent)
+{
+    Deferred<std::optional<QByteArray>> reads;
+    build([&reads](QString path) { return reads.wait(QFileInfo(path).fileName()); });
+    chosen = {QUrl::fromLocalFile("/files/a.txt"), QUrl::fromLocalFile("/files/b.png"),
+              QUrl::fromLocalFile("/files/c.pdf")};
+    QTest::mouseClick(find<QAbstractButton>("composer.attach"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(visible("composer.attachments"));
+    EXPECT_EQ(chipTexts(),
+              (QStringList {QString::fromUtf8("a.txt|Reading\u2026"),
+                            QString::fromUtf8("b.png|Reading\u2026"), "c.pdf|Waiting"}));
+    type("with files");
+    EXPECT_FALSE(find<QAbstractButton>("composer.send")->isEnabled());
+    press(Qt::Key_Return);
+    EXPECT_TRUE(sends.isEmpty());
+    reads.complete("a.txt", QByteArray(2048, 'a'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return uploads.isWaiting("a.txt"); }));
+    settle();
+    EXPECT_EQ(chipTexts().first(), "a.txt|2.0 KB");
+    EXPECT_EQ(uploaded.value("a.txt").second, "text/plain");
+    // Removing the item being read drops its late result; the waiting one starts.
+    for (QAbstractButton *remove : find("composer.attachments")->findChildren<QAbstractButton *>())
+        if (remove->accessibleName() == "Remove b.png")
+            QTest::mouseClick(remove, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(chipTexts(),
+              (QStringList {"a.txt|2.0 KB", QString::fromUtf8("c.pdf|Reading\u2026")}));
+    reads.complete("b.png", QByteArray("late"));
+    reads.complete("c.pdf", QByteArray("pdf"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return uploads.isWaiting("c.pdf"); }));
+    EXPECT_FALSE(uploaded.contains("b.png"));
+    uploads.complete("a.txt", ArtifactRef {"obj_a", "a.txt", "text/plain", 2048, "other"});
+    uploads.complete("c.pdf", std::nullopt);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model->attachments().queue().hasPending(); }));
+    settle();
+    EXPECT_EQ(chipTexts(), (QStringList {"a.txt|2.0 KB", "c.pdf|Upload failed"}));
+    EXPECT_TRUE(find<QAbstractButton>("composer.send")->isEnabled());
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(sends.size(), 1);
+    const ArtifactRef sentFile {"obj_a", "a.txt", "text/plain", 2048, "other"};
+    EXPECT_EQ(sends.first(), QList<ArtifactRef> {sentFile});
+    settle();
+    EXPECT_FALSE(visible("composer.attachments"));
+    // The owner's post failed: the references come back as finished chips.
+    model->restoreAttachments(sends.first());
+    model->setText(QString());
+    settle();
+    EXPECT_EQ(chipTexts(), QStringList {"a.txt|2.0 KB"});
+    EXPECT_TRUE(find<QAbstractButton>("composer.send")->isEnabled()) << "a file alone is content";
+    // Another conversation: the strip empties.
+    model->setAttachmentScope(QStringLiteral("disc_2"));
+    settle();
+    EXPECT_FALSE(visible("composer.attachments"));
+}
+
+TEST_F(Composer, RealFilesShowTheirSizeOrThatTheyCouldNotBeRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return folder.filePath(name);
+    };
+    write("empty.txt", "");
+    write("README", "no extension");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder"));
+    const QString locked = write("locked.txt", "secret");
+    if (geteuid() == 0) {
+        // Root reads a mode-000 file: a link whose target is gone fails the read instead.
+        QFile::remove(locked);
+        ASSERT_TRUE(QFile::link(folder.filePath("gone.txt"), locked));
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    }
+    for (const QString name : {"empty.txt", "README", "folder", "locked.txt"})
+        chosen.append(QUrl::fromLocalFile(folder.filePath(name)));
+    QTest::mouseClick(find<QAbstractButton>("composer.attach"), Qt::LeftButton);
+    const auto uploadedAll
+        = [&] { return uploads.isWaiting("empty.txt") && uploads.isWaiting("README"); };
+    ASSERT_TRUE(TestSupport::waitUntil(uploadedAll, std::chrono::seconds(30)));
+    uploads.complete("empty.txt", ArtifactRef {"obj_e", "empty.txt", "text/plain", 0, "other"});
+    uploads.complete("README",
+                     ArtifactRef {"obj_r", "README", "application/octet-stream", 12, "other"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model->attachments().queue().hasPending(); },
+                                       std::chrono::seconds(30)));
+    settle();
+    EXPECT_EQ(chipTexts(),
+              (QStringList {"empty.txt|0 B", "README|12 B", "folder|Couldn't read",
+                            "locked.txt|Couldn't read"}));
+    EXPECT_EQ(uploaded.value("README").second, "application/octet-stream");
+}
+
+TEST_F(Composer, TheFirstRunCuesFollowTheirConditions)
+{
+    // No deployed team: no first-message cue.
+    EXPECT_FALSE(model->firstMessageCueWanted());
+    teams.teams = {DeployedTeam {}};
+    EXPECT_TRUE(model->firstMessageCueWanted());
+    type("x");
+    EXPECT_FALSE(model->firstMessageCueWanted());
+    model->setText(QString());
+    sent.markSent(QStringLiteral("ws"), 1);
+    EXPECT_FALSE(model->firstMessageCueWanted());
+    // The attach cue waits for an agent reply ever seen, and needs an upload action.
+    EXPECT_FALSE(model->attachCueWanted());
+    ComposerViewModel replied({clock, &working, &steps, &teams, &sent, [] { return true; }, {}});
+    EXPECT_FALSE(replied.attachCueWanted());
+    replied.setOnUpload(
+        [](QByteArray, QString, QString) -> QCoro::Task<std::optional<ArtifactRef>> {
+            co_return std::nullopt;
+        });
+    EXPECT_TRUE(replied.attachCueWanted());
+}
+
+TEST(ComposerPresence, AnAgentNotExactlyOnlineIsGreyWithItsLastSeenCaption)
+{
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0), Qt::UTC);
+    DiscussionAgent shouting = agent("a", "A", true);
+    shouting.effectiveStatus = QStringLiteral("Online");
+    shouting.lastSeenAt = QStringLiteral("2026-03-02T09:58:00Z");
+    EXPECT_EQ(composerPresenceCaption(shouting, now), "Active 2m ago");
+    QWidget widget;
+    EXPECT_NE(composerPresenceColor(shouting, now, &widget),
+              composerPresenceColor(agent("b", "B", true), now, &widget));
+    DiscussionAgent never = agent("c", "C", false);
+    never.effectiveStatus.reset();
+    EXPECT_EQ(composerPresenceCaption(never, now), "Offline");
+    EXPECT_EQ(composerPresenceCaption(agent("d", "D", true), now), "Online");
+}
+
+} // namespace
+
+} // namespace composer_widget_test
