@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
+#include "app/shell_notifications.h"
 #include "application_info_keys.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
@@ -21,12 +22,14 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
@@ -631,6 +634,14 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_EQ(&rows.links, &context.objectLinks());
     EXPECT_EQ(&rows.claims, &context.claims());
     EXPECT_EQ(&pane->feed()->typingServices().working, &context.workingRegistry());
+    // A recovery note offers its fixes under the line.
+    ASSERT_TRUE(rows.recoveryRow);
+    std::unique_ptr<QWidget> offer(rows.recoveryRow({"tool_too_old", {"codex"}}));
+    auto *recovery = qobject_cast<RecoveryAffordanceRow *>(offer.get());
+    ASSERT_TRUE(recovery);
+    EXPECT_TRUE(recovery->button("chat.recovery.toolTooOld.changeModel"));
+    recovery->changeModel();
+    EXPECT_EQ(app->router().selection(), AppDestination::settings) << "Change model opens settings";
     window->close();
 }
 

@@ -203,16 +203,29 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
 }
 
 void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
-                                         const QSet<QString> &feedScopeIDs,
-                                         DiscussionTypingRow::DotsFactory dots)
+                                         const QSet<QString> &feedScopeIDs)
 {
+    // A row whose agent still types stays, so its dots keep their wave.
+    QList<DiscussionTypingRow *> previous;
     while (QLayoutItem *item = m_typing->takeAt(0)) {
-        delete item->widget();
+        if (auto *row = qobject_cast<DiscussionTypingRow *>(item->widget()))
+            previous.append(row);
         delete item;
     }
-    for (const DiscussionAgent &agent : agents)
-        m_typing->addWidget(
-            new DiscussionTypingRow(m_typingServices, agent, feedScopeIDs, dots, m_content));
+    for (const DiscussionAgent &agent : agents) {
+        DiscussionTypingRow *row = nullptr;
+        for (DiscussionTypingRow *kept : std::as_const(previous)) {
+            if (kept->agent() == agent && kept->feedScopeIDs() == feedScopeIDs) {
+                row = kept;
+                previous.removeOne(kept);
+                break;
+            }
+        }
+        if (!row)
+            row = new DiscussionTypingRow(m_typingServices, agent, feedScopeIDs, m_content);
+        m_typing->addWidget(row);
+    }
+    qDeleteAll(previous);
 }
 
 DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const

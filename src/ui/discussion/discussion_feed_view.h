@@ -36,8 +36,7 @@ public:
     ~DiscussionFeedView() override;
 
     void setItems(const QList<FeedItem> &items);
-    void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs,
-                         DiscussionTypingRow::DotsFactory dots = {});
+    void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
 
     DiscussionMessageRow *row(const QString &messageId) const;
     QList<DiscussionTypingRow *> typingRows() const;

@@ -9,6 +9,7 @@
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/agents/thinking_dots.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -21,33 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Three still dots, for hosts that give no animated ones.
-class StillDots final : public QWidget
-{
-public:
-    StillDots(const QColor &color, int size)
-        : m_color(color)
-        , m_size(size)
-    {
-        setFixedSize(size * 3 + 2 * (size / 2 + 1), size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_color);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QRectF(i * (m_size + m_size / 2 + 1), 0, m_size, m_size));
-    }
-
-private:
-    QColor m_color;
-    int m_size;
-};
 
 // The bubble's shape: radius 16 with a square bottom-left corner, on the surface colour.
 class TypingBubble final : public QWidget
@@ -144,13 +118,11 @@ void HorizonBar::paintEvent(QPaintEvent *)
 }
 
 DiscussionTypingRow::DiscussionTypingRow(TypingRowServices &services, DiscussionAgent agent,
-                                         QSet<QString> feedScopeIDs, DotsFactory dots,
-                                         QWidget *parent)
+                                         QSet<QString> feedScopeIDs, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
     , m_agent(std::move(agent))
     , m_feedScopeIDs(std::move(feedScopeIDs))
-    , m_dots(std::move(dots))
     , m_bubble(new TypingBubble)
     , m_tick(new QTimer(this))
 {
@@ -206,9 +178,7 @@ void DiscussionTypingRow::setDots(const QColor &color, bool working)
         return;
     }
     delete m_dotsWidget;
-    m_dotsWidget = m_dots ? m_dots(color, 6) : nullptr;
-    if (!m_dotsWidget)
-        m_dotsWidget = new StillDots(color, 6);
+    m_dotsWidget = new ThinkingDots(color, 6);
     m_dotsKey = key;
     auto *column = static_cast<QVBoxLayout *>(m_dotsColumn->layout());
     column->setContentsMargins(0, working ? 3 : 0, 0, 0);

@@ -82,13 +82,11 @@ class DiscussionTypingRow : public QWidget
     Q_OBJECT
 
 public:
-    // Makes the animated dots (`color`, `size`); a plain mark when empty.
-    using DotsFactory = std::function<QWidget *(const QColor &color, int size)>;
-
     DiscussionTypingRow(TypingRowServices &services, DiscussionAgent agent,
-                        QSet<QString> feedScopeIDs, DotsFactory dots = {},
-                        QWidget *parent = nullptr);
+                        QSet<QString> feedScopeIDs, QWidget *parent = nullptr);
 
+    const DiscussionAgent &agent() const { return m_agent; }
+    const QSet<QString> &feedScopeIDs() const { return m_feedScopeIDs; }
     bool isWorkingNow() const { return m_working; }
     bool ticking() const;
     QString headline() const;
@@ -104,7 +102,6 @@ private:
     TypingRowServices &m_services;
     DiscussionAgent m_agent;
     QSet<QString> m_feedScopeIDs;
-    DotsFactory m_dots;
     QWidget *m_bubble;
     QWidget *m_dotsColumn = nullptr;
     QWidget *m_dotsWidget = nullptr;

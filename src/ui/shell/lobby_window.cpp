@@ -7,10 +7,31 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/workspace_realtime.h"
 #include "discussion/discussion_service.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/recovery_affordance_row.h"
 
-LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate)
+namespace {
+
+// The one-click fixes under a recovery note, over the program's roster, script console and
+// dialogs.
+std::function<QWidget *(const RecoveryAffordance &)>
+lobbyRecoveryRows(AppContext &context, UIContext &ui, LobbyWindows::Routes routes)
+{
+    return [&context, &ui,
+            routes = std::move(routes)](const RecoveryAffordance &recovery) -> QWidget * {
+        return new RecoveryAffordanceRow(recovery,
+                                         {&context.realtime().roster(), context.scriptConsole(),
+                                          ui.dialogs(), ui.helpLinks(), routes.agentSettings,
+                                          routes.revealConsole});
+    };
+}
+
+} // namespace
+
+LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate,
+                           Routes routes)
     : m_context(context)
     , m_ui(ui)
     , m_shared(std::make_unique<ConversationFeedShared>(ConversationFeedShared {
@@ -19,7 +40,9 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
           {context.workingRegistry(), context.activityRegistry(), context.horizonRegistry(),
            context.objectNamings(), context.clock(), &ui.helpLinks()}}))
-{ }
+{
+    m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
+}
 
 LobbyWindows::~LobbyWindows()
 {

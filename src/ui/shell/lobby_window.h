@@ -2,20 +2,30 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AppContext;
 class AppShellDelegate;
+class QString;
 class CoordinationWindow;
 class UIContext;
 struct ConversationFeedShared;
 
 // The "Lobby" window: the selected workspace's lobby conversation, until the main window shows
-// conversations. Its feed reads the composition root's shared instances.
+// conversations. Its feed reads the composition root's shared instances; a recovery note under a
+// system line offers its fixes.
 class LobbyWindows
 {
 public:
-    LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate);
+    // Where a recovery note's "Change model…" and "Show terminal" lead.
+    struct Routes
+    {
+        std::function<void()> agentSettings;
+        std::function<void(const QString &agentId)> revealConsole;
+    };
+
+    LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate, Routes routes);
     ~LobbyWindows();
 
     // Opens the window (or brings it forward).

@@ -420,8 +420,20 @@ CoordinationWindow *TallowinApp::openCoordination()
 
 CoordinationWindow *TallowinApp::openLobby()
 {
-    if (!m_lobby)
-        m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate);
+    if (!m_lobby) {
+        DashboardRouter *router = m_router.get();
+        LobbyWindows::Routes routes;
+        routes.agentSettings = [this, router] {
+            router->pendingSettingsSection = QStringLiteral("agents");
+            router->select(AppDestination::settings);
+            openDashboard();
+        };
+        routes.revealConsole = [this](const QString &agentId) {
+            if (m_agentWindows)
+                m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
+        };
+        m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate, std::move(routes));
+    }
     return m_lobby->open();
 }
 

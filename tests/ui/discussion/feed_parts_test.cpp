@@ -2,6 +2,7 @@
 // bar and the day divider.
 #include "feed_test_support.h"
 
+#include "ui/agents/thinking_dots.h"
 #include "ui/composer/artifact_views.h"
 #include "ui/discussion/models/typing_row_model.h"
 #include "ui/help/help_link.h"
@@ -211,6 +212,10 @@ TEST(TypingRow, DotsUntilTheTurnIsCurrentThenALiveStatusThatTicks)
     EXPECT_FALSE(row.isWorkingNow());
     EXPECT_FALSE(row.ticking());
     EXPECT_EQ(row.accessibleName(), "Codex is typing");
+    const QList<ThinkingDots *> dots = row.findChildren<ThinkingDots *>();
+    ASSERT_EQ(dots.size(), 1);
+    row.redraw();
+    EXPECT_EQ(row.findChildren<ThinkingDots *>(), dots) << "a redraw keeps the pulsing dots";
 
     world.activity.record("codex",
                           {"Fix login", AgentActivitySource::BoardCard, world.clock.now(), {}},

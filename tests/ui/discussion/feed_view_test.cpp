@@ -121,6 +121,31 @@ TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)
     EXPECT_EQ(feed.bottomAnchor()->objectName(), "tw.discussion.bottomAnchor");
 }
 
+TEST(DiscussionFeed, KeepsTheTypingRowsOfAgentsStillBusy)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    DiscussionAgent ada;
+    ada.agentId = "ada";
+    ada.displayName = "Ada";
+    DiscussionAgent ivy;
+    ivy.agentId = "ivy";
+    ivy.displayName = "Ivy";
+    feed.setTypingAgents({ada, ivy}, {"disc_1"});
+    const QList<DiscussionTypingRow *> first = feed.typingRows();
+    ASSERT_EQ(first.size(), 2);
+    DiscussionTypingRow *kept = first.at(0)->agent().agentId == "ivy" ? first.at(0) : first.at(1);
+    feed.setTypingAgents({ivy}, {"disc_1"});
+    settle();
+    ASSERT_EQ(feed.typingRows().size(), 1);
+    EXPECT_EQ(feed.typingRows().at(0), kept) << "its dots keep their wave";
+    ivy.displayName = "Ivy Two";
+    feed.setTypingAgents({ivy}, {"disc_1"});
+    settle();
+    ASSERT_EQ(feed.typingRows().size(), 1);
+    EXPECT_EQ(feed.typingRows().at(0)->agent().displayName, "Ivy Two");
+}
+
 double opacity(QWidget *widget)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
