@@ -1,6 +1,9 @@
 // The application's windows: launch check, "Console" windows keyed by request, the tray icon,
 // each window's dialog host and the theme following the desktop.
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
 #include "api/session_controller.h"
@@ -47,6 +50,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
@@ -642,6 +646,81 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_TRUE(recovery->button("chat.recovery.toolTooOld.changeModel"));
     recovery->changeModel();
     EXPECT_EQ(app->router().selection(), AppDestination::settings) << "Change model opens settings";
+    window->close();
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both
+// schemes: a recovery note with its fixes, a person's messages (one long enough to wrap), an
+// agent's answer and follow-up, and the typing rows of a thinking and a working agent.
+TEST_F(DashboardWorkspaces, LobbyScreenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    storeSelection(quay);
+    LocalCloud::CloudState &state = cloud->state();
+    auto &roster = state.area<LocalCloud::Roster>().workspaces[quay];
+    for (const auto &[agent, name, color] :
+         {std::tuple {"codex", "Codex", ""}, std::tuple {"claude", "Ada", "#A78BFA"}}) {
+        QJsonObject row {{"id", state.newId("agt_")},
+                         {"agent_id", agent},
+                         {"display_name", name},
+                         {"kind", agent},
+                         {"created_at", state.timestamp()}};
+        if (QString(color).size())
+            row.insert("avatar_color", color);
+        roster.agents.append(row);
+    }
+    const auto post = [&](const QString &source, const QString &type, const QJsonObject &payload) {
+        LocalCloud::EventLog::NewEvent event;
+        event.topic = QStringLiteral("agent.message");
+        event.type = type;
+        event.payload = payload;
+        event.source = source;
+        event.actorId
+            = source == "manual" ? LocalCloud::LocalCloudServer::developmentUser.id : source;
+        state.area<LocalCloud::EventLog>().append(state, quay, event);
+    };
+    post("coordinator", "coordinator.note",
+         {{"text", "Codex could not start: its command-line tool is too old."},
+          {"recovery", "tool_too_old"},
+          {"target_agent_id", "codex"}});
+    post("manual", "human.message",
+         {{"text", "@claude can you check the release notes before tonight?"},
+          {"mentions", QJsonArray {"claude"}}});
+    post("claude", "agent.message",
+         {{"text",
+           "## Release notes\n\nTwo things are missing:\n\n1. the **installer** "
+           "change\n2. the `--offline` flag"}});
+    post("claude", "agent.message", {{"text", "I'll add both and ping you."}});
+    post("manual", "human.message",
+         {{"text",
+           "Thanks. Keep the installer note short: what changed, why the old one broke "
+           "on fresh machines, and the one command people need to run afterwards."}});
+    auto app = startApp();
+    CoordinationWindow *window = app->openLobby();
+    window->resize(760, 820);
+    auto *pane = qobject_cast<ConversationFeedPane *>(window->destination());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pane->feed()->findChild<RecoveryAffordanceRow *>() != nullptr; }));
+    AppContext &context = app->context();
+    context.thinkingRegistry().begin(QStringLiteral("claude"));
+    const QDateTime now = context.clock().now();
+    context.activityRegistry().record(
+        "codex", {"Update the command-line tool", AgentActivitySource::BoardCard, now, {}}, now);
+    context.workingRegistry().stop("codex", "pane-1", true, now.addSecs(-95),
+                                   WorkEndReason::ObservedIdle, std::nullopt);
+    context.workingRegistry().noteProgress("codex", now);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->typingRows().size() == 2; }));
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        app->ui().theme().setSchemeOverride(scheme);
+        TestSupport::processEventsFor(700ms);
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(
+            scheme == ColorScheme::Dark ? "lobby-dark.png" : "lobby-light.png")));
+    }
+    app->ui().theme().setSchemeOverride(std::nullopt);
     window->close();
 }
 

@@ -36,6 +36,7 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
 void MessageBodyView::rebuild()
 {
     m_measured.reset();
+    m_natural.reset();
     const MarkdownTheme theme = MarkdownTheme::of(m_theme, schemeOf(this));
     QFont font = kitFont(Tokens::typeBody);
     document()->setDefaultFont(font);
@@ -68,8 +69,14 @@ int MessageBodyView::heightForWidth(int width) const
 
 QSize MessageBodyView::sizeHint() const
 {
-    const int width = this->width() > 0 ? this->width() : 360;
-    return {width, heightForWidth(width)};
+    // As wide as the text's longest line, so a bubble fits a short message; a layout narrower
+    // than that wraps it.
+    if (!m_natural) {
+        const std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setTextWidth(-1);
+        m_natural = std::max(1, int(std::ceil(copy->idealWidth())));
+    }
+    return {*m_natural, heightForWidth(*m_natural)};
 }
 
 QSize MessageBodyView::minimumSizeHint() const

@@ -40,4 +40,6 @@ private:
     MarkdownTheme::Kind m_theme;
     // The last width measured and the height there.
     mutable std::optional<std::pair<int, int>> m_measured;
+    // The width of the longest line, unwrapped.
+    mutable std::optional<int> m_natural;
 };

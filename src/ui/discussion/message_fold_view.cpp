@@ -21,9 +21,11 @@ constexpr int controlInset = 2;
 class FoldClip final : public QWidget
 {
 public:
-    FoldClip(std::function<int(int)> shownHeight, std::function<void()> resized, QWidget *parent)
+    FoldClip(std::function<int(int)> shownHeight, std::function<int()> bodyWidth,
+             std::function<void()> resized, QWidget *parent)
         : QWidget(parent)
         , m_shownHeight(std::move(shownHeight))
+        , m_bodyWidth(std::move(bodyWidth))
         , m_resized(std::move(resized))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -33,7 +35,12 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return m_shownHeight(width); }
-    QSize sizeHint() const override { return {width(), m_shownHeight(std::max(1, width()))}; }
+    // The body's own width, so a short message keeps a narrow bubble.
+    QSize sizeHint() const override
+    {
+        const int wanted = std::max(1, m_bodyWidth());
+        return {wanted, m_shownHeight(wanted)};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -44,6 +51,7 @@ protected:
 
 private:
     std::function<int(int)> m_shownHeight;
+    std::function<int()> m_bodyWidth;
     std::function<void()> m_resized;
 };
 
@@ -55,7 +63,8 @@ MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onA
     , m_model(messageId, exempt)
     , m_onAccent(onAccent)
     , m_onFold(std::move(onFold))
-    , m_clip(new FoldClip([this](int width) { return shownHeight(width); }, [this] { placeBody(); },
+    , m_clip(new FoldClip([this](int width) { return shownHeight(width); },
+                          [this] { return m_body->sizeHint().width(); }, [this] { placeBody(); },
                           this))
     , m_body(body)
     , m_fade(new QGraphicsOpacityEffect(m_clip))

@@ -461,9 +461,8 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
             stack->addWidget(m_resend, 0, Qt::AlignRight);
         }
         trailing->installEventFilter(this);
-        trailing->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         trailing->setMaximumWidth(bubbleWidth);
-        row->addWidget(trailing, 100, Qt::AlignBottom);
+        row->addWidget(trailing, 0, Qt::AlignBottom);
     } else {
         auto *avatarColumn = new QWidget;
         avatarColumn->setFixedWidth(34);
@@ -496,15 +495,14 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
             avatarColumn->setFixedHeight(1);
         }
         row->addWidget(avatarColumn, 0, Qt::AlignBottom);
-        row->addWidget(m_bubble, 100, Qt::AlignBottom);
+        row->addWidget(m_bubble, 0, Qt::AlignBottom);
         if (time)
             row->addWidget(time, 0, Qt::AlignBottom);
         row->addStretch(1);
         row->addSpacing(48);
         m_bubble->installEventFilter(this);
     }
-    // Bubbles take the row's width up to a reading measure.
-    m_bubble->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Bubbles fit their content up to a reading measure; the spacer takes the rest of the row.
     m_bubble->setMaximumWidth(bubbleWidth);
 }
 
