@@ -6,7 +6,9 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -39,6 +41,32 @@ protected:
                      Tokens::ink.resolve(this));
     }
 };
+
+const char *const leavingTypingRow = "tw.typingRowLeaving";
+
+// A typing row comes in and goes out with a fade (none while motion is reduced); a leaving row
+// is deleted once faded.
+void fadeTypingRow(QWidget *row, bool in)
+{
+    if (reduceMotion(row)) {
+        if (!in)
+            row->deleteLater();
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(row);
+    effect->setOpacity(in ? 0.0 : 1.0);
+    row->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", row);
+    fade->setDuration(200);
+    fade->setEndValue(in ? 1.0 : 0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, row, [row, in] {
+        if (in)
+            row->setGraphicsEffect(nullptr); // drawn directly again
+        else
+            row->deleteLater();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -207,9 +235,15 @@ void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
 {
     // A row whose agent still types stays, so its dots keep their wave.
     QList<DiscussionTypingRow *> previous;
+    QList<QWidget *> leaving;
     while (QLayoutItem *item = m_typing->takeAt(0)) {
-        if (auto *row = qobject_cast<DiscussionTypingRow *>(item->widget()))
-            previous.append(row);
+        if (QWidget *widget = item->widget()) {
+            auto *row = qobject_cast<DiscussionTypingRow *>(widget);
+            if (row && !row->property(leavingTypingRow).toBool())
+                previous.append(row);
+            else
+                leaving.append(widget);
+        }
         delete item;
     }
     for (const DiscussionAgent &agent : agents) {
@@ -221,11 +255,20 @@ void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
                 break;
             }
         }
-        if (!row)
+        if (!row) {
             row = new DiscussionTypingRow(m_typingServices, agent, feedScopeIDs, m_content);
+            fadeTypingRow(row, true);
+        }
         m_typing->addWidget(row);
     }
-    qDeleteAll(previous);
+    // Rows going out keep their place below until they have faded.
+    for (DiscussionTypingRow *gone : std::as_const(previous)) {
+        gone->setProperty(leavingTypingRow, true);
+        fadeTypingRow(gone, false);
+        leaving.append(gone);
+    }
+    for (QWidget *widget : std::as_const(leaving))
+        m_typing->addWidget(widget);
 }
 
 DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const
@@ -235,5 +278,10 @@ DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const
 
 QList<DiscussionTypingRow *> DiscussionFeedView::typingRows() const
 {
-    return m_content->findChildren<DiscussionTypingRow *>();
+    QList<DiscussionTypingRow *> rows;
+    for (DiscussionTypingRow *row : m_content->findChildren<DiscussionTypingRow *>()) {
+        if (!row->property(leavingTypingRow).toBool())
+            rows.append(row);
+    }
+    return rows;
 }

@@ -36,9 +36,11 @@ public:
     ~DiscussionFeedView() override;
 
     void setItems(const QList<FeedItem> &items);
+    // One typing row per busy agent, faded in; rows of agents no longer busy fade out.
     void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
 
     DiscussionMessageRow *row(const QString &messageId) const;
+    // The rows of the agents now busy (not those fading out).
     QList<DiscussionTypingRow *> typingRows() const;
     const MessageRowServices &rowServices() const { return m_rowServices; }
     const TypingRowServices &typingServices() const { return m_typingServices; }

@@ -2,6 +2,7 @@
 // actions, links, the Markdown depth claim and the toolbar's filters.
 #include "conversation_events.h"
 #include "feed_test_support.h"
+#include "task_runner.h"
 
 #include "discussion/feed_filter.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -16,6 +17,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -135,10 +137,14 @@ TEST(DiscussionFeed, KeepsTheTypingRowsOfAgentsStillBusy)
     const QList<DiscussionTypingRow *> first = feed.typingRows();
     ASSERT_EQ(first.size(), 2);
     DiscussionTypingRow *kept = first.at(0)->agent().agentId == "ivy" ? first.at(0) : first.at(1);
+    QPointer<DiscussionTypingRow> gone = first.at(0) == kept ? first.at(1) : first.at(0);
+    EXPECT_TRUE(kept->graphicsEffect()) << "a new row fades in";
     feed.setTypingAgents({ivy}, {"disc_1"});
     settle();
     ASSERT_EQ(feed.typingRows().size(), 1);
     EXPECT_EQ(feed.typingRows().at(0), kept) << "its dots keep their wave";
+    EXPECT_TRUE(gone) << "Ada's row fades out before it goes";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return gone.isNull() && !kept->graphicsEffect(); }));
     ivy.displayName = "Ivy Two";
     feed.setTypingAgents({ivy}, {"disc_1"});
     settle();
