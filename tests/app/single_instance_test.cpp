@@ -112,7 +112,7 @@ TEST_F(TwoCopiesTest, APlainSecondLaunchMakesTheFirstQuit)
 TEST_F(TwoCopiesTest, ALaunchWithALinkHandsItOverAndExits)
 {
     QProcess &first = startListening();
-    QProcess &second = start({QStringLiteral("tallowin://workspace/ws_1")});
+    QProcess &second = start({QStringLiteral("tallowin://workspace/ws_handed_over_link")});
 
     ASSERT_TRUE(finishes(second));
     EXPECT_EQ(second.exitCode(), 0);
@@ -121,7 +121,8 @@ TEST_F(TwoCopiesTest, ALaunchWithALinkHandsItOverAndExits)
         log += QString::fromUtf8(first.readAllStandardError());
         return log.contains(QStringLiteral("received 1 link(s)"));
     })) << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("ws_1"))) << "links are never logged";
+    // The stand-in's own workspaces are named ws_1, ws_2…, which the first copy may log.
+    EXPECT_FALSE(log.contains(QStringLiteral("ws_handed_over_link"))) << "links are never logged";
     TestSupport::processEventsFor(300ms);
     EXPECT_EQ(first.state(), QProcess::Running) << "the first copy stays up";
 }
