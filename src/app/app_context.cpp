@@ -342,6 +342,15 @@ void AppContext::buildRecycler()
                                          std::optional<Milliseconds> queuedAt) {
         recycler->workEnded(agentId, reason, queuedAt);
     };
+    // The recycler's two calls reach the selected workspace's observation, when there is one.
+    m_recycler->onRecycleStarted = [this](const QString &agentId) {
+        if (AgentDeliveryService *service = deliveryService())
+            service->observation().forgetRepeatState(agentId);
+    };
+    m_recycler->onCapReached = [this](const QString &agentId) {
+        if (AgentDeliveryService *service = deliveryService())
+            service->observation().noteRecycleCap(agentId);
+    };
 }
 
 void AppContext::setScriptConsole(ScriptConsole *console)
@@ -616,6 +625,26 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.observation.horizons = m_horizons.get();
     shared.observation.bugReports = m_bugLifecycles.get();
     shared.observation.mirror = m_mirrorDispatch.get();
+    shared.observation.approvals = m_approvals.get();
+    shared.observation.activity = m_activity.get();
+    shared.observation.working = m_working.get();
+    shared.observation.leases = m_leaseRenewal.get();
+    shared.observation.credentials = m_credentials.get();
+    // The observation's three hooks into the context recycler.
+    QPointer<ContextRecycler> recycler = m_recycler.get();
+    shared.observation.repeatLoop = [recycler](const QString &agentId) {
+        if (recycler)
+            recycler->forceArm(agentId, QStringLiteral("repeat loop"));
+    };
+    shared.observation.streakBroken = [recycler](const QString &agentId) {
+        if (recycler)
+            recycler->clearForceArm(agentId);
+    };
+    shared.observation.posted = [recycler](const QString &agentId) {
+        if (recycler)
+            recycler->evaluateNow(agentId);
+    };
+    shared.responders.interactionLog = m_interactionLog.get();
     return shared;
 }
 

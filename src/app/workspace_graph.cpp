@@ -10,6 +10,7 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
+#include "coordination/supervision/in_app_decision.h"
 #include "delivery_bindings.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_thread_service.h"
@@ -105,6 +106,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
         dependencies.responder = &m_responders->responder();
         dependencies.wake = &m_responders->wake();
+        // A nudge to an in-app coordinator becomes one turn of its model.
+        InAppCoordinatorDecision *decision = &m_responders->decision();
+        dependencies.decideInApp
+            = [decision](const QString &coordinator, const QString &scope, const QString &text) {
+                  return decision->decide(coordinator, scope, text);
+              };
         // Host commands from the server start and stop agents here through the lifecycle.
         if (AgentLifecycleController *lifecycle = shared.responders.lifecycle) {
             dependencies.launchAgent = [lifecycle](const DiscussionAgent &agent) {

@@ -2,7 +2,7 @@
 
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
-#include "coordination/supervision/workspace_coordinator_observation.h"
+#include "coordination/supervision/coordinator_observation.h"
 #include "workspace_responders.h"
 
 #include <QString>
@@ -77,7 +77,7 @@ struct WorkspaceDeliveryShared
     AgentSessionScope *sessionScope = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
     // What the coordinator observation writes to and records in.
-    WorkspaceCoordinatorObservation::Shared observation;
+    CoordinatorObservationShared observation;
 };
 
 // The live graph of one workspace: built when the workspace is selected while signed in,

@@ -13,6 +13,7 @@
 #include "coordination/responders/workspace_coordinator_wake.h"
 #include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/in_app_decision.h"
 #include "delivery_bindings.h"
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
@@ -115,6 +116,47 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                              callLines, room, clock->now());
           };
     m_responder = std::make_unique<WorkspaceAgentResponder>(responder);
+
+    InAppCoordinatorDecision::Services decision {workspace.directory, workspace.subscriptions,
+                                                 workspace.clock, workspace.workspaceId,
+                                                 workspace.subscriber};
+    decision.log = shared.interactionLog;
+    decision.api = shared.apiModels;
+    decision.local = shared.localModel;
+    decision.defaultModel = shared.defaultModel;
+    const WorkspaceAgentResponder *hosted = m_responder.get();
+    const auto modelOf
+        = [](const QHash<QString, WorkspaceAgentResponder::HostedAgent> &agents,
+             const QString &agent) -> std::optional<InAppCoordinatorDecision::Model> {
+        const auto found = agents.constFind(agent);
+        if (found == agents.cend())
+            return std::nullopt;
+        return InAppCoordinatorDecision::Model {found->kind, found->model};
+    };
+    decision.apiAgent = [hosted, modelOf](const QString &agent) {
+        return modelOf(hosted->hostedApiAgents(), agent);
+    };
+    decision.localAgent = [hosted, modelOf](const QString &agent) {
+        return modelOf(hosted->hostedLocalAgents(), agent);
+    };
+    decision.systemText = [directory, providerRows, clock](const QString &scope, bool callLines) {
+        return coordinatorSystemPrompt(*directory, *providerRows, scope, callLines, std::nullopt,
+                                       clock->now());
+    };
+    WorkspaceToolExecutor *toolExecutor = m_tools.get();
+    decision.tools = [toolExecutor](const QString &scope) {
+        return toolExecutor->toolRunner(scope, std::nullopt,
+                                        std::make_shared<CoordinatorToolExecutor::ExecutionLog>());
+    };
+    decision.executeDirectives = [directives](QString reply, QString scope) {
+        return executeDirectives(directives, reply, scope, std::nullopt, {}, false);
+    };
+    decision.mentions
+        = [delivery](const QString &text, const QString &author, const QString &scope) {
+              AgentDeliveryService *service = delivery();
+              return service ? service->teammates(text, author, scope) : QStringList();
+          };
+    m_decision = std::make_unique<InAppCoordinatorDecision>(decision);
 
     WorkspaceCoordinatorWake::Services wake {workspace.subscriptions, workspace.workspaceId,
                                              workspace.directory, workspace.telemetry,

@@ -17,7 +17,9 @@ class CoordinatorDirectory;
 class CoordinatorDispatchMonitor;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
+class CoordinatorInteractionLog;
 class ExpertConsultService;
+class InAppCoordinatorDecision;
 class LocalAgentSupport;
 class ProviderRegistry;
 class RecipeStore;
@@ -43,6 +45,8 @@ struct WorkspaceResponderShared
     ApiAgentSupport *apiModels = nullptr;
     LocalAgentSupport *localModel = nullptr;
     DeliveryReceipts *receipts = nullptr;
+    // Where in-app coordinators' turns are recorded; none records none.
+    CoordinatorInteractionLog *interactionLog = nullptr;
     // The on-device model used when a roster row names none.
     QString defaultModel;
 };
@@ -79,6 +83,8 @@ public:
     WorkspaceToolExecutor &tools() { return *m_tools; }
     WorkspaceAgentResponder &responder() { return *m_responder; }
     WorkspaceCoordinatorWake &wake() { return *m_wake; }
+    // An in-app coordinator's answer to a stalled reply.
+    InAppCoordinatorDecision &decision() { return *m_decision; }
     // The agents stopped on purpose here (canonical ids), kept for the host presence report.
     QSet<QString> &intentionalOffline() { return m_intentionalOffline; }
 
@@ -90,4 +96,5 @@ private:
     std::unique_ptr<WorkspaceToolExecutor> m_tools;
     std::unique_ptr<WorkspaceAgentResponder> m_responder;
     std::unique_ptr<WorkspaceCoordinatorWake> m_wake;
+    std::unique_ptr<InAppCoordinatorDecision> m_decision;
 };

@@ -2,30 +2,11 @@
 // the stand-in reach the dispatch monitor, whose notes go back to the stand-in and whose
 // hand-offs reach the coordinator's pane; horizons and stalls are mirrored; replies outside
 // their last dispatch scope are logged.
-#include "agents/live_state/agent_horizon_registry.h"
-#include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/delivery_hooks.h"
-#include "coordination/delivery/delivery_loop_health.h"
-#include "coordination/delivery/dispatch_stall_registry.h"
-#include "coordination/pipeline/delivery_pipeline.h"
-#include "coordination/supervision/board_hold_registry.h"
-#include "coordination/supervision/coordinator_directory.h"
-#include "coordination/supervision/coordinator_dispatch_monitor.h"
-#include "diagnostics/dispatch_recorders.h"
-#include "discussion/workspace_coordinator.h"
-#include "event_log.h"
-#include "local_cloud_server.h"
-#include "realtime/subscription_client.h"
-#include "stand_in_client.h"
-#include "subscriptions.h"
+#include "observation_fixture.h"
 #include "supervision_test_support.h"
-#include "task_runner.h"
-#include "terminal_workspace_double.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 namespace coordinator_observation_test {
 
@@ -33,134 +14,12 @@ using TallowinKit::CoordinationEvent;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
-DiscussionAgent rosterRow(const QString &id, const QString &name, const QString &kind,
-                          const QString &status)
-{
-    DiscussionAgent row;
-    row.id = QStringLiteral("row-") + id;
-    row.agentId = id;
-    row.displayName = name;
-    row.kind = kind;
-    row.effectiveStatus = status;
-    return row;
-}
-
-struct Lines final : DispatchTelemetrySink
-{
-    QStringList lines;
-    void diag(const QString &line) override { lines << line; }
-    QStringList starting(const QString &prefix) const
-    {
-        QStringList out;
-        for (const QString &line : lines) {
-            if (line.startsWith(prefix))
-                out << line;
-        }
-        return out;
-    }
-};
-
-struct Mirror final : DebugMirrorDispatch
-{
-    QStringList events;
-    void recordEvent(const CoordinationEvent &event) override { events << event.id; }
-};
-
-class ObservationTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(stand.cloud);
-        stand.cloud->state().area<LocalCloud::Subscriptions>().startAtHead = false;
-        subscriptions = std::make_unique<SubscriptionClient>(*stand.client);
-        CoordinatorDirectory::Callbacks callbacks;
-        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            co_return QList<DiscussionAgent> {rosterRow("claude", "Claude", "claude", "online"),
-                                              rosterRow("cy", "Cy", "custom", "offline")};
-        };
-        callbacks.fetchWorkspaceCoordinator = []() -> QCoro::Task<WorkspaceCoordinator> {
-            co_return WorkspaceCoordinator::agent(QStringLiteral("claude"));
-        };
-        directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock);
-        ASSERT_TRUE(runTask(directory->refreshRoster()));
-        runTask(directory->refreshCoordinators());
-        claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
-                           TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-        registry.registerWorkspace(&pane);
-        AgentDeliveryService::Dependencies d {stand.ws,
-                                              "console-native:observe",
-                                              *subscriptions,
-                                              *directory,
-                                              monitor,
-                                              registry,
-                                              lines,
-                                              stand.clock,
-                                              stand.clock,
-                                              health,
-                                              hooks,
-                                              holds,
-                                              [] { return true; }};
-        d.stallRegistry = &stalls;
-        d.observationShared.horizons = &horizons;
-        d.observationShared.mirror = &mirror;
-        service = std::make_unique<AgentDeliveryService>(std::move(d));
-    }
-
-    void TearDown() override
-    {
-        service.reset();
-        PendingDeliveryStore::save(stand.ws, {});
-    }
-
-    void post(const QString &source, const QString &type, const QJsonObject &payload)
-    {
-        LocalCloud::EventLog::NewEvent event;
-        event.topic = "agent.message";
-        event.type = type;
-        event.payload = payload;
-        event.subjectObjectId = room;
-        event.source = source;
-        event.actorId = source;
-        stand.cloud->state().area<LocalCloud::EventLog>().append(stand.cloud->state(), stand.ws,
-                                                                 event);
-    }
-
-    QList<QJsonObject> notes() const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject &event :
-             stand.cloud->state().area<LocalCloud::EventLog>().events(stand.ws)) {
-            if (event.value("type").toString() == "coordinator.note")
-                found << event;
-        }
-        return found;
-    }
-
-    CoordinatorObservation &observation() { return service->observation(); }
-
-    const QString room = "room-1";
-    TestSupport::StandInClient stand {"Crew"};
-    std::unique_ptr<SubscriptionClient> subscriptions;
-    std::unique_ptr<CoordinatorDirectory> directory;
-    CoordinatorDispatchMonitor monitor;
-    FakeTerminalWorkspace pane;
-    TerminalRuntime *claude = nullptr;
-    TerminalRegistry registry;
-    Lines lines;
-    DeliveryLoopHealth health;
-    DeliveryHooks hooks;
-    BoardHoldRegistry holds;
-    DispatchStallRegistry stalls;
-    AgentHorizonRegistry horizons;
-    Mirror mirror;
-    std::unique_ptr<AgentDeliveryService> service;
-};
+using ObservationTest = observation_fixture::ObservationFixture;
 
 TEST_F(ObservationTest, APersonsMessageToAnOfflineAgentIsHeldAtTheStandInAndHandedToItsCoordinator)
 {
     post("manual", "human.message",
-         {{"text", "Is the build green?"}, {"mentions", QJsonArray {"Cy"}}});
+         {{"text", "Is the build green?"}, {"mentions", QJsonArray {"Cy"}}}, room);
     runTask(service->tick());
 
     ASSERT_TRUE(waitUntil([&] { return !notes().isEmpty(); }));
@@ -263,6 +122,71 @@ TEST(CanonicalAgentIDs, GivesEachIdsCanonicalForm)
     QStringList ids = canonicalAgentIDs({"Claude-MCP", "claude", "Codex-mcp"});
     ids.sort();
     EXPECT_EQ(ids, QStringList({"claude", "claude", "codex"}));
+}
+
+} // namespace coordinator_observation_test
+
+namespace coordinator_observation_test {
+
+// Codex (a pane here) never answers a person's message in a room Claude coordinates: the
+// supervision tick after every delivery pass climbs the reply ladder on the injected clock.
+class LadderTest : public ObservationTest
+{
+protected:
+    void SetUp() override
+    {
+        roster = {observation_fixture::rosterRow("claude", "Claude", "claude", "online"),
+                  observation_fixture::rosterRow("codex", "Codex", "codex", "online")};
+        ObservationTest::SetUp();
+        pane.open("pane-2", TerminalProfile::Codex, "codex",
+                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+    }
+
+    // The texts of the reply-timeout notes at the stand-in, in order.
+    QStringList rungs() const
+    {
+        QStringList texts;
+        for (const QJsonObject &note : notes()) {
+            const QJsonObject payload = note.value("payload").toObject();
+            if (payload.value("kind").toString() == "reply_timeout")
+                texts << payload.value("text").toString();
+        }
+        return texts;
+    }
+
+    void passAfter(std::chrono::seconds wait)
+    {
+        stand.clock.advance(wait);
+        runTask(service->tick());
+    }
+};
+
+TEST_F(LadderTest, AnUnansweredMessageClimbsTheLadderOnItsOwn)
+{
+    post("manual", "human.message", {{"text", "Status?"}, {"mentions", QJsonArray {"Codex"}}},
+         room);
+    runTask(service->tick());
+    passAfter(std::chrono::seconds(179));
+    EXPECT_TRUE(rungs().isEmpty());
+
+    passAfter(std::chrono::seconds(1));
+    ASSERT_TRUE(waitUntil([&] { return rungs().size() == 1; }));
+    EXPECT_TRUE(rungs()[0].startsWith("⏳ I'm still waiting on Codex")) << rungs()[0].toStdString();
+    EXPECT_TRUE(rungs()[0].contains("following up, 1 of 3.")) << rungs()[0].toStdString();
+
+    passAfter(std::chrono::seconds(360));
+    ASSERT_TRUE(waitUntil([&] { return rungs().size() == 2; }));
+    EXPECT_TRUE(rungs()[1].contains("2 of 3")) << rungs()[1].toStdString();
+
+    passAfter(std::chrono::seconds(360));
+    ASSERT_TRUE(waitUntil([&] { return rungs().size() == 3; }));
+    EXPECT_TRUE(rungs()[2].startsWith("🛑 ")) << rungs()[2].toStdString();
+    EXPECT_TRUE(rungs()[2].contains("This needs a human.")) << rungs()[2].toStdString();
+    // The first two rungs nudged Claude in its pane.
+    QStringList typed;
+    for (const QueuedDispatch &queued : claude->dispatchQueue())
+        typed << queued.text;
+    EXPECT_EQ(typed.filter("As COORDINATOR of").size(), 2) << typed.join("\n").toStdString();
 }
 
 } // namespace coordinator_observation_test

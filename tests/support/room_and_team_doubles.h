@@ -18,6 +18,7 @@ struct FakeRoomBoardIndex : RoomBoardIndex
     QHash<QString, QString> titles; // room -> title
     QHash<QString, QString> cardBoards; // card -> board
     QList<QList<WorkPackageSummaryDTO>> rebuilds;
+    QSet<QString> terminalRooms; // closed or archived
 
     std::optional<QString> parentBoard(const QString &boardId) const override
     {
@@ -37,6 +38,10 @@ struct FakeRoomBoardIndex : RoomBoardIndex
                                        : std::nullopt;
     }
     void rebuild(const QList<WorkPackageSummaryDTO> &rooms) override { rebuilds.append(rooms); }
+    bool isTerminal(const QString &roomId) const override
+    {
+        return terminalRooms.contains(roomId.trimmed());
+    }
 };
 
 struct FakeRecipeStore : RecipeStore

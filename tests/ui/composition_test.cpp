@@ -35,7 +35,7 @@
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
-#include "coordination/supervision/coordinator_observation.h"
+#include "coordination/supervision/workspace_coordinator_observation.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
@@ -123,6 +123,16 @@ AgentDeliveryService *deliveryOf(TallowinApp &app)
 {
     WorkspaceGraph *graph = app.context().workspaceGraph();
     return graph ? graph->deliveryService() : nullptr;
+}
+
+// What the selected workspace's observation reads of the application, none without one.
+std::optional<CoordinatorObservationShared> observationSharedOf(TallowinApp &app)
+{
+    AgentDeliveryService *service = deliveryOf(app);
+    const auto *observation = service
+        ? dynamic_cast<WorkspaceCoordinatorObservation *>(&service->observation())
+        : nullptr;
+    return observation ? std::optional(observation->collaborators().shared) : std::nullopt;
 }
 
 // Whether the selected workspace's delivery service has the collaborator.
@@ -306,6 +316,35 @@ const QHash<QString, SlotProbe> &slotProbes()
                  : nullptr;
              return observation && observation->collaborators().shared.horizons
                  && observation->collaborators().stallRegistry;
+         }},
+        // The observation's four observers: permission gates, agent posts with the recycler's
+        // hooks, reclaims, and the live check's keyring.
+        {"graph.observation.permissionGates",
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->approvals && shared->activity;
+         }},
+        {"graph.observation.agentPosts",
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->working && shared->repeatLoop && shared->streakBroken
+                 && shared->posted;
+         }},
+        {"graph.observation.reclaims",
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->leases;
+         }},
+        {"graph.observation.hostDiagnostics",
+         [](TallowinApp &a) {
+             const auto shared = observationSharedOf(a);
+             return shared && shared->credentials;
+         }},
+        {"graph.delivery.decideInApp",
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 return bool(d.decideInApp);
+             });
          }},
         {"graph.delivery.responder",
          [](TallowinApp &a) {
@@ -551,6 +590,11 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().paneEvents().launchRoom); }},
         {"recycler.onRecycle",
          [](TallowinApp &a) { return bool(a.context().recycler().onRecycle); }},
+        // The recycler's refresh and cap reach the selected workspace's observation.
+        {"recycler.observation",
+         [](TallowinApp &a) {
+             return a.context().recycler().onRecycleStarted && a.context().recycler().onCapReached;
+         }},
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded",
          [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
@@ -707,6 +751,12 @@ const QStringList filledSlots {
     "paneEvents.workEnded",
     "paneEvents.launchRoom",
     "recycler.onRecycle",
+    "recycler.observation",
+    "graph.observation.permissionGates",
+    "graph.observation.agentPosts",
+    "graph.observation.reclaims",
+    "graph.observation.hostDiagnostics",
+    "graph.delivery.decideInApp",
     "graph.delivery.boardHolds",
     "graph.delivery.coordinatorActions",
     "monitor.ladderLog",

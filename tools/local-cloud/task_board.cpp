@@ -1,5 +1,6 @@
 #include "task_board.h"
 
+#include "board_objects.h"
 #include "cloud_state.h"
 #include "event_log.h"
 #include "replies.h"
@@ -100,6 +101,22 @@ void logMove(CloudState &state, const QString &workspaceId, const QJsonObject &t
     state.area<EventLog>().append(state, workspaceId, std::move(event));
 }
 
+// The room a card is linked to, none when it is in no room.
+std::optional<QString> roomOfCard(CloudState &state, const QString &workspaceId,
+                                  const QString &cardId)
+{
+    BoardObjects &board = state.area<BoardObjects>();
+    for (const QJsonObject &edge : board.edges.value(workspaceId)) {
+        if (edge.value(QLatin1String("target")).toString() != cardId)
+            continue;
+        const QString source = edge.value(QLatin1String("source")).toString();
+        const QJsonObject *room = board.object(workspaceId, source);
+        if (room && room->value(QLatin1String("type")).toString() == u"work_package")
+            return source;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, const NewCard &card)
@@ -175,12 +192,30 @@ void TaskBoard::sweepExpiredLeases(CloudState &state, const QString &workspaceId
                 QJsonObject {{QStringLiteral("error"),
                               QStringLiteral("The lease expired %1 times.").arg(reclaims)}});
         stored = card.written(state);
+        QJsonObject payload {{QStringLiteral("prev_owner"), previousOwner},
+                             {QStringLiteral("title"), stored.value(QLatin1String("title"))},
+                             {QStringLiteral("reclaim_count"), reclaims}};
+        const QString cardId = stored.value(QLatin1String("id")).toString();
+        if (const std::optional<QString> room = roomOfCard(state, workspaceId, cardId))
+            payload.insert(QStringLiteral("work_package_id"), *room);
         logMove(state, workspaceId, stored,
                 exhausted ? QStringLiteral("task.reclaim_exhausted")
                           : QStringLiteral("task.reclaimed"),
-                QStringLiteral("server"),
-                {{QStringLiteral("prev_owner"), previousOwner},
-                 {QStringLiteral("title"), stored.value(QLatin1String("title"))}});
+                QStringLiteral("server"), payload);
+    }
+    // A card blocked and untouched past the limit is announced once.
+    for (const QJsonObject &stored : std::as_const(m_tasks[workspaceId])) {
+        const QString cardId = stored.value(QLatin1String("id")).toString();
+        const auto touched = instant(stored.value(QLatin1String("updated_at")).toString());
+        if (statusOf(stored) != QLatin1String("blocked") || !touched
+            || touched->secsTo(now) < staleBlockedSeconds || m_staleAnnounced.contains(cardId))
+            continue;
+        m_staleAnnounced.insert(cardId);
+        QJsonObject payload {{QStringLiteral("title"), stored.value(QLatin1String("title"))}};
+        if (const std::optional<QString> room = roomOfCard(state, workspaceId, cardId))
+            payload.insert(QStringLiteral("work_package_id"), *room);
+        logMove(state, workspaceId, stored, QStringLiteral("task.stale_blocked"),
+                QStringLiteral("server"), payload);
     }
 }
 

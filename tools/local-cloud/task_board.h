@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,8 @@ public:
 
     // Automatic reclaims of an expired lease before the card fails instead.
     static constexpr qint64 reclaimLimit = 3;
+    // How long a blocked card stays untouched before it is announced as stale (a setting).
+    qint64 staleBlockedSeconds = 24 * 3600;
 
     // A new ready card, announced as "task.created".
     QJsonObject create(CloudState &state, const QString &workspaceId, const NewCard &card);
@@ -62,11 +65,14 @@ public:
     // One verb ("claim", "start", ...) by `agentId` with the request body.
     Outcome act(CloudState &state, const QString &workspaceId, const QString &taskId,
                 const QString &verb, const QString &agentId, const QJsonObject &body);
-    // Returns every card whose lease ran out to "ready", counting and logging the reclaim.
+    // Returns every card whose lease ran out to "ready", counting and logging the reclaim (with
+    // "reclaim_count" and, for a card in a room, "work_package_id"), and announces each card
+    // blocked past the stale limit once as "task.stale_blocked".
     void sweepExpiredLeases(CloudState &state, const QString &workspaceId);
 
 private:
     QHash<QString, QList<QJsonObject>> m_tasks;
+    QSet<QString> m_staleAnnounced;
 };
 
 } // namespace LocalCloud

@@ -165,6 +165,7 @@ public:
     void tick();
     void scheduleIdleRepump();
     void setNeedsAttention(bool on, TerminalAttention::AttentionSource source);
+    const std::optional<QString> &launchedApprovalMode() const { return m_launchedApprovalMode; }
     void setLaunchedApprovalMode(std::optional<QString> mode)
     {
         m_launchedApprovalMode = std::move(mode);

@@ -31,8 +31,8 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_dispatch_state_writer.h"
-#include "coordination/supervision/coordinator_observation.h"
 #include "coordination/supervision/supervision_actions.h"
+#include "coordination/supervision/workspace_coordinator_observation.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
@@ -226,6 +226,7 @@ CoordinatorActions &AgentDeliveryService::coordinatorActions()
                                              m_d.subscriptions, m_d.boardHolds,  m_d.clock,
                                              m_d.workspaceId};
         c.arcs = m_d.replyArcs;
+        c.decideInApp = m_d.decideInApp;
         c.diag = [this](const QString &line) { diag(line); };
         m_ownCoordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
     }
@@ -254,6 +255,9 @@ CoordinatorObservation &AgentDeliveryService::observation()
         c.pauses = m_d.pauses;
         c.stallRegistry = m_d.stallRegistry;
         c.lifecycles = m_d.lifecycles;
+        c.boardIndex = m_d.boardIndex;
+        c.recipes = m_d.recipes;
+        c.sessionScope = m_d.sessionScope;
         c.shared = m_d.observationShared;
         m_ownObservation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }

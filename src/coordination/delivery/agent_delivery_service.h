@@ -4,7 +4,7 @@
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/host_presence_state.h"
 #include "coordination/pipeline/room_brief_sessions.h"
-#include "coordination/supervision/workspace_coordinator_observation.h"
+#include "coordination/supervision/coordinator_observation.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -168,7 +168,10 @@ public:
         LocalHostPresence *localPresence = nullptr;
         AgentSessionScope *sessionScope = nullptr;
         // What the observation writes to and records in beyond the workspace.
-        WorkspaceCoordinatorObservation::Shared observationShared;
+        CoordinatorObservationShared observationShared;
+        // An in-app coordinator's answer to a nudge (coordinator, scope, text); false, or none:
+        // this host runs no in-app model for it.
+        std::function<bool(const QString &, const QString &, const QString &)> decideInApp;
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;

@@ -126,8 +126,10 @@ QCoro::Task<ScanResult> scan(ScanInputs inputs)
                                  .arg(attempt)
                                  .arg(attemptsPerPage)
                            + fetched.error().errorDescription());
-                if (attempt < attemptsPerPage)
-                    co_await inputs.sleeper.sleep(retryPause, inputs.cancellation);
+                // A keeper stopped during the pause asks the server nothing more.
+                if (attempt < attemptsPerPage
+                    && !co_await inputs.sleeper.sleep(retryPause, inputs.cancellation))
+                    co_return aborted();
             }
             if (!page) {
                 inputs.log(QStringLiteral("[lease] ") + word

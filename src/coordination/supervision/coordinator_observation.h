@@ -6,7 +6,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class AgentActivityRegistry;
+class AgentHorizonRegistry;
+class AgentWorkingRegistry;
+class BugReportLifecycles;
+class CredentialBroker;
+class DebugMirrorDispatch;
+class LeaseRenewal;
+class PermissionApprovalCenter;
 
 // What supervision sees of the workspace's events: the delivery pipeline hands it every event
 // it observes (`observePermission`, then `observe`), marks which agents were prompted in a
@@ -39,6 +49,28 @@ public:
     virtual ~CoordinatorObservationHost() = default;
     // The scope the (canonical) agent was last dispatched in; none when none.
     virtual std::optional<QString> lastDispatchScope(const QString &agentId) const = 0;
+};
+
+// The application-wide pieces the workspace's observation reads, writes to and records in; each
+// may be absent.
+struct CoordinatorObservationShared
+{
+    AgentHorizonRegistry *horizons = nullptr;
+    BugReportLifecycles *bugReports = nullptr;
+    DebugMirrorDispatch *mirror = nullptr;
+    // The approval centre's poll-now hook is run on permission events.
+    PermissionApprovalCenter *approvals = nullptr;
+    AgentActivityRegistry *activity = nullptr;
+    AgentWorkingRegistry *working = nullptr;
+    // Re-claims a card for an owner still working here.
+    LeaseRenewal *leases = nullptr;
+    // Read off the main thread for the live check; never unlocked from here.
+    const CredentialBroker *credentials = nullptr;
+    // The context recycler's hooks, each with a canonical agent id: a repeat loop force-arms a
+    // refresh, a broken streak clears it, and every post with a text lets it weigh one.
+    std::function<void(const QString &)> repeatLoop;
+    std::function<void(const QString &)> streakBroken;
+    std::function<void(const QString &)> posted;
 };
 
 // The canonical forms of the ids, in the set's order (repeats kept).

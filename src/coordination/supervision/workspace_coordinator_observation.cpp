@@ -21,15 +21,6 @@
 
 using TallowinKit::CoordinationEvent;
 
-namespace {
-
-QString unknownAgent()
-{
-    return QStringLiteral("Unknown agent");
-}
-
-} // namespace
-
 WorkspaceCoordinatorObservation::WorkspaceCoordinatorObservation(Collaborators collaborators)
     : m_c(std::move(collaborators))
 { }
@@ -54,7 +45,7 @@ void WorkspaceCoordinatorObservation::observe(const CoordinationEvent &event)
     lookups.effectiveStatus
         = [&directory](const QString &agent) { return directory.effectiveStatus(agent); };
     lookups.displayName = [&directory](const QString &agent) {
-        return directory.displayName(agent).value_or(unknownAgent());
+        return directory.displayName(agent).value_or(QStringLiteral("Unknown agent"));
     };
     lookups.canLaunch
         = [&directory](const QString &agent) { return directory.isLaunchable(agent); };
@@ -135,28 +126,4 @@ void WorkspaceCoordinatorObservation::mirrorStalls()
     // The registry announces only a change.
     if (m_c.stallRegistry)
         m_c.stallRegistry->update(m_c.coordinatorMonitor.scopeStalls());
-}
-
-void WorkspaceCoordinatorObservation::observeTaskEscalation(const CoordinationEvent &event)
-{
-    Q_UNUSED(event)
-}
-
-void WorkspaceCoordinatorObservation::relayHostDiagnostics(const CoordinationEvent &event)
-{
-    Q_UNUSED(event)
-}
-
-void WorkspaceCoordinatorObservation::observeAgentPost(const CoordinationEvent &event)
-{
-    // Only the server-filled source says a person posted it: an agent's post typed "human."
-    // is still that agent's post.
-    if (isHumanOrigin(event) || event.type == u"coordinator.note" || isReadyAnnouncement(event))
-        return;
-    const QString agent = canonicalAgentID(event.source);
-    if (agent.isEmpty())
-        return;
-    if (m_c.lifecycles)
-        m_c.lifecycles->markResponded(agent, event.subject_object_id, m_c.clock.now());
-    m_c.recovery.forgetStall(agent, event.subject_object_id);
 }

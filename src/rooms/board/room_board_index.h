@@ -51,6 +51,23 @@ public:
         Q_UNUSED(roomId)
         return false;
     }
+    // Whether the room is closed (shipped or abandoned) or archived, or is a board of such a
+    // room; false until the index has loaded and for a blank id.
+    virtual bool isTerminal(const QString &roomId) const
+    {
+        const QString id = roomId.trimmed();
+        if (!isLoaded() || id.isEmpty())
+            return false;
+        const auto closed = [this](const QString &room) {
+            const std::optional<QString> word = status(room);
+            return isArchived(room) || word == QLatin1String("shipped")
+                || word == QLatin1String("abandoned");
+        };
+        if (closed(id))
+            return true;
+        const std::optional<QString> parent = parentBoard(id);
+        return parent && closed(*parent);
+    }
     // Whether the last read listed every room (a room missing from it is gone).
     virtual bool isListComplete() const { return false; }
     // Records the cards as the cards of that board.

@@ -1,0 +1,603 @@
+// The observation's focused observers against the stand-in: permission gates put to the person
+// (a fake CLI in a real pseudo-terminal asking), agent posts and repeat loops, reclaim
+// escalations.
+#include "observation_fixture.h"
+
+#include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/session_environment.h"
+#include "api/credentials/credential_broker.h"
+#include "board_objects.h"
+#include "coordination/delivery/lease_renewal.h"
+#include "coordination/pipeline/host_diagnosis_findings.h"
+#include "coordination/supervision/workspace_coordinator_observation.h"
+#include "diagnostics/terminal_recorders.h"
+#include "fake_cli_folder.h"
+#include "permission_requests.h"
+#include "room_and_team_doubles.h"
+#include "supervision_test_support.h"
+#include "task_board.h"
+#include "test_environment.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QUuid>
+
+namespace observation_observers_test {
+
+using observation_fixture::ObservationFixture;
+using observation_fixture::rosterRow;
+using SupervisionTestSupport::event;
+using SupervisionTestSupport::message;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+QList<QJsonObject> ofKind(const QList<QJsonObject> &notes, const QString &kind)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &note : notes) {
+        if (note.value("payload").toObject().value("kind").toString() == kind)
+            found << note;
+    }
+    return found;
+}
+
+const WorkspaceCoordinatorObservation &concrete(CoordinatorObservation &observation)
+{
+    return dynamic_cast<const WorkspaceCoordinatorObservation &>(observation);
+}
+
+// --- Permission gates --------------------------------------------------------------------------
+
+// Codex runs the fake CLI in a real pseudo-terminal here and was last dispatched in the room,
+// whose coordinator is Claude.
+class GateTest : public ObservationFixture
+{
+protected:
+    void SetUp() override
+    {
+        roster = {rosterRow("claude", "Claude", "claude", "online"),
+                  rosterRow("codex", "Codex", "codex", "online")};
+        shared.activity = &activity;
+        ObservationFixture::SetUp();
+        codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
+                          TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        PaneSpawnSettings settings;
+        settings.shell = QStringLiteral("/bin/sh");
+        settings.homeFolder = TestSupport::testHome();
+        ASSERT_TRUE(ensurePaneSession(*codex, settings, ledger, paneMirror));
+        service->pipeline().rememberScope("codex", QString(room));
+    }
+
+    QString request(const QString &action)
+    {
+        return stand.cloud->state()
+            .area<LocalCloud::PermissionRequests>()
+            .create(stand.cloud->state(), stand.ws, "codex", action, "rm -rf build", 300, room)
+            .value("id")
+            .toString();
+    }
+
+    QJsonObject stored(const QString &id) const
+    {
+        for (const QJsonObject &row :
+             stand.cloud->state().area<LocalCloud::PermissionRequests>().requests.value(stand.ws)) {
+            if (row.value("id").toString() == id)
+                return row;
+        }
+        return {};
+    }
+
+    static QJsonObject answer(const QString &id, const QString &option)
+    {
+        return {{"text", "Allow"},
+                {"decision_answer",
+                 QJsonObject {
+                     {"request_id", "perm:" + id}, {"option_id", option}, {"label", "Allow"}}}};
+    }
+
+    QList<QJsonObject> gates() const { return ofKind(notes(), "permission_pending"); }
+
+    TestSupport::FakeCliFolder fake;
+    TerminalChildLedger ledger;
+    DebugMirrorRecording paneMirror;
+    AgentActivityRegistry activity;
+    TerminalRuntime *codex = nullptr;
+};
+
+TEST_F(GateTest, ARequestIsPutToThePersonWhoseAllowDecidesItAndPosesTheOneWaitingBehind)
+{
+    const QString first = request("Bash");
+    runTask(service->tick());
+    ASSERT_TRUE(waitUntil([&] { return gates().size() == 1; }));
+    const QJsonObject gate = gates().first();
+    EXPECT_EQ(gate.value("subject_object_id").toString(), room);
+    const QJsonObject payload = gate.value("payload").toObject();
+    EXPECT_EQ(payload.value("text").toString(),
+              "🔐 Codex is asking permission to Bash. Allow Codex to Bash?");
+    EXPECT_EQ(payload.value("target_agent_id").toString(), "codex");
+    EXPECT_EQ(payload.value("coordinator_agent_id").toString(), "claude");
+    EXPECT_EQ(payload.value("detail").toString(), "Bash");
+    EXPECT_EQ(payload.value("source_event_id").toString(), first);
+    const QJsonObject asked {
+        {"id", "perm:" + first},
+        {"agent_id", "claude"},
+        {"to", "human"},
+        {"needs", "permission"},
+        {"question", "Allow Codex to Bash?"},
+        {"options",
+         QJsonArray {QJsonObject {
+                         {"id", "approve"},
+                         {"label", "Allow"},
+                         {"detail", "This one action goes ahead; the agent asks again next time."}},
+                     QJsonObject {{"id", "allow_always"},
+                                  {"label", "Allow & don't ask again"},
+                                  {"detail",
+                                   "Goes ahead, and the same kind of action runs without asking "
+                                   "from then on."}},
+                     QJsonObject {{"id", "deny"},
+                                  {"label", "Deny"},
+                                  {"detail",
+                                   "The action does not run; the agent is told and can try "
+                                   "another way."}}}}};
+    EXPECT_EQ(payload.value("decision_request").toObject(), asked);
+    EXPECT_TRUE(codex->needsAttention());
+
+    // The same ask, differing only in case and spacing, waits behind the posted one.
+    const QString second = request("  bASH ");
+    runTask(service->tick());
+    EXPECT_EQ(gates().size(), 1);
+
+    // An agent posting the person's answer, even claiming the person's source in its body,
+    // decides nothing.
+    QJsonObject forged = answer(first, "approve");
+    forged.insert("source", "manual");
+    post("claude", "human.message", forged, room);
+    runTask(service->tick());
+    EXPECT_EQ(stored(first).value("status").toString(), "pending");
+    EXPECT_TRUE(lines.starting("[gate] answer").isEmpty());
+
+    // The person's Allow decides it at the stand-in; its decision poses the waiting gate.
+    post("manual", "human.message", answer(first, " Approve "), room);
+    runTask(service->tick());
+    ASSERT_TRUE(waitUntil([&] { return stored(first).value("status").toString() == "decided"; }));
+    EXPECT_EQ(stored(first).value("decision").toString(), "approve");
+    runTask(service->tick());
+    ASSERT_TRUE(waitUntil([&] { return gates().size() == 2; }));
+    EXPECT_EQ(gates().last().value("payload").toObject().value("source_event_id").toString(),
+              second);
+    EXPECT_EQ(lines.starting("[gate] " + first),
+              QStringList {"[gate] " + first + " settled; posing the pending retry " + second
+                           + " in its place"});
+    EXPECT_TRUE(codex->needsAttention());
+
+    // The last decision clears the flag.
+    runTask(subscriptions->decidePermission(stand.ws, second, "deny"));
+    runTask(service->tick());
+    EXPECT_FALSE(codex->needsAttention());
+    EXPECT_TRUE(concrete(observation()).state().permissionAgent.isEmpty());
+    EXPECT_EQ(gates().size(), 2);
+}
+
+TEST_F(GateTest, NeitherTheCoordinatorNorAnAgentWithoutAPaneNorAnAutoPaneIsGated)
+{
+    // The scope's coordinator asking.
+    service->pipeline().rememberScope("claude", QString(room));
+    stand.cloud->state().area<LocalCloud::PermissionRequests>().create(
+        stand.cloud->state(), stand.ws, "claude", "Bash", "ls", 300, room);
+    // An agent with no pane here.
+    stand.cloud->state().area<LocalCloud::PermissionRequests>().create(
+        stand.cloud->state(), stand.ws, "cy", "Bash", "ls", 300, room);
+    runTask(service->tick());
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(gates().isEmpty());
+    EXPECT_TRUE(claude->needsAttention());
+
+    // A pane launched without approvals neither raises its flag nor is gated.
+    codex->setLaunchedApprovalMode(QStringLiteral("auto"));
+    request("Write");
+    runTask(service->tick());
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(gates().isEmpty());
+    EXPECT_FALSE(codex->needsAttention());
+}
+
+TEST(GateNoteKey, JoinsTheAgentScopeAndTheActionsWordsLowercased)
+{
+    EXPECT_EQ(WorkspaceCoordinatorObservation::gateNoteKey("Claude-MCP", "room-1",
+                                                           "  Run \t the\nTESTS "),
+              QStringLiteral("claude\u0001room-1\u0001run the tests"));
+}
+
+// --- Agent posts and repeat loops --------------------------------------------------------------
+
+class RepeatTest : public ObservationFixture
+{
+protected:
+    void SetUp() override
+    {
+        shared.repeatLoop = [this](const QString &agent) { hooked << "loop " + agent; };
+        shared.streakBroken = [this](const QString &agent) { hooked << "broken " + agent; };
+        shared.posted = [this](const QString &agent) { hooked << "post " + agent; };
+        directoryCollaborators.recipes = &recipes;
+        ObservationFixture::SetUp();
+    }
+
+    void say(const QString &id, const QString &text, bool prompted = false,
+             const QString &source = "claude", const QString &type = "agent.message")
+    {
+        if (prompted)
+            observation().promptedSinceLastPost.insert("claude\u001F" + room);
+        observation().observe(event(id, type, source, room, id.mid(1).toLongLong(), message(text)));
+    }
+
+    struct Recipes final : FakeRecipeStore
+    {
+        std::optional<QString> roomId(const QString &agentId) const override
+        {
+            return agentId == "claude" ? std::optional<QString>("room-9") : std::nullopt;
+        }
+    };
+
+    Recipes recipes;
+    QStringList hooked;
+};
+
+TEST_F(RepeatTest, TwoIdenticalUnpromptedPostsAreOneLoop)
+{
+    say("e1", "Done.");
+    say("e2", "  Done.\n");
+    say("e2", "Done."); // the same event again: no verdict
+    EXPECT_EQ(hooked, QStringList({"post claude", "loop claude", "post claude", "post claude"}));
+    EXPECT_EQ(lines.starting("[recycle] "),
+              QStringList {"[recycle] claude republished an identical message ×2 in room-1"});
+    ASSERT_TRUE(waitUntil([&] { return ofKind(notes(), "repeat_loop").size() == 1; }));
+    const QJsonObject note = ofKind(notes(), "repeat_loop").first();
+    EXPECT_EQ(note.value("subject_object_id").toString(), room);
+    const QJsonObject payload = note.value("payload").toObject();
+    EXPECT_EQ(payload.value("text").toString(),
+              "⚠️ Claude keeps posting the same message — its context may be exhausted.");
+    EXPECT_EQ(payload.value("detail").toString(), "identical message ×2");
+    EXPECT_EQ(payload.value("target_agent_id").toString(), "claude");
+}
+
+TEST_F(RepeatTest, PromptedTheFifthIdenticalPostIsTheLoopAndADifferentOneBreaksTheStreak)
+{
+    for (int i = 1; i <= 6; ++i)
+        say(QStringLiteral("e%1").arg(i), "Done.", true);
+    EXPECT_EQ(hooked.count("loop claude"), 1);
+    EXPECT_EQ(hooked.indexOf("loop claude"), 4); // the fifth post's, before its post hook
+    say("e7", "done.", true); // case counts
+    EXPECT_EQ(hooked.count("broken claude"), 1);
+    EXPECT_EQ(lines.starting("[recycle] "),
+              QStringList {"[recycle] claude republished an identical message ×5 in room-1"});
+}
+
+TEST_F(RepeatTest, PostsByThePersonOrNotesChangeNothingWhileAnAgentsHumanTypedPostCounts)
+{
+    say("e1", "Hi", false, "manual", "human.message");
+    say("e2", "Hi", false, "claude", "coordinator.note");
+    EXPECT_TRUE(hooked.isEmpty());
+    // Only the server's source names the person: this is Claude's post.
+    say("e3", "Hi", false, "claude", "human.note");
+    say("e4", "Hi", false, "claude", "human.note");
+    EXPECT_TRUE(hooked.contains("loop claude"));
+}
+
+TEST_F(RepeatTest, ForgettingAnAgentDropsOnlyItsHistory)
+{
+    say("e1", "Done.");
+    observation().observe(event("e2", "agent.message", "cy", room, 2, message("Done.")));
+    observation().promptedSinceLastPost.insert("claude\u001Fother");
+    observation().forgetRepeatState("Claude-MCP");
+    const auto &states = concrete(observation()).state().repeatStates;
+    EXPECT_EQ(states.keys(), QStringList {"cy\u001F" + room});
+    EXPECT_FALSE(observation().promptedSinceLastPost.contains("claude\u001Fother"));
+    // A fresh start: the same text is no repeat.
+    say("e3", "Done.");
+    EXPECT_FALSE(hooked.contains("loop claude"));
+}
+
+TEST_F(RepeatTest, TheRecycleCapIsToldInTheAgentsRoom)
+{
+    observation().noteRecycleCap("Claude-MCP");
+    observation().noteRecycleCap("cy");
+    ASSERT_TRUE(waitUntil([&] { return ofKind(notes(), "repeat_loop").size() == 2; }));
+    const QList<QJsonObject> capped = ofKind(notes(), "repeat_loop");
+    EXPECT_EQ(capped[0].value("subject_object_id").toString(), "room-9");
+    const QJsonObject payload = capped[0].value("payload").toObject();
+    EXPECT_EQ(
+        payload.value("text").toString(),
+        "♻️ Claude has been refreshed 3 times in the last hour and is still repeating itself "
+        "— leaving it alone now. Needs a human.");
+    EXPECT_EQ(payload.value("detail").toString(), "recycle cap reached");
+    EXPECT_FALSE(capped[1].contains("subject_object_id")
+                 && !capped[1].value("subject_object_id").isNull());
+}
+
+// --- Reclaim escalations ----------------------------------------------------------------------
+
+// Claude coordinates here (its pane is live); Codex owns the cards.
+class EscalationTest : public ObservationFixture
+{
+protected:
+    void SetUp() override
+    {
+        roster = {rosterRow("claude", "Claude", "claude", "online"),
+                  rosterRow("codex", "Codex", "codex", "online")};
+        shared.working = &working;
+        shared.leases = &leases;
+        directoryCollaborators.boardIndex = &rooms;
+        ObservationFixture::SetUp();
+        leases.start(*stand.client, stand.ws);
+    }
+
+    void TearDown() override
+    {
+        leases.stop();
+        ObservationFixture::TearDown();
+    }
+
+    void markWorking(const QString &agent)
+    {
+        working.stop(agent, "pane-x", true, stand.clock.now(), WorkEndReason::ObservedIdle, room);
+    }
+
+    QList<QJsonObject> escalations() const { return ofKind(notes(), "task_escalation"); }
+
+    BugReportRecording claims;
+    AgentWorkingRegistry working {claims, stand.clock};
+    LeaseRenewal leases {stand.clock, stand.clock, lines};
+    FakeRoomBoardIndex rooms;
+};
+
+TEST_F(EscalationTest, AReclaimedCardWhoseOwnerStillWorksIsClaimedBackAsItsClaimNamedIt)
+{
+    auto &board = stand.cloud->state().area<LocalCloud::TaskBoard>();
+    const QString card = board.create(stand.cloud->state(), stand.ws, "Fix the build", "", "manual")
+                             .value("id")
+                             .toString();
+    ASSERT_TRUE(board.act(stand.cloud->state(), stand.ws, card, "claim", "claude-mcp", {}).task);
+    // The lease runs out: the stand-in puts the card back and says so.
+    stand.clock.advance(3600s);
+    board.tasks(stand.cloud->state(), stand.ws);
+    markWorking("claude");
+    runTask(service->tick());
+    ASSERT_TRUE(waitUntil([&] {
+        const QJsonObject *task = board.task(stand.ws, card);
+        return task
+            && task->value("metadata").toObject().value("claim").toObject().value("agent_id")
+            == "claude-mcp";
+    })) << lines.lines.join("\n").toStdString();
+    EXPECT_EQ(lines.starting("[escalation] "),
+              QStringList {"[escalation] task " + card
+                           + " reclaim answered — owner claude still observed working"});
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(escalations().isEmpty());
+}
+
+TEST_F(EscalationTest, TheStandInsReclaimedAndStaleCardsOfARoomAreEscalatedInThatRoom)
+{
+    LocalCloud::CloudState &state = stand.cloud->state();
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    auto &objects = state.area<LocalCloud::BoardObjects>();
+    const QString roomId
+        = objects.addWorkPackage(state, stand.ws, "Ship the beta").value("id").toString();
+    const auto inRoom = [&](const QString &title) {
+        const QString card
+            = board.create(state, stand.ws, title, "", "manual").value("id").toString();
+        objects.edges[stand.ws].append(QJsonObject {
+            {"id", "edge-" + card}, {"source", roomId}, {"target", card}, {"type", "contains"}});
+        return card;
+    };
+    const QString lapsed = inRoom("Fix the build");
+    const QString stuck = inRoom("Write the notes");
+    ASSERT_TRUE(board.act(state, stand.ws, lapsed, "claim", "codex", {}).task);
+    ASSERT_TRUE(board.act(state, stand.ws, stuck, "claim", "codex", {}).task);
+    ASSERT_TRUE(board.act(state, stand.ws, stuck, "block", "codex", {{"reason", "waiting"}}).task);
+    board.staleBlockedSeconds = 7200;
+    stand.clock.advance(3h);
+    board.tasks(state, stand.ws);
+    board.tasks(state, stand.ws); // announced once
+
+    QList<QJsonObject> announced;
+    for (const QJsonObject &logged : state.area<LocalCloud::EventLog>().events(stand.ws)) {
+        if (logged.value("type").toString() == "task.reclaimed"
+            || logged.value("type").toString() == "task.stale_blocked")
+            announced << logged;
+    }
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_EQ(announced[0].value("payload").toObject().value("reclaim_count").toInt(), 1);
+    EXPECT_EQ(announced[0].value("payload").toObject().value("work_package_id").toString(), roomId);
+    EXPECT_EQ(announced[1].value("type").toString(), "task.stale_blocked");
+    EXPECT_EQ(announced[1].value("payload").toObject().value("task_id").toString(), stuck);
+
+    runTask(service->tick());
+    ASSERT_TRUE(waitUntil([&] { return escalations().size() == 2; }));
+    for (const QJsonObject &note : escalations())
+        EXPECT_EQ(note.value("subject_object_id").toString(), roomId);
+    EXPECT_TRUE(
+        escalations()[0].value("payload").toObject().value("text").toString().startsWith("↺ "));
+    EXPECT_TRUE(
+        escalations()[1].value("payload").toObject().value("text").toString().startsWith("🧊 "));
+}
+
+TEST_F(EscalationTest, FailedExhaustedAndStaleCardsAreEscalatedAndATerminalRoomIsSkipped)
+{
+    markWorking("codex");
+    struct Case
+    {
+        QString type;
+        QJsonObject payload;
+        QString sign; // empty: skipped
+    };
+    const QList<Case> cases {
+        // Working, but the re-claim fails (no such card): escalated after all.
+        {"task.reclaimed",
+         {{"task_id", "t-missing"}, {"prev_owner", "codex"}, {"reclaim_count", 1}},
+         "↺ "},
+        {"task.reclaim_exhausted",
+         {{"task_id", "t2"}, {"prev_owner", "codex"}, {"reclaim_count", "3"}},
+         "❌ "},
+        {"task.stale_blocked", {{"task_id", "t3"}, {"agent_id", "codex"}}, "🧊 "},
+        {"task.stale_blocked",
+         {{"task_id", "t4"}, {"agent_id", "codex"}, {"work_package_id", "room-closed"}},
+         ""},
+    };
+    rooms.terminalRooms.insert("room-closed");
+    int expected = 0;
+    for (int i = 0; i < cases.size(); ++i) {
+        observation().observe(event(QStringLiteral("x%1").arg(i), cases[i].type, "server",
+                                    std::nullopt, i + 1, cases[i].payload));
+        if (cases[i].sign.isEmpty())
+            continue;
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return escalations().size() == expected; })) << i;
+        EXPECT_TRUE(
+            escalations().last().value("payload").toObject().value("text").toString().startsWith(
+                cases[i].sign))
+            << i;
+    }
+    EXPECT_TRUE(lines.starting("[escalation] task t4")
+                    .contains("[escalation] task t4 skipped — room room-closed is terminal"));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(escalations().size(), expected);
+}
+
+// --- Host diagnostics relay --------------------------------------------------------------------
+
+// Codex-7 runs here on a key of its own (its kind is "codex"); Claude runs here on the shared
+// one; Cy has no pane here. The keyring is a private schema of the real Secret Service.
+class LiveCheckTest : public ObservationFixture
+{
+protected:
+    void SetUp() override
+    {
+        roster = {rosterRow("claude", "Claude", "claude", "online"),
+                  rosterRow("codex-7", "Codex", "codex", "online"),
+                  rosterRow("cy", "Cy", "custom", "offline")};
+        shared.credentials = &broker;
+        sessionScope = &sessions;
+        ObservationFixture::SetUp();
+        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
+                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        account = CredentialBroker::account(stand.ws, "codex", "codex-7");
+        WorkspaceCredential credential;
+        credential.apiKey = "twk_agent";
+        credential.apiUrl = "https://api.example";
+        credential.workspaceId = stand.ws;
+        credential.client = "codex";
+        credential.createdAt = stand.clock.now();
+        ASSERT_FALSE(broker.store(credential, account).has_value());
+    }
+
+    void TearDown() override
+    {
+        keyring.removeAll(QStringLiteral("com.tallowin.credential.v1.dev"));
+        ObservationFixture::TearDown();
+    }
+
+    // A server diagnostic note naming the agents, handed to the observation.
+    QString serverNote(const QString &id, const QString &targets)
+    {
+        QJsonObject payload {{"kind", "diagnostic"},
+                             {"diagnostic_origin", "server"},
+                             {"text", "Codex looks stuck."}};
+        if (!targets.isNull())
+            payload.insert("target_agent_id", targets);
+        observation().observe(event(id, "coordinator.note", "server", room, 1, payload));
+        return id;
+    }
+
+    QList<QJsonObject> liveChecks() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &note : ofKind(notes(), "diagnostic")) {
+            if (note.value("payload").toObject().value("diagnostic_origin") == "host")
+                found << note;
+        }
+        return found;
+    }
+
+    Keyring keyring {QStringLiteral("com.tallowin.Test.")
+                     + QUuid::createUuid().toString(QUuid::Id128)};
+    CredentialBroker broker {KeychainStore::forAccessGroup({}), keyring};
+    AgentSessionScope sessions;
+    QString account;
+};
+
+TEST_F(LiveCheckTest, AnUnreachableCredentialIsAnsweredOnceWithoutHoldingTheMainThread)
+{
+    // Present: nothing about credentials.
+    serverNote("n1", "codex-7");
+    TestSupport::processEventsFor(200ms);
+    for (const QJsonObject &check : liveChecks())
+        EXPECT_FALSE(check.value("payload").toObject().value("text").toString().contains(
+            "cannot reach its credentials"));
+    const qsizetype before = liveChecks().size();
+
+    ASSERT_EQ(keyring.remove("com.tallowin.credential.v1.dev", account), KeyringStatus::success);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(0);
+    serverNote("n2", " Codex-7 , cy,,");
+    serverNote("n2", "codex-7"); // the same note again
+    ASSERT_TRUE(waitUntil([&] { return liveChecks().size() == before + 1; }));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(liveChecks().size(), before + 1);
+    EXPECT_GT(ticks, 0);
+
+    const QJsonObject check = liveChecks().last();
+    EXPECT_EQ(check.value("subject_object_id").toString(), room);
+    const QJsonObject payload = check.value("payload").toObject();
+    EXPECT_EQ(payload.value("source_event_id").toString(), "n2");
+    EXPECT_EQ(payload.value("target_agent_id").toString(), "codex-7");
+    EXPECT_EQ(payload.value("coordinator_agent_id").toString(), "");
+    EXPECT_EQ(payload.value("fault"), QJsonValue(true));
+    const QJsonArray findings = payload.value("findings").toArray();
+    ASSERT_FALSE(findings.isEmpty());
+    EXPECT_TRUE(findings.contains(QJsonObject {
+        {"code", "credential_unreachable"}, {"agent_id", "codex-7"}, {"subject", "Codex"}}))
+        << QJsonDocument(findings).toJson().toStdString();
+    EXPECT_TRUE(payload.value("text").toString().startsWith("Live check —\n• "));
+    EXPECT_TRUE(payload.value("text").toString().contains(
+        "• Codex cannot reach its credentials or tools."));
+}
+
+TEST_F(LiveCheckTest, ANoteNamingOnlyAgentsWithoutAPaneHereGetsNoAnswer)
+{
+    serverNote("n1", "cy");
+    TestSupport::processEventsFor(100ms);
+    EXPECT_TRUE(liveChecks().isEmpty());
+    EXPECT_TRUE(concrete(observation()).state().enrichedDiagnostics.contains("n1"));
+}
+
+TEST_F(LiveCheckTest, ASessionBoundToAnotherWorkspaceIsStaleWithoutAKeyringRead)
+{
+    sessions.setWorkspace("codex-7", "ws-elsewhere");
+    ASSERT_EQ(keyring.remove("com.tallowin.credential.v1.dev", account), KeyringStatus::success);
+    serverNote("n1", "codex-7");
+    ASSERT_TRUE(waitUntil([&] { return liveChecks().size() == 1; }));
+    const QJsonArray findings
+        = liveChecks().first().value("payload").toObject().value("findings").toArray();
+    QStringList codes;
+    for (const QJsonValue &finding : findings)
+        codes << finding.toObject().value("code").toString();
+    EXPECT_TRUE(codes.contains("stale_workspace"));
+    EXPECT_FALSE(codes.contains("credential_unreachable"));
+}
+
+TEST(LiveCheckText, OneLinePerFindingsHeadline)
+{
+    DiagnosticFinding stale {"stale_workspace", QString("codex"), std::nullopt, QString("Codex"),
+                             std::nullopt};
+    EXPECT_EQ(WorkspaceCoordinatorObservation::liveCheckText({stale}),
+              "Live check —\n• Codex is bound to a workspace this app has left — its writes fail "
+              "silently.");
+}
+
+} // namespace observation_observers_test
