@@ -844,6 +844,23 @@ QCoro::Task<> AppContext::refresh()
     co_await m_refreshes.run(key, std::move(body));
 }
 
+QCoro::Task<> AppContext::switchWorkspace(DeepLinkRoute route)
+{
+    if (route.target != DeepLinkRoute::Target::Object
+        && route.target != DeepLinkRoute::Target::Task)
+        co_return;
+    if (route.workspaceId == selectedWorkspaceId())
+        co_return;
+    const QList<WorkspaceDTO> loaded = m_workspace->workspaces();
+    for (const WorkspaceDTO &workspace : loaded) {
+        if (workspace.id == route.workspaceId) {
+            m_workspace->select(workspace);
+            co_await refresh();
+            co_return;
+        }
+    }
+}
+
 void AppContext::setLastSyncedAt(const QDateTime &at)
 {
     if (m_lastSyncedAt == at)

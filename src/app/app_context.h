@@ -217,6 +217,7 @@ public:
     {
         m_presentResumePrompt = std::move(show);
     }
+    bool hasResumePromptHandler() const { return bool(m_presentResumePrompt); }
     // Raised when an agent CLI is launched: once per workspace preparation with held work.
     void raiseResumePrompt();
     TerminalRuntimeServices runtimeServices();
@@ -365,6 +366,9 @@ public:
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
+    // A link to an object or task in another of the person's loaded workspaces selects that
+    // workspace and refreshes; any other link changes nothing.
+    QCoro::Task<> switchWorkspace(DeepLinkRoute route);
     bool isRefreshing(const QString &workspaceId) const
     {
         return m_refreshes.isInFlight(workspaceId);

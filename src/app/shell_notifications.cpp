@@ -75,6 +75,18 @@ std::optional<CrashEvidence> readCrash(const QVariant &payload)
     return payload.value<CrashEvidence>();
 }
 
+QVariant restoreSessionPayload(const QList<DiscussionAgent> &agents)
+{
+    return QVariant::fromValue(RestoredSession {agents});
+}
+
+std::optional<QList<DiscussionAgent>> readRestoreSession(const QVariant &payload)
+{
+    if (payload.metaType() != QMetaType::fromType<RestoredSession>())
+        return std::nullopt;
+    return payload.value<RestoredSession>().agents;
+}
+
 bool readShortIntakeDeck(const QVariant &payload)
 {
     return payload.metaType() == QMetaType::fromType<bool>() && payload.toBool();

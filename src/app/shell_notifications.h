@@ -2,6 +2,7 @@
 
 #include "app/status/deep_link_route.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
+#include "discussion/discussion_agent.h"
 
 #include <QObject>
 #include <QString>
@@ -28,6 +29,14 @@ struct WorkStopped
     bool operator==(const WorkStopped &) const = default;
 };
 
+// The agents a "restoreSession" notification asks to start again.
+struct RestoredSession
+{
+    QList<DiscussionAgent> agents;
+    bool operator==(const RestoredSession &) const = default;
+};
+Q_DECLARE_METATYPE(RestoredSession)
+
 // Names of the notifications that pass between the shell and the features.
 namespace ShellNotification {
 inline const QString selectDestination = QStringLiteral("com.tallowin.shell.selectDestination");
@@ -39,7 +48,7 @@ inline const QString reportBug = QStringLiteral("com.tallowin.shell.reportBug");
 inline const QString startActiveTeam = QStringLiteral("com.tallowin.shell.startActiveTeam");
 inline const QString deepLinkRoute = QStringLiteral("com.tallowin.shell.deepLinkRoute");
 inline const QString workStopped = QStringLiteral("com.tallowin.shell.workStopped");
-// Nothing posts it and nothing reacts to it yet; the name is kept with the others.
+// Nothing posts it yet; the main window starts the agents it names again.
 inline const QString restoreSession = QStringLiteral("com.tallowin.shell.restoreSession");
 inline const QString openDashboard = QStringLiteral("com.tallowin.shell.openDashboard");
 inline const QString remoteAgentAction = QStringLiteral("com.tallowin.shell.remoteAgentAction");
@@ -66,6 +75,8 @@ QVariant reportBugPayload(const BugReportRequest &request);
 BugReportRequest readReportBug(const QVariant &payload);
 QVariant crashPayload(const CrashEvidence &evidence);
 std::optional<CrashEvidence> readCrash(const QVariant &payload);
+QVariant restoreSessionPayload(const QList<DiscussionAgent> &agents);
+std::optional<QList<DiscussionAgent>> readRestoreSession(const QVariant &payload);
 // True only for the boolean true (the short deck); anything else is the default deck.
 bool readShortIntakeDeck(const QVariant &payload);
 

@@ -182,7 +182,7 @@ const QHash<QString, SlotProbe> &slotProbes()
         {"delegate.handleAuthRedirect",
          [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
-        // starting cue; the toasts and the open room come with the main window.
+        // starting cue and the toasts.
         {"lifecycle.subscribed",
          [](TallowinApp &a) { return a.context().agentLifecycle().isSubscribed(); }},
         {"lifecycle.consoleWindows",
@@ -191,8 +191,11 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().agentLifecycle().showStartingCue); }},
         {"lifecycle.toasts",
          [](TallowinApp &a) { return bool(a.context().agentLifecycle().showToast); }},
-        {"lifecycle.openRoomID",
+        // While the signed-in dashboard is up: the room open in it and the resume prompt.
+        {"signedIn.lifecycle.openRoomID",
          [](TallowinApp &a) { return bool(a.context().agentLifecycle().openRoomID); }},
+        {"signedIn.resumePrompt",
+         [](TallowinApp &a) { return a.context().hasResumePromptHandler(); }},
         // The hosted-authentication client (built when a publishable key is configured).
         {"context.hostedAuthClient",
          [](TallowinApp &a) { return a.context().hostedAuth() != nullptr; }},
@@ -682,6 +685,9 @@ const QStringList filledSlots {
     "lifecycle.subscribed",
     "lifecycle.consoleWindows",
     "lifecycle.startingCue",
+    "lifecycle.toasts",
+    "signedIn.lifecycle.openRoomID",
+    "signedIn.resumePrompt",
     "graph.delivery.fetchThread",
     "delegate.relayoutAgentTerminals",
     "delegate.handleAuthRedirect",
@@ -774,8 +780,6 @@ const QStringList filledSlots {
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
 // its name moves from here to the list above.
 const QStringList notYetBuilt {
-    "lifecycle.toasts", // main window's toasts
-    "lifecycle.openRoomID", // main window's open room
     "delegate.startCrashSentinel", // crash sentinel
     "delegate.startPlatformStatus", // platform status store
     "delegate.refreshPlatformStatus", // platform status store

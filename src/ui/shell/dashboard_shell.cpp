@@ -9,16 +9,22 @@
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
 #include "app/shell_toast_center.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 #include "dashboard_router.h"
 #include "dashboard_window.h"
 #include "first_run_gate.h"
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
+#include "rooms/board/room_board_index.h"
+#include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/kit/attention_cues.h"
+#include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
@@ -26,6 +32,7 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/welcome_view.h"
 #include "ui_context.h"
+#include "window_prompts.h"
 #include "workspace_bootstrap_view.h"
 
 #include <QDialog>
@@ -90,9 +97,15 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     }
     m_toastView = new ShellToastView(context.toasts(), window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
+    m_approvals = new SignedInPermissionApprovals(
+        {context.approvals(), &context.realtime().roster(), m_services.ui.helpLinks()}, window);
+    composePrompts();
+    // The lifecycle's hooks follow the window on and off the screen.
+    window->installEventFilter(this);
 
     connect(&context.session(), &SessionController::stateChanged, this, [this] {
         sessionChanged();
+        followSignedIn();
         update();
     });
     connect(&context.workspace(), &WorkspaceSession::selectedChanged, this, [this] {
@@ -135,10 +148,115 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     restoreSelection();
     observeNotifications();
     sessionChanged();
+    followSignedIn();
     applyUpdate();
 }
 
-DashboardShell::~DashboardShell() = default;
+DashboardShell::~DashboardShell()
+{
+    if (!m_hooksInstalled)
+        return;
+    m_services.context.agentLifecycle().openRoomID = {};
+    m_services.context.setResumePromptHandler({});
+}
+
+bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        followSignedIn();
+    return QObject::eventFilter(watched, event);
+}
+
+void DashboardShell::setAuthPresented(bool presented)
+{
+    m_authPresented = presented;
+    followSignedIn();
+}
+
+void DashboardShell::setSetupPresented(bool presented)
+{
+    m_approvals->setHoldForSetup(presented);
+}
+
+std::optional<QString> DashboardShell::openRoomID() const
+{
+    const DashboardRouter &router = m_services.router;
+    return router.selection() == AppDestination::work ? router.roomID : std::nullopt;
+}
+
+void DashboardShell::followSignedIn()
+{
+    AppContext &context = m_services.context;
+    const bool signedIn = context.session().isSignedIn();
+    m_approvals->setEnabled(signedIn && !m_authPresented);
+    // Without the hooks the lifecycle opens no room and declines the resume prompt unattended.
+    const bool install = signedIn && m_window && m_window->isVisible();
+    if (install == m_hooksInstalled)
+        return;
+    m_hooksInstalled = install;
+    AgentLifecycleController &lifecycle = context.agentLifecycle();
+    if (!install) {
+        lifecycle.openRoomID = {};
+        context.setResumePromptHandler({});
+        return;
+    }
+    QPointer<DashboardShell> self = this;
+    lifecycle.openRoomID = [self] { return self ? self->openRoomID() : std::nullopt; };
+    context.setResumePromptHandler([self](const InterruptedWorkPolicy::Summary &summary) {
+        if (self)
+            self->m_prompts->presentResumePrompt(summary);
+    });
+}
+
+void DashboardShell::composePrompts()
+{
+    AppContext &context = m_services.context;
+    AgentLifecycleController &lifecycle = context.agentLifecycle();
+    InterruptedWork &interrupted = context.interruptedWork();
+    ShellToastCenter &toasts = context.toasts();
+    QPointer<AppContext> weak = &context;
+    WindowPrompts::Services services {context.sleeper()};
+    services.toast = [&toasts](const QString &text) { toasts.show(text); };
+    services.launch = [&lifecycle](DiscussionAgent agent, std::optional<QString> room) {
+        return lifecycle.launch(std::move(agent), false, std::move(room));
+    };
+    services.shutdown = [&lifecycle](const DiscussionAgent &agent) {
+        lifecycle.restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+    };
+    services.hideUnrevealed = [&lifecycle] { lifecycle.consoleWindows().hideUnrevealed(); };
+    services.openRoomID = [this] { return openRoomID(); };
+    services.roomTitle = [weak](const QString &roomId) -> std::optional<QString> {
+        AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
+        const RoomBoardIndex *index = delivery ? delivery->dependencies().boardIndex : nullptr;
+        return index ? index->titleById(roomId) : std::nullopt;
+    };
+    services.resume = [&interrupted] { interrupted.resume(); };
+    services.decline = [&interrupted](InterruptedWorkPolicy::DeclineReason reason) {
+        return interrupted.decline(reason);
+    };
+    services.notes = [weak]() -> HostNotePublisher * {
+        AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
+        return delivery ? &delivery->notePublisher() : nullptr;
+    };
+    m_prompts = new WindowPrompts(std::move(services), this);
+
+    // Each prompt is requested while its state holds; its end clears the state.
+    TWDialogCenter &dialogs = m_services.ui.dialogs();
+    m_resumeRequest = new TWDialogRequester(dialogs, m_window);
+    m_bulkWakeRequest = new TWDialogRequester(dialogs, m_window);
+    connect(m_prompts, &WindowPrompts::resumePromptChanged, this,
+            [this] { m_resumeRequest->setSpec(m_prompts->resumeDialog()); });
+    connect(m_resumeRequest, &TWDialogRequester::specChanged, this, [this] {
+        if (!m_resumeRequest->spec())
+            m_prompts->resumePromptClosed();
+    });
+    connect(m_prompts, &WindowPrompts::bulkWakeErrorChanged, this,
+            [this] { m_bulkWakeRequest->setSpec(m_prompts->bulkWakeNotice()); });
+    connect(m_bulkWakeRequest, &TWDialogRequester::specChanged, this, [this] {
+        if (!m_bulkWakeRequest->spec())
+            m_prompts->bulkWakeNoticeClosed();
+    });
+}
 
 FirstRunStage DashboardShell::firstRunStage() const
 {
@@ -329,9 +447,9 @@ void DashboardShell::observeNotifications()
                 router.select(*destination);
         }
     });
-    hub.observe(deepLinkRoute, this, [&router](const QVariant &payload) {
+    hub.observe(deepLinkRoute, this, [this](const QVariant &payload) {
         if (const std::optional<DeepLinkRoute> route = readDeepLink(payload))
-            router.open(*route);
+            followDeepLink(*route);
     });
     hub.observe(crashDetected, this, [this](const QVariant &payload) {
         if (const std::optional<CrashEvidence> evidence = readCrash(payload))
@@ -339,6 +457,24 @@ void DashboardShell::observeNotifications()
     });
     hub.observe(reportBug, this,
                 [this](const QVariant &payload) { presentReport(readReportBug(payload)); });
+    hub.observe(startActiveTeam, this, [this](const QVariant &) { m_prompts->startActiveTeam(); });
+    hub.observe(workStopped, this, [this](const QVariant &payload) {
+        if (const std::optional<WorkStopped> stopped = readWorkStopped(payload))
+            m_prompts->workStopped(*stopped);
+    });
+    hub.observe(restoreSession, this, [this](const QVariant &payload) {
+        if (const std::optional<QList<DiscussionAgent>> agents = readRestoreSession(payload))
+            m_prompts->restoreSession(*agents);
+    });
+}
+
+QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
+{
+    QPointer<DashboardShell> self = this;
+    // A link into another of the person's workspaces selects that workspace first.
+    co_await m_services.context.switchWorkspace(route);
+    if (self)
+        self->m_services.router.open(route);
 }
 
 void DashboardShell::showCrash(const CrashEvidence &evidence)

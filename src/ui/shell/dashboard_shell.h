@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/status/deep_link_route.h"
 #include "dashboard_rules.h"
 
 #include "tallowin_kit/clock.h"
@@ -22,7 +23,10 @@ class FirstWorkspace;
 class QDialog;
 class ShellToastView;
 class SignInGateView;
+class SignedInPermissionApprovals;
+class TWDialogRequester;
 class UIContext;
+class WindowPrompts;
 class WorkspaceBootstrapModel;
 struct BugReportRequest;
 struct CrashEvidence;
@@ -30,7 +34,9 @@ struct CrashEvidence;
 // The main window's behaviour: which root page the detail area shows for the session, the
 // workspace and the first run; the stored selection and room focus; the shell notifications it
 // turns into router calls; the first workspace; the title, toasts, crash notice and report
-// sheet. One for each main window; the router and services outlive it.
+// sheet; while signed in, the approval sheets and the agent lifecycle's hooks (the open room, the
+// resume prompt), and the prompts about agent work. One for each main window; the router and
+// services outlive it.
 class DashboardShell final : public QObject
 {
     Q_OBJECT
@@ -69,6 +75,16 @@ public:
     QDialog *reportSheet() const { return m_reportSheet; }
     // Called with whether the hosted sign-in client has loaded.
     void setClerkReady(bool ready);
+    // Whether the sign-in sheet, and the setup, are in front of the window.
+    void setAuthPresented(bool presented);
+    void setSetupPresented(bool presented);
+    SignedInPermissionApprovals &approvals() { return *m_approvals; }
+    WindowPrompts &prompts() { return *m_prompts; }
+    // The room open in the window: the router's room while Rooms is selected.
+    std::optional<QString> openRoomID() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void update();
@@ -78,9 +94,14 @@ private:
     void persistSelection();
     void persistRoomFocus();
     void observeNotifications();
+    QCoro::Task<> followDeepLink(DeepLinkRoute route);
     void showCrash(const CrashEvidence &evidence);
     void presentReport(const BugReportRequest &request);
     void sessionChanged();
+    // Installs the lifecycle's hooks and the approvals while signed in; takes them back after.
+    void followSignedIn();
+    void composePrompts();
+    void observeAgentWork();
     QCoro::Task<> runFirstWorkspace(QString userId);
     QCoro::Task<> waitForSignInClient(QPointer<HostedAuthClient> client);
 
@@ -107,4 +128,10 @@ private:
     QPointer<QWidget> m_pushed;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
+    WindowPrompts *m_prompts = nullptr;
+    TWDialogRequester *m_resumeRequest = nullptr;
+    TWDialogRequester *m_bulkWakeRequest = nullptr;
+    SignedInPermissionApprovals *m_approvals = nullptr;
+    bool m_authPresented = false;
+    bool m_hooksInstalled = false;
 };

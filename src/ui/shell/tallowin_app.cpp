@@ -13,6 +13,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_logging.h"
+#include "app/shell_toast_center.h"
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
 #include "app/termination_signals.h"
@@ -30,6 +31,7 @@
 #include "models/workspace_list_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_commands.h"
+#include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
@@ -130,8 +132,6 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_workspaceList = new WorkspaceListModel(m_context->workspace(), this);
     connect(&m_context->session(), &SessionController::stateChanged, this,
             &TallowinApp::showDashboardStatus);
-    connect(&m_context->session(), &SessionController::stateChanged, this,
-            &TallowinApp::followApprovals);
     connect(&m_context->workspace(), &WorkspaceSession::workspacesChanged, this,
             &TallowinApp::showDashboardStatus);
 
@@ -180,6 +180,8 @@ void TallowinApp::composeAgentLifecycle()
     AgentLifecycleController &lifecycle = m_context->agentLifecycle();
     m_lifecycleConsoles = std::make_unique<LifecycleConsoleWindows>(*m_agentWindows);
     lifecycle.setConsoleWindows(m_lifecycleConsoles.get());
+    ShellToastCenter *toasts = &m_context->toasts();
+    lifecycle.showToast = [toasts](const QString &text) { toasts->show(text); };
     // The starting cue shows only once the dashboard has installed its panel.
     UIContext *ui = m_ui.get();
     RecipeStore *recipes = &m_context->recipes();
@@ -210,6 +212,7 @@ TallowinApp::~TallowinApp()
     AgentLifecycleController &lifecycle = m_context->agentLifecycle();
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue = {};
+    lifecycle.showToast = {};
     m_lifecycleConsoles.reset();
     m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
@@ -332,7 +335,7 @@ void TallowinApp::openDashboard()
             router->select(AppDestination::settings);
         });
         showDashboardStatus();
-        followApprovals();
+        m_shell->setSetupPresented(!m_connectTools.isNull());
     }
     m_dashboard->show();
     activate();
@@ -490,11 +493,11 @@ QWidget *TallowinApp::openConnectTools()
         m_ui->attachWindow(window);
         m_connectTools = window;
         // No approval sheet opens over the dashboard while the setup shows.
-        if (m_approvalPresenter)
-            m_approvalPresenter->setHoldForSetup(true);
+        if (m_shell)
+            m_shell->setSetupPresented(true);
         connect(window, &QObject::destroyed, this, [this] {
-            if (m_approvalPresenter)
-                m_approvalPresenter->setHoldForSetup(false);
+            if (m_shell)
+                m_shell->setSetupPresented(false);
         });
     }
     m_connectTools->show();
@@ -525,23 +528,7 @@ void TallowinApp::showDashboardStatus()
 
 PermissionApprovalPresenter *TallowinApp::approvalPresenter() const
 {
-    return m_approvalPresenter;
-}
-
-void TallowinApp::followApprovals()
-{
-    // Until the main window takes them over, the approval sheets open over the dashboard, and
-    // only while someone is signed in.
-    const bool signedIn = m_context->session().state().kind == AuthState::Kind::SignedIn;
-    if (!signedIn || !m_dashboard) {
-        delete m_approvalPresenter;
-        return;
-    }
-    if (m_approvalPresenter)
-        return;
-    m_approvalPresenter = new PermissionApprovalPresenter(
-        {m_context->approvals(), &m_context->realtime().roster(), m_ui->helpLinks()}, m_dashboard,
-        !m_connectTools.isNull());
+    return m_shell ? m_shell->approvals().presenter() : nullptr;
 }
 
 TallowinAuthSheet *TallowinApp::authSheetIfOpen() const
@@ -567,6 +554,12 @@ TallowinAuthSheet *TallowinApp::presentSignIn()
         },
         m_dashboard);
     m_authSheet->setAttribute(Qt::WA_DeleteOnClose);
+    // No approval sheet opens over the sign-in sheet.
+    if (m_shell) {
+        m_shell->setAuthPresented(true);
+        connect(m_authSheet, &QObject::destroyed, m_shell,
+                [shell = m_shell] { shell->setAuthPresented(false); });
+    }
     m_authSheet->open();
     return m_authSheet;
 }

@@ -5,7 +5,6 @@
 #include "coordination_window.h"
 #include "dashboard_window.h"
 #include "tallowin_kit/clock.h"
-#include "ui/discussion/permission_approval_presenter.h"
 #include "ui_context.h"
 
 #include <QCoroTask>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
 class AppContext;
@@ -119,7 +119,6 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
-    void followApprovals();
     void composeTerminals();
     void composeAgentLifecycle();
     void lastWindowClosed();
@@ -150,6 +149,5 @@ private:
     std::unique_ptr<LifecycleConsoleWindows> m_lifecycleConsoles;
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
-    QPointer<PermissionApprovalPresenter> m_approvalPresenter;
     bool m_launchChecked = false;
 };

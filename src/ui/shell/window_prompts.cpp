@@ -1,0 +1,175 @@
+#include "window_prompts.h"
+
+#include "coordination/delivery/host_note_publisher.h"
+
+WindowPrompts::WindowPrompts(Services services, QObject *parent)
+    : QObject(parent)
+    , m_s(std::move(services))
+{ }
+
+void WindowPrompts::presentResumePrompt(const InterruptedWorkPolicy::Summary &summary)
+{
+    m_resumeAnswered = false;
+    m_resumePrompt = summary;
+    Q_EMIT resumePromptChanged();
+}
+
+std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
+{
+    if (!m_resumePrompt)
+        return std::nullopt;
+    // The rooms of the held cards, each once in first-seen order, by the titles the board knows.
+    QStringList roomNames;
+    for (const QString &roomId : InterruptedWorkPolicy::rooms(m_resumePrompt->cards)) {
+        if (const std::optional<QString> title
+            = m_s.roomTitle ? m_s.roomTitle(roomId) : std::nullopt)
+            roomNames << *title;
+    }
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::confirm;
+    spec.key = QStringLiteral("resumeInterrupted");
+    spec.symbol = QStringLiteral("play.circle");
+    spec.title = QStringLiteral("Resume interrupted work?");
+    spec.body = InterruptedWorkPolicy::promptText(int(m_resumePrompt->cards.size()),
+                                                  m_resumePrompt->stashedMessages, roomNames);
+    spec.help = HelpSurface::dialogResumeInterrupted;
+    QPointer<WindowPrompts> self = this;
+    spec.primary = {QStringLiteral("Resume"), [self](const QString &) {
+                        if (!self)
+                            return;
+                        self->m_resumeAnswered = true;
+                        if (self->m_s.resume)
+                            self->m_s.resume();
+                    }};
+    spec.cancelTitle = QStringLiteral("Don't resume");
+    return spec;
+}
+
+void WindowPrompts::resumePromptClosed()
+{
+    if (!m_resumePrompt)
+        return;
+    m_resumePrompt.reset();
+    Q_EMIT resumePromptChanged();
+    if (!m_resumeAnswered && m_s.decline)
+        m_s.decline(InterruptedWorkPolicy::DeclineReason::Chose);
+}
+
+std::optional<TWDialogSpec> WindowPrompts::bulkWakeNotice()
+{
+    if (!m_bulkWakeError)
+        return std::nullopt;
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::notice;
+    spec.key = QStringLiteral("bulkWakeFailed");
+    spec.symbol = QStringLiteral("exclamationmark.triangle");
+    spec.scope = QStringLiteral("Participants");
+    spec.title = QStringLiteral("Some agents didn't start");
+    spec.body = *m_bulkWakeError;
+    spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
+    return spec;
+}
+
+void WindowPrompts::bulkWakeNoticeClosed()
+{
+    if (!m_bulkWakeError)
+        return;
+    m_bulkWakeError.reset();
+    Q_EMIT bulkWakeErrorChanged();
+}
+
+void WindowPrompts::bulkPower(const QList<DiscussionAgent> &agents, ParticipantBulkKind kind)
+{
+    if (kind == ParticipantBulkKind::shutdown) {
+        for (const DiscussionAgent &agent : agents) {
+            if (m_s.shutdown)
+                m_s.shutdown(agent);
+        }
+        return;
+    }
+    wakeAll(agents, WakeEnd::notice);
+}
+
+void WindowPrompts::startActiveTeam()
+{
+    const QList<DiscussionAgent> agents
+        = m_s.teamAgents ? m_s.teamAgents(openRoom()) : QList<DiscussionAgent> {};
+    if (!agents.isEmpty())
+        wakeAll(agents, WakeEnd::notice);
+}
+
+void WindowPrompts::workStopped(const WorkStopped &stopped)
+{
+    postNote(stopped.text, stopped.scope, QStringLiteral("work_stopped"));
+}
+
+void WindowPrompts::restoreSession(const QList<DiscussionAgent> &agents)
+{
+    if (agents.isEmpty())
+        return;
+    if (m_s.toast)
+        m_s.toast(interruptedToast);
+    wakeAll(agents, WakeEnd::restoreNote);
+}
+
+void WindowPrompts::wakeAll(const QList<DiscussionAgent> &agents, WakeEnd end)
+{
+    QStringList names;
+    for (const DiscussionAgent &agent : agents)
+        names << agent.displayName;
+    if (m_s.toast && !names.isEmpty())
+        m_s.toast(ShellNotification::turningOnText(names));
+    runWake(this, agents, openRoom(), end);
+}
+
+QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<DiscussionAgent> agents,
+                                     std::optional<QString> room, WakeEnd end)
+{
+    TallowinKit::Sleeper &sleeper = self->m_s.sleeper;
+    QStringList failures;
+    if (agents.isEmpty())
+        co_await sleeper.sleep(wakePause);
+    // Strictly one after another: each launch is awaited before the next starts.
+    for (const DiscussionAgent &agent : std::as_const(agents)) {
+        if (!self)
+            co_return;
+        const bool started = self->m_s.launch ? co_await self->m_s.launch(agent, room) : false;
+        if (!self)
+            co_return;
+        if (!started)
+            failures << agent.displayName;
+        if (self->m_s.hideUnrevealed)
+            self->m_s.hideUnrevealed();
+        co_await sleeper.sleep(wakePause);
+    }
+    if (!self)
+        co_return;
+    if (self->m_s.hideUnrevealed)
+        self->m_s.hideUnrevealed();
+    if (end == WakeEnd::restoreNote) {
+        if (const std::optional<QString> warning = ShellNotification::didntRestartText(failures))
+            self->postNote(*warning, std::nullopt, QStringLiteral("session_restore"));
+        co_return;
+    }
+    // The last wake to finish says how it went, also when every agent started.
+    const std::optional<QString> outcome
+        = ParticipantBulkAction::resultText(int(agents.size()), failures);
+    if (outcome != self->m_bulkWakeError) {
+        self->m_bulkWakeError = outcome;
+        Q_EMIT self->bulkWakeErrorChanged();
+    }
+}
+
+std::optional<QString> WindowPrompts::openRoom() const
+{
+    return m_s.openRoomID ? m_s.openRoomID() : std::nullopt;
+}
+
+void WindowPrompts::postNote(const QString &text, const std::optional<QString> &scope,
+                             const QString &kind)
+{
+    HostNotePublisher *notes = m_s.notes ? m_s.notes() : nullptr;
+    if (!notes)
+        return;
+    notes->post(text, scope, HostNotePublisher::makePayload(kind, QString(), QString(), false));
+}
