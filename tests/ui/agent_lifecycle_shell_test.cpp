@@ -188,8 +188,12 @@ TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
     }));
     EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "the console comes up hidden";
 
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return command("offline") == 201; }))
-        << "the server sees the agent online here";
+    // Asked again until the server sees the agent online here; once accepted, not again.
+    bool accepted = false;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        accepted = accepted || command("offline") == 201;
+        return accepted;
+    })) << "the server sees the agent online here";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return terminals.liveAgentIDs().isEmpty(); }));
 }
 
