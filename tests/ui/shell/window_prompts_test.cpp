@@ -2,6 +2,9 @@
 // restored session, the resume prompt and a stop of work told to the workspace; then the same
 // in the running program against the stand-in, with the approval sheets, the lifecycle's hooks
 // and a link into another workspace.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
@@ -10,6 +13,7 @@
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "event_log.h"
+#include "fake_cli_folder.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -22,6 +26,7 @@
 #include "ui/shell/signed_in_permission_approvals.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/window_prompts.h"
+#include "ui/terminal/agent_terminal_windows.h"
 
 #include <QDir>
 
@@ -465,6 +470,36 @@ TEST_F(PromptsInTheProgram, ALinkIntoAnotherWorkspaceSelectsItBeforeOpeningTheOb
                                      ShellNotification::deepLinkPayload(elsewhere));
     ASSERT_TRUE(waitUntil([&] { return router.pendingRoute == elsewhere; }));
     EXPECT_EQ(context().selectedWorkspaceId(), quay);
+}
+
+TEST_F(PromptsInTheProgram, ABulkWakeStartsTheAgentsThroughTheLifecycleAndNamesTheOneThatDidNot)
+{
+    TestSupport::FakeCliFolder cli;
+    DiscussionAgent claude = agent(QStringLiteral("Claude"));
+    claude.kind = QStringLiteral("claude");
+    // No coding tool runs an agent of no kind: its launch fails.
+    const DiscussionAgent ghost = agent(QStringLiteral("Ghost"));
+    shell().prompts().bulkPower({claude, ghost}, ParticipantBulkKind::wake);
+    ASSERT_TRUE(context().toasts().current());
+    EXPECT_EQ(context().toasts().current()->text, QStringLiteral("Turning on 2 agents…"));
+    const auto &request = app->ui().dialogs().request();
+    ASSERT_TRUE(waitUntil([&] { return request.has_value(); }, 30s));
+    EXPECT_EQ(request->spec.key, QStringLiteral("bulkWakeFailed"));
+    EXPECT_EQ(request->spec.body, QStringLiteral("1 of 2 couldn't start: Ghost."));
+    TerminalRuntime *pane = context().terminals().runtime("claude");
+    ASSERT_TRUE(pane && pane->session());
+    EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "its console stays hidden";
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(400ms);
+        EXPECT_TRUE(
+            app->dashboardIfOpen()->grab().save(QDir(dir).filePath("bulk-wake-notice.png")));
+    }
+    app->ui().dialogs().endRequest();
+    EXPECT_FALSE(shell().prompts().bulkWakeError());
+    context().terminals().terminateAll(QStringLiteral("test over"));
+    EXPECT_TRUE(waitUntil([&] { return context().terminals().liveAgentIDs().isEmpty(); }));
 }
 
 } // namespace window_prompts_test
