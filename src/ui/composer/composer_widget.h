@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/composer/models/composer_view_model.h"
+#include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
 #include <QFrame>
