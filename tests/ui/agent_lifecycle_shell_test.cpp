@@ -17,6 +17,7 @@
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
 #include "roster.h"
+#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -74,18 +75,7 @@ protected:
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
         stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
         stored.sync();
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(
-                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
-        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                            nullptr, QStringList {QStringLiteral("tallowin")});
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->openDashboard();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
-        QObject::disconnect(app.get(), &TallowinApp::bootstrapFinished, nullptr, nullptr);
+        app = TestSupport::startProgram(cloud->baseUrl());
     }
 
     void TearDown() override

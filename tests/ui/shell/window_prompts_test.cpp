@@ -17,6 +17,7 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/kit/dialog_center.h"
@@ -336,18 +337,7 @@ protected:
         // Past the first run: the dashboard itself shows.
         stored.setValue(QStringLiteral("tallowin.prefs.welcomeSeen"), true);
         stored.sync();
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(
-                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf")};
-        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                            nullptr, QStringList {QStringLiteral("tallowin")});
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->openDashboard();
-        ASSERT_TRUE(waitUntil([&] { return finished == 1; }, 30s));
-        QObject::disconnect(app.get(), &TallowinApp::bootstrapFinished, nullptr, nullptr);
+        app = TestSupport::startProgram(cloud->baseUrl());
     }
 
     AppContext &context() { return app->context(); }
