@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "foundation/agent_id.h"
 
 #include "agents/adapters/agent_history_cleanup.h"
 #include "agents/adapters/cli_agent_adapter.h"
@@ -80,6 +81,8 @@
 #include "installers/client_discovery.h"
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
+#include "launcher_entry_badge.h"
+#include "needs_you_store.h"
 #include "onboarding/script_console.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
@@ -391,6 +394,24 @@ void AppContext::buildRealtime()
         realtime->restoreAfterNetworkReturn();
         poke();
     };
+    WorkspaceRosterStore *roster = &m_realtime->roster();
+    m_needsYou = std::make_unique<NeedsYouStore>(
+        m_realtime->wakeCenter(), *m_clock, [roster]() -> std::optional<QSet<QString>> {
+            if (!roster->hasLoaded())
+                return std::nullopt;
+            QSet<QString> known;
+            for (const DiscussionAgent &agent : roster->agents())
+                known.insert(canonicalAgentID(agent.agentId));
+            return known;
+        });
+    built(QStringLiteral("NeedsYouStore"));
+    m_attentionBadge = std::make_unique<LauncherEntryBadge>();
+    bindAttentionSummary(*m_needsYou, *m_attention, *m_attentionBadge, [this](int total) {
+        if (total == m_badgeTotal)
+            return;
+        m_badgeTotal = total;
+        Q_EMIT badgeTotalChanged();
+    });
 }
 
 void AppContext::buildConversations()
@@ -496,6 +517,8 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     if (m_workspaceGraph && workspaceId == m_workspaceGraph->workspaceId())
         return;
     m_workspaceGraph.reset();
+    // The count of the workspace left goes at once; a new one starts counting from zero.
+    m_needsYou->start(workspaceId ? m_api.get() : nullptr, workspaceId);
     // Namings belong to one workspace; none unbinds them (sign-out).
     m_namings->configure(workspaceId ? m_api.get() : nullptr, workspaceId);
     if (!workspaceId) {

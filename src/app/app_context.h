@@ -101,6 +101,8 @@ class CoordinatorInteractionLog;
 class DeliveryLoopHealth;
 class TaskEventNotifier;
 class WorkspaceRealtime;
+class NeedsYouStore;
+class AttentionBadge;
 class WorkspaceSession;
 class AgentActivityRegistry;
 class AgentHorizonRegistry;
@@ -291,6 +293,11 @@ public:
 
     // The selected workspace's wake socket and roster.
     WorkspaceRealtime &realtime() { return *m_realtime; }
+    // What waits on the person in the selected workspace; with the waiting panes, the launcher
+    // badge's total.
+    NeedsYouStore &needsYou() { return *m_needsYou; }
+    int badgeTotal() const { return m_badgeTotal; }
+    AttentionBadge &attentionBadge() { return *m_attentionBadge; }
     // What this computer last told the cloud about its live agents; the roster reads it, the
     // presence sync of the delivery service writes it.
     LocalHostPresence &localPresence() { return m_localPresence; }
@@ -415,6 +422,7 @@ Q_SIGNALS:
     void helperDeployErrorChanged();
     void repairSkipsChanged();
     void hydratedUserIdChanged();
+    void badgeTotalChanged();
 
 private:
     explicit AppContext(Environment environment);
@@ -499,6 +507,8 @@ private:
     ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<RecipeStore> m_recipes;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
+    std::unique_ptr<AttentionBadge> m_attentionBadge;
+    std::unique_ptr<NeedsYouStore> m_needsYou;
     std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;
@@ -548,4 +558,5 @@ private:
     QMap<ClientID, QString> m_repairSkips;
     std::optional<QString> m_hydratedUserId;
     bool m_cursorMCPApprovalDone = false;
+    int m_badgeTotal = 0;
 };

@@ -21,6 +21,7 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
+#include "app/needs_you_store.h"
 #include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
@@ -666,6 +667,16 @@ const QHash<QString, SlotProbe> &slotProbes()
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals",
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
+        // What waits on the person, counted for the selected workspace, on the launcher badge.
+        {"signedIn.needsYou",
+         [](TallowinApp &a) {
+             return a.context().needsYou().isRunning()
+                 && a.context().needsYou().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        {"context.attentionBadge",
+         [](TallowinApp &a) {
+             return isOwnImplementation<AttentionBadge>(a.context().attentionBadge());
+         }},
         {"conversation.isProviderKind",
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().isProviderKind); }},
         {"conversation.observeAgentReply",
@@ -751,6 +762,8 @@ const QStringList filledSlots {
     "conversation.replyArcs",
     "conversation.observeArtifacts",
     "signedIn.permissionApprovals",
+    "signedIn.needsYou",
+    "context.attentionBadge",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",

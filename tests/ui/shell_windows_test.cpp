@@ -320,6 +320,21 @@ TEST(TrayIconTest, FollowsTheAttentionCentre)
     EXPECT_FALSE(app->tray().showsWarning());
 }
 
+TEST(TrayIconTest, ShowsTheTotalInItsTooltipWithoutTurningToAWarning)
+{
+    TrayIcon tray;
+    tray.setAttentionTotal(3);
+    EXPECT_FALSE(tray.showsWarning()) << "questions and cards alone leave the icon plain";
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Tallowin · 3 things need you"));
+    tray.setPendingCount(1);
+    tray.setAttentionTotal(1);
+    EXPECT_TRUE(tray.showsWarning());
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Tallowin — an agent needs you · 1 thing needs you"));
+    tray.setPendingCount(0);
+    tray.setAttentionTotal(0);
+    EXPECT_EQ(tray.toolTip(), QStringLiteral("Tallowin"));
+}
+
 QStringList column(const QAbstractItemModel &model, int role)
 {
     QStringList values;

@@ -124,6 +124,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(&m_context->attention(), &TerminalAttentionCenter::pendingCountChanged, m_tray,
             &TrayIcon::setPendingCount);
     m_tray->setPendingCount(m_context->attention().pendingCount());
+    // The tooltip carries the launcher badge's total; only the panes turn the icon.
+    connect(m_context.get(), &AppContext::badgeTotalChanged, m_tray,
+            [this] { m_tray->setAttentionTotal(m_context->badgeTotal()); });
+    m_tray->setAttentionTotal(m_context->badgeTotal());
 
     m_bootstrap = new StartupBootstrap(*m_context, this);
     connect(m_bootstrap, &StartupBootstrap::loadStateChanged, this,

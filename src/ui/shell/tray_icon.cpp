@@ -31,6 +31,14 @@ void TrayIcon::setPendingCount(int count)
     refreshIcon();
 }
 
+void TrayIcon::setAttentionTotal(int total)
+{
+    if (total == m_attentionTotal)
+        return;
+    m_attentionTotal = total;
+    refreshIcon();
+}
+
 QPixmap TrayIcon::warningSymbol()
 {
     return kitIconPixmap(QStringLiteral("exclamationmark.triangle"), 64,
@@ -46,5 +54,10 @@ void TrayIcon::refreshIcon()
 {
     m_icon.setIcon(m_warning ? QIcon(warningSymbol())
                              : QIcon(QStringLiteral(":/shell/MenuBarIcon.svg")));
-    m_icon.setToolTip(accessibleLabel());
+    QString tip = accessibleLabel();
+    if (m_attentionTotal == 1)
+        tip += QStringLiteral(" · 1 thing needs you");
+    else if (m_attentionTotal > 1)
+        tip += QStringLiteral(" · %1 things need you").arg(m_attentionTotal);
+    m_icon.setToolTip(tip);
 }

@@ -11,8 +11,11 @@ class TrayIcon final : public QObject
 public:
     explicit TrayIcon(QObject *parent = nullptr);
 
-    // Panes that need the person now.
+    // Panes that need the person now: the only count that turns the icon to a warning.
     void setPendingCount(int count);
+    // Everything waiting on the person (questions, blocked cards, panes), shown in the tooltip.
+    void setAttentionTotal(int total);
+    QString toolTip() const { return m_icon.toolTip(); }
     bool showsWarning() const { return m_warning; }
     QString accessibleLabel() const;
 
@@ -37,4 +40,5 @@ private:
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     bool m_warning = false;
+    int m_attentionTotal = 0;
 };
