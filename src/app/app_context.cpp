@@ -82,10 +82,13 @@
 #include "installers/helper_deployment.h"
 #include "installers/installer_engine.h"
 #include "launcher_entry_badge.h"
+#include "loading_counts_cache.h"
 #include "needs_you_store.h"
 #include "onboarding/script_console.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/board/room_board_index.h"
+#include "rooms/rooms_nav.h"
 #include "shell_logging.h"
 #include "shell_toast_center.h"
 #include "teams/recipe_store.h"
@@ -405,6 +408,9 @@ void AppContext::buildRealtime()
             return known;
         });
     built(QStringLiteral("NeedsYouStore"));
+    m_roomsNav = std::make_unique<RoomsNav>();
+    m_loadingCounts = std::make_unique<LoadingCountsCache>(*m_defaults);
+    m_roomBoardIndex = std::make_unique<RoomBoardIndex>();
     m_attentionBadge = std::make_unique<LauncherEntryBadge>();
     bindAttentionSummary(*m_needsYou, *m_attention, *m_attentionBadge, [this](int total) {
         if (total == m_badgeTotal)

@@ -102,6 +102,9 @@ class DeliveryLoopHealth;
 class TaskEventNotifier;
 class WorkspaceRealtime;
 class NeedsYouStore;
+class LoadingCountsCache;
+class RoomsNav;
+class RoomBoardIndex;
 class AttentionBadge;
 class WorkspaceSession;
 class AgentActivityRegistry;
@@ -298,6 +301,12 @@ public:
     NeedsYouStore &needsYou() { return *m_needsYou; }
     int badgeTotal() const { return m_badgeTotal; }
     AttentionBadge &attentionBadge() { return *m_attentionBadge; }
+    // The Rooms area's navigation, shared by the sidebar, the detail pane and the Rooms screens.
+    RoomsNav &roomsNav() { return *m_roomsNav; }
+    // The room and participant counts the loading skeletons are sized by.
+    LoadingCountsCache &loadingCounts() { return *m_loadingCounts; }
+    // The index of rooms, boards and cards; knows nothing until the room board fills it.
+    const RoomBoardIndex &roomBoardIndex() const { return *m_roomBoardIndex; }
     // What this computer last told the cloud about its live agents; the roster reads it, the
     // presence sync of the delivery service writes it.
     LocalHostPresence &localPresence() { return m_localPresence; }
@@ -509,6 +518,9 @@ private:
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<AttentionBadge> m_attentionBadge;
     std::unique_ptr<NeedsYouStore> m_needsYou;
+    std::unique_ptr<RoomsNav> m_roomsNav;
+    std::unique_ptr<LoadingCountsCache> m_loadingCounts;
+    std::unique_ptr<RoomBoardIndex> m_roomBoardIndex;
     std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;

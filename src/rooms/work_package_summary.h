@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,6 +14,7 @@ struct WPTaskRollup
     int active = 0;
     int blocked = 0;
     QHash<QString, int> byStatus; // status name -> count
+    QStringList agentIds; // the agents with cards on the board
 
     bool operator==(const WPTaskRollup &) const = default;
 };
@@ -26,8 +28,20 @@ struct WorkPackageSummaryDTO
     std::optional<QString> archivedAt;
     std::optional<QString> parentId;
     std::optional<WPTaskRollup> tasks;
+    QString name;
+    std::optional<QString> objectiveTitle;
 
     bool operator==(const WorkPackageSummaryDTO &) const = default;
+
+    // The name, else the objective's title, else "Untitled" (blank ones skipped).
+    QString displayTitle() const
+    {
+        if (!name.trimmed().isEmpty())
+            return name.trimmed();
+        if (objectiveTitle && !objectiveTitle->trimmed().isEmpty())
+            return objectiveTitle->trimmed();
+        return QStringLiteral("Untitled");
+    }
 
     // Shipped or abandoned.
     bool isClosed() const

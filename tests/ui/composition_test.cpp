@@ -60,6 +60,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/chrome/dashboard_chrome.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
@@ -673,6 +674,9 @@ const QHash<QString, SlotProbe> &slotProbes()
              return a.context().needsYou().isRunning()
                  && a.context().needsYou().workspaceId() == a.context().selectedWorkspaceId();
          }},
+        // The main window's sidebar and the detail pane of each destination.
+        {"chrome.sidebarAndDetail",
+         [](TallowinApp &a) { return isOwnImplementation<DashboardChrome>(a.chrome()); }},
         {"context.attentionBadge",
          [](TallowinApp &a) {
              return isOwnImplementation<AttentionBadge>(a.context().attentionBadge());
@@ -764,6 +768,7 @@ const QStringList filledSlots {
     "signedIn.permissionApprovals",
     "signedIn.needsYou",
     "context.attentionBadge",
+    "chrome.sidebarAndDetail",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",

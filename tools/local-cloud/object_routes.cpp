@@ -1,4 +1,5 @@
 // The workspace's memory objects: create and list.
+#include "board_objects.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
@@ -67,8 +68,11 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
 HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
 {
-    const QJsonObject *object
-        = state.area<MemoryObjects>().find(workspace.id, request.param(QStringLiteral("id")));
+    const QString id = request.param(QStringLiteral("id"));
+    const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id);
+    // Rooms and cards are objects too ("work_package", "task").
+    if (!object)
+        object = state.area<BoardObjects>().object(workspace.id, id);
     if (!object)
         return notFound(request, QStringLiteral("No such object."));
     QJsonObject shown = *object;

@@ -36,6 +36,8 @@
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/navigation_chrome.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/dialog_center.h"
@@ -68,7 +70,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
-    m_chrome = std::make_unique<DashboardChrome>();
+    m_chrome
+        = std::make_unique<NavigationChrome>(*m_context, *m_ui, DestinationScreens::standard());
     TerminalRegistry &terminals = m_context->terminals();
     AgentWorkingRegistry &working = m_context->workingRegistry();
     TallowinKit::Clock &clock = m_context->clock();
@@ -401,17 +404,7 @@ CoordinationWindow *TallowinApp::openCoordination()
     if (!m_coordination) {
         AppContext *context = m_context.get();
         const auto makeDestination = [context](const QString &workspaceId) -> QWidget * {
-            const AuthState &auth = context->session().state();
-            const std::optional<QString> userId
-                = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
-            WorkspaceRosterStore &roster = context->realtime().roster();
-            auto makeModel = [context, workspaceId, &roster] {
-                return std::make_unique<CoordinationViewModel>(
-                    std::make_shared<CoordinationService>(context->api()), workspaceId,
-                    [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
-            };
-            return new CoordinationDestination(makeModel, std::nullopt, {}, userId, roster,
-                                               context->sleeper());
+            return makeCoordinationConsole(*context, workspaceId, std::nullopt, {});
         };
         m_coordination = new CoordinationWindow(makeDestination);
         m_ui->attachWindow(m_coordination);

@@ -69,6 +69,7 @@ public:
     DashboardRouter &router() { return *m_router; }
     // What the main window takes from the navigation chrome (before the window opens).
     void setChrome(std::unique_ptr<DashboardChrome> chrome);
+    DashboardChrome &chrome() { return *m_chrome; }
 
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();

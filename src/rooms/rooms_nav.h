@@ -1,0 +1,93 @@
+#pragma once
+
+#include "rooms/work_package_summary.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the Rooms area shows: one room, every room, or the Lobby.
+struct RoomSelection
+{
+    enum class Kind { room, allRooms, lobby };
+    Kind kind = Kind::allRooms;
+    QString id; // a room's id; empty for the other two
+
+    static RoomSelection room(QString id) { return {Kind::room, std::move(id)}; }
+    static RoomSelection allRooms() { return {Kind::allRooms, {}}; }
+    static RoomSelection lobby() { return {Kind::lobby, {}}; }
+    bool isRoom() const { return kind == Kind::room; }
+    bool operator==(const RoomSelection &) const = default;
+};
+
+// A request to change a room's team; no team id takes the team away.
+struct RoomTeamChangeRequest
+{
+    QString roomID;
+    std::optional<QString> teamID;
+    bool operator==(const RoomTeamChangeRequest &) const = default;
+};
+
+enum class RoomMark { needsYou, blocked };
+
+// Whether one of the board's agents (canonical ids) waits on the person.
+bool roomHasAttentionAgent(const WPTaskRollup &rollup, const QSet<QString> &attention);
+
+// The Rooms area's navigation, shared by the sidebar, the detail pane and the Rooms screens: the
+// workspace's rooms, what is selected, the rooms opened lately, the agents waiting on the person,
+// and the one-shot requests that make the Rooms area open its sheets (the asker sets, the Rooms
+// area clears). The room list is filled by the Rooms area's model. Main thread.
+class RoomsNav : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int recentLimit = 8;
+
+    explicit RoomsNav(QObject *parent = nullptr);
+
+    const QList<WorkPackageSummaryDTO> &rooms() const { return m_rooms; }
+    void setRooms(QList<WorkPackageSummaryDTO> rooms);
+    // Any workspace's room list has arrived since launch.
+    bool hasLoadedAnyWorkspace() const { return m_hasLoadedAnyWorkspace; }
+    void setHasLoadedAnyWorkspace(bool loaded);
+
+    const RoomSelection &selection() const { return m_selection; }
+    // A changed selection is kept; an opened room moves to the front of the recent ids.
+    void setSelection(const RoomSelection &selection);
+    // Most recent first, at most eight.
+    const QStringList &recentRoomIDs() const { return m_recentRoomIDs; }
+    void setRecentRoomIDs(QStringList ids);
+
+    const QSet<QString> &attentionAgentIDs() const { return m_attentionAgentIDs; }
+    void setAttentionAgentIDs(QSet<QString> ids);
+    // The rollup recorded for the room, else the one it carries, else an empty one.
+    WPTaskRollup rollup(const WorkPackageSummaryDTO &room) const;
+    void recordRollup(const QString &roomId, const WPTaskRollup &rollup);
+
+    // Requests the Rooms area answers.
+    bool createRequested = false;
+    std::optional<QString> renameRequested;
+    std::optional<QString> purposeRequested;
+    std::optional<QString> remoteAgentsRequested;
+    std::optional<QString> archiveRequested;
+    std::optional<QString> clearRequested;
+    std::optional<RoomTeamChangeRequest> teamChangeRequested;
+    // Announces a request just written into one of the fields above.
+    void announceRequest() { Q_EMIT requestsChanged(); }
+
+Q_SIGNALS:
+    void changed();
+    void requestsChanged();
+
+private:
+    QList<WorkPackageSummaryDTO> m_rooms;
+    bool m_hasLoadedAnyWorkspace = false;
+    RoomSelection m_selection = RoomSelection::allRooms();
+    QStringList m_recentRoomIDs;
+    QSet<QString> m_attentionAgentIDs;
+    QHash<QString, WPTaskRollup> m_rollups;
+};

@@ -1,0 +1,104 @@
+#include "detail_coordinator.h"
+
+#include "api/api_client.h"
+#include "app/shell_notifications.h"
+#include "rooms/rooms_nav.h"
+#include "tallowin_kit/url_encoding.h"
+#include "ui/shell/dashboard_router.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+DetailCoordinator::DetailCoordinator(DashboardRouter &router, RoomsNav &roomsNav, APIClient &api,
+                                     ShellNotificationHub &hub, QString workspaceId,
+                                     QObject *parent)
+    : QObject(parent)
+    , m_router(router)
+    , m_roomsNav(roomsNav)
+    , m_api(api)
+    , m_workspaceId(std::move(workspaceId))
+{
+    hub.observe(ShellNotification::focusSearch, this, [this](const QVariant &) {
+        ++m_focusSearchToken;
+        Q_EMIT focusSearchTokenChanged(m_focusSearchToken);
+    });
+}
+
+void DetailCoordinator::openObject(const QString &objectId)
+{
+    openObjectTask(objectId);
+}
+
+QCoro::Task<> DetailCoordinator::openObjectTask(QString objectId)
+{
+    QPointer<DetailCoordinator> self(this);
+    const bool room = co_await isWorkPackage(objectId);
+    if (!self)
+        co_return;
+    if (room) {
+        m_router.pendingWorkPackageID = objectId;
+        m_router.select(AppDestination::work);
+    } else {
+        m_router.push(DashboardRoute::objectDetail(objectId));
+    }
+    Q_EMIT objectOpened(objectId, room);
+}
+
+QCoro::Task<bool> DetailCoordinator::isWorkPackage(QString objectId)
+{
+    APIRequest request
+        = APIRequest::get(TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/objects/")
+                          + TallowinKit::pathSegment(objectId));
+    const APIResult<QByteArray> body = co_await m_api.send(std::move(request));
+    if (!body)
+        co_return false;
+    const QJsonValue type = QJsonDocument::fromJson(body.value())
+                                .object()
+                                .value(QStringLiteral("data"))
+                                .toObject()
+                                .value(QStringLiteral("type"));
+    co_return type.isString() && type.toString() == QLatin1String("work_package");
+}
+
+void DetailCoordinator::openRoom(const QString &roomId)
+{
+    m_roomsNav.setSelection(RoomSelection::room(roomId));
+    m_router.select(AppDestination::work);
+}
+
+void DetailCoordinator::openRooms()
+{
+    m_roomsNav.setSelection(RoomSelection::allRooms());
+    m_router.select(AppDestination::work);
+}
+
+void DetailCoordinator::startRoom()
+{
+    m_roomsNav.setSelection(RoomSelection::allRooms());
+    m_roomsNav.createRequested = true;
+    m_roomsNav.announceRequest();
+    m_router.select(AppDestination::work);
+}
+
+void DetailCoordinator::clearRouterField(RouterField field)
+{
+    switch (field) {
+    case RouterField::pendingWorkPackageID:
+        m_router.pendingWorkPackageID.reset();
+        break;
+    case RouterField::pendingTaskID:
+        m_router.pendingTaskID.reset();
+        break;
+    case RouterField::manageTeamId:
+        m_router.manageTeamId.reset();
+        break;
+    }
+}
+
+void DetailCoordinator::searchWorkspace(const QString &query)
+{
+    m_router.pendingSearchQuery = query;
+    m_router.select(AppDestination::search);
+    Q_EMIT pendingSearchQuerySet();
+}

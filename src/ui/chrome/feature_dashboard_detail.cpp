@@ -1,0 +1,137 @@
+#include "feature_dashboard_detail.h"
+
+#include "api/session_controller.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "coordination/board/coordination_service.h"
+#include "detail_coordinator.h"
+#include "memory/search/search_model.h"
+#include "realtime/workspace_roster_store.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/coordination/models/coordination_view_model.h"
+#include "ui/kit/empty_states.h"
+#include "ui/shell/dashboard_router.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void DestinationScreens::add(AppDestination destination, Factory factory)
+{
+    m_factories.insert(destination, std::move(factory));
+}
+
+QWidget *DestinationScreens::build(AppDestination destination, DestinationContext &context,
+                                   QWidget *parent) const
+{
+    if (const auto factory = m_factories.constFind(destination); factory != m_factories.cend()) {
+        if (QWidget *screen = (*factory)(context, parent))
+            return screen;
+    }
+    TWEmptyState::Options options;
+    options.systemImage = symbolName(destination);
+    options.title = title(destination);
+    options.message = QStringLiteral("This screen is not part of this build yet.");
+    auto *empty = new TWEmptyState(options, parent);
+    empty->setObjectName(QStringLiteral("destination.notBuilt"));
+    return empty;
+}
+
+DestinationScreens
+DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel)
+{
+    DestinationScreens screens;
+    screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
+        DetailCoordinator *coordinator = &context.coordinator;
+        return makeCoordinationConsole(
+            context.app, context.workspaceId, context.router.pendingTaskID,
+            [coordinator] {
+                coordinator->clearRouterField(DetailCoordinator::RouterField::pendingTaskID);
+            },
+            parent);
+    });
+    if (searchModel) {
+        screens.add(AppDestination::search,
+                    [searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
+                        return new SearchDestination(context.router, context.coordinator,
+                                                     context.workspaceId, searchModel(), parent);
+                    });
+    }
+    return screens;
+}
+
+FeatureDashboardDetail::FeatureDashboardDetail(AppDestination destination,
+                                               DestinationContext context,
+                                               const DestinationScreens &screens, QWidget *parent)
+    : QWidget(parent)
+    , m_destination(destination)
+    , m_coordinator(context.coordinator)
+{
+    setObjectName(QStringLiteral("detail.") + rawValue(destination));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_screen = screens.build(destination, context, this);
+    layout->addWidget(m_screen);
+}
+
+SearchDestination::SearchDestination(DashboardRouter &router, DetailCoordinator &coordinator,
+                                     QString workspaceId, std::unique_ptr<SearchModeling> model,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_router(router)
+    , m_workspaceId(std::move(workspaceId))
+    , m_model(model ? std::move(model) : std::make_unique<SearchModeling>())
+{
+    setObjectName(QStringLiteral("destination.search"));
+    connect(&coordinator, &DetailCoordinator::pendingSearchQuerySet, this, [this] {
+        if (m_started)
+            consumePendingQuery();
+    });
+}
+
+SearchDestination::~SearchDestination() = default;
+
+void SearchDestination::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // One turn of the event loop first, as the start-up task yields once.
+    QPointer<SearchDestination> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_model->setWorkspace(self->m_workspaceId);
+        self->consumePendingQuery();
+    });
+}
+
+void SearchDestination::consumePendingQuery()
+{
+    if (!m_router.pendingSearchQuery)
+        return;
+    const QString query = *m_router.pendingSearchQuery;
+    m_router.pendingSearchQuery.reset();
+    m_model->setQuery(query);
+    m_model->searchNow();
+}
+
+QWidget *makeCoordinationConsole(AppContext &app, const QString &workspaceId,
+                                 std::optional<QString> pendingTaskId,
+                                 std::function<void()> onConsumePendingTask, QWidget *parent)
+{
+    AppContext *context = &app;
+    const AuthState &auth = app.session().state();
+    const std::optional<QString> userId
+        = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
+    WorkspaceRosterStore &roster = app.realtime().roster();
+    auto makeModel = [context, workspaceId, &roster] {
+        return std::make_unique<CoordinationViewModel>(
+            std::make_shared<CoordinationService>(context->api()), workspaceId,
+            [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
+    };
+    return new CoordinationDestination(makeModel, std::move(pendingTaskId),
+                                       std::move(onConsumePendingTask), userId, roster,
+                                       app.sleeper(), parent);
+}

@@ -1,0 +1,65 @@
+#include "navigation_chrome.h"
+
+#include "app/app_context.h"
+#include "app/loading_counts_cache.h"
+#include "app/workspace_realtime.h"
+#include "detail_coordinator.h"
+#include "dizuri_sidebar.h"
+#include "object_detail_pane.h"
+#include "ui/kit/empty_states.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/ui_context.h"
+
+NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens)
+    : m_app(app)
+    , m_ui(ui)
+    , m_screens(std::move(screens))
+{ }
+
+QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
+{
+    AppContext *app = &m_app;
+    SidebarModel::Stores stores {
+        router,
+        app->roomsNav(),
+        app->workingRegistry(),
+        app->realtime().roster(),
+        app->roomBoardIndex(),
+        [app] { return app->clock().now(); },
+        [app] { return app->loadingCounts().count(LoadingCountsCache::Kind::rooms, std::nullopt); },
+        {}};
+    auto *row = new FinishSetupRow(true, app->notificationHub());
+    auto *model = new SidebarModel(stores);
+    auto *sidebar = new TWDizuriSidebar(*model, app->roomsNav(), app->recipes(), row, parent);
+    model->setParent(sidebar);
+    return sidebar;
+}
+
+QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString &workspaceId,
+                                      DashboardRouter &router, QWidget *parent)
+{
+    // Until the journal is built the window's own overview (status, workspaces, shortcuts) is
+    // the home page.
+    if (destination == AppDestination::journal && !m_screens.has(destination))
+        return nullptr;
+    auto *coordinator = new DetailCoordinator(router, m_app.roomsNav(), m_app.api(),
+                                              m_app.notificationHub(), workspaceId);
+    auto *detail = new FeatureDashboardDetail(
+        destination, DestinationContext {m_app, m_ui, router, *coordinator, workspaceId}, m_screens,
+        parent);
+    coordinator->setParent(detail);
+    return detail;
+}
+
+QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QString &workspaceId,
+                                          DashboardRouter &router, QWidget *parent)
+{
+    if (route.kind == DashboardRoute::Kind::objectDetail)
+        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.roomsNav(), parent);
+    TWEmptyState::Options options;
+    options.systemImage = QStringLiteral("square.stack");
+    options.title = QStringLiteral("Collection");
+    options.message = QStringLiteral("This collection's page is not part of this build yet.");
+    return new TWEmptyState(options, parent);
+}

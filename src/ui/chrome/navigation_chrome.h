@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dashboard_chrome.h"
+#include "feature_dashboard_detail.h"
+
+class AppContext;
+class UIContext;
+
+// The navigation chrome the main window is given: the dizuri sidebar, the detail pane of each
+// destination from the destination table, and the object page pushed over it.
+class NavigationChrome final : public DashboardChrome
+{
+public:
+    NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens);
+
+    QWidget *makeSidebar(DashboardRouter &router, QWidget *parent) override;
+    QWidget *makeDetail(AppDestination destination, const QString &workspaceId,
+                        DashboardRouter &router, QWidget *parent) override;
+    QWidget *makePushedPage(const DashboardRoute &route, const QString &workspaceId,
+                            DashboardRouter &router, QWidget *parent) override;
+
+    DestinationScreens &screens() { return m_screens; }
+
+private:
+    AppContext &m_app;
+    UIContext &m_ui;
+    DestinationScreens m_screens;
+};

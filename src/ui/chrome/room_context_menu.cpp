@@ -1,0 +1,164 @@
+#include "room_context_menu.h"
+
+#include "ui/kit/icons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+namespace {
+
+RoomMenuItem actionItem(QString title, QString image, RoomMenuItem::Action action,
+                        bool destructive = false)
+{
+    RoomMenuItem item;
+    item.title = std::move(title);
+    item.systemImage = std::move(image);
+    item.action = action;
+    item.destructive = destructive;
+    return item;
+}
+
+RoomMenuItem divider()
+{
+    RoomMenuItem item;
+    item.kind = RoomMenuItem::Kind::divider;
+    return item;
+}
+
+void addItems(QMenu *menu, const QList<RoomMenuItem> &items, const WorkPackageSummaryDTO &room,
+              RoomsNav &roomsNav, const std::function<void()> &open,
+              const std::function<void()> &showRooms)
+{
+    for (const RoomMenuItem &item : items) {
+        switch (item.kind) {
+        case RoomMenuItem::Kind::divider:
+            menu->addSeparator();
+            break;
+        case RoomMenuItem::Kind::text: {
+            QAction *text = menu->addAction(item.title);
+            text->setEnabled(false);
+            break;
+        }
+        case RoomMenuItem::Kind::submenu: {
+            QMenu *sub = menu->addMenu(item.title);
+            sub->setObjectName(QStringLiteral("roomMenu.team"));
+            addItems(sub, item.children, room, roomsNav, open, showRooms);
+            break;
+        }
+        case RoomMenuItem::Kind::action: {
+            QAction *action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            if (item.checked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
+            RoomsNav *nav = &roomsNav;
+            QObject::connect(action, &QAction::triggered, menu, [item, room, nav, open, showRooms] {
+                performRoomMenuItem(item, room, *nav, open, showRooms);
+            });
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
+                                         const QList<DeployedTeam> &deployedTeams,
+                                         const std::optional<QString> &currentTeamId)
+{
+    using Action = RoomMenuItem::Action;
+    RoomMenuItem team;
+    team.kind = RoomMenuItem::Kind::submenu;
+    team.title = QStringLiteral("Team");
+    team.systemImage = QStringLiteral("person.3");
+    if (deployedTeams.isEmpty()) {
+        RoomMenuItem none;
+        none.kind = RoomMenuItem::Kind::text;
+        none.title = QStringLiteral("No teams deployed");
+        team.children.append(none);
+    }
+    for (const DeployedTeam &deployed : deployedTeams) {
+        RoomMenuItem choice = actionItem(deployed.name, {}, Action::changeTeam);
+        choice.teamId = deployed.id;
+        choice.checked = currentTeamId == deployed.id;
+        team.children.append(choice);
+    }
+    team.children.append(divider());
+    RoomMenuItem noTeam = actionItem(QStringLiteral("No team"), {}, Action::changeTeam);
+    noTeam.checked = !currentTeamId;
+    noTeam.enabled = currentTeamId.has_value();
+    team.children.append(noTeam);
+
+    const QString title = room.displayTitle();
+    return {
+        actionItem(QStringLiteral("Open Room"), QStringLiteral("door.left.hand.open"),
+                   Action::open),
+        divider(),
+        actionItem(QStringLiteral("Rename…"), QStringLiteral("pencil.line"), Action::rename),
+        actionItem(QStringLiteral("Edit purpose…"), QStringLiteral("text.alignleft"),
+                   Action::purpose),
+        team,
+        actionItem(QStringLiteral("Remote agents…"), QStringLiteral("globe"), Action::remoteAgents),
+        divider(),
+        actionItem(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
+                   Action::copyRoomID),
+        divider(),
+        actionItem(QStringLiteral("Archive “%1”").arg(title), QStringLiteral("archivebox"),
+                   Action::archive, true),
+        actionItem(QStringLiteral("Clear conversation"), QStringLiteral("trash"), Action::clear,
+                   true)};
+}
+
+void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &room,
+                         RoomsNav &roomsNav, const std::function<void()> &open,
+                         const std::function<void()> &showRooms)
+{
+    using Action = RoomMenuItem::Action;
+    const auto request = [&](std::optional<QString> &field) {
+        if (showRooms)
+            showRooms();
+        field = room.id;
+        roomsNav.announceRequest();
+    };
+    switch (item.action) {
+    case Action::none:
+        return;
+    case Action::open:
+        if (open)
+            open();
+        return;
+    case Action::rename:
+        return request(roomsNav.renameRequested);
+    case Action::purpose:
+        return request(roomsNav.purposeRequested);
+    case Action::remoteAgents:
+        return request(roomsNav.remoteAgentsRequested);
+    case Action::archive:
+        return request(roomsNav.archiveRequested);
+    case Action::clear:
+        return request(roomsNav.clearRequested);
+    case Action::changeTeam:
+        if (showRooms)
+            showRooms();
+        roomsNav.teamChangeRequested = RoomTeamChangeRequest {room.id, item.teamId};
+        roomsNav.announceRequest();
+        return;
+    case Action::copyRoomID:
+        QApplication::clipboard()->clear();
+        QApplication::clipboard()->setText(room.id);
+        return;
+    }
+}
+
+QMenu *buildRoomContextMenu(const QList<RoomMenuItem> &items, const WorkPackageSummaryDTO &room,
+                            RoomsNav &roomsNav, std::function<void()> open,
+                            std::function<void()> showRooms, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("roomMenu"));
+    addItems(menu, items, room, roomsNav, open, showRooms);
+    return menu;
+}

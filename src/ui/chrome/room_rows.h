@@ -1,0 +1,139 @@
+#pragma once
+
+#include "rooms/rooms_nav.h"
+#include "ui/kit/tokens.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QPainter;
+class ShimmerClock;
+
+// The status line under a room's name, and the colour it takes.
+struct RoomRowStatus
+{
+    enum class Tone { attention, normal, quiet };
+    QString text;
+    Tone tone = Tone::quiet;
+    bool operator==(const RoomRowStatus &) const = default;
+};
+
+// One or two letters for a room's tile; "#" for a name without letters or numbers.
+QString roomMonogramLetters(const QString &name);
+// FNV-1a (64-bit) of the id's UTF-8 bytes modulo `count`; 0 for a count below 1.
+int roomPaletteIndex(const QString &id, int count);
+// "Working", "Ada is working", "Ada and Bo are working", "3 agents working".
+QString roomWorkingCaption(const QStringList &names);
+
+// What one room row draws.
+struct RoomCardRowSpec
+{
+    QString name;
+    QString letters;
+    int paletteIndex = 0;
+    RoomRowStatus status;
+    std::optional<RoomMark> mark;
+    bool working = false;
+    bool dimmed = false;
+    bool active = false;
+    bool operator==(const RoomCardRowSpec &) const = default;
+};
+
+// The painting every room row shares, in the widgets below and in the sidebar's list delegate.
+// Names and statuses are drawn as plain text.
+namespace RoomRowPainting {
+inline constexpr int roomRowHeight = 40;
+inline constexpr int lobbyRowHeight = 36;
+inline constexpr int tileSize = 26;
+// The active row's wash behind `rect` (inset 8 px on both sides already applied by the caller).
+void paintRowChrome(QPainter &painter, const QRectF &rect, bool active, ColorScheme scheme);
+// The 26 px tile with its letters at `topLeft`; the badge is left to the caller (the working
+// dot pulses on its own).
+void paintMonogramTile(QPainter &painter, const QPointF &topLeft, const QString &letters,
+                       int paletteIndex, bool dimmed, ColorScheme scheme);
+// Where a row in `rowRect` puts its tile.
+QPointF tileTopLeft(const QRectF &rowRect);
+// The amber mark over the tile's top-trailing corner.
+void paintMark(QPainter &painter, const QPointF &tileTopLeft, ColorScheme scheme);
+// The pulsing green dot of a room someone works in; `pulse` in 0…1.
+void paintWorkingDot(QPainter &painter, const QPointF &tileTopLeft, ColorScheme scheme,
+                     qreal pulse);
+// A whole room row in `rect` (the row's full width and 40 px high); `dotPulse` in 0…1 for the
+// working dot, drawn when working and unmarked.
+void paintRoomRow(QPainter &painter, const QRectF &rect, const RoomCardRowSpec &spec,
+                  ColorScheme scheme, qreal dotPulse);
+void paintLobbyRow(QPainter &painter, const QRectF &rect, bool active, ColorScheme scheme);
+} // namespace RoomRowPainting
+
+// A room's tile: its letters on its tint, the needs-you/blocked mark or the working dot.
+class TWRoomMonogramTile : public QWidget
+{
+    Q_OBJECT
+public:
+    TWRoomMonogramTile(QString letters, int paletteIndex, std::optional<RoomMark> mark,
+                       bool working, bool dimmed, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {34, 34}; }
+    bool showsWorkingDot() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_letters;
+    int m_paletteIndex;
+    std::optional<RoomMark> m_mark;
+    bool m_dimmed;
+    QWidget *m_dot = nullptr;
+};
+
+// One room as a compact card: tile, name and status line.
+class TWRoomCardRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWRoomCardRow(RoomCardRowSpec spec, QWidget *parent = nullptr);
+    const RoomCardRowSpec &spec() const { return m_spec; }
+    bool showsWorkingDot() const { return m_dot != nullptr; }
+    QSize sizeHint() const override { return {240, RoomRowPainting::roomRowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    RoomCardRowSpec m_spec;
+    QWidget *m_dot = nullptr;
+};
+
+// The Lobby in the rooms' style.
+class TWLobbyCardRow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWLobbyCardRow(bool active, QWidget *parent = nullptr);
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    QSize sizeHint() const override { return {240, RoomRowPainting::lobbyRowHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_active;
+};
+
+// Placeholder room rows before the first room list arrives.
+class RoomCardSkeleton : public QWidget
+{
+    Q_OBJECT
+public:
+    RoomCardSkeleton(ShimmerClock &shimmer, int rows, QWidget *parent = nullptr);
+    int rows() const { return m_rows; }
+    // Shimmer phase of row i: 0 for fewer than 2 rows, else 0.62 × min(i, rows − 1) / (rows − 1).
+    static qreal phase(int row, int rows);
+
+private:
+    int m_rows;
+};

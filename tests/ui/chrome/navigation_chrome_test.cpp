@@ -1,0 +1,396 @@
+// The navigation chrome in the running program against the stand-in: the sidebar over the rooms
+// navigation (filled here as the Rooms area's model will fill it), the detail pane's destinations
+// and object opening, the object page and the search hand-over. With TALLOWIN_SCREENSHOT_DIR set,
+// it saves pictures in both colour schemes.
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/shell_notifications.h"
+#include "application_info_keys.h"
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "memory/search/search_model.h"
+#include "memory_objects.h"
+#include "rooms/rooms_nav.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/detail_coordinator.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/navigation_chrome.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/coordination/coordination_view.h"
+#include "ui/kit/empty_states.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace navigation_chrome_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+// A search model that counts what the destination asks of it.
+class CountingSearch final : public SearchModeling
+{
+public:
+    struct Log
+    {
+        QStringList workspaces;
+        QStringList queries;
+        int searches = 0;
+    };
+    explicit CountingSearch(std::shared_ptr<Log> log)
+        : m_log(std::move(log))
+    { }
+    void setWorkspace(const QString &workspaceId) override { m_log->workspaces << workspaceId; }
+    QString query() const override { return m_query; }
+    void setQuery(const QString &query) override { m_query = query; }
+    void searchNow() override
+    {
+        ++m_log->searches;
+        m_log->queries << m_query;
+    }
+
+private:
+    std::shared_ptr<Log> m_log;
+    QString m_query;
+};
+
+class NavigationChromeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = cloud->state()
+                 .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
+                 .id;
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        QFile profile(TestSupport::testHome() + "/.profile");
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("PATH=/usr/bin:/bin; export PATH\n");
+        app = makeApp();
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_TRUE(passFirstRun());
+    }
+
+    std::unique_ptr<TallowinApp> makeApp()
+    {
+        QHash<QString, QString> keys {
+            {ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}};
+        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
+                                             TestSupport::testHome() + "/defaults.conf"};
+        auto made = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                                  nullptr, QStringList {"tallowin"});
+        std::shared_ptr<CountingSearch::Log> log = searchLog;
+        made->setChrome(std::make_unique<NavigationChrome>(
+            made->context(), made->ui(),
+            DestinationScreens::standard([log] { return std::make_unique<CountingSearch>(log); })));
+        made->openDashboard();
+        return made;
+    }
+
+    bool passFirstRun()
+    {
+        app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        return waitUntil([&] { return sidebar() && sidebar()->isVisible(); }, 60s);
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+    TWDizuriSidebar *sidebar() const
+    {
+        return window() ? window()->findChild<TWDizuriSidebar *>() : nullptr;
+    }
+    RoomsNav &roomsNav() { return app->context().roomsNav(); }
+    DashboardRouter &router() { return app->router(); }
+    FeatureDashboardDetail *detail() const
+    {
+        return qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
+    }
+
+    // Eight rooms, none recent; rooms 6 and 7 have an agent that waits on the person.
+    void eightRooms()
+    {
+        QList<WorkPackageSummaryDTO> rooms;
+        for (int i = 1; i <= 8; ++i) {
+            WorkPackageSummaryDTO room;
+            room.id = QStringLiteral("wp_%1").arg(i);
+            room.name = QStringLiteral("Room %1").arg(i);
+            room.status = "active";
+            WPTaskRollup rollup;
+            if (i == 2) {
+                rollup.done = 3;
+                rollup.total = 5;
+            }
+            if (i == 6 || i == 7)
+                rollup.agentIds = {"codex"};
+            room.tasks = rollup;
+            rooms.append(room);
+        }
+        roomsNav().setRecentRoomIDs({});
+        roomsNav().setAttentionAgentIDs({"codex"});
+        roomsNav().setRooms(rooms);
+        roomsNav().setHasLoadedAnyWorkspace(true);
+    }
+
+    QList<SidebarListItem> listItems() const { return sidebar()->roomsModel()->items(); }
+
+    // Saves `widget` in both schemes when pictures are asked for.
+    void picture(const QString &name, QWidget *widget)
+    {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            app->ui().theme().setSchemeOverride(scheme);
+            TestSupport::processEventsFor(400ms);
+            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
+            EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + suffix)));
+        }
+        app->ui().theme().setSchemeOverride(ColorScheme::Light);
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    std::shared_ptr<CountingSearch::Log> searchLog = std::make_shared<CountingSearch::Log>();
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHiddenOnes)
+{
+    eightRooms();
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 6; }));
+    const QList<SidebarListItem> items = listItems();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(items.at(i).kind, SidebarListItem::Kind::room);
+        EXPECT_EQ(items.at(i).row.name, QStringLiteral("Room %1").arg(i + 1));
+    }
+    EXPECT_EQ(items.at(1).row.status.text, "3 of 5 done");
+    EXPECT_EQ(items.at(0).row.status.text, "No cards yet");
+    EXPECT_EQ(items.at(1).accessibilityLabel, "Room Room 2, 3 of 5 tasks done");
+    EXPECT_EQ(items.at(5).kind, SidebarListItem::Kind::showAll);
+    EXPECT_EQ(items.at(5).text, "All 8 rooms");
+    auto *rollup = sidebar()->findChild<QAbstractButton *>("nav.needsYouRollup");
+    ASSERT_TRUE(rollup);
+    EXPECT_TRUE(rollup->isVisible());
+    EXPECT_EQ(rollup->text(), "2 more needs you");
+    EXPECT_EQ(rollup->accessibleName(), "2 more rooms need you");
+    picture("sidebar", sidebar());
+    picture("window-sidebar", window());
+
+    auto *lobby = sidebar()->findChild<QAbstractButton *>("nav.lobby");
+    ASSERT_TRUE(lobby);
+    lobby->click();
+    EXPECT_EQ(router().selection(), AppDestination::work);
+    EXPECT_EQ(roomsNav().selection(), RoomSelection::lobby());
+    EXPECT_TRUE(sidebar()->model().isActive(RoomSelection::lobby()));
+
+    // The rollup opens the first hidden room that needs the person; opened, it leads Recent.
+    rollup->click();
+    EXPECT_EQ(roomsNav().selection(), RoomSelection::room("wp_6"));
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 9; }));
+    EXPECT_EQ(listItems().at(0).text, "Recent");
+    EXPECT_EQ(listItems().at(1).room.id, "wp_6");
+    EXPECT_TRUE(listItems().at(1).row.active);
+    EXPECT_EQ(listItems().at(2).kind, SidebarListItem::Kind::recentDivider);
+    EXPECT_EQ(listItems().at(3).room.id, "wp_1");
+    EXPECT_EQ(listItems().last().text, "All 8 rooms");
+    EXPECT_EQ(rollup->text(), "1 more needs you");
+
+    // Expanding shows every room and "Show less".
+    sidebar()->activateRow(8);
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 11; }));
+    EXPECT_EQ(listItems().last().text, "Show less");
+    EXPECT_FALSE(rollup->isVisible()) << "every room has its row";
+    sidebar()->activateRow(10);
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 9; }));
+}
+
+TEST_F(NavigationChromeTest, TheRoomMenuRaisesARenameRequestAndCopiesTheRoomId)
+{
+    eightRooms();
+    router().select(AppDestination::usage);
+    QApplication::clipboard()->setText("something else");
+    const WorkPackageSummaryDTO room = roomsNav().rooms().at(2);
+    QMenu *menu = sidebar()->roomMenu(room, sidebar());
+    const auto action = [&](const QString &text) -> QAction * {
+        for (QAction *each : menu->actions())
+            if (each->text() == text)
+                return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(action("Rename…"));
+    action("Rename…")->trigger();
+    EXPECT_EQ(roomsNav().renameRequested, "wp_3");
+    EXPECT_EQ(router().selection(), AppDestination::work) << "Rooms shows first";
+    EXPECT_EQ(roomsNav().selection(), RoomSelection::allRooms());
+    ASSERT_TRUE(action("Copy Room ID"));
+    action("Copy Room ID")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "wp_3");
+    ASSERT_TRUE(action("Archive “Room 3”"));
+    delete menu;
+}
+
+TEST_F(NavigationChromeTest, TheOverflowBarScrollsToTheEndAndHides)
+{
+    eightRooms();
+    sidebar()->model().setShowingAll(true);
+    window()->resize(1080, 420);
+    QListView *list = sidebar()->roomsList();
+    QToolButton *bar = sidebar()->moreBelowBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); })) << "the list is taller than its room";
+    picture("sidebar-overflow", sidebar());
+    bar->click();
+    ASSERT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    EXPECT_LE(list->verticalScrollBar()->maximum() - list->verticalScrollBar()->value(), 1)
+        << "at the end";
+}
+
+TEST_F(NavigationChromeTest, RoomFocusNarrowsTheListToTheOpenRoom)
+{
+    eightRooms();
+    sidebar()->model().openRooms(RoomSelection::room("wp_4"));
+    router().setRoomFocus(true);
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 1; }));
+    EXPECT_EQ(listItems().first().room.id, "wp_4");
+    EXPECT_TRUE(listItems().first().row.active);
+    EXPECT_EQ(sidebar()->model().headerTitle(), "ROOM");
+    auto *count = sidebar()->findChild<QLabel *>("nav.roomCount");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), "8 rooms");
+    EXPECT_FALSE(sidebar()->findChild<QAbstractButton *>("nav.newRoom")->isVisible());
+    auto *pill = sidebar()->findChild<QAbstractButton *>("nav.focusPill");
+    ASSERT_TRUE(pill && pill->isVisible());
+    picture("sidebar-focus", sidebar());
+    pill->click();
+    EXPECT_FALSE(router().roomFocus());
+}
+
+TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    const QString roomId = state.area<LocalCloud::BoardObjects>()
+                               .addWorkPackage(state, ws, "Ship the beta")
+                               .value("id")
+                               .toString();
+    const QString noteId = state.area<LocalCloud::MemoryObjects>()
+                               .create(state, ws, "decision", "Use SQLite", QJsonValue("why"))
+                               .value("id")
+                               .toString();
+    router().select(AppDestination::files);
+    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    EXPECT_TRUE(detail()->findChild<TWEmptyState *>("destination.notBuilt"))
+        << "a destination whose screen is not built yet";
+
+    const auto open = [&](const QString &id) {
+        int opened = 0;
+        const auto connection = QObject::connect(
+            &detail()->coordinator(), &DetailCoordinator::objectOpened, [&opened] { ++opened; });
+        detail()->coordinator().openObject(id);
+        const bool done = waitUntil([&] { return opened == 1; }, 30s);
+        QObject::disconnect(connection);
+        return done;
+    };
+    ASSERT_TRUE(open(roomId));
+    EXPECT_EQ(router().selection(), AppDestination::work);
+    EXPECT_EQ(router().pendingWorkPackageID, roomId);
+    EXPECT_TRUE(router().path().isEmpty());
+
+    router().pendingWorkPackageID.reset();
+    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    ASSERT_TRUE(open(noteId));
+    EXPECT_EQ(router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail(noteId)});
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; }));
+    auto *pane = qobject_cast<ObjectDetailPane *>(window()->currentDetail());
+    EXPECT_EQ(pane->objectId(), noteId);
+    EXPECT_TRUE(pane->findChild<QWidget *>("objectPane.divider"));
+    picture("object-pane", window());
+    // A related object stacks another page; going back shows this one.
+    pane->openRelated("obj_2");
+    EXPECT_EQ(router().path().size(), 2);
+    router().goBack();
+    // View in graph before the detail loaded: the id alone, then the graph.
+    pane->viewGraph(noteId, std::nullopt, std::nullopt);
+    ASSERT_TRUE(app->context().graphRoot().has_value());
+    EXPECT_EQ(app->context().graphRoot()->id, noteId);
+    EXPECT_EQ(router().selection(), AppDestination::graph);
+    EXPECT_TRUE(router().path().isEmpty());
+
+    // With the stand-in gone the lookup fails, and the object is pushed as a page.
+    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    FeatureDashboardDetail *shown = detail();
+    cloud.reset();
+    int opened = 0;
+    QObject::connect(&shown->coordinator(), &DetailCoordinator::objectOpened,
+                     [&opened] { ++opened; });
+    shown->coordinator().openObject("wp_offline");
+    ASSERT_TRUE(waitUntil([&] { return opened == 1; }, 30s));
+    EXPECT_EQ(router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail("wp_offline")});
+}
+
+TEST_F(NavigationChromeTest, AMemorySearchRequestRunsTheQueryOnceInSearch)
+{
+    router().select(AppDestination::memory);
+    ASSERT_TRUE(
+        waitUntil([&] { return detail() && detail()->destination() == AppDestination::memory; }));
+    detail()->coordinator().searchWorkspace("auth options");
+    EXPECT_EQ(router().selection(), AppDestination::search);
+    ASSERT_TRUE(waitUntil([&] { return searchLog->searches == 1; }));
+    EXPECT_EQ(searchLog->queries, QStringList {"auth options"});
+    EXPECT_EQ(searchLog->workspaces, QStringList {ws}) << "the workspace is set first";
+    EXPECT_FALSE(router().pendingSearchQuery.has_value());
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(searchLog->searches, 1) << "run once";
+
+    // Asked again while Search shows: run again, once.
+    detail()->coordinator().searchWorkspace("auth options");
+    ASSERT_TRUE(waitUntil([&] { return searchLog->searches == 2; }));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(searchLog->searches, 2);
+}
+
+TEST_F(NavigationChromeTest, TheCoordinationDestinationShowsTheConsole)
+{
+    router().pendingTaskID = "task_1";
+    router().select(AppDestination::coordination);
+    ASSERT_TRUE(waitUntil(
+        [&] { return detail() && detail()->findChild<CoordinationDestination *>() != nullptr; }));
+}
+
+TEST_F(NavigationChromeTest, TwoFocusSearchNotificationsRaiseTheTokenByTwo)
+{
+    DetailCoordinator coordinator(router(), roomsNav(), app->context().api(),
+                                  app->context().notificationHub(), ws);
+    QList<int> tokens;
+    QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged,
+                     [&tokens](int token) { tokens.append(token); });
+    app->context().notificationHub().post(ShellNotification::focusSearch);
+    app->context().notificationHub().post(ShellNotification::focusSearch);
+    ASSERT_TRUE(waitUntil([&] { return tokens.size() == 2; }));
+    EXPECT_EQ(tokens, (QList<int> {1, 2}));
+}
+
+} // namespace navigation_chrome_test
