@@ -52,6 +52,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/dispatch_recorders.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
@@ -91,6 +92,7 @@
 #include "rooms/rooms_nav.h"
 #include "shell_logging.h"
 #include "shell_toast_center.h"
+#include "status/network_health_reading.h"
 #include "teams/recipe_store.h"
 #include "terminal_pane_events.h"
 #include "update_controller.h"
@@ -411,6 +413,8 @@ void AppContext::buildRealtime()
     m_roomsNav = std::make_unique<RoomsNav>();
     m_loadingCounts = std::make_unique<LoadingCountsCache>(*m_defaults);
     m_roomBoardIndex = std::make_unique<RoomBoardIndex>();
+    m_networkHealth = std::make_unique<NetworkHealthReading>();
+    m_momentMarking = std::make_unique<MomentMarking>();
     m_attentionBadge = std::make_unique<LauncherEntryBadge>();
     bindAttentionSummary(*m_needsYou, *m_attention, *m_attentionBadge, [this](int total) {
         if (total == m_badgeTotal)

@@ -105,6 +105,8 @@ class NeedsYouStore;
 class LoadingCountsCache;
 class RoomsNav;
 class RoomBoardIndex;
+class NetworkHealthReading;
+class MomentMarking;
 class AttentionBadge;
 class WorkspaceSession;
 class AgentActivityRegistry;
@@ -307,6 +309,10 @@ public:
     LoadingCountsCache &loadingCounts() { return *m_loadingCounts; }
     // The index of rooms, boards and cards; knows nothing until the room board fills it.
     const RoomBoardIndex &roomBoardIndex() const { return *m_roomBoardIndex; }
+    // The network's phase (online until the network-health store exists) and the debugger's
+    // moment marks (none until the debug mirror exists).
+    const NetworkHealthReading &networkHealth() const { return *m_networkHealth; }
+    MomentMarking &momentMarking() { return *m_momentMarking; }
     // What this computer last told the cloud about its live agents; the roster reads it, the
     // presence sync of the delivery service writes it.
     LocalHostPresence &localPresence() { return m_localPresence; }
@@ -521,6 +527,8 @@ private:
     std::unique_ptr<RoomsNav> m_roomsNav;
     std::unique_ptr<LoadingCountsCache> m_loadingCounts;
     std::unique_ptr<RoomBoardIndex> m_roomBoardIndex;
+    std::unique_ptr<NetworkHealthReading> m_networkHealth;
+    std::unique_ptr<MomentMarking> m_momentMarking;
     std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;

@@ -8,8 +8,8 @@
 
 namespace {
 
-RoomMenuItem actionItem(QString title, QString image, RoomMenuItem::Action action,
-                        bool destructive = false)
+RoomMenuItem roomMenuAction(QString title, QString image, RoomMenuItem::Action action,
+                            bool destructive = false)
 {
     RoomMenuItem item;
     item.title = std::move(title);
@@ -19,7 +19,7 @@ RoomMenuItem actionItem(QString title, QString image, RoomMenuItem::Action actio
     return item;
 }
 
-RoomMenuItem divider()
+RoomMenuItem roomMenuDivider()
 {
     RoomMenuItem item;
     item.kind = RoomMenuItem::Kind::divider;
@@ -81,35 +81,36 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
         team.children.append(none);
     }
     for (const DeployedTeam &deployed : deployedTeams) {
-        RoomMenuItem choice = actionItem(deployed.name, {}, Action::changeTeam);
+        RoomMenuItem choice = roomMenuAction(deployed.name, {}, Action::changeTeam);
         choice.teamId = deployed.id;
         choice.checked = currentTeamId == deployed.id;
         team.children.append(choice);
     }
-    team.children.append(divider());
-    RoomMenuItem noTeam = actionItem(QStringLiteral("No team"), {}, Action::changeTeam);
+    team.children.append(roomMenuDivider());
+    RoomMenuItem noTeam = roomMenuAction(QStringLiteral("No team"), {}, Action::changeTeam);
     noTeam.checked = !currentTeamId;
     noTeam.enabled = currentTeamId.has_value();
     team.children.append(noTeam);
 
     const QString title = room.displayTitle();
     return {
-        actionItem(QStringLiteral("Open Room"), QStringLiteral("door.left.hand.open"),
-                   Action::open),
-        divider(),
-        actionItem(QStringLiteral("Rename…"), QStringLiteral("pencil.line"), Action::rename),
-        actionItem(QStringLiteral("Edit purpose…"), QStringLiteral("text.alignleft"),
-                   Action::purpose),
+        roomMenuAction(QStringLiteral("Open Room"), QStringLiteral("door.left.hand.open"),
+                       Action::open),
+        roomMenuDivider(),
+        roomMenuAction(QStringLiteral("Rename…"), QStringLiteral("pencil.line"), Action::rename),
+        roomMenuAction(QStringLiteral("Edit purpose…"), QStringLiteral("text.alignleft"),
+                       Action::purpose),
         team,
-        actionItem(QStringLiteral("Remote agents…"), QStringLiteral("globe"), Action::remoteAgents),
-        divider(),
-        actionItem(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
-                   Action::copyRoomID),
-        divider(),
-        actionItem(QStringLiteral("Archive “%1”").arg(title), QStringLiteral("archivebox"),
-                   Action::archive, true),
-        actionItem(QStringLiteral("Clear conversation"), QStringLiteral("trash"), Action::clear,
-                   true)};
+        roomMenuAction(QStringLiteral("Remote agents…"), QStringLiteral("globe"),
+                       Action::remoteAgents),
+        roomMenuDivider(),
+        roomMenuAction(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
+                       Action::copyRoomID),
+        roomMenuDivider(),
+        roomMenuAction(QStringLiteral("Archive “%1”").arg(title), QStringLiteral("archivebox"),
+                       Action::archive, true),
+        roomMenuAction(QStringLiteral("Clear conversation"), QStringLiteral("trash"), Action::clear,
+                       true)};
 }
 
 void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &room,

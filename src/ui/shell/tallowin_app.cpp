@@ -16,6 +16,7 @@
 #include "app/shell_toast_center.h"
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
+#include "app/status/network_health_reading.h"
 #include "app/termination_signals.h"
 #include "app/update_controller.h"
 #include "app/workspace_realtime.h"
@@ -26,6 +27,7 @@
 #include "dashboard_shell.h"
 #include "dashboard_status.h"
 #include "dashboard_window.h"
+#include "diagnostics/bug_reports/moment_marking.h"
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
@@ -37,6 +39,7 @@
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -127,6 +130,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(&m_context->attention(), &TerminalAttentionCenter::pendingCountChanged, m_tray,
             &TrayIcon::setPendingCount);
     m_tray->setPendingCount(m_context->attention().pendingCount());
+    bindTrayMenu();
     // The tooltip carries the launcher badge's total; only the panes turn the icon.
     connect(m_context.get(), &AppContext::badgeTotalChanged, m_tray,
             [this] { m_tray->setAttentionTotal(m_context->badgeTotal()); });
@@ -397,6 +401,35 @@ HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
     m_helpWindows.append(window);
     window->show();
     return window;
+}
+
+void TallowinApp::bindTrayMenu()
+{
+    AppContext *context = m_context.get();
+    m_tray->setMenuSource([context] {
+        MenuBarSnapshot snapshot;
+        if (const std::optional<WorkspaceDTO> &selected = context->workspace().selected())
+            snapshot.workspaceName = selected->name;
+        const AuthState::Kind session = context->session().state().kind;
+        snapshot.health = ConnectionHealth::derive(session, context->networkHealth().phase(),
+                                                   context->recovery().fixReason());
+        const int waiting = context->attention().pendingCount();
+        snapshot.hostingLine = hostingStatusLine(
+            context->defaults().boolValue(QStringLiteral("tallowin.prefs.hostingMode")),
+            int(context->terminals().liveAgentIDs().size()), waiting);
+        snapshot.waitingPanes = waiting;
+        snapshot.hasMainCapableWindow = hasMainCapableWindow(QGuiApplication::topLevelWindows());
+        snapshot.signedIn = session == AuthState::Kind::SignedIn;
+        snapshot.canMarkMoment = context->momentMarking().canMark();
+        return menuItems(snapshot);
+    });
+    connect(m_tray, &TrayIcon::connectionRequested, this,
+            [context] { repairConnection(context->session(), context->recovery()); });
+    connect(m_tray, &TrayIcon::signOutRequested, this, [context] { context->session().signOut(); });
+    connect(m_tray, &TrayIcon::markMomentRequested, this, [context] {
+        context->momentMarking().mark(QStringLiteral("Marked by you"), QStringLiteral("menu"));
+        context->toasts().show(QStringLiteral("Marked. A debugger link will show this moment."));
+    });
 }
 
 CoordinationWindow *TallowinApp::openCoordination()

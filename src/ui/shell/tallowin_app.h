@@ -115,6 +115,8 @@ Q_SIGNALS:
     void bootstrapFinished();
 
 private:
+    // The tray menu's content, read each time it opens, and its actions.
+    void bindTrayMenu();
     QCoro::Task<> runLaunchCheck();
     bool confirmQuit(const struct QuitConfirmationText &text);
     void reopen();

@@ -7,12 +7,8 @@ TrayIcon::TrayIcon(QObject *parent)
     : QObject(parent)
 {
     m_menu.setObjectName(QStringLiteral("trayMenu"));
-    m_menu.addAction(QStringLiteral("Open Dashboard"), this, &TrayIcon::openDashboardRequested);
-    m_menu.addAction(QStringLiteral("New Console"), this, &TrayIcon::newConsoleRequested);
-    m_menu.addAction(QStringLiteral("Coordination"), this, &TrayIcon::openCoordinationRequested);
-    m_menu.addAction(QStringLiteral("Agent Tools"), this, &TrayIcon::openConnectToolsRequested);
-    m_menu.addSeparator();
-    m_menu.addAction(QStringLiteral("Quit Tallowin"), this, &TrayIcon::quitRequested);
+    connect(&m_menu, &QMenu::aboutToShow, this, &TrayIcon::rebuildMenu);
+    rebuildMenu();
     m_icon.setContextMenu(&m_menu);
     connect(&m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -20,6 +16,62 @@ TrayIcon::TrayIcon(QObject *parent)
                     Q_EMIT activated();
             });
     refreshIcon();
+}
+
+void TrayIcon::setMenuSource(std::function<QList<MenuBarItem>()> source)
+{
+    m_source = std::move(source);
+    rebuildMenu();
+}
+
+void TrayIcon::rebuildMenu()
+{
+    using Action = MenuBarItem::Action;
+    m_menu.clear();
+    const QList<MenuBarItem> items = m_source ? m_source() : menuItems({});
+    for (const MenuBarItem &item : items) {
+        if (item.kind == MenuBarItem::Kind::divider) {
+            m_menu.addSeparator();
+            continue;
+        }
+        QAction *action = m_menu.addAction(item.text);
+        action->setEnabled(item.enabled);
+        action->setShortcut(item.shortcut);
+        if (!item.accessibilityId.isEmpty())
+            action->setObjectName(item.accessibilityId);
+        void (TrayIcon::*signal)() = nullptr;
+        switch (item.action) {
+        case Action::none:
+            break;
+        case Action::connection:
+            signal = &TrayIcon::connectionRequested;
+            break;
+        case Action::reviewWaiting:
+        case Action::openDashboard:
+            signal = &TrayIcon::openDashboardRequested;
+            break;
+        case Action::newConsole:
+            signal = &TrayIcon::newConsoleRequested;
+            break;
+        case Action::coordination:
+            signal = &TrayIcon::openCoordinationRequested;
+            break;
+        case Action::agentTools:
+            signal = &TrayIcon::openConnectToolsRequested;
+            break;
+        case Action::markMoment:
+            signal = &TrayIcon::markMomentRequested;
+            break;
+        case Action::signOut:
+            signal = &TrayIcon::signOutRequested;
+            break;
+        case Action::quit:
+            signal = &TrayIcon::quitRequested;
+            break;
+        }
+        if (signal)
+            connect(action, &QAction::triggered, this, signal);
+    }
 }
 
 void TrayIcon::setPendingCount(int count)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/chrome/menu_bar_content.h"
+
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
+
+#include <functional>
 
 // The tray icon and its menu. The icon turns to a warning while an agent needs the person.
 class TrayIcon final : public QObject
@@ -20,6 +24,9 @@ public:
     QString accessibleLabel() const;
 
     QMenu &menu() { return m_menu; }
+    // What the menu shows; read afresh each time the menu opens.
+    void setMenuSource(std::function<QList<MenuBarItem>()> source);
+    void rebuildMenu();
     QIcon icon() const { return m_icon.icon(); }
     // The kit's warning symbol in its warning colour.
     static QPixmap warningSymbol();
@@ -31,6 +38,10 @@ Q_SIGNALS:
     void openCoordinationRequested();
     void openConnectToolsRequested();
     void quitRequested();
+    // "Connect…" or "Repair Connection".
+    void connectionRequested();
+    void markMomentRequested();
+    void signOutRequested();
     // A click on the icon itself.
     void activated();
 
@@ -39,6 +50,7 @@ private:
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;
+    std::function<QList<MenuBarItem>()> m_source;
     bool m_warning = false;
     int m_attentionTotal = 0;
 };

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/connection_health.h"
+
+#include <QCoroTask>
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What the tray menu shows, read afresh each time it opens.
+struct MenuBarSnapshot
+{
+    std::optional<QString> workspaceName;
+    ConnectionHealth health;
+    std::optional<QString> activitySummary;
+    QString hostingLine; // empty: no line
+    int waitingPanes = 0;
+    bool hasMainCapableWindow = false;
+    bool signedIn = false;
+    bool canMarkMoment = false;
+};
+
+struct MenuBarItem
+{
+    enum class Kind { label, divider, button };
+    enum class Action {
+        none,
+        connection,
+        reviewWaiting,
+        openDashboard,
+        newConsole,
+        coordination,
+        agentTools,
+        markMoment,
+        signOut,
+        quit
+    };
+    Kind kind = Kind::label;
+    QString text;
+    Action action = Action::none;
+    QString accessibilityId;
+    QKeySequence shortcut;
+    bool enabled = true;
+
+    bool operator==(const MenuBarItem &) const = default;
+};
+
+// The menu, top to bottom: workspace, status line, hosting line, the connection button while
+// not connected or syncing, the review button while panes wait and no main window is open, the
+// dashboard (and the console, coordination and agent tools), the mark, sign-out and quit.
+QList<MenuBarItem> menuItems(const MenuBarSnapshot &snapshot);
+
+// "Connect…" or "Repair Connection", decided by the session at the click: signed out or failed,
+// an interactive sign-in first (a failed one retries nothing); then, or at once, the failure
+// count goes back to 0 and the workspace load is retried now.
+QCoro::Task<> repairConnection(SessionController &session, ConnectionRecoveryController &recovery);
+
+// "Hosting · 2 running · 1 needs you"; empty with hosting mode off.
+QString hostingStatusLine(bool hostingMode, int runningAgents, int waitingPanes);
