@@ -409,7 +409,6 @@ void AppContext::buildRealtime()
                 known.insert(canonicalAgentID(agent.agentId));
             return known;
         });
-    built(QStringLiteral("NeedsYouStore"));
     m_roomsNav = std::make_unique<RoomsNav>();
     m_loadingCounts = std::make_unique<LoadingCountsCache>(*m_defaults);
     m_roomBoardIndex = std::make_unique<RoomBoardIndex>();
