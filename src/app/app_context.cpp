@@ -94,6 +94,7 @@
 #include "shell_toast_center.h"
 #include "status/network_health_reading.h"
 #include "teams/recipe_store.h"
+#include "teams/team_casting.h"
 #include "terminal_pane_events.h"
 #include "update_controller.h"
 #include "usage/agent_usage_recording.h"
@@ -414,6 +415,7 @@ void AppContext::buildRealtime()
     m_roomBoardIndex = std::make_unique<RoomBoardIndex>();
     m_networkHealth = std::make_unique<NetworkHealthReading>();
     m_momentMarking = std::make_unique<MomentMarking>();
+    m_teamCasting = std::make_unique<TeamCasting>();
     m_attentionBadge = std::make_unique<LauncherEntryBadge>();
     bindAttentionSummary(*m_needsYou, *m_attention, *m_attentionBadge, [this](int total) {
         if (total == m_badgeTotal)

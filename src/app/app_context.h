@@ -107,6 +107,7 @@ class RoomsNav;
 class RoomBoardIndex;
 class NetworkHealthReading;
 class MomentMarking;
+class TeamCasting;
 class AttentionBadge;
 class WorkspaceSession;
 class AgentActivityRegistry;
@@ -313,6 +314,8 @@ public:
     // moment marks (none until the debug mirror exists).
     const NetworkHealthReading &networkHealth() const { return *m_networkHealth; }
     MomentMarking &momentMarking() { return *m_momentMarking; }
+    // Casting personas into seats; seats nobody until the persona and team library exists.
+    TeamCasting &teamCasting() { return *m_teamCasting; }
     // What this computer last told the cloud about its live agents; the roster reads it, the
     // presence sync of the delivery service writes it.
     LocalHostPresence &localPresence() { return m_localPresence; }
@@ -529,6 +532,7 @@ private:
     std::unique_ptr<RoomBoardIndex> m_roomBoardIndex;
     std::unique_ptr<NetworkHealthReading> m_networkHealth;
     std::unique_ptr<MomentMarking> m_momentMarking;
+    std::unique_ptr<TeamCasting> m_teamCasting;
     std::unique_ptr<AgentUsageSnapshots> m_usageSnapshots;
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;

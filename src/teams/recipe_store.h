@@ -17,6 +17,7 @@ struct DeployedTeam
 {
     QString id;
     QString name;
+    QString leadAgentId;
 
     bool operator==(const DeployedTeam &) const = default;
 };
@@ -106,6 +107,58 @@ public:
     }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
+
+    // Deployment: the agent seated for a persona in a scope (a room or the team's own id).
+    virtual std::optional<QString> seat(const QString &recipeId, const QString &scope) const
+    {
+        for (const auto &[key, agent] : seatByPersonaRoom()) {
+            if (key == recipeId + QChar(0x1F) + scope)
+                return agent;
+        }
+        return std::nullopt;
+    }
+    // Upserts the deployed team, its seats and bindings.
+    struct Deployment
+    {
+        QString teamId;
+        QString teamName;
+        std::optional<QString> leadAgentId;
+        QStringList mintedAgentIds;
+        std::optional<QString> leadRecipeId;
+        QStringList recipeIds;
+        std::optional<QString> roomId;
+        bool bindPending = false;
+        bool operator==(const Deployment &) const = default;
+    };
+    virtual void recordDeployment(const Deployment &deployment) { Q_UNUSED(deployment) }
+    virtual void assignTeam(const QString &teamId, const QString &roomId)
+    {
+        Q_UNUSED(teamId)
+        Q_UNUSED(roomId)
+    }
+    // The room's coordinator override moves from the lead's team seat to its seat in the room.
+    virtual void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
+                                                  const std::optional<QString> &leadRecipeId)
+    {
+        Q_UNUSED(roomId)
+        Q_UNUSED(teamId)
+        Q_UNUSED(leadRecipeId)
+    }
+    virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
+    {
+        Q_UNUSED(roomId)
+        Q_UNUSED(teamId)
+    }
+    // Per room: an override still naming the room's previous lead moves to the new lead's seat.
+    virtual void moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
+                                      const QString &leadRecipeId,
+                                      const QHash<QString, std::optional<QString>> &previousLeads)
+    {
+        Q_UNUSED(roomIds)
+        Q_UNUSED(teamId)
+        Q_UNUSED(leadRecipeId)
+        Q_UNUSED(previousLeads)
+    }
     bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
 };
 

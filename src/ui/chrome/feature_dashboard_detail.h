@@ -13,6 +13,7 @@ class AppContext;
 class DashboardRouter;
 class DetailCoordinator;
 class SearchModeling;
+class TeamDeployment;
 class UIContext;
 
 // What a destination's screen is built with: the services, the router, the pane's decisions and
@@ -24,6 +25,8 @@ struct DestinationContext
     DashboardRouter &router;
     DetailCoordinator &coordinator;
     QString workspaceId;
+    // The team screens' deploy and seat operations (the team destination only).
+    TeamDeployment *teamDeployment = nullptr;
 };
 
 // The destination table: each destination's screen comes from a factory its owner registers. A

@@ -6,6 +6,8 @@
 #include "detail_coordinator.h"
 #include "dizuri_sidebar.h"
 #include "object_detail_pane.h"
+#include "realtime/workspace_roster_store.h"
+#include "team_deployment.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"

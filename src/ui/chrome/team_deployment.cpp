@@ -1,0 +1,275 @@
+#include "team_deployment.h"
+
+#include "ui/shell/dashboard_router.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+Q_LOGGING_CATEGORY(recruitCategory, "com.tallowin.recruit")
+Q_LOGGING_CATEGORY(castingCategory, "com.tallowin.team-casting")
+
+QStringList recipeIdsOf(const QList<AgentRecipe> &recipes)
+{
+    QStringList ids;
+    for (const AgentRecipe &recipe : recipes)
+        ids.append(recipe.id);
+    return ids;
+}
+} // namespace
+
+TeamDeployment::TeamDeployment(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.recruitLog)
+        m_services.recruitLog
+            = [](const QString &line) { qCInfo(recruitCategory).noquote() << line; };
+    if (!m_services.castingLog)
+        m_services.castingLog
+            = [](const QString &line) { qCInfo(castingCategory).noquote() << line; };
+}
+
+QSet<QString> TeamDeployment::takenAgentIds() const
+{
+    QSet<QString> taken;
+    if (m_services.rosterAgentIds) {
+        for (const QString &agent : m_services.rosterAgentIds())
+            taken.insert(agent);
+    }
+    for (const auto &[key, agent] : m_services.recipes.seatByPersonaRoom())
+        taken.insert(agent);
+    return taken;
+}
+
+QStringList TeamDeployment::boundRooms(const QString &teamId) const
+{
+    QStringList rooms;
+    const QHash<QString, QString> bindings = m_services.recipes.teamByRoom();
+    for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
+        if (it.value() == teamId)
+            rooms.append(it.key());
+    }
+    std::sort(rooms.begin(), rooms.end());
+    return rooms;
+}
+
+QHash<QString, std::optional<QString>>
+TeamDeployment::previousLeadsOf(const QStringList &rooms, const QString &leadRecipeId) const
+{
+    // Each room's lead before the change: the lead's seat in the room, in its team's scope, or
+    // that team's recorded lead agent.
+    const RecipeStore &recipes = m_services.recipes;
+    QHash<QString, std::optional<QString>> previousLeads;
+    const QHash<QString, QString> bindings = recipes.teamByRoom();
+    const QList<DeployedTeam> deployed = recipes.deployedTeams();
+    for (const QString &room : rooms) {
+        const QString boundTeam = bindings.value(room);
+        const auto team = std::find_if(deployed.cbegin(), deployed.cend(),
+                                       [&](const DeployedTeam &t) { return t.id == boundTeam; });
+        const QList<std::optional<QString>> candidates {
+            recipes.seat(leadRecipeId, room), recipes.seat(leadRecipeId, boundTeam),
+            team != deployed.cend() ? std::optional<QString>(team->leadAgentId) : std::nullopt};
+        std::optional<QString> previous;
+        for (const std::optional<QString> &candidate : candidates) {
+            if (candidate && !candidate->trimmed().isEmpty()) {
+                previous = candidate;
+                break;
+            }
+        }
+        previousLeads.insert(room, previous);
+    }
+    return previousLeads;
+}
+
+QCoro::Task<> TeamDeployment::syncObjects(QString workspaceId)
+{
+    if (m_services.syncWorkspaceObjects)
+        co_await m_services.syncWorkspaceObjects(workspaceId);
+}
+
+QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId)
+{
+    QPointer<TeamDeployment> self(this);
+    DashboardRouter &router = m_services.router;
+    RecipeStore &recipes = m_services.recipes;
+    const QString teamId = teamSlug(name);
+    const QString scope = router.pendingTeamBindRoomID.value_or(teamId);
+    const std::optional<QString> leadRecipeId
+        = crew.isEmpty() ? std::nullopt : std::optional<QString>(crew.first().id);
+    const TeamMintResult minted = co_await m_services.casting.mint(crew, scope, leadRecipeId,
+                                                                   m_services.api, takenAgentIds());
+    if (!self)
+        co_return;
+    const bool anyMinted = !minted.mintedAgentIds.isEmpty();
+    if (anyMinted) {
+        RecipeStore::Deployment deployment;
+        deployment.teamId = teamId;
+        deployment.teamName = name;
+        deployment.leadAgentId = minted.leadAgentId ? minted.leadAgentId
+                                                    : std::optional(minted.mintedAgentIds.first());
+        deployment.mintedAgentIds = minted.mintedAgentIds;
+        deployment.leadRecipeId = leadRecipeId;
+        deployment.recipeIds = recipeIdsOf(crew);
+        deployment.roomId = scope;
+        deployment.bindPending = router.pendingTeamBindRoomID.has_value();
+        recipes.recordDeployment(deployment);
+    }
+    m_services.recruitLog(QStringLiteral("Deployed \"%1\" · %2/%3 agents")
+                              .arg(name)
+                              .arg(minted.createdCount)
+                              .arg(crew.size()));
+    if (scope == teamId && anyMinted) {
+        co_await reseatBoundRooms(teamId, workspaceId);
+        if (!self)
+            co_return;
+    }
+    std::optional<QString> boundRoom;
+    if (const std::optional<QString> pending = router.pendingTeamBindRoomID) {
+        router.pendingTeamBindRoomID.reset();
+        if (anyMinted) {
+            recipes.assignTeam(teamId, *pending);
+            boundRoom = pending;
+        }
+    }
+    co_await syncObjects(workspaceId);
+    if (!self)
+        co_return;
+    if (boundRoom)
+        router.pendingWorkPackageID = boundRoom;
+    router.select(AppDestination::work);
+}
+
+QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspaceId)
+{
+    QPointer<TeamDeployment> self(this);
+    RecipeStore &recipes = m_services.recipes;
+    const std::optional<TeamCrew> crew = m_services.casting.crew(teamId);
+    if (!crew)
+        co_return;
+    const QStringList rooms = boundRooms(teamId);
+    bool mintedAny = false;
+    for (const QString &room : rooms) {
+        if (crew->recipes.isEmpty())
+            continue;
+        // Only rooms the team already sits in.
+        const bool sits = std::any_of(
+            crew->recipes.cbegin(), crew->recipes.cend(),
+            [&](const AgentRecipe &recipe) { return recipes.seat(recipe.id, room).has_value(); });
+        if (!sits)
+            continue;
+        const QList<AgentRecipe> needing
+            = m_services.casting.recipesNeedingSeats(*crew, teamId, room, recipes);
+        if (needing.isEmpty())
+            continue;
+        if (m_services.refreshRoster)
+            co_await m_services.refreshRoster();
+        if (!self)
+            co_return;
+        const TeamMintResult minted = co_await m_services.casting.mint(
+            needing, room, crew->leadRecipeId, m_services.api, takenAgentIds());
+        if (!self)
+            co_return;
+        RecipeStore::Deployment deployment;
+        deployment.teamId = teamId;
+        deployment.teamName = crew->name;
+        deployment.leadAgentId = crew->fallbackLeadAgentId;
+        deployment.mintedAgentIds = minted.mintedAgentIds;
+        deployment.leadRecipeId = crew->leadRecipeId;
+        deployment.recipeIds = recipeIdsOf(crew->recipes);
+        deployment.roomId = room;
+        recipes.recordDeployment(deployment);
+        recipes.repointRoomCoordinatorToRoomLead(room, teamId, crew->leadRecipeId);
+        m_services.castingLog(QStringLiteral("Re-seated \"%1\" in a bound room · minted %2")
+                                  .arg(crew->name)
+                                  .arg(minted.createdCount));
+        mintedAny = true;
+    }
+    for (const QString &room : rooms)
+        recipes.syncLeadCoordinator(room, teamId);
+    if (mintedAny)
+        co_await syncObjects(workspaceId);
+}
+
+QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, QString workspaceId)
+{
+    QPointer<TeamDeployment> self(this);
+    RecipeStore &recipes = m_services.recipes;
+    const std::optional<TeamCrew> crew = m_services.casting.crew(teamId);
+    if (!crew || !crew->leadRecipeId)
+        co_return std::nullopt;
+    const QString leadRecipeId = *crew->leadRecipeId;
+    const auto lead = std::find_if(crew->recipes.cbegin(), crew->recipes.cend(),
+                                   [&](const AgentRecipe &r) { return r.id == leadRecipeId; });
+    if (lead == crew->recipes.cend())
+        co_return std::nullopt;
+    const AgentRecipe leadRecipe = *lead;
+    const QStringList rooms = boundRooms(teamId);
+
+    const QHash<QString, std::optional<QString>> previousLeads
+        = previousLeadsOf(rooms, leadRecipeId);
+
+    if (recipes.seat(leadRecipeId, teamId)) {
+        recipes.moveLeadCoordinators(rooms, teamId, leadRecipeId, previousLeads);
+        co_await reseatBoundRooms(teamId, workspaceId);
+    } else {
+        if (m_services.refreshRoster)
+            co_await m_services.refreshRoster();
+        if (!self)
+            co_return std::nullopt;
+        const TeamMintResult minted
+            = co_await m_services.casting.mint(QList<AgentRecipe>(1, leadRecipe), teamId,
+                                               crew->leadRecipeId, m_services.api, takenAgentIds());
+        if (!self || !minted.leadAgentId)
+            co_return std::nullopt;
+        RecipeStore::Deployment deployment;
+        deployment.teamId = teamId;
+        deployment.teamName = crew->name;
+        deployment.leadAgentId = minted.leadAgentId;
+        deployment.mintedAgentIds = minted.mintedAgentIds;
+        deployment.leadRecipeId = crew->leadRecipeId;
+        deployment.recipeIds = recipeIdsOf(crew->recipes);
+        recipes.recordDeployment(deployment);
+        co_await syncObjects(workspaceId);
+        if (!self)
+            co_return std::nullopt;
+        recipes.moveLeadCoordinators(rooms, teamId, leadRecipeId, previousLeads);
+        co_await reseatBoundRooms(teamId, workspaceId);
+    }
+    if (!self)
+        co_return std::nullopt;
+    m_services.castingLog(QStringLiteral("Seated the new lead of \"%1\"").arg(crew->name));
+    co_return recipes.seat(leadRecipeId, teamId);
+}
+
+TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
+                                  const QList<DeployedTeam> &savedTeams)
+{
+    if (manageTeamId) {
+        for (const DeployedTeam &team : savedTeams) {
+            if (team.id == *manageTeamId)
+                return {TeamScreenChoice::Kind::detail, team.id};
+        }
+    }
+    return {TeamScreenChoice::Kind::home, {}};
+}
+
+void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,
+                 const QStringList &memberRecipeIds, const QString &leadRecipeId)
+{
+    // The store names an unnamed team; the pane never does.
+    if (const std::optional<QString> id = recipes.createTeam(name, leadRecipeId, memberRecipeIds))
+        router.manageTeam(*id);
+}
+
+void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router,
+                         const QList<CrewPreset> &crews, const QString &crewId)
+{
+    for (const CrewPreset &crew : crews) {
+        if (crew.id == crewId)
+            return composeTeam(recipes, router, crew.name, crew.memberRecipeIds);
+    }
+    composeTeam(recipes, router, std::nullopt, {});
+}

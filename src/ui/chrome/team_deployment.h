@@ -1,0 +1,83 @@
+#pragma once
+
+#include "teams/team_casting.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class APIClient;
+class DashboardRouter;
+
+// The team screens' two requests: deploy a crew as a team (bound to the room the person started
+// from, or seated in the team's own scope and re-seated in its bound rooms), and seat a new lead
+// persona, moving the rooms' coordinator overrides to it. No state of its own: everything lives
+// in the persona and team store, the router and the workspace. Main thread.
+class TeamDeployment final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Services
+    {
+        DashboardRouter &router;
+        RecipeStore &recipes;
+        TeamCasting &casting;
+        APIClient &api;
+        // The roster's agent ids, and a fresh read of it (the coordinator forced).
+        std::function<QStringList()> rosterAgentIds;
+        std::function<QCoro::Task<>()> refreshRoster;
+        // Publishes the library's team objects to the workspace; none until that sync exists.
+        std::function<QCoro::Task<>(QString workspaceId)> syncWorkspaceObjects;
+        // The "recruit" and "team-casting" log lines.
+        std::function<void(const QString &line)> recruitLog;
+        std::function<void(const QString &line)> castingLog;
+    };
+
+    explicit TeamDeployment(Services services, QObject *parent = nullptr);
+
+    // Ends on Rooms in every case, with the bound room opened when one was bound.
+    QCoro::Task<> deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId);
+    // The lead's agent id in the team's scope; none for a team or lead that is gone, or a mint
+    // that seated no lead.
+    QCoro::Task<std::optional<QString>> seatNewLead(QString teamId, QString workspaceId);
+    // Fills the seats the team's personas lack in the rooms bound to it where it already sits.
+    QCoro::Task<> reseatBoundRooms(QString teamId, QString workspaceId);
+
+    // The roster's agents and every seated agent: new agent ids must not collide with them.
+    QSet<QString> takenAgentIds() const;
+    // The rooms bound to the team, sorted.
+    QStringList boundRooms(const QString &teamId) const;
+
+private:
+    QCoro::Task<> syncObjects(QString workspaceId);
+    QHash<QString, std::optional<QString>> previousLeadsOf(const QStringList &rooms,
+                                                           const QString &leadRecipeId) const;
+
+    Services m_services;
+};
+
+// The team destination's screen: one saved team's detail when the router's managed team names a
+// saved team, else the teams home (a deployed-only id included).
+struct TeamScreenChoice
+{
+    enum class Kind { home, detail };
+    Kind kind = Kind::home;
+    QString teamId;
+    bool operator==(const TeamScreenChoice &) const = default;
+};
+TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
+                                  const QList<DeployedTeam> &savedTeams);
+
+// The teams home's requests: a new team (led by the managed coordinator unless a lead is given),
+// from a built-in crew (an unknown crew gives an unnamed team with no members), then managed.
+void composeTeam(RecipeStore &recipes, DashboardRouter &router, const std::optional<QString> &name,
+                 const QStringList &memberRecipeIds,
+                 const QString &leadRecipeId = managedCoordinatorPersonaId);
+void composeTeamFromCrew(RecipeStore &recipes, DashboardRouter &router,
+                         const QList<CrewPreset> &crews, const QString &crewId);
