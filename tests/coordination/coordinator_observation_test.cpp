@@ -135,8 +135,7 @@ class LadderTest : public ObservationTest
 protected:
     void SetUp() override
     {
-        roster = {observation_fixture::rosterRow("claude", "Claude", "claude", "online"),
-                  observation_fixture::rosterRow("codex", "Codex", "codex", "online")};
+        roster = observation_fixture::claudeAndCodex();
         ObservationTest::SetUp();
         pane.open("pane-2", TerminalProfile::Codex, "codex",
                   TerminalRuntimeServices::quiet(stand.clock, stand.clock));

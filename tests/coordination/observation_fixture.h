@@ -39,6 +39,15 @@ inline DiscussionAgent rosterRow(const QString &id, const QString &name, const Q
     return row;
 }
 
+// Claude, then Codex with the given status.
+inline QList<DiscussionAgent> claudeAndCodex(const QString &codexStatus = QStringLiteral("online"))
+{
+    return {rosterRow(QStringLiteral("claude"), QStringLiteral("Claude"), QStringLiteral("claude"),
+                      QStringLiteral("online")),
+            rosterRow(QStringLiteral("codex"), QStringLiteral("Codex"), QStringLiteral("codex"),
+                      codexStatus)};
+}
+
 // The diagnostic lines written.
 struct Lines final : DispatchTelemetrySink
 {

@@ -59,8 +59,7 @@ class GateTest : public ObservationFixture
 protected:
     void SetUp() override
     {
-        roster = {rosterRow("claude", "Claude", "claude", "online"),
-                  rosterRow("codex", "Codex", "codex", "online")};
+        roster = observation_fixture::claudeAndCodex();
         shared.activity = &activity;
         ObservationFixture::SetUp();
         codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
@@ -326,8 +325,7 @@ class EscalationTest : public ObservationFixture
 protected:
     void SetUp() override
     {
-        roster = {rosterRow("claude", "Claude", "claude", "online"),
-                  rosterRow("codex", "Codex", "codex", "online")};
+        roster = observation_fixture::claudeAndCodex();
         shared.working = &working;
         shared.leases = &leases;
         directoryCollaborators.boardIndex = &rooms;

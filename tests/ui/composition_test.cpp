@@ -1470,6 +1470,62 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     EXPECT_FALSE(runtime->isExited());
 }
 
+TEST_F(Composition, APermissionRequestAtTheCloudRaisesItsPanesAttentionAndThePersonsAnswerDecidesIt)
+{
+    TestSupport::FakeCliFolder fake;
+    auto app = startApp();
+    AppContext &context = app->context();
+    ASSERT_TRUE(context.deliveryService());
+    TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
+    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    panes.addTab(pane.title, pane);
+    TerminalRuntime *runtime = panes.runtime(pane.id);
+    ASSERT_TRUE(runtime && runtime->agentID());
+    PaneSpawnSettings settings = context.paneSpawnSettings();
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    ASSERT_TRUE(
+        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return context.deliveryService()->isRegistered(); }, 20s));
+
+    const QString workspaceId = context.workspaceGraph()->workspaceId();
+    auto &requests = cloud->state().area<LocalCloud::PermissionRequests>();
+    const QString id
+        = requests.create(cloud->state(), workspaceId, *runtime->agentID(), "Bash", "rm -rf build")
+              .value("id")
+              .toString();
+    context.deliveryService()->poke();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return runtime->needsAttention(); }, 30s));
+
+    LocalCloud::EventLog::NewEvent answer;
+    answer.topic = QStringLiteral("agent.message");
+    answer.type = QStringLiteral("human.message");
+    answer.source = QStringLiteral("manual");
+    answer.actorId = LocalCloudServer::developmentUser.id;
+    answer.payload = QJsonObject {
+        {"text", "Allow"},
+        {"decision_answer",
+         QJsonObject {{"request_id", "perm:" + id}, {"option_id", "approve"}, {"label", "Allow"}}}};
+    cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), workspaceId, answer);
+    context.deliveryService()->poke();
+    const auto decided = [&] {
+        for (const QJsonObject &row : requests.requests.value(workspaceId)) {
+            if (row.value("id").toString() == id)
+                return row.value("decision").toString() == u"approve";
+        }
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(decided, 30s));
+    // The decision settles the gate: the pane has nothing left to ask.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            context.deliveryService()->poke();
+            return !runtime->needsAttention();
+        },
+        30s));
+}
+
 } // namespace
 
 } // namespace composition_test
