@@ -1412,6 +1412,22 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     EXPECT_TRUE(receipts.landing(QStringLiteral("evt_dispatch"), *runtime->agentID()));
 }
 
+// A Claude pane of the program's own console running the fake CLI; none when it did not start.
+TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &panes)
+{
+    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
+    panes.addTab(pane.title, pane);
+    TerminalRuntime *runtime = panes.runtime(pane.id);
+    if (!runtime || !runtime->agentID())
+        return nullptr;
+    PaneSpawnSettings settings = context.paneSpawnSettings();
+    settings.shell = QStringLiteral("/bin/sh");
+    settings.homeFolder = TestSupport::testHome();
+    return ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror())
+        ? runtime
+        : nullptr;
+}
+
 TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
 {
     TestSupport::FakeCliFolder fake;
@@ -1419,15 +1435,8 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     AppContext &context = app->context();
     ASSERT_TRUE(context.deliveryService());
     TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
-    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
-    panes.addTab(pane.title, pane);
-    TerminalRuntime *runtime = panes.runtime(pane.id);
-    ASSERT_TRUE(runtime && runtime->agentID());
-    PaneSpawnSettings settings = context.paneSpawnSettings();
-    settings.shell = QStringLiteral("/bin/sh");
-    settings.homeFolder = TestSupport::testHome();
-    ASSERT_TRUE(
-        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+    TerminalRuntime *runtime = startClaudePane(context, panes);
+    ASSERT_TRUE(runtime);
 
     // A subscriber reads the events posted after it registered.
     ASSERT_TRUE(
@@ -1477,15 +1486,8 @@ TEST_F(Composition, APermissionRequestAtTheCloudRaisesItsPanesAttentionAndThePer
     AppContext &context = app->context();
     ASSERT_TRUE(context.deliveryService());
     TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
-    const TerminalPane pane = panes.launch(TerminalProfile::Claude, {}, {}, {}, {}, {});
-    panes.addTab(pane.title, pane);
-    TerminalRuntime *runtime = panes.runtime(pane.id);
-    ASSERT_TRUE(runtime && runtime->agentID());
-    PaneSpawnSettings settings = context.paneSpawnSettings();
-    settings.shell = QStringLiteral("/bin/sh");
-    settings.homeFolder = TestSupport::testHome();
-    ASSERT_TRUE(
-        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+    TerminalRuntime *runtime = startClaudePane(context, panes);
+    ASSERT_TRUE(runtime);
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return context.deliveryService()->isRegistered(); }, 20s));
 
