@@ -117,6 +117,29 @@ TEST_F(ObservationTest, AReplyOutsideItsLastDispatchScopeIsLoggedOnce)
     EXPECT_TRUE(lines.starting("[scope] ").isEmpty());
 }
 
+class NoCoordinatorTest : public ObservationTest
+{
+protected:
+    void SetUp() override
+    {
+        coordinatorId.clear();
+        ObservationTest::SetUp();
+    }
+};
+
+TEST_F(NoCoordinatorTest, AnEventOfAScopeWithoutACoordinatorReachesTheMonitorWithoutOne)
+{
+    using SupervisionTestSupport::event;
+    using SupervisionTestSupport::message;
+    observation().observe(
+        event("e1", "human.message", "manual", room, 1, message("Is the build green?", {"Cy"})));
+    // Without a coordinator nothing is tracked, held or handed off.
+    EXPECT_TRUE(monitor.state().pending.isEmpty());
+    TestSupport::processEventsFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(notes().isEmpty());
+    EXPECT_TRUE(claude->dispatchQueue().isEmpty());
+}
+
 TEST(CanonicalAgentIDs, GivesEachIdsCanonicalForm)
 {
     QStringList ids = canonicalAgentIDs({"Claude-MCP", "claude", "Codex-mcp"});

@@ -84,7 +84,8 @@ protected:
         callbacks.listAgents
             = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> { co_return roster; };
         callbacks.fetchWorkspaceCoordinator = [this]() -> QCoro::Task<WorkspaceCoordinator> {
-            co_return WorkspaceCoordinator::agent(coordinatorId);
+            co_return coordinatorId.isEmpty() ? WorkspaceCoordinator::none()
+                                              : WorkspaceCoordinator::agent(coordinatorId);
         };
         directory = std::make_unique<CoordinatorDirectory>(stand.ws, callbacks, stand.clock,
                                                            directoryCollaborators);
@@ -155,7 +156,7 @@ protected:
     const QString room = "room-1";
     QList<DiscussionAgent> roster {rosterRow("claude", "Claude", "claude", "online"),
                                    rosterRow("cy", "Cy", "custom", "offline")};
-    QString coordinatorId = "claude";
+    QString coordinatorId = "claude"; // empty: the workspace has none
     CoordinatorDirectoryCollaborators directoryCollaborators;
     CoordinatorObservationShared shared;
     AgentSessionScope *sessionScope = nullptr;
