@@ -13,6 +13,7 @@
 #include "app/launch_utilities.h"
 #include "app/shell_notifications.h"
 #include "application_info_keys.h"
+#include "discussion/composer/composer_drafts.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "roster.h"
@@ -21,6 +22,8 @@
 #include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/conversation_composer.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -57,6 +60,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -641,7 +646,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     CoordinationWindow *window = app->lobbyIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Lobby");
-    auto *pane = qobject_cast<ConversationFeedPane *>(window->destination());
+    auto *pane = window->destination()->findChild<ConversationFeedPane *>();
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(id) != nullptr; }));
     // The rows read the program's own shared instances.
@@ -736,6 +741,65 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
             scheme == ColorScheme::Dark ? "lobby-dark.png" : "lobby-light.png")));
     }
     app->ui().theme().setSchemeOverride(std::nullopt);
+    window->close();
+}
+
+TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesBothBackOnFailure)
+{
+    storeSelection(quay);
+    auto app = startApp();
+    AppContext &context = app->context();
+    // A draft left in this workspace's lobby shows when the lobby opens.
+    context.composerDrafts().write(quay, QString(), QStringLiteral("Left over"));
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = window->destination()->findChild<ConversationComposer *>();
+    ASSERT_TRUE(lobby);
+    ComposerViewModel &composer = lobby->model();
+    EXPECT_EQ(composer.text(), "Left over");
+    EXPECT_EQ(&lobby->composer()->model(), &composer);
+    // Typing writes the draft; a file uploads to the workspace through the conversation.
+    composer.setText(QStringLiteral("Here are the notes"));
+    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "Here are the notes");
+    QTemporaryDir folder;
+    QFile notes(folder.filePath(QStringLiteral("notes.md")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("# Notes\n");
+    notes.close();
+    composer.attach({QUrl::fromLocalFile(notes.fileName())});
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return !composer.attachments().queue().hasPending(); }, 30s));
+    ASSERT_EQ(composer.attachments().queue().completedRefs().size(), 1);
+    const ArtifactRef uploaded = composer.attachments().queue().completedRefs().first();
+    EXPECT_EQ(uploaded.filename, "notes.md");
+    EXPECT_EQ(uploaded.sizeBytes, 8);
+    // Return sends: the draft is cleared at once and the message carries the file.
+    QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+    EXPECT_EQ(composer.text(), QString());
+    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), QString());
+    EXPECT_TRUE(composer.attachments().queue().items.isEmpty());
+    const auto &log = cloud->state().area<LocalCloud::EventLog>();
+    const auto posted = [&] {
+        for (const QJsonObject &event : log.events(quay))
+            if (event.value("payload").toObject().value("text").toString() == "Here are the notes")
+                return event;
+        return QJsonObject();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !posted().isEmpty(); }, 30s));
+    const QJsonArray attachments
+        = posted().value("payload").toObject().value("attachments").toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments.first().toObject().value("object_id").toString(), uploaded.objectId);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !lobby->model().sending(); }, 30s));
+
+    // With the stand-in gone the post fails: its text and file come back.
+    composer.restoreAttachments({uploaded});
+    composer.setText(QStringLiteral("Second try"));
+    cloud.reset();
+    QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return composer.text() == "Second try"; }, 30s));
+    EXPECT_EQ(composer.attachments().queue().completedRefs(), QList<ArtifactRef> {uploaded});
+    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "Second try");
     window->close();
 }
 

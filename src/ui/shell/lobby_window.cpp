@@ -9,8 +9,11 @@
 #include "app/app_shell_delegate.h"
 #include "app/workspace_realtime.h"
 #include "discussion/discussion_service.h"
+#include "ui/composer/conversation_composer.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/recovery_affordance_row.h"
+
+#include <QVBoxLayout>
 
 namespace {
 
@@ -61,10 +64,28 @@ CoordinationWindow *LobbyWindows::open()
             auto model = std::make_unique<DiscussionViewModel>(context->discussions(),
                                                                context->conversationContext(),
                                                                workspaceId, SendScope {}, userId);
-            return new ConversationFeedPane({shared->rows, shared->typing,
-                                             context->thinkingRegistry(), context->discussions(),
-                                             context->sleeper()},
-                                            std::move(model));
+            auto *page = new QWidget;
+            auto *column = new QVBoxLayout(page);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(0);
+            auto *pane = new ConversationFeedPane({shared->rows, shared->typing,
+                                                   context->thinkingRegistry(),
+                                                   context->discussions(), context->sleeper()},
+                                                  std::move(model), page);
+            column->addWidget(pane, 1);
+            // The lobby's draft key is "" and its attachments belong to no object.
+            column->addWidget(new ConversationComposer(
+                pane->model(), {context->composerDrafts(), context->composerPrefill()},
+                {context->clock(),
+                 &context->workingRegistry(),
+                 nullptr,
+                 &context->recipes(),
+                 &context->firstMessageMilestone(),
+                 {},
+                 {}},
+                {nullptr, &ConversationComposer::chooseFilesToAttach, &context->recipes()},
+                QString(), std::nullopt, page));
+            return page;
         };
         m_window = new CoordinationWindow(
             makeDestination,
