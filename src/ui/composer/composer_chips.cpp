@@ -57,12 +57,11 @@ QWidget *avatarWithDot(const DiscussionAgent &agent, int side, qreal dot, const 
     return holder;
 }
 
-QWidget *symbolLabel(const QString &symbol, int side, const QColor &color, qreal ratio)
+QWidget *statusSymbol(const QString &symbol)
 {
-    auto *label = new QLabel;
-    label->setPixmap(kitIconPixmap(symbol, side, color, ratio));
-    label->setFixedSize(side, side);
-    return label;
+    auto *view = new TWSymbolView(symbol, 11);
+    view->setColor(Tokens::ink);
+    return view;
 }
 
 } // namespace
@@ -148,8 +147,6 @@ QWidget *attachmentChip(const PendingAttachment &item, std::function<void()> onR
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
-    const QColor foreground = Tokens::ink.resolve(chip);
-    const qreal ratio = chip->devicePixelRatioF();
     switch (item.status) {
     case PendingAttachment::Status::queued:
     case PendingAttachment::Status::reading:
@@ -157,11 +154,10 @@ QWidget *attachmentChip(const PendingAttachment &item, std::function<void()> onR
         row->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent));
         break;
     case PendingAttachment::Status::done:
-        row->addWidget(symbolLabel(QStringLiteral("paperclip"), 11, foreground, ratio));
+        row->addWidget(statusSymbol(QStringLiteral("paperclip")));
         break;
     case PendingAttachment::Status::failed:
-        row->addWidget(
-            symbolLabel(QStringLiteral("exclamationmark.triangle"), 11, foreground, ratio));
+        row->addWidget(statusSymbol(QStringLiteral("exclamationmark.triangle")));
         break;
     }
     auto *name = new TWText(item.filename, Tokens::typeCaption, Tokens::ink);

@@ -31,6 +31,7 @@ QScrollArea *sidewaysScroll(QWidget *parent, QHBoxLayout *&row)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
@@ -54,10 +55,14 @@ void clearRow(QLayout *row)
     }
 }
 
-// Scroll rows as tall as their chips.
-void fitScrollHeight(QScrollArea *scroll)
+// The row is as tall as its tallest chip.
+void fitScrollHeight(QScrollArea *scroll, QHBoxLayout *row)
 {
-    scroll->setFixedHeight(scroll->widget()->sizeHint().height());
+    int height = 0;
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget *chip = row->itemAt(i)->widget())
+            height = std::max(height, chip->sizeHint().height());
+    scroll->setFixedHeight(height);
 }
 
 QString agentsKey(const QList<DiscussionAgent> &agents)
@@ -138,6 +143,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("composer"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -210,6 +216,7 @@ ComposerWidget::ComposerWidget(ComposerViewModel &model, Services services, QWid
     auto *loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_sendStack);
     loader->setObjectName(QStringLiteral("composer.sending"));
     m_sendStack->addWidget(loader);
+    m_sendStack->setFixedSize(std::max(22, loader->sizeHint().width()), 22);
     sendLayout->addWidget(m_sendStack, 0, Qt::AlignRight);
     inputRow->addWidget(m_sendColumn, 0, Qt::AlignBottom);
 
@@ -348,7 +355,7 @@ void ComposerWidget::rebuildChips()
         m_chips->addWidget(mentionChip(agent, now, m_services.recipes,
                                        [this, agent] { m_model.removeMention(agent); }));
     m_chipsScroll->setVisible(!mentioned.isEmpty());
-    fitScrollHeight(m_chipsScroll);
+    fitScrollHeight(m_chipsScroll, m_chips);
 }
 
 void ComposerWidget::rebuildStrip()
@@ -363,7 +370,7 @@ void ComposerWidget::rebuildStrip()
         m_strip->addWidget(attachmentChip(item, [this, id] { m_model.attachments().remove(id); }));
     }
     m_stripScroll->setVisible(!items.isEmpty());
-    fitScrollHeight(m_stripScroll);
+    fitScrollHeight(m_stripScroll, m_strip);
 }
 
 void ComposerWidget::refreshButtons()

@@ -48,6 +48,7 @@ ConversationComposer::ConversationComposer(DiscussionViewModel &conversation, St
         co_return uploaded.value();
     });
 
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     m_composer = new ComposerWidget(model, std::move(services), this);

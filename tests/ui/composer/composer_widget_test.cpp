@@ -11,11 +11,13 @@
 #include "ui/composer/composer_widget.h"
 #include "ui/composer/models/composer_view_model.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/theme.h"
 #include "ui/teams/recipe_editor_sheet.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QPromise>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -510,6 +512,74 @@ TEST_F(Composer, TheFirstRunCuesFollowTheirConditions)
             co_return std::nullopt;
         });
     EXPECT_TRUE(replied.attachCueWanted());
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves the composer's states in light and dark.
+TEST_F(Composer, Screenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    Theme theme {*qApp};
+    Deferred<std::optional<QByteArray>> reads;
+    build([&reads](QString path) { return reads.wait(QFileInfo(path).fileName()); });
+    steps.lists = {recipe("review", "Review", 4), recipe("plan", "Plan", 1),
+                   recipe("ship-it", "Ship it", 3)};
+    widget->setAutoFillBackground(true);
+    widget->setContentsMargins(12, 12, 12, 12);
+    widget->resize(640, 120);
+    int width = 640;
+    const auto shoot = [&](const QString &name) {
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            widget->setPalette(Theme::paletteFor(scheme));
+            settle();
+            TestSupport::processEventsFor(std::chrono::milliseconds(50));
+            widget->layout()->activate();
+            widget->resize(width, widget->sizeHint().height());
+            TestSupport::processEventsFor(std::chrono::milliseconds(200));
+            const QString file = QStringLiteral("composer-") + name
+                + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(file))) << file.toStdString();
+        }
+    };
+    shoot("empty");
+    model->setText("Ask @Codex and @Code Reviewer to check the import");
+    shoot("chips");
+    model->setText("Hi @co");
+    shoot("mention-card");
+    model->setText("/");
+    shoot("steps-card");
+    model->setText(QString());
+    chosen.clear();
+    for (const QString name :
+         {"plan.md", "huge.mov", "report.pdf", "photo.png", "data.csv", "notes.txt"})
+        chosen.append(QUrl::fromLocalFile("/files/" + name));
+    QTest::mouseClick(find<QAbstractButton>("composer.attach"), Qt::LeftButton);
+    reads.complete("plan.md", QByteArray(3200, 'p'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return uploads.isWaiting("plan.md"); }));
+    reads.complete("huge.mov", std::nullopt);
+    uploads.complete("plan.md", ArtifactRef {"obj_p", "plan.md", "text/markdown", 3200, "other"});
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reads.isWaiting("photo.png"); }));
+    reads.complete("report.pdf", QByteArray(180000, 'r'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return uploads.isWaiting("report.pdf"); }));
+    uploads.complete("report.pdf", std::nullopt);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reads.isWaiting("data.csv"); }));
+    reads.complete("photo.png", QByteArray(2400000, 'i'));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return uploads.isWaiting("photo.png"); }));
+    model->setText("Files for the review");
+    width = 1100;
+    shoot("strip");
+    width = 640;
+    model->attachments().reset();
+    working.stop("codex", "p1", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    working.stop("ada", "p2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    model->setText("Stop and summarise what you have");
+    shoot("stop");
+    model->setSending(true);
+    shoot("sending");
+    theme.setSchemeOverride(std::nullopt);
 }
 
 TEST(ComposerPresence, AnAgentNotExactlyOnlineIsGreyWithItsLastSeenCaption)
