@@ -1,19 +1,17 @@
 // Attached files read and uploaded two at a time, against deferred doubles and real files.
 #include "discussion/composer/composer_attachments.h"
 
+#include "deferred_completions.h"
 #include "task_runner.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -23,33 +21,7 @@ namespace {
 
 using Status = PendingAttachment::Status;
 
-// Completions the test gives one by one, in any order.
-template<typename T> class Deferred
-{
-public:
-    QCoro::Task<T> wait(const QString &key)
-    {
-        auto promise = std::make_shared<QPromise<T>>();
-        promise->start();
-        m_waiting.emplace(key, promise);
-        calls.append(key);
-        co_return co_await promise->future();
-    }
-    bool isWaiting(const QString &key) const { return m_waiting.count(key) > 0; }
-    void complete(const QString &key, T value)
-    {
-        const auto found = m_waiting.find(key);
-        ASSERT_NE(found, m_waiting.end()) << key.toStdString();
-        found->second->addResult(std::move(value));
-        found->second->finish();
-        m_waiting.erase(found);
-    }
-
-    QStringList calls;
-
-private:
-    std::multimap<QString, std::shared_ptr<QPromise<T>>> m_waiting;
-};
+template<typename T> using Deferred = TestSupport::DeferredCompletions<T>;
 
 ArtifactRef refFor(const QString &filename, qint64 size = 0, const QString &mime = {})
 {

@@ -44,6 +44,7 @@
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
+#include "ui/shell/ui_context.h"
 
 #include <QAbstractItemModelTester>
 #include <QDBusConnection>
@@ -747,6 +748,12 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
 TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesBothBackOnFailure)
 {
     storeSelection(quay);
+    auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[quay];
+    for (const auto &[id, name] : {std::pair {"codex", "Codex"}, std::pair {"claude", "Claude"}})
+        roster.agents.append({{"id", cloud->state().newId("agt_")},
+                              {"agent_id", id},
+                              {"display_name", name},
+                              {"created_at", cloud->state().timestamp()}});
     auto app = startApp();
     AppContext &context = app->context();
     // A draft left in this workspace's lobby shows when the lobby opens.
@@ -791,6 +798,21 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     ASSERT_EQ(attachments.size(), 1);
     EXPECT_EQ(attachments.first().toObject().value("object_id").toString(), uploaded.objectId);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !lobby->model().sending(); }, 30s));
+    // With TALLOWIN_SCREENSHOT_DIR set: the lobby with the posted message and a new draft.
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        composer.setText(QStringLiteral("Thanks @"));
+        window->resize(760, 620);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            app->ui().theme().setSchemeOverride(scheme);
+            TestSupport::processEventsFor(400ms);
+            const QString file = QStringLiteral("lobby-composer-")
+                + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
+            EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file)));
+        }
+        app->ui().theme().setSchemeOverride(std::nullopt);
+        composer.setText(QString());
+    }
 
     // With the stand-in gone the post fails: its text and file come back.
     composer.restoreAttachments({uploaded});

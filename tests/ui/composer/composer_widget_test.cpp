@@ -1,6 +1,7 @@
 // The composer as a person uses it: typing, mentions, Steps, sending, stopping and attaching,
 // over its view model with a fake owner, offscreen.
 #include "agents/live_state/agent_working_registry.h"
+#include "deferred_completions.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/first_message_milestone.h"
 #include "manual_clock.h"
@@ -14,11 +15,9 @@
 #include "ui/kit/theme.h"
 #include "ui/teams/recipe_editor_sheet.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QLayout>
-#include <QPromise>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +26,6 @@
 
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -93,32 +91,7 @@ struct EditorDouble final : RecipeEditorSheetOpening
     }
 };
 
-// Completions the test gives one by one.
-template<typename T> class Deferred
-{
-public:
-    QCoro::Task<T> wait(const QString &key)
-    {
-        auto promise = std::make_shared<QPromise<T>>();
-        promise->start();
-        m_waiting.emplace(key, promise);
-        calls.append(key);
-        co_return co_await promise->future();
-    }
-    bool isWaiting(const QString &key) const { return m_waiting.count(key) > 0; }
-    void complete(const QString &key, T value)
-    {
-        const auto found = m_waiting.find(key);
-        ASSERT_NE(found, m_waiting.end()) << key.toStdString();
-        found->second->addResult(std::move(value));
-        found->second->finish();
-        m_waiting.erase(found);
-    }
-    QStringList calls;
-
-private:
-    std::multimap<QString, std::shared_ptr<QPromise<T>>> m_waiting;
-};
+template<typename T> using Deferred = TestSupport::DeferredCompletions<T>;
 
 class Composer : public testing::Test
 {
