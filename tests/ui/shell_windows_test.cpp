@@ -722,7 +722,7 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     auto app = startApp();
     CoordinationWindow *window = app->openLobby();
     window->resize(760, 820);
-    auto *pane = qobject_cast<ConversationFeedPane *>(window->destination());
+    auto *pane = window->destination()->findChild<ConversationFeedPane *>();
     ASSERT_TRUE(pane);
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return pane->feed()->findChild<RecoveryAffordanceRow *>() != nullptr; }));
