@@ -74,10 +74,13 @@ bool ComposerTextEdit::event(QEvent *event)
 
 void ComposerTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!isReturnKey(event) || m_composing) {
+    if (!isReturnKey(event)) {
         QPlainTextEdit::keyPressEvent(event);
         return;
     }
+    // The input method is still composing: its Return confirms the composition, never sends.
+    if (m_composing)
+        return;
     if (isSendShortcut(event)) {
         event->ignore();
         return;

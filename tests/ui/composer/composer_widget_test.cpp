@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -258,6 +259,21 @@ TEST_F(Composer, ReturnCtrlReturnAndTheSendButtonAllGoThroughCanSend)
     press(Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(model->text(), "   hello\n\n");
     EXPECT_EQ(sends.size(), 3);
+}
+
+TEST_F(Composer, ReturnSendsNothingWhileAnInputMethodIsComposing)
+{
+    type("ni ");
+    QInputMethodEvent composing(QStringLiteral("hao"), {});
+    QCoreApplication::sendEvent(widget->input(), &composing);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(sends.isEmpty());
+    QInputMethodEvent committed;
+    committed.setCommitString(QString::fromUtf8("好"));
+    QCoreApplication::sendEvent(widget->input(), &committed);
+    EXPECT_EQ(model->text(), QString::fromUtf8("ni 好"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(sends.size(), 1);
 }
 
 TEST_F(Composer, TheTextBoxGrowsWithItsLinesUpTo136AndShrinksBack)
