@@ -22,6 +22,7 @@
 #include "test_environment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -178,13 +179,17 @@ TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
     }));
     EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "the console comes up hidden";
 
-    // Asked again until the server sees the agent online here; once accepted, not again.
-    bool accepted = false;
-    ASSERT_TRUE(TestSupport::waitUntil([&] {
-        accepted = accepted || command("offline") == 201;
-        return accepted;
-    })) << "the server sees the agent online here";
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return terminals.liveAgentIDs().isEmpty(); }));
+    // Asked again until the server has seen the agent online here; a plain loop, since each
+    // ask waits for its own reply in a nested loop where a poll that posts would run again.
+    QElapsedTimer asking;
+    asking.start();
+    int offline = command("offline");
+    while (offline != 201 && asking.elapsed() < 30'000) {
+        TestSupport::processEventsFor(50ms);
+        offline = command("offline");
+    }
+    ASSERT_EQ(offline, 201) << "the server sees the agent online here";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return terminals.liveAgentIDs().isEmpty(); }, 30s));
 }
 
 } // namespace agent_lifecycle_shell_test
