@@ -5,6 +5,8 @@
 #include "app/workspace_realtime.h"
 #include "coordination/board/coordination_service.h"
 #include "detail_coordinator.h"
+#include "graph_destination.h"
+#include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/coordination/coordination_view.h"
@@ -28,19 +30,32 @@ QWidget *DestinationScreens::build(AppDestination destination, DestinationContex
         if (QWidget *screen = (*factory)(context, parent))
             return screen;
     }
+    return notBuiltYet(symbolName(destination), title(destination),
+                       QStringLiteral("This screen is not part of this build yet."),
+                       QStringLiteral("destination.notBuilt"), parent);
+}
+
+TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, const QString &message,
+                          const QString &objectName, QWidget *parent)
+{
     TWEmptyState::Options options;
-    options.systemImage = symbolName(destination);
-    options.title = title(destination);
-    options.message = QStringLiteral("This screen is not part of this build yet.");
+    options.systemImage = systemImage;
+    options.title = title;
+    options.message = message;
     auto *empty = new TWEmptyState(options, parent);
-    empty->setObjectName(QStringLiteral("destination.notBuilt"));
+    empty->setObjectName(objectName);
     return empty;
 }
 
 DestinationScreens
-DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel)
+DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel,
+                             GraphModelFactory graphModel)
 {
     DestinationScreens screens;
+    screens.add(AppDestination::graph,
+                [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    return new GraphContent(context.app, graphModel, parent);
+                });
     screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;
         return makeCoordinationConsole(

@@ -13,6 +13,7 @@ class AppContext;
 class DashboardRouter;
 class DetailCoordinator;
 class SearchModeling;
+class GraphModeling;
 class TeamDeployment;
 class UIContext;
 
@@ -41,10 +42,13 @@ public:
     // The registered screen, or the empty state of a screen not in this build.
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
-    // The table the program starts from: the coordination console, and Search when a model
-    // factory is given.
+    // The table the program starts from: the coordination console, the graph's centre and
+    // header, and Search when a model factory is given.
+    using GraphModelFactory = std::function<std::unique_ptr<GraphModeling>(
+        const QString &id, const QString &title, const QString &typeSlug)>;
     static DestinationScreens standard(std::function<std::unique_ptr<SearchModeling>()> searchModel
-                                       = {});
+                                       = {},
+                                       GraphModelFactory graphModel = {});
 
 private:
     QHash<AppDestination, Factory> m_factories;
@@ -92,6 +96,12 @@ private:
     std::unique_ptr<SearchModeling> m_model;
     bool m_started = false;
 };
+
+class TWEmptyState;
+
+// The kit's empty state for a part whose screen is not built yet.
+TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, const QString &message,
+                          const QString &objectName, QWidget *parent);
 
 // The coordination console over a new board model for the workspace (also the coordination
 // window's content).

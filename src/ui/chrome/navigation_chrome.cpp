@@ -59,9 +59,7 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
 {
     if (route.kind == DashboardRoute::Kind::objectDetail)
         return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.roomsNav(), parent);
-    TWEmptyState::Options options;
-    options.systemImage = QStringLiteral("square.stack");
-    options.title = QStringLiteral("Collection");
-    options.message = QStringLiteral("This collection's page is not part of this build yet.");
-    return new TWEmptyState(options, parent);
+    return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
+                       QStringLiteral("This collection's page is not part of this build yet."),
+                       QStringLiteral("collection.notBuilt"), parent);
 }

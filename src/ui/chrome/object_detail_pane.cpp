@@ -1,6 +1,7 @@
 #include "object_detail_pane.h"
 
 #include "app/app_context.h"
+#include "feature_dashboard_detail.h"
 #include "rooms/rooms_nav.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/tokens.h"
@@ -45,23 +46,17 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    TWEmptyState::Options railOptions;
-    railOptions.systemImage = QStringLiteral("doc.on.doc");
-    railOptions.title = QStringLiteral("Files");
-    railOptions.message = QStringLiteral("The files rail is not part of this build yet.");
-    railOptions.size = TWEmptyState::Size::embedded;
-    auto *rail = new TWEmptyState(railOptions, this);
-    rail->setObjectName(QStringLiteral("objectPane.rail"));
+    QWidget *rail = notBuiltYet(QStringLiteral("doc.on.doc"), QStringLiteral("Files"),
+                                QStringLiteral("The files rail is not part of this build yet."),
+                                QStringLiteral("objectPane.rail"), this);
     rail->setFixedWidth(240);
     row->addWidget(rail);
     row->addWidget(new PaneDivider(this));
 
-    TWEmptyState::Options detailOptions;
-    detailOptions.systemImage = QStringLiteral("cube");
-    detailOptions.title = QStringLiteral("Object");
-    detailOptions.message = QStringLiteral("This object's page is not part of this build yet.");
-    auto *detail = new TWEmptyState(detailOptions, this);
-    detail->setObjectName(QStringLiteral("objectPane.detail"));
+    QWidget *detail
+        = notBuiltYet(QStringLiteral("cube"), QStringLiteral("Object"),
+                      QStringLiteral("This object's page is not part of this build yet."),
+                      QStringLiteral("objectPane.detail"), this);
     row->addWidget(detail, 1);
 }
 

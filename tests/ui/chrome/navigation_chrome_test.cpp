@@ -2,6 +2,7 @@
 // navigation (filled here as the Rooms area's model will fill it), the detail pane's destinations
 // and object opening, the object page and the search hand-over. With TALLOWIN_SCREENSHOT_DIR set,
 // it saves pictures in both colour schemes.
+#include "agents/live_state/agent_working_registry.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
@@ -10,6 +11,7 @@
 #include "cloud_state.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "memory_objects.h"
 #include "rooms/rooms_nav.h"
@@ -18,6 +20,7 @@
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/coordination/coordination_view.h"
@@ -36,6 +39,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -75,6 +79,23 @@ private:
     QString m_query;
 };
 
+// A graph model that counts its loads.
+class CountingGraph final : public GraphModeling
+{
+public:
+    explicit CountingGraph(int *loads)
+        : m_loads(loads)
+    { }
+    QCoro::Task<> load() override
+    {
+        ++*m_loads;
+        co_return;
+    }
+
+private:
+    int *m_loads;
+};
+
 class NavigationChromeTest : public testing::Test
 {
 protected:
@@ -103,9 +124,14 @@ protected:
         auto made = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                                   nullptr, QStringList {"tallowin"});
         std::shared_ptr<CountingSearch::Log> log = searchLog;
+        int *loads = &graphLoads;
         made->setChrome(std::make_unique<NavigationChrome>(
             made->context(), made->ui(),
-            DestinationScreens::standard([log] { return std::make_unique<CountingSearch>(log); })));
+            DestinationScreens::standard(
+                [log] { return std::make_unique<CountingSearch>(log); },
+                [loads](const QString &, const QString &, const QString &) {
+                    return std::make_unique<CountingGraph>(loads);
+                })));
         made->openDashboard();
         return made;
     }
@@ -129,7 +155,8 @@ protected:
         return qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
     }
 
-    // Eight rooms, none recent; rooms 6 and 7 have an agent that waits on the person.
+    // Eight rooms, none recent; rooms 1, 6 and 7 have an agent that waits on the person, and an
+    // agent works in room 2.
     void eightRooms()
     {
         QList<WorkPackageSummaryDTO> rooms;
@@ -143,7 +170,7 @@ protected:
                 rollup.done = 3;
                 rollup.total = 5;
             }
-            if (i == 6 || i == 7)
+            if (i == 1 || i == 6 || i == 7)
                 rollup.agentIds = {"codex"};
             room.tasks = rollup;
             rooms.append(room);
@@ -152,6 +179,9 @@ protected:
         roomsNav().setAttentionAgentIDs({"codex"});
         roomsNav().setRooms(rooms);
         roomsNav().setHasLoadedAnyWorkspace(true);
+        app->context().workingRegistry().stop("claude", "pane-1", true,
+                                              app->context().clock().now(),
+                                              WorkEndReason::ObservedIdle, QString("wp_2"));
     }
 
     QList<SidebarListItem> listItems() const { return sidebar()->roomsModel()->items(); }
@@ -175,6 +205,7 @@ protected:
     std::unique_ptr<LocalCloudServer> cloud;
     QString ws;
     std::shared_ptr<CountingSearch::Log> searchLog = std::make_shared<CountingSearch::Log>();
+    int graphLoads = 0;
     std::unique_ptr<TallowinApp> app;
 };
 
@@ -187,9 +218,12 @@ TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHidde
         EXPECT_EQ(items.at(i).kind, SidebarListItem::Kind::room);
         EXPECT_EQ(items.at(i).row.name, QStringLiteral("Room %1").arg(i + 1));
     }
-    EXPECT_EQ(items.at(1).row.status.text, "3 of 5 done");
-    EXPECT_EQ(items.at(0).row.status.text, "No cards yet");
-    EXPECT_EQ(items.at(1).accessibilityLabel, "Room Room 2, 3 of 5 tasks done");
+    EXPECT_EQ(items.at(0).row.status.text, "Needs you");
+    EXPECT_EQ(items.at(0).row.mark, RoomMark::needsYou);
+    EXPECT_EQ(items.at(1).row.status.text, "Working · 3 of 5");
+    EXPECT_TRUE(items.at(1).row.working);
+    EXPECT_EQ(items.at(1).accessibilityLabel, "Room Room 2, 3 of 5 tasks done, work in progress");
+    EXPECT_EQ(items.at(2).row.status.text, "No cards yet");
     EXPECT_EQ(items.at(5).kind, SidebarListItem::Kind::showAll);
     EXPECT_EQ(items.at(5).text, "All 8 rooms");
     auto *rollup = sidebar()->findChild<QAbstractButton *>("nav.needsYouRollup");
@@ -391,6 +425,29 @@ TEST_F(NavigationChromeTest, TwoFocusSearchNotificationsRaiseTheTokenByTwo)
     app->context().notificationHub().post(ShellNotification::focusSearch);
     ASSERT_TRUE(waitUntil([&] { return tokens.size() == 2; }));
     EXPECT_EQ(tokens, (QList<int> {1, 2}));
+}
+
+TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
+{
+    app->context().setGraphRoot(std::nullopt);
+    router().select(AppDestination::graph);
+    ASSERT_TRUE(
+        waitUntil([&] { return detail() && detail()->destination() == AppDestination::graph; }));
+    auto *graph = detail()->findChild<GraphContent *>();
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+    EXPECT_EQ(graphLoads, 0);
+
+    app->context().setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Design doc", "doc"});
+    ASSERT_TRUE(graph->header());
+    EXPECT_EQ(graph->header()->text(), "Centered on Design doc");
+    ASSERT_TRUE(waitUntil([&] { return graphLoads == 1; })) << "loaded when it comes on screen";
+    picture("graph-centered", window());
+    app->context().setGraphRoot(AppContext::GraphRootSelection {"obj_2", "", ""});
+    EXPECT_EQ(graph->header()->text(), "Centered on object");
+    graph->findChild<QPushButton *>("graph.changeCenter")->click();
+    EXPECT_FALSE(app->context().graphRoot().has_value());
+    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
 }
 
 } // namespace navigation_chrome_test

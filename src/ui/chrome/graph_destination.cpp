@@ -1,0 +1,101 @@
+#include "graph_destination.h"
+
+#include "app/app_context.h"
+#include "feature_dashboard_detail.h"
+#include "memory/graph/graph_model.h"
+#include "ui/kit/empty_states.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/tokens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+GraphContent::GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent)
+    : QWidget(parent)
+    , m_app(app)
+    , m_makeModel(std::move(makeModel))
+{
+    setObjectName(QStringLiteral("destination.graph"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&app, &AppContext::graphRootChanged, this, &GraphContent::render);
+    render();
+}
+
+GraphContent::~GraphContent() = default;
+
+QString GraphContent::centeredOnText(const QString &title)
+{
+    return QStringLiteral("Centered on ") + (title.isEmpty() ? QStringLiteral("object") : title);
+}
+
+void GraphContent::render()
+{
+    delete m_shown;
+    m_header = nullptr;
+    const std::optional<AppContext::GraphRootSelection> &root = m_app.graphRoot();
+    if (!root) {
+        m_shown = notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
+                              QStringLiteral("Choose an object to center the graph"),
+                              QStringLiteral("The object picker is not part of this build yet."),
+                              QStringLiteral("graph.picker"), this);
+        layout()->addWidget(m_shown);
+        return;
+    }
+    m_shown = new QWidget(this);
+    auto *column = new QVBoxLayout(m_shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *headerRow = new QWidget(m_shown);
+    auto *line = new QHBoxLayout(headerRow);
+    line->setContentsMargins(24, 8, 24, 8);
+    line->setSpacing(8);
+    auto *scope = new QLabel(headerRow);
+    scope->setPixmap(kitIconPixmap(QStringLiteral("scope"), 10, Tokens::inkTertiary.resolve(this)));
+    line->addWidget(scope);
+    m_header = new QLabel(centeredOnText(root->title), headerRow);
+    m_header->setObjectName(QStringLiteral("graph.centeredOn"));
+    m_header->setTextFormat(Qt::PlainText);
+    m_header->setFont(kitFont(Tokens::typeCaption));
+    line->addWidget(m_header);
+    line->addStretch();
+    auto *change = new QPushButton(QStringLiteral("Change center"), headerRow);
+    change->setObjectName(QStringLiteral("graph.changeCenter"));
+    change->setFlat(true);
+    change->setFont(kitFont(Tokens::typeCaption));
+    AppContext *app = &m_app;
+    connect(change, &QPushButton::clicked, this, [app] { app->setGraphRoot(std::nullopt); });
+    line->addWidget(change);
+    column->addWidget(headerRow);
+    std::unique_ptr<GraphModeling> model
+        = m_makeModel ? m_makeModel(root->id, root->title, root->typeSlug) : nullptr;
+    if (model) {
+        column->addWidget(new GraphDestination(std::move(model), m_shown), 1);
+    } else {
+        column->addWidget(notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
+                                      QStringLiteral("Graph"),
+                                      QStringLiteral("This screen is not part of this build yet."),
+                                      QStringLiteral("graph.notBuilt"), m_shown),
+                          1);
+    }
+    layout()->addWidget(m_shown);
+}
+
+GraphDestination::GraphDestination(std::unique_ptr<GraphModeling> model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(std::move(model))
+{
+    setObjectName(QStringLiteral("graph.destination"));
+}
+
+GraphDestination::~GraphDestination() = default;
+
+void GraphDestination::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once per appearance.
+    m_model->load();
+}

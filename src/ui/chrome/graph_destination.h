@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppContext;
+class GraphModeling;
+class QLabel;
+
+// The graph destination: with no centre, the root picker (the graph screens' own, an empty
+// state until they exist); with one, the "Centered on" header and the graph around it, loaded
+// when it comes on screen. Follows the context's graph root.
+class GraphContent final : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the model for a centre (id, title, type); none shows the graph's empty state.
+    using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
+        const QString &id, const QString &title, const QString &typeSlug)>;
+
+    GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent = nullptr);
+    ~GraphContent() override;
+
+    // "Centered on " and the title, or "object" without one.
+    static QString centeredOnText(const QString &title);
+    QLabel *header() const { return m_header; }
+
+private:
+    void render();
+
+    AppContext &m_app;
+    ModelFactory m_makeModel;
+    QWidget *m_shown = nullptr;
+    QLabel *m_header = nullptr;
+};
+
+// The graph around one centre: its model's start-up load once per appearance.
+class GraphDestination final : public QWidget
+{
+    Q_OBJECT
+public:
+    GraphDestination(std::unique_ptr<GraphModeling> model, QWidget *parent = nullptr);
+    ~GraphDestination() override;
+    GraphModeling &model() { return *m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::unique_ptr<GraphModeling> m_model;
+};
