@@ -18,6 +18,7 @@
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
 #include "rooms/board/room_board_index.h"
+#include "rooms/rooms_nav.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "ui/chrome/dashboard_chrome.h"
@@ -180,8 +181,10 @@ void DashboardShell::setSetupPresented(bool presented)
 
 std::optional<QString> DashboardShell::openRoomID() const
 {
-    const DashboardRouter &router = m_services.router;
-    return router.selection() == AppDestination::work ? router.roomID : std::nullopt;
+    if (m_services.router.selection() != AppDestination::work)
+        return std::nullopt;
+    const RoomSelection &selection = m_services.context.roomsNav().selection();
+    return selection.isRoom() ? std::optional<QString>(selection.id) : std::nullopt;
 }
 
 void DashboardShell::followSignedIn()

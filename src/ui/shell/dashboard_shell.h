@@ -80,7 +80,7 @@ public:
     void setSetupPresented(bool presented);
     SignedInPermissionApprovals &approvals() { return *m_approvals; }
     WindowPrompts &prompts() { return *m_prompts; }
-    // The room open in the window: the router's room while Rooms is selected.
+    // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
 
 protected:

@@ -17,6 +17,7 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "rooms/rooms_nav.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -368,12 +369,14 @@ TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprova
     ASSERT_TRUE(lifecycle.openRoomID);
     EXPECT_TRUE(context().hasResumePromptHandler());
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
-    // The open room is the router's while Rooms is selected.
+    // The open room is the Rooms area's selected room while Rooms is selected.
     DashboardRouter &router = app->router();
-    router.roomID = QStringLiteral("room_1");
+    context().roomsNav().setSelection(RoomSelection::room(QStringLiteral("room_1")));
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
     router.select(AppDestination::work);
     EXPECT_EQ(lifecycle.openRoomID(), QStringLiteral("room_1"));
+    context().roomsNav().setSelection(RoomSelection::lobby());
+    EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
 
     // The approval sheets wait out the sign-in sheet, and hold back behind the setup.
     ASSERT_NE(app->approvalPresenter(), nullptr);
