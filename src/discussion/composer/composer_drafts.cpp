@@ -7,6 +7,18 @@ QString composerConversationKey(const std::optional<QString> &key)
     return key.value_or(QString());
 }
 
+// Drops one conversation's entry, and the workspace once it has none left.
+void removeComposerEntry(QHash<QString, QHash<QString, QString>> &tables,
+                         const QString &workspaceId, const std::optional<QString> &key)
+{
+    const auto table = tables.find(workspaceId);
+    if (table == tables.end())
+        return;
+    table->remove(composerConversationKey(key));
+    if (table->isEmpty())
+        tables.erase(table);
+}
+
 } // namespace
 
 QString ComposerDraftStore::draft(const QString &workspaceId,
@@ -22,12 +34,7 @@ void ComposerDraftStore::write(const QString &workspaceId, const std::optional<Q
         m_drafts[workspaceId].insert(composerConversationKey(key), text);
         return;
     }
-    const auto drafts = m_drafts.find(workspaceId);
-    if (drafts == m_drafts.end())
-        return;
-    drafts->remove(composerConversationKey(key));
-    if (drafts->isEmpty())
-        m_drafts.erase(drafts);
+    removeComposerEntry(m_drafts, workspaceId, key);
 }
 
 void ComposerDraftStore::removeAll()
@@ -80,12 +87,7 @@ void ComposerPrefill::arm(const QString &workspaceId, const std::optional<QStrin
 
 void ComposerPrefill::disarm(const QString &workspaceId, const std::optional<QString> &key)
 {
-    const auto armed = m_armedAnswers.find(workspaceId);
-    if (armed == m_armedAnswers.end())
-        return;
-    armed->remove(composerConversationKey(key));
-    if (armed->isEmpty())
-        m_armedAnswers.erase(armed);
+    removeComposerEntry(m_armedAnswers, workspaceId, key);
 }
 
 void ComposerPrefill::removeAll()
