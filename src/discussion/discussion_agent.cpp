@@ -145,22 +145,24 @@ bool DiscussionAgent::isPreferred(const DiscussionAgent &kept) const
     return agentId == canonicalAgentID(agentId);
 }
 
+bool DiscussionAgent::takesPart(const ProviderKindCheck &isProviderKind) const
+{
+    const QString id = agentId.trimmed().toLower();
+    if (id == QStringLiteral("all") || id == QStringLiteral("human") || !kind)
+        return false;
+    const QString lowered = kind->trimmed().toLower();
+    return TallowinKit::CoordinationContract::isCLIAgentKind(lowered)
+        || (isProviderKind && isProviderKind(lowered))
+        || TallowinKit::CoordinationContract::isServerHostedKind(lowered);
+}
+
 QList<DiscussionAgent> DiscussionAgent::dedupedRoster(const QList<DiscussionAgent> &agents,
                                                       const ProviderKindCheck &isProviderKind)
 {
-    const auto takesPart = [&](const DiscussionAgent &agent) {
-        const QString id = agent.agentId.trimmed().toLower();
-        if (id == QStringLiteral("all") || id == QStringLiteral("human") || !agent.kind)
-            return false;
-        const QString kind = agent.kind->trimmed().toLower();
-        return TallowinKit::CoordinationContract::isCLIAgentKind(kind)
-            || (isProviderKind && isProviderKind(kind))
-            || TallowinKit::CoordinationContract::isServerHostedKind(kind);
-    };
     QList<DiscussionAgent> result;
     QHash<QString, qsizetype> indexByCanonical;
     for (const DiscussionAgent &agent : agents) {
-        if (!takesPart(agent))
+        if (!agent.takesPart(isProviderKind))
             continue;
         const QString canonical = canonicalAgentID(agent.agentId);
         const auto found = indexByCanonical.constFind(canonical);

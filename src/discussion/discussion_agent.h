@@ -60,6 +60,10 @@ struct DiscussionAgent
     // Strict: a missing required member or a member of the wrong type gives nothing.
     static std::optional<DiscussionAgent> fromJson(const QJsonValue &value);
 
+    // A real agent: not the "all"/"human" pseudo-rows, and of an agent CLI kind, a cloud or
+    // in-app provider or the server-hosted kind.
+    bool takesPart(const std::function<bool(const QString &kind)> &isProviderKind) const;
+
     // The real agents of a roster, one per canonical id: no "all"/"human" pseudo-rows, only
     // agent CLI kinds, cloud or in-app providers and the server-hosted kind. Order not kept.
     static QList<DiscussionAgent>

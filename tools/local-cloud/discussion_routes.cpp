@@ -35,6 +35,23 @@ QString idOf(const QJsonObject &row)
     return row.value(QStringLiteral("id")).toString();
 }
 
+// Another discussion of the workspace already has the name.
+bool nameTaken(CloudState &state, const QString &workspaceId, const QString &name,
+               const QString &exceptId = {})
+{
+    for (const QJsonObject &row : state.area<Discussions>().rows.value(workspaceId)) {
+        if (idOf(row) != exceptId && row.value(QStringLiteral("name")).toString() == name)
+            return true;
+    }
+    return false;
+}
+
+HttpResponse duplicateName(const HttpRequest &request)
+{
+    return failure(request, 409, QStringLiteral("duplicate_name"),
+                   QStringLiteral("A discussion with that name already exists."));
+}
+
 HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
 {
@@ -51,6 +68,8 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     const QString name = body.value(QStringLiteral("name")).toString().trimmed();
     if (name.isEmpty())
         return badRequest(request, QStringLiteral("A discussion needs a name."));
+    if (nameTaken(state, workspace.id, name))
+        return duplicateName(request);
     const QString now = state.timestamp();
     QJsonObject row {{QStringLiteral("id"), state.newId(QStringLiteral("disc_"))},
                      {QStringLiteral("workspace_id"), workspace.id},
@@ -76,6 +95,8 @@ HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller 
                              .trimmed();
     if (name.isEmpty())
         return badRequest(request, QStringLiteral("A discussion needs a name."));
+    if (nameTaken(state, workspace.id, name, request.param(QStringLiteral("id"))))
+        return duplicateName(request);
     for (QJsonObject &row : state.area<Discussions>().rows[workspace.id]) {
         if (idOf(row) != request.param(QStringLiteral("id")))
             continue;
