@@ -1,0 +1,170 @@
+// The participant list's ordering and the bulk wake and shut-down rules.
+#include "coordination/participants/participant_bulk_action.h"
+#include "coordination/participants/participant_ordering.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace participant_rules_test {
+
+namespace {
+
+using ParticipantBulkAction::Candidate;
+
+DiscussionAgent agent(const QString &id, const QString &status = "offline",
+                      std::optional<QString> lastSeen = std::nullopt)
+{
+    DiscussionAgent result;
+    result.agentId = id;
+    result.displayName = id;
+    result.effectiveStatus = status;
+    result.lastSeenAt = std::move(lastSeen);
+    return result;
+}
+
+QStringList ids(const QList<DiscussionAgent> &agents)
+{
+    QStringList result;
+    for (const DiscussionAgent &one : agents)
+        result << one.agentId;
+    return result;
+}
+
+struct OrderCase
+{
+    const char *name;
+    QList<DiscussionAgent> agents;
+    QHash<QString, QString> personas;
+    QSet<QString> preferred;
+    QStringList expected;
+};
+
+class ParticipantOrdering : public testing::TestWithParam<OrderCase>
+{
+};
+
+TEST_P(ParticipantOrdering, KeepsOneAgentPerPersonaInPlace)
+{
+    const OrderCase &c = GetParam();
+    EXPECT_EQ(ids(orderedParticipants(c.agents, c.personas, c.preferred)), c.expected);
+}
+
+const QHash<QString, QString> onePersona {{"a", "p"}, {"b", "p"}, {"c", "p"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParticipantOrdering,
+    testing::Values(
+        OrderCase {
+            "OnlineExactly", {agent("a", "online"), agent("b", "Online")}, onePersona, {}, {"a"}},
+        OrderCase {"PreferredReplacesInPlace",
+                   {agent("x"), agent("a", "online"), agent("b", "online")},
+                   onePersona,
+                   {"b"},
+                   {"x", "b"}},
+        OrderCase {"LaterSeenWins",
+                   {agent("a", "offline", "2026-01-01T10:00:00Z"),
+                    agent("b", "offline", "2026-01-02T10:00:00Z")},
+                   onePersona,
+                   {},
+                   {"b"}},
+        OrderCase {"WithoutTimesTheFirstStays", {agent("a"), agent("b")}, onePersona, {}, {"a"}},
+        OrderCase {"NoPersonasNoMerging", {agent("b"), agent("a")}, {}, {}, {"b", "a"}},
+        OrderCase {"ThirdBeatsTheFirst",
+                   {agent("a", "offline", "2026-01-02T10:00:00Z"), agent("b"), agent("c", "online"),
+                    agent("z")},
+                   onePersona,
+                   {},
+                   {"c", "z"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RoomMembership, ThroughCanonicalIdsOrAPersona)
+{
+    EXPECT_TRUE(isRoomMember(agent("claude"), {"claude-code"}, {}));
+    const QHash<QString, QString> personas {{"codex", "reviewer"}, {"cursor", "reviewer"}};
+    EXPECT_TRUE(isRoomMember(agent("cursor"), {"codex"}, personas));
+    EXPECT_FALSE(isRoomMember(agent("ada"), {"codex"}, personas));
+    EXPECT_FALSE(isRoomMember(agent("cursor"), {"bob"}, personas));
+}
+
+Candidate candidate(const QString &name, bool online, bool canLaunch = true,
+                    bool transitioning = false, std::optional<QString> conflict = std::nullopt,
+                    bool serverHosted = false)
+{
+    return {name.toLower(), name, online, canLaunch, transitioning, conflict, serverHosted};
+}
+
+const QString elsewhere = QStringLiteral("Already running on another computer");
+
+struct BulkCase
+{
+    const char *name;
+    QList<Candidate> candidates;
+    std::optional<QString> wakeTitle;
+    std::optional<QString> shutdownTitle;
+    QString dialogTitle;
+    QString messageStart;
+};
+
+class BulkTitles : public testing::TestWithParam<BulkCase>
+{
+};
+
+TEST_P(BulkTitles, CountTheTargets)
+{
+    const BulkCase &c = GetParam();
+    EXPECT_EQ(ParticipantBulkAction::wakeTitle(c.candidates), c.wakeTitle);
+    EXPECT_EQ(ParticipantBulkAction::shutdownTitle(c.candidates), c.shutdownTitle);
+    EXPECT_EQ(ParticipantBulkAction::shutdownDialogTitle(c.candidates), c.dialogTitle);
+    const QString message = ParticipantBulkAction::shutdownMessage(c.candidates);
+    EXPECT_TRUE(message.startsWith(c.messageStart)) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(" Stopping ends their sessions — agents don't resume where they "
+                                 "left off, so anything in progress is lost."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BulkTitles,
+    testing::Values(BulkCase {"ThreeOfflineOneElsewhere",
+                              {candidate("Ada", false), candidate("Bo", false),
+                               candidate("Cy", false),
+                               candidate("Di", false, true, false, elsewhere)},
+                              "Wake all 3 offline",
+                              std::nullopt,
+                              "Shut down 0 agents?",
+                              "0 agents are running."},
+                    BulkCase {"OneRunning",
+                              {candidate("Ada", true), candidate("Bo", false, false)},
+                              std::nullopt,
+                              "Shut down 1 agent…",
+                              "Shut down Ada?",
+                              "Ada is running."},
+                    BulkCase {"ConflictedOnlineCountsServerHostedNever",
+                              {candidate("Ada", true, true, false, elsewhere),
+                               candidate("Host", true, false, false, std::nullopt, true),
+                               candidate("Bo", true)},
+                              std::nullopt,
+                              "Shut down 2 running…",
+                              "Shut down 2 agents?",
+                              "2 agents are running."},
+                    BulkCase {"TransitioningIsNeither",
+                              {candidate("Ada", false, true, true),
+                               candidate("Bo", true, true, true), candidate("Cy", false)},
+                              "Wake 1 agent",
+                              std::nullopt,
+                              "Shut down 0 agents?",
+                              "0 agents are running."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BulkTargets, KeepTheirOrder)
+{
+    const QList<Candidate> all {candidate("Cy", false), candidate("Ada", true),
+                                candidate("Bo", false)};
+    const QList<Candidate> wake = ParticipantBulkAction::wakeTargets(all);
+    ASSERT_EQ(wake.size(), 2);
+    EXPECT_EQ(wake.at(0).displayName, "Cy");
+    EXPECT_EQ(wake.at(1).displayName, "Bo");
+    EXPECT_EQ(ParticipantBulkAction::shutdownTargets(all), QList<Candidate> {all.at(1)});
+}
+
+} // namespace
+
+} // namespace participant_rules_test
