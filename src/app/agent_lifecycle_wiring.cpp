@@ -148,13 +148,11 @@ void AppContext::buildAgentLifecycle()
     services.roster = [roster] { return roster->agents(); };
     services.delivery = [this]() -> std::optional<AgentLifecycleController::DeliveryReach> {
         AgentDeliveryService *delivery = deliveryService();
-        WorkspaceResponders *responders
-            = m_workspaceGraph ? m_workspaceGraph->responders() : nullptr;
-        if (!delivery || !responders)
+        if (!delivery)
             return std::nullopt;
         return AgentLifecycleController::DeliveryReach {delivery->hostSessionSync(),
                                                         delivery->notePublisher(),
-                                                        responders->intentionalOffline()};
+                                                        delivery->presence().intentionalOffline};
     };
     services.workspaceId = [this] { return selectedWorkspaceId(); };
     services.provisionWorkspaceKey
@@ -189,9 +187,21 @@ void AppContext::buildAgentLifecycle()
     services.listedModels
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
+    services.interruptedWork = m_interruptedWork.get();
     m_lifecycle = std::make_unique<AgentLifecycleController>(std::move(services));
     built(QStringLiteral("AgentLifecycleController"));
     subscribeAgentLifecycle(*m_hub, *m_lifecycle, [roster] { return roster->agents(); });
+}
+
+void AppContext::setResumePromptHandler(
+    std::function<void(const InterruptedWorkPolicy::Summary &)> show)
+{
+    m_lifecycle->presentResumePrompt = std::move(show);
+}
+
+bool AppContext::hasResumePromptHandler() const
+{
+    return bool(m_lifecycle->presentResumePrompt);
 }
 
 QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optional<QString> agentId,

@@ -461,8 +461,6 @@ void AppContext::buildConversations()
     m_paneEvents->onAgentLaunched = [this, sessions](const QString &agentId) {
         if (const std::optional<QString> workspace = selectedWorkspaceId())
             sessions->setWorkspace(agentId, *workspace);
-        // The first agent CLI launched after a start with interrupted work asks about it.
-        raiseResumePrompt();
     };
     // A failed launch names the room it was launched from, when the launch recorded one.
     m_paneEvents->launchRoom
@@ -567,17 +565,6 @@ QCoro::Task<bool> releaseHeldCard(CoordinationService *board, QString workspaceI
 }
 
 } // namespace
-
-void AppContext::raiseResumePrompt()
-{
-    const std::optional<InterruptedWorkPolicy::Summary> summary = m_interruptedWork->prompt();
-    if (!summary)
-        return;
-    if (m_presentResumePrompt)
-        m_presentResumePrompt(*summary);
-    else
-        m_interruptedWork->decline(InterruptedWorkPolicy::DeclineReason::Unattended);
-}
 
 void AppContext::prepareResume(const QString &workspaceId)
 {

@@ -219,15 +219,11 @@ public:
     DispatchStallRegistry &stallRegistry() { return *m_stallRegistry; }
     // The work a quit interrupted, held until the person answers the resume prompt.
     InterruptedWork &interruptedWork() { return *m_interruptedWork; }
-    // Shows the resume prompt for a summary; the main window installs it while it is shown.
-    // Without one, the prompt declines as unattended.
-    void setResumePromptHandler(std::function<void(const InterruptedWorkPolicy::Summary &)> show)
-    {
-        m_presentResumePrompt = std::move(show);
-    }
-    bool hasResumePromptHandler() const { return bool(m_presentResumePrompt); }
-    // Raised when an agent CLI is launched: once per workspace preparation with held work.
-    void raiseResumePrompt();
+    // Shows the resume prompt for a summary, raised by the first agent launch after held work
+    // was found; the main window installs it while it is shown and puts back none when it goes.
+    // Without one, that launch declines the work as unattended.
+    void setResumePromptHandler(std::function<void(const InterruptedWorkPolicy::Summary &)> show);
+    bool hasResumePromptHandler() const;
     TerminalRuntimeServices runtimeServices();
     // What each workspace graph's delivery service takes from this context.
     WorkspaceDeliveryShared deliveryShared();
@@ -537,7 +533,6 @@ private:
     std::unique_ptr<DispatchStateReading> m_dispatchStateReading;
     std::unique_ptr<InterruptedWork> m_interruptedWork;
     std::unique_ptr<CoordinationService> m_boardClient;
-    std::function<void(const InterruptedWorkPolicy::Summary &)> m_presentResumePrompt;
     std::unique_ptr<ContextRecycler> m_recycler;
     std::unique_ptr<SetupTokenClient> m_setupTokens;
     std::unique_ptr<ProviderRegistry> m_providers;

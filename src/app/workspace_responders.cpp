@@ -5,6 +5,8 @@
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/coordinator_directives.h"
+#include "coordination/delivery/dispatch_recovery.h"
+#include "coordination/delivery/dispatch_text.h"
 #include "coordination/pipeline/coordinator_system_prompt.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
@@ -14,9 +16,12 @@
 #include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/in_app_decision.h"
+#include "coordinator_tool_bindings.h"
 #include "delivery_bindings.h"
+#include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
 #include "teams/recipe_store.h"
+#include "teams/steps/workflow_recipe.h"
 
 WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponderShared shared)
     : m_noProviders(std::make_unique<ProviderRegistry>())
@@ -44,8 +49,11 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         if (AgentDeliveryService *service = delivery())
             service->hostSessionSync().requestPresenceSync();
     };
-    controls.markIntentionalOffline
-        = [this](const QString &agentId) { m_intentionalOffline.insert(agentId); };
+    // Stopped on purpose: the host's presence reports it as stopped, not lost.
+    controls.markIntentionalOffline = [delivery](const QString &agentId) {
+        if (AgentDeliveryService *service = delivery())
+            service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
+    };
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, controls);
@@ -70,12 +78,31 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                            recipes,
                                            providers,
                                            m_consults.get()};
-    tools.closures.listTasks
-        = [client, workspaceId = workspace.workspaceId](std::optional<QString> status, int limit,
-                                                        std::optional<QString> room) {
-              return DeliveryBindings::listTasks(client, workspaceId, std::move(status), limit,
-                                                 std::move(room));
-          };
+    // The workspace the graph was built for, even while a switch is under way.
+    const QString ws = workspace.workspaceId;
+    WorkspaceToolExecutor::Closures &closures = tools.closures;
+    closures.createRoom = [client, ws](QString objective, std::optional<QString> name) {
+        return DeliveryBindings::createRoom(client, ws, std::move(objective), std::move(name));
+    };
+    closures.searchMemory = [client, ws](QString query, std::optional<QString> type, int limit) {
+        return DeliveryBindings::searchMemory(client, ws, std::move(query), std::move(type), limit);
+    };
+    closures.fetchWorkspaceContext = [client, ws](QString query) {
+        return DeliveryBindings::fetchWorkspaceContext(client, ws, std::move(query));
+    };
+    closures.listTasks = [client, ws](std::optional<QString> status, int limit,
+                                      std::optional<QString> room) {
+        return DeliveryBindings::listTasks(client, ws, std::move(status), limit, std::move(room));
+    };
+    closures.updateTask = [client, ws](QString taskId, QString action,
+                                       std::optional<QString> reason, QString agentId) {
+        return DeliveryBindings::updateTask(client, ws, std::move(taskId), std::move(action),
+                                            std::move(reason), std::move(agentId));
+    };
+    closures.saveMemory = [client, ws](QString type, QString title, QJsonObject content) {
+        return DeliveryBindings::saveMemory(client, ws, std::move(type), std::move(title),
+                                            std::move(content));
+    };
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 
     WorkspaceAgentResponder::Services responder {workspace.subscriptions,
@@ -93,6 +120,21 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         return DeliveryBindings::threadEvents(client, std::move(workspaceId), std::move(root));
     };
     responder.receipts = shared.receipts;
+    responder.interactions = shared.interactionLog;
+    // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
+    responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
+        if (AgentDeliveryService *service = delivery())
+            service->recovery().rememberDispatchEvent(event);
+    };
+    responder.stepsText = [delivery](const QString &scope) -> std::optional<QString> {
+        const AgentDeliveryService *service = delivery();
+        const WorkflowRecipeStore *steps = service ? service->dependencies().steps : nullptr;
+        const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
+        if (!active)
+            return std::nullopt;
+        return workflowStepsBrief(active->first, active->second)
+            + workflowStepsBoardText(active->first, active->second);
+    };
     CoordinatorDirectiveServices directives {
         workspace.workspaceId, workspace.directory, workspace.subscriptions, *m_controls, *m_tools,
         workspace.telemetry};

@@ -14,6 +14,7 @@ class ApiAgentSupport;
 class CLICatalogSource;
 class CLIInvoke;
 class CoordinatorDirectory;
+class CoordinatorInteractionLog;
 class CoordinatorDispatchMonitor;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
@@ -85,11 +86,8 @@ public:
     WorkspaceCoordinatorWake &wake() { return *m_wake; }
     // An in-app coordinator's answer to a stalled reply.
     InAppCoordinatorDecision &decision() { return *m_decision; }
-    // The agents stopped on purpose here (canonical ids), kept for the host presence report.
-    QSet<QString> &intentionalOffline() { return m_intentionalOffline; }
 
 private:
-    QSet<QString> m_intentionalOffline;
     std::unique_ptr<ProviderRegistry> m_noProviders;
     std::unique_ptr<AgentControlActions> m_controls;
     std::unique_ptr<ExpertConsultService> m_consults;

@@ -18,6 +18,7 @@ struct DeployedTeam
     QString id;
     QString name;
     QString leadAgentId;
+    QStringList agentIds; // the agents seated by the team
 
     bool operator==(const DeployedTeam &) const = default;
 };
@@ -92,6 +93,8 @@ public:
     virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
+    // The team the person works with now; none until one is chosen.
+    virtual std::optional<QString> currentTeamId() const { return std::nullopt; }
     // The teams the person saved, in their order, and the teams deployed into rooms.
     virtual QList<DeployedTeam> savedTeams() const { return {}; }
     virtual QList<DeployedTeam> deployedTeams() const { return {}; }

@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "application_info_keys.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
 #include "discussion/composer/artifact_milestone.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/conversation_context.h"
@@ -56,29 +57,20 @@ WorkspaceDTO workspaceRecord(const QString &id)
     return workspace;
 }
 
-TEST(AppContextTest, AnAgentLaunchRaisesTheResumePromptOnceOrDeclinesWithNoWindowToAsk)
+TEST(AppContextTest, TheResumePromptHandlerIsTheAgentLaunchesPrompt)
 {
     const auto context = AppContext::makeDefault(offlineEnvironment());
-    InterruptedWork &work = context->interruptedWork();
-    const InterruptedWorkPolicy::Summary held {{{"t1", "claude", "Ship it", std::nullopt}}, 0};
-    work.beginPreparation();
-    work.finishPreparation(held, {});
+    EXPECT_FALSE(context->agentLifecycle().presentResumePrompt);
     QList<InterruptedWorkPolicy::Summary> shown;
     context->setResumePromptHandler(
         [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; });
-    context->raiseResumePrompt();
-    context->raiseResumePrompt();
+    ASSERT_TRUE(context->hasResumePromptHandler());
+    const InterruptedWorkPolicy::Summary held {{{"t1", "claude", "Ship it", std::nullopt}}, 0};
+    context->agentLifecycle().presentResumePrompt(held);
     EXPECT_EQ(shown, QList<InterruptedWorkPolicy::Summary> {held});
-    work.resume();
-
-    // No window to ask in: declined as unattended.
+    // The window gone: launches decline as unattended again.
     context->setResumePromptHandler({});
-    work.beginPreparation();
-    work.finishPreparation(held, {});
-    context->raiseResumePrompt();
-    EXPECT_TRUE(TestSupport::waitUntil(
-        [&] { return work.state().phase == InterruptedWork::Phase::Settled; }));
-    EXPECT_TRUE(work.declinedThisLaunch());
+    EXPECT_FALSE(context->hasResumePromptHandler());
 }
 
 TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)

@@ -15,7 +15,9 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "api/url_session_api_client.h"
+#include "app/status/service_status_reading.h"
 #include "coordination/delivery/host_note_publisher.h"
+#include "coordination/delivery/interrupted_work.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_client.h"
@@ -161,6 +163,20 @@ private:
     QString m_path;
 };
 
+// The platform's status as the test sets it; counts its reads.
+class SetStatus final : public ServiceStatusReading
+{
+public:
+    QCoro::Task<> refresh() override
+    {
+        ++refreshes;
+        co_return;
+    }
+    Severity severity() const override { return reading; }
+    Severity reading = Severity::Operational;
+    int refreshes = 0;
+};
+
 class Lifecycle : public testing::Test
 {
 protected:
@@ -221,6 +237,8 @@ protected:
             EXPECT_EQ(workspace, workspaceId);
             co_return std::nullopt;
         };
+        services.interruptedWork = &interrupted;
+        services.serviceStatus = &status;
         controller = std::make_unique<AgentLifecycleController>(std::move(services));
         controller->setConsoleWindows(consoles.get());
         controller->showToast = [this](const QString &text) { toasts << text; };
@@ -302,6 +320,8 @@ protected:
     AgentUsageSnapshots usageSnapshots;
     std::unique_ptr<ContextRecycler> recycler;
     LaunchEnvironment launchEnvironment {clock, clock, telemetry};
+    InterruptedWork interrupted {clock, clock, telemetry};
+    SetStatus status;
     RecipeStore recipes;
     std::unique_ptr<PaneConsoles> consoles;
     std::unique_ptr<AgentLifecycleController> controller;
@@ -345,6 +365,33 @@ TEST_F(Lifecycle, ALocalRestartStopsThePaneAndRelaunchesItHiddenHalfASecondLater
     ASSERT_TRUE(waitUntil([&] { return clock.sleepRequests().contains(400ms); }));
     clock.advance(400ms);
     EXPECT_TRUE(waitUntil([&] { return consoles->hides == 1; }));
+}
+
+TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPromptToShow)
+{
+    const InterruptedWorkPolicy::Summary held {{{"t1", "rex", "Ship it", std::nullopt}}, 0};
+    interrupted.beginPreparation();
+    interrupted.finishPreparation(held, {});
+    QList<InterruptedWorkPolicy::Summary> shown;
+    controller->presentResumePrompt
+        = [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; };
+    // An agent that is no CLI is not launched and asks nothing.
+    EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, std::nullopt)));
+    ASSERT_TRUE(*runTask(controller->launch(agent("max", "claude"), false, std::nullopt)));
+    EXPECT_EQ(shown, QList<InterruptedWorkPolicy::Summary> {held}) << "asked once";
+    EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Pending);
+    interrupted.resume();
+
+    // With no prompt to show, the launch declines the work as unattended and goes on.
+    controller->presentResumePrompt = {};
+    interrupted.beginPreparation();
+    interrupted.finishPreparation(held, {});
+    ASSERT_TRUE(*runTask(controller->launch(agent("kit", "claude"), false, std::nullopt)));
+    EXPECT_EQ(interrupted.state().phase, InterruptedWork::Phase::Settled);
+    EXPECT_TRUE(interrupted.declinedThisLaunch());
+    EXPECT_EQ(consoles->opened.size(), 3);
 }
 
 TEST_F(Lifecycle, RemoteStopRestartAndPauseReachTheHostAndARefusedPauseRestoresTheMark)
@@ -496,6 +543,20 @@ TEST_F(Lifecycle, TheLaunchProvisionsKeysByKindAndRefusesAnAgentWithoutItsOwnKey
     EXPECT_EQ(toasts.last(), "Couldn’t finish preparing access for Rex: offline");
     EXPECT_TRUE(
         telemetry.lines.contains("[identity] rex workspace credential provision failed: offline"));
+
+    // An incident at the platform is named; a launch the person did not ask for reads no
+    // status and shows nothing.
+    status.reading = ServiceStatusReading::Severity::Minor;
+    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), true, "obj_r2")));
+    EXPECT_EQ(toasts.last(),
+              "Couldn’t finish preparing access for Rex: offline Cloudflare is "
+              "reporting an incident right now — this may be the platform, not "
+              "your setup.");
+    const int refreshes = status.refreshes;
+    const qsizetype shown = toasts.size();
+    ASSERT_TRUE(*runTask(controller->launch(agent("rex", "claude"), false, "obj_r2")));
+    EXPECT_EQ(status.refreshes, refreshes);
+    EXPECT_EQ(toasts.size(), shown);
 }
 
 TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
@@ -591,6 +652,62 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
     EXPECT_EQ(version.value("dismissed_version").toString(), "0.9.0");
     EXPECT_TRUE(
         telemetry.lines.contains("[wake] codex: dismissed a pending update prompt before launch"));
+}
+
+// The current team's agents that are not online, one per persona, in the sidebar's order.
+TEST(CurrentTeamRoster, TheCurrentOrFirstDeployedTeamsAgentsThatAreNotOnline)
+{
+    class Teams final : public RecipeStore
+    {
+    public:
+        std::optional<QString> currentTeamId() const override { return current; }
+        QList<DeployedTeam> deployedTeams() const override { return teams; }
+        QHash<QString, QString> personaByAgent() const override
+        {
+            return {{"Rex", "critic"}, {"rex2", "critic"}};
+        }
+        QSet<QString> roomTeamAgentIds(const std::optional<QString> &room) const override
+        {
+            return room == "obj_r" ? QSet<QString> {"rex"} : QSet<QString>();
+        }
+        std::optional<QString> current;
+        QList<DeployedTeam> teams;
+    };
+    const auto row = [](const QString &id, std::optional<QString> status,
+                        std::optional<QString> seen = std::nullopt) {
+        DiscussionAgent agent;
+        agent.agentId = id;
+        agent.effectiveStatus = std::move(status);
+        agent.lastSeenAt = std::move(seen);
+        return agent;
+    };
+    const QList<DiscussionAgent> roster {row("rex", "offline", "2026-03-01T10:00:00Z"),
+                                         row("max", "online"),
+                                         row("lou", "offline"),
+                                         row("rex2", "offline", "2026-03-01T11:00:00Z"),
+                                         row("ann", std::nullopt),
+                                         row("kit", "Online")};
+    const auto ids = [](const QList<DiscussionAgent> &agents) {
+        QStringList out;
+        for (const DiscussionAgent &agent : agents)
+            out << agent.agentId;
+        return out;
+    };
+    Teams store;
+    EXPECT_TRUE(currentTeamRosterAgents(std::nullopt, store, roster).isEmpty()) << "no team";
+    store.teams = {{.id = "t1", .name = "Crew", .agentIds = {"REX", "rex2", "max", "ann", "kit"}},
+                   {.id = "t2", .name = "Other", .agentIds = {"lou"}}};
+    // No current team: the first deployed one. The persona's later-seen agent stands for it at
+    // its first agent's place; "Online" is not online; a missing status counts as not online.
+    EXPECT_EQ(ids(currentTeamRosterAgents(std::nullopt, store, roster)),
+              QStringList({"rex2", "ann", "kit"}));
+    // The room's own seat is preferred over the later-seen one.
+    EXPECT_EQ(ids(currentTeamRosterAgents("obj_r", store, roster)),
+              QStringList({"rex", "ann", "kit"}));
+    store.current = "t2";
+    EXPECT_EQ(ids(currentTeamRosterAgents(std::nullopt, store, roster)), QStringList {"lou"});
+    store.current = "gone";
+    EXPECT_EQ(ids(currentTeamRosterAgents(std::nullopt, store, roster)).size(), 3);
 }
 
 } // namespace agent_lifecycle_controller_test

@@ -13,6 +13,7 @@
 #include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "coordination/supervision/coordinator_interaction_log.h"
 #include "discussion/discussion_service.h"
 #include "realtime/subscription_client.h"
 #include "teams/recipe_store.h"
@@ -163,6 +164,9 @@ protected:
         services.local = &localModel;
         services.defaultModel = "google/gemma-4-e4b-it";
         services.tools = tools.get();
+        services.interactions = &interactions;
+        services.remember
+            = [this](const TallowinKit::CoordinationEvent &event) { remembered << event.id; };
         // The thread as the stand-in holds it: the root and its replies.
         services.fetchThread
             = [this](QString, QString root) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
@@ -228,6 +232,16 @@ protected:
 
     bool idle() const { return !responder->isInFlight(lastKey); }
 
+    // The interaction log's raw output and final text of each turn, oldest first.
+    QStringList recorded() const
+    {
+        QStringList turns;
+        for (const CoordinatorInteractionLog::Entry &entry :
+             interactions.entries(std::nullopt, CoordinatorInteractionLog::maxEntries))
+            turns << entry.transport + " [" + entry.rawOutput + "] -> [" + entry.finalText + "]";
+        return turns;
+    }
+
     TestSupport::StandInClient standIn {QStringLiteral("Crew")};
     ManualClock &clock = standIn.clock;
     std::unique_ptr<LocalCloudServer> &cloud = standIn.cloud;
@@ -237,6 +251,8 @@ protected:
     std::unique_ptr<CoordinatorDirectory> directory;
     Providers providers;
     Phases phases;
+    CoordinatorInteractionLog interactions;
+    QStringList remembered;
     RecipeStore recipes;
     TerminalRegistry terminals;
     CoordinatorDispatchMonitor monitor;
@@ -291,6 +307,16 @@ TEST_F(ResponderTest, AnApiReplyIsThreadedUnderTheParentWithItsMentionsAndAnswer
     ASSERT_EQ(messages.size(), 3);
     EXPECT_EQ(messages.at(1).content, "User: Kick-off");
     EXPECT_EQ(messages.last().content, "User: @Gee what next?");
+    // The turn is in the interaction log, untrimmed beside what was published, and its event
+    // is kept for a re-dispatch.
+    EXPECT_EQ(recorded(), QStringList {"api [\n\nAsk @Kit about it.\n] -> [Ask @Kit about it.]"});
+    const CoordinatorInteractionLog::Entry entry = interactions.entries("GPT", 1).first();
+    EXPECT_EQ(entry.agentName, "Gee");
+    ASSERT_EQ(entry.input.size(), 3);
+    EXPECT_EQ(entry.input.first().role, "system");
+    EXPECT_EQ(entry.input.last().role, "user");
+    EXPECT_EQ(entry.input.last().content, "User: @Gee what next?");
+    EXPECT_EQ(remembered, QStringList {ask.id});
 }
 
 TEST_F(ResponderTest, BlankOrMissingAnswersPublishNothingAndAFailedPublishLetsARedispatchAnswer)
@@ -305,6 +331,9 @@ TEST_F(ResponderTest, BlankOrMissingAnswersPublishNothingAndAFailedPublishLetsAR
     EXPECT_TRUE(replies().isEmpty());
     EXPECT_TRUE(phases.seen.contains("gpt api failed model returned nil"));
     EXPECT_TRUE(phases.seen.contains("gpt api failed empty reply"));
+    EXPECT_EQ(recorded(),
+              QStringList({"api [«model returned nil»] -> []",
+                           "api [ \n ] -> [«empty after processing — not published»]"}));
 
     // A publish the server refuses leaves the event answerable.
     cloud->faults().add(LocalCloud::Fault::status(500, "boom", "Publishing broke")
@@ -358,6 +387,9 @@ TEST_F(ResponderTest, TheOnDeviceCoordinatorRunsItsToolsAndPublishesWithoutItsDi
     EXPECT_FALSE(published.contains("WAKE")) << published.toStdString();
     EXPECT_TRUE(published.contains("created task “From the model”")) << published.toStdString();
     EXPECT_TRUE(phases.seen.contains("gem embedded responded"));
+    ASSERT_EQ(recorded().size(), 1);
+    EXPECT_TRUE(recorded().first().startsWith("embedded [")) << recorded().first().toStdString();
+    EXPECT_TRUE(recorded().first().endsWith("[" + published + "]"));
 }
 
 TEST_F(ResponderTest, AStoppedOnDeviceCoordinatorRunsNoToolAndNoDirective)

@@ -34,6 +34,8 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/hosted_agent_responder.h"
+#include "coordination/responders/workspace_agent_responder.h"
+#include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
@@ -137,6 +139,15 @@ std::optional<CoordinatorObservationShared> observationSharedOf(TallowinApp &app
     return observation ? std::optional(observation->collaborators().shared) : std::nullopt;
 }
 
+// Whether the selected workspace's in-app responder has the collaborator.
+bool responderHas(TallowinApp &app,
+                  const std::function<bool(const WorkspaceAgentResponder::Services &)> &test)
+{
+    WorkspaceGraph *graph = app.context().workspaceGraph();
+    WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
+    return responders && test(responders->responder().services());
+}
+
 // Whether the selected workspace's delivery service has the collaborator.
 bool deliveryHas(TallowinApp &app,
                  const std::function<bool(const AgentDeliveryService::Dependencies &)> &test)
@@ -196,6 +207,8 @@ const QHash<QString, SlotProbe> &slotProbes()
         // While the signed-in dashboard is up: the room open in it and the resume prompt.
         {"signedIn.lifecycle.openRoomID",
          [](TallowinApp &a) { return bool(a.context().agentLifecycle().openRoomID); }},
+        {"lifecycle.serviceStatus",
+         [](TallowinApp &a) { return a.context().agentLifecycle().readsServiceStatus(); }},
         {"signedIn.resumePrompt",
          [](TallowinApp &a) { return a.context().hasResumePromptHandler(); }},
         // The hosted-authentication client (built when a publishable key is configured).
@@ -355,6 +368,30 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostedAgentResponder>(service->responder());
+         }},
+        // The in-app coordinator's reaches into the workspace.
+        {"graph.tools.workspace",
+         [](TallowinApp &a) {
+             WorkspaceGraph *graph = a.context().workspaceGraph();
+             WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
+             if (!responders)
+                 return false;
+             const WorkspaceToolExecutor::Closures &c = responders->tools().closures();
+             return c.createRoom && c.searchMemory && c.fetchWorkspaceContext && c.listTasks
+                 && c.updateTask && c.saveMemory;
+         }},
+        // The in-app responder's turn records, re-dispatch memory and Steps text.
+        {"graph.responder.interactions",
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
+         }},
+        {"graph.responder.remember",
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return bool(s.remember); });
+         }},
+        {"graph.responder.stepsText",
+         [](TallowinApp &a) {
+             return responderHas(a, [](const auto &s) { return bool(s.stepsText); });
          }},
         {"graph.delivery.wake",
          [](TallowinApp &a) {
@@ -793,11 +830,16 @@ const QStringList filledSlots {
     "graph.delivery.supervise",
     "graph.delivery.responder",
     "graph.delivery.wake",
+    "graph.tools.workspace",
+    "graph.responder.interactions",
+    "graph.responder.remember",
+    "graph.responder.stepsText",
 };
 
 // Slots whose implementation a later piece of work builds. Filling one fails the test until
 // its name moves from here to the list above.
 const QStringList notYetBuilt {
+    "lifecycle.serviceStatus", // platform status store
     "delegate.startCrashSentinel", // crash sentinel
     "delegate.startPlatformStatus", // platform status store
     "delegate.refreshPlatformStatus", // platform status store

@@ -1,4 +1,5 @@
-// The workspace's memory objects: create and list.
+// The workspace's memory objects: create, list, change and remove; the search's query and the
+// context pack over them.
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
@@ -7,6 +8,8 @@
 #include "routes.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace LocalCloud {
 
@@ -114,10 +117,170 @@ HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
 }
 
+// The read the search sends: MATCH entity(x), optionally WHERE clauses joined by AND (each
+// x.type = "…", x.title CONTAINS "…" or x.source = "…"), then RETURN x LIMIT n.
+struct ObjectQuery
+{
+    struct Clause
+    {
+        QString field;
+        QString value;
+    };
+    QList<Clause> clauses;
+    int limit = 0;
+};
+
+std::optional<ObjectQuery> parseObjectQuery(const QString &text)
+{
+    static const QString head = QStringLiteral("MATCH entity(x)");
+    if (!text.startsWith(head))
+        return std::nullopt;
+    static const QRegularExpression clause(
+        QStringLiteral(R"re(x\.(type|title|source) (=|CONTAINS) "((?:[^"\\]|\\.)*)")re"));
+    static const QRegularExpression tail(QStringLiteral(R"re( RETURN x LIMIT (\d+)$)re"));
+    ObjectQuery query;
+    qsizetype at = head.size();
+    if (text.mid(at).startsWith(QLatin1String(" WHERE "))) {
+        at += 7;
+        while (true) {
+            const QRegularExpressionMatch match
+                = clause.match(text, at, QRegularExpression::NormalMatch,
+                               QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!match.hasMatch())
+                return std::nullopt;
+            const bool contains = match.captured(2) == QLatin1String("CONTAINS");
+            if (contains != (match.captured(1) == QLatin1String("title")))
+                return std::nullopt;
+            // Each backslash escapes the character after it.
+            QString value;
+            const QString escaped = match.captured(3);
+            for (qsizetype i = 0; i < escaped.size(); ++i)
+                value += escaped.at(escaped.at(i) == u'\\' ? ++i : i);
+            query.clauses.append({match.captured(1), value});
+            at = match.capturedEnd();
+            if (!text.mid(at).startsWith(QLatin1String(" AND ")))
+                break;
+            at += 5;
+        }
+    }
+    const QRegularExpressionMatch end = tail.match(text, at, QRegularExpression::NormalMatch,
+                                                   QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!end.hasMatch())
+        return std::nullopt;
+    query.limit = end.captured(1).toInt();
+    return query;
+}
+
+QString sourceOf(const QJsonObject &object)
+{
+    return object.value(QStringLiteral("metadata"))
+        .toObject()
+        .value(QStringLiteral("source"))
+        .toString();
+}
+
+HttpResponse query(CloudState &state, const HttpRequest &request, const Caller &,
+                   const Workspace &workspace)
+{
+    const std::optional<QJsonObject> body = request.jsonBody();
+    const std::optional<ObjectQuery> parsed
+        = body ? parseObjectQuery(body->value(QStringLiteral("query")).toString()) : std::nullopt;
+    if (!parsed)
+        return badRequest(request, QStringLiteral("The query could not be read."));
+    QJsonArray found;
+    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
+        if (found.size() >= parsed->limit)
+            break;
+        const bool matches = std::all_of(
+            parsed->clauses.cbegin(), parsed->clauses.cend(), [&object](const auto &clause) {
+                if (clause.field == QLatin1String("title"))
+                    return object.value(QStringLiteral("title"))
+                        .toString()
+                        .contains(clause.value, Qt::CaseInsensitive);
+                if (clause.field == QLatin1String("source"))
+                    return sourceOf(object) == clause.value;
+                return object.value(QStringLiteral("type")).toString() == clause.value;
+            });
+        if (!matches)
+            continue;
+        QJsonObject row = object;
+        if (object.value(QStringLiteral("metadata")).isObject())
+            row.insert(
+                QStringLiteral("metadata_json"),
+                QString::fromUtf8(QJsonDocument(object.value(QStringLiteral("metadata")).toObject())
+                                      .toJson(QJsonDocument::Compact)));
+        found.append(row);
+    }
+    return ok(request, QJsonObject {{QStringLiteral("objects"), found}},
+              {{"workspace_id", workspace.id}});
+}
+
+// An object's readable text: its content when that is text, else its usual text field.
+QString excerptOf(const QJsonObject &object)
+{
+    const QJsonValue content = object.value(QStringLiteral("content"));
+    if (content.isString())
+        return content.toString();
+    for (const char *key : {"body", "text", "summary", "objective"}) {
+        const QJsonValue value = content.toObject().value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+    }
+    return QString();
+}
+
+// The objects of a topic: those whose title or text holds one of its words (of three letters
+// or more), else the newest; at most "seed_limit" (10 when not given).
+HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Caller &,
+                         const Workspace &workspace)
+{
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("query")).isString())
+        return badRequest(request, QStringLiteral("A context pack needs a query."));
+    const QString topic = body->value(QStringLiteral("query")).toString();
+    const int seeds = body->value(QStringLiteral("seed_limit")).toInt(10);
+    QStringList words;
+    for (const QString &word :
+         topic.split(QRegularExpression(QStringLiteral("\\W+")), Qt::SkipEmptyParts)) {
+        if (word.size() >= 3)
+            words << word;
+    }
+    QList<QJsonObject> objects;
+    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
+        if (object.value(QStringLiteral("type")).toString() != QLatin1String("task"))
+            objects.prepend(object); // newest first
+    }
+    QList<QJsonObject> picked;
+    for (const QJsonObject &object : objects) {
+        const QString text
+            = object.value(QStringLiteral("title")).toString() + u' ' + excerptOf(object);
+        if (std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) {
+                return text.contains(word, Qt::CaseInsensitive);
+            }))
+            picked << object;
+    }
+    if (picked.isEmpty())
+        picked = objects;
+    QJsonArray items;
+    for (const QJsonObject &object : std::as_const(picked)) {
+        if (items.size() >= seeds)
+            break;
+        items.append(QJsonObject {{QStringLiteral("object_id"), object.value(QStringLiteral("id"))},
+                                  {QStringLiteral("type"), object.value(QStringLiteral("type"))},
+                                  {QStringLiteral("title"), object.value(QStringLiteral("title"))},
+                                  {QStringLiteral("excerpt"), excerptOf(object)}});
+    }
+    return ok(request,
+              QJsonObject {{QStringLiteral("query"), topic}, {QStringLiteral("items"), items}},
+              {{"workspace_id", workspace.id}});
+}
+
 } // namespace
 
 void registerObjectRoutes(LocalCloudServer &server)
 {
+    addWorkspaceRoute(server, "POST", QStringLiteral("/query"), query);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/context-pack"), contextPack);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects"), list);
     addWorkspaceRoute(server, "POST", QStringLiteral("/objects"), create);
     addWorkspaceRoute(server, "GET", QStringLiteral("/objects/{id}"), show);

@@ -8,7 +8,9 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
+#include "app/status/service_status_reading.h"
 #include "coordination/delivery/host_note_publisher.h"
+#include "coordination/delivery/interrupted_work.h"
 #include "foundation/agent_id.h"
 #include "installers/codex_client_installer.h"
 #include "tallowin_kit/coordination_contract.h"
@@ -86,6 +88,22 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     if (!TallowinKit::CoordinationContract::cliAgentKinds().contains(kind))
         co_return false;
 
+    // Interrupted work is asked about once; with no prompt to show it is declined, and the
+    // launch goes on either way.
+    if (m_s.interruptedWork) {
+        if (const std::optional<InterruptedWorkPolicy::Summary> summary
+            = m_s.interruptedWork->prompt()) {
+            if (presentResumePrompt) {
+                presentResumePrompt(*summary);
+            } else {
+                co_await m_s.interruptedWork->decline(
+                    InterruptedWorkPolicy::DeclineReason::Unattended);
+                if (!self)
+                    co_return false;
+            }
+        }
+    }
+
     // Identity and first prompt: a stored hand-off first, else the recap of the last session.
     const std::optional<QString> identity = agentIdentityPrompt(
         agent.displayName, agent.roles.value_or(QStringList()),
@@ -110,9 +128,21 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
         if (failed) {
             diag(QStringLiteral("[identity] ") + agentId
                  + QStringLiteral(" workspace credential provision failed: ") + *failed);
-            if (reportToUser)
-                toast(QStringLiteral("Couldn’t finish preparing access for ") + agent.displayName
-                      + QStringLiteral(": ") + *failed);
+            if (reportToUser) {
+                QString text = QStringLiteral("Couldn’t finish preparing access for ")
+                    + agent.displayName + QStringLiteral(": ") + *failed;
+                if (ServiceStatusReading *status = m_s.serviceStatus) {
+                    co_await status->refresh();
+                    if (!self)
+                        co_return false;
+                    const ServiceStatusReading::Severity severity = status->severity();
+                    if (severity == ServiceStatusReading::Severity::Minor
+                        || severity == ServiceStatusReading::Severity::Major)
+                        text += QStringLiteral(" Cloudflare is reporting an incident right now — "
+                                               "this may be the platform, not your setup.");
+                }
+                toast(text);
+            }
         }
     }
     if (client && ownKey && m_s.provisionAgentKey) {

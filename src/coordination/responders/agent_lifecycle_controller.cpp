@@ -9,6 +9,7 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_registry.h"
 #include "coordination/delivery/host_note_publisher.h"
+#include "coordination/participants/participant_ordering.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/supervision/agent_shutdown_plan.h"
 #include "foundation/agent_id.h"
@@ -297,4 +298,37 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
     toast(text);
     if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
         delivery->hosts.reportStartFailure(agentId, message);
+}
+
+QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
+                                               const RecipeStore &recipes,
+                                               const QList<DiscussionAgent> &roster)
+{
+    const QList<DeployedTeam> teams = recipes.deployedTeams();
+    if (teams.isEmpty())
+        return {};
+    const std::optional<QString> currentId = recipes.currentTeamId();
+    const auto current = std::find_if(teams.cbegin(), teams.cend(), [&](const DeployedTeam &team) {
+        return currentId && team.id == *currentId;
+    });
+    const DeployedTeam &team = current != teams.cend() ? *current : teams.first();
+    QSet<QString> members;
+    for (const QString &id : team.agentIds)
+        members.insert(canonicalAgentID(id));
+    QList<DiscussionAgent> kept;
+    for (const DiscussionAgent &row : roster) {
+        if (members.contains(canonicalAgentID(row.agentId)))
+            kept.append(row);
+    }
+    const QSet<QString> inRoom = roomId ? recipes.roomTeamAgentIds(roomId) : QSet<QString>();
+    QHash<QString, QString> personas;
+    const QHash<QString, QString> bound = recipes.personaByAgent();
+    for (auto it = bound.cbegin(); it != bound.cend(); ++it)
+        personas.insert(canonicalAgentID(it.key()), it.value());
+    QList<DiscussionAgent> offline;
+    for (const DiscussionAgent &row : orderedParticipants(kept, personas, inRoom)) {
+        if (!row.isOnline())
+            offline.append(row);
+    }
+    return offline;
 }

@@ -28,12 +28,17 @@ class ContextRecycler;
 class DispatchTelemetrySink;
 class HostNotePublisher;
 class HostSessionSync;
+class InterruptedWork;
 class LaunchEnvironment;
 class RecipeStore;
+class ServiceStatusReading;
 class TerminalRegistry;
 
 namespace TallowinKit {
 class Sleeper;
+}
+namespace InterruptedWorkPolicy {
+struct Summary;
 }
 
 // A choice of a participant row's menu.
@@ -121,19 +126,27 @@ public:
         // The Codex CLI's version file; a pending update prompt in it is dismissed before a
         // Codex launch.
         QString codexVersionFile;
+        // The work a quit interrupted, asked about at the first launch after it was found.
+        InterruptedWork *interruptedWork = nullptr;
+        // The platform's status, read afresh when a credential could not be prepared, so the
+        // person learns of an incident on its side.
+        ServiceStatusReading *serviceStatus = nullptr;
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
     ~AgentLifecycleController() override;
 
     // What the shell fills: the console windows, the toasts, the starting cue (shown only once
-    // its panel is installed) and the room open on screen.
+    // its panel is installed), the room open on screen and the prompt offering to resume
+    // interrupted work (without one, a launch declines the work as unattended).
     void setConsoleWindows(AgentConsoleWindows *windows);
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
+    bool readsServiceStatus() const { return m_s.serviceStatus != nullptr; }
     std::function<void(const QString &text)> showToast;
     std::function<void(const DiscussionAgent &agent)> showStartingCue;
     std::function<std::optional<QString>()> openRoomID;
+    std::function<void(const InterruptedWorkPolicy::Summary &summary)> presentResumePrompt;
 
     // The notification subscriptions, installed once.
     bool isSubscribed() const { return !m_subscriptions.isEmpty(); }
@@ -193,3 +206,10 @@ private:
     AgentConsoleWindows *m_consoles;
     QList<QMetaObject::Connection> m_subscriptions;
 };
+
+// The current team's agents that are not online (the current deployed team, else the first),
+// one per persona in the participants' order, the room's own seats preferred: whom waking the
+// team starts.
+QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
+                                               const RecipeStore &recipes,
+                                               const QList<DiscussionAgent> &roster);

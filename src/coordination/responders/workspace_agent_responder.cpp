@@ -6,6 +6,7 @@
 #include "coordination/delivery/delivery_predicates.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/supervision/coordinator_directory.h"
+#include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordinator_tool.h"
 #include "discussion/delivery_receipts.h"
 #include "foundation/agent_id.h"
@@ -28,6 +29,19 @@ bool typedByPerson(const TallowinKit::CoordinationEvent &event)
 {
     const QString type = event.type.toLower();
     return (type.startsWith(QLatin1String("human.")) || type == u"message") && isHumanOrigin(event);
+}
+
+QString interactionRoleName(InferenceChatMessage::Role role)
+{
+    switch (role) {
+    case InferenceChatMessage::Role::system:
+        return QStringLiteral("system");
+    case InferenceChatMessage::Role::assistant:
+        return QStringLiteral("assistant");
+    case InferenceChatMessage::Role::user:
+        break;
+    }
+    return QStringLiteral("user");
 }
 
 } // namespace
@@ -224,7 +238,7 @@ QCoro::Task<> WorkspaceAgentResponder::runApiTurn(QPointer<WorkspaceAgentRespond
     if (!self)
         co_return;
     const QString text = answer ? answer->trimmed() : QString();
-    co_await self->settle(turn, Transport::api, answer, text);
+    co_await self->settle(turn, Transport::api, messages, answer, text);
 }
 
 QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentResponder> self,
@@ -282,19 +296,42 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
         if (!self)
             co_return;
     }
-    co_await self->settle(turn, Transport::embedded, answer, text);
+    co_await self->settle(turn, Transport::embedded, messages, answer, text);
+}
+
+void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport transport,
+                                                const QList<InferenceChatMessage> &messages,
+                                                const QString &rawOutput, const QString &finalText)
+{
+    if (!m_s.interactions)
+        return;
+    CoordinatorInteractionLog::Entry entry;
+    entry.at = m_s.clock.now();
+    entry.agentId = turn.agentId;
+    entry.agentName = turn.agent.displayName;
+    entry.scope = turn.scope;
+    entry.transport
+        = transport == Transport::api ? QStringLiteral("api") : QStringLiteral("embedded");
+    for (const InferenceChatMessage &message : messages)
+        entry.input.append({interactionRoleName(message.role), message.content});
+    entry.rawOutput = rawOutput;
+    entry.finalText = finalText;
+    m_s.interactions->append(std::move(entry));
 }
 
 QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
+                                              QList<InferenceChatMessage> messages,
                                               std::optional<QString> answer, QString text)
 {
     QPointer<WorkspaceAgentResponder> self = this;
     if (!answer) {
         report(turn, transport, int(DispatchPhase::Failed), QStringLiteral("model returned nil"));
+        recordInteraction(turn, transport, messages, nilOutput, QString());
         end(turn.key);
         co_return;
     }
     report(turn, transport, int(DispatchPhase::InputVerified), QString());
+    recordInteraction(turn, transport, messages, *answer, text.isEmpty() ? emptyOutput : text);
     if (text.isEmpty()) {
         report(turn, transport, int(DispatchPhase::Failed), QStringLiteral("empty reply"));
         end(turn.key);

@@ -17,6 +17,7 @@
 
 class AgentControlActions;
 class CoordinatorDirectory;
+class CoordinatorInteractionLog;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
 class ProviderRegistry;
@@ -83,6 +84,8 @@ public:
         // A dispatched event kept for a later re-dispatch.
         std::function<void(const TallowinKit::CoordinationEvent &)> remember;
         DeliveryReceipts *receipts = nullptr;
+        // Where every turn leaves what the model saw and said.
+        CoordinatorInteractionLog *interactions = nullptr;
     };
 
     static constexpr qsizetype keyLimit = 1000;
@@ -105,6 +108,7 @@ public:
                          const QString &agentId) override;
     int cancelResponders(const QString &agentId) override;
 
+    const Services &services() const { return m_s; }
     const QHash<QString, HostedAgent> &hostedApiAgents() const { return m_api; }
     const QHash<QString, HostedAgent> &hostedLocalAgents() const { return m_local; }
     bool isInFlight(const QString &key) const { return m_inFlight.contains(key); }
@@ -134,8 +138,11 @@ private:
     bool begin(const TallowinKit::CoordinationEvent &event, const QString &agentId, Turn *turn);
     static QCoro::Task<> runApiTurn(QPointer<WorkspaceAgentResponder> self, Turn turn);
     static QCoro::Task<> runEmbeddedTurn(QPointer<WorkspaceAgentResponder> self, Turn turn);
-    QCoro::Task<> settle(Turn turn, Transport transport, std::optional<QString> answer,
-                         QString text);
+    QCoro::Task<> settle(Turn turn, Transport transport, QList<InferenceChatMessage> messages,
+                         std::optional<QString> answer, QString text);
+    void recordInteraction(const Turn &turn, Transport transport,
+                           const QList<InferenceChatMessage> &messages, const QString &rawOutput,
+                           const QString &finalText);
     void report(const Turn &turn, Transport transport, int phase, const QString &detail);
     void end(const QString &key);
     bool isScopeCoordinator(const TallowinKit::CoordinationEvent &event,

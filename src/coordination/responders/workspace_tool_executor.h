@@ -73,6 +73,8 @@ public:
     ToolRunner toolRunner(std::optional<QString> scope, std::optional<QString> room,
                           std::shared_ptr<ExecutionLog> log);
 
+    const Closures &closures() const { return m_s.closures; }
+
     // {"error": message}, the message escaped as a JSON string, assembled as text.
     static QString errorText(const QString &message);
 
