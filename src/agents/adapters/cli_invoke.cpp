@@ -124,10 +124,15 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
         process->setStandardInputFile(QProcess::nullDevice());
     process->setChildProcessModifier([] { ::setsid(); });
     process->start();
+    const std::shared_ptr<bool> alive = m_alive;
     // (co_await kept out of conditions: GCC 12 miscompiles it there)
     const bool started = co_await qCoro(process.get()).waitForStarted();
     if (!started)
         co_return run;
+    if (!*alive) {
+        ::kill(-pid_t(process->processId()), SIGKILL);
+        co_return run;
+    }
     run.started = true;
     if (standardInput) {
         process->write(*standardInput);

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The executable the login shell runs for each agent CLI kind.
@@ -56,6 +57,11 @@ public:
     explicit CLIInvoke(TallowinKit::Sleeper &sleeper)
         : m_sleeper(sleeper)
     { }
+    // A run still starting when the invoker goes ends its child and reports it not started:
+    // the sleeper its deadline needs goes with the invoker.
+    ~CLIInvoke() { *m_alive = false; }
+    CLIInvoke(const CLIInvoke &) = delete;
+    CLIInvoke &operator=(const CLIInvoke &) = delete;
 
     // Runs `commandLine` (shell text, quoted by the caller) in a fresh empty scratch folder.
     // At the deadline the child's process group is terminated and its pipes stop being read.
@@ -78,6 +84,7 @@ private:
                                         std::optional<QByteArray> standardInput);
 
     TallowinKit::Sleeper &m_sleeper;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 std::optional<QString> parseToolVersion(const QString &text);
