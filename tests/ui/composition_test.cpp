@@ -69,8 +69,10 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "usage/agent_usage_recording.h"
@@ -209,6 +211,10 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().agentLifecycle().openRoomID); }},
         {"lifecycle.serviceStatus",
          [](TallowinApp &a) { return a.context().agentLifecycle().readsServiceStatus(); }},
+        {"signedIn.prompts.teamAgents",
+         [](TallowinApp &a) {
+             return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
+         }},
         {"signedIn.resumePrompt",
          [](TallowinApp &a) { return a.context().hasResumePromptHandler(); }},
         // The hosted-authentication client (built when a publishable key is configured).
@@ -740,6 +746,7 @@ const QStringList filledSlots {
     "lifecycle.toasts",
     "signedIn.lifecycle.openRoomID",
     "signedIn.resumePrompt",
+    "signedIn.prompts.teamAgents",
     "graph.delivery.fetchThread",
     "delegate.relayoutAgentTerminals",
     "delegate.handleAuthRedirect",

@@ -17,6 +17,7 @@
 #include "first_run_gate.h"
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/board/room_board_index.h"
 #include "rooms/rooms_nav.h"
 #include "signed_in_permission_approvals.h"
@@ -232,6 +233,12 @@ void DashboardShell::composePrompts()
         AgentDeliveryService *delivery = weak ? weak->deliveryService() : nullptr;
         const RoomBoardIndex *index = delivery ? delivery->dependencies().boardIndex : nullptr;
         return index ? index->titleById(roomId) : std::nullopt;
+    };
+    // Waking the team starts the current team's agents that are not online.
+    services.teamAgents = [weak](const std::optional<QString> &room) {
+        return weak
+            ? currentTeamRosterAgents(room, weak->recipes(), weak->realtime().roster().agents())
+            : QList<DiscussionAgent>();
     };
     services.resume = [&interrupted] { interrupted.resume(); };
     services.decline = [&interrupted](InterruptedWorkPolicy::DeclineReason reason) {

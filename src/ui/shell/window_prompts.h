@@ -55,6 +55,8 @@ public:
     explicit WindowPrompts(Services services, QObject *parent = nullptr);
 
     const std::optional<QString> &bulkWakeError() const { return m_bulkWakeError; }
+    // Whether "start the active team" knows the team's agents.
+    bool knowsTeam() const { return bool(m_s.teamAgents); }
     const std::optional<InterruptedWorkPolicy::Summary> &resumePrompt() const
     {
         return m_resumePrompt;

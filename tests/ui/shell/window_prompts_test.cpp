@@ -412,7 +412,10 @@ TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAndClosingItDeclines)
     InterruptedWork &work = context().interruptedWork();
     work.beginPreparation();
     work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
-    context().raiseResumePrompt();
+    // As an agent launch raises it.
+    const std::optional<Summary> summary = work.prompt();
+    ASSERT_TRUE(summary && context().hasResumePromptHandler());
+    context().agentLifecycle().presentResumePrompt(*summary);
     const auto &request = app->ui().dialogs().request();
     ASSERT_TRUE(waitUntil([&] { return request.has_value(); }));
     EXPECT_EQ(request->spec.key, QStringLiteral("resumeInterrupted"));
