@@ -1,6 +1,7 @@
 // The participant list's ordering and the bulk wake and shut-down rules.
 #include "coordination/participants/participant_bulk_action.h"
 #include "coordination/participants/participant_ordering.h"
+#include "coordination/participants/team_box_groups.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,158 @@ TEST(BulkTargets, KeepTheirOrder)
     EXPECT_EQ(wake.at(0).displayName, "Cy");
     EXPECT_EQ(wake.at(1).displayName, "Bo");
     EXPECT_EQ(ParticipantBulkAction::shutdownTargets(all), QList<Candidate> {all.at(1)});
+}
+
+using Emphasis = AgentRowState::Emphasis;
+using TeamBoxGroups::Bucket;
+using TeamBoxGroups::Member;
+
+struct BucketCase
+{
+    const char *name;
+    QList<Member> members;
+    bool showOffline;
+    QList<Bucket> expected;
+    bool headings;
+};
+
+class TeamBoxBuckets : public testing::TestWithParam<BucketCase>
+{
+};
+
+TEST_P(TeamBoxBuckets, SortMembersIntoSections)
+{
+    const BucketCase &c = GetParam();
+    const QList<Bucket> got = TeamBoxGroups::buckets(c.members, c.showOffline);
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TeamBoxGroups::showsHeadings(got), c.headings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamBoxBuckets,
+    testing::Values(BucketCase {"Empty", {}, false, {}, false},
+                    BucketCase {"AllWorking",
+                                {{"a", Emphasis::Working, true, false},
+                                 {"b", Emphasis::Thinking, true, false}},
+                                false,
+                                {{TeamBoxGroup::working, {"a", "b"}, {}}},
+                                false},
+                    BucketCase {"OnlyOfflineCollapsed",
+                                {{"a", Emphasis::Presence, false, false},
+                                 {"b", Emphasis::Presence, false, false}},
+                                false,
+                                {{TeamBoxGroup::offline, {}, {"a", "b"}}},
+                                true},
+                    BucketCase {"CollapsedKeepsThoseThatExplainThemselves",
+                                {{"a", Emphasis::Presence, false, true},
+                                 {"b", Emphasis::Presence, false, false},
+                                 {"c", Emphasis::Presence, false, true}},
+                                false,
+                                {{TeamBoxGroup::offline, {"a", "c"}, {"b"}}},
+                                true},
+                    BucketCase {"Expanded",
+                                {{"a", Emphasis::Presence, false, true},
+                                 {"b", Emphasis::Presence, false, false}},
+                                true,
+                                {{TeamBoxGroup::offline, {"a", "b"}, {}}},
+                                true},
+                    BucketCase {"EveryGroupInOrder",
+                                {{"off", Emphasis::Presence, false, false},
+                                 {"waking", Emphasis::Waking, false, false},
+                                 {"on", Emphasis::Presence, true, false},
+                                 {"asks", Emphasis::NeedsYou, true, false},
+                                 {"busy", Emphasis::Busy, false, false},
+                                 {"quiet", Emphasis::Unobserved, true, false},
+                                 {"paused", Emphasis::Paused, true, false}},
+                                false,
+                                {{TeamBoxGroup::needsYou, {"asks"}, {}},
+                                 {TeamBoxGroup::working, {"quiet"}, {}},
+                                 {TeamBoxGroup::online, {"waking", "on", "busy", "paused"}, {}},
+                                 {TeamBoxGroup::offline, {}, {"off"}}},
+                                true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TeamBoxHeadings, TitleAndCount)
+{
+    EXPECT_EQ(TeamBoxGroups::headingText(TeamBoxGroup::needsYou, 2), "Needs you · 2");
+    EXPECT_EQ(TeamBoxGroups::headingText(TeamBoxGroup::offline, 0), "Offline · 0");
+    EXPECT_EQ(TeamBoxGroups::groupFromRaw(4), std::nullopt);
+    EXPECT_EQ(TeamBoxGroups::groupFromRaw(1), TeamBoxGroup::working);
+}
+
+struct PlanCase
+{
+    const char *name;
+    bool hasTeam;
+    QList<Candidate> candidates;
+    TeamPowerPlan plan;
+    std::optional<std::pair<int, int>> live;
+    int notes;
+};
+
+class TeamPower : public testing::TestWithParam<PlanCase>
+{
+};
+
+TEST_P(TeamPower, PlansCountsAndNotes)
+{
+    const PlanCase &c = GetParam();
+    EXPECT_EQ(TeamBoxGroups::powerPlan(c.hasTeam, c.candidates), c.plan);
+    EXPECT_EQ(TeamBoxGroups::liveCount(c.candidates), c.live);
+    EXPECT_EQ(TeamBoxGroups::uncountedNotes(c.candidates).size(), c.notes);
+}
+
+using Plan = TeamPowerPlan::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TeamPower,
+    testing::Values(PlanCase {"NoTeam", false, {candidate("Ada", false)}, {}, std::pair {0, 1}, 0},
+                    PlanCase {"AllOffline",
+                              true,
+                              {candidate("Ada", false), candidate("Bo", false),
+                               candidate("Cy", false), candidate("Di", false),
+                               candidate("Ed", false)},
+                              {Plan::wake, 5, 0},
+                              std::pair {0, 5},
+                              0},
+                    PlanCase {"OfflineNoneLaunchable",
+                              true,
+                              {candidate("Ada", false, false)},
+                              {Plan::nothingToChange, 0, 0},
+                              std::pair {0, 1},
+                              0},
+                    PlanCase {"AllOnlineServerHosted",
+                              true,
+                              {candidate("Host", true, false, false, std::nullopt, true)},
+                              {Plan::nothingToChange, 0, 0},
+                              std::pair {1, 1},
+                              0},
+                    PlanCase {"AllOnline",
+                              true,
+                              {candidate("Ada", true), candidate("Bo", true)},
+                              {Plan::shutDown, 0, 2},
+                              std::pair {2, 2},
+                              0},
+                    PlanCase {"Mixed",
+                              true,
+                              {candidate("Ada", true), candidate("Bo", false),
+                               candidate("Cy", false, true, false, elsewhere)},
+                              {Plan::mixed, 1, 1},
+                              std::pair {1, 2},
+                              1},
+                    PlanCase {"EveryoneElsewhere",
+                              true,
+                              {candidate("Ada", false, true, false, elsewhere),
+                               candidate("Bo", true, true, false, elsewhere)},
+                              {},
+                              std::nullopt,
+                              2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TeamPowerNotes, SayWhoIsNotCounted)
+{
+    EXPECT_EQ(TeamBoxGroups::uncountedNotes({candidate("Di", false, true, false, elsewhere)}),
+              QStringList {"Already running on another computer, so Di isn't counted"});
 }
 
 } // namespace
