@@ -1,6 +1,4 @@
 // The discussion list panel's state against the local stand-in, without a window.
-#include "api/token_providing.h"
-#include "api/url_session_api_client.h"
 #include "discussion/conversation_view_support.h"
 #include "discussion/direct_message.h"
 #include "discussion/discussion_list_controller.h"
@@ -8,10 +6,9 @@
 #include "event_log.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
-#include "manual_clock.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
 
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,7 +18,6 @@ namespace discussion_list_controller_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::Fault;
-using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
 
 namespace {
@@ -36,17 +32,14 @@ DiscussionAgent coordinator(const QString &id, const QString &status = "offline"
     return agent;
 }
 
-class DiscussionList : public testing::Test
+class DiscussionList
+    : public testing::Test
+    , protected TestSupport::StandInClient
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
         ASSERT_TRUE(cloud);
-        ws = cloud->state()
-                 .createWorkspace("Talk", "talk", LocalCloudServer::developmentUser.id)
-                 .id;
-        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
         controller = makeController();
     }
@@ -68,12 +61,6 @@ protected:
         return count;
     }
 
-    TestSupport::ManualClock clock;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    QNetworkAccessManager network;
-    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
-    std::unique_ptr<URLSessionAPIClient> client;
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
     DirectMessageOpener opener;

@@ -1,14 +1,10 @@
 // The discussion list's model against the local stand-in.
-#include "api/token_providing.h"
-#include "api/url_session_api_client.h"
 #include "discussion/conversation_view_support.h"
 #include "discussion/discussion_threads_model.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
-#include "manual_clock.h"
+#include "stand_in_client.h"
 #include "task_runner.h"
-
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +13,6 @@ namespace discussion_threads_model_test {
 
 using LocalCloud::EventLog;
 using LocalCloud::Fault;
-using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
 
 namespace {
@@ -25,17 +20,14 @@ namespace {
 const QString somethingWrong = QStringLiteral("Something went wrong. Try again.");
 const QString duplicateText = QStringLiteral("A discussion with that name already exists.");
 
-class ThreadsModel : public testing::Test
+class ThreadsModel
+    : public testing::Test
+    , protected TestSupport::StandInClient
 {
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start(&clock);
         ASSERT_TRUE(cloud);
-        ws = cloud->state()
-                 .createWorkspace("Talk", "talk", LocalCloudServer::developmentUser.id)
-                 .id;
-        client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         model = makeThreadsModel(*client, ws);
     }
 
@@ -73,12 +65,6 @@ protected:
         return result;
     }
 
-    TestSupport::ManualClock clock;
-    std::unique_ptr<LocalCloudServer> cloud;
-    QString ws;
-    QNetworkAccessManager network;
-    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
-    std::unique_ptr<URLSessionAPIClient> client;
     std::unique_ptr<DiscussionThreadsModel> model;
 };
 
