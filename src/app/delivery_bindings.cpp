@@ -3,8 +3,15 @@
 #include "api/api_client.h"
 #include "coordination/board/coordination_records.h"
 #include "coordination/supervision/board_scope.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_thread_service.h"
 #include "discussion/orchestration_service.h"
+#include "realtime/workspace_roster_store.h"
+#include "rooms/work_packages_service.h"
 #include "tallowin_kit/url_encoding.h"
+
+#include <QPointer>
+#include <QStringDecoder>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +63,41 @@ QCoro::Task<std::optional<QString>> listedTasks(APIClient *api, QString workspac
 {
     co_return co_await DeliveryBindings::listTasks(api, std::move(workspaceId), std::move(status),
                                                    limit, std::move(room));
+}
+
+QCoro::Task<std::optional<ArtifactRef>> uploadedArtifact(std::shared_ptr<DiscussionService> service,
+                                                         QString workspaceId, QString fileName,
+                                                         QString contentType, QByteArray bytes)
+{
+    // The name is one query value, encoded whole: "&", "=" and "+" stay part of the name.
+    APIResult<ArtifactRef> stored = co_await service->uploadAttachment(
+        std::move(workspaceId), std::move(bytes), std::move(fileName), std::move(contentType));
+    if (!stored)
+        co_return std::nullopt;
+    co_return stored.value();
+}
+
+QCoro::Task<QList<DiscussionAgent>> listedAgents(std::shared_ptr<DiscussionService> service,
+                                                 QString workspaceId)
+{
+    APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(std::move(workspaceId));
+    co_return listed ? listed.value() : QList<DiscussionAgent>();
+}
+
+QCoro::Task<QList<Discussion>> listedDiscussions(std::shared_ptr<DiscussionThreadService> service,
+                                                 QString workspaceId)
+{
+    APIResult<QList<Discussion>> listed = co_await service->listDiscussions(std::move(workspaceId));
+    co_return listed ? listed.value() : QList<Discussion>();
+}
+
+QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>
+listedRooms(std::shared_ptr<APIWorkPackagesService> service, QString workspaceId)
+{
+    APIResult<QList<WorkPackageSummaryDTO>> listed = co_await service->list(std::move(workspaceId));
+    if (!listed)
+        co_return std::nullopt;
+    co_return listed.value();
 }
 
 } // namespace
@@ -120,22 +162,78 @@ QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optiona
                                     .toJson(QJsonDocument::Compact));
 }
 
-RoomBriefSessions::Sources briefSources(APIClient &api, QString workspaceId)
+QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspaceId,
+                                                 QString objectId)
 {
-    APIClient *client = &api;
-    RoomBriefSessions::Sources sources;
-    sources.roomEvents = [client](QString ws, QString room, std::optional<qint64> after) {
-        return roomEvents(client, std::move(ws), std::move(room), after.value_or(0), !after);
-    };
-    auto orchestration = std::make_shared<OrchestrationService>(api);
-    sources.decisions = [orchestration](QString ws, QString room) {
-        return roomDecisions(orchestration, std::move(ws), std::move(room));
-    };
-    sources.listTasks = [client, workspaceId](std::optional<QString> status, int limit,
-                                              std::optional<QString> room) {
-        return listedTasks(client, workspaceId, std::move(status), limit, std::move(room));
-    };
-    return sources;
+    const QString object = TallowinKit::pathSegment(objectId);
+    if (object.isEmpty())
+        co_return std::nullopt;
+    const QString root = TallowinKit::workspacePath(workspaceId);
+    const APIResult<QJsonValue> read = co_await api->requestData<QJsonValue>(
+        APIRequest::get(root + QStringLiteral("/objects/") + object));
+    if (!read)
+        co_return std::nullopt;
+    // Read leniently: a missing member is absent, other members are ignored.
+    const QJsonObject record = read.value().toObject();
+    const QJsonValue content = record.value(QLatin1String("content"));
+    if (record.value(QLatin1String("type")).toString() != QLatin1String("artifact")
+        || !content.isObject())
+        co_return std::nullopt;
+    const QJsonValue extracted = content.toObject().value(QLatin1String("extracted_text"));
+    if (extracted.isString() && !extracted.toString().trimmed().isEmpty())
+        co_return extracted.toString();
+    if (content.toObject().value(QLatin1String("kind")).toString() != QLatin1String("text"))
+        co_return std::nullopt;
+    const APIResult<QByteArray> bytes = co_await api->getData(
+        root + QStringLiteral("/artifacts/") + object + QStringLiteral("/content"));
+    if (!bytes)
+        co_return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes.value());
+    if (utf8.hasError())
+        co_return std::nullopt;
+    co_return text;
 }
 
 } // namespace DeliveryBindings
+
+DeliveryGraphBindings::DeliveryGraphBindings(APIClient &api, QString id,
+                                             WorkspaceRosterStore *roster)
+    : workspaceId(std::move(id))
+{
+    APIClient *client = &api;
+    fetchThread = [client](QString ws, QString root) {
+        return DeliveryBindings::threadEvents(client, std::move(ws), std::move(root));
+    };
+    briefSources.roomEvents = [client](QString ws, QString room, std::optional<qint64> after) {
+        return DeliveryBindings::roomEvents(client, std::move(ws), std::move(room),
+                                            after.value_or(0), !after);
+    };
+    auto orchestration = std::make_shared<OrchestrationService>(api);
+    briefSources.decisions = [orchestration](QString ws, QString room) {
+        return roomDecisions(orchestration, std::move(ws), std::move(room));
+    };
+    briefSources.listTasks = [client, ws = workspaceId](std::optional<QString> status, int limit,
+                                                        std::optional<QString> room) {
+        return listedTasks(client, ws, std::move(status), limit, std::move(room));
+    };
+    fetchArtifactText = [client](QString ws, QString objectId) {
+        return DeliveryBindings::artifactText(client, std::move(ws), std::move(objectId));
+    };
+    auto discussion = std::make_shared<DiscussionService>(api);
+    uploadArtifact = [discussion](QString ws, QString fileName, QString mime, QByteArray bytes) {
+        return uploadedArtifact(discussion, std::move(ws), std::move(fileName), std::move(mime),
+                                std::move(bytes));
+    };
+    directory.listAgents
+        = [discussion](QString ws) { return listedAgents(discussion, std::move(ws)); };
+    auto threads = std::make_shared<DiscussionThreadService>(api);
+    directory.listDiscussions
+        = [threads](QString ws) { return listedDiscussions(threads, std::move(ws)); };
+    auto rooms = std::make_shared<APIWorkPackagesService>(api);
+    directory.listWorkPackages = [rooms, ws = workspaceId] { return listedRooms(rooms, ws); };
+    QPointer<WorkspaceRosterStore> store = roster;
+    directory.fetchWorkspaceCoordinator = [store]() -> QCoro::Task<WorkspaceCoordinator> {
+        co_return store ? store->coordinator() : WorkspaceCoordinator::unknown();
+    };
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/supervision/coordinator_directory.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,9 +11,29 @@
 #include <optional>
 
 class APIClient;
+class WorkspaceRosterStore;
 
-// The reads the per-workspace graph hands its delivery service, over the cloud client. They
-// keep no state; a request still in flight when the graph goes completes for whoever awaits it.
+// The reads the per-workspace graph hands its services, made from the cloud client and the
+// workspace the graph is built for (never the composition root). They keep no state; a request
+// still in flight when the graph goes completes for whoever awaits it. A failed request answers
+// the empty list or nothing, unlogged.
+struct DeliveryGraphBindings
+{
+    // `roster` answers the workspace coordinator; none answers it unknown.
+    DeliveryGraphBindings(APIClient &api, QString workspaceId,
+                          WorkspaceRosterStore *roster = nullptr);
+
+    QString workspaceId;
+    // A thread's agent messages; a room's messages, its decisions and the board listing.
+    AgentDeliveryService::FetchThread fetchThread;
+    RoomBriefSessions::Sources briefSources;
+    // An artifact's text, and a file stored as an artifact.
+    AgentDeliveryService::FetchArtifactText fetchArtifactText;
+    LocalAgentEgressBridge::UploadArtifact uploadArtifact;
+    // The agents, discussions and rooms, and the workspace coordinator, the directory reads.
+    CoordinatorDirectory::Callbacks directory;
+};
+
 namespace DeliveryBindings {
 
 // How many of a room's messages one read asks for.
@@ -30,8 +53,9 @@ QCoro::Task<QList<TallowinKit::CoordinationEvent>> threadEvents(APIClient *api, 
 // UUID) narrows it to that room's board. {"error":"task list failed"} when the request fails.
 QCoro::Task<QString> listTasks(APIClient *api, QString workspaceId, std::optional<QString> status,
                                int limit, std::optional<QString> room);
-// The room brief's reads of `workspaceId`: its rooms' messages (the newest page when no seq is
-// given), their decisions and the board listing.
-RoomBriefSessions::Sources briefSources(APIClient &api, QString workspaceId);
+// An artifact object's text: its extracted text when it has some, else the raw content of a
+// "text" artifact as UTF-8; none for another object, another kind, or any failed step.
+QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspaceId,
+                                                 QString objectId);
 
 } // namespace DeliveryBindings

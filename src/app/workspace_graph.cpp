@@ -12,8 +12,6 @@
 #include "coordination/responders/workspace_coordinator_wake.h"
 #include "coordination/supervision/in_app_decision.h"
 #include "delivery_bindings.h"
-#include "discussion/discussion_service.h"
-#include "discussion/discussion_thread_service.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
@@ -38,8 +36,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                CoordinatorDirectoryCollaborators collaborators,
                                WorkspaceDeliveryGuards guards, WorkspaceDeliveryShared shared)
     : m_workspaceId(std::move(workspaceId))
-    , m_directory(std::make_unique<CoordinatorDirectory>(
-          m_workspaceId, directoryCallbacks(api, roster), clock, collaborators))
+    , m_bindings(api, m_workspaceId, &roster)
+    , m_directory(std::make_unique<CoordinatorDirectory>(m_workspaceId, m_bindings.directory, clock,
+                                                         collaborators))
     , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>(ladderLogOf(guards.telemetry)))
     , m_leaseRenewal(guards.leaseRenewal)
 {
@@ -60,7 +59,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         bridge.recentAttachment = [this](const QString &name) -> std::optional<ArtifactRef> {
             return m_delivery ? m_delivery->enricher().recentAttachment(name) : std::nullopt;
         };
-        useWorkspaceArtifacts(bridge, std::make_shared<DiscussionService>(api));
+        bridge.uploadArtifact = m_bindings.uploadArtifact;
+        bridge.fetchArtifactText = m_bindings.fetchArtifactText;
         m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
             m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
             *guards.telemetry, clock, bridge);
@@ -101,7 +101,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;
-        dependencies.briefSources = DeliveryBindings::briefSources(api, m_workspaceId);
+        dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
         dependencies.responder = &m_responders->responder();
@@ -122,11 +122,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                 lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
             };
         }
-        dependencies.fetchThread = [client = &api](QString workspace, QString root) {
-            return DeliveryBindings::threadEvents(client, std::move(workspace), std::move(root));
-        };
-        // The enricher reads shared files the way the bridge answers file requests.
-        dependencies.fetchArtifactText = m_egressBridge->collaborators().fetchArtifactText;
+        dependencies.fetchThread = m_bindings.fetchThread;
+        dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
@@ -144,36 +141,4 @@ WorkspaceGraph::~WorkspaceGraph()
         m_leaseRenewal->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
                     << m_workspaceId;
-}
-
-CoordinatorDirectory::Callbacks WorkspaceGraph::directoryCallbacks(APIClient &api,
-                                                                   WorkspaceRosterStore &roster)
-{
-    auto agents = std::make_shared<DiscussionService>(api);
-    auto discussions = std::make_shared<DiscussionThreadService>(api);
-    QPointer<WorkspaceRosterStore> store = &roster;
-    CoordinatorDirectory::Callbacks callbacks;
-    callbacks.listAgents = [agents](QString workspaceId) -> QCoro::Task<QList<DiscussionAgent>> {
-        APIResult<QList<DiscussionAgent>> listed = co_await agents->listAgents(workspaceId);
-        if (!listed) {
-            qCWarning(lcShell) << "[coordinator] agents list failed:"
-                               << listed.error().errorDescription();
-            co_return QList<DiscussionAgent>();
-        }
-        co_return listed.value();
-    };
-    callbacks.listDiscussions
-        = [discussions](QString workspaceId) -> QCoro::Task<QList<Discussion>> {
-        APIResult<QList<Discussion>> listed = co_await discussions->listDiscussions(workspaceId);
-        if (!listed) {
-            qCWarning(lcShell) << "[coordinator] discussions list failed:"
-                               << listed.error().errorDescription();
-            co_return QList<Discussion>();
-        }
-        co_return listed.value();
-    };
-    callbacks.fetchWorkspaceCoordinator = [store]() -> QCoro::Task<WorkspaceCoordinator> {
-        co_return store ? store->coordinator() : WorkspaceCoordinator::unknown();
-    };
-    return callbacks;
 }

@@ -3,6 +3,7 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "delivery_bindings.h"
 #include "workspace_responders.h"
 
 #include <QString>
@@ -105,14 +106,9 @@ public:
     // The in-app coordinators' tools, consults and agents; none without the delivery service.
     WorkspaceResponders *responders() const { return m_responders.get(); }
 
-    // The directory's callbacks over the cloud client and the roster store: a failed agents or
-    // discussions list arrives as an empty list, the room list is not built yet, and the
-    // workspace coordinator is the roster store's value.
-    static CoordinatorDirectory::Callbacks directoryCallbacks(APIClient &api,
-                                                              WorkspaceRosterStore &roster);
-
 private:
     const QString m_workspaceId;
+    const DeliveryGraphBindings m_bindings;
     std::unique_ptr<CoordinatorDirectory> m_directory;
     std::unique_ptr<CoordinatorDispatchMonitor> m_dispatchMonitor;
     LeaseRenewal *m_leaseRenewal = nullptr;

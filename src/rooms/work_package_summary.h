@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,9 @@ struct WPTaskRollup
     QStringList agentIds; // the agents with cards on the board
 
     bool operator==(const WPTaskRollup &) const = default;
+
+    // Lenient: a missing or mistyped count reads 0.
+    static std::optional<WPTaskRollup> fromJson(const QJsonValue &value);
 };
 
 // A room as the server's room list gives it. Only what is read so far; the work-package
@@ -42,6 +46,9 @@ struct WorkPackageSummaryDTO
             return objectiveTitle->trimmed();
         return QStringLiteral("Untitled");
     }
+
+    // Needs a text "id"; every other member is read leniently.
+    static std::optional<WorkPackageSummaryDTO> fromJson(const QJsonValue &value);
 
     // Shipped or abandoned.
     bool isClosed() const

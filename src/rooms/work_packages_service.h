@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
+#include "rooms/work_package_summary.h"
 #include "tallowin_kit/work_package.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ struct WorkPackageContent
     static WorkPackageContent fromObject(const TallowinKit::MemoryObjectDTO &object);
 };
 
-// The rooms' REST reads. So far the detail of one room: its object and its links with their
-// cards' live state.
+// The rooms' REST reads: the room list (archived rooms included, at most 100), and the detail of
+// one room: its object and its links with their cards' live state.
 class APIWorkPackagesService
 {
 public:
@@ -27,6 +28,7 @@ public:
         : m_api(api)
     { }
 
+    QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>> list(QString workspaceId);
     QCoro::Task<APIResult<TallowinKit::WorkPackageDetailDTO>> detail(QString workspaceId,
                                                                      QString roomId);
 

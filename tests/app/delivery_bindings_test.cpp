@@ -3,7 +3,9 @@
 #include "board_objects.h"
 #include "event_log.h"
 #include "fault_script.h"
+#include "memory_objects.h"
 #include "orchestration_records.h"
+#include "roster.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -134,8 +136,8 @@ TEST_F(DeliveryBindingsTest, ARoomsMessagesAreReadAfterASeqAndAFullPageIsReadAga
     EXPECT_EQ(eventQueries().size(), 1);
 
     // The brief's read without a seq is the newest page.
-    const auto newest
-        = runTask(DeliveryBindings::briefSources(*client, ws).roomEvents(ws, room, std::nullopt));
+    const auto newest = runTask(
+        DeliveryGraphBindings(*client, ws).briefSources.roomEvents(ws, room, std::nullopt));
     ASSERT_TRUE(newest && *newest);
     EXPECT_EQ(seqs(*newest), said.mid(5));
     const QList<QUrlQuery> latest = eventQueries();
@@ -201,7 +203,7 @@ TEST_F(DeliveryBindingsTest, TheBriefReadsARoomsDecisions)
     };
     cloud->state().area<LocalCloud::OrchestrationRecords>().decisions[ws]
         = {decision("d1", room), decision("d2", "obj_other")};
-    const RoomBriefSessions::Sources sources = DeliveryBindings::briefSources(*client, ws);
+    const RoomBriefSessions::Sources sources = DeliveryGraphBindings(*client, ws).briefSources;
     const auto read = runTask(sources.decisions(ws, room));
     ASSERT_TRUE(read && *read);
     ASSERT_EQ((*read)->size(), 1);
@@ -211,6 +213,132 @@ TEST_F(DeliveryBindingsTest, TheBriefReadsARoomsDecisions)
                             .on("GET", "/api/workspaces/" + ws + "/decisions")
                             .times(1));
     EXPECT_EQ(*runTask(sources.decisions(ws, room)), std::nullopt);
+}
+
+TEST_F(DeliveryBindingsTest, AThreadIsReadByItsTrimmedRootOrAsTheWholeTopic)
+{
+    const DeliveryGraphBindings bindings(*client, ws);
+    const auto query = [&](const QString &root) {
+        cloud->clearReceived();
+        runTask(bindings.fetchThread(ws, root));
+        const QList<QUrlQuery> queries = eventQueries();
+        return queries.size() == 1 ? queries.first().toString() : QString("(none)");
+    };
+    EXPECT_EQ(query("  ev_root\n"),
+              "topic=agent.message&parent_id=ev_root&include_root=1&after=0&limit=200");
+    EXPECT_EQ(query(" \t"), "topic=agent.message&after=0&limit=200");
+    EXPECT_EQ(query(""), "topic=agent.message&after=0&limit=200");
+
+    cloud->faults().add(
+        Fault::status(503, "down", "Down").on("GET", "/api/workspaces/" + ws + "/events"));
+    EXPECT_TRUE(runTask(bindings.fetchThread(ws, "ev_root"))->isEmpty());
+}
+
+// Each case: the stored object, whether its bytes are kept, and the text read back.
+TEST_F(DeliveryBindingsTest, AnArtifactsTextIsItsExtractedTextOrTheRawContentOfATextArtifact)
+{
+    auto &objects = cloud->state().area<LocalCloud::MemoryObjects>();
+    const DeliveryGraphBindings bindings(*client, ws);
+    const auto stored = [&](const QString &type, const QJsonValue &content) {
+        return objects.create(cloud->state(), ws, type, "notes", content).value("id").toString();
+    };
+    const auto upload = [&](const QByteArray &bytes, const QString &mime) {
+        const auto ref = runTask(bindings.uploadArtifact(ws, "notes.txt", mime, bytes));
+        EXPECT_TRUE(ref && *ref);
+        return ref && *ref ? (*ref)->objectId : QString();
+    };
+    struct Case
+    {
+        const char *name;
+        QString objectId;
+        std::optional<QString> text;
+    };
+    const QList<Case> cases {
+        {"extracted text, untrimmed",
+         stored("artifact", QJsonObject {{"kind", "file"}, {"extracted_text", " Hello\n"}}),
+         " Hello\n"},
+        {"another type's case", stored("Artifact", QJsonObject {{"extracted_text", "Hi"}}),
+         std::nullopt},
+        {"no content", stored("artifact", QJsonValue()), std::nullopt},
+        {"blank extracted text of an image",
+         stored("artifact", QJsonObject {{"kind", "image"}, {"extracted_text", "   "}}),
+         std::nullopt},
+        {"blank extracted text of a text artifact: its raw content",
+         upload("plain words\n", "text/plain"), "plain words\n"},
+        {"a text artifact's bytes that are not UTF-8", upload("\xff\xfe\xfd", "text/plain"),
+         std::nullopt},
+        {"an image's bytes", upload("png", "image/png"), std::nullopt},
+        {"no such object", "obj_missing", std::nullopt},
+    };
+    // The raw upload has no extracted text: give the first text upload a blank one.
+    QJsonObject *plain = objects.find(ws, cases.at(4).objectId);
+    ASSERT_TRUE(plain);
+    QJsonObject content = plain->value("content").toObject();
+    content.insert("extracted_text", "  ");
+    plain->insert("content", content);
+    for (const Case &c : cases)
+        EXPECT_EQ(*runTask(bindings.fetchArtifactText(ws, c.objectId)), c.text) << c.name;
+
+    // A failed detail or content read answers nothing.
+    cloud->faults().add(
+        Fault::status(503, "down", "Down")
+            .on("GET",
+                "/api/workspaces/" + ws + "/artifacts/" + cases.at(4).objectId + "/content"));
+    EXPECT_EQ(*runTask(bindings.fetchArtifactText(ws, cases.at(4).objectId)), std::nullopt);
+
+    // An id that cannot stand as one path segment is refused before any request.
+    cloud->clearReceived();
+    for (const QString id : {"", ".", ".."})
+        EXPECT_EQ(*runTask(bindings.fetchArtifactText(ws, id)), std::nullopt) << qPrintable(id);
+    EXPECT_TRUE(cloud->received().isEmpty());
+}
+
+TEST_F(DeliveryBindingsTest, AnUploadsNameArrivesWholeWithItsBytesAndContentType)
+{
+    const DeliveryGraphBindings bindings(*client, ws);
+    cloud->clearReceived();
+    const auto ref = runTask(bindings.uploadArtifact(ws, "a&b=c d.txt", "text/plain", "abc"));
+    ASSERT_TRUE(ref && *ref);
+    EXPECT_EQ((*ref)->filename, "a&b=c d.txt");
+    ASSERT_EQ(cloud->received().size(), 1);
+    const LocalCloud::HttpRequest &sent = cloud->received().first();
+    EXPECT_EQ(sent.query.queryItems(QUrl::FullyDecoded).size(), 1);
+    EXPECT_TRUE(sent.target.endsWith("/artifacts?filename=a%26b%3Dc%20d.txt"))
+        << sent.target.constData();
+    EXPECT_EQ(sent.body, "abc");
+    EXPECT_EQ(sent.header("content-type"), "text/plain");
+
+    cloud->faults().add(Fault::status(503, "down", "Down"));
+    EXPECT_EQ(*runTask(bindings.uploadArtifact(ws, "b.txt", "text/plain", "b")), std::nullopt);
+}
+
+TEST_F(DeliveryBindingsTest, TheDirectoryListsAgentsDiscussionsAndRoomsAndAFailureListsNothing)
+{
+    cloud->state().area<LocalCloud::Roster>().workspaces[ws].agents
+        << QJsonObject {{"id", "agt_codex"},
+                        {"agent_id", "codex"},
+                        {"display_name", "Codex"},
+                        {"kind", "codex"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    const DeliveryGraphBindings bindings(*client, ws);
+    const QList<DiscussionAgent> agents = *runTask(bindings.directory.listAgents(ws));
+    ASSERT_EQ(agents.size(), 1);
+    EXPECT_EQ(agents.first().agentId, "codex");
+    cloud->clearReceived();
+    const auto rooms = *runTask(bindings.directory.listWorkPackages());
+    ASSERT_TRUE(rooms);
+    ASSERT_EQ(rooms->size(), 1);
+    EXPECT_EQ(rooms->first().id, room);
+    ASSERT_EQ(cloud->received().size(), 1);
+    EXPECT_TRUE(cloud->received().first().target.endsWith(
+        "/work-packages?limit=100&include_archived=true"));
+    EXPECT_EQ(runTask(bindings.directory.fetchWorkspaceCoordinator())->kind,
+              WorkspaceCoordinator::Kind::Unknown);
+
+    cloud->faults().add(Fault::status(503, "down", "Down").times(3));
+    EXPECT_TRUE(runTask(bindings.directory.listAgents(ws))->isEmpty());
+    EXPECT_TRUE(runTask(bindings.directory.listDiscussions(ws))->isEmpty());
+    EXPECT_EQ(*runTask(bindings.directory.listWorkPackages()), std::nullopt);
 }
 
 } // namespace

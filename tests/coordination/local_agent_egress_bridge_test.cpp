@@ -257,7 +257,20 @@ TEST_F(EgressTest, ALocalModelInARealTerminalIsPublishedOnceAndAnsweredInItsTerm
             return std::nullopt;
         return plan.value();
     };
-    useWorkspaceArtifacts(collaborators, discussion);
+    collaborators.uploadArtifact
+        = [discussion](QString ws, QString name, QString mime,
+                       QByteArray bytes) -> QCoro::Task<std::optional<ArtifactRef>> {
+        APIResult<ArtifactRef> stored = co_await discussion->uploadAttachment(
+            std::move(ws), std::move(bytes), std::move(name), std::move(mime));
+        co_return stored ? std::optional<ArtifactRef>(stored.value()) : std::nullopt;
+    };
+    collaborators.fetchArtifactText
+        = [discussion](QString ws, QString objectId) -> QCoro::Task<std::optional<QString>> {
+        APIResult<QByteArray> content
+            = co_await discussion->artifactContent(std::move(ws), std::move(objectId));
+        co_return content ? std::optional<QString>(QString::fromUtf8(content.value()))
+                          : std::nullopt;
+    };
     LocalAgentEgressBridge live(workspaceId, "console-native:dev_1", *subscriptions, registry,
                                 telemetry, clock, collaborators);
 

@@ -3,6 +3,7 @@
 #include "replies.h"
 #include "task_runner.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +178,37 @@ TEST_F(LocalCloudTest, scriptedFaultsApplyToMatchingRequestsOnly)
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 3);
 }
 
+TEST_F(LocalCloudTest, aFaultMayApplyToTheNthRequestWithAQueryItem)
+{
+    cloud->faults().add(LocalCloud::Fault::status(503, "down", "Down.")
+                            .on("GET", "/api/workspaces")
+                            .withQuery("limit", "5")
+                            .nth(2));
+    EXPECT_EQ(call("GET", "/api/workspaces?limit=5").status, 200);
+    EXPECT_EQ(call("GET", "/api/workspaces").status, 200);
+    EXPECT_EQ(call("GET", "/api/workspaces?limit=6").status, 200);
+    EXPECT_EQ(call("GET", "/api/workspaces?limit=5").status, 503);
+    EXPECT_EQ(call("GET", "/api/workspaces?limit=5").status, 200);
+}
+
+TEST_F(LocalCloudTest, aHeldReplyLeavesOnlyOnceTheTestOpensItsGate)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(LocalCloud::Fault::held(gate).on("GET", "/api/workspaces"));
+    QNetworkRequest request(cloud->baseUrl().resolved(QUrl("/api/workspaces")));
+    request.setRawHeader("Authorization", "Bearer tmp-grantab");
+    QNetworkReply *reply = network.get(request);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(reply->isFinished());
+    gate->open();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    reply->deleteLater();
+}
+
 TEST_F(LocalCloudTest, aWebSocketEndpointSharesThePortAndMayRefuseTheUpgrade)
 {
     QStringList received;
@@ -246,6 +278,26 @@ TEST_F(LocalCloudTest, provisionedKeysAuthenticateAsBearerOrHeaderOnlyInTheirWor
 
     EXPECT_EQ(call("POST", "/api/api-keys/self/revoke", {}, {{"x-api-key", secret}}).status, 200);
     EXPECT_EQ(call("GET", objects, {}, {{"x-api-key", secret}}).status, 401);
+
+    // Pruning drops only this workspace's revoked keys: the key in use answers still.
+    const QByteArray otherSecret
+        = data(call("POST", "/api/workspaces/" + other + "/provision-key", {{"client", "codex"}}))
+              .value("api_key")
+              .toString()
+              .toUtf8();
+    EXPECT_EQ(call("POST", "/api/api-keys/self/revoke", {}, {{"x-api-key", otherSecret}}).status,
+              200);
+    const Reply pruned = call("POST", "/api/api-keys/prune", {{"workspace_id", ws}});
+    ASSERT_EQ(pruned.status, 200);
+    EXPECT_EQ(data(pruned).value("revoked"), 1);
+    EXPECT_EQ(data(call("POST", "/api/api-keys/prune", {{"workspace_id", ws}})).value("revoked"),
+              0);
+    const QByteArray agentSecret = agentKey.value("api_key").toString().toUtf8();
+    EXPECT_EQ(call("GET", objects, {}, {{"x-api-key", agentSecret}}).status, 200);
+    qsizetype otherRevoked = 0;
+    for (const LocalCloud::WorkspaceKey &stored : cloud->state().keys())
+        otherRevoked += stored.workspaceId == other && stored.revoked;
+    EXPECT_EQ(otherRevoked, 1);
 }
 
 TEST_F(LocalCloudTest, roomsCreatedAtOneInstantListInCreationOrder)

@@ -24,7 +24,9 @@ HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller 
     QString mime = QString::fromUtf8(request.header("content-type")).trimmed();
     if (mime.isEmpty())
         mime = QStringLiteral("application/octet-stream");
+    // Text files are read back as raw content; nothing extracts text from other files here.
     const QString kind = mime.startsWith(QLatin1String("image/")) ? QStringLiteral("image")
+        : mime.startsWith(QLatin1String("text/"))                 ? QStringLiteral("text")
                                                                   : QStringLiteral("file");
     const QJsonObject content {{QStringLiteral("filename"), filename},
                                {QStringLiteral("mime"), mime},

@@ -1,5 +1,7 @@
 #include "fault_script.h"
 
+#include <algorithm>
+
 namespace LocalCloud {
 
 Fault Fault::status(int status, QString code, QString message)
@@ -84,6 +86,26 @@ Fault Fault::oversize(qint64 size)
     return fault;
 }
 
+Fault Fault::held(std::shared_ptr<ReplyGate> gate)
+{
+    Fault fault;
+    fault.kind = Kind::Hold;
+    fault.gate = std::move(gate);
+    return fault;
+}
+
+Fault &Fault::withQuery(QString key, QString value)
+{
+    queryItems.append({std::move(key), std::move(value)});
+    return *this;
+}
+
+Fault &Fault::nth(int n)
+{
+    skip = std::max(0, n - 1);
+    return *this;
+}
+
 Fault &Fault::on(QByteArray onMethod, QString onPath)
 {
     method = std::move(onMethod);
@@ -105,6 +127,15 @@ std::optional<Fault> FaultScript::take(const HttpRequest &request)
             continue;
         if (!fault.path.isEmpty() && fault.path != request.path)
             continue;
+        const bool queryMatches = std::all_of(
+            fault.queryItems.cbegin(), fault.queryItems.cend(),
+            [&request](const auto &item) { return request.queryValue(item.first) == item.second; });
+        if (!queryMatches)
+            continue;
+        if (fault.skip > 0) {
+            --fault.skip;
+            continue;
+        }
         Fault taken = fault;
         if (--fault.remaining <= 0)
             m_faults.removeAt(i);

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace LocalCloud {
@@ -24,6 +25,7 @@ struct Fault
         Truncate, // the real reply's head, then half its body, then the connection closes
         Drip, // the real reply's body one byte every `delay`, chunk by chunk
         Oversize, // a 200 whose chunked body of `size` bytes never holds a line break
+        Hold, // the real reply, sent only once `gate` is open
     };
 
     static Fault status(int status, QString code, QString message);
@@ -38,9 +40,15 @@ struct Fault
     static Fault truncate();
     static Fault drip(std::chrono::milliseconds interval);
     static Fault oversize(qint64 size);
+    // The real reply, held until the test opens the gate.
+    static Fault held(std::shared_ptr<ReplyGate> gate);
 
     // Narrows the fault to one method and/or decoded path (no query); empty matches any.
     Fault &on(QByteArray method, QString path);
+    // Narrows it further to requests whose query holds this item (decoded value).
+    Fault &withQuery(QString key, QString value);
+    // Lets the first n - 1 matching requests pass: it applies from the n-th on.
+    Fault &nth(int n);
     // How many matching requests it applies to.
     Fault &times(int count);
 
@@ -54,6 +62,9 @@ struct Fault
     qint64 size = 0;
     QByteArray method;
     QString path;
+    QList<std::pair<QString, QString>> queryItems;
+    std::shared_ptr<ReplyGate> gate;
+    int skip = 0;
     int remaining = 1;
 };
 

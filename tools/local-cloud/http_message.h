@@ -10,11 +10,38 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace LocalCloud {
 
 class ResponseStream;
+
+// Replies held back until a test opens the gate; opening it lets every waiting reply go.
+class ReplyGate
+{
+public:
+    void open()
+    {
+        m_open = true;
+        const QList<std::function<void()>> waiting = std::exchange(m_waiting, {});
+        for (const std::function<void()> &go : waiting)
+            go();
+    }
+    bool isOpen() const { return m_open; }
+    void whenOpen(std::function<void()> go)
+    {
+        if (m_open)
+            go();
+        else
+            m_waiting.append(std::move(go));
+    }
+
+private:
+    bool m_open = false;
+    QList<std::function<void()>> m_waiting;
+};
 
 // One HTTP request as the stand-in received it.
 struct HttpRequest
@@ -47,6 +74,7 @@ struct HttpResponse
     QByteArray contentType = QByteArrayLiteral("application/json");
     QList<std::pair<QByteArray, QByteArray>> headers;
     std::chrono::milliseconds delay {0}; // the reply leaves only after this long
+    std::shared_ptr<ReplyGate> heldBy; // the reply leaves only once this gate is open
     bool dropConnection = false; // close the connection instead of answering
     // When set, only this many bytes of the body follow the head, then the connection closes.
     std::optional<qsizetype> cutAfter;

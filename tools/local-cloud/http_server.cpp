@@ -2,6 +2,7 @@
 
 #include "response_stream.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -194,6 +195,22 @@ private:
 
     void respond(HttpResponse response)
     {
+        if (const std::shared_ptr<ReplyGate> gate = std::exchange(response.heldBy, nullptr);
+            gate && !gate->isOpen()) {
+            m_busy = true;
+            QPointer<Connection> self = this;
+            gate->whenOpen([self, response]() mutable {
+                // Sent from the event loop, not from inside the test's call that opened the gate.
+                QTimer::singleShot(0, self, [self, response]() mutable {
+                    if (!self)
+                        return;
+                    self->m_busy = false;
+                    self->respond(std::move(response));
+                    self->serveNext();
+                });
+            });
+            return;
+        }
         if (response.delay.count() > 0) {
             m_busy = true;
             QTimer::singleShot(response.delay, this, [this, response]() mutable {

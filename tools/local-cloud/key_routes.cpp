@@ -68,6 +68,23 @@ HttpResponse revokeOwnKey(CloudState &state, const HttpRequest &request, const C
     return ok(request, QJsonObject {{"revoked", true}, {"key_id", *caller.keyId}});
 }
 
+// Drops the workspace's keys already revoked; a key in use stays. Members only.
+HttpResponse pruneRevokedKeys(CloudState &state, const HttpRequest &request, const Caller &caller)
+{
+    const std::optional<QJsonObject> body = request.jsonBody();
+    const QString workspaceId
+        = body ? body->value(QStringLiteral("workspace_id")).toString() : QString();
+    if (workspaceId.isEmpty())
+        return badRequest(request, QStringLiteral("workspace_id is required."));
+    const Workspace *workspace = state.workspace(workspaceId);
+    if (!workspace || !state.roleOf(*workspace, caller.userId))
+        return notFound(request, QStringLiteral("No such workspace."));
+    const qsizetype revoked = state.keys().removeIf([&workspaceId](const WorkspaceKey &key) {
+        return key.workspaceId == workspaceId && key.revoked;
+    });
+    return ok(request, QJsonObject {{"revoked", qint64(revoked)}}, {{"workspace_id", workspaceId}});
+}
+
 } // namespace
 
 void registerKeyRoutes(LocalCloudServer &server)
@@ -83,6 +100,8 @@ void registerKeyRoutes(LocalCloudServer &server)
     router.add(
         "POST", QStringLiteral("/api/api-keys/self/revoke"),
         [&state](R r, C c) { return revokeOwnKey(state, r, c); }, Access::UserOrKey);
+    router.add("POST", QStringLiteral("/api/api-keys/prune"),
+               [&state](R r, C c) { return pruneRevokedKeys(state, r, c); });
 }
 
 } // namespace LocalCloud

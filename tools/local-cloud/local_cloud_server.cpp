@@ -19,7 +19,7 @@ namespace {
 bool appliesToTheRealReply(const Fault &fault)
 {
     return fault.kind == Fault::Kind::Delay || fault.kind == Fault::Kind::Truncate
-        || fault.kind == Fault::Kind::Drip;
+        || fault.kind == Fault::Kind::Drip || fault.kind == Fault::Kind::Hold;
 }
 
 } // namespace
@@ -154,6 +154,7 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
         return response;
     }
     case Fault::Kind::Delay:
+    case Fault::Kind::Hold:
     case Fault::Kind::Truncate:
     case Fault::Kind::Drip:
         break;
@@ -188,6 +189,8 @@ HttpResponse LocalCloudServer::handle(HttpRequest &request)
     }
     if (fault && fault->kind == Fault::Kind::Delay)
         response.delay = fault->delay;
+    if (fault && fault->kind == Fault::Kind::Hold)
+        response.heldBy = fault->gate;
     if (fault && fault->kind == Fault::Kind::Truncate)
         response.cutAfter = response.body.size() / 2;
     if (fault && fault->kind == Fault::Kind::Drip && !response.streamOpened) {

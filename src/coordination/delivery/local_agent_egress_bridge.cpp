@@ -5,7 +5,6 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "coordination/supervision/dispatch_state_fact.h"
-#include "discussion/discussion_service.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
@@ -189,26 +188,4 @@ void LocalAgentEgressBridge::typeIntoPane(const QString &agentId, const QString 
     runtime->appendDispatch({std::nullopt, text, std::nullopt, {}, m_clock.monotonicNow()});
     runtime->tick();
     runtime->scheduleIdleRepump();
-}
-
-void useWorkspaceArtifacts(LocalAgentEgressBridge::Collaborators &collaborators,
-                           std::shared_ptr<DiscussionServicing> service)
-{
-    collaborators.uploadArtifact
-        = [service](QString workspaceId, QString filename, QString mime,
-                    QByteArray bytes) -> QCoro::Task<std::optional<ArtifactRef>> {
-        APIResult<ArtifactRef> stored = co_await service->uploadAttachment(
-            std::move(workspaceId), std::move(bytes), std::move(filename), std::move(mime));
-        if (!stored)
-            co_return std::nullopt;
-        co_return stored.value();
-    };
-    collaborators.fetchArtifactText
-        = [service](QString workspaceId, QString objectId) -> QCoro::Task<std::optional<QString>> {
-        APIResult<QByteArray> content
-            = co_await service->artifactContent(std::move(workspaceId), std::move(objectId));
-        if (!content)
-            co_return std::nullopt;
-        co_return QString::fromUtf8(content.value());
-    };
 }

@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 
-class DiscussionServicing;
 class DispatchTelemetrySink;
 class SubscriptionServicing;
 class TerminalRegistry;
@@ -32,6 +31,10 @@ class LocalAgentEgressBridge final : public QObject
 {
     Q_OBJECT
 public:
+    // A file stored as an artifact (workspace, file name, content type, bytes); none on failure.
+    using UploadArtifact = std::function<QCoro::Task<std::optional<ArtifactRef>>(
+        QString workspaceId, QString filename, QString mime, QByteArray bytes)>;
+
     // Every member may be absent: that step then finds nothing.
     struct Collaborators
     {
@@ -41,9 +44,7 @@ public:
         std::function<std::optional<QString>(const QString &threadRoot)> threadScope;
         // The first recent attachment with that file name, letter case ignored.
         std::function<std::optional<ArtifactRef>(const QString &name)> recentAttachment;
-        std::function<QCoro::Task<std::optional<ArtifactRef>>(QString workspaceId, QString filename,
-                                                              QString mime, QByteArray bytes)>
-            uploadArtifact;
+        UploadArtifact uploadArtifact;
         std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
             fetchArtifactText;
         // A response event for the debug mirror, while it runs.
@@ -90,8 +91,3 @@ private:
     QHash<QString, QList<std::pair<QString, QDateTime>>> m_recentFileMisses;
     QHash<QString, QDateTime> m_recentEgress;
 };
-
-// Fills the bridge's artifact upload and read from the workspace's artifact routes: a failed
-// upload or read finds nothing, and an artifact's bytes are read as UTF-8 text.
-void useWorkspaceArtifacts(LocalAgentEgressBridge::Collaborators &collaborators,
-                           std::shared_ptr<DiscussionServicing> service);
