@@ -93,6 +93,7 @@
 #include "shell_logging.h"
 #include "shell_toast_center.h"
 #include "status/network_health_reading.h"
+#include "teams/managed_coordinator_name.h"
 #include "teams/recipe_store.h"
 #include "teams/team_casting.h"
 #include "terminal_pane_events.h"
@@ -214,6 +215,16 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
         if (weak)
             co_await weak->m_clientState->flushPush(ClientStateSync::signOutFlushLimit);
     });
+    // The selected workspace's refresh runs its bootstrap; the helper deploys off the main thread.
+    c.setWorkspaceRefresh([weak](WorkspaceDTO workspace) -> QCoro::Task<> {
+        if (weak)
+            co_await weak->bootstrapWorkspace(std::move(workspace));
+    });
+    const HelperDeployment *helper = c.m_helperDeployment.get();
+    c.m_helperDeploy = [helper]() -> QCoro::Task<std::optional<QString>> {
+        const HelperDeployResult result = co_await helper->deployInBackground();
+        co_return result.ok() ? std::nullopt : std::optional<QString>(result.failureDescription());
+    };
     c.followSignInAndSelection();
     return context;
 }
@@ -370,10 +381,12 @@ void AppContext::setScriptConsole(ScriptConsole *console)
 void AppContext::buildRealtime()
 {
     UserDefaults *defaults = m_defaults.get();
+    m_managedCoordinatorName = std::make_unique<ManagedCoordinatorName>();
     m_realtime = std::make_unique<WorkspaceRealtime>(
         URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
         [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock,
-        *m_wakeRegistry, *m_busyRegistry, [this] { return m_localPresence; });
+        *m_wakeRegistry, *m_busyRegistry, [this] { return m_localPresence; },
+        m_managedCoordinatorName.get());
     built(QStringLiteral("WorkspaceRealtime"));
     m_leaseRenewal = std::make_unique<LeaseRenewal>(*m_clock, *m_clock, *m_telemetry);
     m_leaseRenewal->setWorkingState(m_working.get());
@@ -383,23 +396,12 @@ void AppContext::buildRealtime()
     m_boardHolds = std::make_unique<BoardHoldRegistry>();
     m_interactionLog = std::make_unique<CoordinatorInteractionLog>();
     m_taskEvents = std::make_unique<TaskEventNotifier>();
-    WorkspaceRealtime *realtime = m_realtime.get();
     // A realtime wake, a wake from sleep and the network's return ask for a delivery pass now.
     const auto poke = [this] {
         if (AgentDeliveryService *service = deliveryService())
             service->poke();
     };
     m_realtime->wakeCenter().subscribe(poke);
-    // A wake from sleep also reports this host's presence at once.
-    m_hooks.onWake = [this, poke] {
-        poke();
-        if (AgentDeliveryService *service = deliveryService())
-            service->hostSessionSync().requestPresenceSync();
-    };
-    m_hooks.onNetworkRestored = [realtime, poke] {
-        realtime->restoreAfterNetworkReturn();
-        poke();
-    };
     WorkspaceRosterStore *roster = &m_realtime->roster();
     m_needsYou = std::make_unique<NeedsYouStore>(
         m_realtime->wakeCenter(), *m_clock, [roster]() -> std::optional<QSet<QString>> {
@@ -522,36 +524,18 @@ void AppContext::followSignInAndSelection()
 
 void AppContext::bindWorkspace(std::optional<QString> workspaceId)
 {
-    m_realtime->bind(workspaceId);
-    if (m_workspaceGraph && workspaceId == m_workspaceGraph->workspaceId())
-        return;
-    m_workspaceGraph.reset();
-    // The count of the workspace left goes at once; a new one starts counting from zero.
-    m_needsYou->start(workspaceId ? m_api.get() : nullptr, workspaceId);
-    // Namings belong to one workspace; none unbinds them (sign-out).
-    m_namings->configure(workspaceId ? m_api.get() : nullptr, workspaceId);
     if (!workspaceId) {
+        // Signed out, or nothing selected: the live graph, its socket and its stores stop.
+        tearDownLiveGraph();
+        m_namings->configure(nullptr, std::nullopt);
         m_recycler->reset();
         return;
     }
-    // Arcs, horizons and pending approvals belong to the workspace being left.
-    m_replyArcs->reset();
-    m_approvals->setWorkspace(*workspaceId);
-    m_recycler->bind();
-    m_stallRegistry->clear();
-    m_workspaceGraph = std::make_unique<WorkspaceGraph>(
-        *workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
-        WorkspaceDeliveryGuards {m_leaseRenewal.get(), m_terminals.get(), m_telemetry.get(),
-                                 consoleNativeSubscriber(m_deviceID->value())},
-        deliveryShared());
-    prepareResume(*workspaceId);
-    m_feedProbe->startOcclusionTracking();
-    m_horizons->clear();
-    // A workspace's start sweeps agent seats' sessions out of the tools' history.
-    if (m_agentHistory->keepOut())
-        m_agentHistory->sweep();
-    // The lobby of a newly selected workspace shows at once when it is first opened.
+    if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId)
+        return;
+    // The workspace's bootstrap builds its graph; the lobby shows at once when first opened.
     m_transcriptWarmUp->warm(*m_discussionService, *workspaceId, std::nullopt, {});
+    refresh();
 }
 
 namespace {
@@ -850,15 +834,8 @@ QCoro::Task<> AppContext::refresh()
     QPointer<AppContext> self = this;
     const WorkspaceDTO workspace = *selected;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-    // The client state of a newly signed-in user comes back before anything reads the library.
     SingleFlight::Body body = [self, workspace]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        co_await self->hydrateClientStateIfNeeded();
-        if (!self)
-            co_return;
-        self->m_telemetryReporter->reportIfNeeded();
-        if (self->m_workspaceRefresh)
+        if (self && self->m_workspaceRefresh)
             co_await self->m_workspaceRefresh(workspace);
     };
     const QString key = workspace.id;

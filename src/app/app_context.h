@@ -62,6 +62,7 @@ class DispatchStallRegistry;
 class DispatchTelemetry;
 class DispatchTelemetrySink;
 class LeaseRenewal;
+class ManagedCoordinatorName;
 class TerminalChildLedger;
 class TerminalRegistry;
 class AgentAttentionRegistry;
@@ -379,7 +380,25 @@ public:
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;
 
-    // The per-workspace refresh the workspace bootstrap plugs in; empty until it exists. It is
+    // The per-workspace bootstrap, the body of the selected workspace's refresh: it prepares the
+    // account and the AI tools, keeps the workspace's live graph while its delivery service runs
+    // or else tears the previous graph down and builds this one, and finishes with the
+    // workspace's role, approvals, folder and sync time. After each of its waits it ends when the
+    // workspace is no longer the selected one.
+    QCoro::Task<> bootstrapWorkspace(WorkspaceDTO workspace);
+    // Told each bootstrap step's name as it runs; steps whose service is absent are not told.
+    void setBootstrapObserver(std::function<void(const QString &step)> observer)
+    {
+        m_bootstrapObserver = std::move(observer);
+    }
+    // The helper deployment a bootstrap awaits (off the main thread): the failure text, none when
+    // it worked. The default deploys this program's helper.
+    using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
+    void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
+    // The live display name of the workspace-hosted coordinator the roster writes.
+    ManagedCoordinatorName &managedCoordinatorName() { return *m_managedCoordinatorName; }
+
+    // The per-workspace refresh; the composition root installs the workspace bootstrap. It is
     // given a copy of the selected workspace's record.
     using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
@@ -452,6 +471,11 @@ private:
     void followSignInAndSelection();
     void buildInstallers(const std::optional<QString> &keychainGroup);
     void bindWorkspace(std::optional<QString> workspaceId);
+    // The bootstrap's table and its steps (workspace_bootstrap.cpp).
+    friend struct WorkspaceBootstrapSteps;
+    void tearDownLiveGraph();
+    void buildLiveGraph(const QString &workspaceId);
+    void installGraphHooks();
 
     // Declaration order is teardown order in reverse: a service goes before what it was given.
     ApplicationInfo m_info;
@@ -520,6 +544,7 @@ private:
     std::unique_ptr<ScriptConsole> m_noScriptConsole;
     ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<RecipeStore> m_recipes;
+    std::unique_ptr<ManagedCoordinatorName> m_managedCoordinatorName;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<AttentionBadge> m_attentionBadge;
     std::unique_ptr<NeedsYouStore> m_needsYou;
@@ -567,6 +592,8 @@ private:
     std::unique_ptr<DeviceTelemetryReporter> m_telemetryReporter;
     std::unique_ptr<ClientStateSync> m_clientState;
     WorkspaceRefresh m_workspaceRefresh;
+    std::function<void(const QString &)> m_bootstrapObserver;
+    HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;
     QDateTime m_lastSyncedAt;

@@ -3,9 +3,7 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "api/api_client.h"
 #include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
-#include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
@@ -40,12 +38,9 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
     , m_directory(std::make_unique<CoordinatorDirectory>(m_workspaceId, m_bindings.directory, clock,
                                                          collaborators))
     , m_dispatchMonitor(std::make_unique<CoordinatorDispatchMonitor>(ladderLogOf(guards.telemetry)))
-    , m_leaseRenewal(guards.leaseRenewal)
 {
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor built for workspace"
                     << m_workspaceId;
-    // A run that ended without quitting left its live agents in the ledger.
-    LiveAgentLedger::consumeIntoInterruptedWork(m_workspaceId, clock.now());
     if (guards.terminals && guards.telemetry) {
         m_subscriptions = std::make_unique<SubscriptionClient>(api);
         // The bridge reads the delivery service's pipeline and enricher, built just below.
@@ -128,17 +123,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
     }
-    // The lease keeper starts right after the delivery service and stops with the graph.
-    if (m_leaseRenewal)
-        m_leaseRenewal->start(api, m_workspaceId);
 }
 
 WorkspaceGraph::~WorkspaceGraph()
 {
     if (m_delivery)
         m_delivery->stop();
-    if (m_leaseRenewal && m_leaseRenewal->workspaceID() == m_workspaceId)
-        m_leaseRenewal->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
                     << m_workspaceId;
 }

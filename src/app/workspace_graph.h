@@ -32,7 +32,6 @@ class RecipeStore;
 class RoomOpenQuestions;
 class TaskEventNotifier;
 struct DeliveryHooks;
-class LeaseRenewal;
 class LocalAgentEgressBridge;
 class SubscriptionClient;
 class TerminalRegistry;
@@ -42,7 +41,6 @@ class WorkspaceRosterStore;
 // absent is not built.
 struct WorkspaceDeliveryGuards
 {
-    LeaseRenewal *leaseRenewal = nullptr;
     TerminalRegistry *terminals = nullptr;
     DispatchTelemetrySink *telemetry = nullptr;
     QString subscriber; // this host's subscriber, also its host session id
@@ -81,10 +79,10 @@ struct WorkspaceDeliveryShared
     CoordinatorObservationShared observation;
 };
 
-// The live graph of one workspace: built when the workspace is selected while signed in,
-// dropped whole on a switch or at sign-out. So far it holds the coordinator directory and the
-// coordinator dispatch monitor, the local agents' egress bridge and the delivery service, and runs
-// the lease keeper and the delivery loops for the workspace while it lives. Main thread.
+// The live graph of one workspace: built by the workspace bootstrap, dropped whole when a
+// bootstrap of another workspace replaces it or live services stop. It holds the coordinator
+// directory and dispatch monitor, the local agents' egress bridge and the delivery service (started
+// here, stopped when the graph goes). Main thread.
 class WorkspaceGraph final
 {
 public:
@@ -111,7 +109,6 @@ private:
     const DeliveryGraphBindings m_bindings;
     std::unique_ptr<CoordinatorDirectory> m_directory;
     std::unique_ptr<CoordinatorDispatchMonitor> m_dispatchMonitor;
-    LeaseRenewal *m_leaseRenewal = nullptr;
     std::unique_ptr<SubscriptionClient> m_subscriptions;
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
     std::unique_ptr<WorkspaceResponders> m_responders;

@@ -5,13 +5,11 @@
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 
-WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
-                                     std::function<bool()> wakeEnabled,
-                                     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
-                                     AgentWakeRegistry &wakeRegistry,
-                                     AgentBusyRegistry &busyRegistry,
-                                     std::function<LocalHostPresence()> localPresence,
-                                     QObject *parent)
+WorkspaceRealtime::WorkspaceRealtime(
+    QUrl baseURL, APIClient &api, TokenProviding &tokens, std::function<bool()> wakeEnabled,
+    TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
+    AgentBusyRegistry &busyRegistry, std::function<LocalHostPresence()> localPresence,
+    ManagedCoordinatorName *managedCoordinatorName, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -24,6 +22,7 @@ WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProvidin
     collaborators.wakeRegistry = &wakeRegistry;
     collaborators.busyRegistry = &busyRegistry;
     collaborators.localPresence = std::move(localPresence);
+    collaborators.managedCoordinatorName = managedCoordinatorName;
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
 }
 

@@ -15,12 +15,13 @@
 class AgentBusyRegistry;
 class AgentWakeRegistry;
 class APIClient;
+class ManagedCoordinatorName;
 class TokenProviding;
 class WorkspaceRosterStore;
 
-// The realtime layer of the selected workspace: one wake socket fanned out through the wake
+// The realtime layer of the bootstrapped workspace: one wake socket fanned out through the wake
 // centre, and the shared roster store settling the wake and busy registries. `bind` replaces
-// both for another workspace, or stops them for none (signed out). Main thread.
+// both for another workspace, or stops them for none. Main thread.
 class WorkspaceRealtime final : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ public:
                       TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
                       AgentBusyRegistry &busyRegistry,
                       std::function<LocalHostPresence()> localPresence = {},
+                      ManagedCoordinatorName *managedCoordinatorName = nullptr,
                       QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 

@@ -102,8 +102,7 @@ protected:
         shared.roomQuestions = &questions;
         graph = std::make_unique<WorkspaceGraph>(
             ws, *client, roster, clock, CoordinatorDirectoryCollaborators {},
-            WorkspaceDeliveryGuards {nullptr, &registry, &telemetry, "console-native:dev_1"},
-            shared);
+            WorkspaceDeliveryGuards {&registry, &telemetry, "console-native:dev_1"}, shared);
         ASSERT_NE(service(), nullptr);
         // The in-app responders' roster refresh names the agents in the program; here the
         // directory reads the roster itself.

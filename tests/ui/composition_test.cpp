@@ -757,6 +757,10 @@ const QStringList filledSlots {
     "quit.terminateAllPanes",
     "quit.terminate",
     "hooks.onNetworkRestored",
+    "hooks.onTerminate",
+    "context.workspaceRefresh",
+    "roster.managedCoordinatorName",
+    "directory.listWorkPackages",
     "session.onPurgeIdentity",
     "session.onSignOutFlush",
     "context.installerEngine",
@@ -853,14 +857,10 @@ const QStringList notYetBuilt {
     "delegate.recordPathVerdict", // network health store
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
-    "hooks.onTerminate", // delivery service (workspace bootstrap)
     "hooks.onAgentsRemoved", // stranded-agent retirement
-    "context.workspaceRefresh", // per-workspace bootstrap
     "recovery.isOnline", // network health store
     "roster.roomOverrides", // room coordinator overrides
-    "roster.managedCoordinatorName", // managed coordinator naming
     "roster.isProviderKind", // inference providers
-    "directory.listWorkPackages", // work packages
     "directory.roomBoardIndex", // room board
     "directory.recipes", // persona and team store
     "directory.roomOverrides", // room coordinator overrides
@@ -940,8 +940,10 @@ bool isWorkspaceSlot(const QString &slot)
     // The signed-in dashboard's slots too.
     if (slot.startsWith(QLatin1String("signedIn.")))
         return true;
+    // The shell hooks are the bootstrapped graph's.
     return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."))
-        || slot.startsWith(QLatin1String("monitor.")) || slot.startsWith(QLatin1String("egress."));
+        || slot.startsWith(QLatin1String("hooks.")) || slot.startsWith(QLatin1String("monitor."))
+        || slot.startsWith(QLatin1String("egress."));
 }
 
 TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
@@ -1161,8 +1163,9 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->countReceived("GET", rosterPath) == rowReads + 2; }));
 
+    // The switch's bootstrap binds the new workspace.
     workspaces.select(workspaces.workspaces().at(1));
-    EXPECT_EQ(realtime.workspaceId(), quay);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.workspaceId() == quay; }));
     EXPECT_EQ(realtime.roster().workspaceId(), quay);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.wakeClient()->status().connected; }));
 
@@ -1279,7 +1282,7 @@ TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizo
         "codex", AgentQuietWindow::DeclaredHorizon {30, context.clock().now(), {}, {}, {}});
 
     workspaces.select(workspaces.workspaces().at(1));
-    EXPECT_EQ(context.approvals().workspaceId(), quay);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return context.approvals().workspaceId() == quay; }));
     EXPECT_FALSE(context.objectNamings().naming(plan));
     EXPECT_TRUE(context.replyArcs().arcs().isEmpty());
     EXPECT_EQ(context.horizonRegistry().size(), 0);
@@ -1362,7 +1365,8 @@ TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDro
     EXPECT_EQ(cloud->countReceived("GET", "/api/workspaces/" + harbour + "/discussions"), 1);
 
     workspaces.select(workspaces.workspaces().at(1));
-    EXPECT_TRUE(first.isNull()) << "the previous workspace's directory is dropped";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return first.isNull(); }))
+        << "the previous workspace's directory is dropped";
     ASSERT_NE(context.workspaceGraph(), nullptr);
     EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), quay);
 

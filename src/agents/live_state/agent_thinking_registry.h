@@ -56,6 +56,12 @@ public:
     void record(const std::optional<QString> &dispatchId, const std::optional<QString> &scope);
     std::optional<QString> scope(const QString &dispatchId) const;
     int size() const { return int(m_order.size()); }
+    // Forgets every dispatch (another workspace's graph starts).
+    void clear()
+    {
+        m_scopes.clear();
+        m_order.clear();
+    }
 
 private:
     QHash<QString, QString> m_scopes;

@@ -1,0 +1,313 @@
+// The per-workspace bootstrap: one table of steps, run in order by the selected workspace's
+// refresh.
+#include "agents/adapters/agent_history_cleanup.h"
+#include "agents/live_state/agent_horizon_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "api/session_controller.h"
+#include "api/stable_device_id.h"
+#include "api/url_session_api_client.h"
+#include "app/app_context.h"
+#include "app/client_state_sync.h"
+#include "app/device_telemetry_reporter.h"
+#include "app/needs_you_store.h"
+#include "app/shell_logging.h"
+#include "app/workspace_graph.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/dispatch_stall_registry.h"
+#include "coordination/delivery/lease_renewal.h"
+#include "coordination/live_agent_ledger.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "discussion/approvals/permission_approval_center.h"
+#include "discussion/feed_probe.h"
+#include "discussion/object_naming_store.h"
+#include "discussion/reply_arc_registry.h"
+#include "installers/helper_deployment.h"
+#include "realtime/subscriber_name.h"
+#include "realtime/workspace_roster_store.h"
+
+#include <QPointer>
+
+#include <array>
+
+// One run of the bootstrap: the workspace it was started for and what the reuse check found.
+struct WorkspaceBootstrapRun
+{
+    WorkspaceDTO workspace;
+    bool keepsGraph = false;
+};
+
+// The steps, each given the context and the run. An awaiting step answers whether the bootstrap
+// goes on: false once its workspace is no longer the selected one.
+struct WorkspaceBootstrapSteps
+{
+    using Step = QCoro::Task<bool> (*)(QPointer<AppContext>, WorkspaceBootstrapRun &);
+
+    struct Row
+    {
+        int number;
+        const char *name;
+        Step body; // none: the step's service is not built yet, so it is skipped
+        bool graph; // runs only when the graph is rebuilt (not kept)
+    };
+
+    static bool stillSelected(const QPointer<AppContext> &context, const WorkspaceBootstrapRun &run)
+    {
+        return context && context->selectedWorkspaceId() == run.workspace.id;
+    }
+
+    static QCoro::Task<bool> yieldOnce(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        co_await context->sleeper().sleep(TallowinKit::Milliseconds(0));
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> hydrate(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        co_await context->hydrateClientStateIfNeeded();
+        if (context
+            && context->m_clientState->hydrationOutcome()
+                == ClientStateSync::HydrationOutcome::failed)
+            context->setHydratedUserId(std::nullopt);
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> deviceReport(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->m_telemetryReporter->reportIfNeeded();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> deployHelper(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        const AppContext::HelperDeploy deploy = context->m_helperDeploy;
+        const std::optional<QString> failure = co_await deploy();
+        if (context)
+            context->setHelperDeployError(failure);
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> reuseCheck(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        // A graph stopped by the live-services stop or the identity purge is rebuilt, not kept.
+        const AgentDeliveryService *delivery = context->deliveryService();
+        run.keepsGraph
+            = delivery && delivery->workspaceId() == run.workspace.id && delivery->isStarted();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> tearDown(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->tearDownLiveGraph();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> buildGraph(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        context->buildLiveGraph(run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> startLeaseKeeper(QPointer<AppContext> context,
+                                              WorkspaceBootstrapRun &run)
+    {
+        context->m_leaseRenewal->start(*context->m_api, run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> startNeedsYou(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        context->m_needsYou->start(context->m_api.get(), run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> startFeedProbe(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->m_feedProbe->startOcclusionTracking();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> installHooks(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->installGraphHooks();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> startWakeClient(QPointer<AppContext> context,
+                                             WorkspaceBootstrapRun &run)
+    {
+        // The wake socket and the roster store follow the workspace together.
+        context->m_realtime->bind(run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> bindStores(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
+    {
+        context->m_recycler->bind();
+        context->m_namings->configure(context->m_api.get(), run.workspace.id);
+        context->m_dispatchScopes->clear();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> reconcileAgents(QPointer<AppContext> context,
+                                             WorkspaceBootstrapRun &run)
+    {
+        // A run that ended without quitting left its live agents in the ledger; the resume scan
+        // then reads what the last quit (or that ledger) recorded.
+        LiveAgentLedger::consumeIntoInterruptedWork(run.workspace.id, context->m_clock->now());
+        context->prepareResume(run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> cleanUpAgentHistory(QPointer<AppContext> context,
+                                                 WorkspaceBootstrapRun &)
+    {
+        if (context->m_agentHistory->keepOut())
+            context->m_agentHistory->sweep();
+        co_return true;
+    }
+
+    static QCoro::Task<bool> setApprovalsWorkspace(QPointer<AppContext> context,
+                                                   WorkspaceBootstrapRun &run)
+    {
+        context->m_approvals->setWorkspace(run.workspace.id);
+        co_return true;
+    }
+
+    static QCoro::Task<bool> recordManagedFolder(QPointer<AppContext> context,
+                                                 WorkspaceBootstrapRun &run)
+    {
+        // With no agent this creates the workspace's folder and stores its path; a folder that
+        // cannot be made leaves the stored path as it was.
+        co_await context->writeAgentScopeFile(std::nullopt, std::nullopt);
+        co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> setLastSynced(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->setLastSyncedAt(context->m_clock->now());
+        co_return true;
+    }
+
+    // The steps in their order. Rows without a body wait for their service.
+    static constexpr std::array<Row, 37> table {{
+        {1, "yield once", &yieldOnce, false},
+        {2, "hydrate the client state", &hydrate, false},
+        {3, "start the device report", &deviceReport, false},
+        {4, "deploy the helper", &deployHelper, false},
+        {5, "check the AI tools' credentials", nullptr, false}, // the Sources service
+        {6, "replace the Sources model", nullptr, false},
+        {7, "stop stranded agents", nullptr, false},
+        {8, "sync the team objects", nullptr, false},
+        {9, "set the Steps change callback", nullptr, false}, // the workflow store
+        {10, "request a Steps sync", nullptr, false},
+        {11, "attach the step progress", nullptr, false},
+        {12, "set the first-resolve callback", nullptr, false}, // the coordinator overrides
+        {13, "set the persona-saved callback", nullptr, false},
+        {14, "attach the coordinator overrides", nullptr, false},
+        {15, "set the Steps progress callback", nullptr, false},
+        {16, "sync the decision profile", nullptr, false},
+        {17, "check whether the running graph is kept", &reuseCheck, false},
+        {18, "tear down the previous graph", &tearDown, true},
+        // Subscriber, dispatch monitor, directory, pending queue and delivery service, built in
+        // that order and started with the queue on hold.
+        {19, "build and start the delivery graph", &buildGraph, true},
+        {27, "start the lease keeper", &startLeaseKeeper, true},
+        {27, "start the needs-you poll", &startNeedsYou, true},
+        {27, "configure the publish centre", nullptr, true}, // the hosted publishing engine
+        {28, "start the feed probe", &startFeedProbe, true},
+        {29, "install the termination, wake and network hooks", &installHooks, true},
+        {30, "start the wake client and the roster", &startWakeClient, true},
+        {32, "bind the workspace's stores", &bindStores, true},
+        {33, "install the agents-removed hook", nullptr, true}, // the agents' retirement
+        {34, "start the agent reconciliation", &reconcileAgents, true},
+        {35, "prune the configuration backups", nullptr, false},
+        {36, "clean up the agents' history", &cleanUpAgentHistory, false},
+        {37, "repair the MCP configuration", nullptr, false},
+        {38, "refresh Sources", nullptr, false},
+        {39, "verify the connected tools", nullptr, false},
+        {40, "set the workspace role", nullptr, false}, // the settings' capabilities
+        {41, "set the approvals workspace", &setApprovalsWorkspace, false},
+        {42, "record the managed folder", &recordManagedFolder, false},
+        {43, "set the last sync time", &setLastSynced, false},
+    }};
+};
+
+QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
+{
+    QPointer<AppContext> self = this;
+    WorkspaceBootstrapRun run {std::move(workspace)};
+    for (const WorkspaceBootstrapSteps::Row &row : WorkspaceBootstrapSteps::table) {
+        if (!self)
+            co_return;
+        if (!row.body || (row.graph && run.keepsGraph))
+            continue;
+        if (self->m_bootstrapObserver)
+            self->m_bootstrapObserver(QString::fromLatin1(row.name));
+        const bool goesOn = co_await row.body(self, run);
+        if (!goesOn) {
+            qCInfo(lcShell) << "[bootstrap] workspace" << run.workspace.id
+                            << "is no longer selected; its bootstrap ends at step" << row.number;
+            co_return;
+        }
+    }
+}
+
+void AppContext::tearDownLiveGraph()
+{
+    // The old delivery service stops and its socket closes before anything new starts.
+    m_workspaceGraph.reset();
+    m_realtime->bind(std::nullopt);
+    m_leaseRenewal->stop();
+    // The count of the workspace left goes at once.
+    m_needsYou->start(nullptr, std::nullopt);
+    // Arcs, horizons and stalls belong to the workspace being left.
+    m_replyArcs->reset();
+    m_horizons->clear();
+    m_stallRegistry->clear();
+}
+
+void AppContext::buildLiveGraph(const QString &workspaceId)
+{
+    m_workspaceGraph = std::make_unique<WorkspaceGraph>(
+        workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
+        WorkspaceDeliveryGuards {m_terminals.get(), m_telemetry.get(),
+                                 consoleNativeSubscriber(m_deviceID->value())},
+        deliveryShared());
+    // What was stashed waits until the resume scan has looked at it.
+    if (AgentDeliveryService *delivery = m_workspaceGraph->deliveryService())
+        delivery->pending().hold = true;
+}
+
+namespace {
+
+QCoro::Task<> reportHostOffline(QPointer<AgentDeliveryService> delivery)
+{
+    if (delivery)
+        co_await delivery->hostSessionSync().goOffline();
+}
+
+} // namespace
+
+void AppContext::installGraphHooks()
+{
+    QPointer<AgentDeliveryService> delivery = deliveryService();
+    QPointer<WorkspaceRealtime> realtime = m_realtime.get();
+    // This computer hosts no agents of the workspace any more.
+    m_hooks.onTerminate
+        = [delivery](TallowinKit::CancellationToken) { return reportHostOffline(delivery); };
+    m_hooks.onWake = [delivery] {
+        if (delivery)
+            delivery->hostSessionSync().requestPresenceSync();
+    };
+    m_hooks.onNetworkRestored = [delivery, realtime] {
+        if (delivery)
+            delivery->poke();
+        // A running socket reconnects at once from its first delay; a stopped one stays stopped.
+        if (realtime)
+            realtime->restoreAfterNetworkReturn();
+    };
+}

@@ -1,0 +1,242 @@
+// The per-workspace bootstrap of the composition root against the stand-in: the order of its
+// steps, the graph it builds, keeps and replaces, a switch under a slow bootstrap, and the shell
+// hooks it installs.
+#include "agents/live_state/agent_horizon_registry.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/workspace_graph.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "discussion/approvals/permission_approval_center.h"
+#include "discussion/reply_arc_registry.h"
+#include "foundation/user_defaults.h"
+
+#include "application_info_keys.h"
+#include "local_cloud_server.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace workspace_bootstrap_test {
+
+using LocalCloud::LocalCloudServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The steps of a bootstrap that builds the graph, in order.
+const QStringList buildingSteps {"yield once",
+                                 "hydrate the client state",
+                                 "start the device report",
+                                 "deploy the helper",
+                                 "check whether the running graph is kept",
+                                 "tear down the previous graph",
+                                 "build and start the delivery graph",
+                                 "start the lease keeper",
+                                 "start the needs-you poll",
+                                 "start the feed probe",
+                                 "install the termination, wake and network hooks",
+                                 "start the wake client and the roster",
+                                 "bind the workspace's stores",
+                                 "start the agent reconciliation",
+                                 "clean up the agents' history",
+                                 "set the approvals workspace",
+                                 "record the managed folder",
+                                 "set the last sync time"};
+
+} // namespace
+
+class WorkspaceBootstrap : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        const QString dev = LocalCloudServer::developmentUser.id;
+        harbour = cloud->state().createWorkspace("Harbour", "harbour", dev).id;
+        quay = cloud->state().createWorkspace("Quay", "quay", dev).id;
+        const QString defaults = TestSupport::testHome() + "/defaults.conf";
+        {
+            UserDefaults stored(defaults);
+            stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, harbour);
+            stored.sync();
+        }
+        context = AppContext::makeDefault(
+            {TestSupport::applicationInfoWith(
+                 {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+             defaults,
+             "com.tallowin.Test.bootstrap." + QUuid::createUuid().toString(QUuid::Id128)});
+        // The helper deployment waits while the test holds it; its workspace is recorded.
+        context->setHelperDeploy([this]() -> QCoro::Task<std::optional<QString>> {
+            const QString workspace = context->selectedWorkspaceId().value_or(QString());
+            deploying << workspace;
+            while (holdDeployOf == workspace)
+                co_await context->sleeper().sleep(TallowinKit::Milliseconds(5));
+            co_return std::nullopt;
+        });
+        context->setBootstrapObserver([this](const QString &step) { steps << step; });
+    }
+
+    void TearDown() override
+    {
+        if (context)
+            TestSupport::runTask(context->purgeIdentity());
+    }
+
+    // Signs in and loads the list, which selects the stored workspace and bootstraps it.
+    void signIn()
+    {
+        ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+        const auto loaded = TestSupport::runTask(context->workspace().reload());
+        ASSERT_TRUE(loaded && *loaded);
+    }
+
+    bool bootstrapped(const QString &workspace)
+    {
+        return TestSupport::waitUntil([&] {
+            const AgentDeliveryService *delivery = context->deliveryService();
+            return delivery && delivery->workspaceId() == workspace
+                && context->lastSyncedAt().isValid() && !context->isRefreshing(workspace);
+        });
+    }
+
+    void select(const QString &workspace)
+    {
+        WorkspaceSession &workspaces = context->workspace();
+        for (const WorkspaceDTO &row : workspaces.workspaces()) {
+            if (row.id == workspace)
+                workspaces.select(row);
+        }
+    }
+
+    int sockets(const QString &workspace) const
+    {
+        return cloud->countReceived("GET", "/api/workspaces/" + workspace + "/events/subscribe");
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString harbour;
+    QString quay;
+    std::unique_ptr<AppContext> context;
+    QStringList steps;
+    QStringList deploying;
+    QString holdDeployOf;
+};
+
+TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceKeepsItButSyncs)
+{
+    // The queue of a new delivery service is on hold right after its start.
+    std::optional<bool> heldAtStart;
+    context->setBootstrapObserver([&](const QString &step) {
+        steps << step;
+        if (step == "start the lease keeper" && context->deliveryService())
+            heldAtStart = context->deliveryService()->pending().hold;
+    });
+    EXPECT_FALSE(context->shellHooks().onTerminate) << "nothing bootstrapped yet";
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(steps, buildingSteps);
+    EXPECT_EQ(heldAtStart, true);
+    QPointer<AgentDeliveryService> delivery = context->deliveryService();
+    EXPECT_TRUE(delivery->isStarted());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(harbour) == 1; }));
+    EXPECT_TRUE(context->shellHooks().onTerminate && context->shellHooks().onWake
+                && context->shellHooks().onNetworkRestored);
+    EXPECT_EQ(context->approvals().workspaceId(), harbour);
+
+    steps.clear();
+    context->setLastSyncedAt(QDateTime());
+    TestSupport::runTask(context->refresh());
+    EXPECT_EQ(context->deliveryService(), delivery.data()) << "the running graph is kept";
+    EXPECT_TRUE(context->lastSyncedAt().isValid());
+    QStringList kept = buildingSteps;
+    kept.erase(kept.begin() + 5, kept.begin() + 14);
+    EXPECT_EQ(steps, kept);
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(sockets(harbour), 1) << "no second socket";
+}
+
+TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegistries)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    QPointer<AgentDeliveryService> old = context->deliveryService();
+    QPointer<RealtimeWakeClient> oldSocket = context->realtime().wakeClient();
+    context->replyArcs().begin("m1", "room", 1, {});
+    context->horizonRegistry().record(
+        "codex", AgentQuietWindow::DeclaredHorizon {30, context->clock().now(), {}, {}, {}});
+
+    select(quay);
+    ASSERT_TRUE(bootstrapped(quay));
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(oldSocket.isNull());
+    EXPECT_TRUE(context->replyArcs().arcs().isEmpty());
+    EXPECT_EQ(context->horizonRegistry().size(), 0);
+    EXPECT_EQ(context->realtime().workspaceId(), quay);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(quay) == 1; }));
+}
+
+TEST_F(WorkspaceBootstrap, ASwitchDuringASlowHelperDeploymentLeavesTheNewWorkspacesGraph)
+{
+    holdDeployOf = harbour;
+    signIn();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return deploying == QStringList {harbour}; }));
+
+    select(quay);
+    ASSERT_TRUE(bootstrapped(quay));
+    steps.clear();
+    holdDeployOf.clear();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !context->isRefreshing(harbour); }));
+    EXPECT_TRUE(steps.isEmpty()) << "the left workspace's bootstrap ends after its wait";
+    EXPECT_EQ(context->deliveryService()->workspaceId(), quay);
+    EXPECT_EQ(context->realtime().workspaceId(), quay);
+    EXPECT_EQ(context->realtime().roster().workspaceId(), quay);
+    EXPECT_EQ(context->approvals().workspaceId(), quay);
+}
+
+TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    QPointer<AgentDeliveryService> stopped = context->deliveryService();
+    stopped->stop();
+    steps.clear();
+    TestSupport::runTask(context->refresh());
+    EXPECT_EQ(steps, buildingSteps);
+    EXPECT_TRUE(stopped.isNull());
+    ASSERT_TRUE(context->deliveryService());
+    EXPECT_TRUE(context->deliveryService()->isStarted());
+}
+
+TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSocket)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    RealtimeWakeClient *socket = context->realtime().wakeClient();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return socket->status().connected; }));
+    int wakes = 0;
+    context->realtime().wakeCenter().subscribe([&wakes] { ++wakes; });
+
+    // Running: it reconnects at once, from the first delay.
+    context->shellHooks().onNetworkRestored();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(socket->isRunning());
+    EXPECT_EQ(socket->currentDelay(), 2s);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(harbour) == 2; }));
+
+    // Stopped: the fan-out still runs, no socket opens.
+    socket->stop();
+    context->shellHooks().onNetworkRestored();
+    EXPECT_EQ(wakes, 2);
+    TestSupport::processEventsFor(100ms);
+    EXPECT_FALSE(socket->isRunning());
+    EXPECT_EQ(sockets(harbour), 2);
+}
+
+} // namespace workspace_bootstrap_test
