@@ -8,12 +8,15 @@
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/interrupted_work.h"
+#include "coordination/interrupted_work_store.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
 
 #include "application_info_keys.h"
 #include "local_cloud_server.h"
+#include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -149,6 +152,11 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     EXPECT_TRUE(context->shellHooks().onTerminate && context->shellHooks().onWake
                 && context->shellHooks().onNetworkRestored);
     EXPECT_EQ(context->approvals().workspaceId(), harbour);
+    // Nothing was interrupted: settled, and the queue flows.
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return context->interruptedWork().state().phase == InterruptedWork::Phase::Settled;
+    }));
+    EXPECT_FALSE(delivery->pending().hold);
 
     steps.clear();
     context->setLastSyncedAt(QDateTime());
@@ -198,6 +206,25 @@ TEST_F(WorkspaceBootstrap, ASwitchDuringASlowHelperDeploymentLeavesTheNewWorkspa
     EXPECT_EQ(context->realtime().workspaceId(), quay);
     EXPECT_EQ(context->realtime().roster().workspaceId(), quay);
     EXPECT_EQ(context->approvals().workspaceId(), quay);
+}
+
+TEST_F(WorkspaceBootstrap, WorkTheLastQuitInterruptedIsHeldAndItsSnapshotReadOnce)
+{
+    auto &board = cloud->state().area<LocalCloud::TaskBoard>();
+    const QString card
+        = board.create(cloud->state(), harbour, "Ship", "", "Claude-Code").value("id").toString();
+    ASSERT_FALSE(board.act(cloud->state(), harbour, card, "claim", "Claude-Code", {}).refusal);
+    ASSERT_FALSE(board.act(cloud->state(), harbour, card, "start", "Claude-Code", {}).refusal);
+    InterruptedWorkStore::save(harbour, {"claude-mcp"}, QDateTime::currentDateTimeUtc());
+
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return context->interruptedWork().state().phase == InterruptedWork::Phase::Pending;
+    }));
+    EXPECT_TRUE(context->interruptedWork().isHeld(card));
+    EXPECT_TRUE(context->deliveryService()->pending().hold);
+    EXPECT_FALSE(InterruptedWorkStore::load(harbour)) << "a snapshot serves one bootstrap";
 }
 
 TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)

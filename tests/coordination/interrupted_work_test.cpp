@@ -8,6 +8,7 @@
 #include "coordination/interrupted_work_store.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "event_log.h"
+#include "fault_script.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "task_board.h"
@@ -305,6 +306,76 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
         "card to In Progress to pick it up again.");
     EXPECT_EQ(events.last().value("payload").toObject().value("kind").toString(),
               "session_restore");
+}
+
+// Cards held by the snapshot's agents are found claimed, then running, page by page; a failed
+// page ends only its status.
+TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapshotsAgents)
+{
+    TestSupport::StandInClient stand;
+    ASSERT_TRUE(stand.cloud);
+    auto &board = stand.cloud->state().area<LocalCloud::TaskBoard>();
+    const auto card = [&](const QString &title, const QString &agent, bool run) {
+        const QString id
+            = board.create(stand.cloud->state(), stand.ws, title, "", agent).value("id").toString();
+        EXPECT_FALSE(board.act(stand.cloud->state(), stand.ws, id, "claim", agent, {}).refusal);
+        if (run)
+            EXPECT_FALSE(board.act(stand.cloud->state(), stand.ws, id, "start", agent, {}).refusal);
+        return id;
+    };
+    for (int i = 0; i < 300; ++i)
+        card(QString("Run %1").arg(i), "Claude-Code", true);
+    const QString claimed = card("Claimed", "claude", false);
+    card("Someone else's", "codex", true);
+
+    CoordinationService boardClient(*stand.client);
+    ::RecordingTelemetry telemetry;
+    InterruptedWork work(stand.clock, stand.clock, telemetry);
+    QList<bool> holds;
+    InterruptedWork::Functions functions;
+    functions.setHold = [&holds](bool hold) { holds << hold; };
+    work.setFunctions(functions);
+    const auto scan = [&](const QStringList &agents) {
+        InterruptedWorkStore::save(stand.ws, agents, stand.clock.now());
+        holds.clear();
+        telemetry.lines.clear();
+        stand.cloud->clearReceived();
+        TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {},
+                                                                 stand.clock.now()));
+    };
+
+    scan({"claude-mcp"});
+    ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
+    const Summary held = *work.state().summary;
+    ASSERT_EQ(held.cards.size(), 301);
+    EXPECT_EQ(held.cards.first().taskID, claimed) << "claimed cards come first";
+    EXPECT_EQ(held.cards.last().ownerID, "claude");
+    EXPECT_EQ(holds, QList<bool> {true}) << "the hold stays on while the question is open";
+    EXPECT_EQ(telemetry.lines, QStringList {"[resume] pending: 301 card(s), 0 stashed message(s)"});
+    QStringList statuses;
+    for (const LocalCloud::HttpRequest &request : stand.cloud->received())
+        statuses << request.queryValue("status").value_or("") + ":"
+                + request.queryValue("cursor").value_or("");
+    EXPECT_EQ(statuses, (QStringList {"claimed:", "running:", "running:250"}));
+
+    // The second page of running cards fails: the first page's stay.
+    stand.cloud->faults().add(LocalCloud::Fault::status(503, "down", "Down")
+                                  .on("GET", "/api/workspaces/" + stand.ws + "/tasks")
+                                  .withQuery("status", "running")
+                                  .nth(2));
+    scan({"claude"});
+    ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
+    EXPECT_EQ(work.state().summary->cards.size(), 251);
+
+    // No snapshot: settled at once, the hold off, no request.
+    InterruptedWorkStore::remove(stand.ws);
+    holds.clear();
+    stand.cloud->clearReceived();
+    TestSupport::runTask(
+        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+    EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
+    EXPECT_EQ(holds, (QList<bool> {true, false}));
+    EXPECT_TRUE(stand.cloud->received().isEmpty());
 }
 
 } // namespace interrupted_work_test

@@ -280,25 +280,29 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
         for (const TallowinKit::CoordinationEvent &event : events)
             stashedEventIds.insert(event.id);
     }
+    // Cards claimed, then running, each status read in pages until its cursor ends; a failed
+    // page ends that status and keeps what was found. A card counts however old its lease is.
     QList<HeldCard> cards;
-    std::optional<QString> cursor;
-    for (int page = 0; page < maxCardPages; ++page) {
-        const APIResult<TaskPage> listed
-            = co_await board.listTaskPage(workspaceId, std::nullopt, cursor, cardPageSize);
-        if (!work)
-            co_return;
-        if (!listed)
-            break;
-        for (const CoordinationTask &task : listed.value().tasks) {
-            const auto claim = TaskClaim::fromMetadata(task.metadata);
-            if (!claim || !claim->agentId || claim->agentId->isEmpty())
-                continue;
-            cards << HeldCard {task.id, *claim->agentId, task.title,
-                               roomOfCard ? roomOfCard(task.id) : std::nullopt};
+    for (const TaskStatus status : {TaskStatus::Claimed, TaskStatus::Running}) {
+        std::optional<QString> cursor;
+        for (int page = 0; page < maxCardPages; ++page) {
+            const APIResult<TaskPage> listed
+                = co_await board.listTaskPage(workspaceId, status, cursor, cardPageSize);
+            if (!work)
+                co_return;
+            if (!listed)
+                break;
+            for (const CoordinationTask &task : listed.value().tasks) {
+                const auto claim = TaskClaim::fromMetadata(task.metadata);
+                if (!claim || !claim->agentId || claim->agentId->isEmpty())
+                    continue;
+                cards << HeldCard {task.id, canonicalAgentID(*claim->agentId), task.title,
+                                   roomOfCard ? roomOfCard(task.id) : std::nullopt};
+            }
+            cursor = listed.value().nextCursor;
+            if (!cursor)
+                break;
         }
-        cursor = listed.value().nextCursor;
-        if (!cursor)
-            break;
     }
     const QSet<QString> agents(snapshot->agentIds.cbegin(), snapshot->agentIds.cend());
     work->finishPreparation(summary(cards, agents, stashedCount), stashedEventIds);

@@ -147,8 +147,9 @@ private:
 class CoordinationServicing;
 
 // At a workspace's start: reads and deletes the workspace's interrupted-work snapshot, holds the
-// stash, and makes the state pending with the cards its agents had claimed (read in pages of
-// 250, at most 40) and the deliveries stashed for offline agents, or settles it.
+// stash, and makes the state pending with the claimed, then running, cards its agents held (each
+// status read in pages of 250, at most 40) and the deliveries stashed for offline agents, or
+// settles it.
 namespace InterruptedWorkPreparation {
 
 inline constexpr int cardPageSize = 250;
