@@ -95,6 +95,7 @@
 #include "status/network_health_reading.h"
 #include "teams/managed_coordinator_name.h"
 #include "teams/recipe_store.h"
+#include "teams/steps/steps_sync_gate.h"
 #include "teams/team_casting.h"
 #include "terminal_pane_events.h"
 #include "update_controller.h"
@@ -382,6 +383,7 @@ void AppContext::buildRealtime()
 {
     UserDefaults *defaults = m_defaults.get();
     m_managedCoordinatorName = std::make_unique<ManagedCoordinatorName>();
+    m_stepsSync = std::make_unique<StepsSyncGate>();
     m_realtime = std::make_unique<WorkspaceRealtime>(
         URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
         [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock,

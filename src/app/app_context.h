@@ -63,6 +63,7 @@ class DispatchTelemetry;
 class DispatchTelemetrySink;
 class LeaseRenewal;
 class ManagedCoordinatorName;
+class StepsSyncGate;
 class TerminalChildLedger;
 class TerminalRegistry;
 class AgentAttentionRegistry;
@@ -395,6 +396,9 @@ public:
     // it worked. The default deploys this program's helper.
     using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
+    // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
+    // The Steps objects are not built yet: a run syncs nothing.
+    StepsSyncGate &stepsSync() { return *m_stepsSync; }
     // The live display name of the workspace-hosted coordinator the roster writes.
     ManagedCoordinatorName &managedCoordinatorName() { return *m_managedCoordinatorName; }
 
@@ -545,6 +549,7 @@ private:
     ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<RecipeStore> m_recipes;
     std::unique_ptr<ManagedCoordinatorName> m_managedCoordinatorName;
+    std::unique_ptr<StepsSyncGate> m_stepsSync;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<AttentionBadge> m_attentionBadge;
     std::unique_ptr<NeedsYouStore> m_needsYou;

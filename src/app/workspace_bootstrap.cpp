@@ -28,6 +28,7 @@
 #include "installers/helper_deployment.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
+#include "teams/steps/steps_sync_gate.h"
 
 #include <QPointer>
 
@@ -88,6 +89,14 @@ struct WorkspaceBootstrapSteps
         if (context)
             context->setHelperDeployError(failure);
         co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> requestStepsSync(QPointer<AppContext> context,
+                                              WorkspaceBootstrapRun &run)
+    {
+        // Runs on by itself; the gate coalesces it with any sync under way.
+        context->m_stepsSync->request(run.workspace.id);
+        co_return true;
     }
 
     static QCoro::Task<bool> reuseCheck(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
@@ -203,7 +212,7 @@ struct WorkspaceBootstrapSteps
         {7, "stop stranded agents", nullptr, false},
         {8, "sync the team objects", nullptr, false},
         {9, "set the Steps change callback", nullptr, false}, // the workflow store
-        {10, "request a Steps sync", nullptr, false},
+        {10, "request a Steps sync", &requestStepsSync, false},
         {11, "attach the step progress", nullptr, false},
         {12, "set the first-resolve callback", nullptr, false}, // the coordinator overrides
         {13, "set the persona-saved callback", nullptr, false},

@@ -37,6 +37,7 @@ const QStringList buildingSteps {"yield once",
                                  "hydrate the client state",
                                  "start the device report",
                                  "deploy the helper",
+                                 "request a Steps sync",
                                  "check whether the running graph is kept",
                                  "tear down the previous graph",
                                  "build and start the delivery graph",
@@ -164,7 +165,7 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     EXPECT_EQ(context->deliveryService(), delivery.data()) << "the running graph is kept";
     EXPECT_TRUE(context->lastSyncedAt().isValid());
     QStringList kept = buildingSteps;
-    kept.erase(kept.begin() + 5, kept.begin() + 14);
+    kept.erase(kept.begin() + 6, kept.begin() + 15);
     EXPECT_EQ(steps, kept);
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(sockets(harbour), 1) << "no second socket";
