@@ -52,6 +52,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "diagnostics/bug_reports/bug_report_request.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/dispatch_recorders.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
@@ -90,6 +91,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/board/room_board_index.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
 #include "shell_toast_center.h"
 #include "status/network_health_reading.h"
@@ -384,6 +386,7 @@ void AppContext::buildRealtime()
     UserDefaults *defaults = m_defaults.get();
     m_managedCoordinatorName = std::make_unique<ManagedCoordinatorName>();
     m_stepsSync = std::make_unique<StepsSyncGate>();
+    m_roomResumes = std::make_unique<RoomResumeRegistry>();
     m_realtime = std::make_unique<WorkspaceRealtime>(
         URLSessionAPIClient::defaultBaseURL(m_info), *m_api, *m_session,
         [defaults] { return defaults->boolValue(appManagedDeliveryKey); }, *m_clock, *m_clock,

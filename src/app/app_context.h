@@ -63,6 +63,8 @@ class DispatchTelemetry;
 class DispatchTelemetrySink;
 class LeaseRenewal;
 class ManagedCoordinatorName;
+class RoomResumeRegistry;
+struct CrashEvidence;
 class StepsSyncGate;
 class TerminalChildLedger;
 class TerminalRegistry;
@@ -396,6 +398,16 @@ public:
     // it worked. The default deploys this program's helper.
     using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
+    // A room whose cards were claimed before this launch, opened by the person: asks its agent
+    // once per launch whether the work should continue and posts the person's "Continue".
+    // Nothing without a selected workspace or a running delivery service.
+    QCoro::Task<> continueInterruptedRoom(QString agentId, std::optional<QString> subjectId,
+                                          QString roomId, QString title);
+    // What the crash sentinel found of the previous run, taken by the first agent reconciliation:
+    // a crash is announced once ("com.tallowin.shell.crashDetected"), other kinds are dropped.
+    void setPendingCrashEvidence(std::optional<CrashEvidence> evidence);
+    // Which rooms were asked and answered in this run.
+    RoomResumeRegistry &roomResumes() { return *m_roomResumes; }
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
     // The Steps objects are not built yet: a run syncs nothing.
     StepsSyncGate &stepsSync() { return *m_stepsSync; }
@@ -550,6 +562,8 @@ private:
     std::unique_ptr<RecipeStore> m_recipes;
     std::unique_ptr<ManagedCoordinatorName> m_managedCoordinatorName;
     std::unique_ptr<StepsSyncGate> m_stepsSync;
+    std::unique_ptr<RoomResumeRegistry> m_roomResumes;
+    std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;
     std::unique_ptr<WorkspaceRealtime> m_realtime;
     std::unique_ptr<AttentionBadge> m_attentionBadge;
     std::unique_ptr<NeedsYouStore> m_needsYou;

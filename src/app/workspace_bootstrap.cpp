@@ -21,6 +21,7 @@
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/feed_probe.h"
 #include "discussion/object_naming_store.h"
@@ -168,6 +169,12 @@ struct WorkspaceBootstrapSteps
         // then reads what the last quit (or that ledger) recorded.
         LiveAgentLedger::consumeIntoInterruptedWork(run.workspace.id, context->m_clock->now());
         context->prepareResume(run.workspace.id);
+        // The previous run's crash is announced by the first reconciliation of this launch.
+        if (const std::unique_ptr<CrashEvidence> evidence
+            = std::move(context->m_pendingCrashEvidence);
+            evidence && evidence->kind == CrashKind::crashed)
+            context->m_hub->post(ShellNotification::crashDetected,
+                                 ShellNotification::crashPayload(*evidence));
         co_return true;
     }
 
@@ -263,6 +270,12 @@ QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
             co_return;
         }
     }
+}
+
+void AppContext::setPendingCrashEvidence(std::optional<CrashEvidence> evidence)
+{
+    m_pendingCrashEvidence
+        = evidence ? std::make_unique<CrashEvidence>(std::move(*evidence)) : nullptr;
 }
 
 void AppContext::tearDownLiveGraph()

@@ -12,6 +12,7 @@
 #include "delivery_bindings.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
 
 #include <QPointer>
@@ -96,6 +97,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;
+        dependencies.resumeQuestion = &RoomResume::questionPayload;
         dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.

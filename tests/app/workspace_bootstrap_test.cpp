@@ -5,16 +5,20 @@
 #include "api/session_controller.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/shell_notifications.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/interrupted_work_store.h"
+#include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
+#include "rooms/supervision/room_resume.h"
 
 #include "application_info_keys.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -65,17 +69,23 @@ protected:
         const QString dev = LocalCloudServer::developmentUser.id;
         harbour = cloud->state().createWorkspace("Harbour", "harbour", dev).id;
         quay = cloud->state().createWorkspace("Quay", "quay", dev).id;
+        makeContext();
+    }
+
+    // A context over the stored defaults with the first workspace selected, as a launch makes.
+    void makeContext()
+    {
         const QString defaults = TestSupport::testHome() + "/defaults.conf";
         {
             UserDefaults stored(defaults);
             stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, harbour);
             stored.sync();
         }
+        context.reset();
         context = AppContext::makeDefault(
             {TestSupport::applicationInfoWith(
                  {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-             defaults,
-             "com.tallowin.Test.bootstrap." + QUuid::createUuid().toString(QUuid::Id128)});
+             defaults, keyringSchema});
         // The helper deployment waits while the test holds it; its workspace is recorded.
         context->setHelperDeploy([this]() -> QCoro::Task<std::optional<QString>> {
             const QString workspace = context->selectedWorkspaceId().value_or(QString());
@@ -124,6 +134,8 @@ protected:
         return cloud->countReceived("GET", "/api/workspaces/" + workspace + "/events/subscribe");
     }
 
+    const QString keyringSchema
+        = "com.tallowin.Test.bootstrap." + QUuid::createUuid().toString(QUuid::Id128);
     std::unique_ptr<LocalCloudServer> cloud;
     QString harbour;
     QString quay;
@@ -173,6 +185,13 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
 
 TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegistries)
 {
+    // The previous run crashed: announced once, by the first reconciliation.
+    CrashEvidence crash;
+    crash.kind = CrashKind::crashed;
+    context->setPendingCrashEvidence(crash);
+    int crashes = 0;
+    context->notificationHub().observe(ShellNotification::crashDetected, context.get(),
+                                       [&crashes](const QVariant &) { ++crashes; });
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     QPointer<AgentDeliveryService> old = context->deliveryService();
@@ -189,6 +208,7 @@ TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegist
     EXPECT_EQ(context->horizonRegistry().size(), 0);
     EXPECT_EQ(context->realtime().workspaceId(), quay);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(quay) == 1; }));
+    EXPECT_EQ(crashes, 1);
 }
 
 TEST_F(WorkspaceBootstrap, ASwitchDuringASlowHelperDeploymentLeavesTheNewWorkspacesGraph)
@@ -265,6 +285,62 @@ TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSoc
     TestSupport::processEventsFor(100ms);
     EXPECT_FALSE(socket->isRunning());
     EXPECT_EQ(sockets(harbour), 2);
+}
+
+TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersContinue)
+{
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    const auto ofType = [&](const QString &type) {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(harbour)) {
+            if (event.value("type").toString() == type)
+                found << event;
+        }
+        return found;
+    };
+    const QString key = RoomResume::key("wp_1");
+    EXPECT_TRUE(key.startsWith("resume:wp_1:20"));
+    TestSupport::runTask(
+        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    const QList<QJsonObject> questions = ofType("coordinator.note");
+    ASSERT_EQ(questions.size(), 1);
+    const QJsonObject asked = questions.first().value("payload").toObject();
+    EXPECT_EQ(asked.value("kind"), "resume_ask");
+    EXPECT_EQ(asked.value("target_agent_id"), "claude");
+    const QJsonObject request = asked.value("decision_request").toObject();
+    EXPECT_EQ(request.value("id"), key);
+    EXPECT_EQ(request.value("options").toArray().at(1).toObject().value("label"), "Don't continue");
+    const QList<QJsonObject> answers = ofType("human.message");
+    ASSERT_EQ(answers.size(), 1);
+    const QJsonObject answer = answers.first().value("payload").toObject();
+    EXPECT_EQ(answer.value("text"),
+              QString::fromUtf8("Continue \u2014 answering \"Work on \u201CWebsite\u201D stopped "
+                                "when Dizuri was last quit. Should it continue?\""));
+    EXPECT_EQ(answer.value("mentions").toArray(), QJsonArray {"claude"});
+    EXPECT_EQ(
+        answer.value("decision_answer").toObject(),
+        (QJsonObject {{"request_id", key}, {"option_id", "continue"}, {"label", "Continue"}}));
+    EXPECT_EQ(answer.value("room_id"), "obj_room");
+    EXPECT_EQ(answers.first().value("subject_object_id"), "obj_room");
+    EXPECT_EQ(context->roomResumes().answerState(key), RoomResume::State::continued);
+
+    // Opened again in this launch: nothing is sent.
+    TestSupport::runTask(
+        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    EXPECT_EQ(ofType("human.message").size(), 1);
+
+    // After a restart the room is asked and continued again.
+    TestSupport::runTask(context->purgeIdentity());
+    makeContext();
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    TestSupport::runTask(
+        context->continueInterruptedRoom("Claude-Code", std::nullopt, "wp_1", "Website"));
+    ASSERT_EQ(ofType("human.message").size(), 2);
+    EXPECT_EQ(ofType("coordinator.note").size(), 2);
+    EXPECT_FALSE(ofType("human.message").last().value("payload").toObject().contains("room_id"));
 }
 
 } // namespace workspace_bootstrap_test

@@ -1,0 +1,76 @@
+#include "rooms/supervision/room_resume.h"
+
+#include "tallowin_kit/coordination_contract.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace RoomResume {
+
+QString launchStamp()
+{
+    static const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return stamp;
+}
+
+QString key(const QString &roomId)
+{
+    return TallowinKit::CoordinationContract::resumeKeyPrefix + roomId + QLatin1Char(':')
+        + launchStamp();
+}
+
+QString questionText(const QString &roomLabel)
+{
+    return QStringLiteral("Work on \u201C") + roomLabel
+        + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
+}
+
+QJsonObject questionPayload(const QString &roomId, const QString &roomLabel, const QString &agentId)
+{
+    const QJsonObject proceed {
+        {QStringLiteral("id"), TallowinKit::CoordinationContract::continueAnswer},
+        {QStringLiteral("label"), QStringLiteral("Continue")},
+        {QStringLiteral("detail"), QStringLiteral("Hand out the open cards now and keep going.")}};
+    const QJsonObject decline {
+        {QStringLiteral("id"), TallowinKit::CoordinationContract::declineAnswer},
+        {QStringLiteral("label"), QStringLiteral("Don't continue")},
+        {QStringLiteral("detail"),
+         QStringLiteral("Leave the board as it is; nobody is asked to move it.")}};
+    return {{QStringLiteral("id"), key(roomId)},
+            {QStringLiteral("question"), questionText(roomLabel)},
+            {QStringLiteral("agent_id"), agentId},
+            {QStringLiteral("options"), QJsonArray {proceed, decline}}};
+}
+
+} // namespace RoomResume
+
+RoomResume::State RoomResumeRegistry::answerState(const QString &key) const
+{
+    const QMutexLocker locker(&m_lock);
+    if (const auto answer = m_answers.constFind(key); answer != m_answers.cend())
+        return *answer;
+    return m_asked.contains(key) ? RoomResume::State::pending : RoomResume::State::unasked;
+}
+
+void RoomResumeRegistry::markAsked(const QString &key)
+{
+    const QMutexLocker locker(&m_lock);
+    m_asked.insert(key);
+}
+
+void RoomResumeRegistry::unmarkAsked(const QString &key)
+{
+    const QMutexLocker locker(&m_lock);
+    m_asked.remove(key);
+}
+
+void RoomResumeRegistry::recordAnswer(const QString &key, const QString &optionId)
+{
+    if (!key.startsWith(TallowinKit::CoordinationContract::resumeKeyPrefix))
+        return;
+    const QMutexLocker locker(&m_lock);
+    m_answers.insert(key,
+                     optionId == TallowinKit::CoordinationContract::continueAnswer
+                         ? RoomResume::State::continued
+                         : RoomResume::State::declined);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+
+// Continuing a room whose work stopped at the last quit: each room is asked once per launch,
+// under a key that names the room and this launch.
+namespace RoomResume {
+
+enum class State { notInterrupted, unasked, pending, continued, declined };
+
+// The moment this process first needed it, as "2025-03-04T09:15:00Z"; the same for the whole run.
+QString launchStamp();
+// "resume:" + room id + ":" + the launch stamp.
+QString key(const QString &roomId);
+// "Work on “<label>” stopped when Dizuri was last quit. Should it continue?"
+QString questionText(const QString &roomLabel);
+// The decision request of the question: {"id": key, "question", "agent_id", "options":
+// [Continue, Don't continue]}.
+QJsonObject questionPayload(const QString &roomId, const QString &roomLabel,
+                            const QString &agentId);
+
+} // namespace RoomResume
+
+// Which rooms were asked and answered in this run; shared by the process. Any thread.
+class RoomResumeRegistry
+{
+public:
+    // The stored answer; else pending once asked; else unasked.
+    RoomResume::State answerState(const QString &key) const;
+    void markAsked(const QString &key);
+    // The question did not go out: the room is unasked again.
+    void unmarkAsked(const QString &key);
+    // For "resume:" keys only: continued for the option "continue", declined for any other.
+    void recordAnswer(const QString &key, const QString &optionId);
+
+private:
+    mutable QMutex m_lock;
+    QSet<QString> m_asked;
+    QHash<QString, RoomResume::State> m_answers;
+};
