@@ -264,7 +264,7 @@ TEST_F(TallowinServiceTest, PostsAMessageWithAttachmentsAndADecisionAnswer)
     EXPECT_EQ(first.size_bytes, 2048);
     EXPECT_EQ(first.filename, "shot one.png");
     EXPECT_EQ(second.mime, "text/plain");
-    EXPECT_EQ(second.kind, "file");
+    EXPECT_EQ(second.kind, "text");
     EXPECT_EQ(value(runTask(service->artifactData(ws, second.object_id))), "hello");
 
     TallowinService::MessageDraft draft;
