@@ -18,30 +18,11 @@
 
 namespace {
 
-bool isGemma4(const QString &model)
-{
-    const QString lowered = model.toLower();
-    return lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4"));
-}
-
 // Typed by the person: the server's source says so, whatever the type says.
 bool typedByPerson(const TallowinKit::CoordinationEvent &event)
 {
     const QString type = event.type.toLower();
     return (type.startsWith(QLatin1String("human.")) || type == u"message") && isHumanOrigin(event);
-}
-
-QString interactionRoleName(InferenceChatMessage::Role role)
-{
-    switch (role) {
-    case InferenceChatMessage::Role::system:
-        return QStringLiteral("system");
-    case InferenceChatMessage::Role::assistant:
-        return QStringLiteral("assistant");
-    case InferenceChatMessage::Role::user:
-        break;
-    }
-    return QStringLiteral("user");
 }
 
 } // namespace
@@ -253,8 +234,8 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
 
     std::optional<QString> extra;
     if (coordinator && self->m_s.coordinatorSystemText) {
-        extra
-            = self->m_s.coordinatorSystemText(turn.event.subject_object_id, isGemma4(model), room);
+        extra = self->m_s.coordinatorSystemText(turn.event.subject_object_id,
+                                                isGemmaFourModel(model), room);
         if (extra && typedByPerson(turn.event) && self->m_s.stepsText) {
             const QString stepsScope
                 = room && !room->isEmpty() ? *room : QStringLiteral("__general__");
@@ -313,7 +294,7 @@ void WorkspaceAgentResponder::recordInteraction(const Turn &turn, Transport tran
     entry.transport
         = transport == Transport::api ? QStringLiteral("api") : QStringLiteral("embedded");
     for (const InferenceChatMessage &message : messages)
-        entry.input.append({interactionRoleName(message.role), message.content});
+        entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
     entry.rawOutput = rawOutput;
     entry.finalText = finalText;
     m_s.interactions->append(std::move(entry));

@@ -9,29 +9,6 @@
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
 
-namespace {
-
-bool isGemmaFourModel(const QString &model)
-{
-    const QString lowered = model.toLower();
-    return lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4"));
-}
-
-QString roleName(InferenceChatMessage::Role role)
-{
-    switch (role) {
-    case InferenceChatMessage::Role::system:
-        return QStringLiteral("system");
-    case InferenceChatMessage::Role::assistant:
-        return QStringLiteral("assistant");
-    case InferenceChatMessage::Role::user:
-        break;
-    }
-    return QStringLiteral("user");
-}
-
-} // namespace
-
 InAppCoordinatorDecision::InAppCoordinatorDecision(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
@@ -105,7 +82,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
         entry.scope = turn.scope;
         entry.transport = turn.transport;
         for (const InferenceChatMessage &message : std::as_const(turn.messages))
-            entry.input.append({roleName(message.role), message.content});
+            entry.input.append({InferenceChatMessage::roleName(message.role), message.content});
         entry.rawOutput = raw;
         entry.finalText = answer.value_or(QString());
         self->m_s.log->append(std::move(entry));
