@@ -61,6 +61,19 @@ DiscussionService::fetchEvents(QString workspaceId, DiscussionMode mode, EventPa
         workspacePath(workspaceId) + QStringLiteral("/events") + eventPageQuery(mode, position)));
 }
 
+QCoro::Task<APIResult<EventListResult>>
+DiscussionService::fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit)
+{
+    QString query = QStringLiteral("?topic=agent.message");
+    const QString parent = rootId.trimmed();
+    if (!parent.isEmpty())
+        query += QStringLiteral("&parent_id=") + percentEncoded(parent);
+    query += QStringLiteral("&after=") + QString::number(after) + QStringLiteral("&limit=")
+        + QString::number(limit);
+    co_return co_await m_api.requestData<EventListResult>(
+        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events") + query));
+}
+
 QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,
                                                                        QJsonObject body)
 {

@@ -41,6 +41,9 @@ public:
     // One event page of a conversation scope (at most 50 events).
     virtual QCoro::Task<APIResult<TallowinKit::EventListResult>>
     fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position) = 0;
+    // The replies filed under a root message after a cursor, at most `limit`.
+    virtual QCoro::Task<APIResult<TallowinKit::EventListResult>>
+    fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit) = 0;
     // Posts a message event; the created event.
     virtual QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
                                                                              QJsonObject body)
@@ -70,6 +73,8 @@ public:
                                                            std::optional<QString> reason) override;
     QCoro::Task<APIResult<TallowinKit::EventListResult>>
     fetchEvents(QString workspaceId, DiscussionMode mode, EventPagePosition position) override;
+    QCoro::Task<APIResult<TallowinKit::EventListResult>>
+    fetchReplies(QString workspaceId, QString rootId, qint64 after, int limit) override;
     QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString workspaceId,
                                                                      QJsonObject body) override;
     QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QString workspaceId, QByteArray data,

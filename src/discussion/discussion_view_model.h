@@ -89,6 +89,8 @@ public:
     void setFollowingTail(bool following) { m_followingTail = following; }
     // The screen went away: older pages no longer widen the window.
     void resetPagedOlderCount() { m_pagedOlderCount = 0; }
+    // The screen went away with only the newest page kept: nothing newer waits.
+    void dropNewer() { setHasNewer(false); }
 
     // Loads the scope: its cached window at once when there is one, then the newest page, then
     // the poll loop. A later load wins; a cancelled page changes nothing.

@@ -40,6 +40,11 @@ public:
     {
         co_return APIError::offline();
     }
+    QCoro::Task<APIResult<TallowinKit::EventListResult>> fetchReplies(QString, QString, qint64,
+                                                                      int) override
+    {
+        co_return APIError::offline();
+    }
     QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> postEvent(QString, QJsonObject) override
     {
         co_return APIError::offline();

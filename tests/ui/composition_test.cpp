@@ -63,6 +63,8 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
@@ -708,6 +710,28 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().roomAgentIds); }},
         {"conversation.retiredNames",
          [](TallowinApp &a) { return bool(a.context().conversationNeighbours().retiredNames); }},
+        // The Lobby's conversation screen acts through the program's shared stores and
+        // registries.
+        {"signedIn.conversationScreen",
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool filled = false;
+             if (screen) {
+                 const DiscussionScreenServices &services = screen->controller().services();
+                 filled = &services.drafts == &a.context().composerDrafts()
+                     && &services.prefill == &a.context().composerPrefill()
+                     && services.approvals == &a.context().approvals()
+                     && services.boardHolds == &a.context().boardHolds()
+                     && services.pauses == &a.context().pauseRegistry()
+                     && bool(services.interruptTerminal) && bool(services.cancelHostedReplies)
+                     && bool(services.workStopped);
+             }
+             if (window)
+                 window->close();
+             return filled;
+         }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals",
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -817,6 +841,7 @@ const QStringList filledSlots {
     "signedIn.needsYou",
     "context.attentionBadge",
     "chrome.sidebarAndDetail",
+    "signedIn.conversationScreen",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",

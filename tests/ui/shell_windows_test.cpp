@@ -23,11 +23,12 @@
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/composer/composer_text_edit.h"
-#include "ui/composer/conversation_composer.h"
 #include "ui/coordination/console_rows.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
@@ -647,9 +648,11 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     CoordinationWindow *window = app->lobbyIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Lobby");
-    auto *pane = window->destination()->findChild<ConversationFeedPane *>();
-    ASSERT_TRUE(pane);
+    auto *screen = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(screen);
+    ConversationFeedPane *pane = screen->feedPane();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(id) != nullptr; }));
+    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
     // The rows read the program's own shared instances.
     AppContext &context = app->context();
     const MessageRowServices &rows = pane->feed()->rowServices();
@@ -667,6 +670,30 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_TRUE(recovery->button("chat.recovery.toolTooOld.changeModel"));
     recovery->changeModel();
     EXPECT_EQ(app->router().selection(), AppDestination::settings) << "Change model opens settings";
+
+    // A message typed into the Lobby's composer reaches the stand-in and shows once; the draft
+    // went through the program's shared store.
+    ComposerTextEdit *input = screen->composer()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("hello from the lobby"));
+    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "hello from the lobby");
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto humanMessages = [&] {
+        int count = 0;
+        for (const QJsonObject &event : cloud->state().area<LocalCloud::EventLog>().events(quay))
+            count += event.value("type").toString() == "human.message" ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return humanMessages() == 1; }));
+    EXPECT_TRUE(context.composerDrafts().draft(quay, QString()).isEmpty());
+    const QString answer = cloud->state()
+                               .area<LocalCloud::EventLog>()
+                               .injectAsAgent(cloud->state(), quay, "codex", "agent.message",
+                                              "agent.message", {{"text", "Hello back."}})
+                               .value(QStringLiteral("id"))
+                               .toString();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(answer) != nullptr; }, 30s))
+        << "an injected agent reply appears";
     window->close();
 }
 
@@ -722,8 +749,9 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     auto app = startApp();
     CoordinationWindow *window = app->openLobby();
     window->resize(760, 820);
-    auto *pane = window->destination()->findChild<ConversationFeedPane *>();
-    ASSERT_TRUE(pane);
+    auto *screen = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(screen);
+    ConversationFeedPane *pane = screen->feedPane();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return pane->feed()->findChild<RecoveryAffordanceRow *>() != nullptr; }));
     AppContext &context = app->context();
@@ -760,9 +788,9 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     context.composerDrafts().write(quay, QString(), QStringLiteral("Left over"));
     CoordinationWindow *window = app->openLobby();
     ASSERT_TRUE(window);
-    auto *lobby = window->destination()->findChild<ConversationComposer *>();
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
     ASSERT_TRUE(lobby);
-    ComposerViewModel &composer = lobby->model();
+    ComposerViewModel &composer = lobby->composerModel();
     EXPECT_EQ(composer.text(), "Left over");
     EXPECT_EQ(&lobby->composer()->model(), &composer);
     // Typing writes the draft; a file uploads to the workspace through the conversation.
@@ -797,7 +825,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
         = posted().value("payload").toObject().value("attachments").toArray();
     ASSERT_EQ(attachments.size(), 1);
     EXPECT_EQ(attachments.first().toObject().value("object_id").toString(), uploaded.objectId);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !lobby->model().sending(); }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !composer.sending(); }, 30s));
     // With TALLOWIN_SCREENSHOT_DIR set: the lobby with the posted message and a new draft.
     if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QDir().mkpath(dir);

@@ -61,4 +61,11 @@ public:
         Q_UNUSED(recipe)
         Q_UNUSED(scope)
     }
+    // A send that armed a list failed: the scope's arm goes back to the list it had (none
+    // disarms it).
+    virtual void restoreArm(const QString &scope, const std::optional<QString> &fallbackRecipeId)
+    {
+        Q_UNUSED(scope)
+        Q_UNUSED(fallbackRecipeId)
+    }
 };

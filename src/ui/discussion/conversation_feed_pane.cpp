@@ -53,9 +53,17 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
 ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
                                            std::unique_ptr<DiscussionViewModel> model,
                                            QWidget *parent)
+    : ConversationFeedPane(services, *model, parent)
+{
+    m_owned = std::move(model);
+    m_model->load();
+}
+
+ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
+                                           DiscussionViewModel &model, QWidget *parent)
     : QWidget(parent)
     , m_services(services)
-    , m_model(std::move(model))
+    , m_model(&model)
     , m_toolbar(new DiscussionToolbar)
     , m_feed(new DiscussionFeedView(services.rows, services.typing, services.sleeper))
 {
@@ -69,15 +77,12 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
                 m_filters = filters;
                 refresh();
             });
-    connect(m_model.get(), &DiscussionViewModel::eventsChanged, this,
-            &ConversationFeedPane::refresh);
-    connect(m_model.get(), &DiscussionViewModel::agentsChanged, this,
-            &ConversationFeedPane::refresh);
+    connect(m_model, &DiscussionViewModel::eventsChanged, this, &ConversationFeedPane::refresh);
+    connect(m_model, &DiscussionViewModel::agentsChanged, this, &ConversationFeedPane::refresh);
     connect(&services.thinking, &AgentThinkingRegistry::changed, this,
             &ConversationFeedPane::refresh);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
             &ConversationFeedPane::refresh);
-    m_model->load();
 }
 
 ConversationFeedPane::~ConversationFeedPane() = default;

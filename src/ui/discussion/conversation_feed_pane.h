@@ -43,6 +43,9 @@ class ConversationFeedPane : public QWidget
 public:
     ConversationFeedPane(ConversationFeedServices services,
                          std::unique_ptr<DiscussionViewModel> model, QWidget *parent = nullptr);
+    // Over a model its owner keeps and loads.
+    ConversationFeedPane(ConversationFeedServices services, DiscussionViewModel &model,
+                         QWidget *parent = nullptr);
     ~ConversationFeedPane() override;
 
     DiscussionViewModel &model() const { return *m_model; }
@@ -55,7 +58,8 @@ public:
 
 private:
     ConversationFeedServices m_services;
-    std::unique_ptr<DiscussionViewModel> m_model;
+    std::unique_ptr<DiscussionViewModel> m_owned;
+    DiscussionViewModel *m_model;
     DiscussionFilterState m_filters;
     DiscussionToolbar *m_toolbar;
     DiscussionFeedView *m_feed;

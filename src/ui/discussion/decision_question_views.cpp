@@ -338,6 +338,22 @@ void DecisionQuestionsPopover::setQueue(DiscussionDecisions::DecisionQueue queue
                 m_callbacks.onWriteInstead(current);
         },
         m_roster);
+    if (m_callbacks.permissionFor) {
+        // What the click decides, in the request's own words (plain text: agents write them).
+        if (const std::optional<PermissionRequest> permission
+            = m_callbacks.permissionFor(current)) {
+            auto *what = new TWText(permission->action, Tokens::typeCallout, Tokens::ink, m_card);
+            what->setObjectName(QStringLiteral("decisionQueue.permissionAction"));
+            what->setWordWrap(true);
+            auto *detail
+                = new TWText(permission->detail, Tokens::typeCaption, Tokens::inkSecondary, m_card);
+            detail->setObjectName(QStringLiteral("decisionQueue.permissionDetail"));
+            detail->setWordWrap(true);
+            auto *column = qobject_cast<QVBoxLayout *>(m_card->layout());
+            column->insertWidget(2, what);
+            column->insertWidget(3, detail);
+        }
+    }
     m_cardColumn->addWidget(m_card);
 }
 

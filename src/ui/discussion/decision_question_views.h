@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/decision_asks.h"
+#include "discussion/permission_request.h"
 #include "models/decision_card_model.h"
 
 #include <QAbstractButton>
@@ -86,6 +87,10 @@ public:
         std::function<void(ParsedDecisionRequest)> onWriteInstead;
         std::function<void(ParsedDecisionRequest)> onSkip;
         std::function<void()> onClose;
+        // The pending permission a "perm:" question names, shown under the question; none
+        // when nothing is pending.
+        std::function<std::optional<PermissionRequest>(const ParsedDecisionRequest &)>
+            permissionFor;
     };
 
     DecisionQuestionsPopover(DiscussionDecisions::DecisionQueue queue, Callbacks callbacks,

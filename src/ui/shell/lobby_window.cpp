@@ -8,12 +8,12 @@
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/workspace_realtime.h"
+#include "conversation_screens.h"
 #include "discussion/discussion_service.h"
-#include "ui/composer/conversation_composer.h"
 #include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
-
-#include <QVBoxLayout>
 
 namespace {
 
@@ -56,36 +56,11 @@ CoordinationWindow *LobbyWindows::open()
 {
     if (!m_window) {
         AppContext *context = &m_context;
+        UIContext *ui = &m_ui;
         ConversationFeedShared *shared = m_shared.get();
-        const auto makeDestination = [context, shared](const QString &workspaceId) -> QWidget * {
-            const AuthState &auth = context->session().state();
-            const std::optional<QString> userId
-                = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
-            auto model = std::make_unique<DiscussionViewModel>(context->discussions(),
-                                                               context->conversationContext(),
-                                                               workspaceId, SendScope {}, userId);
-            auto *page = new QWidget;
-            auto *column = new QVBoxLayout(page);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(0);
-            auto *pane = new ConversationFeedPane({shared->rows, shared->typing,
-                                                   context->thinkingRegistry(),
-                                                   context->discussions(), context->sleeper()},
-                                                  std::move(model), page);
-            column->addWidget(pane, 1);
-            // The lobby's draft key is "" and its attachments belong to no object.
-            column->addWidget(new ConversationComposer(
-                pane->model(), {context->composerDrafts(), context->composerPrefill()},
-                {context->clock(),
-                 &context->workingRegistry(),
-                 nullptr,
-                 &context->recipes(),
-                 &context->firstMessageMilestone(),
-                 {},
-                 {}},
-                {nullptr, &ConversationComposer::chooseFilesToAttach, &context->recipes()},
-                QString(), std::nullopt, page));
-            return page;
+        const auto makeDestination = [context, ui, shared](const QString &workspaceId) {
+            return static_cast<QWidget *>(
+                makeConversationScreen(*context, *ui, *shared, workspaceId, {}));
         };
         m_window = new CoordinationWindow(
             makeDestination,

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "artifact_ref.h"
+#include "conversation_context.h"
+#include "conversation_message.h"
+#include "discussion_agent.h"
+
+#include "api/api_client.h"
+#include "tallowin_kit/cancellation.h"
+#include "tallowin_kit/duration.h"
+#include "tallowin_kit/wire_records.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class AgentThinkingState;
+class DiscussionServicing;
+class HumanSendLedger;
+class RecipeStore;
+class RoomBoardIndex;
+class WorkflowRecipeStore;
+
+// The replies under one root message of a conversation: loaded once, then polled every 3 s, a
+// realtime wake cutting the wait short; the person's replies posted with their addressees and
+// filing room. Replies are kept in arrival order, each id once. A load that ends after `stop`
+// starts no polling. Main thread.
+class DiscussionThreadViewModel final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr TallowinKit::Milliseconds pollInterval {3000};
+    static constexpr int pageSize = 100;
+    static inline const QString generalScope = QStringLiteral("__general__");
+
+    struct Services
+    {
+        DiscussionServicing &service;
+        WakeSubscribing &wake;
+        TallowinKit::Sleeper &sleeper;
+        const TallowinKit::Clock &clock;
+        const RosterReading *roster = nullptr;
+        AgentThinkingState *thinking = nullptr;
+        WorkflowRecipeStore *steps = nullptr;
+        const RecipeStore *recipes = nullptr;
+        const RoomBoardIndex *boards = nullptr;
+        HumanSendLedger *sendLedger = nullptr;
+        // The delivery service's hook for a person's accepted message; none when not installed.
+        std::function<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
+    };
+
+    DiscussionThreadViewModel(Services services, QString workspaceId, DiscussionMessage root,
+                              std::optional<QString> currentUserId, QList<DiscussionAgent> agents,
+                              std::optional<QString> filingRoomID, QObject *parent = nullptr);
+    ~DiscussionThreadViewModel() override;
+
+    const QList<TallowinKit::CoordinationEvent> &replies() const { return m_replies; }
+    const QList<DiscussionAgent> &agents() const { return m_agents; }
+    bool loading() const { return m_loading; }
+    bool sending() const { return m_sending; }
+    const DiscussionMessage &root() const { return m_root; }
+    const QString &workspaceId() const { return m_workspaceId; }
+    const std::optional<QString> &currentUserId() const { return m_currentUserId; }
+    qint64 cursor() const { return m_cursor; }
+    bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }
+    const std::optional<QUuid> &wakeToken() const { return m_wakeToken; }
+
+    // The agent the thread is with: the root's agent, else its first mention other than "all".
+    std::optional<QString> threadAgentID() const;
+    QList<DiscussionAgent> mentionCandidates() const;
+
+    // The first page, then polling with wakes; a second call replaces the loop.
+    QCoro::Task<> load();
+    // Ends polling and wakes; safe when nothing runs.
+    void stop();
+    // True when the reply was posted; false for nothing to send, a send under way or a failure.
+    QCoro::Task<bool> send(QString text, QList<ArtifactRef> attachments);
+    QCoro::Task<APIResult<ArtifactRef>> uploadAttachment(QByteArray data, QString filename,
+                                                         QString mimeType);
+
+Q_SIGNALS:
+    void repliesChanged();
+    void agentsChanged();
+    void loadingChanged();
+    void sendingChanged();
+
+private:
+    QCoro::Task<> pollLoop(TallowinKit::CancellationToken cancellation);
+    QCoro::Task<> pollOnce();
+    void registerForWakes();
+    void endThinking(const QList<TallowinKit::CoordinationEvent> &events);
+    QStringList addressees(const QString &trimmedText) const;
+    void setSending(bool sending);
+
+    Services m_services;
+    QString m_workspaceId;
+    DiscussionMessage m_root;
+    std::optional<QString> m_currentUserId;
+    QList<TallowinKit::CoordinationEvent> m_replies;
+    QList<DiscussionAgent> m_agents;
+    std::optional<QString> m_filingRoomID;
+    bool m_loading = true;
+    bool m_sending = false;
+    qint64 m_cursor = 0;
+    QSet<QString> m_seen;
+    TallowinKit::CancellationToken m_pollTask;
+    TallowinKit::CancellationToken m_wakeSleeper;
+    std::optional<QUuid> m_wakeToken;
+    // Bumped by `stop`: a load that outlives it starts nothing.
+    int m_runs = 0;
+};

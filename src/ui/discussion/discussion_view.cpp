@@ -1,0 +1,255 @@
+#include "ui/discussion/discussion_view.h"
+
+#include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/transcript_skeleton.h"
+#include "ui/discussion/waiting_questions_pill.h"
+#include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int feedPageSkeleton = 0;
+constexpr int feedPageError = 1;
+constexpr int feedPageFeed = 2;
+constexpr int feedPageEmpty = 3;
+// Room the pill keeps above the composer.
+constexpr int pillBottomGap = 12;
+
+} // namespace
+
+DiscussionView::DiscussionView(DiscussionViewServices services,
+                               std::unique_ptr<DiscussionScreenController> controller,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_controller(std::move(controller))
+    , m_composer(std::make_unique<ComposerViewModel>(services.composer))
+    , m_feedArea(new QStackedWidget)
+    , m_skeleton(
+          new TranscriptSkeleton(6, QStringLiteral("Loading conversation"), services.shimmer))
+    , m_error(new TWErrorState(QStringLiteral("Couldn\u2019t load this conversation"), QString(),
+                               QStringLiteral("Refresh"), [this] { m_controller->reloadScope(); }))
+    , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
+    , m_empty(new TWText(QString(), Tokens::typeCallout, Tokens::inkTertiary))
+    , m_composerWidget(new ComposerWidget(*m_composer, services.composerWidget))
+    , m_warning(new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary))
+    , m_pill(new WaitingQuestionsPill(0, false, std::nullopt,
+                                      WaitingQuestionsPill::defaultEscalateAfter,
+                                      services.composer.clock, this))
+{
+    setObjectName(QStringLiteral("chat.screen"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    m_feedArea->addWidget(m_skeleton);
+    m_feedArea->addWidget(m_error);
+    m_feedArea->addWidget(m_pane);
+    m_feedArea->addWidget(m_empty);
+
+    auto *hairline = new QFrame;
+    hairline->setFixedHeight(1);
+    hairline->setAutoFillBackground(true);
+    QPalette line = hairline->palette();
+    line.setColor(QPalette::Window, Tokens::hairline.resolve(this));
+    hairline->setPalette(line);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_feedArea, 1);
+    column->addWidget(hairline);
+    m_warning->setContentsMargins(16, 6, 16, 0);
+    column->addWidget(m_warning);
+    column->addWidget(m_composerWidget);
+
+    m_pill->setObjectName(QStringLiteral("chat.decisionPill"));
+    m_pill->setToolTip(QStringLiteral("Answer the questions waiting on you"));
+    m_pill->setCursor(Qt::PointingHandCursor);
+    m_pill->installEventFilter(this);
+    m_pill->hide();
+
+    DiscussionScreenController *screen = m_controller.get();
+    DiscussionViewModel &model = screen->model();
+    m_pane->onOpenObject = {};
+    m_composer->setOnSend([screen](const QList<ArtifactRef> &refs) { screen->sendDraft(refs); });
+    m_composer->setOnUpload([&model](QByteArray data, QString filename,
+                                     QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
+        const APIResult<ArtifactRef> ref = co_await model.uploadAttachment(
+            std::move(data), std::move(filename), std::move(mime));
+        if (!ref)
+            co_return std::nullopt;
+        co_return *ref;
+    });
+    m_composer->setOnStopWork(
+        [screen](const QList<DiscussionAgent> &agents) { screen->stopWork(agents); });
+    connect(m_composer.get(), &ComposerViewModel::textChanged, screen,
+            [screen](const QString &text) { screen->setDraft(text); });
+    connect(screen, &DiscussionScreenController::draftChanged, m_composer.get(),
+            [this](const QString &draft) {
+                if (m_composer->text() != draft)
+                    m_composer->setText(draft);
+                refresh();
+            });
+    connect(screen, &DiscussionScreenController::attachmentsReturned, m_composer.get(),
+            &ComposerViewModel::restoreAttachments);
+    connect(screen, &DiscussionScreenController::stateChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::phaseChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::eventsChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::agentsChanged, this, [this, &model] {
+        m_composer->setAgents(model.agents());
+        refresh();
+    });
+    connect(&model, &DiscussionViewModel::sendingChanged, this,
+            [this, &model] { m_composer->setSending(model.sending()); });
+    connect(&model, &DiscussionViewModel::switchingScopeChanged, this, &DiscussionView::refresh);
+
+    m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
+    m_composer->setAgents(model.agents());
+    screen->start();
+    m_composer->setText(screen->draft());
+    refresh();
+}
+
+DiscussionView::~DiscussionView()
+{
+    delete m_popover;
+}
+
+QWidget *DiscussionView::questionsPill() const
+{
+    return m_pill;
+}
+
+void DiscussionView::refresh()
+{
+    refreshFeedArea();
+    refreshPills();
+    const std::optional<QString> warning = m_controller->generalMentionWarning();
+    m_warning->setText(warning.value_or(QString()));
+    m_warning->setVisible(warning.has_value());
+}
+
+void DiscussionView::refreshFeedArea()
+{
+    const DiscussionViewModel &model = m_controller->model();
+    using Kind = DiscussionViewModel::Phase::Kind;
+    int page = feedPageFeed;
+    if (model.phase().kind == Kind::Failed) {
+        page = feedPageError;
+    } else if (model.phase().kind == Kind::Loading && model.events().isEmpty()) {
+        page = feedPageSkeleton;
+    } else if (model.phase().kind == Kind::Ready && model.events().isEmpty()) {
+        page = feedPageEmpty;
+        m_empty->setText(m_controller->inputs().mode.kind() == DiscussionMode::Kind::Workspace
+                             ? emptyLobbyText
+                             : emptyScopeText);
+    }
+    m_feedArea->setCurrentIndex(page);
+
+    // While the scope switches the old rows dim and take no input.
+    const bool switching = model.switchingScope();
+    m_pane->setEnabled(!switching);
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(m_pane->graphicsEffect());
+    if (switching && !dim) {
+        dim = new QGraphicsOpacityEffect(m_pane);
+        dim->setOpacity(0.45);
+        m_pane->setGraphicsEffect(dim);
+    } else if (!switching && dim) {
+        m_pane->setGraphicsEffect(nullptr);
+    }
+}
+
+void DiscussionView::refreshPills()
+{
+    const DiscussionDecisions::DecisionQueue queue = m_controller->decisionQueue();
+    const int count = int(queue.count());
+    m_pill->setCount(count);
+    m_pill->setShowing(m_controller->questionsRequested() && count > 0);
+    m_pill->setAccessibleName(questionsWaitingText(count));
+    m_pill->setVisible(count > 0);
+    if (count == 0 && m_controller->questionsRequested())
+        m_controller->setQuestionsRequested(false);
+    if (m_popover) {
+        if (!m_controller->questionsRequested() || count == 0)
+            m_popover->close();
+        else
+            m_popover->setQueue(queue);
+    }
+    placeOverlays();
+}
+
+void DiscussionView::placeOverlays()
+{
+    const QSize hint = m_pill->sizeHint();
+    const int bottom = m_feedArea->geometry().bottom() - pillBottomGap;
+    m_pill->setGeometry((width() - hint.width()) / 2, bottom - hint.height(), hint.width(),
+                        hint.height());
+    m_pill->raise();
+}
+
+void DiscussionView::openQuestions()
+{
+    if (m_popover) {
+        m_popover->close();
+        return;
+    }
+    m_controller->setQuestionsRequested(true);
+    DiscussionScreenController *screen = m_controller.get();
+    DecisionQuestionsPopover::Callbacks callbacks;
+    callbacks.onChoose = [screen](ParsedDecisionRequest request, DecisionOption option) {
+        return screen->answerDecision(std::move(request), std::move(option));
+    };
+    callbacks.onWriteInstead
+        = [screen](ParsedDecisionRequest request) { screen->writeInsteadOfAnswering(request); };
+    callbacks.onSkip = [screen](ParsedDecisionRequest request) { screen->skipQuestion(request); };
+    callbacks.onClose = [screen] { screen->setQuestionsRequested(false); };
+    callbacks.permissionFor
+        = [screen](const ParsedDecisionRequest &request) { return screen->permissionFor(request); };
+    m_popover = new DecisionQuestionsPopover(m_controller->decisionQueue(), std::move(callbacks),
+                                             m_services.roster, this);
+    m_popover->setWindowFlags(Qt::Popup);
+    m_popover->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_popover, &QObject::destroyed, screen,
+            [screen] { screen->setQuestionsRequested(false); });
+    m_popover->adjustSize();
+    const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width() / 2, 0));
+    m_popover->move(anchor.x() - m_popover->width() / 2, anchor.y() - m_popover->height() - 8);
+    m_popover->show();
+}
+
+void DiscussionView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void DiscussionView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_composer->appeared();
+    placeOverlays();
+}
+
+void DiscussionView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_composer->disappeared();
+}
+
+bool DiscussionView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pill && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        openQuestions();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

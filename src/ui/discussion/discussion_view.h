@@ -1,0 +1,82 @@
+#pragma once
+
+#include "conversation_feed_pane.h"
+#include "decision_question_views.h"
+
+#include "ui/composer/composer_widget.h"
+#include "ui/composer/models/composer_view_model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class DiscussionScreenController;
+class QStackedLayout;
+class QStackedWidget;
+class ShimmerClock;
+class TWText;
+class WaitingQuestionsPill;
+class WorkspaceRosterStore;
+
+// What the conversation screen draws with besides its controller.
+struct DiscussionViewServices
+{
+    ConversationFeedServices feed;
+    ComposerViewModel::Shared composer;
+    ComposerWidget::Services composerWidget;
+    WorkspaceRosterStore &roster;
+    ShimmerClock &shimmer;
+};
+
+// The conversation screen of one scope: the feed area (skeleton while the first page loads, an
+// error with Refresh, the feed, or the empty text), a hairline, the composer, and the waiting
+// questions pill over the feed's bottom with its popover. Everything it shows follows its
+// controller.
+class DiscussionView : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString emptyLobbyText
+        = QStringLiteral("No messages yet. Say hello to your agents.");
+    static inline const QString emptyScopeText = QStringLiteral("No messages here yet.");
+
+    DiscussionView(DiscussionViewServices services,
+                   std::unique_ptr<DiscussionScreenController> controller,
+                   QWidget *parent = nullptr);
+    ~DiscussionView() override;
+
+    DiscussionScreenController &controller() const { return *m_controller; }
+    ConversationFeedPane *feedPane() const { return m_pane; }
+    ComposerWidget *composer() const { return m_composerWidget; }
+    ComposerViewModel &composerModel() const { return *m_composer; }
+    QStackedWidget *feedArea() const { return m_feedArea; }
+    QWidget *questionsPill() const;
+    DecisionQuestionsPopover *questionsPopover() const { return m_popover; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void refresh();
+    void refreshFeedArea();
+    void refreshPills();
+    void placeOverlays();
+    void openQuestions();
+
+    DiscussionViewServices m_services;
+    std::unique_ptr<DiscussionScreenController> m_controller;
+    std::unique_ptr<ComposerViewModel> m_composer;
+    QStackedWidget *m_feedArea;
+    QWidget *m_skeleton;
+    QWidget *m_error;
+    ConversationFeedPane *m_pane;
+    TWText *m_empty;
+    ComposerWidget *m_composerWidget;
+    TWText *m_warning;
+    WaitingQuestionsPill *m_pill;
+    QPointer<DecisionQuestionsPopover> m_popover;
+};

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "discussion/artifact_ref.h"
+#include "discussion/decision_asks.h"
+#include "discussion/discussion_agent.h"
+#include "discussion/discussion_mode.h"
+#include "discussion/feed_filter.h"
+#include "discussion/permission_request.h"
+#include "discussion/staffing_plans.h"
+#include "discussion/timeline_snapshot.h"
+
+#include "tallowin_kit/clock.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AgentActivityRegistry;
+class AgentPauseRegistry;
+class AgentThinkingState;
+class AgentWorkingRegistry;
+class BoardHoldRegistry;
+class ComposerDraftStore;
+class ComposerPrefill;
+class DiscussionViewModel;
+class PermissionApprovalCenter;
+class RecipeStore;
+class RoomBoardIndex;
+class RoomOpenQuestions;
+class WorkflowRecipeStore;
+struct WorkStopped;
+
+// What the screen that embeds a conversation passes in; never changed by the conversation.
+struct DiscussionScreenInputs
+{
+    DiscussionMode mode = DiscussionMode::workspace();
+    std::optional<QString> discussionName;
+    // The scope's coordinator; in a direct message the agent at the other end.
+    std::optional<QString> coordinatorAgentId;
+    bool coordinatorResolved = true;
+    std::optional<QString> roomID;
+    std::optional<QString> boardID;
+    std::optional<QString> taskID;
+    std::optional<QString> roomCoordinatorAgentId;
+    // Cards of the room's board still to do; none while the board is not loaded.
+    std::optional<QSet<QString>> unstartedCardIDs;
+    bool awaitsBoard = false;
+    std::optional<QString> pulseScope;
+
+    bool operator==(const DiscussionScreenInputs &) const = default;
+};
+
+// The shared instances the screen acts through; a missing one does nothing.
+struct DiscussionScreenServices
+{
+    ComposerDraftStore &drafts;
+    ComposerPrefill &prefill;
+    const TallowinKit::Clock &clock;
+    BoardHoldRegistry *boardHolds = nullptr;
+    AgentPauseRegistry *pauses = nullptr;
+    const AgentWorkingRegistry *working = nullptr;
+    AgentThinkingState *thinking = nullptr;
+    AgentActivityRegistry *activity = nullptr;
+    PermissionApprovalCenter *approvals = nullptr;
+    RoomOpenQuestions *openQuestions = nullptr;
+    WorkflowRecipeStore *steps = nullptr;
+    const RecipeStore *recipes = nullptr;
+    const RoomBoardIndex *boards = nullptr;
+    // The terminal panes of this computer: whether the agent has one, and interrupting its
+    // turns (how many were interrupted).
+    std::function<bool(const QString &agentId)> hasTerminal;
+    std::function<int(const QString &agentId)> interruptTerminal;
+    // Cancels the agent's in-app replies in flight (how many); none without a delivery service.
+    std::function<int(const QString &agentId)> cancelHostedReplies;
+    // Announces stopped work to the shell.
+    std::function<void(const WorkStopped &)> workStopped;
+};
+
+// Everything of one conversation screen but painting: the scope and its names, the scope load
+// and its per-scope state, drafts and prefills, sending, the waiting questions and staffing
+// plans with their answers, stopping work and leaving. The view draws what it holds. Main
+// thread.
+class DiscussionScreenController : public QObject
+{
+    Q_OBJECT
+public:
+    // Which orchestration sheet is open.
+    enum class OrchestrationSheet { templates = 0, decisions = 1 };
+    static std::optional<OrchestrationSheet> orchestrationSheet(int raw);
+
+    static inline const QString lobbyMentionWarning
+        = QStringLiteral("@mentions will reply in General, not a thread");
+
+    DiscussionScreenController(DiscussionScreenServices services,
+                               std::unique_ptr<DiscussionViewModel> model,
+                               DiscussionScreenInputs inputs, QObject *parent = nullptr);
+    ~DiscussionScreenController() override;
+
+    DiscussionViewModel &model() const { return *m_model; }
+    const DiscussionScreenServices &services() const { return m_services; }
+    const DiscussionScreenInputs &inputs() const { return m_inputs; }
+    const QString &workspaceId() const;
+
+    // Lookups.
+    QString scopeName() const;
+    std::optional<DiscussionAgent> dmCounterpart() const;
+    std::optional<DiscussionAgent> coordinatorAgent() const;
+    std::optional<TallowinKit::CoordinationEvent>
+    parentEvent(const TallowinKit::CoordinationEvent &message) const;
+    QString feedKey() const;
+    std::optional<QString> generalMentionWarning() const;
+    bool isDirectMessage() const;
+    // The key drafts, prefills and armed answers are filed under: the mode's id, "" in the Lobby.
+    QString scopeKey() const;
+
+    // Lifecycle. `start` runs the first scope load; a new mode or feed epoch runs another, and
+    // the results of an older one are dropped.
+    void start();
+    void setInputs(const DiscussionScreenInputs &inputs);
+    int feedEpoch() const { return m_feedEpoch; }
+    void setFeedEpoch(int epoch);
+    // Reloads the scope without resetting it (the failed state's Refresh).
+    void reloadScope();
+    // The screen went away: polling stops and only the newest page stays.
+    void leave();
+    int scopeLoads() const { return m_loadGeneration; }
+
+    // The composer's text, saved as the scope's draft on every change.
+    const QString &draft() const { return m_draft; }
+    void setDraft(const QString &text);
+    // A map of waiting texts was published.
+    void receivePrefill(const QHash<QString, QString> &pending);
+
+    const DiscussionFilterState &filters() const { return m_filters; }
+    void setFilters(const DiscussionFilterState &filters);
+
+    // The timeline the feed draws, built again only when what it reads changed.
+    const DiscussionTimelineSnapshot &timeline();
+    int timelineBuilds() const { return m_timelineBuilds; }
+
+    // Sending (returns at once; a refused or failed post gives the text and the attachments
+    // back) and uploading.
+    void sendDraft(const QList<ArtifactRef> &attachments);
+
+    // Waiting questions and staffing plans.
+    QList<ParsedDecisionRequest> pendingDecisionRequests();
+    DiscussionDecisions::DecisionQueue decisionQueue();
+    QList<ParsedStaffingPlan> pendingStaffingPlans();
+    bool questionsRequested() const { return m_questionsRequested; }
+    void setQuestionsRequested(bool requested);
+    bool staffingRequested() const { return m_staffingRequested; }
+    void setStaffingRequested(bool requested);
+    const QSet<QString> &answeredLocally() const { return m_answeredLocally; }
+    const QStringList &skippedQuestions() const { return m_skippedQuestions; }
+    // The pending permission a "perm:" question names in this workspace; none otherwise.
+    std::optional<PermissionRequest> permissionFor(const ParsedDecisionRequest &request) const;
+    QCoro::Task<bool> answerDecision(ParsedDecisionRequest request, DecisionOption option);
+    void writeInsteadOfAnswering(const ParsedDecisionRequest &request);
+    void skipQuestion(const ParsedDecisionRequest &request);
+    QCoro::Task<bool> confirmStaffing(ParsedStaffingPlan plan,
+                                      QList<StaffingAssignment> assignments);
+    QCoro::Task<bool> dismissStaffing(ParsedStaffingPlan plan);
+
+    // Stops the turns of the agents (and, in a room, of every agent working on its board).
+    void stopWork(const QList<DiscussionAgent> &agents);
+
+    const std::optional<TallowinKit::CoordinationEvent> &threadRoot() const { return m_threadRoot; }
+    void setThreadRoot(const std::optional<TallowinKit::CoordinationEvent> &root);
+    std::optional<OrchestrationSheet> openSheet() const { return m_sheet; }
+    void setOpenSheet(std::optional<OrchestrationSheet> sheet);
+
+Q_SIGNALS:
+    void draftChanged(const QString &draft);
+    // A refused or failed post's attachments, for the composer to show again.
+    void attachmentsReturned(const QList<ArtifactRef> &refs);
+    // Per-scope state, filters, pills or the thread panel changed.
+    void stateChanged();
+    // A scope load began (the feed resets its scroll state).
+    void scopeChanged();
+
+private:
+    QCoro::Task<> scopeDidChange(int generation);
+    void runScopeLoad();
+    void handOverInputs(bool includingRoom);
+    void storeDraft(const QString &text);
+    QSet<QString> roomTeamIds() const;
+    std::optional<QString> roomScope() const;
+    void holdBoardAfterAnswer(const ParsedDecisionRequest &request, const DecisionOption &option);
+    QCoro::Task<bool> decidePermissionQuestion(ParsedDecisionRequest request,
+                                               DecisionOption option);
+
+    DiscussionScreenServices m_services;
+    std::unique_ptr<DiscussionViewModel> m_model;
+    DiscussionScreenInputs m_inputs;
+    QString m_draft;
+    DiscussionFilterState m_filters;
+    std::optional<TallowinKit::CoordinationEvent> m_threadRoot;
+    std::optional<OrchestrationSheet> m_sheet;
+    bool m_questionsRequested = false;
+    bool m_staffingRequested = false;
+    QSet<QString> m_answeredLocally;
+    QSet<QString> m_answeredStaffingLocally;
+    QStringList m_skippedQuestions;
+    int m_feedEpoch = 0;
+    int m_loadGeneration = 0;
+    bool m_started = false;
+
+    struct TimelineKey
+    {
+        qint64 events = -1;
+        qint64 agents = -1;
+        qint64 names = -1;
+        DiscussionFilterState filters;
+        bool operator==(const TimelineKey &) const = default;
+    };
+    std::optional<TimelineKey> m_timelineKey;
+    DiscussionTimelineSnapshot m_timeline;
+    int m_timelineBuilds = 0;
+};

@@ -1,0 +1,66 @@
+#include "conversation_screens.h"
+
+#include "ui_context.h"
+
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/terminal/terminal_registry.h"
+#include "api/session_controller.h"
+#include "app/app_context.h"
+#include "app/shell_notifications.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/responders/hosted_agent_responder.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_view_model.h"
+#include "ui/composer/conversation_composer.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+
+DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
+                                       ConversationFeedShared &shared, const QString &workspaceId,
+                                       const DiscussionScreenInputs &inputs, QWidget *parent)
+{
+    const AuthState &auth = context.session().state();
+    const std::optional<QString> userId
+        = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
+    auto model = std::make_unique<DiscussionViewModel>(
+        context.discussions(), context.conversationContext(), workspaceId, SendScope {}, userId);
+
+    DiscussionScreenServices services {context.composerDrafts(), context.composerPrefill(),
+                                       context.clock()};
+    services.boardHolds = &context.boardHolds();
+    services.pauses = &context.pauseRegistry();
+    services.working = &context.workingRegistry();
+    services.thinking = &context.thinkingRegistry();
+    services.activity = &context.activityRegistry();
+    services.approvals = &context.approvals();
+    services.openQuestions = &context.roomOpenQuestions();
+    services.recipes = &context.recipes();
+    AppContext *app = &context;
+    services.hasTerminal
+        = [app](const QString &agentId) { return app->terminals().runtime(agentId) != nullptr; };
+    services.interruptTerminal
+        = [app](const QString &agentId) { return app->terminals().interrupt(agentId); };
+    services.cancelHostedReplies = [app](const QString &agentId) {
+        AgentDeliveryService *delivery = app->deliveryService();
+        return delivery ? delivery->responder().cancelResponders(agentId) : 0;
+    };
+    services.workStopped = [app](const WorkStopped &stopped) {
+        app->notificationHub().post(ShellNotification::workStopped,
+                                    ShellNotification::workStoppedPayload(stopped));
+    };
+    auto controller
+        = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
+
+    ComposerViewModel::Shared composer {context.clock()};
+    composer.working = &context.workingRegistry();
+    composer.recipeStore = &context.recipes();
+    composer.sentMilestone = &context.firstMessageMilestone();
+    DiscussionViewServices view {{shared.rows, shared.typing, context.thinkingRegistry(),
+                                  context.discussions(), context.sleeper()},
+                                 composer,
+                                 {},
+                                 context.realtime().roster(),
+                                 ui.shimmer()};
+    return new DiscussionView(view, std::move(controller), parent);
+}

@@ -1,0 +1,388 @@
+// The conversation screen's controller against the local stand-in: names and feed keys, drafts
+// per scope, sending (mentions, direct messages, a refused post), the waiting questions and their
+// answers (permission questions only for a request still pending here), and stopping work.
+#include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_activity.h"
+#include "app/shell_notifications.h"
+#include "coordination/room_open_questions.h"
+#include "coordination/supervision/board_hold_registry.h"
+#include "diagnostics/terminal_recorders.h"
+#include "discussion/approvals/permission_approval_center.h"
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/transcript_cache.h"
+#include "event_log.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
+#include "permission_requests.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_screen_test {
+
+using LocalCloud::EventLog;
+using LocalCloud::PermissionRequests;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+namespace {
+
+DiscussionAgent screenAgent(const QString &id, const QString &name)
+{
+    DiscussionAgent agent;
+    agent.agentId = id;
+    agent.displayName = name;
+    return agent;
+}
+
+struct ScreenRoster final : RosterReading
+{
+    QList<DiscussionAgent> roster;
+    WorkspaceCoordinator none;
+    const QList<DiscussionAgent> &agents() const override { return roster; }
+    const WorkspaceCoordinator &coordinator() const override { return none; }
+};
+
+struct QuietWake final : WakeSubscribing
+{
+    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
+    void unsubscribe(const QUuid &) override { }
+};
+
+class DiscussionScreen
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud);
+        ASSERT_TRUE(folder.isValid());
+        service = std::make_unique<DiscussionService>(*client);
+        roster.roster = {screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta")};
+        defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
+        preferences = std::make_unique<AppPreferences>(*defaults);
+        approvals = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
+            *service, *preferences, claims, sessions, clock, clock});
+    }
+
+    std::unique_ptr<DiscussionScreenController> screen(DiscussionScreenInputs inputs = {})
+    {
+        ConversationContext context {clock,       clock,     roster,    wake,
+                                     transcripts, milestone, neighbours};
+        auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
+                                                           QStringLiteral("dev-user"));
+        DiscussionScreenServices services {drafts, prefill, clock};
+        services.boardHolds = &holds;
+        services.pauses = &pauses;
+        services.activity = &activity;
+        services.approvals = approvals.get();
+        services.openQuestions = &openQuestions;
+        services.cancelHostedReplies
+            = [this](const QString &agentId) { return inFlight.value(agentId); };
+        services.workStopped = [this](const WorkStopped &stopped) { announced.append(stopped); };
+        return std::make_unique<DiscussionScreenController>(services, std::move(model),
+                                                            std::move(inputs));
+    }
+
+    // Starts the screen and waits for its first page.
+    void open(DiscussionScreenController &screen)
+    {
+        screen.start();
+        ASSERT_TRUE(waitUntil([&] {
+            return screen.model().phase().kind == DiscussionViewModel::Phase::Kind::Ready;
+        }));
+        screen.model().stopPolling();
+    }
+
+    void injectAsAgent(const QString &agent, const QJsonObject &payload)
+    {
+        cloud->state().area<EventLog>().injectAsAgent(cloud->state(), ws, agent, "agent.message",
+                                                      "agent.message", payload);
+    }
+
+    QList<QJsonObject> storedHumanMessages()
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : cloud->state().area<EventLog>().events(ws)) {
+            if (event.value("type").toString() == "human.message")
+                found.append(event);
+        }
+        return found;
+    }
+
+    static QStringList mentionsOf(const QJsonObject &event)
+    {
+        QStringList ids;
+        for (const QJsonValue &id : event.value("payload").toObject().value("mentions").toArray())
+            ids.append(id.toString());
+        return ids;
+    }
+
+    static QJsonObject question(const QString &id, const QString &text)
+    {
+        return {{"text", text},
+                {"decision_request",
+                 QJsonObject {{"id", id},
+                              {"question", text},
+                              {"to", "human"},
+                              {"options",
+                               QJsonArray {QJsonObject {{"id", "approve"}, {"label", "Allow"}},
+                                           QJsonObject {{"id", "deny"}, {"label", "Deny"}}}}}}};
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<DiscussionService> service;
+    ScreenRoster roster;
+    QuietWake wake;
+    DiscussionTranscriptCache transcripts;
+    FirstMessageMilestone milestone;
+    ConversationNeighbours neighbours;
+    ComposerDraftStore drafts;
+    ComposerPrefill prefill;
+    BoardHoldRegistry holds;
+    AgentPauseRegistry pauses;
+    AgentActivityRegistry activity;
+    RoomOpenQuestions openQuestions;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppPreferences> preferences;
+    BugReportRecording claims;
+    AgentSessionScope sessions;
+    std::unique_ptr<PermissionApprovalCenter> approvals;
+    QHash<QString, int> inFlight;
+    QList<WorkStopped> announced;
+};
+
+TEST_F(DiscussionScreen, NamesItsScopeAndKeysItsFeed)
+{
+    struct Case
+    {
+        DiscussionMode mode;
+        std::optional<QString> name;
+        std::optional<QString> coordinator;
+        QString scopeName;
+        QString feedKey;
+    };
+    const QList<Case> cases = {
+        {DiscussionMode::workspace(), "Ignored", {}, "Lobby", "general#0"},
+        {DiscussionMode::discussion("dm_1"), "Old name", "alpha", "Alpha", "dm_1#0"},
+        {DiscussionMode::discussion("dm_2"), "Ghost", "nobody", "Ghost", "dm_2#0"},
+        {DiscussionMode::discussion("dm_3"), {}, {}, "this DM", "dm_3#0"},
+        {DiscussionMode::discussion("disc_1"), {}, "alpha", "this thread", "disc_1#0"},
+        {DiscussionMode::object("room_1"), "Harbour", {}, "Harbour", "obj:room_1#0"},
+        {DiscussionMode::object("mem_1"), {}, {}, "this object", "obj:mem_1#0"},
+    };
+    for (const Case &c : cases) {
+        DiscussionScreenInputs inputs;
+        inputs.mode = c.mode;
+        inputs.discussionName = c.name;
+        inputs.coordinatorAgentId = c.coordinator;
+        auto controller = screen(inputs);
+        controller->model().syncAgentsFromRoster();
+        EXPECT_EQ(controller->scopeName(), c.scopeName) << c.feedKey.toStdString();
+        EXPECT_EQ(controller->feedKey(), c.feedKey);
+    }
+    EXPECT_FALSE(DiscussionScreenController::orchestrationSheet(2));
+    EXPECT_EQ(DiscussionScreenController::orchestrationSheet(1),
+              DiscussionScreenController::OrchestrationSheet::decisions);
+
+    auto lobby = screen();
+    open(*lobby);
+    EXPECT_EQ(lobby->scopeLoads(), 1);
+    lobby->setFeedEpoch(3);
+    EXPECT_EQ(lobby->feedKey(), "general#3");
+    EXPECT_EQ(lobby->scopeLoads(), 2) << "a new epoch reloads the same scope";
+    lobby->setFeedEpoch(3);
+    EXPECT_EQ(lobby->scopeLoads(), 2);
+}
+
+TEST_F(DiscussionScreen, SendsMentionsInTheLobbyAndOnlyToTheAgentOfADirectMessage)
+{
+    auto lobby = screen();
+    open(*lobby);
+    lobby->setDraft("@Alpha hi");
+    EXPECT_EQ(lobby->generalMentionWarning(), DiscussionScreenController::lobbyMentionWarning);
+    lobby->sendDraft({});
+    EXPECT_EQ(lobby->draft(), "") << "the composer empties before the post completes";
+    ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 1; }));
+    EXPECT_EQ(mentionsOf(storedHumanMessages().first()), QStringList {"alpha"});
+    lobby->setDraft("no mention");
+    EXPECT_FALSE(lobby->generalMentionWarning());
+
+    injectAsAgent("alpha", {{"text", "hello back"}});
+    ASSERT_TRUE(runTask(lobby->model().pollNewer(lobby->model().generation())));
+    ASSERT_TRUE(waitUntil([&] { return lobby->model().events().size() == 2; }));
+    EXPECT_EQ(lobby->model().events().last().source, "alpha");
+
+    DiscussionScreenInputs dm;
+    dm.mode = DiscussionMode::discussion("dm_alpha");
+    dm.coordinatorAgentId = "alpha";
+    auto direct = screen(dm);
+    open(*direct);
+    direct->setDraft("ask @Beta too");
+    EXPECT_FALSE(direct->generalMentionWarning());
+    direct->sendDraft({});
+    ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 2; }));
+    EXPECT_EQ(mentionsOf(storedHumanMessages().last()), QStringList {"alpha"});
+}
+
+TEST_F(DiscussionScreen, ARefusedPostGivesBackItsTextAndAttachments)
+{
+    auto lobby = screen();
+    open(*lobby);
+    QList<QList<ArtifactRef>> returned;
+    QObject::connect(lobby.get(), &DiscussionScreenController::attachmentsReturned,
+                     [&](const QList<ArtifactRef> &refs) { returned.append(refs); });
+    ArtifactRef file;
+    file.objectId = "obj_file";
+    file.filename = "notes.txt";
+
+    lobby->setDraft("first");
+    lobby->sendDraft({});
+    lobby->setDraft("second");
+    lobby->sendDraft({file});
+    EXPECT_EQ(lobby->draft(), "second") << "refused while the first is under way";
+    ASSERT_EQ(returned.size(), 1);
+    EXPECT_EQ(returned.first().first().objectId, "obj_file");
+    ASSERT_TRUE(waitUntil([&] { return storedHumanMessages().size() == 1; }));
+    EXPECT_EQ(drafts.draft(ws, QString()), "second");
+}
+
+TEST_F(DiscussionScreen, KeepsADraftPerScopeAndResetsFiltersAndPillsOnASwitch)
+{
+    auto controller = screen();
+    open(*controller);
+    controller->setDraft("lobby words");
+    DiscussionFilterState filters;
+    filters.query = "needle";
+    controller->setFilters(filters);
+    controller->setQuestionsRequested(true);
+
+    DiscussionScreenInputs room;
+    room.mode = DiscussionMode::object("room_1");
+    prefill.write(ws, QStringLiteral("room_1"), "prepared");
+    controller->setInputs(room);
+    EXPECT_EQ(controller->draft(), "prepared") << "the waiting prefill lands in the new scope";
+    EXPECT_EQ(controller->filters(), DiscussionFilterState {});
+    EXPECT_FALSE(controller->questionsRequested());
+    controller->setDraft("");
+
+    controller->setInputs({});
+    EXPECT_EQ(controller->draft(), "lobby words");
+    controller->setInputs(room);
+    EXPECT_EQ(controller->draft(), "") << "an emptied composer leaves no entry";
+
+    prefill.write(ws, QStringLiteral("elsewhere"), "not here");
+    EXPECT_EQ(controller->draft(), "");
+    prefill.write(ws, QStringLiteral("room_1"), "now");
+    EXPECT_EQ(controller->draft(), "now");
+}
+
+TEST_F(DiscussionScreen, AnswersQuestionsAndDecidesOnlyPendingPermissions)
+{
+    const QString permission
+        = cloud->state()
+              .area<PermissionRequests>()
+              .create(cloud->state(), ws, "beta", "Bash: rm -rf build", "deletes the build folder")
+              .value("id")
+              .toString();
+    approvals->setWorkspace(ws);
+    ASSERT_TRUE(waitUntil([&] { return approvals->pending().size() == 1; }));
+
+    injectAsAgent("alpha", question("q1", "Ship it?"));
+    injectAsAgent("alpha", question("q2", "Tag it?"));
+    injectAsAgent("alpha", question("perm:nothing_pending", "Harmless?"));
+    injectAsAgent("alpha", question("perm:" + permission, "Clean up?"));
+    auto lobby = screen();
+    open(*lobby);
+    ASSERT_EQ(lobby->decisionQueue().count(), 4);
+
+    ParsedDecisionRequest forged = lobby->pendingDecisionRequests().at(2);
+    EXPECT_FALSE(lobby->permissionFor(forged));
+    EXPECT_EQ(runTask(lobby->answerDecision(forged, forged.options.first())), false);
+    EXPECT_EQ(lobby->decisionQueue().count(), 4) << "nothing decided";
+
+    const ParsedDecisionRequest named = lobby->pendingDecisionRequests().at(3);
+    const std::optional<PermissionRequest> shown = lobby->permissionFor(named);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->action, "Bash: rm -rf build");
+    EXPECT_EQ(shown->detail, "deletes the build folder");
+    EXPECT_EQ(runTask(lobby->answerDecision(named, {"__delegate", "You decide", {}})), false)
+        << "only the permission answers decide";
+    EXPECT_EQ(runTask(lobby->answerDecision(named, named.options.last())), true);
+    EXPECT_TRUE(approvals->pending().isEmpty());
+    EXPECT_EQ(lobby->decisionQueue().count(), 3);
+
+    const ParsedDecisionRequest first = lobby->decisionQueue().current.value();
+    lobby->skipQuestion(first);
+    EXPECT_NE(lobby->decisionQueue().current->requestId, first.requestId) << "skip reorders";
+    lobby->setQuestionsRequested(true);
+    const ParsedDecisionRequest q2 = lobby->decisionQueue().current.value();
+    ASSERT_EQ(q2.requestId, "q2");
+    EXPECT_EQ(runTask(lobby->answerDecision(q2, q2.options.first())), true);
+    EXPECT_EQ(lobby->decisionQueue().count(), 2) << "gone before the poll brings the answer";
+    const QJsonObject answer = storedHumanMessages()
+                                   .last()
+                                   .value("payload")
+                                   .toObject()
+                                   .value("decision_answer")
+                                   .toObject();
+    EXPECT_EQ(answer.value("request_id").toString(), "q2");
+    EXPECT_EQ(answer.value("option_id").toString(), "approve");
+
+    lobby->writeInsteadOfAnswering(lobby->pendingDecisionRequests().first());
+    EXPECT_FALSE(lobby->questionsRequested());
+    EXPECT_EQ(lobby->draft(), "@alpha re \"Ship it?\": ");
+    EXPECT_EQ(prefill.armedAnswer(ws, QString()), "q1");
+    lobby->setDraft(lobby->draft() + "yes, ship it");
+    lobby->sendDraft({});
+    ASSERT_TRUE(waitUntil([&] { return lobby->decisionQueue().count() == 1; }));
+    EXPECT_FALSE(prefill.armedAnswer(ws, QString()));
+    const QJsonObject freeform = storedHumanMessages()
+                                     .last()
+                                     .value("payload")
+                                     .toObject()
+                                     .value("decision_answer")
+                                     .toObject();
+    EXPECT_EQ(freeform.value("option_id").toString(), "__freeform");
+}
+
+TEST_F(DiscussionScreen, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
+{
+    inFlight.insert("alpha", 1);
+    auto lobby = screen();
+    lobby->model().syncAgentsFromRoster();
+    lobby->stopWork({screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta")});
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.first().text,
+              "\u23F9 Alpha: the in-flight reply was cancelled before it could post. \u26A0\uFE0F "
+              "Beta: could not be reached, and may still be mid-turn. Alpha and Beta are now "
+              "paused \u2014 resume from the participants list when ready.");
+    EXPECT_FALSE(announced.first().scope) << "the Lobby announces the text only";
+    EXPECT_TRUE(pauses.isPaused("alpha"));
+    EXPECT_TRUE(pauses.isPaused("beta"));
+
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object("board_1");
+    inputs.roomID = "room_1";
+    inputs.boardID = "board_1";
+    auto room = screen(inputs);
+    room->stopWork({});
+    ASSERT_EQ(announced.size(), 2);
+    EXPECT_TRUE(announced.last().text.startsWith("\u23F8 This board is on hold"));
+    EXPECT_EQ(announced.last().scope, "board_1");
+    EXPECT_TRUE(holds.isHeld("board_1"));
+}
+
+} // namespace
+
+} // namespace discussion_screen_test
