@@ -68,7 +68,12 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     column->addWidget(hairline);
     m_warning->setContentsMargins(16, 6, 16, 0);
     column->addWidget(m_warning);
-    column->addWidget(m_composerWidget);
+    // The composer keeps 12 px around it.
+    auto *composerBox = new QWidget;
+    auto *composerMargins = new QVBoxLayout(composerBox);
+    composerMargins->setContentsMargins(12, 12, 12, 12);
+    composerMargins->addWidget(m_composerWidget);
+    column->addWidget(composerBox);
 
     m_pill->setObjectName(QStringLiteral("chat.decisionPill"));
     m_pill->setToolTip(QStringLiteral("Answer the questions waiting on you"));
@@ -174,7 +179,7 @@ void DiscussionView::refreshPills()
     m_pill->setCount(count);
     m_pill->setShowing(m_controller->questionsRequested() && count > 0);
     m_pill->setAccessibleName(questionsWaitingText(count));
-    m_pill->setVisible(count > 0);
+    m_pill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed);
     if (count == 0 && m_controller->questionsRequested())
         m_controller->setQuestionsRequested(false);
     if (m_popover) {

@@ -1,0 +1,220 @@
+// With TALLOWIN_SCREENSHOT_DIR set, saves the conversation screen in its states, each in both
+// schemes: the Lobby with a waiting question's pill, a direct message, the skeleton while the
+// first page loads, the error with Refresh and the empty Lobby.
+#include "agents/live_state/agent_thinking_registry.h"
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
+#include "event_log.h"
+#include "feed_test_support.h"
+#include "realtime/workspace_roster_store.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/kit/skeletons.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_screen_gallery_test {
+
+using LocalCloud::EventLog;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct GalleryRoster final : RosterReading
+{
+    QList<DiscussionAgent> roster;
+    WorkspaceCoordinator none;
+    const QList<DiscussionAgent> &agents() const override { return roster; }
+    const WorkspaceCoordinator &coordinator() const override { return none; }
+};
+
+struct GalleryWake final : WakeSubscribing
+{
+    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
+    void unsubscribe(const QUuid &) override { }
+};
+
+// A first page that never comes (the skeleton stays).
+struct StalledService final : DiscussionServiceDouble
+{
+    explicit StalledService(TestSupport::ManualClock &clock)
+        : clock(clock)
+    { }
+    QCoro::Task<APIResult<TallowinKit::EventListResult>> fetchEvents(QString, DiscussionMode,
+                                                                     EventPagePosition) override
+    {
+        co_await clock.sleep(std::chrono::hours(24));
+        co_return APIError::offline();
+    }
+    TestSupport::ManualClock &clock;
+};
+
+DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online)
+{
+    DiscussionAgent agent;
+    agent.agentId = id;
+    agent.displayName = name;
+    agent.kind = id;
+    if (online)
+        agent.effectiveStatus = QStringLiteral("online");
+    return agent;
+}
+
+class ScreenGallery
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override
+    {
+        dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            GTEST_SKIP() << "no TALLOWIN_SCREENSHOT_DIR";
+        ASSERT_TRUE(cloud);
+        QDir().mkpath(dir);
+        service = std::make_unique<DiscussionService>(*client);
+        roster.roster
+            = {galleryAgent("claude", "Ada", true), galleryAgent("codex", "Codex", false)};
+        rosterStore.setAgents(roster.roster);
+    }
+
+    DiscussionView *view(DiscussionServicing &over, const QString &workspace,
+                         DiscussionScreenInputs inputs)
+    {
+        ConversationContext context {clock,       clock,     roster,    wake,
+                                     transcripts, milestone, neighbours};
+        auto model = std::make_unique<DiscussionViewModel>(over, context, workspace, SendScope {},
+                                                           QStringLiteral("dev-user"));
+        DiscussionScreenServices services {drafts, prefill, clock};
+        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
+                                                                       std::move(inputs));
+        ComposerViewModel::Shared composer {clock};
+        DiscussionViewServices viewServices {
+            {world.rows, world.typing, thinking, over, clock}, composer, {}, rosterStore, shimmer};
+        auto *screen = new DiscussionView(viewServices, std::move(controller));
+        screen->resize(760, 640);
+        return screen;
+    }
+
+    void post(const QString &source, const QJsonObject &payload,
+              const std::optional<QString> &subject = std::nullopt)
+    {
+        EventLog::NewEvent event;
+        event.topic = QStringLiteral("agent.message");
+        event.type = source == "manual" ? QStringLiteral("human.message")
+                                        : QStringLiteral("agent.message");
+        event.payload = payload;
+        event.subjectObjectId = subject;
+        event.source = source;
+        event.actorId
+            = source == "manual" ? LocalCloud::LocalCloudServer::developmentUser.id : source;
+        cloud->state().area<EventLog>().append(cloud->state(), ws, event);
+    }
+
+    void shoot(const QString &name, const std::function<DiscussionView *()> &make,
+               const std::function<bool(DiscussionView &)> &ready)
+    {
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            std::unique_ptr<DiscussionView> page(make());
+            page->show();
+            EXPECT_TRUE(TestSupport::waitUntil([&] { return ready(*page); })) << name.toStdString();
+            TestSupport::processEventsFor(300ms);
+            const QString file = name + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
+            EXPECT_TRUE(page->grab().save(QDir(dir).filePath(file))) << file.toStdString();
+            page->controller().leave();
+        }
+        theme.setSchemeOverride(std::nullopt);
+    }
+
+    static bool loaded(DiscussionView &page)
+    {
+        return page.controller().model().phase().kind == DiscussionViewModel::Phase::Kind::Ready;
+    }
+
+    QString dir;
+    Theme theme {*qApp};
+    feed_test_support::FeedWorld world;
+    std::unique_ptr<DiscussionService> service;
+    GalleryRoster roster;
+    GalleryWake wake;
+    DiscussionTranscriptCache transcripts;
+    FirstMessageMilestone milestone;
+    ConversationNeighbours neighbours;
+    ComposerDraftStore drafts;
+    ComposerPrefill prefill;
+    AgentThinkingRegistry thinking {clock};
+    WorkspaceRosterStore rosterStore {clock, clock};
+    ShimmerClock shimmer {clock};
+};
+
+TEST_F(ScreenGallery, States)
+{
+    shoot(
+        "lobby-empty", [&] { return view(*service, ws, {}); },
+        [](DiscussionView &page) { return loaded(page); });
+
+    post("manual",
+         {{"text", "@Ada can you check the release notes before tonight?"},
+          {"mentions", QJsonArray {"claude"}}});
+    post("claude",
+         {{"text",
+           "Two things are missing: the **installer** change and the "
+           "`--offline` flag. Which first?"}});
+    post("claude",
+         {{"text", "Should I ship the installer change tonight?"},
+          {"decision_request",
+           QJsonObject {{"id", "q_ship"},
+                        {"question", "Should I ship the installer change tonight?"},
+                        {"to", "human"},
+                        {"options",
+                         QJsonArray {QJsonObject {{"id", "yes"}, {"label", "Ship it"}},
+                                     QJsonObject {{"id", "no"}, {"label", "Wait"}}}}}}});
+    shoot(
+        "lobby-pill",
+        [&] {
+            DiscussionView *page = view(*service, ws, {});
+            page->controller().setDraft("@Ada go ahead");
+            return page;
+        },
+        [](DiscussionView &page) { return loaded(page) && page.questionsPill()->isVisible(); });
+
+    post("claude", {{"text", "Here is the plan for the import."}}, QStringLiteral("dm_ada"));
+    post("manual", {{"text", "Looks good, start with the dates."}}, QStringLiteral("dm_ada"));
+    DiscussionScreenInputs dm;
+    dm.mode = DiscussionMode::discussion(QStringLiteral("dm_ada"));
+    dm.coordinatorAgentId = QStringLiteral("claude");
+    shoot(
+        "dm", [&] { return view(*service, ws, dm); },
+        [](DiscussionView &page) { return loaded(page); });
+
+    StalledService stalled(clock);
+    shoot(
+        "skeleton", [&] { return view(stalled, QStringLiteral("ws_stalled"), {}); },
+        [](DiscussionView &page) { return page.feedArea()->currentIndex() == 0; });
+
+    DiscussionServiceDouble offline;
+    shoot(
+        "error", [&] { return view(offline, QStringLiteral("ws_offline"), {}); },
+        [](DiscussionView &page) {
+            return page.controller().model().phase().kind
+                == DiscussionViewModel::Phase::Kind::Failed;
+        });
+}
+
+} // namespace
+
+} // namespace discussion_screen_gallery_test
