@@ -20,7 +20,17 @@ namespace {
 constexpr int feedPageSkeleton = 0;
 constexpr int feedPageError = 1;
 constexpr int feedPageFeed = 2;
-constexpr int feedPageEmpty = 3;
+constexpr int feedPageEmptyObject = 3;
+constexpr int feedPageEmptyConversation = 4;
+
+TWEmptyState *screenEmptyState(const QString &symbol, const QString &title, const QString &message)
+{
+    TWEmptyState::Options options;
+    options.systemImage = symbol;
+    options.title = title;
+    options.message = message;
+    return new TWEmptyState(options);
+}
 // Room the pill keeps above the composer.
 constexpr int pillBottomGap = 12;
 
@@ -35,11 +45,15 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     , m_composer(std::make_unique<ComposerViewModel>(services.composer))
     , m_feedArea(new QStackedWidget)
     , m_skeleton(
-          new TranscriptSkeleton(6, QStringLiteral("Loading conversation"), services.shimmer))
-    , m_error(new TWErrorState(QStringLiteral("Couldn\u2019t load this conversation"), QString(),
-                               QStringLiteral("Refresh"), [this] { m_controller->reloadScope(); }))
+          new TranscriptSkeleton(4, QStringLiteral("Loading conversation"), services.shimmer))
+    , m_error(new QWidget)
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
-    , m_empty(new TWText(QString(), Tokens::typeCallout, Tokens::inkTertiary))
+    , m_emptyObject(screenEmptyState(
+          QStringLiteral("doc.text.below.ecg"), QStringLiteral("No discussion yet"),
+          QStringLiteral("Messages and agent activity about this object will appear here.")))
+    , m_emptyConversation(screenEmptyState(
+          QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("No messages yet"),
+          QStringLiteral("Start the conversation, or run /twx handoff from an agent.")))
     , m_composerWidget(new ComposerWidget(*m_composer, services.composerWidget))
     , m_warning(new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary))
     , m_pill(new WaitingQuestionsPill(0, false, std::nullopt,
@@ -47,12 +61,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
                                       services.composer.clock, this))
 {
     setObjectName(QStringLiteral("chat.screen"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setWordWrap(true);
     m_feedArea->addWidget(m_skeleton);
     m_feedArea->addWidget(m_error);
     m_feedArea->addWidget(m_pane);
-    m_feedArea->addWidget(m_empty);
+    m_feedArea->addWidget(m_emptyObject);
+    m_feedArea->addWidget(m_emptyConversation);
 
     auto *hairline = new QFrame;
     hairline->setFixedHeight(1);
@@ -149,13 +162,13 @@ void DiscussionView::refreshFeedArea()
     int page = feedPageFeed;
     if (model.phase().kind == Kind::Failed) {
         page = feedPageError;
+        showError(model.phase().message);
     } else if (model.phase().kind == Kind::Loading && model.events().isEmpty()) {
         page = feedPageSkeleton;
     } else if (model.phase().kind == Kind::Ready && model.events().isEmpty()) {
-        page = feedPageEmpty;
-        m_empty->setText(m_controller->inputs().mode.kind() == DiscussionMode::Kind::Workspace
-                             ? emptyLobbyText
-                             : emptyScopeText);
+        page = m_controller->inputs().mode.kind() == DiscussionMode::Kind::Object
+            ? feedPageEmptyObject
+            : feedPageEmptyConversation;
     }
     m_feedArea->setCurrentIndex(page);
 
@@ -170,6 +183,21 @@ void DiscussionView::refreshFeedArea()
     } else if (!switching && dim) {
         m_pane->setGraphicsEffect(nullptr);
     }
+}
+
+// The error block carries the failure's own text, so a new failure builds it again.
+void DiscussionView::showError(const QString &message)
+{
+    if (message == m_errorText && m_error->objectName() == QLatin1String("chat.error"))
+        return;
+    m_errorText = message;
+    auto *error = new TWErrorState(errorTitle, message, QStringLiteral("Refresh"),
+                                   [this] { m_controller->reloadScope(); });
+    error->setObjectName(QStringLiteral("chat.error"));
+    m_feedArea->insertWidget(feedPageError, error);
+    m_feedArea->removeWidget(m_error);
+    m_error->deleteLater();
+    m_error = error;
 }
 
 void DiscussionView::refreshPills()

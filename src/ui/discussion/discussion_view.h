@@ -37,9 +37,7 @@ class DiscussionView : public QWidget
 {
     Q_OBJECT
 public:
-    static inline const QString emptyLobbyText
-        = QStringLiteral("No messages yet. Say hello to your agents.");
-    static inline const QString emptyScopeText = QStringLiteral("No messages here yet.");
+    static inline const QString errorTitle = QStringLiteral("Couldn't load the conversation");
 
     DiscussionView(DiscussionViewServices services,
                    std::unique_ptr<DiscussionScreenController> controller,
@@ -63,6 +61,7 @@ protected:
 private:
     void refresh();
     void refreshFeedArea();
+    void showError(const QString &message);
     void refreshPills();
     void placeOverlays();
     void openQuestions();
@@ -74,7 +73,9 @@ private:
     QWidget *m_skeleton;
     QWidget *m_error;
     ConversationFeedPane *m_pane;
-    TWText *m_empty;
+    QWidget *m_emptyObject;
+    QWidget *m_emptyConversation;
+    QString m_errorText;
     ComposerWidget *m_composerWidget;
     TWText *m_warning;
     WaitingQuestionsPill *m_pill;
