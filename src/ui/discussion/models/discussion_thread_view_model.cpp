@@ -1,8 +1,8 @@
-#include "discussion_thread_view_model.h"
+#include "ui/discussion/models/discussion_thread_view_model.h"
 
-#include "discussion_service.h"
-#include "feed_mentions.h"
-#include "sender_attribution.h"
+#include "discussion/discussion_service.h"
+#include "discussion/feed_mentions.h"
+#include "discussion/sender_attribution.h"
 
 #include "agents/live_state/agent_thinking_state.h"
 #include "foundation/agent_id.h"

@@ -3,10 +3,10 @@
 // page arrives after the close).
 #include "agents/live_state/agent_thinking_state.h"
 #include "discussion/discussion_service.h"
-#include "discussion/discussion_thread_view_model.h"
 #include "event_log.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
+#include "ui/discussion/models/discussion_thread_view_model.h"
 
 #include <QJsonArray>
 

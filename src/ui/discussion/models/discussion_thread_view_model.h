@@ -1,9 +1,9 @@
 #pragma once
 
-#include "artifact_ref.h"
-#include "conversation_context.h"
-#include "conversation_message.h"
-#include "discussion_agent.h"
+#include "discussion/artifact_ref.h"
+#include "discussion/conversation_context.h"
+#include "discussion/conversation_message.h"
+#include "discussion/discussion_agent.h"
 
 #include "api/api_client.h"
 #include "tallowin_kit/cancellation.h"
