@@ -1,8 +1,10 @@
 #include "dizuri_sidebar.h"
 
+#include "discussion/composer/artifact_milestone.h"
 #include "room_context_menu.h"
 #include "teams/recipe_store.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 
@@ -264,12 +266,14 @@ void SidebarRowButton::leaveEvent(QEvent *event)
 }
 
 TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
-                                 const RecipeStore &recipes, QWidget *finishSetupRow,
-                                 QWidget *parent)
+                                 const RecipeStore &recipes,
+                                 const ArtifactMilestone &artifactMilestone,
+                                 QWidget *finishSetupRow, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_roomsNav(roomsNav)
     , m_recipes(recipes)
+    , m_artifactMilestone(artifactMilestone)
     , m_finishSetup(finishSetupRow)
 {
     setObjectName(QStringLiteral("nav.sidebar"));
@@ -415,6 +419,8 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
     m_pulse.setInterval(50);
     connect(&m_pulse, &QTimer::timeout, this, &TWDizuriSidebar::pulseWorkingRows);
     connect(&m_model, &SidebarModel::changed, this, &TWDizuriSidebar::render);
+    connect(&m_artifactMilestone, &ArtifactMilestone::hasOccurredChanged, this,
+            &TWDizuriSidebar::updateFilesCue);
     render();
 }
 
@@ -481,13 +487,26 @@ void TWDizuriSidebar::render()
             SidebarRowButton *row = destinationRow(m_model, destinations.at(i), m_destinations);
             grid->addWidget(row, i / 2, i % 2);
             m_destinationRows.append(row);
+            if (destinations.at(i) == AppDestination::files)
+                m_filesCue = new AttentionCueTarget(row, QStringLiteral("files-firstArtifact"),
+                                                    AttentionCue::Edge::trailing, false);
         }
     }
+    updateFilesCue();
     for (SidebarRowButton *row : std::as_const(m_destinationRows))
         row->update();
     if (m_finishSetupHolder)
         m_finishSetupHolder->setVisible(m_model.selection() != AppDestination::team);
     updateMoreBelow();
+}
+
+// Points at Files once an artifact has arrived while the person is elsewhere; the cue kit plays
+// the key only once.
+void TWDizuriSidebar::updateFilesCue()
+{
+    if (m_filesCue)
+        m_filesCue->setWanted(m_artifactMilestone.hasOccurred()
+                              && m_model.selection() != AppDestination::files);
 }
 
 void TWDizuriSidebar::placeMoreBelow()

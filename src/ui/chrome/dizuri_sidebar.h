@@ -5,12 +5,15 @@
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 
+class ArtifactMilestone;
+class AttentionCueTarget;
 class QLabel;
 class QToolButton;
 class RecipeStore;
@@ -84,12 +87,15 @@ class TWDizuriSidebar final : public QWidget
     Q_OBJECT
 public:
     TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav, const RecipeStore &recipes,
-                    QWidget *finishSetupRow, QWidget *parent = nullptr);
+                    const ArtifactMilestone &artifactMilestone, QWidget *finishSetupRow,
+                    QWidget *parent = nullptr);
 
     SidebarModel &model() { return m_model; }
     QListView *roomsList() const { return m_list; }
     RoomListModel *roomsModel() const { return m_rooms; }
     QToolButton *moreBelowBar() const { return m_moreBelow; }
+    // The Files row's pointer to the first artifact (none while the row is not listed).
+    AttentionCueTarget *filesCue() const { return m_filesCue; }
     // The room row's context menu (built from the room's item list).
     QMenu *roomMenu(const WorkPackageSummaryDTO &room, QWidget *parent);
     // Clicks the list entry at `row`, as a person would.
@@ -104,10 +110,12 @@ private:
     void placeMoreBelow();
     void updateMoreBelow();
     void pulseWorkingRows();
+    void updateFilesCue();
 
     SidebarModel &m_model;
     RoomsNav &m_roomsNav;
     const RecipeStore &m_recipes;
+    const ArtifactMilestone &m_artifactMilestone;
     QWidget *m_focusRow = nullptr;
     QWidget *m_lobbyGap = nullptr;
     SidebarRowButton *m_lobby = nullptr;
@@ -121,6 +129,7 @@ private:
     QToolButton *m_moreBelow = nullptr;
     QWidget *m_destinations = nullptr;
     QList<SidebarRowButton *> m_destinationRows;
+    QPointer<AttentionCueTarget> m_filesCue;
     QWidget *m_finishSetup = nullptr;
     QWidget *m_finishSetupHolder = nullptr;
     QTimer m_pulse;

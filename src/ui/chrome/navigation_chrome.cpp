@@ -33,7 +33,8 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
         {}};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
-    auto *sidebar = new TWDizuriSidebar(*model, app->roomsNav(), app->recipes(), row, parent);
+    auto *sidebar = new TWDizuriSidebar(*model, app->roomsNav(), app->recipes(),
+                                        app->artifactMilestone(), row, parent);
     model->setParent(sidebar);
     return sidebar;
 }

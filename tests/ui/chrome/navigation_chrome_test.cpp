@@ -9,6 +9,7 @@
 #include "application_info_keys.h"
 #include "board_objects.h"
 #include "cloud_state.h"
+#include "discussion/composer/artifact_milestone.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "memory/graph/graph_model.h"
@@ -24,6 +25,7 @@
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/coordination/coordination_view.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
@@ -448,6 +450,30 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
     graph->findChild<QPushButton *>("graph.changeCenter")->click();
     EXPECT_FALSE(app->context().graphRoot().has_value());
     EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+}
+
+TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewhere)
+{
+    router().select(AppDestination::usage);
+    AttentionCueTarget *cue = sidebar()->filesCue();
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->key(), "files-firstArtifact");
+    EXPECT_EQ(cue->edge(), AttentionCue::Edge::trailing);
+    EXPECT_EQ(cue->widget()->objectName(), "nav.dest.files");
+    EXPECT_FALSE(cue->wanted()) << "no artifact yet";
+
+    TallowinKit::CoordinationEvent shared;
+    shared.type = "artifact.shared";
+    app->context().artifactMilestone().observe({shared});
+    EXPECT_TRUE(cue->wanted());
+    auto *host = window()->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(waitUntil([&] { return host->playingKey() == "files-firstArtifact"; }));
+
+    router().select(AppDestination::files);
+    EXPECT_FALSE(sidebar()->filesCue()->wanted()) << "the person is already in Files";
+    router().select(AppDestination::journal);
+    EXPECT_TRUE(sidebar()->filesCue()->wanted());
 }
 
 } // namespace navigation_chrome_test
