@@ -349,13 +349,16 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
         QObject::disconnect(connection);
         return done;
     };
+    const FeatureDashboardDetail *filesDetail = detail();
     ASSERT_TRUE(open(roomId));
     EXPECT_EQ(router().selection(), AppDestination::work);
     EXPECT_EQ(router().pendingWorkPackageID, roomId);
     EXPECT_TRUE(router().path().isEmpty());
 
     router().pendingWorkPackageID.reset();
-    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    // The Rooms destination gets a pane of its own; the next object opens there, not in the
+    // files pane on its way out.
+    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr && detail() != filesDetail; }, 30s));
     ASSERT_TRUE(open(noteId));
     EXPECT_EQ(router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail(noteId)});
     ASSERT_TRUE(waitUntil(
