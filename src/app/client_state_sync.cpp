@@ -277,7 +277,8 @@ QCoro::Task<> ClientStateSync::hydrate()
             }
         }
     }
-    const APIResult<QByteArray> reply = co_await m_services.api.send(APIRequest::get(path()));
+    APIRequest apiRequest = APIRequest::get(path());
+    const APIResult<QByteArray> reply = co_await m_services.api.send(std::move(apiRequest));
     if (!self)
         co_return;
     if (!reply) {

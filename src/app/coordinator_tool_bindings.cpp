@@ -70,8 +70,9 @@ QCoro::Task<std::optional<APIError>> cardStep(APIClient *api, QString workspaceI
                     QJsonObject {{QStringLiteral("via"), QStringLiteral("coordinator")}});
     const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/tasks/")
         + TallowinKit::pathSegment(taskId) + QLatin1Char('/') + TallowinKit::pathSegment(verb);
-    const APIResult<CoordinationTask> moved = co_await api->requestData<CoordinationTask>(
-        APIRequest::withJson(HTTPMethod::Post, path, body));
+    APIRequest apiRequest = APIRequest::withJson(HTTPMethod::Post, path, body);
+    const APIResult<CoordinationTask> moved
+        = co_await api->requestData<CoordinationTask>(std::move(apiRequest));
     if (moved)
         co_return std::nullopt;
     co_return moved.error();
@@ -101,10 +102,10 @@ QCoro::Task<QString> searchMemory(APIClient *api, QString workspaceId, QString q
     const std::optional<QString> title = query.isEmpty() ? std::nullopt : std::optional(query);
     const QJsonObject body {
         {QStringLiteral("query"), SearchViewModel::buildQuery(title, type, std::nullopt, limit)}};
+    APIRequest apiRequest = APIRequest::withJson(
+        HTTPMethod::Post, TallowinKit::workspacePath(workspaceId) + QStringLiteral("/query"), body);
     const APIResult<QueriedObjects> found
-        = co_await api->requestData<QueriedObjects>(APIRequest::withJson(
-            HTTPMethod::Post, TallowinKit::workspacePath(workspaceId) + QStringLiteral("/query"),
-            body));
+        = co_await api->requestData<QueriedObjects>(std::move(apiRequest));
     if (!found)
         co_return QStringLiteral(R"({"error":"search failed"})");
     QJsonArray results;
@@ -180,10 +181,11 @@ QCoro::Task<QString> createRoom(APIClient *api, QString workspaceId, QString obj
                       {QStringLiteral("acceptance_criteria"), QJsonArray()}};
     if (name && !name->isEmpty())
         body.insert(QStringLiteral("name"), *name);
+    APIRequest apiRequest = APIRequest::withJson(
+        HTTPMethod::Post,
+        TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages"), body);
     const APIResult<TallowinKit::MemoryObjectDTO> created
-        = co_await api->requestData<TallowinKit::MemoryObjectDTO>(APIRequest::withJson(
-            HTTPMethod::Post,
-            TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages"), body));
+        = co_await api->requestData<TallowinKit::MemoryObjectDTO>(std::move(apiRequest));
     if (!created)
         co_return bindingErrorReply(created.error());
     const QString room = created.value().id;
@@ -205,9 +207,10 @@ QCoro::Task<QString> saveMemory(APIClient *api, QString workspaceId, QString typ
         {QStringLiteral("metadata"),
          QJsonObject {{QStringLiteral("source"), QStringLiteral("embedded-coordinator")},
                       {QStringLiteral("confidence"), 0.8}}}};
-    const APIResult<WriteAck> saved = co_await api->requestData<WriteAck>(APIRequest::withJson(
+    APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects"),
-        body));
+        body);
+    const APIResult<WriteAck> saved = co_await api->requestData<WriteAck>(std::move(apiRequest));
     if (!saved)
         co_return QStringLiteral(R"({"error":"save failed"})");
     co_return boundOk;

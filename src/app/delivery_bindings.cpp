@@ -130,8 +130,9 @@ QCoro::Task<QList<CoordinationEvent>> threadEvents(APIClient *api, QString works
     items << QStringLiteral("after=0") << QStringLiteral("limit=200");
     const QString path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/events?")
         + items.join(QLatin1Char('&'));
+    APIRequest apiRequest = APIRequest::get(path);
     APIResult<EventListResult> page
-        = co_await api->requestData<EventListResult>(APIRequest::get(path));
+        = co_await api->requestData<EventListResult>(std::move(apiRequest));
     if (!page)
         co_return QList<CoordinationEvent>();
     co_return page.value().events;
@@ -169,8 +170,8 @@ QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspa
     if (object.isEmpty())
         co_return std::nullopt;
     const QString root = TallowinKit::workspacePath(workspaceId);
-    const APIResult<QJsonValue> read = co_await api->requestData<QJsonValue>(
-        APIRequest::get(root + QStringLiteral("/objects/") + object));
+    APIRequest apiRequest = APIRequest::get(root + QStringLiteral("/objects/") + object);
+    const APIResult<QJsonValue> read = co_await api->requestData<QJsonValue>(std::move(apiRequest));
     if (!read)
         co_return std::nullopt;
     // Read leniently: a missing member is absent, other members are ignored.

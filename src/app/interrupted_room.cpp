@@ -56,10 +56,11 @@ QCoro::Task<> AppContext::continueInterruptedRoom(QString agentId, std::optional
     m_roomResumes->markAsked(key);
     const QJsonObject body
         = continueAnswerBody(agentId, subjectId, key, RoomResume::questionText(title));
+    APIRequest apiRequest = APIRequest::withJson(
+        HTTPMethod::Post, TallowinKit::workspacePath(*workspaceId) + QStringLiteral("/events"),
+        body);
     const APIResult<TallowinKit::CoordinationEvent> posted
-        = co_await m_api->requestData<TallowinKit::CoordinationEvent>(APIRequest::withJson(
-            HTTPMethod::Post, TallowinKit::workspacePath(*workspaceId) + QStringLiteral("/events"),
-            body));
+        = co_await m_api->requestData<TallowinKit::CoordinationEvent>(std::move(apiRequest));
     if (!self)
         co_return;
     if (posted) {

@@ -70,8 +70,9 @@ DiscussionService::fetchReplies(QString workspaceId, QString rootId, qint64 afte
         query += QStringLiteral("&parent_id=") + percentEncoded(parent);
     query += QStringLiteral("&after=") + QString::number(after) + QStringLiteral("&limit=")
         + QString::number(limit);
-    co_return co_await m_api.requestData<EventListResult>(
-        APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events") + query));
+    APIRequest apiRequest
+        = APIRequest::get(workspacePath(workspaceId) + QStringLiteral("/events") + query);
+    co_return co_await m_api.requestData<EventListResult>(std::move(apiRequest));
 }
 
 QCoro::Task<APIResult<CoordinationEvent>> DiscussionService::postEvent(QString workspaceId,

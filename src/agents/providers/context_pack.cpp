@@ -29,7 +29,8 @@ QCoro::Task<APIResult<ContextPackDTO>> requestContextPack(APIClient &api, QStrin
                       {QStringLiteral("include_neighbors"), request.includeNeighbors}};
     if (request.seedLimit)
         body.insert(QStringLiteral("seed_limit"), *request.seedLimit);
-    co_return co_await api.requestData<ContextPackDTO>(APIRequest::withJson(
+    APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(workspaceId) + QStringLiteral("/context-pack"),
-        body));
+        body);
+    co_return co_await api.requestData<ContextPackDTO>(std::move(apiRequest));
 }
