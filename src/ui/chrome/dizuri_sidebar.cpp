@@ -394,6 +394,9 @@ TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
         scroll->setDuration(200);
         scroll->setEasingCurve(QEasingCurve::InOutQuad);
         scroll->setEndValue(bar->maximum());
+        // The list may still be laying out while it scrolls: land on the end it has by then.
+        connect(scroll, &QAbstractAnimation::finished, bar,
+                [bar] { bar->setValue(bar->maximum()); });
         scroll->start(QAbstractAnimation::DeleteWhenStopped);
     });
     QScrollBar *bar = m_list->verticalScrollBar();

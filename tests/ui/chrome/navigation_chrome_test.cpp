@@ -293,6 +293,9 @@ TEST_F(NavigationChromeTest, TheOverflowBarScrollsToTheEndAndHides)
 {
     eightRooms();
     sidebar()->model().setShowingAll(true);
+    // Every row is in before the bar is measured; a late row would move the end.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !listItems().isEmpty() && listItems().last().text == "Show less"; }));
     window()->resize(1080, 420);
     QListView *list = sidebar()->roomsList();
     QToolButton *bar = sidebar()->moreBelowBar();
