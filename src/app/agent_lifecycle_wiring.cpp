@@ -6,12 +6,14 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
+#include "agents/providers/inference_provider.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
+#include "api/credentials/provider_key_store.h"
 #include "api/setup_token_client.h"
 #include "api/stable_device_id.h"
 #include "api/url_session_api_client.h"
@@ -23,6 +25,7 @@
 #include "coordination/responders/in_app_model_support.h"
 #include "coordination/supervision/board_scope.h"
 #include "foundation/app_paths.h"
+#include "in_app_models.h"
 #include "installers/client_discovery.h"
 #include "realtime/workspace_roster_store.h"
 #include "remote_agent_action.h"
@@ -130,10 +133,19 @@ QString AppContext::defaultLocalModel() const
 
 void AppContext::buildAgentLifecycle()
 {
-    // In-app agents: no provider keys and no on-device model in this build.
+    // In-app agents: their models through the provider factory, which builds no provider yet, so
+    // no cloud model answers and the on-device model is never ready.
     m_providers = std::make_unique<ProviderRegistry>();
-    m_apiModels = std::make_unique<ApiAgentSupport>();
-    m_localModel = std::make_unique<LocalAgentSupport>();
+    m_providerFactory = std::make_unique<InferenceProviderFactory>();
+    const std::optional<QString> group
+        = KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey));
+    auto keyedModels = std::make_unique<ProviderApiAgentSupport>(
+        std::make_shared<KeychainProviderKeyStore>(
+            KeychainProviderKeyStore::forAccessGroup(group, m_keyring)),
+        *m_providers, *m_providerFactory, *m_defaults);
+    m_keyedModels = keyedModels.get();
+    m_apiModels = std::move(keyedModels);
+    m_localModel = std::make_unique<EmbeddedModelSupport>(*m_providerFactory, defaultLocalModel());
 
     m_setupTokens = std::make_unique<SetupTokenClient>(
         *m_api, URLSessionAPIClient::defaultBaseURL(m_info),

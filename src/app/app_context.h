@@ -28,6 +28,8 @@ class AgentLifecycleController;
 class ApiAgentSupport;
 class LocalAgentSupport;
 class ProviderRegistry;
+class InferenceProviderFactory;
+class ProviderApiAgentSupport;
 class SetupTokenClient;
 class AgentUsageRecording;
 class CLIInvoke;
@@ -580,6 +582,8 @@ private:
     std::unique_ptr<ContextRecycler> m_recycler;
     std::unique_ptr<SetupTokenClient> m_setupTokens;
     std::unique_ptr<ProviderRegistry> m_providers;
+    std::unique_ptr<InferenceProviderFactory> m_providerFactory;
+    ProviderApiAgentSupport *m_keyedModels = nullptr;
     std::unique_ptr<ApiAgentSupport> m_apiModels;
     std::unique_ptr<LocalAgentSupport> m_localModel;
     std::unique_ptr<AgentLifecycleController> m_lifecycle;

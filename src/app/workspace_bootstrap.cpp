@@ -11,6 +11,7 @@
 #include "app/app_context.h"
 #include "app/client_state_sync.h"
 #include "app/device_telemetry_reporter.h"
+#include "app/in_app_models.h"
 #include "app/needs_you_store.h"
 #include "app/shell_logging.h"
 #include "app/workspace_graph.h"
@@ -117,6 +118,8 @@ struct WorkspaceBootstrapSteps
 
     static QCoro::Task<bool> buildGraph(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
+        // Which providers have a key is read again off the main thread; not awaited.
+        context->m_keyedModels->refreshKeyPresence();
         context->buildLiveGraph(run.workspace.id);
         co_return true;
     }

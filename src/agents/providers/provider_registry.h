@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -12,6 +13,7 @@ struct ProviderDescriptor
     QString id;
     QString displayName;
     ProviderKind kind = ProviderKind::Local;
+    std::optional<QString> defaultModel;
 
     bool operator==(const ProviderDescriptor &) const = default;
 };
@@ -31,6 +33,8 @@ class ProviderRegistry
 {
 public:
     virtual ~ProviderRegistry() = default;
+    // The ids of the rows, in registry order.
+    virtual QStringList providerIds() const { return {}; }
     // The row whose id equals `id` exactly.
     virtual std::optional<ProviderDescriptor> find(const QString &id) const
     {
