@@ -1,0 +1,300 @@
+// The local MCP runtime as the helper starts it: a real child process spoken to over its pipes,
+// serving the workspace tools against the stand-in cloud on 127.0.0.1.
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "event_log.h"
+#include "local_cloud_server.h"
+#include "mcp_session.h"
+#include "task_board.h"
+#include "test_environment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace mcp_runtime_test {
+
+using LocalCloud::LocalCloudServer;
+using TestSupport::McpSession;
+
+class McpRuntime : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        LocalCloud::CloudState &state = cloud->state();
+        workspace
+            = state.createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id).id;
+        room = state.area<LocalCloud::BoardObjects>()
+                   .createWorkPackage(state, workspace, {"Ship the release", "Release", {}})
+                   .value("id")
+                   .toString();
+        key = state.mintKey(workspace, LocalCloudServer::developmentUser.id, "agent", "critic", {})
+                  .secret;
+        scopeFile = folder.filePath(".tallowin-scope.json");
+        writeScope(room);
+    }
+
+    void writeScope(const QString &roomId)
+    {
+        QFile file(scopeFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject {{"roomId", roomId}}).toJson());
+    }
+
+    QProcessEnvironment environment(const QString &access = "full") const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TALLOWIN_API_KEY", key);
+        env.insert("TALLOWIN_API_URL", cloud->baseUrl().toString());
+        env.insert("TALLOWIN_WORKSPACE_ID", workspace);
+        env.insert("TALLOWIN_AGENT_ID", "critic");
+        env.insert("TALLOWIN_SCOPE_FILE", scopeFile);
+        env.insert("TALLOWIN_ACCESS", access);
+        return env;
+    }
+
+    void start(const QProcessEnvironment &env)
+    {
+        ASSERT_TRUE(runtime.start(
+            TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)), {}, env));
+        ASSERT_TRUE(runtime.initialize());
+    }
+
+    QJsonObject card(const QString &id) const
+    {
+        const QJsonObject *task = cloud->state().area<LocalCloud::TaskBoard>().task(workspace, id);
+        return task ? *task : QJsonObject {};
+    }
+
+    static QString statusOf(const QJsonObject &task)
+    {
+        return task.value("content").toObject().value("status").toString();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString workspace;
+    QString room;
+    QString key;
+    QString scopeFile;
+    McpSession runtime;
+};
+
+TEST_F(McpRuntime, AnswersTheHandshakeAndListsTheWorkspaceTools)
+{
+    ASSERT_TRUE(
+        runtime.start(TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)), {},
+                      environment()));
+    const std::optional<QJsonObject> init = runtime.initialize();
+    ASSERT_TRUE(init);
+    EXPECT_EQ(init->value("protocolVersion").toString(), "2025-06-18");
+    EXPECT_EQ(init->value("serverInfo").toObject().value("name").toString(), "tallowin-mcp");
+    EXPECT_TRUE(init->value("capabilities").toObject().contains("tools"));
+
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->value("result"), QJsonObject {});
+    EXPECT_EQ(runtime.toolNames(),
+              (QStringList {"tallowin_publish_event", "tallowin_create_task", "tallowin_claim_task",
+                            "tallowin_start_task", "tallowin_heartbeat_task",
+                            "tallowin_complete_task", "tallowin_block_task",
+                            "tallowin_release_task", "tallowin_list_tasks", "tallowin_list_events",
+                            "tallowin_list_agents", "tallowin_get_workspace_context"}));
+    EXPECT_EQ(runtime.closeInput(), 0) << "the client closing its end ends the runtime";
+}
+
+// Each line the runtime cannot serve gets its JSON-RPC error, and the runtime serves on.
+TEST_F(McpRuntime, AnswersEveryBadLineWithAnErrorAndServesOn)
+{
+    start(environment());
+    struct BadLine
+    {
+        QByteArray line;
+        QJsonValue id;
+        int code;
+    };
+    const QList<BadLine> lines {
+        {"{not json", QJsonValue::Null, -32700},
+        {"[1,2]", QJsonValue::Null, -32600},
+        {R"({"jsonrpc":"2.0","id":{"x":1},"method":"ping"})", QJsonValue::Null, -32600},
+        {R"({"jsonrpc":"1.0","id":7,"method":"ping"})", 7, -32600},
+        {R"({"jsonrpc":"2.0","id":8})", 8, -32600},
+        {R"({"jsonrpc":"2.0","id":"a","method":"resources/list"})", "a", -32601},
+        {R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"rm_rf"}})", 9, -32602},
+        {R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"tallowin_list_agents","arguments":[1]}})",
+         10, -32602},
+        {R"({"jsonrpc":"2.0","id":11,"method":"ping","params":"x"})", 11, -32602},
+    };
+    for (const BadLine &bad : lines) {
+        runtime.sendLine(bad.line);
+        const std::optional<QJsonObject> reply = runtime.nextReply();
+        ASSERT_TRUE(reply) << bad.line.constData();
+        EXPECT_EQ(reply->value("id"), bad.id) << bad.line.constData();
+        EXPECT_EQ(reply->value("error").toObject().value("code").toInt(), bad.code)
+            << bad.line.constData();
+        EXPECT_FALSE(reply->value("error").toObject().value("message").toString().isEmpty());
+    }
+    // A notification of any name gets no answer; the next request is answered as usual.
+    runtime.notify("notifications/cancelled", {{"requestId", 3}});
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_TRUE(ping->contains("result"));
+    EXPECT_EQ(runtime.process().state(), QProcess::Running);
+}
+
+// The card moves and the reply an agent makes through the tools land on the stand-in's board
+// and event log, in the agent's name and in the room the scope file names.
+TEST_F(McpRuntime, MovesACardAndPublishesTheReplyInTheScopedRoom)
+{
+    start(environment());
+    const std::optional<QJsonObject> created
+        = runtime.callTool("tallowin_create_task", {{"title", "Write the notes"}});
+    ASSERT_TRUE(created);
+    ASSERT_FALSE(created->value("isError").toBool())
+        << McpSession::resultData(*created).toString().toStdString();
+    const QString task = McpSession::resultData(*created).toObject().value("id").toString();
+    ASSERT_FALSE(task.isEmpty());
+
+    const std::optional<QJsonObject> listed = runtime.callTool("tallowin_list_tasks", {});
+    ASSERT_TRUE(listed);
+    const QJsonArray onBoard = McpSession::resultData(*listed).toArray();
+    ASSERT_EQ(onBoard.size(), 1) << "the card is on the scoped room's board";
+    EXPECT_EQ(onBoard.first().toObject().value("id").toString(), task);
+
+    for (const char *tool :
+         {"tallowin_claim_task", "tallowin_start_task", "tallowin_heartbeat_task"}) {
+        const std::optional<QJsonObject> moved = runtime.callTool(tool, {{"taskId", task}});
+        ASSERT_TRUE(moved) << tool;
+        EXPECT_FALSE(moved->value("isError").toBool())
+            << tool << " " << McpSession::resultData(*moved).toString().toStdString();
+    }
+    EXPECT_EQ(statusOf(card(task)), "running");
+    const std::optional<QJsonObject> done = runtime.callTool(
+        "tallowin_complete_task",
+        {{"taskId", task}, {"agentId", "critic"}, {"result", QJsonObject {{"summary", "ok"}}}});
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(done->value("isError").toBool());
+    EXPECT_EQ(statusOf(card(task)), "completed");
+
+    const std::optional<QJsonObject> published
+        = runtime.callTool("tallowin_publish_event",
+                           {{"text", "Notes are written."},
+                            {"parentId", "evt_1"},
+                            {"payload", QJsonObject {{"task_id", task}}}});
+    ASSERT_TRUE(published);
+    ASSERT_FALSE(published->value("isError").toBool());
+    const QJsonObject event = cloud->state().area<LocalCloud::EventLog>().events(workspace).last();
+    EXPECT_EQ(event.value("topic").toString(), "agent.message");
+    EXPECT_EQ(event.value("type").toString(), "agent.message");
+    EXPECT_EQ(event.value("source").toString(), "critic") << "the agent's own key names it";
+    EXPECT_EQ(event.value("parent_id").toString(), "evt_1");
+    const QJsonObject payload = event.value("payload").toObject();
+    EXPECT_EQ(payload.value("text").toString(), "Notes are written.");
+    EXPECT_EQ(payload.value("room_id").toString(), room);
+    EXPECT_EQ(payload.value("task_id").toString(), task);
+
+    const std::optional<QJsonObject> events
+        = runtime.callTool("tallowin_list_events", {{"topic", "agent.message"}});
+    ASSERT_TRUE(events);
+    const QJsonArray page = McpSession::resultData(*events).toObject().value("events").toArray();
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_EQ(page.last().toObject().value("id"), event.value("id"));
+
+    const std::optional<QJsonObject> context
+        = runtime.callTool("tallowin_get_workspace_context", {});
+    ASSERT_TRUE(context);
+    const QJsonObject where = McpSession::resultData(*context).toObject();
+    EXPECT_EQ(where.value("workspace").toObject().value("id").toString(), workspace);
+    EXPECT_EQ(where.value("agent_id").toString(), "critic");
+    EXPECT_EQ(where.value("room_id").toString(), room);
+
+    // Rewriting the scope file repoints the running session.
+    writeScope("");
+    const std::optional<QJsonObject> repointed
+        = runtime.callTool("tallowin_get_workspace_context", {});
+    ASSERT_TRUE(repointed);
+    EXPECT_EQ(McpSession::resultData(*repointed).toObject().value("room_id").toString(), "");
+}
+
+// What a tool cannot do comes back as the tool's error, which the agent reads; the runtime goes
+// on serving.
+TEST_F(McpRuntime, ReportsRefusalsAsToolErrors)
+{
+    const QString task = cloud->state()
+                             .area<LocalCloud::TaskBoard>()
+                             .create(cloud->state(), workspace, "Held", "", "manual")
+                             .value("id")
+                             .toString();
+    start(environment());
+    struct Refused
+    {
+        const char *tool;
+        QJsonObject arguments;
+        const char *says;
+    };
+    const QList<Refused> refusals {
+        {"tallowin_claim_task", {}, "taskId is required."},
+        {"tallowin_claim_task",
+         {{"taskId", task}, {"agentId", "builder"}},
+         "This session acts as critic, not as builder."},
+        {"tallowin_start_task", {{"taskId", task}}, "HTTP 409"},
+        {"tallowin_claim_task", {{"taskId", "task_missing"}}, "HTTP 404"},
+        {"tallowin_publish_event", {{"topic", "agent.message"}}, "text is required."},
+        {"tallowin_create_task", {{"title", "  "}}, "title is required."},
+    };
+    for (const Refused &refused : refusals) {
+        const std::optional<QJsonObject> result = runtime.callTool(refused.tool, refused.arguments);
+        ASSERT_TRUE(result) << refused.tool;
+        EXPECT_TRUE(result->value("isError").toBool()) << refused.tool;
+        EXPECT_TRUE(McpSession::resultData(*result).toString().contains(refused.says))
+            << refused.tool << ": " << McpSession::resultData(*result).toString().toStdString();
+    }
+    EXPECT_EQ(statusOf(card(task)), "ready") << "no refused move changed the card";
+}
+
+TEST_F(McpRuntime, AKeyTheServerRefusesFailsEachCallWithItsStatus)
+{
+    QProcessEnvironment env = environment();
+    env.insert("TALLOWIN_API_KEY", "twk_not_a_key");
+    start(env);
+    const std::optional<QJsonObject> result = runtime.callTool("tallowin_list_agents", {});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->value("isError").toBool());
+    EXPECT_TRUE(McpSession::resultData(*result).toString().startsWith("HTTP 401"));
+
+    env.remove("TALLOWIN_API_KEY");
+    McpSession unconfigured;
+    ASSERT_TRUE(unconfigured.start(
+        TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)), {}, env));
+    const std::optional<QJsonObject> missing = unconfigured.callTool("tallowin_list_agents", {});
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->value("isError").toBool());
+    EXPECT_TRUE(McpSession::resultData(*missing).toString().startsWith("TALLOWIN_API_KEY"));
+}
+
+// Recall access serves the tools that read and nothing that writes.
+TEST_F(McpRuntime, RecallAccessOnlyReads)
+{
+    start(environment("recall"));
+    EXPECT_EQ(runtime.toolNames(),
+              (QStringList {"tallowin_list_tasks", "tallowin_list_events", "tallowin_list_agents",
+                            "tallowin_get_workspace_context"}));
+    const std::optional<QJsonObject> reply = runtime.request(
+        "tools/call",
+        {{"name", "tallowin_publish_event"}, {"arguments", QJsonObject {{"text", "hi"}}}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("error").toObject().value("code").toInt(), -32602);
+    const qsizetype before = cloud->state().area<LocalCloud::EventLog>().events(workspace).size();
+    const std::optional<QJsonObject> read = runtime.callTool("tallowin_list_tasks", {});
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->value("isError").toBool());
+    EXPECT_EQ(cloud->state().area<LocalCloud::EventLog>().events(workspace).size(), before);
+}
+
+} // namespace mcp_runtime_test

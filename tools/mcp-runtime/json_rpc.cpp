@@ -1,0 +1,80 @@
+#include "json_rpc.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace JsonRpc {
+
+namespace {
+
+Message invalid(const QJsonValue &id, int code, const QString &message)
+{
+    Message out;
+    out.id = id;
+    out.errorCode = code;
+    out.errorMessage = message;
+    return out;
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+Message parse(const QByteArray &line)
+{
+    QJsonParseError problem {};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &problem);
+    if (problem.error != QJsonParseError::NoError)
+        return invalid(QJsonValue::Null, parseError,
+                       QStringLiteral("Parse error: ") + problem.errorString());
+    if (!document.isObject())
+        return invalid(QJsonValue::Null, invalidRequest,
+                       QStringLiteral("Invalid request: a message is one JSON object."));
+    const QJsonObject object = document.object();
+    const QJsonValue id = object.value(QLatin1String("id"));
+    const bool hasId = !id.isUndefined();
+    if (hasId && !id.isString() && !id.isDouble())
+        return invalid(QJsonValue::Null, invalidRequest,
+                       QStringLiteral("Invalid request: \"id\" is a string or a number."));
+    const QJsonValue replyId = hasId ? id : QJsonValue(QJsonValue::Null);
+    if (object.value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0"))
+        return invalid(replyId, invalidRequest,
+                       QStringLiteral("Invalid request: \"jsonrpc\" must be \"2.0\"."));
+    const QJsonValue method = object.value(QLatin1String("method"));
+    if (!method.isString() || method.toString().isEmpty()) {
+        // A reply sent to us (we never ask the client anything) or a message without a method.
+        return invalid(replyId, invalidRequest,
+                       QStringLiteral("Invalid request: \"method\" is missing."));
+    }
+    const QJsonValue params = object.value(QLatin1String("params"));
+    if (!params.isUndefined() && !params.isObject())
+        return invalid(replyId, invalidParams,
+                       QStringLiteral("Invalid params: \"params\" must be an object."));
+    Message out;
+    out.kind = hasId ? Message::Kind::request : Message::Kind::notification;
+    out.id = replyId;
+    out.method = method.toString();
+    out.params = params.toObject();
+    return out;
+}
+
+QByteArray result(const QJsonValue &id, const QJsonValue &value)
+{
+    return compact({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                    {QStringLiteral("id"), id},
+                    {QStringLiteral("result"), value}});
+}
+
+QByteArray error(const QJsonValue &id, int code, const QString &message)
+{
+    return compact(
+        {{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+         {QStringLiteral("id"), id},
+         {QStringLiteral("error"),
+          QJsonObject {{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}});
+}
+
+} // namespace JsonRpc

@@ -1,0 +1,66 @@
+// tallowin-mcp: a local stand-in of the MCP runtime that tallowin-mcp-helper starts. It speaks
+// MCP over standard input and output (JSON-RPC 2.0, one message a line) and serves the
+// workspace's tools as calls of the cloud API, with what the helper hands it in its
+// environment. Standard output carries protocol messages only.
+#include "cloud_calls.h"
+#include "mcp_server.h"
+#include "runtime_settings.h"
+#include "workspace_tools.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+namespace {
+
+void writeLine(const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written
+            = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written <= 0)
+            return;
+        done += written;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    CloudCalls cloud(RuntimeSettings::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    WorkspaceTools tools(cloud);
+    McpServer server(tools, writeLine);
+
+    // The client closing its end ends the runtime once the calls still out are answered.
+    bool inputEnded = false;
+    server.idle = [&] {
+        if (inputEnded)
+            QCoreApplication::quit();
+    };
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[65536];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            input.setEnabled(false);
+            inputEnded = true;
+            if (!pending.isEmpty())
+                server.receive(std::exchange(pending, {}));
+            if (!server.isBusy())
+                QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, count);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            server.receive(line);
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,107 @@
+#include "mcp_server.h"
+
+#include <QJsonArray>
+
+namespace {
+
+const QStringList protocolVersions {QStringLiteral("2025-06-18"), QStringLiteral("2025-03-26"),
+                                    QStringLiteral("2024-11-05")};
+
+QJsonObject initializeResult(const QJsonObject &params)
+{
+    const QString asked = params.value(QLatin1String("protocolVersion")).toString();
+    return {{QStringLiteral("protocolVersion"),
+             protocolVersions.contains(asked) ? asked : protocolVersions.first()},
+            {QStringLiteral("capabilities"),
+             QJsonObject {
+                 {QStringLiteral("tools"), QJsonObject {{QStringLiteral("listChanged"), false}}}}},
+            {QStringLiteral("serverInfo"),
+             QJsonObject {{QStringLiteral("name"), QStringLiteral("tallowin-mcp")},
+                          {QStringLiteral("version"), QStringLiteral(TALLOWIN_MCP_VERSION)}}},
+            {QStringLiteral("instructions"),
+             QStringLiteral("Local stand-in of the Tallowin MCP runtime: the workspace's tools "
+                            "over the cloud API.")}};
+}
+
+} // namespace
+
+McpServer::McpServer(WorkspaceTools &tools, Write write)
+    : m_tools(tools)
+    , m_write(std::move(write))
+{ }
+
+void McpServer::receive(const QByteArray &line)
+{
+    if (line.trimmed().isEmpty())
+        return;
+    m_waiting.append(line);
+    if (!m_busy)
+        serveNext();
+}
+
+void McpServer::serveNext()
+{
+    // A tool that answers at once finishes inside this loop; the loop then goes on.
+    m_serving = true;
+    while (!m_busy && !m_waiting.isEmpty())
+        serve(JsonRpc::parse(m_waiting.takeFirst()));
+    m_serving = false;
+    if (!m_busy && idle)
+        idle();
+}
+
+void McpServer::reply(const QByteArray &line)
+{
+    m_write(line);
+}
+
+void McpServer::serve(const JsonRpc::Message &message)
+{
+    using Kind = JsonRpc::Message::Kind;
+    if (message.kind == Kind::invalid) {
+        reply(JsonRpc::error(message.id, message.errorCode, message.errorMessage));
+        return;
+    }
+    // Notifications ("notifications/initialized", cancellations) need no answer.
+    if (message.kind == Kind::notification)
+        return;
+    const QString &method = message.method;
+    if (method == QLatin1String("initialize")) {
+        reply(JsonRpc::result(message.id, initializeResult(message.params)));
+    } else if (method == QLatin1String("ping")) {
+        reply(JsonRpc::result(message.id, QJsonObject {}));
+    } else if (method == QLatin1String("tools/list")) {
+        reply(JsonRpc::result(message.id, QJsonObject {{QStringLiteral("tools"), m_tools.list()}}));
+    } else if (method == QLatin1String("tools/call")) {
+        const QString name = message.params.value(QLatin1String("name")).toString();
+        const QJsonValue arguments = message.params.value(QLatin1String("arguments"));
+        if (!m_tools.serves(name)) {
+            reply(JsonRpc::error(message.id, JsonRpc::invalidParams,
+                                 QStringLiteral("Unknown tool: ") + name));
+            return;
+        }
+        if (!arguments.isUndefined() && !arguments.isNull() && !arguments.isObject()) {
+            reply(JsonRpc::error(message.id, JsonRpc::invalidParams,
+                                 QStringLiteral("Invalid params: \"arguments\" must be an "
+                                                "object.")));
+            return;
+        }
+        m_busy = true;
+        m_tools.call(
+            name, arguments.toObject(),
+            [this, id = message.id](const WorkspaceTools::Outcome &outcome) {
+                const QJsonObject content {{QStringLiteral("type"), QStringLiteral("text")},
+                                           {QStringLiteral("text"), outcome.text}};
+                reply(
+                    JsonRpc::result(id,
+                                    QJsonObject {{QStringLiteral("content"), QJsonArray {content}},
+                                                 {QStringLiteral("isError"), outcome.isError}}));
+                m_busy = false;
+                if (!m_serving)
+                    serveNext();
+            });
+    } else {
+        reply(JsonRpc::error(message.id, JsonRpc::methodNotFound,
+                             QStringLiteral("Method not found: ") + method));
+    }
+}

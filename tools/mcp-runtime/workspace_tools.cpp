@@ -1,0 +1,439 @@
+#include "workspace_tools.h"
+
+#include <QJsonDocument>
+
+#include <memory>
+
+namespace {
+
+using Done = WorkspaceTools::Done;
+using Outcome = WorkspaceTools::Outcome;
+
+QString textArgument(const QJsonObject &arguments, const char *name)
+{
+    const QJsonValue value = arguments.value(QLatin1String(name));
+    if (value.isDouble())
+        return QString::number(value.toInteger());
+    return value.toString().trimmed();
+}
+
+QString segment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+Outcome failed(const QString &text)
+{
+    return {true, text};
+}
+
+Outcome succeeded(const QJsonValue &data)
+{
+    const QJsonDocument document = data.isArray()
+        ? QJsonDocument(data.toArray())
+        : QJsonDocument(data.isObject() ? data.toObject() : QJsonObject {{"value", data}});
+    return {false, QString::fromUtf8(document.toJson(QJsonDocument::Compact))};
+}
+
+// Hands a reply on as the tool's outcome.
+CloudCalls::Done passOn(Done done)
+{
+    return [done = std::move(done)](const CloudCalls::Reply &reply) {
+        done(reply.error.isEmpty() ? succeeded(reply.data) : failed(reply.error));
+    };
+}
+
+// The agent a card move is made for: the session's own when it has one (another agent's id is
+// refused, so no agent moves cards in someone else's name), else the one named.
+std::optional<QString> actingAgent(const RuntimeSettings &settings, const QJsonObject &arguments,
+                                   Done &done)
+{
+    const QString named = textArgument(arguments, "agentId");
+    const QString own = settings.agentId;
+    if (own.isEmpty()) {
+        if (named.isEmpty()) {
+            done(failed(QStringLiteral("agentId is required.")));
+            return std::nullopt;
+        }
+        return named;
+    }
+    if (!named.isEmpty() && named.compare(own, Qt::CaseInsensitive) != 0) {
+        done(failed(QStringLiteral("This session acts as ") + own + QStringLiteral(", not as ")
+                    + named + QLatin1Char('.')));
+        return std::nullopt;
+    }
+    return own;
+}
+
+std::optional<QString> requiredText(const QJsonObject &arguments, const char *name, Done &done)
+{
+    const QString value = textArgument(arguments, name);
+    if (value.isEmpty()) {
+        done(failed(QString::fromLatin1(name) + QStringLiteral(" is required.")));
+        return std::nullopt;
+    }
+    return value;
+}
+
+void addQuery(QUrlQuery &query, const QJsonObject &arguments, const char *argument,
+              const char *parameter)
+{
+    const QString value = textArgument(arguments, argument);
+    if (!value.isEmpty())
+        query.addQueryItem(QString::fromLatin1(parameter), value);
+}
+
+using Handler = std::function<void(CloudCalls &, const QJsonObject &, Done)>;
+
+// One verb of the card state machine, sent for the acting agent with the body the verb takes.
+Handler cardMove(const char *verb,
+                 std::function<void(const QJsonObject &, QJsonObject &)> extra = {})
+{
+    return [verb = QString::fromLatin1(verb), extra](CloudCalls &cloud,
+                                                     const QJsonObject &arguments, Done done) {
+        const std::optional<QString> task = requiredText(arguments, "taskId", done);
+        if (!task)
+            return;
+        const std::optional<QString> agent = actingAgent(cloud.settings(), arguments, done);
+        if (!agent)
+            return;
+        QJsonObject body {{QStringLiteral("agent_id"), *agent}};
+        if (extra)
+            extra(arguments, body);
+        cloud.send("POST", QStringLiteral("/tasks/%1/%2").arg(segment(*task), verb), {}, body,
+                   passOn(std::move(done)));
+    };
+}
+
+void publishEvent(CloudCalls &cloud, const QJsonObject &arguments, Done done)
+{
+    QJsonObject payload = arguments.value(QLatin1String("payload")).toObject();
+    const QString text = arguments.value(QLatin1String("text")).toString();
+    if (!text.trimmed().isEmpty())
+        payload.insert(QStringLiteral("text"), text);
+    if (payload.value(QLatin1String("text")).toString().trimmed().isEmpty()
+        && payload.value(QLatin1String("message")).toString().trimmed().isEmpty()) {
+        done(failed(QStringLiteral("text is required.")));
+        return;
+    }
+    const QString room = cloud.settings().room();
+    if (!room.isEmpty() && !payload.contains(QLatin1String("room_id")))
+        payload.insert(QStringLiteral("room_id"), room);
+    const QString topic = textArgument(arguments, "topic");
+    const QString type = textArgument(arguments, "type");
+    QJsonObject body {
+        {QStringLiteral("topic"), topic.isEmpty() ? QStringLiteral("agent.message") : topic},
+        {QStringLiteral("type"), type.isEmpty() ? QStringLiteral("agent.message") : type},
+        {QStringLiteral("payload"), payload}};
+    for (const auto &[argument, field] : {std::pair {"parentId", "parent_id"},
+                                          std::pair {"subjectObjectId", "subject_object_id"}}) {
+        const QString value = textArgument(arguments, argument);
+        if (!value.isEmpty())
+            body.insert(QString::fromLatin1(field), value);
+    }
+    cloud.send("POST", QStringLiteral("/events"), {}, body, passOn(std::move(done)));
+}
+
+// A new card, attached to the session's room when it has one: an unattached card is on no
+// room's board.
+void createTask(CloudCalls &cloud, const QJsonObject &arguments, Done done)
+{
+    const std::optional<QString> title = requiredText(arguments, "title", done);
+    if (!title)
+        return;
+    QJsonObject body {{QStringLiteral("title"), *title}};
+    QString summary = textArgument(arguments, "summary");
+    if (summary.isEmpty())
+        summary = textArgument(arguments, "content");
+    if (!summary.isEmpty())
+        body.insert(QStringLiteral("summary"), summary);
+    const QString due = textArgument(arguments, "dueDate");
+    if (!due.isEmpty())
+        body.insert(QStringLiteral("due_date"), due);
+    const QString room = cloud.settings().room();
+    cloud.send("POST", QStringLiteral("/tasks"), {}, body,
+               [&cloud, room, done = std::move(done)](const CloudCalls::Reply &created) {
+                   if (!created.error.isEmpty() || room.isEmpty()) {
+                       passOn(done)(created);
+                       return;
+                   }
+                   const QString id = created.data.toObject().value(QLatin1String("id")).toString();
+                   const QJsonObject attach {
+                       {QStringLiteral("target_object_id"), id},
+                       {QStringLiteral("edge_type"), QStringLiteral("contains")}};
+                   cloud.send("POST", QStringLiteral("/work-packages/%1/attach").arg(segment(room)),
+                              {}, attach, [created, room, id, done](const CloudCalls::Reply &edge) {
+                                  if (edge.error.isEmpty())
+                                      done(succeeded(created.data));
+                                  else
+                                      done(failed(QStringLiteral("Created ") + id
+                                                  + QStringLiteral(" but could not attach it to ")
+                                                  + room + QStringLiteral(": ") + edge.error));
+                              });
+               });
+}
+
+void listTasks(CloudCalls &cloud, const QJsonObject &arguments, Done done)
+{
+    QUrlQuery query;
+    addQuery(query, arguments, "status", "status");
+    addQuery(query, arguments, "limit", "limit");
+    addQuery(query, arguments, "cursor", "cursor");
+    QString room = textArgument(arguments, "workPackageId");
+    if (room.isEmpty())
+        room = cloud.settings().room();
+    if (!room.isEmpty())
+        query.addQueryItem(QStringLiteral("room"), room);
+    cloud.send("GET", QStringLiteral("/tasks"), query, std::nullopt, passOn(std::move(done)));
+}
+
+void listEvents(CloudCalls &cloud, const QJsonObject &arguments, Done done)
+{
+    QUrlQuery query;
+    const QString limit = textArgument(arguments, "limit");
+    query.addQueryItem(QStringLiteral("limit"), limit.isEmpty() ? QStringLiteral("20") : limit);
+    addQuery(query, arguments, "topic", "topic");
+    addQuery(query, arguments, "subjectObjectId", "subject_object_id");
+    addQuery(query, arguments, "parentId", "parent_id");
+    addQuery(query, arguments, "after", "after");
+    addQuery(query, arguments, "before", "before");
+    cloud.send("GET", QStringLiteral("/events"), query, std::nullopt, passOn(std::move(done)));
+}
+
+void listAgents(CloudCalls &cloud, const QJsonObject &, Done done)
+{
+    cloud.send("GET", QStringLiteral("/agents"), {}, std::nullopt, passOn(std::move(done)));
+}
+
+void workspaceContext(CloudCalls &cloud, const QJsonObject &, Done done)
+{
+    const RuntimeSettings &settings = cloud.settings();
+    QJsonObject context {{QStringLiteral("workspace_id"), settings.workspaceId},
+                         {QStringLiteral("agent_id"), settings.agentId},
+                         {QStringLiteral("room_id"), settings.room()},
+                         {QStringLiteral("access"),
+                          settings.fullAccess ? QStringLiteral("full") : QStringLiteral("recall")}};
+    cloud.send("GET", QString(), {}, std::nullopt,
+               [context, done = std::move(done)](const CloudCalls::Reply &reply) mutable {
+                   if (!reply.error.isEmpty()) {
+                       done(failed(reply.error));
+                       return;
+                   }
+                   context.insert(QStringLiteral("workspace"), reply.data);
+                   done(succeeded(context));
+               });
+}
+
+QJsonObject stringProperty(const QString &description)
+{
+    return {{QStringLiteral("type"), QStringLiteral("string")},
+            {QStringLiteral("description"), description}};
+}
+
+QJsonObject integerProperty(const QString &description)
+{
+    return {{QStringLiteral("type"), QStringLiteral("integer")},
+            {QStringLiteral("description"), description}};
+}
+
+QJsonObject objectProperty(const QString &description)
+{
+    return {{QStringLiteral("type"), QStringLiteral("object")},
+            {QStringLiteral("description"), description}};
+}
+
+const QJsonObject cardProperties {
+    {QStringLiteral("taskId"), stringProperty(QStringLiteral("The card's id."))},
+    {QStringLiteral("agentId"), stringProperty(QStringLiteral("Your agent id."))}};
+
+QJsonObject withCard(QJsonObject properties)
+{
+    for (auto it = cardProperties.begin(); it != cardProperties.end(); ++it)
+        properties.insert(it.key(), it.value());
+    return properties;
+}
+
+} // namespace
+
+struct WorkspaceTools::Tool
+{
+    QString name;
+    QString description;
+    QJsonObject properties;
+    QStringList required;
+    bool writes = false;
+    Handler run;
+};
+
+namespace {
+
+const QList<WorkspaceTools::Tool> &tools()
+{
+    static const QList<WorkspaceTools::Tool> table {
+        {QStringLiteral("tallowin_publish_event"),
+         QStringLiteral("Publish an event to the workspace: your reply on topic "
+                        "\"agent.message\", with parentId to answer in a thread and "
+                        "subjectObjectId to stay in a discussion or room chat."),
+         {{QStringLiteral("text"), stringProperty(QStringLiteral("The message text."))},
+          {QStringLiteral("topic"), stringProperty(QStringLiteral("Default \"agent.message\"."))},
+          {QStringLiteral("type"), stringProperty(QStringLiteral("Default \"agent.message\"."))},
+          {QStringLiteral("payload"),
+           objectProperty(QStringLiteral("More payload fields (task_id, mentions, ...)."))},
+          {QStringLiteral("parentId"), stringProperty(QStringLiteral("The thread's event id."))},
+          {QStringLiteral("subjectObjectId"),
+           stringProperty(QStringLiteral("The discussion or room the event belongs to."))}},
+         {QStringLiteral("text")},
+         true,
+         publishEvent},
+        {QStringLiteral("tallowin_create_task"),
+         QStringLiteral("Create a card on the board of your room."),
+         {{QStringLiteral("title"), stringProperty(QStringLiteral("The card's title."))},
+          {QStringLiteral("summary"), stringProperty(QStringLiteral("What the card asks for."))},
+          {QStringLiteral("dueDate"), stringProperty(QStringLiteral("An ISO 8601 date."))}},
+         {QStringLiteral("title")},
+         true,
+         createTask},
+        {QStringLiteral("tallowin_claim_task"),
+         QStringLiteral("Claim a ready card: it becomes yours under a lease."),
+         withCard({{QStringLiteral("leaseSeconds"),
+                    integerProperty(QStringLiteral("The lease; default 300."))}}),
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("claim",
+                  [](const QJsonObject &arguments, QJsonObject &body) {
+                      const QJsonValue lease = arguments.value(QLatin1String("leaseSeconds"));
+                      if (lease.isDouble())
+                          body.insert(QStringLiteral("lease_seconds"), lease);
+                  })},
+        {QStringLiteral("tallowin_start_task"),
+         QStringLiteral("Start working on a card you claimed."),
+         cardProperties,
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("start")},
+        {QStringLiteral("tallowin_heartbeat_task"),
+         QStringLiteral("Renew the lease of a card you hold while you work on it."),
+         cardProperties,
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("heartbeat")},
+        {QStringLiteral("tallowin_complete_task"),
+         QStringLiteral("Complete a card you hold, with its result."),
+         withCard({{QStringLiteral("result"),
+                    objectProperty(QStringLiteral("The result; result.criteria maps each "
+                                                  "acceptance criterion to its evidence."))}}),
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("complete",
+                  [](const QJsonObject &arguments, QJsonObject &body) {
+                      if (arguments.contains(QLatin1String("result")))
+                          body.insert(QStringLiteral("result"),
+                                      arguments.value(QLatin1String("result")));
+                  })},
+        {QStringLiteral("tallowin_block_task"),
+         QStringLiteral("Block a card you hold, saying what it waits on."),
+         withCard(
+             {{QStringLiteral("reason"), stringProperty(QStringLiteral("What it waits on."))}}),
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("block",
+                  [](const QJsonObject &arguments, QJsonObject &body) {
+                      body.insert(QStringLiteral("reason"), textArgument(arguments, "reason"));
+                  })},
+        {QStringLiteral("tallowin_release_task"),
+         QStringLiteral("Give a card back to the board."),
+         cardProperties,
+         {QStringLiteral("taskId")},
+         true,
+         cardMove("release")},
+        {QStringLiteral("tallowin_list_tasks"),
+         QStringLiteral("List the cards of your room's board (or of workPackageId)."),
+         {{QStringLiteral("status"), stringProperty(QStringLiteral("Only cards in this status."))},
+          {QStringLiteral("workPackageId"), stringProperty(QStringLiteral("Another room."))},
+          {QStringLiteral("limit"), integerProperty(QStringLiteral("Default 50."))},
+          {QStringLiteral("cursor"), stringProperty(QStringLiteral("The next page's cursor."))}},
+         {},
+         false,
+         listTasks},
+        {QStringLiteral("tallowin_list_events"),
+         QStringLiteral("List the workspace's recent events, oldest first."),
+         {{QStringLiteral("limit"), integerProperty(QStringLiteral("Default 20."))},
+          {QStringLiteral("topic"), stringProperty(QStringLiteral("Only this topic."))},
+          {QStringLiteral("subjectObjectId"),
+           stringProperty(QStringLiteral("Only this discussion or room chat."))},
+          {QStringLiteral("parentId"), stringProperty(QStringLiteral("Only this thread."))},
+          {QStringLiteral("after"), integerProperty(QStringLiteral("Only events after this seq."))},
+          {QStringLiteral("before"),
+           integerProperty(QStringLiteral("Only events before this seq."))}},
+         {},
+         false,
+         listEvents},
+        {QStringLiteral("tallowin_list_agents"),
+         QStringLiteral("List the workspace's agents and who is online."),
+         {},
+         {},
+         false,
+         listAgents},
+        {QStringLiteral("tallowin_get_workspace_context"),
+         QStringLiteral("Which workspace, agent and room this session works in."),
+         {},
+         {},
+         false,
+         workspaceContext},
+    };
+    return table;
+}
+
+const WorkspaceTools::Tool *toolNamed(const QString &name)
+{
+    for (const WorkspaceTools::Tool &tool : tools()) {
+        if (tool.name == name)
+            return &tool;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+WorkspaceTools::WorkspaceTools(CloudCalls &cloud)
+    : m_cloud(cloud)
+{ }
+
+QJsonArray WorkspaceTools::list() const
+{
+    QJsonArray listed;
+    for (const Tool &tool : tools()) {
+        if (tool.writes && !m_cloud.settings().fullAccess)
+            continue;
+        QJsonObject schema {{QStringLiteral("type"), QStringLiteral("object")},
+                            {QStringLiteral("properties"), tool.properties}};
+        if (!tool.required.isEmpty())
+            schema.insert(QStringLiteral("required"), QJsonArray::fromStringList(tool.required));
+        listed.append(QJsonObject {{QStringLiteral("name"), tool.name},
+                                   {QStringLiteral("description"), tool.description},
+                                   {QStringLiteral("inputSchema"), schema}});
+    }
+    return listed;
+}
+
+bool WorkspaceTools::serves(const QString &name) const
+{
+    const Tool *tool = toolNamed(name);
+    return tool && (!tool->writes || m_cloud.settings().fullAccess);
+}
+
+void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Done done)
+{
+    const Tool *tool = toolNamed(name);
+    if (!tool || !serves(name)) {
+        done(failed(QStringLiteral("Unknown tool: ") + name));
+        return;
+    }
+    if (const QString missing = m_cloud.settings().missingVariable(); !missing.isEmpty()) {
+        done(failed(missing
+                    + QStringLiteral(" is not set: start this runtime through "
+                                     "tallowin-mcp-helper.")));
+        return;
+    }
+    tool->run(m_cloud, arguments, std::move(done));
+}

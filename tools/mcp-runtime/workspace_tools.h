@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cloud_calls.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+
+// The workspace tools the agents' texts name, each a thin call of the cloud API.
+class WorkspaceTools
+{
+public:
+    // A tool's answer: its data as JSON text, or the reason it failed.
+    struct Outcome
+    {
+        bool isError = false;
+        QString text;
+    };
+    using Done = std::function<void(const Outcome &)>;
+
+    explicit WorkspaceTools(CloudCalls &cloud);
+
+    // The tools this runtime serves, as "tools/list" describes them. With recall access only
+    // the tools that read.
+    QJsonArray list() const;
+    bool serves(const QString &name) const;
+    // Runs a served tool with its arguments; `done` is called exactly once.
+    void call(const QString &name, const QJsonObject &arguments, Done done);
+
+    struct Tool;
+
+private:
+    CloudCalls &m_cloud;
+};
