@@ -57,6 +57,27 @@ void DiscussionScrollFollowController::resumeTail()
         announce();
 }
 
+void DiscussionScrollFollowController::returnToBottom()
+{
+    const bool flipped = !(follow.atBottom && follow.followTail);
+    follow.atBottom = true;
+    follow.followTail = true;
+    follow.unsampledStateChange = true;
+    follow.unexplainedScrollUp = 0;
+    if (flipped)
+        announce();
+}
+
+void DiscussionScrollFollowController::holdForFold()
+{
+    const bool flipped = follow.followTail;
+    follow.followTail = false;
+    follow.unsampledStateChange = true;
+    follow.unexplainedScrollUp = 0;
+    if (flipped)
+        announce();
+}
+
 void DiscussionScrollFollowController::announce()
 {
     ++publishCount;

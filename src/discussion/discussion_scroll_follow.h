@@ -66,6 +66,12 @@ public:
     void sample(double sentinel, double content, double viewport);
     // Following at the bottom again: the reader sent a message or came back to the feed.
     void resumeTail();
+    // The jump button's return to the bottom: following at the bottom, the gap and the last
+    // geometry kept until the next sample.
+    void returnToBottom();
+    // A message folded or unfolded: the list stays where the reader is until the next sample
+    // decides again.
+    void holdForFold();
 
 Q_SIGNALS:
     void changed();

@@ -694,6 +694,36 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
                                .toString();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(answer) != nullptr; }, 30s))
         << "an injected agent reply appears";
+
+    // "Reply in thread" on the agent's message shows its thread in place of the conversation,
+    // over the program's registries; a reply typed there is filed under the message.
+    QMenu rowMenu;
+    pane->feed()->row(id)->fillMenu(rowMenu);
+    QAction *replyInThread = nullptr;
+    for (QAction *action : rowMenu.actions())
+        replyInThread = action->text() == "Reply in thread" ? action : replyInThread;
+    ASSERT_TRUE(replyInThread);
+    replyInThread->trigger();
+    DiscussionThreadView *thread = screen->threadPanel();
+    ASSERT_TRUE(thread && thread->isVisible());
+    EXPECT_FALSE(screen->composer()->isVisible());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !thread->model().loading(); }));
+    ComposerTextEdit *threadInput = thread->composer()->input();
+    threadInput->setFocus();
+    QTest::keyClicks(threadInput, QStringLiteral("and the dates?"));
+    EXPECT_EQ(context.composerDrafts().draft(quay, "thread:" + id), "and the dates?");
+    QTest::keyClick(threadInput, Qt::Key_Return);
+    const auto repliesUnder = [&] {
+        int count = 0;
+        for (const QJsonObject &event : cloud->state().area<LocalCloud::EventLog>().events(quay))
+            count += event.value("parent_id").toString() == id ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return repliesUnder() == 1; }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return thread->model().replies().size() == 1; }));
+    thread->backButton()->click();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screen->threadPanel() == nullptr; }));
+    EXPECT_TRUE(screen->composer()->isVisible());
     window->close();
 }
 

@@ -22,7 +22,8 @@ QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &servic
 
 QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
                           const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
-                          const std::function<void(const QString &)> &onOpenObject)
+                          const std::function<void(const QString &)> &onOpenObject,
+                          const std::function<void(const DiscussionMessage &)> &onOpenThread)
 {
     QList<FeedItem> items;
     for (qsizetype i = 0; i < snapshot.rows.size(); ++i) {
@@ -45,6 +46,8 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         item.row.isLatest = snapshot.newestScrollTargetID == message->id;
         item.row.loadArtifact = load;
         item.row.onOpenObject = onOpenObject;
+        if (onOpenThread && message->role != DiscussionRole::System)
+            item.row.onOpenThread = [onOpenThread, root = *message] { onOpenThread(root); };
         items.append(item);
     }
     return items;
@@ -104,7 +107,8 @@ void ConversationFeedPane::refresh()
     const ArtifactLoad load = [&service, workspaceId](QString objectId) {
         return artifactBytes(service, workspaceId, std::move(objectId));
     };
-    m_feed->setItems(feedItems(snapshot, m_model->rosterCoordinatorId(), load, onOpenObject));
+    m_feed->setItems(
+        feedItems(snapshot, m_model->rosterCoordinatorId(), load, onOpenObject, onOpenThread));
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

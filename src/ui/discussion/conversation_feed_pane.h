@@ -21,7 +21,8 @@ QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &servic
 // consult profiles and recovery offers; `coordinatorId` marks the coordinator's messages.
 QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
                           const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
-                          const std::function<void(const QString &)> &onOpenObject);
+                          const std::function<void(const QString &)> &onOpenObject,
+                          const std::function<void(const DiscussionMessage &)> &onOpenThread = {});
 
 // What a conversation pane reads besides its model: the shared instances its rows draw from.
 struct ConversationFeedServices
@@ -55,6 +56,8 @@ public:
     void refresh();
 
     std::function<void(const QString &objectId)> onOpenObject;
+    // A row's "Reply in thread"; rows offer no thread without it.
+    std::function<void(const DiscussionMessage &root)> onOpenThread;
 
 private:
     ConversationFeedServices m_services;

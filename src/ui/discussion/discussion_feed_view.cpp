@@ -16,32 +16,6 @@
 
 namespace {
 
-// The round jump-to-latest button.
-class JumpButton final : public QPushButton
-{
-public:
-    JumpButton()
-    {
-        setObjectName(QStringLiteral("chat.jumpToLatest"));
-        setToolTip(QStringLiteral("Scroll to latest"));
-        setAccessibleName(QStringLiteral("Scroll to latest message"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Tokens::hairline.resolve(this), 1));
-        p.setBrush(Tokens::surface.resolve(this));
-        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        paintKitIcon(p, QRectF(9, 9, 14, 14), QStringLiteral("chevron.down"),
-                     Tokens::ink.resolve(this));
-    }
-};
-
 const char *const leavingTypingRow = "tw.typingRowLeaving";
 
 // A typing row comes in and goes out with a fade (none while motion is reduced); a leaving row
@@ -70,6 +44,27 @@ void fadeTypingRow(QWidget *row, bool in)
 
 } // namespace
 
+DiscussionJumpButton::DiscussionJumpButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("chat.jumpToLatest"));
+    setToolTip(QStringLiteral("Scroll to latest"));
+    setAccessibleName(QStringLiteral("Scroll to latest message"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(32, 32);
+}
+
+void DiscussionJumpButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    p.setBrush(Tokens::surface.resolve(this));
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    paintKitIcon(p, QRectF(9, 9, 14, 14), QStringLiteral("chevron.down"),
+                 Tokens::ink.resolve(this));
+}
+
 DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServices &typing,
                                        TallowinKit::Sleeper &sleeper, QWidget *parent)
     : QScrollArea(parent)
@@ -79,7 +74,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     , m_rows(new QVBoxLayout)
     , m_typing(new QVBoxLayout)
     , m_anchor(new QWidget)
-    , m_jump(new JumpButton)
+    , m_jump(new DiscussionJumpButton)
 {
     setObjectName(QStringLiteral("chat.feed"));
     setWidgetResizable(true);
@@ -142,10 +137,8 @@ void DiscussionFeedView::sample()
 {
     if (!m_anchor->isVisible() && !isVisible())
         return;
-    const double anchorBottom = m_anchor->mapTo(m_content, QPoint(0, m_anchor->height())).y();
-    const double value = verticalScrollBar()->value();
     const double viewportHeight = viewport()->height();
-    m_metrics = {anchorBottom - value, anchorBottom};
+    m_metrics = m_scrolling->measure(*m_anchor);
     m_follow.sample(m_metrics.sentinelInViewport, m_metrics.contentHeight, viewportHeight);
     Q_EMIT sampled(m_metrics.sentinelInViewport, m_metrics.contentHeight, viewportHeight);
 }

@@ -6,12 +6,12 @@
 #include "discussion/discussion_scroll_follow.h"
 
 #include <QHash>
+#include <QPushButton>
 #include <QScrollArea>
 #include <memory>
 
 class DiscussionScrollDriver;
 class FeedScrollArea;
-class QPushButton;
 class QVBoxLayout;
 
 // One item of a feed: the message row's input and, when a new UTC day starts with it, the day
@@ -20,6 +20,17 @@ struct FeedItem
 {
     std::optional<QString> dayLabel;
     MessageRowInput row;
+};
+
+// The round jump-to-latest button over a feed: a chevron on the surface, ringed by a hairline.
+class DiscussionJumpButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit DiscussionJumpButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // A conversation's feed in a scroll area: day dividers and message rows (reused by message id),

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -43,6 +44,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     , m_services(services)
     , m_controller(std::move(controller))
     , m_composer(std::make_unique<ComposerViewModel>(services.composer))
+    , m_stack(new QStackedLayout(this))
+    , m_column(new QWidget)
     , m_feedArea(new QStackedWidget)
     , m_skeleton(
           new TranscriptSkeleton(4, QStringLiteral("Loading conversation"), services.shimmer))
@@ -74,7 +77,9 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     line.setColor(QPalette::Window, Tokens::hairline.resolve(this));
     hairline->setPalette(line);
 
-    auto *column = new QVBoxLayout(this);
+    // The reply thread takes the column's place, composer included.
+    m_stack->addWidget(m_column);
+    auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_feedArea, 1);
@@ -97,6 +102,9 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
     m_pane->onOpenObject = {};
+    if (services.thread)
+        m_pane->onOpenThread
+            = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
     m_composer->setOnSend([screen](const QList<ArtifactRef> &refs) { screen->sendDraft(refs); });
     m_composer->setOnUpload([&model](QByteArray data, QString filename,
                                      QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
@@ -138,6 +146,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
 
 DiscussionView::~DiscussionView()
 {
+    // The composer's widget reads its model until it is gone.
+    delete m_composerWidget;
     delete m_popover;
 }
 
@@ -148,11 +158,36 @@ QWidget *DiscussionView::questionsPill() const
 
 void DiscussionView::refresh()
 {
+    refreshThread();
     refreshFeedArea();
     refreshPills();
     const std::optional<QString> warning = m_controller->generalMentionWarning();
     m_warning->setText(warning.value_or(QString()));
     m_warning->setVisible(warning.has_value());
+}
+
+void DiscussionView::refreshThread()
+{
+    const std::optional<DiscussionMessage> &root = m_controller->threadRoot();
+    if (m_thread && (!root || m_thread->model().root().id != root->id)) {
+        // Closed from its own back button: it goes once the click is done.
+        m_stack->setCurrentWidget(m_column);
+        m_thread->hide();
+        m_thread->deleteLater();
+        m_thread = nullptr;
+    }
+    if (!root || m_thread || !m_services.thread)
+        return;
+    DiscussionScreenController *screen = m_controller.get();
+    DiscussionViewModel &conversation = screen->model();
+    const DiscussionScreenInputs &inputs = screen->inputs();
+    auto model = std::make_unique<DiscussionThreadViewModel>(
+        m_services.thread->model, screen->workspaceId(), *root, conversation.currentUserId(),
+        conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
+    m_thread = new DiscussionThreadView(m_services.thread->view, std::move(model),
+                                        [screen] { screen->setThreadRoot(std::nullopt); });
+    m_stack->addWidget(m_thread);
+    m_stack->setCurrentWidget(m_thread);
 }
 
 void DiscussionView::refreshFeedArea()
@@ -207,7 +242,7 @@ void DiscussionView::refreshPills()
     m_pill->setCount(count);
     m_pill->setShowing(m_controller->questionsRequested() && count > 0);
     m_pill->setAccessibleName(questionsWaitingText(count));
-    m_pill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed);
+    m_pill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed && !m_thread);
     if (count == 0 && m_controller->questionsRequested())
         m_controller->setQuestionsRequested(false);
     if (m_popover) {

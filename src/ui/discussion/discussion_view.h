@@ -2,6 +2,7 @@
 
 #include "conversation_feed_pane.h"
 #include "decision_question_views.h"
+#include "discussion_thread_view.h"
 
 #include "ui/composer/composer_widget.h"
 #include "ui/composer/models/composer_view_model.h"
@@ -27,9 +28,17 @@ struct DiscussionViewServices
     ComposerWidget::Services composerWidget;
     WorkspaceRosterStore &roster;
     ShimmerClock &shimmer;
+    // What a reply thread opened from the feed works with; rows offer no thread without it.
+    struct Thread
+    {
+        DiscussionThreadViewModel::Services model;
+        DiscussionThreadViewServices view;
+    };
+    std::optional<Thread> thread;
 };
 
-// The conversation screen of one scope: the feed area (skeleton while the first page loads, an
+// The conversation screen of one scope, or the reply thread of one of its messages in its
+// place. The conversation: the feed area (skeleton while the first page loads, an
 // error with Refresh, the feed, or the empty text), a hairline, the composer, and the waiting
 // questions pill over the feed's bottom with its popover. Everything it shows follows its
 // controller.
@@ -51,6 +60,8 @@ public:
     QStackedWidget *feedArea() const { return m_feedArea; }
     QWidget *questionsPill() const;
     DecisionQuestionsPopover *questionsPopover() const { return m_popover; }
+    // The open reply thread; none while the conversation shows.
+    DiscussionThreadView *threadPanel() const { return m_thread; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -61,6 +72,7 @@ protected:
 private:
     void refresh();
     void refreshFeedArea();
+    void refreshThread();
     void showError(const QString &message);
     void refreshPills();
     void placeOverlays();
@@ -69,6 +81,9 @@ private:
     DiscussionViewServices m_services;
     std::unique_ptr<DiscussionScreenController> m_controller;
     std::unique_ptr<ComposerViewModel> m_composer;
+    QStackedLayout *m_stack;
+    QWidget *m_column;
+    QPointer<DiscussionThreadView> m_thread;
     QStackedWidget *m_feedArea;
     QWidget *m_skeleton;
     QWidget *m_error;

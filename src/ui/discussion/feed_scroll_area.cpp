@@ -47,3 +47,12 @@ void FeedScrollArea::stopScrolling()
     if (m_animation)
         m_animation->stop();
 }
+
+DiscussionScrollMetrics FeedScrollArea::measure(const QWidget &anchor) const
+{
+    const QWidget *content = m_area.widget();
+    if (!content)
+        return {};
+    const double anchorBottom = anchor.mapTo(content, QPoint(0, anchor.height())).y();
+    return {anchorBottom - m_area.verticalScrollBar()->value(), anchorBottom};
+}

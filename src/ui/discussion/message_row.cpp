@@ -745,6 +745,13 @@ void DiscussionMessageRow::fillMenu(QMenu &menu)
         menu.addAction(
             QIcon(kitIconPixmap(QStringLiteral("doc.on.doc"), 14, Tokens::ink.resolve(this))),
             QStringLiteral("Copy"), this, &DiscussionMessageRow::copyBody);
+    if (m_input.onOpenThread && message.role != DiscussionRole::System)
+        menu.addAction(QIcon(kitIconPixmap(QStringLiteral("bubble.left.and.bubble.right"), 14,
+                                           Tokens::ink.resolve(this))),
+                       QStringLiteral("Reply in thread"), this, [this] {
+                           if (m_input.onOpenThread)
+                               m_input.onOpenThread();
+                       });
     if (m_input.onInspectScope && message.role != DiscussionRole::System)
         menu.addAction(QIcon(kitIconPixmap(QStringLiteral("scope"), 14, Tokens::ink.resolve(this))),
                        QStringLiteral("Inspect scope"), this, [this] {

@@ -73,6 +73,8 @@ struct MessageRowInput
     std::optional<RecoveryAffordance> recovery;
     bool isLatest = false;
     std::function<void()> onFold;
+    // Opens the message's reply thread; none offers no thread.
+    std::function<void()> onOpenThread;
 };
 
 class MessageBubble;

@@ -62,5 +62,24 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  {},
                                  context.realtime().roster(),
                                  ui.shimmer()};
+
+    // A reply thread opened from the feed.
+    const ConversationNeighbours &neighbours = context.conversationNeighbours();
+    DiscussionThreadViewModel::Services thread {
+        context.discussions(), context.realtime().wakeCenter(), context.sleeper(), context.clock()};
+    thread.roster = &context.realtime().roster();
+    thread.thinking = &context.thinkingRegistry();
+    thread.recipes = &context.recipes();
+    thread.boards = &context.roomBoardIndex();
+    thread.sendLedger = neighbours.sendLedger;
+    thread.humanSendHook = neighbours.humanMessagePostedHook;
+    view.thread.emplace(DiscussionViewServices::Thread {thread,
+                                                        {shared.rows,
+                                                         context.thinkingRegistry(),
+                                                         context.pauseRegistry(),
+                                                         context.composerDrafts(),
+                                                         composer,
+                                                         {},
+                                                         context.sleeper()}});
     return new DiscussionView(view, std::move(controller), parent);
 }

@@ -681,8 +681,10 @@ void DiscussionScreenController::stopWork(const QList<DiscussionAgent> &agents)
 
 // Panels -----------------------------------------------------------------------------------
 
-void DiscussionScreenController::setThreadRoot(const std::optional<CoordinationEvent> &root)
+void DiscussionScreenController::setThreadRoot(const std::optional<DiscussionMessage> &root)
 {
+    if (root == m_threadRoot)
+        return;
     m_threadRoot = root;
     Q_EMIT stateChanged();
 }

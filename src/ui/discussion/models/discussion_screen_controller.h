@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/artifact_ref.h"
+#include "discussion/conversation_message.h"
 #include "discussion/decision_asks.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_mode.h"
@@ -168,8 +169,9 @@ public:
     // Stops the turns of the agents (and, in a room, of every agent working on its board).
     void stopWork(const QList<DiscussionAgent> &agents);
 
-    const std::optional<TallowinKit::CoordinationEvent> &threadRoot() const { return m_threadRoot; }
-    void setThreadRoot(const std::optional<TallowinKit::CoordinationEvent> &root);
+    // The message whose reply thread shows in place of the conversation; none shows the feed.
+    const std::optional<DiscussionMessage> &threadRoot() const { return m_threadRoot; }
+    void setThreadRoot(const std::optional<DiscussionMessage> &root);
     std::optional<OrchestrationSheet> openSheet() const { return m_sheet; }
     void setOpenSheet(std::optional<OrchestrationSheet> sheet);
 
@@ -198,7 +200,7 @@ private:
     DiscussionScreenInputs m_inputs;
     QString m_draft;
     DiscussionFilterState m_filters;
-    std::optional<TallowinKit::CoordinationEvent> m_threadRoot;
+    std::optional<DiscussionMessage> m_threadRoot;
     std::optional<OrchestrationSheet> m_sheet;
     bool m_questionsRequested = false;
     bool m_staffingRequested = false;

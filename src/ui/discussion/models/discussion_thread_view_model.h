@@ -64,6 +64,7 @@ public:
     bool sending() const { return m_sending; }
     const DiscussionMessage &root() const { return m_root; }
     const QString &workspaceId() const { return m_workspaceId; }
+    DiscussionServicing &service() const { return m_services.service; }
     const std::optional<QString> &currentUserId() const { return m_currentUserId; }
     qint64 cursor() const { return m_cursor; }
     bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }

@@ -1,0 +1,473 @@
+// The reply-thread panel against the local stand-in: opened from a feed row in place of the
+// conversation, replies posted under the root and shown once, its draft kept per root, no
+// requests once closed; the header, typing and status rows from presence, thinking and pauses;
+// the chevron away from the bottom.
+#include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/transcript_cache.h"
+#include "event_log.h"
+#include "feed_test_support.h"
+#include "realtime/workspace_roster_store.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/skeletons.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_thread_view_test {
+
+using LocalCloud::EventLog;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct PanelRoster final : RosterReading
+{
+    QList<DiscussionAgent> roster;
+    WorkspaceCoordinator none;
+    const QList<DiscussionAgent> &agents() const override { return roster; }
+    const WorkspaceCoordinator &coordinator() const override { return none; }
+};
+
+struct PanelWake final : WakeSubscribing
+{
+    QHash<QUuid, std::function<void()>> callbacks;
+    QUuid subscribe(std::function<void()> callback) override
+    {
+        const QUuid token = QUuid::createUuid();
+        callbacks.insert(token, std::move(callback));
+        return token;
+    }
+    void unsubscribe(const QUuid &token) override { callbacks.remove(token); }
+    void wakeAll()
+    {
+        const auto all = callbacks;
+        for (const auto &callback : all)
+            callback();
+    }
+};
+
+DiscussionAgent panelAgent(const QString &id, const QString &name, const QString &status)
+{
+    DiscussionAgent agent;
+    agent.agentId = id;
+    agent.displayName = name;
+    if (!status.isEmpty())
+        agent.effectiveStatus = status;
+    return agent;
+}
+
+class ThreadPanel
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud);
+        service = std::make_unique<DiscussionService>(*client);
+        roster.roster = {panelAgent("alpha", "Alpha", "online")};
+        rosterStore.setAgents(roster.roster);
+    }
+
+    EventLog &log() { return cloud->state().area<EventLog>(); }
+
+    QString postAsAgent(const QString &text, const std::optional<QString> &parent = std::nullopt)
+    {
+        EventLog::NewEvent event {
+            "agent.message", "agent.message", QJsonObject {{"text", text}}, {}, parent, {},
+            "alpha",         "alpha"};
+        return log().append(cloud->state(), ws, event).value("id").toString();
+    }
+
+    QList<QJsonObject> repliesStoredUnder(const QString &rootId)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : log().events(ws)) {
+            if (event.value("parent_id").toString() == rootId)
+                found.append(event);
+        }
+        return found;
+    }
+
+    int eventReads() const
+    {
+        return cloud->countReceived("GET", "/api/workspaces/" + ws + "/events");
+    }
+
+    DiscussionThreadViewModel::Services modelServices()
+    {
+        DiscussionThreadViewModel::Services services {*service, wake, clock, clock};
+        services.roster = &roster;
+        services.thinking = &thinking;
+        return services;
+    }
+
+    DiscussionThreadViewServices viewServices()
+    {
+        return {world.rows, thinking, pauses, drafts, ComposerViewModel::Shared {clock}, {}, clock};
+    }
+
+    std::unique_ptr<DiscussionView> screen()
+    {
+        ConversationContext context {clock,       clock,     roster,    wake,
+                                     transcripts, milestone, neighbours};
+        auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
+                                                           QStringLiteral("dev-user"));
+        DiscussionScreenServices services {drafts, prefill, clock};
+        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
+                                                                       DiscussionScreenInputs {});
+        DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock},
+                                     ComposerViewModel::Shared {clock},
+                                     {},
+                                     rosterStore,
+                                     shimmer};
+        view.thread.emplace(DiscussionViewServices::Thread {modelServices(), viewServices()});
+        auto page = std::make_unique<DiscussionView>(view, std::move(controller));
+        page->resize(640, 560);
+        return page;
+    }
+
+    // A panel over a root by the agent, shown nowhere.
+    std::unique_ptr<DiscussionThreadView> panel(const QList<DiscussionAgent> &agents,
+                                                const std::optional<QString> &agentId,
+                                                const QString &workspace = {})
+    {
+        DiscussionMessage root;
+        root.id = QStringLiteral("evt_root");
+        root.role = agentId ? DiscussionRole::Agent : DiscussionRole::Human;
+        root.agentID = agentId;
+        root.mentions = {QStringLiteral("all")};
+        auto model = std::make_unique<DiscussionThreadViewModel>(
+            modelServices(), workspace.isEmpty() ? ws : workspace, root, QStringLiteral("dev-user"),
+            agents, std::nullopt);
+        return std::make_unique<DiscussionThreadView>(viewServices(), std::move(model),
+                                                      std::function<void()> {});
+    }
+
+    // Opens the row's thread the way its "Reply in thread" does.
+    static DiscussionThreadView *openThread(DiscussionView &page, const QString &rootId)
+    {
+        DiscussionMessageRow *row = page.feedPane()->feed()->row(rootId);
+        if (!row || !row->input().onOpenThread)
+            return nullptr;
+        row->input().onOpenThread();
+        return page.threadPanel();
+    }
+
+    feed_test_support::FeedWorld world;
+    std::unique_ptr<DiscussionService> service;
+    PanelRoster roster;
+    PanelWake wake;
+    DiscussionTranscriptCache transcripts;
+    FirstMessageMilestone milestone;
+    ConversationNeighbours neighbours;
+    ComposerDraftStore drafts;
+    ComposerPrefill prefill;
+    AgentThinkingRegistry thinking {clock};
+    AgentPauseRegistry pauses;
+    WorkspaceRosterStore rosterStore {clock, clock};
+    ShimmerClock shimmer {clock};
+};
+
+TEST_F(ThreadPanel, OpensInPlaceOfTheConversationPostsUnderItsRootAndKeepsItsDraft)
+{
+    const QString rootId = postAsAgent("Done with the import");
+    auto page = screen();
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->feedPane()->feed()->row(rootId) != nullptr; }));
+    page->controller().model().stopPolling();
+
+    DiscussionThreadView *thread = openThread(*page, rootId);
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->isVisible());
+    EXPECT_FALSE(page->composer()->isVisible()) << "the thread replaces the whole column";
+    ASSERT_TRUE(waitUntil([&] { return !thread->model().loading(); }));
+    EXPECT_EQ(thread->agentLine()->text(), "Continuing with Alpha");
+    EXPECT_FALSE(thread->countLabel()->isVisible()) << "no replies, no count";
+    EXPECT_EQ(thread->lastMessageID(), rootId);
+    EXPECT_TRUE(thread->row(rootId)->input().isLatest);
+
+    // The draft is kept under the root across closing and opening again.
+    thread->composerModel().setText("thanks, and the dates?");
+    EXPECT_EQ(drafts.draft(ws, "thread:" + rootId), "thanks, and the dates?");
+    thread->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->threadPanel() == nullptr; }));
+    EXPECT_TRUE(page->composer()->isVisible());
+    EXPECT_EQ(page->composerModel().text(), "") << "the conversation's own draft is untouched";
+    const int closed = eventReads();
+    wake.wakeAll();
+    clock.advance(10s);
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(eventReads(), closed) << "no request after closing";
+
+    thread = openThread(*page, rootId);
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread->composerModel().text(), "thanks, and the dates?");
+    ASSERT_TRUE(waitUntil([&] { return !thread->model().loading(); }));
+
+    // Sending clears the composer at once; the reply is filed under the root and shows once.
+    thread->composerModel().send();
+    EXPECT_EQ(thread->composerModel().text(), "");
+    EXPECT_EQ(drafts.draft(ws, "thread:" + rootId), "");
+    ASSERT_TRUE(waitUntil([&] { return thread->model().replies().size() == 1; }));
+    const QList<QJsonObject> stored = repliesStoredUnder(rootId);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().value("payload").toObject().value("mentions").toArray(),
+              QJsonArray {"alpha"});
+    EXPECT_EQ(thread->countLabel()->text(), "1 reply");
+    EXPECT_TRUE(thread->row(stored.first().value("id").toString()));
+
+    // The agent's answer arrives at the next wake, once.
+    postAsAgent("the dates are next", rootId);
+    wake.wakeAll();
+    ASSERT_TRUE(waitUntil([&] { return thread->model().replies().size() == 2; }));
+    clock.advance(3s);
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(thread->model().replies().size(), 2);
+    EXPECT_EQ(thread->countLabel()->text(), "2 replies");
+    EXPECT_FALSE(thread->row(stored.first().value("id").toString())->input().isLatest);
+    EXPECT_TRUE(thread->row(thread->lastMessageID())->input().isLatest);
+    EXPECT_TRUE(thread->row(rootId)->input().isLatest) << "the root is always the latest";
+
+    // A switch of scope closes the thread.
+    page->controller().setThreadRoot(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return page->threadPanel() == nullptr; }));
+    page->controller().leave();
+}
+
+TEST_F(ThreadPanel, AReplyThatCannotBePostedComesBackWithItsAttachments)
+{
+    // A workspace the stand-in does not know refuses every post.
+    auto thread = panel(roster.roster, QStringLiteral("alpha"), QStringLiteral("ws_gone"));
+    thread->show();
+    ASSERT_TRUE(waitUntil([&] { return !thread->model().loading(); }));
+    ArtifactRef file;
+    file.objectId = "obj_file";
+    file.filename = "notes.txt";
+    file.mime = "text/plain";
+    thread->composerModel().setText("the dates, please");
+    thread->composerModel().restoreAttachments({file});
+    thread->composerModel().send();
+    EXPECT_EQ(thread->composerModel().text(), "");
+    EXPECT_TRUE(thread->composerModel().attachments().queue().completedRefs().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return thread->composerModel().text() == "the dates, please"; }));
+    const QList<ArtifactRef> back = thread->composerModel().attachments().queue().completedRefs();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back.first().objectId, "obj_file");
+    EXPECT_EQ(drafts.draft("ws_gone", thread->draftKey()), "the dates, please");
+    EXPECT_FALSE(thread->model().sending());
+    EXPECT_TRUE(thread->model().replies().isEmpty());
+    thread->model().stop();
+}
+
+// What the header, the typing row and the status row say, by presence, thinking and pauses.
+TEST_F(ThreadPanel, HeaderTypingAndStatusFollowPresenceThinkingAndPauses)
+{
+    struct Case
+    {
+        const char *name;
+        QList<DiscussionAgent> agents;
+        std::optional<QString> threadAgent;
+        bool thinks;
+        bool paused;
+        std::optional<QString> agentLine;
+        bool typing;
+        std::optional<QString> status;
+    };
+    const QList<Case> cases {
+        {"online",
+         {panelAgent("claude-code", "Ada", "online")},
+         "claude",
+         false,
+         false,
+         "Continuing with Ada",
+         false,
+         std::nullopt},
+        {"online and thinking and paused",
+         {panelAgent("claude", "Ada", "online")},
+         "claude",
+         true,
+         true,
+         "Continuing with Ada",
+         true,
+         "Ada is paused"},
+        {"offline and paused",
+         {panelAgent("claude", "Ada", "offline")},
+         "claude",
+         true,
+         true,
+         "Continuing with Ada",
+         false,
+         "Ada is offline"},
+        {"status differing in case",
+         {panelAgent("claude", "Ada", "Online")},
+         "claude",
+         true,
+         false,
+         "Continuing with Ada",
+         false,
+         "Ada is offline"},
+        {"no status",
+         {panelAgent("claude", "Ada", "")},
+         "claude",
+         false,
+         false,
+         "Continuing with Ada",
+         false,
+         "Ada is offline"},
+        {"unknown agent",
+         {panelAgent("codex", "Cody", "online")},
+         "claude",
+         true,
+         true,
+         std::nullopt,
+         false,
+         std::nullopt},
+        {"unnamed and thinking",
+         {panelAgent("claude", " ", "online")},
+         "claude",
+         true,
+         false,
+         std::nullopt,
+         true,
+         std::nullopt},
+        {"no agent",
+         {panelAgent("claude", "Ada", "online")},
+         std::nullopt,
+         true,
+         true,
+         std::nullopt,
+         false,
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pauses.setPaused("claude", c.paused);
+        if (c.thinks)
+            thinking.begin("claude");
+        else
+            thinking.end("claude");
+        auto thread = panel(c.agents, c.threadAgent);
+        thread->resize(480, 480);
+        thread->show();
+        EXPECT_EQ(thread->agentLine()->isVisible(), c.agentLine.has_value());
+        if (c.agentLine)
+            EXPECT_EQ(thread->agentLine()->text(), *c.agentLine);
+        EXPECT_EQ(thread->typingRow() != nullptr, c.typing);
+        EXPECT_EQ(thread->statusRow()->isVisible(), c.status.has_value());
+        if (c.status)
+            EXPECT_EQ(thread->statusRow()->accessibleName(), *c.status);
+        if (c.name == std::string("unnamed and thinking"))
+            EXPECT_EQ(thread->typingRow()->accessibleName(), "Agent is typing");
+        thread->model().stop();
+    }
+
+    // The rows follow the registries while shown.
+    pauses.setPaused("claude", false);
+    thinking.end("claude");
+    auto thread = panel({panelAgent("claude", "Ada", "online")}, QStringLiteral("claude"));
+    thread->show();
+    EXPECT_FALSE(thread->typingRow());
+    thinking.begin("claude");
+    EXPECT_TRUE(thread->typingRow());
+    pauses.setPaused("claude", true);
+    EXPECT_EQ(thread->statusRow()->accessibleName(), "Ada is paused");
+    pauses.setPaused("claude", false);
+    EXPECT_FALSE(thread->statusRow()->isVisible());
+    thread->model().stop();
+
+    EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" ADA "),
+                                                {panelAgent("x1", "Ada", "online")}),
+              true)
+        << "matched by display name";
+    EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" "), roster.roster), std::nullopt);
+}
+
+TEST_F(ThreadPanel, TheChevronShowsAwayFromTheBottomAndBringsTheReaderBack)
+{
+    for (int i = 0; i < 24; ++i)
+        postAsAgent(QStringLiteral("reply %1 with enough words to take a line").arg(i), "evt_root");
+    auto thread = panel(roster.roster, QStringLiteral("alpha"));
+    thread->resize(480, 420);
+    thread->show();
+    ASSERT_TRUE(waitUntil([&] { return thread->model().replies().size() == 24; }));
+    QScrollBar *bar = thread->replyList()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    EXPECT_FALSE(thread->chevronArmed()) << "settling after opening";
+    clock.advance(50ms);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return thread->chevronArmed(); }));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }))
+        << "opened at the newest reply";
+    EXPECT_FALSE(thread->chevron()->isVisible());
+
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !thread->follow().follow.followTail; }));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_FALSE(thread->chevron()->isVisible()) << "not before 0.4 s";
+    clock.advance(400ms);
+    ASSERT_TRUE(waitUntil([&] { return thread->chevron()->isVisible(); }));
+
+    // A reply arriving while the reader is up the list does not move it.
+    postAsAgent("a late reply", "evt_root");
+    wake.wakeAll();
+    ASSERT_TRUE(waitUntil([&] { return thread->model().replies().size() == 25; }));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(bar->value(), 0);
+
+    thread->chevron()->click();
+    EXPECT_TRUE(thread->follow().follow.followTail);
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+    ASSERT_TRUE(waitUntil([&] { return !thread->chevron()->isVisible(); }));
+    thread->model().stop();
+}
+
+TEST(ThreadFollow, TheChevronKeepsTheGapAndAFoldHoldsThePlace)
+{
+    DiscussionScrollFollowController follow;
+    follow.follow.atBottom = false;
+    follow.follow.followTail = false;
+    follow.follow.hasGap = true;
+    follow.follow.unexplainedScrollUp = 30;
+    follow.returnToBottom();
+    EXPECT_TRUE(follow.follow.atBottom && follow.follow.followTail);
+    EXPECT_TRUE(follow.follow.hasGap);
+    EXPECT_TRUE(follow.follow.unsampledStateChange);
+    EXPECT_EQ(follow.follow.unexplainedScrollUp, 0);
+    EXPECT_EQ(follow.publishCount, 1);
+    follow.returnToBottom();
+    EXPECT_EQ(follow.publishCount, 1) << "already there: no announcement";
+
+    follow.holdForFold();
+    EXPECT_FALSE(follow.follow.followTail);
+    EXPECT_TRUE(follow.follow.atBottom);
+    EXPECT_EQ(follow.publishCount, 2);
+    follow.holdForFold();
+    EXPECT_EQ(follow.publishCount, 2);
+}
+
+TEST(ThreadTexts, CountsReplies)
+{
+    EXPECT_EQ(DiscussionThreadView::replyCountText(1), "1 reply");
+    EXPECT_EQ(DiscussionThreadView::replyCountText(2), "2 replies");
+    EXPECT_EQ(DiscussionThreadView::replyCountText(12), "12 replies");
+}
+
+} // namespace
+
+} // namespace discussion_thread_view_test
