@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/agent_id.h"
 #include "teams/agent_recipe.h"
 
 #include <QHash>
@@ -95,6 +96,40 @@ public:
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
     // The team the person works with now; none until one is chosen.
     virtual std::optional<QString> currentTeamId() const { return std::nullopt; }
+    // Chooses the current team (none: all agents); the store saves its deployments on a change.
+    virtual void setCurrentTeamId(const std::optional<QString> &teamId) { Q_UNUSED(teamId) }
+    // Canonical agent id -> the id of the persona bound to it.
+    QHash<QString, QString> personaIdByAgent() const
+    {
+        QHash<QString, QString> byCanonical;
+        const QHash<QString, QString> byAgent = personaByAgent();
+        for (auto it = byAgent.cbegin(); it != byAgent.cend(); ++it)
+            byCanonical.insert(canonicalAgentID(it.key()), it.value());
+        return byCanonical;
+    }
+    // The agents a roster scoped to a team shows (canonical ids): the current team's seated in
+    // the room; without a current team, when `teamId` names a deployed team, `fallback` unless
+    // empty, else that team's agents; otherwise none (no team filter).
+    std::optional<QSet<QString>> teamAgentIds(const std::optional<QString> &roomId,
+                                              const std::optional<QString> &teamId,
+                                              const QSet<QString> &fallback) const
+    {
+        if (std::optional<QSet<QString>> current = currentTeamAgentIds(roomId))
+            return current;
+        if (!teamId)
+            return std::nullopt;
+        for (const DeployedTeam &team : deployedTeams()) {
+            if (team.id != *teamId)
+                continue;
+            if (!fallback.isEmpty())
+                return fallback;
+            QSet<QString> ids;
+            for (const QString &agent : team.agentIds)
+                ids.insert(canonicalAgentID(agent));
+            return ids;
+        }
+        return std::nullopt;
+    }
     // The teams the person saved, in their order, and the teams deployed into rooms.
     virtual QList<DeployedTeam> savedTeams() const { return {}; }
     virtual QList<DeployedTeam> deployedTeams() const { return {}; }

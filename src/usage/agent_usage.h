@@ -76,4 +76,10 @@ public:
     virtual ~AgentUsageSnapshots() = default;
     // Replaces the one observer (empty: none).
     virtual void observe(Observer observer) { Q_UNUSED(observer) }
+    // The agent's latest snapshot (any spelling of its id); none before its first reading.
+    virtual std::optional<Snapshot> snapshot(const QString &agentId) const
+    {
+        Q_UNUSED(agentId)
+        return std::nullopt;
+    }
 };

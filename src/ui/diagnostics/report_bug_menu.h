@@ -14,7 +14,7 @@ class QObject;
 // as the request's action and detail.
 struct ReportedSubject
 {
-    enum class Kind { permission, message };
+    enum class Kind { permission, message, agent };
     enum class Voice { human, agent, system, none };
 
     Kind kind = Kind::permission;
@@ -45,6 +45,11 @@ struct ReportedSubject
             if (!part.isEmpty())
                 parts.append(part);
         return {Kind::permission, requestId, agentId, parts.join(QStringLiteral(" — "))};
+    }
+    // An agent of the roster: its id twice, no text.
+    static ReportedSubject agent(const QString &agentId)
+    {
+        return {Kind::agent, agentId, agentId, QString()};
     }
 };
 

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "coordination/participants/participant_bulk_action.h"
+#include "coordination/participants/participant_row_rules.h"
+#include "coordination/participants/team_box_groups.h"
+#include "discussion/discussion_agent.h"
+#include "tallowin_kit/cancellation.h"
+#include "teams/recipe_store.h"
+#include "teams/room_team_adoption.h"
+#include "ui/kit/dialog_spec.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class APIClient;
+class AgentActivityRegistry;
+class AgentAttentionRegistry;
+class AgentBusyRegistry;
+class AgentHorizonRegistry;
+class AgentPauseRegistry;
+class AgentThinkingRegistry;
+class AgentUsageSnapshots;
+class AgentWakeRegistry;
+class AgentWorkingRegistry;
+class CoordinationServicing;
+class LeadModelCaution;
+class LoadingCountsCache;
+class ProviderRegistry;
+class ReportBugMenu;
+class RoomCoordinatorOverrideRegistry;
+class SidebarParticipantsModel;
+class WorkspaceRosterStore;
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
+
+// The program's shared stores and registries the participants roster reads and writes. A
+// registry left out reads as empty.
+struct ParticipantsSidebarShared
+{
+    WorkspaceRosterStore &roster;
+    RecipeStore &recipes;
+    RoomCoordinatorOverrideRegistry &roomOverrides;
+    const TallowinKit::Clock &clock;
+    TallowinKit::Sleeper &sleeper;
+    AgentPauseRegistry *pauses = nullptr;
+    AgentWakeRegistry *wake = nullptr;
+    AgentBusyRegistry *busy = nullptr;
+    AgentAttentionRegistry *attention = nullptr;
+    AgentThinkingRegistry *thinking = nullptr;
+    AgentWorkingRegistry *working = nullptr;
+    AgentActivityRegistry *activity = nullptr;
+    AgentHorizonRegistry *horizons = nullptr;
+    const AgentUsageSnapshots *usage = nullptr;
+    const LoadingCountsCache *loadingCounts = nullptr;
+    const ProviderRegistry *providers = nullptr;
+    const LeadModelCaution *caution = nullptr;
+    // The "Report this as a bug" item of the row menus; none draws no item.
+    ReportBugMenu *reports = nullptr;
+    // The agent's console window: whether it has one, and whether it is on screen.
+    std::function<bool(const QString &agentId)> hasConsoleWindow;
+    std::function<bool(const QString &agentId)> consoleVisible;
+    // An in-app agent's last logged model turns as text (Copy Log).
+    std::function<QString(const QString &agentId)> interactionTranscript;
+};
+
+// What the owner does for the roster: the roster itself never launches or stops an agent.
+struct ParticipantsSidebarActions
+{
+    std::function<void(const DiscussionAgent &)> onWake;
+    std::function<void(const DiscussionAgent &)> onReveal;
+    std::function<void(const DiscussionAgent &, ParticipantMenuAction)> onAction;
+    std::function<void(const DiscussionAgent &)> onAttend;
+    std::function<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> onBulk;
+    // Team management: with a saved team's id, that team; without, the team destination.
+    std::function<void(const std::optional<QString> &teamId)> manageTeams;
+    // Puts plain text on the clipboard.
+    std::function<void(const QString &)> copyText;
+};
+
+// Where the roster stands: the workspace, and inside a room its agents, team and id.
+struct ParticipantsSidebarScope
+{
+    std::optional<QString> workspaceId;
+    QSet<QString> roomScope;
+    std::optional<QString> roomTeamID;
+    std::optional<QString> roomID;
+
+    bool operator==(const ParticipantsSidebarScope &) const = default;
+};
+
+// The participants roster beside a conversation, without a window: which agents it shows and
+// in which groups, each row's inputs and menus, the header's team switcher, power and bulk
+// actions, sorting, the coordinator choice with its confirmation, and the note when entering a
+// room switched the current team. Recomputed from the shared stores at each read; `changed`
+// follows every store it reads. Main thread.
+class ParticipantsSidebarModel final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Body { skeleton, nothing, list };
+
+    // A coordinator change waiting for the person's confirmation.
+    struct PendingCoordinator
+    {
+        DiscussionAgent agent;
+        std::function<void()> perform;
+    };
+
+    // One item of the team switcher's menu (dividers between the three parts).
+    struct TeamItem
+    {
+        enum class Kind { team, divider, allAgents, manage };
+        Kind kind = Kind::team;
+        QString title;
+        QString symbol;
+        QString accessibilityId;
+        std::optional<QString> teamId;
+    };
+
+    static constexpr TallowinKit::Milliseconds adoptionShown {6000};
+    static inline const QString loadingLabel = QStringLiteral("Loading participants");
+    static inline const QString noTeamMembersText
+        = QStringLiteral("No one on this team yet \u2014 switch to All agents above.");
+    static inline const QString noneInRoomText
+        = QStringLiteral("No one on this team is in this room yet.");
+
+    ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
+                             APIClient &api, ParticipantsSidebarScope scope = {},
+                             QObject *parent = nullptr);
+    ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
+                             CoordinationServicing &board, ParticipantsSidebarScope scope = {},
+                             QObject *parent = nullptr);
+    ~ParticipantsSidebarModel() override;
+
+    const ParticipantsSidebarShared &shared() const { return m_shared; }
+    const ParticipantsSidebarActions &actions() const { return m_actions; }
+    const ParticipantsSidebarScope &scope() const { return m_scope; }
+    SidebarParticipantsModel &work() { return *m_work; }
+
+    // Shown: polls the board for the workspace and runs the room context's first check.
+    void appear();
+    void disappear();
+    bool isShown() const { return m_shown; }
+    // A new scope: the poll restarts when the workspace changed; the note is reconsidered when
+    // the room (or, outside one, the room's team) changed.
+    void setScope(const ParticipantsSidebarScope &scope);
+
+    std::optional<QSet<QString>> scopeAgentIDs() const;
+    std::optional<QString> coordinatorID() const;
+    QList<DiscussionAgent> participants() const;
+    int onlineCount() const;
+    QList<ParticipantBulkAction::Candidate> bulkCandidates() const;
+    ParticipantBulkAction::Candidate bulkCandidate(const DiscussionAgent &agent) const;
+    QList<DiscussionAgent> agents(const QList<ParticipantBulkAction::Candidate> &candidates) const;
+    QList<DiscussionAgent> displayOrder() const;
+    QList<DiscussionAgent> inRoomAgents() const;
+    bool isLoading() const;
+    int skeletonRows() const;
+    Body body() const;
+
+    // The list section: the agents listed, or the text shown instead; the "In this room" label.
+    std::optional<QString> listEmptyText() const;
+    bool showsInRoomLabel() const;
+    QList<DiscussionAgent> listedAgents() const;
+    QList<TeamBoxGroups::Bucket> buckets(const QList<DiscussionAgent> &agents) const;
+    // The offline group's toggle: "Show less", "Show all", or none.
+    std::optional<QString> toggleTitle(const TeamBoxGroups::Bucket &bucket) const;
+    bool expandOffline() const { return m_expandOffline; }
+    void toggleExpandOffline();
+
+    // One row.
+    AgentRowState::Inputs rowInputs(const DiscussionAgent &agent) const;
+    TeamBoxGroups::Member member(const DiscussionAgent &agent) const;
+    std::optional<QString> workLine(const DiscussionAgent &agent) const;
+    std::optional<AgentUsageReading> usageReading(const DiscussionAgent &agent) const;
+    std::optional<QString> conflictText(const DiscussionAgent &agent) const;
+    bool isPaused(const DiscussionAgent &agent) const;
+
+    // Header.
+    bool showsTeamRow() const;
+    TeamPowerPlan powerPlan() const;
+
+    // The team switcher.
+    std::optional<DeployedTeam> roomTeam() const;
+    std::optional<QString> currentDeployedTeamID() const;
+    QString activeTeamName() const;
+    bool hasActiveTeam() const;
+    QList<TeamItem> teamItems() const;
+    void chooseTeam(const QString &teamId);
+    void chooseAllAgents();
+    void manageTeams();
+
+    // Sorting.
+    bool sortAscending() const { return m_sortAscending; }
+    void toggleSort();
+
+    // Bulk wake and shut-down.
+    void wakeAll();
+    void askShutdown();
+    void shutdownAll();
+    bool confirmingShutdown() const { return m_confirmingShutdown; }
+    std::optional<TWDialogSpec> shutdownConfirmation() const;
+    void shutdownDismissed();
+
+    // The coordinator item of an agent's menus and what choosing it does.
+    std::optional<QString> coordinatorMenuTitle(const DiscussionAgent &agent) const;
+    void chooseCoordinatorItem(const DiscussionAgent &agent);
+    void requestRoomCoordinator(const DiscussionAgent &agent, const QString &roomId);
+    void setRoomCoordinator(const DiscussionAgent &agent, const QString &roomId);
+    void requestWorkspaceCoordinator(const DiscussionAgent &agent);
+    void setWorkspaceCoordinator(const DiscussionAgent &agent);
+    void clearWorkspaceCoordinator();
+    const std::optional<PendingCoordinator> &coordinatorToConfirm() const
+    {
+        return m_coordinatorToConfirm;
+    }
+    std::optional<TWDialogSpec> coordinatorConfirmation() const;
+    void coordinatorDismissed();
+
+    // The per-agent menus, and an item chosen in one.
+    std::optional<QString> refreshContextTitle(const DiscussionAgent &agent) const;
+    QList<ParticipantMenuItem> controlsItems(const DiscussionAgent &agent) const;
+    QList<ParticipantMenuItem> rowContextItems(const DiscussionAgent &agent) const;
+    QList<ParticipantMenuItem> faceItems(const DiscussionAgent &agent) const;
+    void perform(const DiscussionAgent &agent, const ParticipantMenuItem &item);
+    void copyInteractionLog(const DiscussionAgent &agent);
+
+    // The note after entering a room switched the current team.
+    const std::optional<RoomTeamAdoptionNotice> &adoption() const { return m_adoption; }
+    void roomContextChanged();
+    void adoptRoomTeamIfNeeded();
+    void undoAdoption(const std::optional<QString> &previousTeamID);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void follow();
+    bool isEmbedded(const DiscussionAgent &agent) const;
+    QString watchedRoomValue() const;
+    QCoro::Task<> hideAdoptionLater(TallowinKit::CancellationToken token);
+    void cancelAdoptionHide();
+
+    ParticipantsSidebarShared m_shared;
+    ParticipantsSidebarActions m_actions;
+    ParticipantsSidebarScope m_scope;
+    std::unique_ptr<SidebarParticipantsModel> m_work;
+    bool m_shown = false;
+    bool m_sortAscending = true;
+    bool m_confirmingShutdown = false;
+    bool m_expandOffline = false;
+    std::optional<PendingCoordinator> m_coordinatorToConfirm;
+    std::optional<RoomTeamAdoptionNotice> m_adoption;
+    bool m_undoneThisVisit = false;
+    TallowinKit::CancellationToken m_adoptionHide;
+};

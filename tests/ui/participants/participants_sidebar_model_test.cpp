@@ -1,0 +1,288 @@
+// The participants roster without a window, over the program's roster store reading the
+// stand-in: one agent per persona in its group, the board's work lines, bulk wake and shut-down,
+// the coordinator choice and its confirmation, the team switcher and the room team's note.
+#include "participants_world.h"
+
+#include "board_cards.h"
+#include "task_board.h"
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace participants_sidebar_model_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace participants_world;
+using TestSupport::waitUntil;
+
+class Sidebar
+    : public testing::Test
+    , protected World
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(cloud); }
+
+    // A team of seven: one needing the person, one working, one online, two of one persona
+    // offline, two more offline and one already running elsewhere.
+    void seedTeam()
+    {
+        add({"ada", "Ada", "claude", true});
+        add({"bo", "Bo", "codex", true});
+        add({"cy", "Cy", "cursor", true});
+        add({"dee-a", "Dee A", "claude"});
+        add({"dee-b", "Dee B", "codex"});
+        add({"ed", "Ed", "antigravity"});
+        add({"fa", "Fa", "codex"});
+        add({"gus", "Gus", "cursor"});
+        recipes.personas = {{"dee-a", "persona-dee"}, {"dee-b", "persona-dee"}};
+        load();
+        attention.setNeedsAttention("ada", "pane-1", true);
+        working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+        PresenceConflict conflict;
+        conflict.agentId = "gus";
+        conflict.heldBySessionId = "other";
+        roster.setPresenceConflicts({conflict});
+    }
+
+    std::unique_ptr<ParticipantsSidebarModel> makeModel(ParticipantsSidebarScope scope = {})
+    {
+        if (!scope.workspaceId)
+            scope.workspaceId = ws;
+        ParticipantsSidebarActions actions;
+        actions.onWake = [this](const DiscussionAgent &agent) { woken << agent.agentId; };
+        actions.onAction = [this](const DiscussionAgent &agent, ParticipantMenuAction action) {
+            acted << agent.agentId + ":" + QString::number(int(action));
+        };
+        actions.onBulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+            bulk << (kind == ParticipantBulkKind::wake ? "wake:" : "shutdown:")
+                    + idsOf(agents).join(",");
+        };
+        actions.manageTeams = [this](const std::optional<QString> &team) {
+            managed << team.value_or("destination");
+        };
+        actions.copyText = [this](const QString &text) { copied << text; };
+        return std::make_unique<ParticipantsSidebarModel>(shared(), actions, *client, scope);
+    }
+
+    QStringList woken, acted, bulk, managed, copied;
+};
+
+} // namespace
+
+TEST_F(Sidebar, OneRowPerPersonaInTheNeedsYouWorkingOnlineAndOfflineGroups)
+{
+    seedTeam();
+    auto model = makeModel();
+    ASSERT_EQ(model->body(), ParticipantsSidebarModel::Body::list);
+    EXPECT_EQ(idsOf(model->listedAgents()),
+              (QStringList {"ada", "bo", "cy", "dee-a", "ed", "fa", "gus"}));
+    const QList<TeamBoxGroups::Bucket> buckets = model->buckets(model->listedAgents());
+    ASSERT_EQ(buckets.size(), 4);
+    EXPECT_EQ(buckets[0], (TeamBoxGroups::Bucket {TeamBoxGroup::needsYou, {"ada"}, {}}));
+    EXPECT_EQ(buckets[1], (TeamBoxGroups::Bucket {TeamBoxGroup::working, {"bo"}, {}}));
+    EXPECT_EQ(buckets[2], (TeamBoxGroups::Bucket {TeamBoxGroup::online, {"cy"}, {}}));
+    // The agent running elsewhere explains itself and stays a full row while the others fold.
+    EXPECT_EQ(buckets[3],
+              (TeamBoxGroups::Bucket {TeamBoxGroup::offline, {"gus"}, {"dee-a", "ed", "fa"}}));
+    EXPECT_EQ(model->toggleTitle(buckets[3]), "Show all");
+    model->toggleExpandOffline();
+    const auto unfolded = model->buckets(model->listedAgents()).last();
+    EXPECT_EQ(unfolded.rows, (QStringList {"dee-a", "ed", "fa", "gus"}));
+    EXPECT_EQ(model->toggleTitle(unfolded), "Show less");
+
+    EXPECT_EQ(model->onlineCount(), 3);
+    EXPECT_EQ(AgentRowState::label(model->rowInputs(agentNamed(model->participants(), "bo"))),
+              "Working…");
+    model->toggleSort();
+    EXPECT_EQ(idsOf(model->displayOrder()).first(), "gus");
+}
+
+TEST_F(Sidebar, WakeAllHandsExactlyTheLaunchableOfflineAgentsAndShutDownAsksFirst)
+{
+    seedTeam();
+    auto model = makeModel();
+    const auto candidates = model->bulkCandidates();
+    EXPECT_EQ(ParticipantBulkAction::wakeTitle(candidates), "Wake all 3 offline");
+    model->wakeAll();
+    EXPECT_EQ(bulk, QStringList {"wake:dee-a,ed,fa"});
+
+    EXPECT_EQ(model->shutdownConfirmation(), std::nullopt);
+    model->askShutdown();
+    const std::optional<TWDialogSpec> spec = model->shutdownConfirmation();
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->key, "shutdownAgents");
+    EXPECT_EQ(spec->kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(spec->title, "Shut down 3 agents?");
+    EXPECT_EQ(spec->who.size(), 3);
+    EXPECT_TRUE(bulk.size() == 1) << "nothing shut down before the answer";
+    spec->primary.perform({});
+    EXPECT_EQ(bulk.last(), "shutdown:ada,bo,cy");
+    model->shutdownDismissed();
+    EXPECT_EQ(model->shutdownConfirmation(), std::nullopt);
+}
+
+TEST_F(Sidebar, AClaimedCardsTitleShowsUnderItsOnlineAgentAfterOnePoll)
+{
+    seedTeam();
+    auto &board = cloud->state().area<LocalCloud::TaskBoard>();
+    const QString card
+        = board.create(cloud->state(), ws, "Write the parser", "", "dev").value("id").toString();
+    board.act(cloud->state(), ws, card, "claim", "ADA", {});
+    auto model = makeModel();
+    model->appear();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->workLine(agentNamed(model->participants(), "ada")).has_value(); }));
+    EXPECT_EQ(model->workLine(agentNamed(model->participants(), "ada")), "Write the parser");
+    model->disappear();
+}
+
+TEST_F(Sidebar, ACoordinatorOnAWeakModelWaitsForTheConfirmation)
+{
+    add({"ada", "Ada", "claude", true, {}, "old-model"});
+    add({"bo", "Bo", "codex", true});
+    add({"lo", "Lo", "ollama", true});
+    load();
+    auto model = makeModel();
+    const DiscussionAgent ada = agentNamed(model->participants(), "ada");
+    EXPECT_EQ(model->coordinatorMenuTitle(agentNamed(model->participants(), "lo")), std::nullopt);
+    ASSERT_EQ(model->coordinatorMenuTitle(ada), "Set as Coordinator");
+    model->chooseCoordinatorItem(ada);
+    EXPECT_EQ(roster.coordinator().agentIdIfAny(), std::nullopt);
+    std::optional<TWDialogSpec> spec = model->coordinatorConfirmation();
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(spec->key, "leadBelowFrontier");
+    EXPECT_EQ(spec->title, "Make Ada the lead anyway?");
+    EXPECT_TRUE(spec->body.startsWith("Ada runs old-model, which is more than a step behind"));
+
+    // Cancelling drops the change; confirming makes it once.
+    model->coordinatorDismissed();
+    EXPECT_EQ(model->coordinatorConfirmation(), std::nullopt);
+    model->chooseCoordinatorItem(ada);
+    model->coordinatorConfirmation()->primary.perform({});
+    model->coordinatorDismissed();
+    ASSERT_TRUE(waitUntil([&] { return roster.coordinator().agentIdIfAny() == "ada"; }));
+    EXPECT_EQ(model->coordinatorMenuTitle(ada), "Remove as Coordinator");
+
+    // A current model changes at once.
+    model->chooseCoordinatorItem(agentNamed(model->participants(), "bo"));
+    EXPECT_FALSE(model->coordinatorToConfirm());
+    ASSERT_TRUE(waitUntil([&] { return roster.coordinator().agentIdIfAny() == "bo"; }));
+}
+
+TEST_F(Sidebar, InARoomTheSeatHolderOfThePersonaBecomesTheRoomsCoordinator)
+{
+    add({"claude", "Claude", "claude", true});
+    add({"claude-room", "Claude (room)", "claude", true});
+    load();
+    const QChar us(0x1F);
+    recipes.seats = {{QString("lead") + us + "team", "claude-code"},
+                     {QString("lead") + us + "room-1", "claude-room"}};
+    auto model = makeModel({ws, {"claude-room"}, std::nullopt, "room-1"});
+    const DiscussionAgent clicked = agentNamed(model->participants(), "claude");
+    model->chooseCoordinatorItem(clicked);
+    EXPECT_EQ(overrides.calls, QStringList {"set:room-1:claude-room"});
+    EXPECT_EQ(model->coordinatorMenuTitle(agentNamed(model->participants(), "claude-room")),
+              "Remove as Coordinator");
+    model->chooseCoordinatorItem(agentNamed(model->participants(), "claude-room"));
+    EXPECT_EQ(overrides.calls.last(), "clear:room-1");
+}
+
+TEST_F(Sidebar, EnteringARoomAdoptsItsTeamWithANoteThatHidesAfterSixSecondsOrOnUndo)
+{
+    add({"ada", "Ada", "claude", true});
+    add({"bo", "Bo", "codex", true});
+    load();
+    recipes.deployed = {{"t-room", "Room team", "ada", {"ada"}}, {"t-mine", "Mine", "bo", {"bo"}}};
+    recipes.current = "t-mine";
+    auto model = makeModel({ws, {"ada"}, "t-room", "room-1"});
+    model->appear();
+    EXPECT_EQ(recipes.current, "t-room");
+    ASSERT_TRUE(model->adoption());
+    EXPECT_EQ(*model->adoption(), (RoomTeamAdoptionNotice {"Room team", "t-mine"}));
+    EXPECT_EQ(model->activeTeamName(), "Room team");
+    EXPECT_EQ(idsOf(model->participants()), QStringList {"ada"});
+    clock.advance(5900ms);
+    EXPECT_TRUE(model->adoption());
+    clock.advance(100ms);
+    ASSERT_TRUE(waitUntil([&] { return !model->adoption(); }));
+
+    // Undo goes back and holds until the room changes.
+    model->setScope({ws, {"ada"}, "t-mine", "room-2"});
+    model->setScope({ws, {"ada"}, "t-room", "room-3"});
+    ASSERT_TRUE(model->adoption());
+    model->undoAdoption(model->adoption()->previousTeamID);
+    EXPECT_EQ(recipes.current, "t-mine");
+    EXPECT_FALSE(model->adoption());
+    model->setScope({ws, {"ada", "bo"}, "t-room", "room-3"});
+    EXPECT_EQ(recipes.current, "t-mine");
+    // Leaving the room while the note shows takes it away at once.
+    model->setScope({ws, {"ada"}, "t-room", "room-4"});
+    ASSERT_TRUE(model->adoption());
+    model->setScope({ws, {}, std::nullopt, std::nullopt});
+    EXPECT_FALSE(model->adoption());
+    model->disappear();
+}
+
+TEST_F(Sidebar, TheSwitcherShowsTheCurrentTeamAndManagesTheSavedOne)
+{
+    add({"ada", "Ada", "claude", true});
+    load();
+    recipes.deployed = {{"core team.alpha", "Core", "ada", {"ada"}}, {"t2", "Core", "", {}}};
+    auto model = makeModel({ws, {}, "t2", std::nullopt});
+    EXPECT_EQ(model->activeTeamName(), "Core");
+    EXPECT_TRUE(model->hasActiveTeam());
+    auto items = model->teamItems();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[0].accessibilityId, "participants.team.core-team-alpha");
+    EXPECT_EQ(items[0].symbol, "bookmark");
+    EXPECT_EQ(items[3].symbol, "checkmark");
+    model->chooseTeam("core team.alpha");
+    EXPECT_EQ(model->teamItems()[0].symbol, "checkmark");
+    EXPECT_EQ(model->teamItems()[3].symbol, "person.3");
+    model->manageTeams();
+    recipes.saved = {{"core team.alpha", "Core", "", {}}};
+    model->manageTeams();
+    EXPECT_EQ(managed, (QStringList {"destination", "core team.alpha"}));
+    model->chooseAllAgents();
+    EXPECT_EQ(recipes.current, std::nullopt);
+}
+
+TEST_F(Sidebar, BeforeTheFirstRosterLoadASkeletonSizedByTheCachedCount)
+{
+    auto model = makeModel();
+    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::skeleton);
+    EXPECT_EQ(model->skeletonRows(), 3);
+    counts.record(LoadingCountsCache::Kind::participants, 40, ws);
+    EXPECT_EQ(model->skeletonRows(), 24);
+    counts.record(LoadingCountsCache::Kind::participants, 0, ws);
+    EXPECT_EQ(model->skeletonRows(), 1);
+    load();
+    EXPECT_EQ(model->body(), ParticipantsSidebarModel::Body::nothing);
+}
+
+TEST_F(Sidebar, MenusOfferCopyLogToInAppAgentsAndHandTheTranscriptToTheClipboard)
+{
+    add({"ondevice", "Local Lin", "mlx", true});
+    add({"ada", "Ada", "claude", true});
+    load();
+    consoles.insert("ada");
+    auto model = makeModel();
+    const DiscussionAgent local = agentNamed(model->participants(), "ondevice");
+    QList<ParticipantMenuItem> items = model->rowContextItems(local);
+    const auto copy = std::find_if(items.cbegin(), items.cend(), [](const auto &item) {
+        return item.does == ParticipantMenuItem::Does::copyLog;
+    });
+    ASSERT_NE(copy, items.cend());
+    model->perform(local, *copy);
+    EXPECT_EQ(copied, QStringList {"Transcript of ondevice"});
+
+    const DiscussionAgent ada = agentNamed(model->participants(), "ada");
+    const auto controls = model->controlsItems(ada);
+    EXPECT_EQ(controls.first().title, "Show Console");
+    model->perform(ada, controls.last());
+    EXPECT_EQ(acted, QStringList {"ada:" + QString::number(int(ParticipantMenuAction::shutdown))});
+}
+
+} // namespace participants_sidebar_model_test

@@ -1,0 +1,235 @@
+#pragma once
+
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "app/loading_counts_cache.h"
+#include "diagnostics/terminal_recorders.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "room_and_team_doubles.h"
+#include "roster.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "teams/lead_model_caution.h"
+#include "test_environment.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+#include "usage/agent_usage.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+// A workspace of agents on the stand-in, read by the program's roster store, with the real
+// live-state registries and doubles of the team library, room overrides and lead caution.
+namespace participants_world {
+
+class Claims final : public BugReportRecording
+{
+public:
+    void recordClaim(const BugClaim &) override { }
+};
+
+// Personas, teams and seats as the test sets them; the current team is kept in memory.
+struct Recipes final : RecipeStore
+{
+    QHash<QString, QString> personas; // agent id -> persona id
+    QList<DeployedTeam> deployed;
+    QList<DeployedTeam> saved;
+    std::optional<QString> current;
+    QList<QPair<QString, QString>> seats;
+    QList<std::optional<QString>> writes;
+
+    QHash<QString, QString> personaByAgent() const override { return personas; }
+    std::optional<QString> currentTeamId() const override { return current; }
+    void setCurrentTeamId(const std::optional<QString> &teamId) override
+    {
+        current = teamId;
+        writes.append(teamId);
+    }
+    QList<DeployedTeam> deployedTeams() const override { return deployed; }
+    QList<DeployedTeam> savedTeams() const override { return saved; }
+    QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
+    std::optional<QSet<QString>> currentTeamAgentIds(const std::optional<QString> &) const override
+    {
+        if (!current)
+            return std::nullopt;
+        for (const DeployedTeam &team : deployed) {
+            if (team.id == *current) {
+                QSet<QString> ids;
+                for (const QString &id : team.agentIds)
+                    ids.insert(canonicalAgentID(id));
+                return ids;
+            }
+        }
+        return QSet<QString>();
+    }
+};
+
+struct Overrides final : RoomCoordinatorOverrideRegistry
+{
+    QHash<QString, QString> byRoom;
+    bool resolved = true;
+    QStringList calls;
+
+    QHash<QString, QString> overrides() const override { return byRoom; }
+    bool isResolved() const override { return resolved; }
+    void setCoordinator(const QString &roomId, const QString &agentId,
+                        const QString &reason) override
+    {
+        calls << reason + ":" + roomId + ":" + agentId;
+        byRoom.insert(roomId, agentId);
+    }
+    void clearCoordinator(const QString &roomId, const QString &reason) override
+    {
+        calls << reason + ":" + roomId;
+        byRoom.remove(roomId);
+    }
+};
+
+// Models named "old-model" are a step behind.
+struct Caution final : LeadModelCaution
+{
+    int grade(const std::optional<QString> &cliKind, const std::optional<QString> &model,
+              bool isEmbedded) const override
+    {
+        if (model == QStringLiteral("old-model"))
+            return 1;
+        return LeadModelCaution::grade(cliKind, model, isEmbedded);
+    }
+};
+
+struct Usage final : AgentUsageSnapshots
+{
+    QHash<QString, Snapshot> byAgent;
+    std::optional<Snapshot> snapshot(const QString &agentId) const override
+    {
+        const auto it = byAgent.constFind(canonicalAgentID(agentId));
+        return it == byAgent.cend() ? std::nullopt : std::optional(*it);
+    }
+};
+
+struct AgentSpec
+{
+    QString id;
+    QString name;
+    QString kind = QStringLiteral("claude");
+    bool online = false;
+    QStringList roles = {};
+    std::optional<QString> model = std::nullopt;
+};
+
+struct World : TestSupport::StandInClient
+{
+    AgentWakeRegistry wake {clock};
+    AgentBusyRegistry busy {clock};
+    AgentAttentionRegistry attention;
+    AgentPauseRegistry pauses;
+    AgentThinkingRegistry thinking {clock};
+    Claims claims;
+    AgentWorkingRegistry working {claims, clock};
+    AgentActivityRegistry activity;
+    AgentHorizonRegistry horizons;
+    FakeProviderRegistry providers;
+    WorkspaceRosterStore roster {clock, clock, rosterCollaborators()};
+    Recipes recipes;
+    Overrides overrides;
+    Caution caution;
+    Usage usage;
+    UserDefaults defaults {TestSupport::testHome() + "/participants-"
+                           + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
+    LoadingCountsCache counts {defaults};
+    QStringList transcripts;
+    QSet<QString> consoles;
+
+    RosterCollaborators rosterCollaborators()
+    {
+        RosterCollaborators collaborators;
+        // A synced host elsewhere runs the online agents.
+        collaborators.localPresence = [] { return LocalHostPresence {{}, "this-host", true}; };
+        collaborators.isProviderKind
+            = [this](const QString &kind) { return providers.find(kind).has_value(); };
+        return collaborators;
+    }
+
+    World()
+    {
+        providers.rows = {{"mlx", "On-device", ProviderKind::Embedded},
+                          {"openai", "OpenAI", ProviderKind::Cloud}};
+    }
+
+    void add(const AgentSpec &spec)
+    {
+        auto &roster = cloud->state().area<LocalCloud::Roster>().workspaces[ws];
+        QJsonObject row {{"id", cloud->state().newId("agt_")},
+                         {"agent_id", spec.id},
+                         {"display_name", spec.name},
+                         {"kind", spec.kind},
+                         {"created_at", cloud->state().timestamp()}};
+        if (!spec.roles.isEmpty())
+            row.insert("roles", QJsonArray::fromStringList(spec.roles));
+        if (spec.model)
+            row.insert("model", *spec.model);
+        roster.agents.append(row);
+        if (spec.online) {
+            if (roster.hosts.isEmpty())
+                roster.hosts.append({"host-1", "s1", "Studio", "linux", "tallowin", {}, {}, {}});
+            roster.hosts.first().agentIds.append(spec.id);
+            roster.hosts.first().lastSeen = clock.now();
+        }
+    }
+
+    // The roster store reads the stand-in once.
+    void load()
+    {
+        roster.start(ws, *client);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return roster.hasLoaded(); }));
+    }
+
+    ParticipantsSidebarShared shared()
+    {
+        ParticipantsSidebarShared result {roster, recipes, overrides, clock, clock};
+        result.pauses = &pauses;
+        result.wake = &wake;
+        result.busy = &busy;
+        result.attention = &attention;
+        result.thinking = &thinking;
+        result.working = &working;
+        result.activity = &activity;
+        result.horizons = &horizons;
+        result.usage = &usage;
+        result.loadingCounts = &counts;
+        result.providers = &providers;
+        result.caution = &caution;
+        result.hasConsoleWindow = [this](const QString &id) { return consoles.contains(id); };
+        result.consoleVisible = [](const QString &) { return false; };
+        result.interactionTranscript = [this](const QString &id) {
+            transcripts << id;
+            return "Transcript of " + id;
+        };
+        return result;
+    }
+};
+
+// The agent of that id among the list.
+inline DiscussionAgent agentNamed(const QList<DiscussionAgent> &agents, const QString &id)
+{
+    for (const DiscussionAgent &agent : agents) {
+        if (agent.agentId == id)
+            return agent;
+    }
+    ADD_FAILURE() << "no agent " << id.toStdString();
+    return {};
+}
+
+inline QStringList idsOf(const QList<DiscussionAgent> &agents)
+{
+    QStringList ids;
+    for (const DiscussionAgent &agent : agents)
+        ids << agent.agentId;
+    return ids;
+}
+
+} // namespace participants_world
