@@ -28,6 +28,7 @@
 #include "discussion/object_naming_store.h"
 #include "discussion/reply_arc_registry.h"
 #include "installers/helper_deployment.h"
+#include "installers/installer_engine.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/steps/steps_sync_gate.h"
@@ -181,6 +182,14 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> pruneConfigBackups(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &)
+    {
+        // On the thread pool and not awaited: the bootstrap goes on while the backups thin.
+        context->m_installerEngine->pruneAllBackupsInBackground(workspacesFolderPath());
+        co_return true;
+    }
+
     static QCoro::Task<bool> cleanUpAgentHistory(QPointer<AppContext> context,
                                                  WorkspaceBootstrapRun &)
     {
@@ -243,7 +252,7 @@ struct WorkspaceBootstrapSteps
         {32, "bind the workspace's stores", &bindStores, true},
         {33, "install the agents-removed hook", nullptr, true}, // the agents' retirement
         {34, "start the agent reconciliation", &reconcileAgents, true},
-        {35, "prune the configuration backups", nullptr, false},
+        {35, "prune the configuration backups", &pruneConfigBackups, false},
         {36, "clean up the agents' history", &cleanUpAgentHistory, false},
         {37, "repair the MCP configuration", nullptr, false},
         {38, "refresh Sources", nullptr, false},

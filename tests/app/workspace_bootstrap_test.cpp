@@ -15,6 +15,7 @@
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
+#include "installers/client_discovery.h"
 #include "rooms/supervision/room_resume.h"
 
 #include "application_info_keys.h"
@@ -24,6 +25,8 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QUuid>
 
@@ -52,6 +55,7 @@ const QStringList buildingSteps {"yield once",
                                  "start the wake client and the roster",
                                  "bind the workspace's stores",
                                  "start the agent reconciliation",
+                                 "prune the configuration backups",
                                  "clean up the agents' history",
                                  "set the approvals workspace",
                                  "record the managed folder",
@@ -177,10 +181,42 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     EXPECT_EQ(context->deliveryService(), delivery.data()) << "the running graph is kept";
     EXPECT_TRUE(context->lastSyncedAt().isValid());
     QStringList kept = buildingSteps;
-    kept.erase(kept.begin() + 6, kept.begin() + 15);
+    kept.erase(kept.begin() + kept.indexOf("tear down the previous graph"),
+               kept.begin() + kept.indexOf("start the agent reconciliation") + 1);
     EXPECT_EQ(steps, kept);
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(sockets(harbour), 1) << "no second socket";
+}
+
+TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
+{
+    const QStringList files {TestSupport::testHome() + "/.claude.json",
+                             workspacesFolderPath() + "/harbour/.mcp.json"};
+    const auto write = [](const QString &file, int first, int count) {
+        QDir().mkpath(QFileInfo(file).path());
+        for (int second = first; second < first + count; ++second) {
+            QFile backup(file
+                         + QString(".bak-2026-12-16T03-44-%1Z").arg(second, 2, 10, QChar('0')));
+            ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+        }
+    };
+    const auto backups = [](const QString &file) {
+        const QFileInfo info(file);
+        return QDir(info.path())
+            .entryList({info.fileName() + ".bak-*"}, QDir::Files | QDir::Hidden)
+            .size();
+    };
+    for (const QString &file : files)
+        write(file, 0, 7);
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    for (const QString &file : files)
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return backups(file) == 5; })) << qPrintable(file);
+
+    // A bootstrap that keeps the graph thins them too.
+    write(files.first(), 10, 3);
+    TestSupport::runTask(context->refresh());
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return backups(files.first()) == 5; }));
 }
 
 TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegistries)
