@@ -5,14 +5,21 @@
 // helper, which reads the credential from the real Secret Service and starts the runtime built
 // beside it, against the stand-in cloud on 127.0.0.1.
 #include "api/credentials/credential_broker.h"
+#include "board_objects.h"
+#include "event_log.h"
+#include "fake_cli_folder.h"
 #include "installer_test_support.h"
 #include "installers/installer_engine.h"
 #include "local_cloud_server.h"
 #include "mcp_server_entry.h"
 #include "mcp_session.h"
+#include "task_board.h"
+#include "task_runner.h"
 #include "test_environment.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +43,8 @@ void PrintTo(const ToolCase &tool, std::ostream *out)
     *out << tool.name;
 }
 
-class ConfiguredServerCommand : public testing::TestWithParam<ToolCase>
+// The stand-in cloud with a workspace, and the agent's managed working folder in it.
+class InstalledServer : public testing::Test
 {
 protected:
     void SetUp() override
@@ -84,6 +92,39 @@ protected:
         accounts.append(account);
     }
 
+    // Plans the tool's configuration for the agent's folder, with the built helper, and writes
+    // it as the application does.
+    void install(ClientID client)
+    {
+        InstallerSetup setup;
+        setup.workspacesFolder = workspacesFolderPath();
+        const InstallPlanContext context {QUrl::fromLocalFile(project),
+                                          workspace,
+                                          builtHelper(),
+                                          QStringLiteral("critic"),
+                                          std::nullopt,
+                                          project + QStringLiteral("/.tallowin-scope.json")};
+        const auto plan = clientInstallers(setup).at(client)->plan(context);
+        ASSERT_TRUE(plan) << qPrintable(failureDescription(plan.failure()));
+        const TransactionalFileStore store(std::make_shared<PosixFileSystem>(),
+                                           [] { return QDateTime::currentDateTimeUtc(); });
+        for (const ConfigChange &change : plan->changes) {
+            if (!change.isNoOp())
+                ASSERT_EQ(describe(store.apply(change)), QString()) << qPrintable(change.path);
+        }
+    }
+
+    // The environment of a process the test starts, without anything of ours in it.
+    static QProcessEnvironment cleanEnvironment()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("TALLOWIN_")))
+                environment.remove(name);
+        }
+        return environment;
+    }
+
     std::unique_ptr<LocalCloudServer> cloud;
     QString workspace;
     QString project;
@@ -92,26 +133,16 @@ protected:
     QStringList accounts;
 };
 
+class ConfiguredServerCommand
+    : public InstalledServer
+    , public testing::WithParamInterface<ToolCase>
+{
+};
+
 TEST_P(ConfiguredServerCommand, StartsAsWrittenAndListsTheRuntimesTools)
 {
     const ToolCase tool = GetParam();
-    InstallerSetup setup;
-    setup.workspacesFolder = workspacesFolderPath();
-    const InstallPlanContext context {QUrl::fromLocalFile(project),
-                                      workspace,
-                                      builtHelper(),
-                                      QStringLiteral("critic"),
-                                      std::nullopt,
-                                      project + QStringLiteral("/.tallowin-scope.json")};
-    const auto plan = clientInstallers(setup).at(tool.client)->plan(context);
-    ASSERT_TRUE(plan) << qPrintable(failureDescription(plan.failure()));
-    const TransactionalFileStore store(std::make_shared<PosixFileSystem>(),
-                                       [] { return QDateTime::currentDateTimeUtc(); });
-    for (const ConfigChange &change : plan->changes) {
-        if (!change.isNoOp())
-            ASSERT_EQ(describe(store.apply(change)), QString()) << qPrintable(change.path);
-    }
-
+    ASSERT_NO_FATAL_FAILURE(install(tool.client));
     const QString file = QString::fromLatin1(tool.file);
     const QString path = file.startsWith(QLatin1String("~/"))
         ? TestSupport::testHome() + file.mid(1)
@@ -120,12 +151,8 @@ TEST_P(ConfiguredServerCommand, StartsAsWrittenAndListsTheRuntimesTools)
     ASSERT_TRUE(entry) << "no tallowin server in " << qPrintable(path);
     provision(*entry);
 
-    // The tool's own environment, without anything of ours, plus what the entry adds.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : environment.keys()) {
-        if (name.startsWith(QLatin1String("TALLOWIN_")))
-            environment.remove(name);
-    }
+    // The tool's own environment plus what the entry adds.
+    QProcessEnvironment environment = cleanEnvironment();
     for (auto it = entry->env.begin(); it != entry->env.end(); ++it)
         environment.insert(it.key(), it.value());
     McpSession session;
@@ -157,5 +184,102 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolCase {"ClaudeDesktop", ClientID::ClaudeDesktop,
                               "~/.config/Claude/claude_desktop_config.json", false}),
     [](const testing::TestParamInfo<ToolCase> &info) { return std::string(info.param.name); });
+
+// The fake CLI acting as the agent: it starts the server its configuration names (the helper,
+// which reads the keyring and starts the runtime), and answers a dispatch typed into it by
+// moving the card it was handed and publishing its reply in the thread, quoting the request.
+TEST_F(InstalledServer, TheFakeAgentAnswersADispatchThroughTheHelperAndTheRuntime)
+{
+    ASSERT_NO_FATAL_FAILURE(install(ClientID::Claude));
+    const std::optional<McpServerEntry> entry
+        = TestSupport::readMcpServerEntry(project + QStringLiteral("/.mcp.json"));
+    ASSERT_TRUE(entry);
+    provision(*entry);
+    LocalCloud::CloudState &state = cloud->state();
+    const QString room = state.area<LocalCloud::BoardObjects>()
+                             .createWorkPackage(state, workspace, {"Greet people", "Greeting", {}})
+                             .value("id")
+                             .toString();
+    QFile scope(project + QStringLiteral("/.tallowin-scope.json"));
+    ASSERT_TRUE(scope.open(QIODevice::WriteOnly));
+    scope.write(QJsonDocument(QJsonObject {{"roomId", room}}).toJson());
+    scope.close();
+    const QString card = state.area<LocalCloud::TaskBoard>()
+                             .create(state, workspace, "Say hello", "", "manual")
+                             .value("id")
+                             .toString();
+    const QString asked = state.area<LocalCloud::EventLog>()
+                              .append(state, workspace,
+                                      {"agent.message",
+                                       "human.message",
+                                       QJsonObject {{"text", "@Critic please say hello"}},
+                                       {},
+                                       {},
+                                       {},
+                                       "manual",
+                                       LocalCloudServer::developmentUser.id,
+                                       {}})
+                              .value("id")
+                              .toString();
+
+    TestSupport::FakeCliFolder cli;
+    cli.setScenario("claude", "turn = agent\n");
+    QProcess agent;
+    agent.setWorkingDirectory(project);
+    agent.setProcessEnvironment(cleanEnvironment());
+    agent.start(cli.programPath("claude"), {});
+    ASSERT_TRUE(agent.waitForStarted(30'000));
+    const auto logged = [&](const QByteArray &prefix) {
+        for (const TestSupport::FakeCliFolder::LogEntry &line : cli.log("claude")) {
+            if (line.payload.startsWith(prefix))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return logged("connected 12 tools"); },
+                                       std::chrono::seconds(30)))
+        << agent.readAllStandardOutput().constData();
+
+    const QString dispatch
+        = QStringLiteral(
+              "@Critic please say hello  \u2014  (Reply on the Tallowin channel with "
+              "tallowin_publish_event on topic \"agent.message\" so the sender sees it.)  (Reply "
+              "in "
+              "this thread: set parentId \"%1\" on your tallowin_publish_event so your reply nests "
+              "under the message you're answering.)  (THIS IS A CARD HAND-OFF \u2014 the card is "
+              "%2. "
+              "Take it now: tallowin_claim_task {taskId: \"%2\", agentId: \"<your agent id>\"})")
+              .arg(asked, card);
+    agent.write(dispatch.toUtf8() + "\r");
+    const auto reply = [&]() -> std::optional<QJsonObject> {
+        for (const QJsonObject &event : state.area<LocalCloud::EventLog>().events(workspace)) {
+            if (event.value("source").toString() == "critic"
+                && event.value("type").toString() == "agent.message")
+                return event;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return reply().has_value(); }, std::chrono::seconds(30)))
+        << agent.readAllStandardOutput().constData();
+    EXPECT_EQ(reply()->value("payload").toObject().value("text").toString(),
+              "Hello! You asked: \u201C@Critic please say hello\u201D");
+    EXPECT_EQ(reply()->value("parent_id").toString(), asked);
+    EXPECT_EQ(reply()->value("payload").toObject().value("room_id").toString(), room);
+    const QJsonObject moved = *state.area<LocalCloud::TaskBoard>().task(workspace, card);
+    EXPECT_EQ(moved.value("content").toObject().value("status").toString(), "completed");
+    QStringList moves;
+    for (const QJsonObject &event : state.area<LocalCloud::EventLog>().events(workspace)) {
+        if (event.value("type").toString().startsWith("task.")
+            && event.value("source").toString() == "critic")
+            moves.append(event.value("type").toString());
+    }
+    EXPECT_EQ(moves,
+              (QStringList {"task.claimed", "task.started", "task.heartbeat", "task.completed"}));
+    agent.write("\x04");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return agent.state() == QProcess::NotRunning; },
+                                       std::chrono::seconds(30)))
+        << cli.received("claude").right(40).toHex().constData();
+}
 
 } // namespace mcp_entry_launch_test

@@ -2,6 +2,7 @@
 // name picks the persona, "<FAKE_CLI_HOME>/<persona>.scenario" the behaviour, and everything
 // it is started with and every byte it receives go to "<FAKE_CLI_HOME>/<persona>.log".
 
+#include "mcp_agent.h"
 #include "persona.h"
 #include "probes.h"
 #include "scenario.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,8 @@ public:
             out("Connecting to MCP servers\u2026\r\n");
             usleep(static_cast<useconds_t>(ms) * 1000);
         }
+        if (m_s.text("turn") == "agent")
+            connectAgent();
         setTitle(m_p.idleTitle);
         drawPrompt();
         m_promptShownAt = nowMs();
@@ -255,6 +259,30 @@ private:
         return true;
     }
 
+    // The configured MCP server, started as the real CLIs start theirs before the first prompt.
+    void connectAgent()
+    {
+        m_agent = std::make_unique<McpAgent>(
+            [](const std::string &kind, const std::string &text) { log(kind, text); });
+        if (!m_agent->connect(m_p.name))
+            out("MCP server tallowin failed to start\r\n");
+    }
+
+    // A dispatch answered through the workspace tools.
+    void agentTurn(const std::string &text)
+    {
+        setTitle(m_p.workingTitle);
+        for (const std::string &line : m_p.workingLines)
+            out(line + "\r\n");
+        const std::string said = m_agent->answer(
+            text, m_s.text("turn.reply", "Hello! You asked: \u201C{request}\u201D"));
+        if (!m_p.workingLines.empty())
+            out("\x1b[" + std::to_string(m_p.workingLines.size()) + "A\r\x1b[J");
+        out("\u23FA " + said + "\r\n");
+        setTitle(m_p.doneTitle);
+        drawPrompt();
+    }
+
     bool turn(const std::string &text)
     {
         log("submit", text);
@@ -262,6 +290,10 @@ private:
         const std::string kind = m_s.text("turn", "reply");
         if (kind == "quiet")
             return true;
+        if (kind == "agent" && m_agent) {
+            agentTurn(text);
+            return true;
+        }
         if (kind == "permission")
             return permission();
         setTitle(m_p.workingTitle);
@@ -322,6 +354,7 @@ private:
 
     const Persona &m_p;
     const Scenario &m_s;
+    std::unique_ptr<McpAgent> m_agent;
     std::string m_input;
     long long m_promptShownAt = 0;
     bool m_echoHeld = m_s.number("echo.delay_ms", 0) > 0;

@@ -18,8 +18,13 @@
 //   start.replay_enter_exit = N  ... the exit code after it
 //   echo = off               typed text is never shown
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
-//   turn = reply | permission | working | background | quiet
-//   turn.reply = text        the answer of a turn (default "Done.")
+//   turn = reply | permission | working | background | quiet | agent
+//                            agent: the "tallowin" MCP server of the persona's configuration in
+//                            the working folder is started before the prompt, and each dispatch
+//                            is answered through its tools (the card handed over is claimed,
+//                            started, heartbeaten and completed, then the reply is published)
+//   turn.reply = text        the answer of a turn (default "Done."; for agent "Hello! You
+//                            asked: \u201C{request}\u201D", {request} being the dispatch's request)
 //   turn.ms = N              how long a turn works before answering (-1: until stopped)
 class Scenario
 {
