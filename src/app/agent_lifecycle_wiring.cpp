@@ -1,5 +1,7 @@
 #include "agent_lifecycle_wiring.h"
 
+#include "project_mcp_setup.h"
+
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/agent_attention_registry.h"
@@ -27,6 +29,7 @@
 #include "foundation/app_paths.h"
 #include "in_app_models.h"
 #include "installers/client_discovery.h"
+#include "project_mcp_setup.h"
 #include "realtime/workspace_roster_store.h"
 #include "remote_agent_action.h"
 #include "shell_notifications.h"
@@ -35,6 +38,7 @@
 #include "workspace_realtime.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QVariantMap>
 
 namespace {
@@ -231,14 +235,28 @@ QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optiona
     }
     if (!QDir().mkpath(folder))
         co_return std::nullopt;
+    QPointer<AppContext> self = this;
     if (agent.isEmpty()) {
-        m_defaults->setValue(lifecycleManagedDirKey, folder);
+        // Each argument a named value: GCC 12 destroys temporaries of a co_await twice.
+        QCoro::Task<> setup = m_projectMCP->configure(*workspaceId, folder, {}, {}, {});
+        co_await std::move(setup);
+        if (self)
+            m_defaults->setValue(lifecycleManagedDirKey, folder);
         co_return folder;
     }
     // The room asked for when it is one, else the room whose team seats the agent.
     const std::optional<QString> room = BoardScope::firstRoomID(roomId, m_recipes->roomId(agent));
     const QString scopeFile = folder + QLatin1Char('/') + agentScopeFileName;
     const bool written = writeScopeFile(room.value_or(QString()), scopeFile);
+    // The CLI launched in the folder finds its "tallowin" server there.
+    const std::optional<QString> agentArgument = agent;
+    const std::optional<QString> scopeFileArgument
+        = written ? std::optional(scopeFile) : std::nullopt;
+    QCoro::Task<> setup
+        = m_projectMCP->configure(*workspaceId, folder, agentArgument, room, scopeFileArgument);
+    co_await std::move(setup);
+    if (!self)
+        co_return std::nullopt;
     m_sessionScope->record(agent, room.value_or(QString()),
                            written ? std::optional(scopeFile) : std::nullopt);
     co_return folder;

@@ -1,5 +1,6 @@
 #include "app_context.h"
 #include "foundation/agent_id.h"
+#include "project_mcp_setup.h"
 
 #include "agents/adapters/agent_history_cleanup.h"
 #include "agents/adapters/cli_agent_adapter.h"
@@ -796,6 +797,8 @@ void AppContext::buildInstallers(const std::optional<QString> &keychainGroup)
             *m_helperDeployment, [mirror = m_selectedMirror] { return mirror->id(); },
             &QDateTime::currentDateTimeUtc));
     built(QStringLiteral("OnboardingLiveInstallerEngine"));
+    m_projectMCP = std::make_unique<ProjectMCPSetup>(*m_installerEngine, *m_helperDeployment,
+                                                     &ProjectMCPSetup::enableCursorMCPServer);
     m_gateProbe = std::make_unique<AgentGateProbe>();
 }
 

@@ -25,6 +25,7 @@
 
 class AgentHistoryCleanup;
 class AgentLifecycleController;
+class ProjectMCPSetup;
 class ApiAgentSupport;
 class LocalAgentSupport;
 class ProviderRegistry;
@@ -522,6 +523,7 @@ private:
     std::shared_ptr<SelectedWorkspaceMirror> m_selectedMirror;
     std::unique_ptr<HelperDeployment> m_helperDeployment;
     std::unique_ptr<OnboardingLiveInstallerEngine> m_installerEngine;
+    std::unique_ptr<ProjectMCPSetup> m_projectMCP;
     std::unique_ptr<AgentGateProbe> m_gateProbe;
     std::unique_ptr<CredentialBroker> m_credentials;
     std::unique_ptr<TerminalAttentionCenter> m_attention;

@@ -7,10 +7,12 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
+#include "installers/helper_deployment.h"
 
 #include "application_info_keys.h"
 #include "fault_script.h"
 #include "local_cloud_server.h"
+#include "mcp_server_entry.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -116,6 +118,24 @@ TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
     ASSERT_TRUE(scope.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(scope.readAll()).object().value("roomId").toString(),
               "obj_00000000-0000-4000-8000-000000000001");
+
+    // The CLI finds its "tallowin" server in the folder: the helper for this agent, its room
+    // and its scope file, with full access.
+    const std::optional<TestSupport::McpServerEntry> entry
+        = TestSupport::readMcpServerEntry(*request.cwd + "/.mcp.json");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->command, context->helperDeployment().currentHelperURL());
+    const auto option = [&entry](const QString &name) {
+        const qsizetype at = entry->args.indexOf(name);
+        return at >= 0 ? entry->args.value(at + 1) : QString();
+    };
+    EXPECT_EQ(option("--workspace"), workspace);
+    EXPECT_EQ(option("--agent"), "rex");
+    EXPECT_EQ(option("--scope"), "obj_00000000-0000-4000-8000-000000000001");
+    EXPECT_EQ(option("--scope-file"), scope.fileName());
+    EXPECT_TRUE(entry->args.contains("--full-access"));
+    for (const char *file : {"/.cursor/mcp.json", "/.codex/config.toml"})
+        EXPECT_TRUE(TestSupport::readMcpServerEntry(*request.cwd + file)) << file;
 
     // "claude" itself has the tool's key only; ollama needs none.
     ASSERT_TRUE(launch(rosterRow("claude", "claude")));

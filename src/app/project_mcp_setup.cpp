@@ -1,0 +1,66 @@
+#include "project_mcp_setup.h"
+
+#include "agents/terminal/session_environment.h"
+#include "installers/background_work.h"
+#include "installers/helper_deployment.h"
+#include "installers/installer_engine.h"
+
+#include <QProcess>
+#include <QUrl>
+
+ProjectMCPSetup::ProjectMCPSetup(const OnboardingLiveInstallerEngine &engine,
+                                 const HelperDeployment &deployment, EnableCursor enableCursor)
+    : m_engine(engine)
+    , m_deployment(deployment)
+    , m_enableCursor(std::move(enableCursor))
+{ }
+
+void ProjectMCPSetup::enableCursorMCPServer()
+{
+    // The login shell's PATH finds the CLI; nobody waits for it and its status is not read.
+    QProcess::startDetached(loginShellPath(),
+                            {QStringLiteral("-lc"),
+                             QStringLiteral("cursor-agent mcp enable tallowin </dev/null "
+                                            ">/dev/null 2>&1")});
+}
+
+QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,
+                                         std::optional<QString> agentId,
+                                         std::optional<QString> scopeId,
+                                         std::optional<QString> scopeFile)
+{
+    if (workspaceId.isEmpty())
+        co_return;
+    // Nothing of this object is touched after the first wait: the context may go first.
+    const OnboardingLiveInstallerEngine engine = m_engine;
+    const EnableCursor enableCursor = m_cursorApprovalDone ? EnableCursor() : m_enableCursor;
+    m_cursorApprovalDone = true;
+    // Redeployed first, whatever comes of it, so the entries name the helper that runs now.
+    const HelperDeployment deployment = m_deployment;
+    std::function<QString()> deploy = [deployment] {
+        deployment.deployHelper();
+        return deployment.currentHelperURL();
+    };
+    const QString helperPath = co_await runInBackground<QString>(std::move(deploy));
+
+    const InstallPlanContext context {
+        QUrl::fromLocalFile(folder), workspaceId, helperPath, agentId, scopeId, scopeFile};
+    // Claude Desktop has no project-level configuration.
+    for (const ClientID client : {ClientID::Claude, ClientID::Cursor, ClientID::Codex}) {
+        const auto installer = engine.installers.find(client);
+        if (installer == engine.installers.end())
+            continue;
+        std::function<InstallerResult<ConfigPlan>()> plan
+            = [tool = installer->second, context] { return tool->plan(context); };
+        const InstallerResult<ConfigPlan> planned
+            = co_await runInBackground<InstallerResult<ConfigPlan>>(std::move(plan));
+        if (!planned || !planned->hasEffectiveChanges())
+            continue;
+        // A failed write is left for the next launch to try again.
+        QCoro::Task<std::optional<InstallerFailure>> apply
+            = engine.applyFileChangesInBackground(planned->changes);
+        co_await std::move(apply);
+    }
+    if (enableCursor)
+        enableCursor();
+}

@@ -1,0 +1,80 @@
+// The project MCP setup of an agent's working folder: the three tools' project files, and the
+// Cursor enable command once per run.
+#include "app/project_mcp_setup.h"
+#include "installers/helper_deployment.h"
+#include "installers/installer_engine.h"
+
+#include "mcp_server_entry.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace project_mcp_setup_test {
+
+class ProjectSetup : public testing::Test
+{
+protected:
+    ProjectSetup()
+    {
+        HelperLocations locations;
+        locations.programFolder = TestSupport::testHome() + "/program";
+        locations.supportFolder = TestSupport::testHome() + "/support";
+        deployment = std::make_unique<HelperDeployment>(locations, std::nullopt);
+        engine = std::make_unique<OnboardingLiveInstallerEngine>(
+            OnboardingLiveInstallerEngine::makeDefault(
+                *deployment, [] { return std::optional<QString>("ws_1"); },
+                &QDateTime::currentDateTimeUtc));
+        setup = std::make_unique<ProjectMCPSetup>(*engine, *deployment, [this] { ++enables; });
+    }
+
+    QString folder(const QString &agent) const
+    {
+        const QString path = workspacesFolderPath() + "/ws_1/" + agent;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    std::unique_ptr<HelperDeployment> deployment;
+    std::unique_ptr<OnboardingLiveInstallerEngine> engine;
+    std::unique_ptr<ProjectMCPSetup> setup;
+    int enables = 0;
+};
+
+TEST_F(ProjectSetup, WritesEachToolsProjectServerForTheAgentAndEnablesCursorOnce)
+{
+    const QString rex = folder("rex");
+    TestSupport::runTask(
+        setup->configure("ws_1", rex, QString("rex"), QString("wp_1"), rex + "/scope.json"));
+    for (const char *file : {"/.mcp.json", "/.cursor/mcp.json", "/.codex/config.toml"}) {
+        const std::optional<TestSupport::McpServerEntry> entry
+            = TestSupport::readMcpServerEntry(rex + file);
+        ASSERT_TRUE(entry) << file;
+        EXPECT_EQ(entry->command, deployment->currentHelperURL()) << file;
+        EXPECT_EQ(entry->env.value("TALLOWIN_AGENT_ID"), "rex") << file;
+        EXPECT_EQ(entry->env.value("TALLOWIN_SCOPE_ID"), "wp_1") << file;
+        EXPECT_EQ(entry->env.value("TALLOWIN_SCOPE_FILE"), rex + "/scope.json") << file;
+    }
+    EXPECT_FALSE(QFile::exists(TestSupport::testHome() + "/.config/Claude"))
+        << "the desktop app has no project configuration";
+    EXPECT_EQ(enables, 1);
+
+    const QString ada = folder("ada");
+    TestSupport::runTask(setup->configure("ws_1", ada, QString("ada"), {}, {}));
+    EXPECT_TRUE(TestSupport::readMcpServerEntry(ada + "/.mcp.json"));
+    EXPECT_EQ(enables, 1) << "the Cursor command runs once per run";
+}
+
+TEST_F(ProjectSetup, WithoutAWorkspaceWritesNothing)
+{
+    const QString rex = folder("rex");
+    TestSupport::runTask(setup->configure("", rex, QString("rex"), {}, {}));
+    EXPECT_TRUE(QDir(rex).isEmpty());
+    EXPECT_EQ(enables, 0);
+    EXPECT_FALSE(setup->cursorMCPApprovalDone());
+}
+
+} // namespace project_mcp_setup_test
