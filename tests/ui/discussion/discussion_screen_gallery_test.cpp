@@ -1,6 +1,8 @@
 // With TALLOWIN_SCREENSHOT_DIR set, saves the conversation screen in its states, each in both
 // schemes: the Lobby with a waiting question's pill, a direct message, the skeleton while the
-// first page loads, the error with Refresh and the empty Lobby.
+// first page loads, the error with Refresh, the empty Lobby, and a reply thread with its agent
+// typing and paused.
+#include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
@@ -104,13 +106,19 @@ protected:
         ComposerViewModel::Shared composer {clock};
         DiscussionViewServices viewServices {
             {world.rows, world.typing, thinking, over, clock}, composer, {}, rosterStore, shimmer};
+        DiscussionThreadViewModel::Services thread {over, wake, clock, clock};
+        thread.roster = &roster;
+        thread.thinking = &thinking;
+        viewServices.thread.emplace(DiscussionViewServices::Thread {
+            thread, {world.rows, thinking, pauses, drafts, composer, {}, clock}});
         auto *screen = new DiscussionView(viewServices, std::move(controller));
         screen->resize(760, 640);
         return screen;
     }
 
-    void post(const QString &source, const QJsonObject &payload,
-              const std::optional<QString> &subject = std::nullopt)
+    QString post(const QString &source, const QJsonObject &payload,
+                 const std::optional<QString> &subject = std::nullopt,
+                 const std::optional<QString> &parent = std::nullopt)
     {
         EventLog::NewEvent event;
         event.topic = QStringLiteral("agent.message");
@@ -121,7 +129,12 @@ protected:
         event.source = source;
         event.actorId
             = source == "manual" ? LocalCloud::LocalCloudServer::developmentUser.id : source;
-        cloud->state().area<EventLog>().append(cloud->state(), ws, event);
+        event.parentId = parent;
+        return cloud->state()
+            .area<EventLog>()
+            .append(cloud->state(), ws, event)
+            .value("id")
+            .toString();
     }
 
     void shoot(const QString &name, const std::function<DiscussionView *()> &make,
@@ -157,6 +170,7 @@ protected:
     ComposerDraftStore drafts;
     ComposerPrefill prefill;
     AgentThinkingRegistry thinking {clock};
+    AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
 };
@@ -200,6 +214,36 @@ TEST_F(ScreenGallery, States)
     shoot(
         "dm", [&] { return view(*service, ws, dm); },
         [](DiscussionView &page) { return loaded(page); });
+
+    const QString root
+        = post("claude", {{"text", "The import finished: 1,204 rows, 3 skipped for bad dates."}});
+    post("manual", {{"text", "Which rows were skipped?"}, {"mentions", QJsonArray {"claude"}}},
+         std::nullopt, root);
+    post("claude", {{"text", "Rows 88, 412 and 960: each has a day of 31 in a 30-day month."}},
+         std::nullopt, root);
+    shoot(
+        "thread",
+        [&] {
+            DiscussionView *page = view(*service, ws, {});
+            pauses.setPaused(QStringLiteral("claude"), true);
+            return page;
+        },
+        [&](DiscussionView &page) {
+            if (!loaded(page) || !page.feedPane()->feed()->row(root)
+                || page.controller().model().agents().size() != 2)
+                return false;
+            if (!page.threadPanel())
+                page.feedPane()->feed()->row(root)->input().onOpenThread();
+            DiscussionThreadView *thread = page.threadPanel();
+            if (thread && !thread->composerModel().text().size())
+                thread->composerModel().setText("Fix them by hand, please");
+            if (!thread || thread->model().replies().size() != 2)
+                return false;
+            // Ada's replies ended her mark as they arrived; she is thinking again.
+            thinking.begin(QStringLiteral("claude"));
+            return thread->typingRow() != nullptr;
+        });
+    pauses.setPaused(QStringLiteral("claude"), false);
 
     StalledService stalled(clock);
     shoot(
