@@ -68,7 +68,7 @@ void DiscussionScrollFollowController::returnToBottom()
         announce();
 }
 
-void DiscussionScrollFollowController::holdForFold()
+void DiscussionScrollFollowController::holdPlace()
 {
     const bool flipped = follow.followTail;
     follow.followTail = false;

@@ -69,9 +69,9 @@ public:
     // The jump button's return to the bottom: following at the bottom, the gap and the last
     // geometry kept until the next sample.
     void returnToBottom();
-    // A message folded or unfolded: the list stays where the reader is until the next sample
-    // decides again.
-    void holdForFold();
+    // A message folded or unfolded, or an older page asked for: the list stays where the reader
+    // is until the next sample decides again.
+    void holdPlace();
 
 Q_SIGNALS:
     void changed();

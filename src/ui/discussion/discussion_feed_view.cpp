@@ -6,6 +6,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
 
+#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -71,6 +72,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     , m_rowServices(rows)
     , m_typingServices(typing)
     , m_content(new QWidget)
+    , m_lead(new QVBoxLayout)
     , m_rows(new QVBoxLayout)
     , m_typing(new QVBoxLayout)
     , m_anchor(new QWidget)
@@ -85,8 +87,10 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     column->setContentsMargins(16, 8, 16, 0);
     column->setSpacing(0);
     column->addStretch(1);
+    m_lead->setSpacing(0);
     m_rows->setSpacing(0);
     m_typing->setSpacing(0);
+    column->addLayout(m_lead);
     column->addLayout(m_rows);
     column->addLayout(m_typing);
     m_anchor->setObjectName(DiscussionScrollDriver::bottomAnchor);
@@ -173,6 +177,29 @@ void DiscussionFeedView::jumpToLatest()
             ? std::nullopt
             : std::optional<QString>(QStringLiteral("chat.message.") + m_order.last()),
         false);
+}
+
+void DiscussionFeedView::addLeadRow(QWidget *row)
+{
+    row->setParent(m_content);
+    m_lead->addWidget(row);
+}
+
+void DiscussionFeedView::scrollRowToTop(const QString &messageId)
+{
+    const Entry entry = m_entries.value(messageId);
+    if (!entry.holder)
+        return;
+    // The rows of the new page are laid out first.
+    m_content->layout()->activate();
+    QScrollBar *bar = verticalScrollBar();
+    QMetaObject::invokeMethod(
+        this,
+        [this, row = QPointer<QWidget>(entry.holder), bar] {
+            if (row)
+                bar->setValue(row->mapTo(m_content, QPoint(0, 0)).y());
+        },
+        Qt::QueuedConnection);
 }
 
 void DiscussionFeedView::setItems(const QList<FeedItem> &items)

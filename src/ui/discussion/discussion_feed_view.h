@@ -63,6 +63,11 @@ public:
     DiscussionScrollMetrics lastMetrics() const { return m_metrics; }
 
     void jumpToLatest();
+    // A row above the messages (a direct message's header, the older-messages control), kept in
+    // the order added.
+    void addLeadRow(QWidget *row);
+    // Scrolls the message's row to the top edge (the reader's row once an older page came in).
+    void scrollRowToTop(const QString &messageId);
 
 Q_SIGNALS:
     // After every geometry sample: the sentinel, the content and the viewport heights.
@@ -90,6 +95,7 @@ private:
     DiscussionScrollDriver *m_driver;
     DiscussionJumpButtonDebounce *m_debounce;
     QWidget *m_content;
+    QVBoxLayout *m_lead;
     QVBoxLayout *m_rows;
     QVBoxLayout *m_typing;
     QWidget *m_anchor;

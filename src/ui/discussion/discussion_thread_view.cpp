@@ -392,7 +392,7 @@ MessageRowInput DiscussionThreadView::rowInput(const DiscussionMessage &message,
         return artifactBytes(service, workspaceId, std::move(objectId));
     };
     DiscussionScrollFollowController *follow = &m_follow;
-    input.onFold = [follow] { follow->holdForFold(); };
+    input.onFold = [follow] { follow->holdPlace(); };
     return input;
 }
 

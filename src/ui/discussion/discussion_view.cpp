@@ -1,12 +1,15 @@
 #include "ui/discussion/discussion_view.h"
 
 #include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
+
+#include "realtime/workspace_roster_store.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -51,6 +54,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
           new TranscriptSkeleton(4, QStringLiteral("Loading conversation"), services.shimmer))
     , m_error(new QWidget)
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
+    , m_dmHeader(new DirectMessageHeader(services.composer.recipeStore))
+    , m_loadOlder(new LoadOlderRow([this] { loadOlder(); }))
     , m_emptyObject(screenEmptyState(
           QStringLiteral("doc.text.below.ecg"), QStringLiteral("No discussion yet"),
           QStringLiteral("Messages and agent activity about this object will appear here.")))
@@ -102,6 +107,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
     m_pane->onOpenObject = {};
+    m_pane->feed()->addLeadRow(m_dmHeader);
+    m_pane->feed()->addLeadRow(m_loadOlder);
     if (services.thread)
         m_pane->onOpenThread
             = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
@@ -136,6 +143,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(&model, &DiscussionViewModel::sendingChanged, this,
             [this, &model] { m_composer->setSending(model.sending()); });
     connect(&model, &DiscussionViewModel::switchingScopeChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::hasOlderChanged, this, &DiscussionView::refresh);
+    connect(&model, &DiscussionViewModel::loadingOlderChanged, this, &DiscussionView::refresh);
 
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
     m_composer->setAgents(model.agents());
@@ -160,6 +169,7 @@ void DiscussionView::refresh()
 {
     refreshThread();
     refreshFeedArea();
+    refreshLeadRows();
     refreshPills();
     const std::optional<QString> warning = m_controller->generalMentionWarning();
     m_warning->setText(warning.value_or(QString()));
@@ -218,6 +228,32 @@ void DiscussionView::refreshFeedArea()
     } else if (!switching && dim) {
         m_pane->setGraphicsEffect(nullptr);
     }
+}
+
+void DiscussionView::refreshLeadRows()
+{
+    DiscussionViewModel &model = m_controller->model();
+    const bool directMessage = m_controller->isDirectMessage();
+    if (directMessage)
+        m_dmHeader->setInfo(DirectMessageHeaderInfo::of(
+                                m_controller->dmCounterpart(),
+                                WorkspaceRosterStore::displayName(
+                                    m_controller->inputs().coordinatorAgentId, model.agents())),
+                            m_services.composer.clock.now());
+    m_dmHeader->setVisible(directMessage);
+    m_loadOlder->setVisible(model.hasOlder() && !m_controller->timeline().visibleEvents.isEmpty());
+    m_loadOlder->setLoading(model.loadingOlder());
+}
+
+QCoro::Task<> DiscussionView::loadOlder()
+{
+    // The reader stays on the row that was at the top.
+    DiscussionFeedView *feed = m_pane->feed();
+    feed->follow().holdPlace();
+    QPointer<DiscussionFeedView> alive(feed);
+    const std::optional<QString> anchor = co_await m_controller->model().loadOlder();
+    if (anchor && alive)
+        alive->scrollRowToTop(*anchor);
 }
 
 // The error block carries the failure's own text, so a new failure builds it again.

@@ -12,7 +12,9 @@
 
 #include <memory>
 
+class DirectMessageHeader;
 class DiscussionScreenController;
+class LoadOlderRow;
 class QStackedLayout;
 class QStackedWidget;
 class ShimmerClock;
@@ -60,6 +62,8 @@ public:
     QStackedWidget *feedArea() const { return m_feedArea; }
     QWidget *questionsPill() const;
     DecisionQuestionsPopover *questionsPopover() const { return m_popover; }
+    DirectMessageHeader *directMessageHeader() const { return m_dmHeader; }
+    LoadOlderRow *loadOlderRow() const { return m_loadOlder; }
     // The open reply thread; none while the conversation shows.
     DiscussionThreadView *threadPanel() const { return m_thread; }
 
@@ -73,6 +77,8 @@ private:
     void refresh();
     void refreshFeedArea();
     void refreshThread();
+    void refreshLeadRows();
+    QCoro::Task<> loadOlder();
     void showError(const QString &message);
     void refreshPills();
     void placeOverlays();
@@ -88,6 +94,8 @@ private:
     QWidget *m_skeleton;
     QWidget *m_error;
     ConversationFeedPane *m_pane;
+    DirectMessageHeader *m_dmHeader;
+    LoadOlderRow *m_loadOlder;
     QWidget *m_emptyObject;
     QWidget *m_emptyConversation;
     QString m_errorText;

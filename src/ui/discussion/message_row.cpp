@@ -103,34 +103,25 @@ private:
     QColor m_accent;
 };
 
-// The presence dot at an avatar's corner.
-class PresenceDot final : public QWidget
-{
-public:
-    PresenceDot(const PresenceLine &line, QWidget *parent)
-        : QWidget(parent)
-        , m_line(line)
-    {
-        setFixedSize(11, 11);
-        setToolTip(line.text);
-        setAccessibleName(line.text);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Tokens::canvas.resolve(this), 2));
-        p.setBrush(m_line.color ? rgbColor(m_line.color, this) : Tokens::inkTertiary.resolve(this));
-        p.drawEllipse(QRectF(1, 1, 9, 9));
-    }
-
-private:
-    PresenceLine m_line;
-};
-
 } // namespace
+
+PresenceDot::PresenceDot(const PresenceLine &line, QWidget *parent)
+    : QWidget(parent)
+    , m_line(line)
+{
+    setFixedSize(11, 11);
+    setToolTip(line.text);
+    setAccessibleName(line.text);
+}
+
+void PresenceDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Tokens::canvas.resolve(this), 2));
+    p.setBrush(m_line.color ? rgbColor(m_line.color, this) : Tokens::inkTertiary.resolve(this));
+    p.drawEllipse(QRectF(1, 1, 9, 9));
+}
 
 // The bubble: radius 16 with the corner on the sender's side square, its fill, the copy
 // flash, a consult's colour strip and its border.

@@ -3,6 +3,7 @@
 #include "models/message_row_model.h"
 
 #include "coordination/supervision/consult_profile.h"
+#include "discussion/feed_labels.h"
 #include "discussion/recovery_affordance.h"
 #include "ui/composer/artifact_views.h"
 
@@ -78,6 +79,22 @@ struct MessageRowInput
 };
 
 class MessageBubble;
+
+// The presence dot at an avatar's corner: the presence colour ringed in the page colour, the
+// presence text as its tooltip.
+class PresenceDot final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PresenceDot(const PresenceLine &line, QWidget *parent = nullptr);
+    const PresenceLine &line() const { return m_line; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PresenceLine m_line;
+};
 
 // One message of a feed: a centred pill for system lines and events without a body, else a
 // bubble with the sender's avatar, header, Markdown body, quote card, attachments, publish

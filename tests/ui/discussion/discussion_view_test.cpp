@@ -1,12 +1,14 @@
-// The reply-thread panel against the local stand-in: opened from a feed row in place of the
-// conversation, replies posted under the root and shown once, its draft kept per root, no
-// requests once closed; the header, typing and status rows from presence, thinking and pauses;
-// the chevron away from the bottom.
+// The conversation screen's view against the local stand-in. The reply-thread panel: opened from
+// a feed row in place of the conversation, replies posted under the root and shown once, its
+// draft kept per root, no requests once closed; the header, typing and status rows from
+// presence, thinking and pauses; the chevron away from the bottom. The feed's lead rows: a
+// direct message's header with its agent's presence, and loading older messages in place.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
+#include "discussion/feed_labels.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
@@ -14,20 +16,23 @@
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/discussion/discussion_view.h"
+#include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
-namespace discussion_thread_view_test {
+namespace discussion_view_test {
 
 using LocalCloud::EventLog;
 using TestSupport::waitUntil;
@@ -71,7 +76,7 @@ DiscussionAgent panelAgent(const QString &id, const QString &name, const QString
     return agent;
 }
 
-class ThreadPanel
+class ScreenView
     : public testing::Test
     , public TestSupport::StandInClient
 {
@@ -86,11 +91,12 @@ protected:
 
     EventLog &log() { return cloud->state().area<EventLog>(); }
 
-    QString postAsAgent(const QString &text, const std::optional<QString> &parent = std::nullopt)
+    QString postAsAgent(const QString &text, const std::optional<QString> &parent = std::nullopt,
+                        const std::optional<QString> &subject = std::nullopt)
     {
-        EventLog::NewEvent event {
-            "agent.message", "agent.message", QJsonObject {{"text", text}}, {}, parent, {},
-            "alpha",         "alpha"};
+        EventLog::NewEvent event {"agent.message", "agent.message", QJsonObject {{"text", text}},
+                                  subject,         parent,          {},
+                                  "alpha",         "alpha"};
         return log().append(cloud->state(), ws, event).value("id").toString();
     }
 
@@ -122,7 +128,7 @@ protected:
         return {world.rows, thinking, pauses, drafts, ComposerViewModel::Shared {clock}, {}, clock};
     }
 
-    std::unique_ptr<DiscussionView> screen()
+    std::unique_ptr<DiscussionView> screen(DiscussionScreenInputs inputs = {})
     {
         ConversationContext context {clock,       clock,     roster,    wake,
                                      transcripts, milestone, neighbours};
@@ -130,7 +136,7 @@ protected:
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
         auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
-                                                                       DiscussionScreenInputs {});
+                                                                       std::move(inputs));
         DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock},
                                      ComposerViewModel::Shared {clock},
                                      {},
@@ -184,7 +190,7 @@ protected:
     ShimmerClock shimmer {clock};
 };
 
-TEST_F(ThreadPanel, OpensInPlaceOfTheConversationPostsUnderItsRootAndKeepsItsDraft)
+TEST_F(ScreenView, AThreadOpensInPlaceOfTheConversationPostsUnderItsRootAndKeepsItsDraft)
 {
     const QString rootId = postAsAgent("Done with the import");
     auto page = screen();
@@ -250,7 +256,7 @@ TEST_F(ThreadPanel, OpensInPlaceOfTheConversationPostsUnderItsRootAndKeepsItsDra
     page->controller().leave();
 }
 
-TEST_F(ThreadPanel, AReplyThatCannotBePostedComesBackWithItsAttachments)
+TEST_F(ScreenView, AThreadReplyThatCannotBePostedComesBackWithItsAttachments)
 {
     // A workspace the stand-in does not know refuses every post.
     auto thread = panel(roster.roster, QStringLiteral("alpha"), QStringLiteral("ws_gone"));
@@ -276,7 +282,7 @@ TEST_F(ThreadPanel, AReplyThatCannotBePostedComesBackWithItsAttachments)
 }
 
 // What the header, the typing row and the status row say, by presence, thinking and pauses.
-TEST_F(ThreadPanel, HeaderTypingAndStatusFollowPresenceThinkingAndPauses)
+TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses)
 {
     struct Case
     {
@@ -398,7 +404,7 @@ TEST_F(ThreadPanel, HeaderTypingAndStatusFollowPresenceThinkingAndPauses)
     EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" "), roster.roster), std::nullopt);
 }
 
-TEST_F(ThreadPanel, TheChevronShowsAwayFromTheBottomAndBringsTheReaderBack)
+TEST_F(ScreenView, TheThreadChevronShowsAwayFromTheBottomAndBringsTheReaderBack)
 {
     for (int i = 0; i < 24; ++i)
         postAsAgent(QStringLiteral("reply %1 with enough words to take a line").arg(i), "evt_root");
@@ -437,6 +443,87 @@ TEST_F(ThreadPanel, TheChevronShowsAwayFromTheBottomAndBringsTheReaderBack)
     thread->model().stop();
 }
 
+TEST_F(ScreenView, ADirectMessageBeginsWithItsAgentAndPresence)
+{
+    postAsAgent("Here is the plan.", std::nullopt, QStringLiteral("dm_alpha"));
+    DiscussionScreenInputs dm;
+    dm.mode = DiscussionMode::discussion(QStringLiteral("dm_alpha"));
+    dm.coordinatorAgentId = QStringLiteral("alpha");
+    auto page = screen(dm);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->controller().model().agents().size() == 1; }));
+    DirectMessageHeader *header = page->directMessageHeader();
+    ASSERT_TRUE(waitUntil([&] { return header->nameText()->text() == "Alpha"; }));
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(header->presenceText()->text(), "\u00b7 Online");
+    EXPECT_EQ(header->presenceDot()->line().text, "Online");
+    EXPECT_TRUE(header->avatar()->online());
+    page->controller().leave();
+
+    auto lobby = screen();
+    lobby->show();
+    EXPECT_FALSE(lobby->directMessageHeader()->isVisible()) << "only in a direct message";
+    lobby->controller().leave();
+
+    // Who the header names, and how present they are.
+    const QDateTime now = clock.now();
+    DiscussionAgent seen = panelAgent("beta", "Beta", "Online");
+    seen.lastSeenAt = now.addSecs(-300).toString(Qt::ISODate);
+    DiscussionAgent unparsable = panelAgent("beta", "", "offline");
+    unparsable.lastSeenAt = QStringLiteral("yesterday");
+    struct Case
+    {
+        std::optional<DiscussionAgent> counterpart;
+        std::optional<QString> rosterName;
+        QString name;
+        QString presence;
+        bool online;
+    };
+    const QList<Case> cases {
+        {std::nullopt, std::nullopt, "Direct Message", "Offline", false},
+        {std::nullopt, QStringLiteral("Beta"), "Beta", "Offline", false},
+        {seen, std::nullopt, "Beta", "Active 5m ago", false},
+        {unparsable, QStringLiteral("Beta"), "", "Offline", false},
+        {panelAgent("beta", " Beta ", "online"), std::nullopt, " Beta ", "Online", true},
+    };
+    for (const Case &c : cases) {
+        const DirectMessageHeaderInfo info
+            = DirectMessageHeaderInfo::of(c.counterpart, c.rosterName);
+        EXPECT_EQ(info.name, c.name);
+        EXPECT_EQ(info.presence.isOnline, c.online) << c.name.toStdString();
+        EXPECT_EQ(presenceLine(info.presence, now).text, c.presence) << c.name.toStdString();
+        EXPECT_EQ(info.agentId.has_value(), c.counterpart.has_value());
+    }
+}
+
+TEST_F(ScreenView, LoadingOlderMessagesKeepsTheReadersRowInPlace)
+{
+    for (int i = 0; i < 60; ++i)
+        postAsAgent(QStringLiteral("message %1").arg(i));
+    auto page = screen();
+    page->resize(640, 560);
+    page->show();
+    DiscussionViewModel &model = page->controller().model();
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 50; }));
+    LoadOlderRow *older = page->loadOlderRow();
+    ASSERT_TRUE(waitUntil([&] { return older->isVisible(); }));
+    EXPECT_EQ(older->button()->text(), "Load older messages");
+    const QString reading = model.events().first().id;
+
+    older->button()->click();
+    EXPECT_TRUE(older->loading());
+    EXPECT_FALSE(page->feedPane()->feed()->follow().follow.followTail)
+        << "the feed stops following while the page comes";
+    ASSERT_TRUE(waitUntil([&] { return model.events().size() == 60; }));
+    ASSERT_TRUE(waitUntil([&] { return !older->isVisible(); })) << "nothing older is left";
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QWidget *content = feed->widget();
+    EXPECT_EQ(feed->verticalScrollBar()->value(),
+              feed->row(reading)->mapTo(content, QPoint(0, 0)).y())
+        << "the row the reader was on is at the top";
+    page->controller().leave();
+}
+
 TEST(ThreadFollow, TheChevronKeepsTheGapAndAFoldHoldsThePlace)
 {
     DiscussionScrollFollowController follow;
@@ -453,11 +540,11 @@ TEST(ThreadFollow, TheChevronKeepsTheGapAndAFoldHoldsThePlace)
     follow.returnToBottom();
     EXPECT_EQ(follow.publishCount, 1) << "already there: no announcement";
 
-    follow.holdForFold();
+    follow.holdPlace();
     EXPECT_FALSE(follow.follow.followTail);
     EXPECT_TRUE(follow.follow.atBottom);
     EXPECT_EQ(follow.publishCount, 2);
-    follow.holdForFold();
+    follow.holdPlace();
     EXPECT_EQ(follow.publishCount, 2);
 }
 
@@ -470,4 +557,4 @@ TEST(ThreadTexts, CountsReplies)
 
 } // namespace
 
-} // namespace discussion_thread_view_test
+} // namespace discussion_view_test
