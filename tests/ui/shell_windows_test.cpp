@@ -729,7 +729,8 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
 
 // With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both
 // schemes: a recovery note with its fixes, a person's messages (one long enough to wrap), an
-// agent's answer and follow-up, and the typing rows of a thinking and a working agent.
+// agent's answer and follow-up, and the typing rows of a thinking and a working agent; then the
+// thread of the agent's answer.
 TEST_F(DashboardWorkspaces, LobbyScreenshots)
 {
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
@@ -750,15 +751,20 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
             row.insert("avatar_color", color);
         roster.agents.append(row);
     }
-    const auto post = [&](const QString &source, const QString &type, const QJsonObject &payload) {
+    const auto post = [&](const QString &source, const QString &type, const QJsonObject &payload,
+                          const std::optional<QString> &parent = std::nullopt) {
         LocalCloud::EventLog::NewEvent event;
         event.topic = QStringLiteral("agent.message");
         event.type = type;
         event.payload = payload;
+        event.parentId = parent;
         event.source = source;
         event.actorId
             = source == "manual" ? LocalCloud::LocalCloudServer::developmentUser.id : source;
-        state.area<LocalCloud::EventLog>().append(state, quay, event);
+        return state.area<LocalCloud::EventLog>()
+            .append(state, quay, event)
+            .value(QStringLiteral("id"))
+            .toString();
     };
     post("coordinator", "coordinator.note",
          {{"text", "Codex could not start: its command-line tool is too old."},
@@ -767,10 +773,10 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     post("manual", "human.message",
          {{"text", "@claude can you check the release notes before tonight?"},
           {"mentions", QJsonArray {"claude"}}});
-    post("claude", "agent.message",
-         {{"text",
-           "## Release notes\n\nTwo things are missing:\n\n1. the **installer** "
-           "change\n2. the `--offline` flag"}});
+    const QString notes = post("claude", "agent.message",
+                               {{"text",
+                                 "## Release notes\n\nTwo things are missing:\n\n1. the "
+                                 "**installer** change\n2. the `--offline` flag"}});
     post("claude", "agent.message", {{"text", "I'll add both and ping you."}});
     post("manual", "human.message",
          {{"text",
@@ -798,6 +804,26 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
         TestSupport::processEventsFor(700ms);
         EXPECT_TRUE(window->grab().save(QDir(dir).filePath(
             scheme == ColorScheme::Dark ? "lobby-dark.png" : "lobby-light.png")));
+    }
+
+    // The release notes' thread, with a question and its answer under them.
+    post("manual", "human.message",
+         {{"text", "Is the offline flag documented anywhere yet?"},
+          {"mentions", QJsonArray {"claude"}}},
+         notes);
+    post("claude", "agent.message",
+         {{"text", "Not yet: only in the pull request. I'll add a line to the README."}}, notes);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(notes) != nullptr; }));
+    pane->feed()->row(notes)->input().onOpenThread();
+    DiscussionThreadView *thread = screen->threadPanel();
+    ASSERT_TRUE(thread);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return thread->model().replies().size() == 2; }));
+    thread->composerModel().setText(QStringLiteral("Thanks, keep it to two lines"));
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        app->ui().theme().setSchemeOverride(scheme);
+        TestSupport::processEventsFor(700ms);
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(
+            scheme == ColorScheme::Dark ? "thread-app-dark.png" : "thread-app-light.png")));
     }
     app->ui().theme().setSchemeOverride(std::nullopt);
     window->close();

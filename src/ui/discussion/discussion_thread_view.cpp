@@ -17,7 +17,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 
-#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -34,16 +33,18 @@ namespace {
 
 const QString threadRowPrefix = QStringLiteral("chat.message.");
 
-QFrame *threadDivider()
+// A hairline across the panel, in the scheme's colour at each paint.
+class ThreadDivider final : public QWidget
 {
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Tokens::hairline.resolve(line));
-    line->setPalette(palette);
-    return line;
-}
+public:
+    ThreadDivider() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
 
 // A rounded surface behind the thread's typing dots.
 class ThreadTypingBubble final : public QWidget
@@ -120,16 +121,12 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
     , m_composer(std::make_unique<ComposerViewModel>(services.composer))
 {
     setObjectName(QStringLiteral("chat.thread"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Tokens::canvas.resolve(this));
-    setPalette(background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(threadDivider());
+    column->addWidget(new ThreadDivider);
 
     // The reply list: root row, count, replies, typing row and the bottom anchor.
     m_list = new QScrollArea;
@@ -165,7 +162,7 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
     m_content->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
-    column->addWidget(threadDivider());
+    column->addWidget(new ThreadDivider);
 
     // The status row, only while the agent is paused or offline.
     m_statusRow = new QWidget;
@@ -582,6 +579,11 @@ void DiscussionThreadView::placeChevron()
 }
 
 // Showing and leaving ----------------------------------------------------------------------
+
+void DiscussionThreadView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Tokens::canvas.resolve(this));
+}
 
 void DiscussionThreadView::showEvent(QShowEvent *event)
 {
