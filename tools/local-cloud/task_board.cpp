@@ -131,7 +131,7 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
         content.insert(QStringLiteral("due_date"), card.dueDate);
     if (!card.ingestHold.isUndefined() && !card.ingestHold.isNull())
         content.insert(QStringLiteral("ingest_hold"), card.ingestHold);
-    QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("task_"))},
+    QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("type"), QStringLiteral("task")},
                       {QStringLiteral("title"), card.title},
