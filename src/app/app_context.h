@@ -292,6 +292,8 @@ public:
     // The persona and team store: which personas hold a seat. Until the store is built this
     // one seats nobody.
     RecipeStore &recipes() { return *m_recipes; }
+    // The usage meter's latest reading of each agent (none until the meter is built).
+    AgentUsageSnapshots &usageSnapshots() { return *m_usageSnapshots; }
     void setScriptConsole(ScriptConsole *console);
     // The settings in force now, for the next pane spawn.
     PaneSpawnSettings paneSpawnSettings() const;

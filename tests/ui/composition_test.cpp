@@ -69,6 +69,8 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/participants/models/participants_sidebar_model.h"
+#include "ui/participants/participants_sidebar.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -732,6 +734,31 @@ const QHash<QString, SlotProbe> &slotProbes()
                  window->close();
              return filled;
          }},
+        // The participants column beside the Lobby's conversation, over the same shared stores
+        // and registries, its owner closures wired.
+        {"signedIn.participantsSidebar",
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
+             bool filled = false;
+             if (sidebar) {
+                 AppContext &c = a.context();
+                 const ParticipantsSidebarShared &shared = sidebar->model().shared();
+                 const ParticipantsSidebarActions &actions = sidebar->model().actions();
+                 filled = &shared.roster == &c.realtime().roster()
+                     && &shared.recipes == &c.recipes() && shared.pauses == &c.pauseRegistry()
+                     && shared.wake == &c.wakeRegistry() && shared.busy == &c.busyRegistry()
+                     && shared.working == &c.workingRegistry()
+                     && shared.usage == &c.usageSnapshots()
+                     && shared.loadingCounts == &c.loadingCounts() && shared.hasConsoleWindow
+                     && shared.interactionTranscript && actions.onWake && actions.onReveal
+                     && actions.onAction && actions.onAttend && actions.onBulk
+                     && actions.manageTeams && actions.copyText;
+             }
+             if (window)
+                 window->close();
+             return filled;
+         }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals",
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -842,6 +869,7 @@ const QStringList filledSlots {
     "context.attentionBadge",
     "chrome.sidebarAndDetail",
     "signedIn.conversationScreen",
+    "signedIn.participantsSidebar",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",

@@ -1,7 +1,7 @@
 #include "coordination_window.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, QWidget *parent)
     : CoordinationWindow(std::move(makeDestination), Texts {}, parent)
@@ -12,7 +12,7 @@ CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, const
     : QWidget(parent, Qt::Window)
     , m_makeDestination(std::move(makeDestination))
     , m_texts(texts)
-    , m_layout(new QVBoxLayout(this))
+    , m_layout(new QHBoxLayout(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(texts.objectName);
@@ -20,6 +20,7 @@ CoordinationWindow::CoordinationWindow(DestinationFactory makeDestination, const
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
 }
 
 void CoordinationWindow::showWorkspace(const std::optional<QString> &workspaceId)
@@ -29,13 +30,19 @@ void CoordinationWindow::showWorkspace(const std::optional<QString> &workspaceId
     m_shown = true;
     m_workspaceId = workspaceId;
     delete m_destination;
+    delete m_side;
+    m_side = nullptr;
     if (workspaceId) {
         m_destination = m_makeDestination(*workspaceId);
+        if (m_makeSide)
+            m_side = m_makeSide(*workspaceId);
     } else {
         auto *none = new QLabel(m_texts.noWorkspace);
         none->setTextFormat(Qt::PlainText);
         none->setAlignment(Qt::AlignCenter);
         m_destination = none;
     }
-    m_layout->addWidget(m_destination);
+    m_layout->addWidget(m_destination, 1);
+    if (m_side)
+        m_layout->addWidget(m_side);
 }

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class QHBoxLayout;
 
 // A window hosting one screen of the selected workspace until the main window routes to it: the
 // "Coordination" console, or the "Lobby" conversation. A change of workspace builds a new screen;
@@ -32,6 +32,10 @@ public:
     CoordinationWindow(DestinationFactory makeDestination, const Texts &texts,
                        QWidget *parent = nullptr);
 
+    // A column beside each workspace's screen (none: the screen alone).
+    void setSideFactory(DestinationFactory makeSide) { m_makeSide = std::move(makeSide); }
+    QWidget *side() const { return m_side; }
+
     // Shows the console of `workspaceId`; the same id keeps the console on screen.
     void showWorkspace(const std::optional<QString> &workspaceId);
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
@@ -39,9 +43,11 @@ public:
 
 private:
     DestinationFactory m_makeDestination;
+    DestinationFactory m_makeSide;
     Texts m_texts;
-    QVBoxLayout *m_layout;
+    QHBoxLayout *m_layout;
     std::optional<QString> m_workspaceId;
     QWidget *m_destination = nullptr;
+    QWidget *m_side = nullptr;
     bool m_shown = false;
 };

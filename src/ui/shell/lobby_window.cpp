@@ -43,6 +43,7 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
           {context.workingRegistry(), context.activityRegistry(), context.horizonRegistry(),
            context.objectNamings(), context.clock(), &ui.helpLinks()}}))
+    , m_participants(routes.participants)
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
 }
@@ -66,6 +67,7 @@ CoordinationWindow *LobbyWindows::open()
             makeDestination,
             {QStringLiteral("tallowin.lobby"), QStringLiteral("Lobby"),
              QStringLiteral("Select a workspace to see its conversation.")});
+        m_window->setSideFactory(m_participants);
         m_ui.attachWindow(m_window);
         CoordinationWindow *window = m_window;
         QObject::connect(

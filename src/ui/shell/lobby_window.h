@@ -23,6 +23,8 @@ public:
     {
         std::function<void()> agentSettings;
         std::function<void(const QString &agentId)> revealConsole;
+        // The participants column beside the conversation (none: no column).
+        std::function<QWidget *(const QString &workspaceId)> participants;
     };
 
     LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate &delegate, Routes routes);
@@ -36,5 +38,6 @@ private:
     AppContext &m_context;
     UIContext &m_ui;
     std::unique_ptr<ConversationFeedShared> m_shared;
+    std::function<QWidget *(const QString &workspaceId)> m_participants;
     QPointer<CoordinationWindow> m_window;
 };

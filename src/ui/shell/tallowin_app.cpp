@@ -31,6 +31,7 @@
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
+#include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
@@ -48,6 +49,7 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
+#include "ui/participants/participants_sidebar.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
@@ -464,6 +466,36 @@ CoordinationWindow *TallowinApp::openLobby()
         routes.revealConsole = [this](const QString &agentId) {
             if (m_agentWindows)
                 m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
+        };
+        routes.participants = [this, router](const QString &workspaceId) -> QWidget * {
+            ParticipantsSidebarRoutes participants;
+            participants.revealConsole = [this](const QString &agentId) {
+                if (m_agentWindows)
+                    m_agentWindows->reveal(agentId,
+                                           TerminalConsoleVisibility::RevealReason::Caution);
+            };
+            participants.hasConsoleWindow = [this](const QString &agentId) {
+                return m_agentWindows && m_agentWindows->hasWindow(agentId);
+            };
+            participants.consoleVisible = [this](const QString &agentId) {
+                return m_agentWindows && m_agentWindows->isVisible(agentId);
+            };
+            participants.bulk
+                = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+                      if (m_shell)
+                          m_shell->prompts().bulkPower(agents, kind);
+                  };
+            participants.manageTeams = [this, router](const std::optional<QString> &teamId) {
+                if (teamId)
+                    router->manageTeam(*teamId);
+                else
+                    router->select(AppDestination::team);
+                openDashboard();
+            };
+            auto *sidebar = makeParticipantsSidebar(*m_context, *m_ui, {workspaceId, {}, {}, {}},
+                                                    std::move(participants));
+            sidebar->setFixedWidth(280);
+            return sidebar;
         };
         m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate, std::move(routes));
     }

@@ -1,0 +1,303 @@
+// The participants column on screen, offscreen: its groups, faces and toggle, the bulk menu and
+// the shut-down question, the weak lead's question, Copy Log through the clipboard, the work
+// line and aura of a working agent, the skeleton; and the running program's Lobby with the
+// column beside it. With TALLOWIN_SCREENSHOT_DIR set, saves them in both schemes.
+#include "participants_world.h"
+
+#include "started_program.h"
+#include "task_board.h"
+#include "ui/kit/dialog_center.h"
+#include "ui/kit/skeletons.h"
+#include "ui/kit/theme.h"
+#include "ui/participants/participant_row.h"
+#include "ui/participants/participants_sidebar.h"
+#include "ui/participants/working_aura.h"
+#include "ui/shell/coordination_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace participants_sidebar_view_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace participants_world;
+using TestSupport::waitUntil;
+
+QStringList actionTitles(const QMenu &menu)
+{
+    QStringList titles;
+    for (QAction *action : menu.actions())
+        titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return titles;
+}
+
+QAction *actionTitled(const QMenu &menu, const QString &title)
+{
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+    }
+    ADD_FAILURE() << "no item " << title.toStdString();
+    return nullptr;
+}
+
+class SidebarView
+    : public testing::Test
+    , protected World
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(cloud); }
+
+    void seedTeam()
+    {
+        add({"ada", "Ada", "claude", true, {"qa", "coordinator"}});
+        add({"bo", "Bo", "codex", true});
+        add({"cy", "Cy", "cursor", true});
+        add({"lin", "Local Lin", "mlx", true, {}, "old-model"});
+        add({"dee-a", "Dee A", "claude"});
+        add({"dee-b", "Dee B", "codex"});
+        add({"ed", "Ed", "antigravity"});
+        add({"fa", "Fa", "codex"});
+        add({"gus", "Gus", "cursor"});
+        recipes.personas = {{"dee-a", "persona-dee"}, {"dee-b", "persona-dee"}};
+        load();
+        attention.setNeedsAttention("ada", "pane-1", true);
+        working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+        PresenceConflict conflict;
+        conflict.agentId = "gus";
+        conflict.heldBySessionId = "other";
+        roster.setPresenceConflicts({conflict});
+        usage.byAgent.insert("cy",
+                             {{{120000, 8000, 0, 0}, ContextFill {76000, 200000}}, clock.now()});
+    }
+
+    std::unique_ptr<ParticipantsSidebar> makeSidebar()
+    {
+        ParticipantsSidebarActions actions;
+        actions.onWake = [this](const DiscussionAgent &agent) { woken << agent.agentId; };
+        actions.onReveal = [this](const DiscussionAgent &agent) { revealed << agent.agentId; };
+        actions.onAttend = [this](const DiscussionAgent &agent) { revealed << agent.agentId; };
+        actions.onAction = [this](const DiscussionAgent &agent, ParticipantMenuAction) {
+            acted << agent.agentId;
+        };
+        actions.onBulk = [this](const QList<DiscussionAgent> &agents, ParticipantBulkKind kind) {
+            bulk << (kind == ParticipantBulkKind::wake ? "wake:" : "shutdown:")
+                    + idsOf(agents).join(",");
+        };
+        actions.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
+        auto model = std::make_unique<ParticipantsSidebarModel>(
+            shared(), actions, *client, ParticipantsSidebarScope {ws, {}, {}, {}});
+        auto sidebar = std::make_unique<ParticipantsSidebar>(
+            std::move(model), ParticipantsViewServices {shimmer, dialogs}, true);
+        sidebar->resize(300, 640);
+        sidebar->show();
+        return sidebar;
+    }
+
+    template<typename T = QWidget> T *find(QWidget &root, const QString &name)
+    {
+        return root.findChild<T *>(name);
+    }
+
+    ShimmerClock shimmer {clock};
+    TWDialogCenter dialogs;
+    QStringList woken, revealed, acted, bulk;
+};
+
+} // namespace
+
+TEST_F(SidebarView, ShowsEveryGroupFoldsTheOfflineFacesAndWakesExactlyTheOfflineThree)
+{
+    seedTeam();
+    auto sidebar = makeSidebar();
+    for (const char *id : {"ada", "bo", "cy", "lin", "gus"})
+        EXPECT_TRUE(find<ParticipantRow>(*sidebar, QStringLiteral("participants.agent.") + id))
+            << id;
+    EXPECT_FALSE(find(*sidebar, "participants.agent.dee-b"));
+    auto *faces = find(*sidebar, "participants.faces");
+    ASSERT_TRUE(faces);
+    EXPECT_EQ(faces->findChildren<ParticipantFace *>().size(), 3);
+    EXPECT_TRUE(find(*sidebar, "participants.attention"));
+    EXPECT_TRUE(find(*sidebar, "participants.conflict"));
+    EXPECT_EQ(find<ParticipantRow>(*sidebar, "participants.agent.cy")->accessibleName(),
+              "Cy, Online, 62% context available");
+
+    auto *toggle = find<QAbstractButton>(*sidebar, "participants.offlineToggle");
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), "Show all");
+    toggle->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return find(*sidebar, "participants.agent.dee-a") != nullptr
+            && !find(*sidebar, "participants.faces");
+    }));
+
+    auto *menuButton = find<QToolButton>(*sidebar, "participants.bulkMenu");
+    ASSERT_TRUE(menuButton && menuButton->menu());
+    EXPECT_EQ(actionTitles(*menuButton->menu()),
+              (QStringList {"Wake all 3 offline", "Shut down 4 running…"}));
+    actionTitled(*menuButton->menu(), "Wake all 3 offline")->trigger();
+    EXPECT_EQ(bulk, QStringList {"wake:dee-a,ed,fa"});
+
+    // Shut-down asks first, through the kit's dialog.
+    actionTitled(*menuButton->menu(), "Shut down 4 running…")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dialogs.hasRequest(); }));
+    EXPECT_EQ(dialogs.request()->spec.key, "shutdownAgents");
+    EXPECT_EQ(bulk.size(), 1);
+    dialogs.request()->spec.primary.perform({});
+    dialogs.endRequest();
+    EXPECT_EQ(bulk.last(), "shutdown:ada,bo,cy,lin");
+    EXPECT_FALSE(sidebar->model().confirmingShutdown());
+}
+
+TEST_F(SidebarView, RowMenusCopyTheLogAndAskBeforeAWeakLead)
+{
+    seedTeam();
+    auto sidebar = makeSidebar();
+    auto *local = find<ParticipantRow>(*sidebar, "participants.agent.lin");
+    ASSERT_TRUE(local);
+    std::unique_ptr<QMenu> menu(local->buildContextMenu(nullptr));
+    EXPECT_EQ(actionTitles(*menu),
+              (QStringList {"Restart", "—", "Set as Coordinator", "—", "Copy Log", "—"}));
+    QGuiApplication::clipboard()->clear();
+    actionTitled(*menu, "Copy Log")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Transcript of lin");
+
+    actionTitled(*menu, "Set as Coordinator")->trigger();
+    ASSERT_TRUE(waitUntil([&] { return dialogs.hasRequest(); }));
+    EXPECT_EQ(dialogs.request()->spec.key, "leadBelowFrontier");
+    EXPECT_EQ(dialogs.request()->spec.title, "Make Local Lin the lead anyway?");
+    dialogs.endRequest();
+    EXPECT_FALSE(sidebar->model().coordinatorToConfirm());
+    EXPECT_EQ(roster.coordinator().agentIdIfAny(), std::nullopt);
+}
+
+TEST_F(SidebarView, AWorkingAgentHasItsLiveWorkLineAndAura)
+{
+    seedTeam();
+    auto sidebar = makeSidebar();
+    auto *row = find<ParticipantRow>(*sidebar, "participants.agent.bo");
+    ASSERT_TRUE(row);
+    auto *line = row->findChild<ParticipantWorkLine *>();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->ticks());
+    ASSERT_TRUE(line->readout());
+    EXPECT_EQ(line->readout()->title, "Working… · 0s");
+    auto *aura = row->findChild<WorkingAura *>();
+    ASSERT_TRUE(aura);
+    EXPECT_TRUE(aura->isActive());
+    EXPECT_FALSE(find<ParticipantRow>(*sidebar, "participants.agent.cy")
+                     ->findChild<WorkingAura *>()
+                     ->isActive());
+}
+
+TEST_F(SidebarView, BeforeTheRosterLoadsASkeletonStandsInForTheList)
+{
+    auto sidebar = makeSidebar();
+    auto *skeleton = find<ParticipantsSkeleton>(*sidebar, "participants.skeleton");
+    ASSERT_TRUE(skeleton);
+    EXPECT_EQ(skeleton->accessibleName(), "Loading participants");
+    EXPECT_EQ(skeleton->findChildren<ParticipantRowLayout *>().size(), 3);
+    EXPECT_GE(skeleton->findChildren<ParticipantRowLayout *>().first()->height(), 34);
+}
+
+TEST_F(SidebarView, Gallery)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "no TALLOWIN_SCREENSHOT_DIR";
+    QDir().mkpath(dir);
+    Theme theme {*qApp};
+    {
+        auto loading = makeSidebar();
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            loading->rebuild();
+            TestSupport::processEventsFor(50ms);
+            EXPECT_TRUE(loading->grab().save(QDir(dir).filePath(
+                scheme == ColorScheme::Dark ? "p-skeleton-dark.png" : "p-skeleton-light.png")));
+        }
+    }
+    seedTeam();
+    recipes.deployed = {{"t-core", "Core team", "ada", {"ada", "bo", "cy", "dee-a", "ed"}}};
+    auto sidebar = makeSidebar();
+    // The aura at rest.
+    sidebar->setProperty("reduceMotion", true);
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        recipes.current.reset();
+        sidebar->rebuild();
+        TestSupport::processEventsFor(50ms);
+        const QString suffix = scheme == ColorScheme::Dark ? "-dark.png" : "-light.png";
+        EXPECT_TRUE(sidebar->grab().save(QDir(dir).filePath("p-sidebar-groups" + suffix)));
+        sidebar->model().chooseTeam("t-core");
+        sidebar->rebuild();
+        TestSupport::processEventsFor(50ms);
+        EXPECT_TRUE(sidebar->grab().save(QDir(dir).filePath("p-sidebar-team" + suffix)));
+    }
+    theme.setSchemeOverride(std::nullopt);
+}
+
+// The running program over the stand-in: the Lobby's conversation with the participants column
+// beside it, a claimed card's title under its agent.
+TEST(ParticipantsInTheProgram, TheLobbyShowsTheParticipantsColumnBesideTheConversation)
+{
+    auto cloud = LocalCloud::LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    LocalCloud::CloudState &state = cloud->state();
+    const QString ws = state
+                           .createWorkspace("Harbour", "harbour",
+                                            LocalCloud::LocalCloudServer::developmentUser.id)
+                           .id;
+    auto &roster = state.area<LocalCloud::Roster>().workspaces[ws];
+    for (const auto &[id, name, kind] :
+         {std::tuple {"ondrel", "Ondrel", "tallowin"}, std::tuple {"claude", "Claude", "claude"},
+          std::tuple {"codex", "Codex", "codex"}, std::tuple {"cursor", "Cursor", "cursor"}})
+        roster.agents.append({{"id", state.newId("agt_")},
+                              {"agent_id", id},
+                              {"display_name", name},
+                              {"kind", kind},
+                              {"created_at", state.timestamp()}});
+    auto &board = state.area<LocalCloud::TaskBoard>();
+    const QString card
+        = board.create(state, ws, "Draft the release notes", "", "dev").value("id").toString();
+    board.act(state, ws, card, "claim", "ondrel", {});
+
+    auto app = TestSupport::startProgram(cloud->baseUrl());
+    CoordinationWindow *lobby = app->openLobby();
+    ASSERT_TRUE(lobby);
+    auto *sidebar = qobject_cast<ParticipantsSidebar *>(lobby->side());
+    ASSERT_TRUE(sidebar);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return sidebar->findChild<QWidget *>("participants.agent.claude")
+                && sidebar->findChild<QWidget *>("participants.workCaption");
+        },
+        30s));
+    EXPECT_TRUE(sidebar->findChild<QWidget *>("participants.bulkMenu"));
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        Theme theme {*qApp};
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            theme.setSchemeOverride(scheme);
+            sidebar->rebuild();
+            TestSupport::processEventsFor(300ms);
+            EXPECT_TRUE(lobby->grab().save(QDir(dir).filePath(scheme == ColorScheme::Dark
+                                                                  ? "p-program-lobby-dark.png"
+                                                                  : "p-program-lobby-light.png")));
+        }
+        theme.setSchemeOverride(std::nullopt);
+    }
+    lobby->close();
+}
+
+} // namespace participants_sidebar_view_test
