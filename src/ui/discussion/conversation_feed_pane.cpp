@@ -22,8 +22,7 @@ QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &servic
 
 QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
                           const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
-                          const std::function<void(const QString &)> &onOpenObject,
-                          const std::function<void(const DiscussionMessage &)> &onOpenThread)
+                          const FeedRowHooks &hooks)
 {
     QList<FeedItem> items;
     for (qsizetype i = 0; i < snapshot.rows.size(); ++i) {
@@ -45,9 +44,24 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
             item.row.recovery = snapshot.recoveries.value(i);
         item.row.isLatest = snapshot.newestScrollTargetID == message->id;
         item.row.loadArtifact = load;
-        item.row.onOpenObject = onOpenObject;
-        if (onOpenThread && message->role != DiscussionRole::System)
-            item.row.onOpenThread = [onOpenThread, root = *message] { onOpenThread(root); };
+        item.row.onOpenObject = hooks.onOpenObject;
+        item.row.onFold = hooks.onFold;
+        const TallowinKit::CoordinationEvent &event = snapshot.rows.at(i).event;
+        item.isReply = snapshot.rows.at(i).isReply;
+        const auto bound = [&message](const std::function<void(const DiscussionMessage &)> &action)
+            -> std::function<void()> {
+            if (!action)
+                return {};
+            return [action, row = *message] { action(row); };
+        };
+        if (message->role != DiscussionRole::System)
+            item.row.onOpenThread = bound(hooks.onOpenThread);
+        item.row.onInspectScope = bound(hooks.onInspectScope);
+        // Only the signed-in person's own top-level messages are sent again.
+        if (message->role == DiscussionRole::Human && hooks.currentUserId
+            && event.parent_id.value_or(QString()).isEmpty()
+            && event.actor_id == *hooks.currentUserId)
+            item.row.onResend = bound(hooks.onResend);
         items.append(item);
     }
     return items;
@@ -107,8 +121,12 @@ void ConversationFeedPane::refresh()
     const ArtifactLoad load = [&service, workspaceId](QString objectId) {
         return artifactBytes(service, workspaceId, std::move(objectId));
     };
-    m_feed->setItems(
-        feedItems(snapshot, m_model->rosterCoordinatorId(), load, onOpenObject, onOpenThread));
+    DiscussionScrollFollowController *follow = &m_feed->follow();
+    const FeedRowHooks hooks {
+        onOpenObject, onOpenThread, onInspectScope, onResend, m_model->currentUserId(), [follow] {
+            follow->holdPlace();
+        }};
+    m_feed->setItems(feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks));
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

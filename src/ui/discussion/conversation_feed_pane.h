@@ -17,12 +17,25 @@ struct DiscussionTimelineSnapshot;
 QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
                                                      QString workspaceId, QString objectId);
 
+// What a conversation's rows may do; a missing action is not offered.
+struct FeedRowHooks
+{
+    std::function<void(const QString &objectId)> onOpenObject;
+    std::function<void(const DiscussionMessage &root)> onOpenThread;
+    std::function<void(const DiscussionMessage &)> onInspectScope;
+    // Sends a person's own top-level message again (offered on the signed-in person's only).
+    std::function<void(const DiscussionMessage &)> onResend;
+    std::optional<QString> currentUserId;
+    // A long message folded or unfolded.
+    std::function<void()> onFold;
+};
+
 // The feed items of a projected timeline: drawn rows with their day dividers, sender groups,
-// consult profiles and recovery offers; `coordinatorId` marks the coordinator's messages.
+// consult profiles and recovery offers, replies indented; `coordinatorId` marks the
+// coordinator's messages.
 QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
                           const std::optional<QString> &coordinatorId, const ArtifactLoad &load,
-                          const std::function<void(const QString &)> &onOpenObject,
-                          const std::function<void(const DiscussionMessage &)> &onOpenThread = {});
+                          const FeedRowHooks &hooks);
 
 // What a conversation pane reads besides its model: the shared instances its rows draw from.
 struct ConversationFeedServices
@@ -58,6 +71,9 @@ public:
     std::function<void(const QString &objectId)> onOpenObject;
     // A row's "Reply in thread"; rows offer no thread without it.
     std::function<void(const DiscussionMessage &root)> onOpenThread;
+    // A row's "Inspect scope" and a person's "Resend"; not offered without them.
+    std::function<void(const DiscussionMessage &)> onInspectScope;
+    std::function<void(const DiscussionMessage &)> onResend;
 
 private:
     ConversationFeedServices m_services;

@@ -236,6 +236,7 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
             entry.divider = new DiscussionDayDivider(wanted, entry.holder);
             static_cast<QVBoxLayout *>(entry.holder->layout())->insertWidget(0, entry.divider);
         }
+        entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
         m_rows->addWidget(entry.holder);
         kept.insert(id, entry);
         order.append(id);

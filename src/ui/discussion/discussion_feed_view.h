@@ -20,6 +20,8 @@ struct FeedItem
 {
     std::optional<QString> dayLabel;
     MessageRowInput row;
+    // A reply filed under another message: indented.
+    bool isReply = false;
 };
 
 // The round jump-to-latest button over a feed: a chevron on the surface, ringed by a hairline.

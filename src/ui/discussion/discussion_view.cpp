@@ -3,6 +3,7 @@
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/scope_views.h"
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/empty_states.h"
@@ -11,6 +12,7 @@
 
 #include "realtime/workspace_roster_store.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -109,6 +111,10 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_pane->onOpenObject = {};
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);
+    m_pane->onInspectScope
+        = [screen](const DiscussionMessage &message) { screen->setInspectMessage(message); };
+    m_pane->onResend
+        = [screen](const DiscussionMessage &message) { screen->resendMessage(message); };
     if (services.thread)
         m_pane->onOpenThread
             = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
@@ -170,6 +176,7 @@ void DiscussionView::refresh()
     refreshThread();
     refreshFeedArea();
     refreshLeadRows();
+    refreshInspector();
     refreshPills();
     const std::optional<QString> warning = m_controller->generalMentionWarning();
     m_warning->setText(warning.value_or(QString()));
@@ -243,6 +250,36 @@ void DiscussionView::refreshLeadRows()
     m_dmHeader->setVisible(directMessage);
     m_loadOlder->setVisible(model.hasOlder() && !m_controller->timeline().visibleEvents.isEmpty());
     m_loadOlder->setLoading(model.loadingOlder());
+}
+
+// The scope inspector of the message the controller holds, as a sheet over this screen's window.
+void DiscussionView::refreshInspector()
+{
+    const std::optional<DiscussionMessage> &message = m_controller->inspectMessage();
+    if (m_inspector && (!message || m_inspector->property("messageId") != message->id)) {
+        m_inspector->disconnect(this);
+        m_inspector->close();
+        m_inspector = nullptr;
+    }
+    if (!message || m_inspector)
+        return;
+    DiscussionScreenController *screen = m_controller.get();
+    const DiscussionScreenController::ScopeInspection inspection
+        = screen->scopeInspection(*message);
+    const auto close = [screen] { screen->setInspectMessage(std::nullopt); };
+    m_inspector = new QDialog(this);
+    m_inspector->setObjectName(QStringLiteral("chat.scopeInspector"));
+    m_inspector->setProperty("messageId", message->id);
+    m_inspector->setWindowFlag(Qt::Sheet);
+    m_inspector->setWindowModality(Qt::WindowModal);
+    m_inspector->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(m_inspector);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ThreadScopeInspector(*message, inspection.parentScopeId,
+                                               inspection.parentFound, inspection.currentScopeId,
+                                               inspection.currentScopeName, close));
+    connect(m_inspector, &QDialog::finished, this, close);
+    m_inspector->show();
 }
 
 QCoro::Task<> DiscussionView::loadOlder()

@@ -7,6 +7,7 @@
 #include "ui/composer/composer_widget.h"
 #include "ui/composer/models/composer_view_model.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +65,8 @@ public:
     DecisionQuestionsPopover *questionsPopover() const { return m_popover; }
     DirectMessageHeader *directMessageHeader() const { return m_dmHeader; }
     LoadOlderRow *loadOlderRow() const { return m_loadOlder; }
+    // The open scope inspector of a message; none while closed.
+    QDialog *scopeInspector() const { return m_inspector; }
     // The open reply thread; none while the conversation shows.
     DiscussionThreadView *threadPanel() const { return m_thread; }
 
@@ -78,6 +81,7 @@ private:
     void refreshFeedArea();
     void refreshThread();
     void refreshLeadRows();
+    void refreshInspector();
     QCoro::Task<> loadOlder();
     void showError(const QString &message);
     void refreshPills();
@@ -90,6 +94,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_column;
     QPointer<DiscussionThreadView> m_thread;
+    QPointer<QDialog> m_inspector;
     QStackedWidget *m_feedArea;
     QWidget *m_skeleton;
     QWidget *m_error;

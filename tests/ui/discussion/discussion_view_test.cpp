@@ -24,7 +24,9 @@
 #include "ui/kit/skeletons.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QJsonArray>
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -521,6 +523,69 @@ TEST_F(ScreenView, LoadingOlderMessagesKeepsTheReadersRowInPlace)
     EXPECT_EQ(feed->verticalScrollBar()->value(),
               feed->row(reading)->mapTo(content, QPoint(0, 0)).y())
         << "the row the reader was on is at the top";
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, RowsOfferResendAndScopeInspectionAndIndentReplies)
+{
+    const auto postAsPerson
+        = [&](const QString &text, const QString &actor, const std::optional<QString> &parent) {
+              EventLog::NewEvent event {"agent.message",
+                                        "human.message",
+                                        QJsonObject {{"text", text}},
+                                        {},
+                                        parent,
+                                        {},
+                                        "manual",
+                                        actor};
+              return log().append(cloud->state(), ws, event).value("id").toString();
+          };
+    const QString me = LocalCloud::LocalCloudServer::developmentUser.id;
+    const QString root = postAsAgent("The import ran.");
+    const QString reply = postAsPerson("Which rows?", me, root);
+    const QString mine = postAsPerson("Ship it tonight", me, std::nullopt);
+    const QString theirs = postAsPerson("Not yet", QStringLiteral("usr_other"), std::nullopt);
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return feed->row(theirs) != nullptr; }));
+    page->controller().model().stopPolling();
+
+    EXPECT_TRUE(feed->row(mine)->input().onResend) << "the person's own top-level message";
+    EXPECT_FALSE(feed->row(theirs)->input().onResend) << "another person's";
+    EXPECT_FALSE(feed->row(root)->input().onResend) << "an agent's";
+    EXPECT_FALSE(feed->row(reply)->input().onResend) << "a reply in a thread";
+    EXPECT_EQ(feed->row(reply)->parentWidget()->layout()->contentsMargins().left(), 16);
+    EXPECT_EQ(feed->row(mine)->parentWidget()->layout()->contentsMargins().left(), 0);
+
+    feed->row(mine)->input().onResend();
+    ASSERT_TRUE(waitUntil([&] {
+        int sent = 0;
+        for (const QJsonObject &event : log().events(ws))
+            sent += event.value("payload").toObject().value("text").toString() == "Ship it tonight";
+        return sent == 2;
+    }));
+
+    // "Inspect scope" opens the inspector as a sheet; closing it clears the message.
+    feed->row(reply)->input().onInspectScope();
+    ASSERT_TRUE(page->scopeInspector());
+    EXPECT_TRUE(page->scopeInspector()->isVisible());
+    const DiscussionScreenController::ScopeInspection found
+        = page->controller().scopeInspection(*page->controller().inspectMessage());
+    EXPECT_TRUE(found.parentFound);
+    EXPECT_FALSE(found.currentScopeId) << "the Lobby has no scope id";
+    EXPECT_EQ(found.currentScopeName, "Lobby");
+    page->scopeInspector()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().inspectMessage(); }));
+    DiscussionMessage orphan;
+    orphan.id = QStringLiteral("evt_orphan");
+    orphan.parentEventId = QStringLiteral("evt_not_loaded");
+    EXPECT_FALSE(page->controller().scopeInspection(orphan).parentFound);
+
+    // Folding a long message holds the reader's place.
+    ASSERT_TRUE(feed->follow().follow.followTail);
+    feed->row(mine)->input().onFold();
+    EXPECT_FALSE(feed->follow().follow.followTail);
     page->controller().leave();
 }
 

@@ -689,6 +689,37 @@ void DiscussionScreenController::setThreadRoot(const std::optional<DiscussionMes
     Q_EMIT stateChanged();
 }
 
+void DiscussionScreenController::setInspectMessage(const std::optional<DiscussionMessage> &message)
+{
+    if (message == m_inspectMessage)
+        return;
+    m_inspectMessage = message;
+    Q_EMIT stateChanged();
+}
+
+DiscussionScreenController::ScopeInspection
+DiscussionScreenController::scopeInspection(const DiscussionMessage &message) const
+{
+    ScopeInspection inspection;
+    if (message.parentEventId) {
+        CoordinationEvent reply;
+        reply.parent_id = message.parentEventId;
+        const std::optional<CoordinationEvent> parent = parentEvent(reply);
+        inspection.parentFound = parent.has_value();
+        if (parent)
+            inspection.parentScopeId = parent->subject_object_id;
+    }
+    inspection.currentScopeId = m_inputs.mode.scopeId();
+    inspection.currentScopeName = scopeName();
+    return inspection;
+}
+
+void DiscussionScreenController::resendMessage(const DiscussionMessage &message)
+{
+    m_model->send(message.body.value_or(QString()), message.mentions, message.attachments,
+                  std::nullopt, std::nullopt);
+}
+
 void DiscussionScreenController::setOpenSheet(std::optional<OrchestrationSheet> sheet)
 {
     m_sheet = sheet;

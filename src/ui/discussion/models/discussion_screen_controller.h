@@ -172,6 +172,21 @@ public:
     // The message whose reply thread shows in place of the conversation; none shows the feed.
     const std::optional<DiscussionMessage> &threadRoot() const { return m_threadRoot; }
     void setThreadRoot(const std::optional<DiscussionMessage> &root);
+    // The message whose scope inspector is open; none when it is closed.
+    const std::optional<DiscussionMessage> &inspectMessage() const { return m_inspectMessage; }
+    void setInspectMessage(const std::optional<DiscussionMessage> &message);
+    // What a message's scope inspector tells: its thread root's scope (when loaded) and this
+    // screen's scope.
+    struct ScopeInspection
+    {
+        std::optional<QString> parentScopeId;
+        bool parentFound = true;
+        std::optional<QString> currentScopeId;
+        QString currentScopeName;
+    };
+    ScopeInspection scopeInspection(const DiscussionMessage &message) const;
+    // Posts a person's message again with its mentions and attachments.
+    void resendMessage(const DiscussionMessage &message);
     std::optional<OrchestrationSheet> openSheet() const { return m_sheet; }
     void setOpenSheet(std::optional<OrchestrationSheet> sheet);
 
@@ -201,6 +216,7 @@ private:
     QString m_draft;
     DiscussionFilterState m_filters;
     std::optional<DiscussionMessage> m_threadRoot;
+    std::optional<DiscussionMessage> m_inspectMessage;
     std::optional<OrchestrationSheet> m_sheet;
     bool m_questionsRequested = false;
     bool m_staffingRequested = false;
