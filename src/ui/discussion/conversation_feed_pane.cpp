@@ -4,6 +4,7 @@
 
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
@@ -57,6 +58,21 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         if (message->role != DiscussionRole::System)
             item.row.onOpenThread = bound(hooks.onOpenThread);
         item.row.onInspectScope = bound(hooks.onInspectScope);
+        if (snapshot.parsedDecisions.contains(i)) {
+            const QString request = snapshot.parsedDecisions.value(i).requestId;
+            if (snapshot.decisionAnswers.contains(request)) {
+                item.answer = snapshot.decisionAnswers.value(request);
+                item.answerViewer = hooks.currentUserId;
+            }
+        }
+        if (snapshot.parsedStaffing.contains(i)) {
+            const QString plan = snapshot.parsedStaffing.value(i).planId;
+            if (snapshot.staffingAnswers.contains(plan)) {
+                const StaffingAnswer answer = snapshot.staffingAnswers.value(plan);
+                item.staffingSummary = staffingAnswerSummary(answer.assignments, answer.answeredBy,
+                                                             hooks.currentUserId);
+            }
+        }
         // Only the signed-in person's own top-level messages are sent again.
         if (message->role == DiscussionRole::Human && hooks.currentUserId
             && event.parent_id.value_or(QString()).isEmpty()

@@ -1,9 +1,11 @@
 #include "discussion_feed_view.h"
 
+#include "decision_question_views.h"
 #include "feed_scroll_area.h"
 #include "models/discussion_scroll_driver.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
 #include <QCoreApplication>
@@ -190,16 +192,11 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
     const Entry entry = m_entries.value(messageId);
     if (!entry.holder)
         return;
-    // The rows of the new page are laid out first.
+    // The rows of the new page are laid out and the content resized to them first.
     m_content->layout()->activate();
-    QScrollBar *bar = verticalScrollBar();
-    QMetaObject::invokeMethod(
-        this,
-        [this, row = QPointer<QWidget>(entry.holder), bar] {
-            if (row)
-                bar->setValue(row->mapTo(m_content, QPoint(0, 0)).y());
-        },
-        Qt::QueuedConnection);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &request);
+    verticalScrollBar()->setValue(entry.holder->mapTo(m_content, QPoint(0, 0)).y());
 }
 
 void DiscussionFeedView::setItems(const QList<FeedItem> &items)
@@ -236,8 +233,14 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
             entry.divider = new DiscussionDayDivider(wanted, entry.holder);
             static_cast<QVBoxLayout *>(entry.holder->layout())->insertWidget(0, entry.divider);
         }
+        placeReceipts(entry, item);
         entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
         m_rows->addWidget(entry.holder);
+        // A new row is shown now rather than by the layout's queued call, so it takes its room
+        // at once.
+        if (entry.holder->isHidden()
+            && !entry.holder->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            entry.holder->show();
         kept.insert(id, entry);
         order.append(id);
     }
@@ -249,6 +252,35 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
     // make sure the newest row ends in view once the rows have laid out.
     if (grew && m_follow.follow.followTail)
         m_driver->scrollFeedToBottom(false, QStringLiteral("chat.message.") + m_order.last(), true);
+}
+
+void DiscussionFeedView::placeReceipts(Entry &entry, const FeedItem &item)
+{
+    QString key;
+    if (item.answer)
+        key = item.answer->requestId + u'\n' + item.answer->optionId + u'\n' + item.answer->label
+            + u'\n' + item.answer->answeredBy.value_or(QString()) + u'\n'
+            + item.answerViewer.value_or(QString());
+    if (item.staffingSummary)
+        key += u'\x1f' + *item.staffingSummary;
+    if (key == entry.receiptsKey)
+        return;
+    entry.receiptsKey = key;
+    delete entry.receipts;
+    entry.receipts = nullptr;
+    if (key.isEmpty())
+        return;
+    entry.receipts = new QWidget(entry.holder);
+    auto *column = new QVBoxLayout(entry.receipts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (item.answer)
+        column->addWidget(new DecisionAnswerReceipt(*item.answer, item.answerViewer), 0,
+                          Qt::AlignLeft);
+    if (item.staffingSummary)
+        column->addWidget(
+            new TWText(*item.staffingSummary, Tokens::typeCaption, Tokens::inkTertiary));
+    entry.holder->layout()->addWidget(entry.receipts);
 }
 
 void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,

@@ -3,6 +3,7 @@
 #include "message_row.h"
 #include "typing_row.h"
 
+#include "discussion/decision_asks.h"
 #include "discussion/discussion_scroll_follow.h"
 
 #include <QHash>
@@ -22,6 +23,11 @@ struct FeedItem
     MessageRowInput row;
     // A reply filed under another message: indented.
     bool isReply = false;
+    // Under the row: the answer to the question it asked (for whom it is a "You chose"), and the
+    // summary of the staffing its plan was given.
+    std::optional<DecisionAnswer> answer;
+    std::optional<QString> answerViewer;
+    std::optional<QString> staffingSummary;
 };
 
 // The round jump-to-latest button over a feed: a chevron on the surface, ringed by a hairline.
@@ -88,7 +94,11 @@ private:
         QWidget *holder = nullptr;
         DiscussionDayDivider *divider = nullptr;
         DiscussionMessageRow *row = nullptr;
+        // The receipts under the row and what they were built from.
+        QWidget *receipts = nullptr;
+        QString receiptsKey;
     };
+    void placeReceipts(Entry &entry, const FeedItem &item);
 
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;

@@ -17,6 +17,7 @@
 #include "stand_in_client.h"
 #include "task_runner.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -520,9 +521,11 @@ TEST_F(ScreenView, LoadingOlderMessagesKeepsTheReadersRowInPlace)
     ASSERT_TRUE(waitUntil([&] { return !older->isVisible(); })) << "nothing older is left";
     DiscussionFeedView *feed = page->feedPane()->feed();
     QWidget *content = feed->widget();
-    EXPECT_EQ(feed->verticalScrollBar()->value(),
-              feed->row(reading)->mapTo(content, QPoint(0, 0)).y())
-        << "the row the reader was on is at the top";
+    EXPECT_TRUE(waitUntil([&] {
+        return feed->verticalScrollBar()->value()
+            == feed->row(reading)->mapTo(content, QPoint(0, 0)).y();
+    })) << "the row the reader was on is at the top";
+    EXPECT_GT(feed->verticalScrollBar()->value(), 0);
     page->controller().leave();
 }
 
@@ -586,6 +589,73 @@ TEST_F(ScreenView, RowsOfferResendAndScopeInspectionAndIndentReplies)
     ASSERT_TRUE(feed->follow().follow.followTail);
     feed->row(mine)->input().onFold();
     EXPECT_FALSE(feed->follow().follow.followTail);
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, AnsweredQuestionsAndStaffingPlansShowTheirReceiptsUnderTheirRows)
+{
+    const QString me = LocalCloud::LocalCloudServer::developmentUser.id;
+    const auto post = [&](const QString &source, const QString &actor, const QJsonObject &payload) {
+        EventLog::NewEvent event {"agent.message",
+                                  source == "manual" ? "human.message" : "agent.message",
+                                  payload,
+                                  {},
+                                  {},
+                                  {},
+                                  source,
+                                  actor};
+        return log().append(cloud->state(), ws, event).value("id").toString();
+    };
+    const QString question
+        = post("alpha", "alpha",
+               {{"text", "Ship tonight?"},
+                {"decision_request",
+                 QJsonObject {{"id", "q_ship"},
+                              {"question", "Ship tonight?"},
+                              {"to", "human"},
+                              {"options",
+                               QJsonArray {QJsonObject {{"id", "yes"}, {"label", "Ship it"}},
+                                           QJsonObject {{"id", "no"}, {"label", "Wait"}}}}}}});
+    const QString plan = post(
+        "alpha", "alpha",
+        {{"text", "Who takes what?"},
+         {"staffing_plan",
+          QJsonObject {
+              {"id", "plan_1"},
+              {"board_scope", "room_a"},
+              {"rows",
+               QJsonArray {
+                   QJsonObject {{"key", "r1"}, {"work_type", "Backend"}, {"recipe_id", "rec_a"}},
+                   QJsonObject {{"key", "r2"}, {"work_type", "Docs"}, {"recipe_id", "rec_b"}}}}}}});
+    const QString plain = postAsAgent("Noted.");
+    post("manual", me,
+         {{"text", "Ship it"},
+          {"decision_answer",
+           QJsonObject {{"request_id", "q_ship"}, {"option_id", "yes"}, {"label", "Ship it"}}}});
+    post("manual", me,
+         {{"text", "Staffed"},
+          {"staffing_answer",
+           QJsonObject {{"plan_id", "plan_1"},
+                        {"assignments",
+                         QJsonArray {QJsonObject {{"row_key", "r1"}, {"recipe_id", "rec_a"}},
+                                     QJsonObject {{"row_key", "r2"}, {"recipe_id", ""}}}}}}});
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return feed->row(plain) != nullptr; }));
+    page->controller().model().stopPolling();
+    ASSERT_TRUE(waitUntil([&] { return feed->row(question) && feed->row(plan); }));
+    const auto under = [&](const QString &id) { return feed->row(id)->parentWidget(); };
+    EXPECT_TRUE(under(question)->findChild<DecisionAnswerReceipt *>());
+    QStringList staffing;
+    for (TWText *text : under(plan)->findChildren<TWText *>(Qt::FindDirectChildrenOnly))
+        staffing << text->text();
+    for (QWidget *box : under(plan)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        for (TWText *text : box->findChildren<TWText *>(Qt::FindDirectChildrenOnly))
+            staffing << text->text();
+    EXPECT_TRUE(staffing.contains(QString::fromUtf8("You set staffing — 1 owner")))
+        << staffing.join(" | ").toStdString();
+    EXPECT_FALSE(under(plain)->findChild<DecisionAnswerReceipt *>());
     page->controller().leave();
 }
 
