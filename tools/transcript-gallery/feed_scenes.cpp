@@ -235,7 +235,8 @@ struct FeedGallery::World
         const ArtifactLoad load = [&through, workspace](QString objectId) {
             return artifactBytes(through, workspace, std::move(objectId));
         };
-        feed->setItems(feedItems(snapshot, QString("claude-code"), load, [](const QString &) {}));
+        feed->setItems(feedItems(snapshot, QString("claude-code"), load,
+                                 FeedRowHooks {[](const QString &) {}}));
         // The person's first message reached Ada; the row under the pointer shows it.
         deliveries.mark(ids.at(3), MessageDeliveryRegistry::Receipt::Received);
         deliveries.mark(ids.at(5), MessageDeliveryRegistry::Receipt::Sent);

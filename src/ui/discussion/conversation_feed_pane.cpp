@@ -4,6 +4,8 @@
 
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "discussion/message_delivery_registry.h"
+#include "discussion/reply_arc_registry.h"
 #include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
 #include "foundation/agent_id.h"
@@ -83,6 +85,42 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
+ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
+                                const AgentWorkingRegistry &working,
+                                const MessageDeliveryRegistry &deliveries, const QDateTime &now)
+{
+    const auto nameOf = [&agents](const QString &agentId) {
+        const QString wanted = canonicalAgentID(agentId);
+        for (const DiscussionAgent &agent : agents) {
+            if (canonicalAgentID(agent.agentId) == wanted)
+                return agent.displayName;
+        }
+        return QString();
+    };
+    using Kind = ReplyArcStage::Kind;
+    switch (arc.stage.kind) {
+    case Kind::Waking:
+    case Kind::Held:
+    case Kind::Fallback:
+        return {nameOf(arc.stage.value), false};
+    case Kind::Delivered: {
+        std::optional<QString> first;
+        for (const QString &responder : arc.responders) {
+            if (responder.isEmpty())
+                continue;
+            if (!first)
+                first = responder;
+            const QString id = canonicalAgentID(responder);
+            if (working.isWorking(id, now) && deliveries.landing(arc.eventId, id))
+                return {nameOf(responder), true};
+        }
+        return {first ? nameOf(*first) : QString(), false};
+    }
+    default:
+        return {};
+    }
+}
+
 ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
                                            std::unique_ptr<DiscussionViewModel> model,
                                            QWidget *parent)
@@ -116,6 +154,9 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
             &ConversationFeedPane::refresh);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
             &ConversationFeedPane::refresh);
+    if (services.replyArcs)
+        connect(services.replyArcs, &ReplyArcRegistry::changed, this,
+                &ConversationFeedPane::refresh);
 }
 
 ConversationFeedPane::~ConversationFeedPane() = default;
@@ -142,7 +183,21 @@ void ConversationFeedPane::refresh()
         onOpenObject, onOpenThread, onInspectScope, onResend, m_model->currentUserId(), [follow] {
             follow->holdPlace();
         }};
-    m_feed->setItems(feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks));
+    QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
+    if (m_services.replyArcs) {
+        for (FeedItem &item : items) {
+            if (item.row.message.role != DiscussionRole::Human)
+                continue;
+            if (const std::optional<ReplyArcState> arc
+                = m_services.replyArcs->arc(item.row.message.id)) {
+                const ReplyArcReading reading
+                    = replyArcReading(*arc, m_model->agents(), m_services.typing.working,
+                                      m_services.rows.deliveries, now);
+                item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed};
+            }
+        }
+    }
+    m_feed->setItems(items);
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

@@ -10,6 +10,10 @@
 #include <memory>
 
 class AgentThinkingRegistry;
+class AgentWorkingRegistry;
+class MessageDeliveryRegistry;
+class ReplyArcRegistry;
+struct ReplyArcState;
 class DiscussionToolbar;
 struct DiscussionTimelineSnapshot;
 
@@ -45,7 +49,21 @@ struct ConversationFeedServices
     AgentThinkingRegistry &thinking;
     DiscussionServicing &service;
     TallowinKit::Sleeper &sleeper;
+    // Where a person's messages stand on their way to an answer; no captions without it.
+    const ReplyArcRegistry *replyArcs = nullptr;
 };
+
+// Who a reply arc's caption names and whether that agent is seen taking the message up: the
+// agent woken, held for or fallen back to; once delivered, the first responder both working
+// now and reached by the message (else the first responder, not seen).
+struct ReplyArcReading
+{
+    QString agentName;
+    bool observed = false;
+};
+ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
+                                const AgentWorkingRegistry &working,
+                                const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

@@ -3,6 +3,7 @@
 #include "decision_question_views.h"
 #include "feed_scroll_area.h"
 #include "models/discussion_scroll_driver.h"
+#include "reply_arc_caption_view.h"
 
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -234,6 +235,7 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
             static_cast<QVBoxLayout *>(entry.holder->layout())->insertWidget(0, entry.divider);
         }
         placeReceipts(entry, item);
+        placeArcCaption(entry, item);
         entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
         m_rows->addWidget(entry.holder);
         // A new row is shown now rather than by the layout's queued call, so it takes its room
@@ -281,6 +283,23 @@ void DiscussionFeedView::placeReceipts(Entry &entry, const FeedItem &item)
         column->addWidget(
             new TWText(*item.staffingSummary, Tokens::typeCaption, Tokens::inkTertiary));
     entry.holder->layout()->addWidget(entry.receipts);
+}
+
+void DiscussionFeedView::placeArcCaption(Entry &entry, const FeedItem &item)
+{
+    if (!item.arc) {
+        delete entry.arc;
+        entry.arc = nullptr;
+        return;
+    }
+    if (entry.arc) {
+        entry.arc->setStage(item.arc->stage, item.arc->agentName, item.arc->observed);
+        return;
+    }
+    entry.arc = new ReplyArcCaptionView(item.arc->stage, item.arc->agentName, item.arc->observed,
+                                        entry.holder);
+    // Last under the row, after the receipts.
+    entry.holder->layout()->addWidget(entry.arc);
 }
 
 void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,

@@ -5,6 +5,7 @@
 
 #include "discussion/decision_asks.h"
 #include "discussion/discussion_scroll_follow.h"
+#include "discussion/reply_arc_registry.h"
 
 #include <QHash>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 class DiscussionScrollDriver;
 class FeedScrollArea;
+class ReplyArcCaptionView;
 class QVBoxLayout;
 
 // One item of a feed: the message row's input and, when a new UTC day starts with it, the day
@@ -28,6 +30,15 @@ struct FeedItem
     std::optional<DecisionAnswer> answer;
     std::optional<QString> answerViewer;
     std::optional<QString> staffingSummary;
+    // A person's message on its way to an answer: the caption under it.
+    struct ArcCaption
+    {
+        ReplyArcStage stage;
+        QString agentName;
+        bool observed = false;
+        bool operator==(const ArcCaption &) const = default;
+    };
+    std::optional<ArcCaption> arc;
 };
 
 // The round jump-to-latest button over a feed: a chevron on the surface, ringed by a hairline.
@@ -97,8 +108,10 @@ private:
         // The receipts under the row and what they were built from.
         QWidget *receipts = nullptr;
         QString receiptsKey;
+        ReplyArcCaptionView *arc = nullptr;
     };
     void placeReceipts(Entry &entry, const FeedItem &item);
+    void placeArcCaption(Entry &entry, const FeedItem &item);
 
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;

@@ -57,7 +57,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     composer.recipeStore = &context.recipes();
     composer.sentMilestone = &context.firstMessageMilestone();
     DiscussionViewServices view {{shared.rows, shared.typing, context.thinkingRegistry(),
-                                  context.discussions(), context.sleeper()},
+                                  context.discussions(), context.sleeper(), &context.replyArcs()},
                                  composer,
                                  {},
                                  context.realtime().roster(),

@@ -5,6 +5,7 @@
 // direct message's header with its agent's presence, and loading older messages in place.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
+#include "agents/terminal/work_end_reason.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -21,6 +22,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
 
@@ -140,11 +142,12 @@ protected:
         DiscussionScreenServices services {drafts, prefill, clock};
         auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                                        std::move(inputs));
-        DiscussionViewServices view {{world.rows, world.typing, thinking, *service, clock},
-                                     ComposerViewModel::Shared {clock},
-                                     {},
-                                     rosterStore,
-                                     shimmer};
+        DiscussionViewServices view {
+            {world.rows, world.typing, thinking, *service, clock, &world.arcs},
+            ComposerViewModel::Shared {clock},
+            {},
+            rosterStore,
+            shimmer};
         view.thread.emplace(DiscussionViewServices::Thread {modelServices(), viewServices()});
         auto page = std::make_unique<DiscussionView>(view, std::move(controller));
         page->resize(640, 560);
@@ -657,6 +660,81 @@ TEST_F(ScreenView, AnsweredQuestionsAndStaffingPlansShowTheirReceiptsUnderTheirR
         << staffing.join(" | ").toStdString();
     EXPECT_FALSE(under(plain)->findChild<DecisionAnswerReceipt *>());
     page->controller().leave();
+}
+
+TEST_F(ScreenView, APersonsMessageShowsWhereItsReplyStands)
+{
+    const QString me = LocalCloud::LocalCloudServer::developmentUser.id;
+    EventLog::NewEvent asked {"agent.message",
+                              "human.message",
+                              QJsonObject {{"text", "@Alpha ?"}},
+                              {},
+                              {},
+                              {},
+                              "manual",
+                              me};
+    const QString mine = log().append(cloud->state(), ws, asked).value("id").toString();
+    world.arcs.begin(mine, QString(), 1, {"alpha"});
+    world.arcs.promote(mine, ReplyArcStage::waking("alpha"));
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil(
+        [&] { return feed->row(mine) && !page->controller().model().agents().isEmpty(); }));
+    page->controller().model().stopPolling();
+    const auto caption
+        = [&] { return feed->row(mine)->parentWidget()->findChild<ReplyArcCaptionView *>(); };
+    ASSERT_TRUE(waitUntil([&] { return caption() && caption()->text().contains("Alpha"); }));
+    world.arcs.promote(mine, ReplyArcStage::delivered());
+    EXPECT_TRUE(caption()->isVisibleTo(page.get()));
+    page->controller().leave();
+}
+
+// Whom a reply arc's caption names, and whether that agent is seen taking the message up.
+TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
+{
+    const QDateTime now = world.clock.now();
+    const QList<DiscussionAgent> agents {panelAgent("alpha", "Alpha", "online"),
+                                         panelAgent("beta", "Beta", "online")};
+    world.working.stop("alpha", "pane-1", true, now, WorkEndReason::ObservedIdle, std::nullopt);
+    world.working.noteProgress("alpha", now);
+    world.deliveries.markLanded("evt_landed", "alpha", now);
+    const auto arc = [](const QString &id, ReplyArcStage stage, QSet<QString> responders) {
+        ReplyArcState state;
+        state.eventId = id;
+        state.stage = std::move(stage);
+        state.responders = std::move(responders);
+        return state;
+    };
+    struct Case
+    {
+        const char *name;
+        ReplyArcState arc;
+        QString agentName;
+        bool observed;
+    };
+    const QList<Case> cases {
+        {"waking", arc("evt_a", ReplyArcStage::waking("beta"), {}), "Beta", false},
+        {"held", arc("evt_a", ReplyArcStage::held("alpha"), {}), "Alpha", false},
+        {"delivered to one working on it", arc("evt_landed", ReplyArcStage::delivered(), {"alpha"}),
+         "Alpha", true},
+        {"delivered, working but not reached",
+         arc("evt_other", ReplyArcStage::delivered(), {"alpha"}), "Alpha", false},
+        {"delivered, reached but not working",
+         arc("evt_landed", ReplyArcStage::delivered(), {"beta"}), "Beta", false},
+        {"delivered to anyone", arc("evt_a", ReplyArcStage::delivered(), {}), "", false},
+        {"sent", arc("evt_a", ReplyArcStage::sent(), {"alpha"}), "", false},
+    };
+    for (const Case &c : cases) {
+        const ReplyArcReading reading
+            = replyArcReading(c.arc, agents, world.working, world.deliveries, now);
+        EXPECT_EQ(reading.agentName, c.agentName) << c.name;
+        EXPECT_EQ(reading.observed, c.observed) << c.name;
+    }
+    // A responder whose last progress is 360 s old no longer counts.
+    EXPECT_FALSE(
+        replyArcReading(cases.at(2).arc, agents, world.working, world.deliveries, now.addSecs(361))
+            .observed);
 }
 
 TEST(ThreadFollow, TheChevronKeepsTheGapAndAFoldHoldsThePlace)
