@@ -98,31 +98,6 @@ private:
     TestSupport::ManualClock &m_clock;
 };
 
-struct FakeRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator workspaceCoordinator;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return workspaceCoordinator; }
-};
-
-struct FakeWake final : WakeSubscribing
-{
-    QHash<QUuid, std::function<void()>> callbacks;
-    QUuid subscribe(std::function<void()> callback) override
-    {
-        const QUuid token = QUuid::createUuid();
-        callbacks.insert(token, std::move(callback));
-        return token;
-    }
-    void unsubscribe(const QUuid &token) override { callbacks.remove(token); }
-    void wakeAll()
-    {
-        for (const auto &callback : std::as_const(callbacks))
-            callback();
-    }
-};
-
 struct RecordingArcs final : ReplyArcRegistry
 {
     using ReplyArcRegistry::ReplyArcRegistry;
@@ -184,8 +159,8 @@ protected:
 
     TestSupport::ManualClock clock;
     ScriptedService service {clock};
-    FakeRoster roster;
-    FakeWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;

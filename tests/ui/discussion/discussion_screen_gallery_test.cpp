@@ -35,20 +35,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct GalleryRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator none;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return none; }
-};
-
-struct GalleryWake final : WakeSubscribing
-{
-    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
-    void unsubscribe(const QUuid &) override { }
-};
-
 // A first page that never comes (the skeleton stays).
 struct StalledService final : DiscussionServiceDouble
 {
@@ -162,8 +148,8 @@ protected:
     Theme theme {*qApp};
     feed_test_support::FeedWorld world;
     std::unique_ptr<DiscussionService> service;
-    GalleryRoster roster;
-    GalleryWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;

@@ -13,6 +13,7 @@
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
 #include "event_log.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
@@ -36,28 +37,6 @@ using TestSupport::waitUntil;
 
 namespace {
 
-DiscussionAgent screenAgent(const QString &id, const QString &name)
-{
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
-    return agent;
-}
-
-struct ScreenRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator none;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return none; }
-};
-
-struct QuietWake final : WakeSubscribing
-{
-    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
-    void unsubscribe(const QUuid &) override { }
-};
-
 class DiscussionScreen
     : public testing::Test
     , public TestSupport::StandInClient
@@ -68,7 +47,7 @@ protected:
         ASSERT_TRUE(cloud);
         ASSERT_TRUE(folder.isValid());
         service = std::make_unique<DiscussionService>(*client);
-        roster.roster = {screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta")};
+        roster.roster = {rosterAgent("alpha", "Alpha"), rosterAgent("beta", "Beta")};
         defaults = std::make_unique<UserDefaults>(folder.filePath("defaults.conf"));
         preferences = std::make_unique<AppPreferences>(*defaults);
         approvals = std::make_unique<PermissionApprovalCenter>(PermissionApprovalCenter::Services {
@@ -142,8 +121,8 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<DiscussionService> service;
-    ScreenRoster roster;
-    QuietWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;
@@ -361,7 +340,7 @@ TEST_F(DiscussionScreen, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
     inFlight.insert("alpha", 1);
     auto lobby = screen();
     lobby->model().syncAgentsFromRoster();
-    lobby->stopWork({screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta")});
+    lobby->stopWork({rosterAgent("alpha", "Alpha"), rosterAgent("beta", "Beta")});
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.first().text,
               "\u23F9 Alpha: the in-flight reply was cancelled before it could post. \u26A0\uFE0F "

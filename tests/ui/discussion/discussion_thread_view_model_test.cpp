@@ -3,6 +3,7 @@
 // page arrives after the close).
 #include "agents/live_state/agent_thinking_state.h"
 #include "discussion/discussion_service.h"
+#include "discussion_doubles.h"
 #include "event_log.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -22,24 +23,6 @@ using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct ThreadWake final : WakeSubscribing
-{
-    QHash<QUuid, std::function<void()>> callbacks;
-    QUuid subscribe(std::function<void()> callback) override
-    {
-        const QUuid token = QUuid::createUuid();
-        callbacks.insert(token, std::move(callback));
-        return token;
-    }
-    void unsubscribe(const QUuid &token) override { callbacks.remove(token); }
-    void wakeAll()
-    {
-        const auto all = callbacks;
-        for (const auto &callback : all)
-            callback();
-    }
-};
 
 struct ThreadThinking final : AgentThinkingState
 {
@@ -98,7 +81,7 @@ protected:
     }
 
     std::unique_ptr<DiscussionService> service;
-    ThreadWake wake;
+    WakeDouble wake;
     ThreadThinking thinking;
     QString rootId;
 };

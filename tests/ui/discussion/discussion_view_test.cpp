@@ -12,6 +12,7 @@
 #include "discussion/feed_labels.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "realtime/workspace_roster_store.h"
@@ -45,42 +46,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct PanelRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator none;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return none; }
-};
-
-struct PanelWake final : WakeSubscribing
-{
-    QHash<QUuid, std::function<void()>> callbacks;
-    QUuid subscribe(std::function<void()> callback) override
-    {
-        const QUuid token = QUuid::createUuid();
-        callbacks.insert(token, std::move(callback));
-        return token;
-    }
-    void unsubscribe(const QUuid &token) override { callbacks.remove(token); }
-    void wakeAll()
-    {
-        const auto all = callbacks;
-        for (const auto &callback : all)
-            callback();
-    }
-};
-
-DiscussionAgent panelAgent(const QString &id, const QString &name, const QString &status)
-{
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
-    if (!status.isEmpty())
-        agent.effectiveStatus = status;
-    return agent;
-}
-
 class ScreenView
     : public testing::Test
     , public TestSupport::StandInClient
@@ -90,7 +55,7 @@ protected:
     {
         ASSERT_TRUE(cloud);
         service = std::make_unique<DiscussionService>(*client);
-        roster.roster = {panelAgent("alpha", "Alpha", "online")};
+        roster.roster = {rosterAgent("alpha", "Alpha", "online")};
         rosterStore.setAgents(roster.roster);
     }
 
@@ -183,8 +148,8 @@ protected:
 
     feed_test_support::FeedWorld world;
     std::unique_ptr<DiscussionService> service;
-    PanelRoster roster;
-    PanelWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;
@@ -303,7 +268,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
     };
     const QList<Case> cases {
         {"online",
-         {panelAgent("claude-code", "Ada", "online")},
+         {rosterAgent("claude-code", "Ada", "online")},
          "claude",
          false,
          false,
@@ -311,7 +276,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          false,
          std::nullopt},
         {"online and thinking and paused",
-         {panelAgent("claude", "Ada", "online")},
+         {rosterAgent("claude", "Ada", "online")},
          "claude",
          true,
          true,
@@ -319,7 +284,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          true,
          "Ada is paused"},
         {"offline and paused",
-         {panelAgent("claude", "Ada", "offline")},
+         {rosterAgent("claude", "Ada", "offline")},
          "claude",
          true,
          true,
@@ -327,7 +292,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          false,
          "Ada is offline"},
         {"status differing in case",
-         {panelAgent("claude", "Ada", "Online")},
+         {rosterAgent("claude", "Ada", "Online")},
          "claude",
          true,
          false,
@@ -335,7 +300,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          false,
          "Ada is offline"},
         {"no status",
-         {panelAgent("claude", "Ada", "")},
+         {rosterAgent("claude", "Ada", "")},
          "claude",
          false,
          false,
@@ -343,7 +308,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          false,
          "Ada is offline"},
         {"unknown agent",
-         {panelAgent("codex", "Cody", "online")},
+         {rosterAgent("codex", "Cody", "online")},
          "claude",
          true,
          true,
@@ -351,7 +316,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          false,
          std::nullopt},
         {"unnamed and thinking",
-         {panelAgent("claude", " ", "online")},
+         {rosterAgent("claude", " ", "online")},
          "claude",
          true,
          false,
@@ -359,7 +324,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
          true,
          std::nullopt},
         {"no agent",
-         {panelAgent("claude", "Ada", "online")},
+         {rosterAgent("claude", "Ada", "online")},
          std::nullopt,
          true,
          true,
@@ -392,7 +357,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
     // The rows follow the registries while shown.
     pauses.setPaused("claude", false);
     thinking.end("claude");
-    auto thread = panel({panelAgent("claude", "Ada", "online")}, QStringLiteral("claude"));
+    auto thread = panel({rosterAgent("claude", "Ada", "online")}, QStringLiteral("claude"));
     thread->show();
     EXPECT_FALSE(thread->typingRow());
     thinking.begin("claude");
@@ -404,7 +369,7 @@ TEST_F(ScreenView, TheThreadHeaderTypingAndStatusFollowPresenceThinkingAndPauses
     thread->model().stop();
 
     EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" ADA "),
-                                                {panelAgent("x1", "Ada", "online")}),
+                                                {rosterAgent("x1", "Ada", "online")}),
               true)
         << "matched by display name";
     EXPECT_EQ(DiscussionThreadView::agentOnline(QStringLiteral(" "), roster.roster), std::nullopt);
@@ -473,9 +438,9 @@ TEST_F(ScreenView, ADirectMessageBeginsWithItsAgentAndPresence)
 
     // Who the header names, and how present they are.
     const QDateTime now = clock.now();
-    DiscussionAgent seen = panelAgent("beta", "Beta", "Online");
+    DiscussionAgent seen = rosterAgent("beta", "Beta", "Online");
     seen.lastSeenAt = now.addSecs(-300).toString(Qt::ISODate);
-    DiscussionAgent unparsable = panelAgent("beta", "", "offline");
+    DiscussionAgent unparsable = rosterAgent("beta", "", "offline");
     unparsable.lastSeenAt = QStringLiteral("yesterday");
     struct Case
     {
@@ -490,7 +455,7 @@ TEST_F(ScreenView, ADirectMessageBeginsWithItsAgentAndPresence)
         {std::nullopt, QStringLiteral("Beta"), "Beta", "Offline", false},
         {seen, std::nullopt, "Beta", "Active 5m ago", false},
         {unparsable, QStringLiteral("Beta"), "", "Offline", false},
-        {panelAgent("beta", " Beta ", "online"), std::nullopt, " Beta ", "Online", true},
+        {rosterAgent("beta", " Beta ", "online"), std::nullopt, " Beta ", "Online", true},
     };
     for (const Case &c : cases) {
         const DirectMessageHeaderInfo info
@@ -694,8 +659,8 @@ TEST_F(ScreenView, APersonsMessageShowsWhereItsReplyStands)
 TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
 {
     const QDateTime now = world.clock.now();
-    const QList<DiscussionAgent> agents {panelAgent("alpha", "Alpha", "online"),
-                                         panelAgent("beta", "Beta", "online")};
+    const QList<DiscussionAgent> agents {rosterAgent("alpha", "Alpha", "online"),
+                                         rosterAgent("beta", "Beta", "online")};
     world.working.stop("alpha", "pane-1", true, now, WorkEndReason::ObservedIdle, std::nullopt);
     world.working.noteProgress("alpha", now);
     world.deliveries.markLanded("evt_landed", "alpha", now);
