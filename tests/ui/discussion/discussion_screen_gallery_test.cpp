@@ -4,6 +4,7 @@
 // typing and paused.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
+#include "conversation_parts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -64,6 +65,7 @@ DiscussionAgent galleryAgent(const QString &id, const QString &name, bool online
 class ScreenGallery
     : public testing::Test
     , public TestSupport::StandInClient
+    , public ConversationParts
 {
 protected:
     void SetUp() override
@@ -82,8 +84,7 @@ protected:
     DiscussionView *view(DiscussionServicing &over, const QString &workspace,
                          DiscussionScreenInputs inputs)
     {
-        ConversationContext context {clock,       clock,     roster,    wake,
-                                     transcripts, milestone, neighbours};
+        const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(over, context, workspace, SendScope {},
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
@@ -150,11 +151,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
     AgentThinkingRegistry thinking {clock};
     AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};

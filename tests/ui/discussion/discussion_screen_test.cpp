@@ -4,6 +4,7 @@
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_activity.h"
 #include "app/shell_notifications.h"
+#include "conversation_parts.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "diagnostics/terminal_recorders.h"
@@ -40,6 +41,7 @@ namespace {
 class DiscussionScreen
     : public testing::Test
     , public TestSupport::StandInClient
+    , public ConversationParts
 {
 protected:
     void SetUp() override
@@ -56,8 +58,7 @@ protected:
 
     std::unique_ptr<DiscussionScreenController> screen(DiscussionScreenInputs inputs = {})
     {
-        ConversationContext context {clock,       clock,     roster,    wake,
-                                     transcripts, milestone, neighbours};
+        const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
@@ -123,11 +124,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
     BoardHoldRegistry holds;
     AgentPauseRegistry pauses;
     AgentActivityRegistry activity;

@@ -6,6 +6,7 @@
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/work_end_reason.h"
+#include "conversation_parts.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
@@ -49,6 +50,7 @@ namespace {
 class ScreenView
     : public testing::Test
     , public TestSupport::StandInClient
+    , public ConversationParts
 {
 protected:
     void SetUp() override
@@ -100,8 +102,7 @@ protected:
 
     std::unique_ptr<DiscussionView> screen(DiscussionScreenInputs inputs = {})
     {
-        ConversationContext context {clock,       clock,     roster,    wake,
-                                     transcripts, milestone, neighbours};
+        const ConversationContext context = conversationContext(clock, clock, roster, wake);
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
@@ -150,11 +151,6 @@ protected:
     std::unique_ptr<DiscussionService> service;
     RosterListDouble roster;
     WakeDouble wake;
-    DiscussionTranscriptCache transcripts;
-    FirstMessageMilestone milestone;
-    ConversationNeighbours neighbours;
-    ComposerDraftStore drafts;
-    ComposerPrefill prefill;
     AgentThinkingRegistry thinking {clock};
     AgentPauseRegistry pauses;
     WorkspaceRosterStore rosterStore {clock, clock};
