@@ -10,6 +10,7 @@
 #include "discussion/timeline_snapshot.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
+#include "ui/help/help_link.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -83,6 +84,40 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         items.append(item);
     }
     return items;
+}
+
+FeedPlaceholder FeedPlaceholder::of(bool objectScope, qsizetype events, int drawnRows,
+                                    bool filterActive, int unknownSenderDrops)
+{
+    if (drawnRows > 0)
+        return {QStringLiteral("none"), std::nullopt, false};
+    if (events == 0)
+        return {
+            QStringLiteral("nothingYet"),
+            objectScope
+                ? QStringLiteral("Messages and agent activity about this object will appear here.")
+                : QStringLiteral("Start the conversation, or run /twx handoff from an agent."),
+            false};
+    if (filterActive)
+        return {QStringLiteral("filteredOut"), QStringLiteral("No messages match your filters."),
+                false};
+    const int n = unknownSenderDrops;
+    const QString name = QStringLiteral("hidden(unknown: ") + QString::number(n) + u')';
+    if (n == 0)
+        return {name, QStringLiteral("Nothing to show here yet."), false};
+    const QString unknown = QStringLiteral("this workspace doesn't recognise");
+    const QString reporting = QString::fromUtf8(
+        "That usually means an agent published under an identity nobody was cast as — worth "
+        "reporting.");
+    if (n == 1)
+        return {name,
+                QStringLiteral("1 message here is from a sender ") + unknown
+                    + QStringLiteral(", so it isn't shown. ") + reporting,
+                true};
+    return {name,
+            QString::number(n) + QStringLiteral(" messages here are from senders ") + unknown
+                + QStringLiteral(", so they aren't shown. ") + reporting,
+            true};
 }
 
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
@@ -198,6 +233,17 @@ void ConversationFeedPane::refresh()
         }
     }
     m_feed->setItems(items);
+    const FeedPlaceholder placeholder
+        = FeedPlaceholder::of(objectScope, m_model->events().size(), snapshot.drawnRows,
+                              m_filters.isActive(), snapshot.unknownSenderDrops);
+    if (placeholder.name != m_placeholder) {
+        m_placeholder = placeholder.name;
+        QWidget *help = placeholder.helpLink && m_services.typing.help
+            ? m_services.typing.help->makeLink(HelpSurface::chatPlaceholderHidden, std::nullopt,
+                                               nullptr)
+            : nullptr;
+        m_feed->setPlaceholder(placeholder.text, help);
+    }
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

@@ -65,6 +65,20 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
                                 const AgentWorkingRegistry &working,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
+// What a feed shows in place of rows: nothing while it draws rows ("none"); the scope's short
+// text while it holds no event ("nothingYet"); "No messages match your filters." when a filter
+// hides every row ("filteredOut"); else why nothing shows, with a help link when messages from
+// unrecognised senders were left out ("hidden(unknown: n)").
+struct FeedPlaceholder
+{
+    QString name;
+    std::optional<QString> text;
+    bool helpLink = false;
+
+    static FeedPlaceholder of(bool objectScope, qsizetype events, int drawnRows, bool filterActive,
+                              int unknownSenderDrops);
+};
+
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The
 // conversation screen puts its composer and pills around this.
@@ -92,12 +106,15 @@ public:
     // A row's "Inspect scope" and a person's "Resend"; not offered without them.
     std::function<void(const DiscussionMessage &)> onInspectScope;
     std::function<void(const DiscussionMessage &)> onResend;
+    // An object's conversation words its empty feed for the object.
+    bool objectScope = false;
 
 private:
     ConversationFeedServices m_services;
     std::unique_ptr<DiscussionViewModel> m_owned;
     DiscussionViewModel *m_model;
     DiscussionFilterState m_filters;
+    QString m_placeholder = QStringLiteral("none");
     DiscussionToolbar *m_toolbar;
     DiscussionFeedView *m_feed;
 };

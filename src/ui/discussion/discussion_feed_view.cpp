@@ -76,6 +76,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     , m_typingServices(typing)
     , m_content(new QWidget)
     , m_lead(new QVBoxLayout)
+    , m_placeholderSlot(new QVBoxLayout)
     , m_rows(new QVBoxLayout)
     , m_typing(new QVBoxLayout)
     , m_anchor(new QWidget)
@@ -94,6 +95,7 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     m_rows->setSpacing(0);
     m_typing->setSpacing(0);
     column->addLayout(m_lead);
+    column->addLayout(m_placeholderSlot);
     column->addLayout(m_rows);
     column->addLayout(m_typing);
     m_anchor->setObjectName(DiscussionScrollDriver::bottomAnchor);
@@ -186,6 +188,27 @@ void DiscussionFeedView::addLeadRow(QWidget *row)
 {
     row->setParent(m_content);
     m_lead->addWidget(row);
+}
+
+void DiscussionFeedView::setPlaceholder(const std::optional<QString> &text, QWidget *helpLink)
+{
+    delete m_placeholder;
+    m_placeholder = nullptr;
+    if (!text) {
+        delete helpLink;
+        return;
+    }
+    m_placeholder = new QWidget(m_content);
+    m_placeholder->setObjectName(QStringLiteral("chat.feedPlaceholder"));
+    auto *column = new QVBoxLayout(m_placeholder);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(8);
+    auto *label = new TWText(*text, Tokens::typeBody, Tokens::inkSecondary);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    if (helpLink)
+        column->addWidget(helpLink, 0, Qt::AlignLeft);
+    m_placeholderSlot->addWidget(m_placeholder);
 }
 
 void DiscussionFeedView::scrollRowToTop(const QString &messageId)

@@ -85,6 +85,9 @@ public:
     // A row above the messages (a direct message's header, the older-messages control), kept in
     // the order added.
     void addLeadRow(QWidget *row);
+    // The text shown in place of rows, with a help link under it; none removes it.
+    void setPlaceholder(const std::optional<QString> &text, QWidget *helpLink = nullptr);
+    QWidget *placeholder() const { return m_placeholder; }
     // Scrolls the message's row to the top edge (the reader's row once an older page came in).
     void scrollRowToTop(const QString &messageId);
 
@@ -121,6 +124,8 @@ private:
     DiscussionJumpButtonDebounce *m_debounce;
     QWidget *m_content;
     QVBoxLayout *m_lead;
+    QVBoxLayout *m_placeholderSlot;
+    QWidget *m_placeholder = nullptr;
     QVBoxLayout *m_rows;
     QVBoxLayout *m_typing;
     QWidget *m_anchor;

@@ -109,6 +109,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
     m_pane->onOpenObject = {};
+    m_pane->objectScope = screen->inputs().mode.kind() == DiscussionMode::Kind::Object;
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);
     m_pane->onInspectScope

@@ -23,6 +23,7 @@
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/feed_lead_rows.h"
+#include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/kit/kit_text.h"
@@ -696,6 +697,68 @@ TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
     EXPECT_FALSE(
         replyArcReading(cases.at(2).arc, agents, world.working, world.deliveries, now.addSecs(361))
             .observed);
+}
+
+TEST_F(ScreenView, AFeedWhoseRowsAreAllFilteredOutSaysSo)
+{
+    postAsAgent("The import ran.");
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().model().events().isEmpty(); }));
+    page->controller().model().stopPolling();
+    EXPECT_FALSE(feed->placeholder());
+    DiscussionFilterState filters;
+    filters.query = QStringLiteral("nothing like this");
+    Q_EMIT page->feedPane()->toolbar()->filtersChanged(filters);
+    ASSERT_TRUE(feed->placeholder());
+    EXPECT_EQ(feed->placeholder()->findChild<TWText *>()->text(),
+              "No messages match your filters.");
+    Q_EMIT page->feedPane()->toolbar()->filtersChanged({});
+    EXPECT_FALSE(feed->placeholder());
+    page->controller().leave();
+}
+
+TEST(FeedPlaceholderText, SaysWhyNothingShows)
+{
+    struct Case
+    {
+        bool object;
+        qsizetype events;
+        int drawn;
+        bool filtered;
+        int unknown;
+        QString name;
+        std::optional<QString> text;
+        bool help;
+    };
+    const QString tail = QString::fromUtf8(
+        "That usually means an agent published under an identity nobody was cast as — worth "
+        "reporting.");
+    const QList<Case> cases {
+        {false, 3, 2, true, 1, "none", std::nullopt, false},
+        {false, 0, 0, false, 0, "nothingYet",
+         "Start the conversation, or run /twx handoff from an agent.", false},
+        {true, 0, 0, true, 0, "nothingYet",
+         "Messages and agent activity about this object will appear here.", false},
+        {false, 3, 0, true, 2, "filteredOut", "No messages match your filters.", false},
+        {false, 3, 0, false, 0, "hidden(unknown: 0)", "Nothing to show here yet.", false},
+        {false, 3, 0, false, 1, "hidden(unknown: 1)",
+         "1 message here is from a sender this workspace doesn't recognise, so it isn't shown. "
+             + tail,
+         true},
+        {false, 3, 0, false, 3, "hidden(unknown: 3)",
+         "3 messages here are from senders this workspace doesn't recognise, so they aren't shown. "
+             + tail,
+         true},
+    };
+    for (const Case &c : cases) {
+        const FeedPlaceholder placeholder
+            = FeedPlaceholder::of(c.object, c.events, c.drawn, c.filtered, c.unknown);
+        EXPECT_EQ(placeholder.name, c.name);
+        EXPECT_EQ(placeholder.text, c.text) << c.name.toStdString();
+        EXPECT_EQ(placeholder.helpLink, c.help) << c.name.toStdString();
+    }
 }
 
 TEST(ThreadFollow, TheChevronKeepsTheGapAndAFoldHoldsThePlace)
