@@ -209,9 +209,22 @@ QCoro::Task<bool> DiscussionListController::deleteDiscussion(Discussion discussi
 {
     const QPointer<DiscussionListController> self(this);
     const bool deleted = co_await m_model->deleteDiscussion(discussion);
-    if (self && deleted && m_selectedId == discussion.id)
+    if (!self)
+        co_return deleted;
+    if (!deleted) {
+        m_deleteError
+            = m_model->errorMessage().value_or(QStringLiteral("Something went wrong. Try again."));
+        Q_EMIT changed();
+    } else if (m_selectedId == discussion.id) {
         select(std::nullopt);
+    }
     co_return deleted;
+}
+
+void DiscussionListController::clearDeleteError()
+{
+    m_deleteError.reset();
+    Q_EMIT changed();
 }
 
 QCoro::Task<void> DiscussionListController::confirmReset()

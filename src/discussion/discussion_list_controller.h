@@ -80,8 +80,11 @@ public:
     void closeRename();
     QCoro::Task<void> submitRename(QString text, Discussion discussion);
 
-    // Delete from a row's menu; the Lobby is selected when the selected one goes.
+    // Delete from a row's menu; the Lobby is selected when the selected one goes. A refused or
+    // failed delete keeps the row and holds the failure's text until it is shown.
     QCoro::Task<bool> deleteDiscussion(Discussion discussion);
+    const std::optional<QString> &deleteError() const { return m_deleteError; }
+    void clearDeleteError();
 
     // Reset.
     QCoro::Task<void> confirmReset();
@@ -101,6 +104,7 @@ private:
     QList<DiscussionAgent> m_candidates;
     std::optional<QString> m_selectedId;
     std::optional<QString> m_dmError;
+    std::optional<QString> m_deleteError;
     std::optional<Discussion> m_renameTarget;
     std::optional<ResetNotice> m_resetNotice;
     bool m_creating = false;

@@ -137,7 +137,10 @@ TEST_F(DiscussionList, RenamesUnchangedAndDeletesTheSelectedOnlyWhenConfirmed)
     EXPECT_EQ(controller->selectedId(), design.id);
     EXPECT_EQ(controller->model().discussions().size(), 1);
     EXPECT_EQ(controller->model().errorMessage(), "Something went wrong. Try again.");
+    EXPECT_EQ(controller->deleteError(), "Something went wrong. Try again.");
+    controller->clearDeleteError();
     EXPECT_TRUE(*runTask(controller->deleteDiscussion(design)));
+    EXPECT_EQ(controller->deleteError(), std::nullopt);
     EXPECT_EQ(controller->selectedId(), std::nullopt);
 }
 

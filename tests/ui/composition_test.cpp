@@ -44,6 +44,7 @@
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/delivery_receipts.h"
+#include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/message_delivery_registry.h"
@@ -63,6 +64,7 @@
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/permission_approval_presenter.h"
@@ -759,6 +761,20 @@ const QHash<QString, SlotProbe> &slotProbes()
                  window->close();
              return filled;
          }},
+        // The discussion destination: the list of the selected workspace beside its
+        // conversation screen over the program's shared stores.
+        {"signedIn.discussionList",
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 AppDestination::discussion, *workspace, a.router(), nullptr));
+             auto *list = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
+             DiscussionView *screen = list ? list->conversation() : nullptr;
+             return screen && list->controller().model().workspaceId() == *workspace
+                 && &screen->controller().services().drafts == &a.context().composerDrafts();
+         }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals",
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -870,6 +886,7 @@ const QStringList filledSlots {
     "chrome.sidebarAndDetail",
     "signedIn.conversationScreen",
     "signedIn.participantsSidebar",
+    "signedIn.discussionList",
     "paneEvents.onAgentLaunched",
     "adapters.cursorUsageParser",
     "adapters.ollamaEgressParser",

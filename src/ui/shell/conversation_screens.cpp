@@ -8,11 +8,18 @@
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
 #include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/responders/hosted_agent_responder.h"
+#include "discussion/conversation_view_support.h"
+#include "discussion/direct_message.h"
+#include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
 #include "ui/composer/conversation_composer.h"
+#include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 
@@ -82,4 +89,29 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                          {},
                                                          context.sleeper()}});
     return new DiscussionView(view, std::move(controller), parent);
+}
+
+DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
+                                          ConversationFeedShared &shared,
+                                          const QString &workspaceId, QWidget *parent)
+{
+    AppContext *app = &context;
+    auto candidates = [app] {
+        const ProviderRegistry &providers = app->providers();
+        return eligibleCoordinators(
+            app->realtime().roster().agents(),
+            [&providers](const QString &kind) { return isControllableKind(kind, providers); },
+            app->recipes().currentTeamAgentIds(std::nullopt));
+    };
+    auto controller = std::make_unique<DiscussionListController>(
+        makeThreadsModel(context.api(), workspaceId), context.directMessageOpener(),
+        context.defaults(), std::move(candidates));
+    UIContext *windows = &ui;
+    ConversationFeedShared *feed = &shared;
+    DiscussionThreadsView::Services services {
+        ui.dialogs(), &context.recipes(),
+        [app, windows, feed, workspaceId](const DiscussionScreenInputs &inputs, QWidget *parent) {
+            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs, parent);
+        }};
+    return new DiscussionThreadsView(std::move(services), std::move(controller), parent);
 }

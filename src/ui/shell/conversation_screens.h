@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppContext;
+class DiscussionThreadsView;
 class DiscussionView;
 class QWidget;
 class UIContext;
@@ -18,3 +19,10 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
                                        const DiscussionScreenInputs &inputs,
                                        QWidget *parent = nullptr);
+
+// The discussion list of a workspace: its own list model over the program's API client, the
+// shared direct-message opener, defaults and team store, coordinator candidates from the live
+// roster, and the conversation screen above for the selection.
+DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
+                                          ConversationFeedShared &shared,
+                                          const QString &workspaceId, QWidget *parent = nullptr);

@@ -33,6 +33,9 @@ public:
     // Opens the window (or brings it forward).
     CoordinationWindow *open();
     CoordinationWindow *ifOpen() const { return m_window; }
+    // The feed services its conversations draw with; the main window's discussion list shares
+    // them.
+    ConversationFeedShared &shared() { return *m_shared; }
 
 private:
     AppContext &m_context;

@@ -21,6 +21,7 @@
 #include "app/update_controller.h"
 #include "app/workspace_realtime.h"
 #include "connection_fix_dialog.h"
+#include "conversation_screens.h"
 #include "coordination/board/coordination_service.h"
 #include "coordination_window.h"
 #include "dashboard_router.h"
@@ -44,6 +45,7 @@
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/discussion/discussion_threads_view.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -75,8 +77,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
-    m_chrome
-        = std::make_unique<NavigationChrome>(*m_context, *m_ui, DestinationScreens::standard());
+    DestinationScreens screens = DestinationScreens::standard();
+    // The discussion list's conversations share the Lobby window's feed services.
+    screens.add(AppDestination::discussion,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
+                                              destination.workspaceId, parent);
+                });
+    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
     TerminalRegistry &terminals = m_context->terminals();
     AgentWorkingRegistry &working = m_context->workingRegistry();
     TallowinKit::Clock &clock = m_context->clock();
@@ -231,9 +239,10 @@ TallowinApp::~TallowinApp()
     for (const auto &help : std::as_const(m_helpWindows))
         delete help;
     delete m_coordination;
-    m_lobby.reset();
     delete m_connectTools;
     delete m_dashboard;
+    // After the dashboard: its discussion list draws with the Lobby's feed services.
+    m_lobby.reset();
     delete m_delegate;
     delete m_tray;
     delete m_workspaceList;
@@ -455,6 +464,11 @@ CoordinationWindow *TallowinApp::openCoordination()
 
 CoordinationWindow *TallowinApp::openLobby()
 {
+    return lobbyWindows().open();
+}
+
+LobbyWindows &TallowinApp::lobbyWindows()
+{
     if (!m_lobby) {
         DashboardRouter *router = m_router.get();
         LobbyWindows::Routes routes;
@@ -499,7 +513,7 @@ CoordinationWindow *TallowinApp::openLobby()
         };
         m_lobby = std::make_unique<LobbyWindows>(*m_context, *m_ui, *m_delegate, std::move(routes));
     }
-    return m_lobby->open();
+    return *m_lobby;
 }
 
 CoordinationWindow *TallowinApp::lobbyIfOpen() const

@@ -117,6 +117,8 @@ Q_SIGNALS:
 private:
     // The tray menu's content, read each time it opens, and its actions.
     void bindTrayMenu();
+    // The Lobby's windows, made on first use (their feed services outlive the dashboard).
+    LobbyWindows &lobbyWindows();
     QCoro::Task<> runLaunchCheck();
     bool confirmQuit(const struct QuitConfirmationText &text);
     void reopen();
