@@ -65,6 +65,16 @@ TEST(RecipeSlashCommands, FilterTrimsLowerCasesAndSortsByName)
     EXPECT_EQ(ids(filterRecipes("", lists)), (QStringList {"zeta", "review", "other", "plan-a"}));
 }
 
+TEST(RecipeSlashCommands, SortByNameIgnoresCaseAndKeepsEqualNamesInOrder)
+{
+    QList<WorkflowRecipe> lists {recipe("b", "beta"), recipe("A", "Alpha"), recipe("a", "alpha")};
+    sortRecipesByName(lists);
+    ASSERT_EQ(lists.size(), 3);
+    EXPECT_EQ(lists.at(0).id, "A");
+    EXPECT_EQ(lists.at(1).id, "a");
+    EXPECT_EQ(lists.at(2).id, "b");
+}
+
 TEST(RecipeSlashCommands, ParseFindsTheFirstInvokingCommand)
 {
     const QList<WorkflowRecipe> lists {recipe("plan-a", "First"), recipe("plan-a", "Second"),

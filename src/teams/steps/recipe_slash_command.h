@@ -60,6 +60,18 @@ inline std::optional<QString> recipeSlashQuery(const QString &text)
     return token;
 }
 
+// Sorts by name with the locale's comparison ignoring case; names comparing equal keep their
+// order.
+inline void sortRecipesByName(QList<WorkflowRecipe> &recipes)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(recipes.begin(), recipes.end(),
+                     [&](const WorkflowRecipe &a, const WorkflowRecipe &b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
+}
+
 // The lists whose id, or lower-cased name, contains the trimmed lower-cased query (all for an
 // empty one), by name ignoring case, equal names in their given order.
 inline QList<WorkflowRecipe> filterRecipes(const QString &query,
@@ -71,12 +83,7 @@ inline QList<WorkflowRecipe> filterRecipes(const QString &query,
         if (needle.isEmpty() || recipe.id.contains(needle)
             || recipe.name.toLower().contains(needle))
             taken.append(recipe);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(taken.begin(), taken.end(),
-                     [&](const WorkflowRecipe &a, const WorkflowRecipe &b) {
-                         return collator.compare(a.name, b.name) < 0;
-                     });
+    sortRecipesByName(taken);
     return taken;
 }
 
