@@ -1,5 +1,6 @@
 #include "agent_activity.h"
 
+#include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/compact_duration.h"
 #include "agents/terminal/screen_parsers.h"
 #include "foundation/agent_id.h"
@@ -186,6 +187,24 @@ QString joined(const QString &first, const std::optional<QString> &second,
     if (third)
         parts.append(*third);
     return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+Inputs working(const AgentWorkingRegistry &working, AgentActivityRegistry &activity,
+               const AgentHorizonRegistry &horizons, const QString &agentId, const QDateTime &start,
+               const QDateTime &now)
+{
+    Inputs inputs;
+    inputs.emphasis = AgentRowState::Emphasis::Working;
+    inputs.baseLabel = QStringLiteral("Working");
+    inputs.task = activity.taskNote(agentId, now);
+    inputs.step = activity.stepNote(agentId, now);
+    inputs.startedAt = start;
+    inputs.isStale = working.isStale(agentId, now, 90);
+    inputs.isUnobserved = working.isUnobserved(std::optional<QString>(agentId), now);
+    inputs.isAwaitingBackgroundTask = working.isAwaitingBackgroundTask(agentId, now);
+    inputs.horizon = horizons.horizon(agentId);
+    inputs.now = now;
+    return inputs;
 }
 
 } // namespace AgentActivityLine

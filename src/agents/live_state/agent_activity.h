@@ -9,6 +9,8 @@
 
 #include <optional>
 
+class AgentWorkingRegistry;
+
 // Where a piece of agent activity was seen. Task sources stay fresh 900 s; step sources 45, 12
 // and 20 s.
 enum class AgentActivitySource { CliTitle, BoardCard, ToolCall, StatusLine, DispatchPhase };
@@ -103,6 +105,11 @@ struct Line
 };
 
 Line make(const Inputs &inputs);
+// The inputs of a working line: the agent's task and step notes, its turn started at `start`
+// (stale after 90 s without progress, unobserved, awaiting a background task) and its horizon.
+Inputs working(const AgentWorkingRegistry &working, AgentActivityRegistry &activity,
+               const AgentHorizonRegistry &horizons, const QString &agentId, const QDateTime &start,
+               const QDateTime &now);
 // The present texts joined by " · ".
 QString joined(const QString &first, const std::optional<QString> &second = std::nullopt,
                const std::optional<QString> &third = std::nullopt);

@@ -209,18 +209,8 @@ void DiscussionTypingRow::redraw()
         return;
     }
 
-    AgentActivityLine::Inputs inputs;
-    inputs.emphasis = AgentRowState::Emphasis::Working;
-    inputs.baseLabel = QStringLiteral("Working");
-    inputs.task = m_services.activity.taskNote(id, now);
-    inputs.step = m_services.activity.stepNote(id, now);
-    inputs.startedAt = start;
-    inputs.isStale = m_services.working.isStale(id, now, 90);
-    inputs.isUnobserved = m_services.working.isUnobserved(std::optional<QString>(id), now);
-    inputs.isAwaitingBackgroundTask = m_services.working.isAwaitingBackgroundTask(id, now);
-    inputs.horizon = m_services.horizons.horizon(id);
-    inputs.now = now;
-    const AgentActivityLine::Line line = AgentActivityLine::make(inputs);
+    const AgentActivityLine::Line line = AgentActivityLine::make(AgentActivityLine::working(
+        m_services.working, m_services.activity, m_services.horizons, id, *start, now));
     const WorkPlace::Placement placement
         = WorkPlace::Placement::of(m_services.working.scope(id, now), m_feedScopeIDs);
     const bool outside = placement.kind == WorkPlace::Placement::Kind::Elsewhere;

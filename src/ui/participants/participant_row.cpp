@@ -117,6 +117,24 @@ QToolButton *symbolButton(const QString &symbol, const DynamicColor &color, int 
     return button;
 }
 
+// The agent card's three actions, through the roster's owner closures.
+AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model, const DiscussionAgent &agent)
+{
+    QPointer<ParticipantsSidebarModel> guard(&model);
+    return {[guard, agent] {
+                if (guard && guard->actions().onReveal)
+                    guard->actions().onReveal(agent);
+            },
+            [guard, agent] {
+                if (guard && guard->actions().onWake)
+                    guard->actions().onWake(agent);
+            },
+            [guard, agent] {
+                if (guard && guard->actions().onAction)
+                    guard->actions().onAction(agent, ParticipantMenuAction::shutdown);
+            }};
+}
+
 } // namespace
 
 void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
@@ -389,20 +407,8 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(8);
     QPointer<ParticipantsSidebarModel> guard(&model);
-    AvatarCardButton::Actions cardActions {[guard, agent] {
-                                               if (guard && guard->actions().onReveal)
-                                                   guard->actions().onReveal(agent);
-                                           },
-                                           [guard, agent] {
-                                               if (guard && guard->actions().onWake)
-                                                   guard->actions().onWake(agent);
-                                           },
-                                           [guard, agent] {
-                                               if (guard && guard->actions().onAction)
-                                                   guard->actions().onAction(
-                                                       agent, ParticipantMenuAction::shutdown);
-                                           }};
-    auto *card = new AvatarCardButton(agent, cardActions, model, services,
+
+    auto *card = new AvatarCardButton(agent, cardActions(model, agent), model, services,
                                       new ParticipantRowLayout(leading, lines),
                                       model.scope().workspaceId, this);
     layout->addWidget(card, 1);
@@ -477,21 +483,7 @@ ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSideb
     setAccessibleName(agent.displayName + QStringLiteral(", ") + label);
     auto *avatar = new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, 22, false);
     avatar->setRecipes(&model.shared().recipes);
-    QPointer<ParticipantsSidebarModel> guard(&model);
-    AvatarCardButton::Actions actions {[guard, agent] {
-                                           if (guard && guard->actions().onReveal)
-                                               guard->actions().onReveal(agent);
-                                       },
-                                       [guard, agent] {
-                                           if (guard && guard->actions().onWake)
-                                               guard->actions().onWake(agent);
-                                       },
-                                       [guard, agent] {
-                                           if (guard && guard->actions().onAction)
-                                               guard->actions().onAction(
-                                                   agent, ParticipantMenuAction::shutdown);
-                                       }};
-    auto *button = new AvatarCardButton(agent, actions, model, services, avatar,
+    auto *button = new AvatarCardButton(agent, cardActions(model, agent), model, services, avatar,
                                         model.scope().workspaceId, this);
     button->setToolTip(agent.displayName + rowDot + label);
     auto *layout = new QHBoxLayout(this);

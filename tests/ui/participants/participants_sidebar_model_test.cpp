@@ -24,28 +24,6 @@ class Sidebar
 protected:
     void SetUp() override { ASSERT_TRUE(cloud); }
 
-    // A team of seven: one needing the person, one working, one online, two of one persona
-    // offline, two more offline and one already running elsewhere.
-    void seedTeam()
-    {
-        add({"ada", "Ada", "claude", true});
-        add({"bo", "Bo", "codex", true});
-        add({"cy", "Cy", "cursor", true});
-        add({"dee-a", "Dee A", "claude"});
-        add({"dee-b", "Dee B", "codex"});
-        add({"ed", "Ed", "antigravity"});
-        add({"fa", "Fa", "codex"});
-        add({"gus", "Gus", "cursor"});
-        recipes.personas = {{"dee-a", "persona-dee"}, {"dee-b", "persona-dee"}};
-        load();
-        attention.setNeedsAttention("ada", "pane-1", true);
-        working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
-        PresenceConflict conflict;
-        conflict.agentId = "gus";
-        conflict.heldBySessionId = "other";
-        roster.setPresenceConflicts({conflict});
-    }
-
     std::unique_ptr<ParticipantsSidebarModel> makeModel(ParticipantsSidebarScope scope = {})
     {
         if (!scope.workspaceId)
@@ -77,12 +55,12 @@ TEST_F(Sidebar, OneRowPerPersonaInTheNeedsYouWorkingOnlineAndOfflineGroups)
     auto model = makeModel();
     ASSERT_EQ(model->body(), ParticipantsSidebarModel::Body::list);
     EXPECT_EQ(idsOf(model->listedAgents()),
-              (QStringList {"ada", "bo", "cy", "dee-a", "ed", "fa", "gus"}));
+              (QStringList {"ada", "bo", "cy", "dee-a", "ed", "fa", "gus", "lin"}));
     const QList<TeamBoxGroups::Bucket> buckets = model->buckets(model->listedAgents());
     ASSERT_EQ(buckets.size(), 4);
     EXPECT_EQ(buckets[0], (TeamBoxGroups::Bucket {TeamBoxGroup::needsYou, {"ada"}, {}}));
     EXPECT_EQ(buckets[1], (TeamBoxGroups::Bucket {TeamBoxGroup::working, {"bo"}, {}}));
-    EXPECT_EQ(buckets[2], (TeamBoxGroups::Bucket {TeamBoxGroup::online, {"cy"}, {}}));
+    EXPECT_EQ(buckets[2], (TeamBoxGroups::Bucket {TeamBoxGroup::online, {"cy", "lin"}, {}}));
     // The agent running elsewhere explains itself and stays a full row while the others fold.
     EXPECT_EQ(buckets[3],
               (TeamBoxGroups::Bucket {TeamBoxGroup::offline, {"gus"}, {"dee-a", "ed", "fa"}}));
@@ -92,11 +70,11 @@ TEST_F(Sidebar, OneRowPerPersonaInTheNeedsYouWorkingOnlineAndOfflineGroups)
     EXPECT_EQ(unfolded.rows, (QStringList {"dee-a", "ed", "fa", "gus"}));
     EXPECT_EQ(model->toggleTitle(unfolded), "Show less");
 
-    EXPECT_EQ(model->onlineCount(), 3);
+    EXPECT_EQ(model->onlineCount(), 4);
     EXPECT_EQ(AgentRowState::label(model->rowInputs(agentNamed(model->participants(), "bo"))),
               "Working…");
     model->toggleSort();
-    EXPECT_EQ(idsOf(model->displayOrder()).first(), "gus");
+    EXPECT_EQ(idsOf(model->displayOrder()).first(), "lin");
 }
 
 TEST_F(Sidebar, WakeAllHandsExactlyTheLaunchableOfflineAgentsAndShutDownAsksFirst)
@@ -114,11 +92,11 @@ TEST_F(Sidebar, WakeAllHandsExactlyTheLaunchableOfflineAgentsAndShutDownAsksFirs
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->key, "shutdownAgents");
     EXPECT_EQ(spec->kind, TWDialogSpec::Kind::destructive);
-    EXPECT_EQ(spec->title, "Shut down 3 agents?");
-    EXPECT_EQ(spec->who.size(), 3);
+    EXPECT_EQ(spec->title, "Shut down 4 agents?");
+    EXPECT_EQ(spec->who.size(), 4);
     EXPECT_TRUE(bulk.size() == 1) << "nothing shut down before the answer";
     spec->primary.perform({});
-    EXPECT_EQ(bulk.last(), "shutdown:ada,bo,cy");
+    EXPECT_EQ(bulk.last(), "shutdown:ada,bo,cy,lin");
     model->shutdownDismissed();
     EXPECT_EQ(model->shutdownConfirmation(), std::nullopt);
 }

@@ -181,6 +181,31 @@ struct World : TestSupport::StandInClient
         }
     }
 
+    // Nine agents: one needing the person, one working, two online (one of them in-app, on an
+    // older model), two of one persona offline, two more offline and one running elsewhere.
+    void seedTeam()
+    {
+        add({"ada", "Ada", "claude", true, {"qa", "coordinator"}});
+        add({"bo", "Bo", "codex", true});
+        add({"cy", "Cy", "cursor", true});
+        add({"lin", "Local Lin", "mlx", true, {}, "old-model"});
+        add({"dee-a", "Dee A", "claude"});
+        add({"dee-b", "Dee B", "codex"});
+        add({"ed", "Ed", "antigravity"});
+        add({"fa", "Fa", "codex"});
+        add({"gus", "Gus", "cursor"});
+        recipes.personas = {{"dee-a", "persona-dee"}, {"dee-b", "persona-dee"}};
+        load();
+        attention.setNeedsAttention("ada", "pane-1", true);
+        working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+        PresenceConflict conflict;
+        conflict.agentId = "gus";
+        conflict.heldBySessionId = "other";
+        roster.setPresenceConflicts({conflict});
+        usage.byAgent.insert("cy",
+                             {{{120000, 8000, 0, 0}, ContextFill {76000, 200000}}, clock.now()});
+    }
+
     // The roster store reads the stand-in once.
     void load()
     {
