@@ -19,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -180,10 +181,14 @@ ParticipantRowLayout::ParticipantRowLayout(QWidget *leading, const QList<QWidget
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(2);
     for (QWidget *line : content) {
-        // A long line is cut at the column's edge rather than widening it.
-        line->setMinimumWidth(0);
-        line->setSizePolicy(QSizePolicy::Ignored, line->sizePolicy().verticalPolicy());
-        lines->addWidget(line);
+        if (qobject_cast<QLabel *>(line)) {
+            // A long text line is cut at the column's edge rather than widening it.
+            line->setMinimumWidth(0);
+            line->setSizePolicy(QSizePolicy::Ignored, line->sizePolicy().verticalPolicy());
+            lines->addWidget(line);
+        } else {
+            lines->addWidget(line, 0, Qt::AlignLeft);
+        }
     }
     layout->addLayout(lines, 1);
     layout->setAlignment(lines, Qt::AlignVCenter);

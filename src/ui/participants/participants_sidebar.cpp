@@ -3,6 +3,7 @@
 #include "models/participants_sidebar_model.h"
 #include "working_aura.h"
 
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -136,6 +137,14 @@ void ParticipantsSidebar::paintEvent(QPaintEvent *)
     painter.fillPath(shape, Tokens::surface.resolve(this));
     painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
     painter.drawPath(shape);
+}
+
+void ParticipantsSidebar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Colours are resolved when the rows are built: a new scheme builds them again.
+    if (event->type() == QEvent::PaletteChange)
+        scheduleRebuild();
 }
 
 bool ParticipantsSidebar::eventFilter(QObject *watched, QEvent *event)
@@ -363,6 +372,8 @@ QWidget *ParticipantsSidebar::buildPowerControl(QWidget *parent)
                                   : QString::number(plan.wakeCount) + QStringLiteral(" agents"))
                            + QStringLiteral(" on this team"));
         button->setAccessibleName(QStringLiteral("Start team"));
+        new AttentionCueTarget(button, QStringLiteral("participants-startTeam"),
+                               AttentionCue::Edge::trailing, m_model->wantsStartTeamCue());
         connect(button, &QToolButton::clicked, this, [model] {
             if (model)
                 model->wakeAll();

@@ -52,6 +52,7 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.loadingCounts = &context.loadingCounts();
     shared.providers = &context.providers();
     shared.caution = &onDeviceCaution();
+    shared.sentMilestone = &context.firstMessageMilestone();
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;
     CoordinatorInteractionLog *log = &context.interactionLog();

@@ -6,6 +6,7 @@
 
 #include "started_program.h"
 #include "task_board.h"
+#include "ui/kit/attention_cues.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
@@ -176,6 +177,26 @@ TEST_F(SidebarView, AWorkingAgentHasItsLiveWorkLineAndAura)
                      ->isActive());
 }
 
+TEST_F(SidebarView, AnOfflineTeamGetsTheStartButtonWithItsPointerAndTally)
+{
+    seedTeam();
+    recipes.deployed = {{"t-off", "Night shift", "ed", {"dee-a", "ed", "fa"}}};
+    recipes.current = "t-off";
+    auto sidebar = makeSidebar();
+    auto *start = find<QToolButton>(*sidebar, "participants.startAll");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->toolTip(), "Start 3 agents on this team");
+    auto *cue = start->findChild<AttentionCueTarget *>();
+    ASSERT_TRUE(cue);
+    EXPECT_EQ(cue->key(), "participants-startTeam");
+    EXPECT_TRUE(cue->wanted());
+    EXPECT_EQ(find(*sidebar, "participants.onlineTally")->accessibleName(), "0 of 3 agents online");
+    EXPECT_EQ(find<QToolButton>(*sidebar, "participants.teamSwitcher")->accessibleName(),
+              "Active team: Night shift");
+    start->click();
+    EXPECT_EQ(bulk, QStringList {"wake:dee-a,ed,fa"});
+}
+
 TEST_F(SidebarView, BeforeTheRosterLoadsASkeletonStandsInForTheList)
 {
     auto sidebar = makeSidebar();
@@ -197,6 +218,7 @@ TEST_F(SidebarView, Gallery)
         auto loading = makeSidebar();
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
             theme.setSchemeOverride(scheme);
+            TestSupport::processEventsFor(50ms);
             loading->rebuild();
             TestSupport::processEventsFor(50ms);
             EXPECT_TRUE(loading->grab().save(QDir(dir).filePath(
@@ -210,6 +232,7 @@ TEST_F(SidebarView, Gallery)
     sidebar->setProperty("reduceMotion", true);
     for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         theme.setSchemeOverride(scheme);
+        TestSupport::processEventsFor(50ms);
         recipes.current.reset();
         sidebar->rebuild();
         TestSupport::processEventsFor(50ms);
@@ -266,6 +289,7 @@ TEST(ParticipantsInTheProgram, TheLobbyShowsTheParticipantsColumnBesideTheConver
         Theme theme {*qApp};
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
             theme.setSchemeOverride(scheme);
+            TestSupport::processEventsFor(50ms);
             sidebar->rebuild();
             TestSupport::processEventsFor(300ms);
             EXPECT_TRUE(lobby->grab().save(QDir(dir).filePath(scheme == ColorScheme::Dark

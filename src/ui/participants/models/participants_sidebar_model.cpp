@@ -11,6 +11,7 @@
 #include "coordination/participants/participant_ordering.h"
 #include "coordination/participants/sidebar_participants_model.h"
 #include "discussion/feed_mentions.h"
+#include "discussion/first_message_milestone.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_coordinator_override_registry.h"
@@ -107,6 +108,8 @@ void ParticipantsSidebarModel::follow()
         connect(m_shared.thinking, &AgentThinkingRegistry::changed, this, publish);
     if (m_shared.working)
         connect(m_shared.working, &AgentWorkingRegistry::changed, this, publish);
+    if (m_shared.sentMilestone)
+        connect(m_shared.sentMilestone, &FirstMessageMilestone::hasOccurredChanged, this, publish);
 }
 
 void ParticipantsSidebarModel::appear()
@@ -404,6 +407,11 @@ bool ParticipantsSidebarModel::showsTeamRow() const
 TeamPowerPlan ParticipantsSidebarModel::powerPlan() const
 {
     return TeamBoxGroups::powerPlan(scopeAgentIDs().has_value(), bulkCandidates());
+}
+
+bool ParticipantsSidebarModel::wantsStartTeamCue() const
+{
+    return showsTeamRow() && !(m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred());
 }
 
 std::optional<DeployedTeam> ParticipantsSidebarModel::roomTeam() const

@@ -28,6 +28,7 @@ class AgentUsageSnapshots;
 class AgentWakeRegistry;
 class AgentWorkingRegistry;
 class CoordinationServicing;
+class FirstMessageMilestone;
 class LeadModelCaution;
 class LoadingCountsCache;
 class ProviderRegistry;
@@ -61,6 +62,9 @@ struct ParticipantsSidebarShared
     const LoadingCountsCache *loadingCounts = nullptr;
     const ProviderRegistry *providers = nullptr;
     const LeadModelCaution *caution = nullptr;
+    // Whether the first agent reply to the person's first message has arrived (the start-team
+    // pointer waits for it).
+    const FirstMessageMilestone *sentMilestone = nullptr;
     // The "Report this as a bug" item of the row menus; none draws no item.
     ReportBugMenu *reports = nullptr;
     // The agent's console window: whether it has one, and whether it is on screen.
@@ -186,6 +190,9 @@ public:
     // Header.
     bool showsTeamRow() const;
     TeamPowerPlan powerPlan() const;
+    // The one-time pointer at the start-team button: teams are deployed and the person's first
+    // message has had no reply yet.
+    bool wantsStartTeamCue() const;
 
     // The team switcher.
     std::optional<DeployedTeam> roomTeam() const;
