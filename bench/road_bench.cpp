@@ -1,0 +1,155 @@
+// The road of one message on loopback in the running program: a person's post from the lobby's
+// composer until the agent's reply is in the conversation on screen, with the fake CLI
+// answering at once through the helper and the MCP runtime; and the post-to-keystroke hop alone
+// (the wake socket brings the post to delivery, no poll waits), each post finding the CLI at its
+// prompt. p50 and p95 over 100 messages.
+// Needs a Secret Service, as the program keeps the agent's key there: run it inside
+// dbus-run-session after "gnome-keyring-daemon --unlock --components=secrets" (as scripts/test
+// runs the suite).
+#include "discussion/discussion_view_model.h"
+#include "ui/composer/composer_text_edit.h"
+
+#include "message_road.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+// Runs the event loop until `done` or the bound; false on the bound.
+bool spinUntil(const std::function<bool()> &done, int boundMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+double percentile(QList<double> samples, double q)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
+}
+
+void BM_MessageRoad(benchmark::State &state)
+{
+    TestSupport::MessageRoadSetup road;
+    if (!road.start(QStringLiteral(TALLOWIN_HELPER_PROGRAM),
+                    QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM))) {
+        state.SkipWithError("the stand-in or the helper's copies failed");
+        return;
+    }
+    road.startAgent();
+    // Online and answering before the first post: its ready line is published.
+    if (!spinUntil([&] {
+            return road.connected() && !road.events("agent.message", road.agentId).isEmpty();
+        })) {
+        state.SkipWithError(("the agent never came up: " + road.mcpTrouble()).constData());
+        return;
+    }
+    DiscussionView *lobby = road.openLobby();
+    DiscussionViewModel &conversation = lobby->feedPane()->model();
+    spinUntil([&] { return !conversation.agents().isEmpty(); });
+    const QString log = qEnvironmentVariable("FAKE_CLI_HOME") + QStringLiteral("/claude.log");
+
+    QList<double> road_ms;
+    QList<double> keystroke_ms;
+    QList<double> submitted_ms;
+    QList<double> published_ms;
+    int n = 0;
+    TerminalRuntime *pane = road.app->context().terminals().runtime(road.agentId);
+    for (auto _ : state) {
+        // Each post finds the CLI at its prompt: the pane types into no turn still running.
+        state.PauseTiming();
+        spinUntil([&] {
+            return !pane->dispatchInFlight() && !pane->isInjecting()
+                && pane->dispatchQueue().isEmpty();
+        });
+        state.ResumeTiming();
+        const QString text = QStringLiteral("@Critic message %1").arg(++n);
+        const qint64 logged = QFileInfo(log).size();
+        QElapsedTimer timer;
+        lobby->composerModel().setText(text);
+        const qint64 postedAt = QDateTime::currentMSecsSinceEpoch();
+        timer.start();
+        QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+        // The fake CLI logs every byte it reads from its terminal.
+        if (!spinUntil([&] { return QFileInfo(log).size() > logged; })) {
+            state.SkipWithError(
+                QStringLiteral("post %1 never reached the CLI").arg(n).toUtf8().constData());
+            break;
+        }
+        keystroke_ms << timer.nsecsElapsed() / 1e6;
+        const QString quoted = QStringLiteral("You asked: \u201C") + text;
+        // The model keeps a window of the newest events, so the reply is looked for by its text.
+        const auto replied = [&] {
+            const QList<TallowinKit::CoordinationEvent> &events = conversation.events();
+            for (auto event = events.crbegin(); event != events.crend(); ++event) {
+                const QJsonValue said = event->payload
+                    ? event->payload->toJson().toObject().value("text")
+                    : QJsonValue();
+                if (said.toString().contains(quoted))
+                    return true;
+            }
+            return false;
+        };
+        if (!spinUntil(replied)) {
+            state.SkipWithError(
+                QStringLiteral("reply %1 never reached the screen").arg(n).toUtf8().constData());
+            break;
+        }
+        const double ms = timer.nsecsElapsed() / 1e6;
+        road_ms << ms;
+        state.SetIterationTime(ms / 1000);
+        // Where the time went: the CLI's Enter (the whole dispatch typed and echo-checked) and
+        // the reply's arrival at the stand-in, from their own clocks.
+        state.PauseTiming();
+        const QList<TestSupport::FakeCliFolder::LogEntry> lines = road.cli.log("claude");
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            if (line->kind == QLatin1String("submit")) {
+                submitted_ms << double(line->atMs - postedAt);
+                break;
+            }
+        }
+        const QList<QJsonObject> replies = road.events("agent.message", road.agentId);
+        const QDateTime publishedAt = QDateTime::fromString(
+            replies.last().value("created_at").toString(), Qt::ISODateWithMs);
+        published_ms << double(publishedAt.toMSecsSinceEpoch() - postedAt);
+        state.ResumeTiming();
+    }
+    if (road_ms.isEmpty())
+        return;
+    state.counters["road_p50_ms"] = percentile(road_ms, 0.50);
+    state.counters["road_p95_ms"] = percentile(road_ms, 0.95);
+    state.counters["keystroke_p50_ms"] = percentile(keystroke_ms, 0.50);
+    state.counters["keystroke_p95_ms"] = percentile(keystroke_ms, 0.95);
+    state.counters["submitted_p50_ms"] = percentile(submitted_ms, 0.50);
+    state.counters["published_p50_ms"] = percentile(published_ms, 0.50);
+}
+BENCHMARK(BM_MessageRoad)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestSupport::beginTestIsolation();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TestSupport::endTestIsolation();
+    return 0;
+}

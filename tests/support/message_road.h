@@ -1,0 +1,152 @@
+#pragma once
+
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/remote_agent_action.h"
+#include "foundation/app_paths.h"
+#include "foundation/user_defaults.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/shell/coordination_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include "event_log.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace TestSupport {
+
+// The road of one message set up in the running program with its real composition: the
+// stand-in with a workspace and the agent "critic" (Claude Code, shown as "Critic"), the helper
+// and the MCP runtime where a deployment puts them, the fake CLI answering as an agent, and the
+// program started on the workspace. Header-only: its users link the program's areas and the
+// stand-in; the Secret Service must be running (scripts/test starts one).
+class MessageRoadSetup
+{
+public:
+    static inline const QString agentId = QStringLiteral("critic");
+
+    ~MessageRoadSetup()
+    {
+        if (!app)
+            return;
+        app->context().terminals().terminateAll(QStringLiteral("road over"));
+        waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+    }
+
+    // False when the stand-in or the copies fail; the program is started otherwise.
+    bool start(const QString &helperProgram, const QString &runtimeProgram)
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        if (!cloud)
+            return false;
+        LocalCloud::CloudState &state = cloud->state();
+        workspace = state
+                        .createWorkspace("Harbour", "harbour",
+                                         LocalCloud::LocalCloudServer::developmentUser.id)
+                        .id;
+        state.area<LocalCloud::Roster>().workspaces[workspace].agents
+            << QJsonObject {{"id", "agt_critic"},
+                            {"agent_id", agentId},
+                            {"display_name", "Critic"},
+                            {"kind", "claude"},
+                            {"created_at", "2026-03-01T12:00:00Z"}};
+        // This program's own folder holds neither the helper nor the runtime.
+        const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
+        if (!QDir().mkpath(deployed + "/runtime")
+            || !QFile::copy(buildTreePath(helperProgram), deployed + "/tallowin-mcp-helper")
+            || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
+            return false;
+        cli.setScenario("claude", "turn = agent\n");
+        UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
+        stored.sync();
+        app = startProgram(cloud->baseUrl());
+        return true;
+    }
+
+    DiscussionAgent agent() const
+    {
+        return *DiscussionAgent::fromJson(
+            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+    }
+
+    // The server's start of the agent, as a remote start command brings it.
+    void startAgent()
+    {
+        app->context().notificationHub().post(
+            ShellNotification::remoteAgentAction,
+            RemoteAgentAction {agent(), RemoteAgentAction::Action::start, std::nullopt}
+                .toPayload());
+    }
+
+    bool paneUp() const
+    {
+        TerminalRuntime *pane = app->context().terminals().runtime(agentId);
+        return pane && pane->session();
+    }
+
+    bool cliLogged(const QString &kind, const QByteArray &containing) const
+    {
+        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+            if (line.kind == kind && line.payload.contains(containing))
+                return true;
+        }
+        return false;
+    }
+
+    // The CLI connected to its "tallowin" server through the helper and the runtime.
+    bool connected() const { return cliLogged("mcp", "connected 12 tools"); }
+
+    // What the CLI logged of its server and what the helper said on standard error.
+    QByteArray mcpTrouble() const
+    {
+        QByteArray said;
+        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+            if (line.kind == "mcp")
+                said += line.payload + '\n';
+        }
+        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/claude.mcp-stderr");
+        if (errors.open(QIODevice::ReadOnly))
+            said += errors.readAll();
+        return said;
+    }
+
+    // The lobby conversation screen.
+    DiscussionView *openLobby()
+    {
+        CoordinationWindow *window = app->openLobby();
+        return window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+    }
+
+    // The workspace's events of a type (and sender), oldest first.
+    QList<QJsonObject> events(const QString &type, const QString &source = {}) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
+            if (event.value("type").toString() == type
+                && (source.isEmpty() || event.value("source").toString() == source))
+                found.append(event);
+        }
+        return found;
+    }
+
+    FakeCliFolder cli;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+} // namespace TestSupport
