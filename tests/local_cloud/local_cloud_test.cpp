@@ -103,6 +103,26 @@ TEST_F(LocalCloudTest, createdWorkspacesGetIdsSlugsAndTheFixedTimestampForm)
     EXPECT_EQ(listed[0].toObject().value("name"), "My Team!");
 }
 
+TEST_F(LocalCloudTest, anAgentsIdentityIsDeletedByRowIdOrAgentIdAndAnUnknownOneIsNotFound)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Crew"}})).value("id").toString();
+    const QString agents = "/api/workspaces/" + ws + "/agents";
+    const QString rowId
+        = data(call("POST", agents, {{"agent_id", "claude"}})).value("id").toString();
+    call("POST", agents, {{"agent_id", "a/b"}});
+    call("POST", agents, {{"agent_id", "codex"}});
+
+    const Reply deleted = call("DELETE", agents + "/" + rowId);
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(data(deleted), QJsonObject({{"deleted", true}}));
+    EXPECT_EQ(call("DELETE", agents + "/a%2Fb").status, 200) << "one encoded segment";
+    EXPECT_EQ(call("DELETE", agents + "/claude").status, 404);
+    const QJsonArray left = call("GET", agents).json.value("data").toArray();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].toObject().value("agent_id"), "codex");
+}
+
 TEST_F(LocalCloudTest, wireTimestampsAreAlways24Characters)
 {
     for (const QDateTime &moment :

@@ -167,6 +167,17 @@ public:
         return ok(request, agentJson(roster, row, now()));
     }
 
+    // Retires an agent's identity: its roster row goes (found by row id or agent id).
+    HttpResponse remove(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    {
+        Roster::Workspace &roster = rosterOf(workspace);
+        const qsizetype index = findAgent(roster, request.param(QStringLiteral("agent")));
+        if (index < 0)
+            return notFound(request, QStringLiteral("No such agent."));
+        roster.agents.removeAt(index);
+        return ok(request, QJsonObject {{QStringLiteral("deleted"), true}});
+    }
+
     HttpResponse setRoles(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         Roster::Workspace &roster = rosterOf(workspace);
@@ -381,6 +392,8 @@ void registerAgentRoutes(LocalCloudServer &server)
                       &AgentRoutes::presence);
     addWorkspaceRoute(server, "PATCH", QStringLiteral("/agents/{agent}"), routes,
                       &AgentRoutes::update);
+    addWorkspaceRoute(server, "DELETE", QStringLiteral("/agents/{agent}"), routes,
+                      &AgentRoutes::remove);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/roles"), routes,
                       &AgentRoutes::setRoles);
     addWorkspaceRoute(server, "POST", QStringLiteral("/agents/{agent}/presence-command"), routes,
