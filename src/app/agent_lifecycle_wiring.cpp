@@ -26,6 +26,7 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/in_app_model_support.h"
 #include "coordination/supervision/board_scope.h"
+#include "credential_presence.h"
 #include "foundation/app_paths.h"
 #include "in_app_models.h"
 #include "installers/client_discovery.h"
@@ -178,6 +179,7 @@ void AppContext::buildAgentLifecycle()
             co_return QStringLiteral("no workspace");
         const std::optional<ProvisionError> failed
             = co_await m_setupTokens->provisionIfNeeded(*workspaceId, client, *m_credentials);
+        m_credentialPresence->refresh(*workspaceId);
         co_return failed ? std::optional(provisionErrorDescription(*failed)) : std::nullopt;
     };
     services.provisionAgentKey

@@ -53,6 +53,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
+#include "credential_presence.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/dispatch_recorders.h"
@@ -86,6 +87,7 @@
 #include "installers/installer_engine.h"
 #include "launcher_entry_badge.h"
 #include "loading_counts_cache.h"
+#include "memory/decision_profile/user_profile_store.h"
 #include "needs_you_store.h"
 #include "onboarding/script_console.h"
 #include "realtime/subscriber_name.h"
@@ -95,6 +97,7 @@
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
 #include "shell_toast_center.h"
+#include "status/agent_reply_milestone.h"
 #include "status/network_health_reading.h"
 #include "teams/managed_coordinator_name.h"
 #include "teams/recipe_store.h"
@@ -116,7 +119,6 @@ namespace {
 
 const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
-const QString accountChangedReason = QStringLiteral("account changed");
 
 } // namespace
 
@@ -144,6 +146,7 @@ AppContext::AppContext(Environment environment)
     , m_defaultsPath(std::move(environment.userDefaultsPath))
     , m_keyring(environment.keyringSchema.isEmpty() ? Keyring()
                                                     : Keyring(environment.keyringSchema))
+    , m_recipes(environment.recipes ? environment.recipes() : nullptr)
 { }
 
 AppContext::~AppContext() = default;
@@ -182,6 +185,7 @@ std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
     c.m_credentials
         = std::make_unique<CredentialBroker>(KeychainStore::forAccessGroup(group), c.m_keyring);
     c.built(QStringLiteral("CredentialBroker"));
+    c.followCredentialPresence();
 
     // Which panes need the person; the tray icon reads it. No banner hook yet: that needs the
     // notification service.
@@ -326,7 +330,10 @@ void AppContext::buildTerminals()
         = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
               history->sessionEnded(folder, kind, stillLive);
           };
-    m_recipes = std::make_unique<RecipeStore>();
+    if (!m_recipes)
+        m_recipes = std::make_unique<RecipeStore>();
+    m_userProfile = std::make_unique<UserProfileStore>();
+    m_agentReplyMilestone = std::make_unique<AgentReplyMilestone>();
     m_noScriptConsole = std::make_unique<ScriptConsole>();
     m_scriptConsole = m_noScriptConsole.get();
 }
@@ -728,26 +735,6 @@ std::optional<QString> AppContext::managedWorkspaceDir() const
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 
-QCoro::Task<> AppContext::purgeIdentity()
-{
-    qCInfo(lcShell) << "[identity] purging the previous account's state:" << accountChangedReason;
-    // Every workspace's, client's and agent's stored key, in every scope this build uses.
-    m_credentials->removeAll(
-        KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey)));
-    // A load still in flight for the previous account is dropped when it lands.
-    m_workspace->clear();
-    bindWorkspace(std::nullopt);
-    m_roomOpenQuestions.clear();
-    m_transcripts->removeAll();
-    m_firstMessageMilestone->reset();
-    m_composerDrafts->removeAll();
-    m_composerPrefill->removeAll();
-    m_artifactMilestone->reset();
-    m_clientState->reset();
-    setHydratedUserId(std::nullopt);
-    co_return;
-}
-
 void AppContext::buildSignIn()
 {
     m_network = std::make_unique<QNetworkAccessManager>();
@@ -848,23 +835,6 @@ QCoro::Task<> AppContext::refresh()
     };
     const QString key = workspace.id;
     co_await m_refreshes.run(key, std::move(body));
-}
-
-QCoro::Task<> AppContext::switchWorkspace(DeepLinkRoute route)
-{
-    if (route.target != DeepLinkRoute::Target::Object
-        && route.target != DeepLinkRoute::Target::Task)
-        co_return;
-    if (route.workspaceId == selectedWorkspaceId())
-        co_return;
-    const QList<WorkspaceDTO> loaded = m_workspace->workspaces();
-    for (const WorkspaceDTO &workspace : loaded) {
-        if (workspace.id == route.workspaceId) {
-            m_workspace->select(workspace);
-            co_await refresh();
-            co_return;
-        }
-    }
 }
 
 void AppContext::setLastSyncedAt(const QDateTime &at)

@@ -24,6 +24,8 @@
 #include <optional>
 
 class AgentHistoryCleanup;
+class AgentReplyMilestone;
+class UserProfileStore;
 class AgentLifecycleController;
 class ProjectMCPSetup;
 class ApiAgentSupport;
@@ -59,6 +61,9 @@ class BugReportLifecycles;
 namespace InterruptedWorkPolicy {
 struct Summary;
 }
+namespace TeamRetirement {
+struct Retiree;
+}
 class CoordinationService;
 class DebugMirrorDispatch;
 class DispatchStallRegistry;
@@ -78,6 +83,7 @@ class AgentTerminalSessions;
 class AgentWakeRegistry;
 class AgentUsageSnapshots;
 class ContextRecycler;
+class CredentialPresence;
 class DispatchStateReading;
 class InterruptedWork;
 class CLICatalogSource;
@@ -171,6 +177,8 @@ public:
         QString userDefaultsPath;
         // The keyring schema of the session and credential items (empty: the application's).
         QString keyringSchema;
+        // The persona and team store (none: the default, which seats nobody).
+        std::function<std::unique_ptr<RecipeStore>()> recipes;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -358,6 +366,9 @@ public:
     ComposerDraftStore &composerDrafts() { return *m_composerDrafts; }
     ComposerPrefill &composerPrefill() { return *m_composerPrefill; }
     ArtifactMilestone &artifactMilestone() { return *m_artifactMilestone; }
+    // The first agent reply and the decision profile; both forgotten by the identity purge.
+    AgentReplyMilestone &agentReplyMilestone() { return *m_agentReplyMilestone; }
+    UserProfileStore &userProfile() { return *m_userProfile; }
     DirectMessageOpener &directMessageOpener() { return *m_directMessageOpener; }
     ConversationNeighbours &conversationNeighbours() { return *m_conversationNeighbours; }
     MessageDeliveryRegistry &deliveryReceipts() { return *m_receipts; }
@@ -377,10 +388,43 @@ public:
     AgentSessionScope &sessionScope() { return *m_sessionScope; }
     ConversationContext conversationContext();
 
-    // Everything bound to the signed-in account goes: the stored workspace credentials, the
-    // workspace list and selection, the roster binding, the room questions and the hydrated
-    // user. The session awaits it at sign-out and before another user is published.
+    // Everything bound to the signed-in account goes: the local agents, the live graph, the
+    // stored workspace credentials, the workspace list and selection, the local files and
+    // settings, and every shared store. The session awaits it at sign-out and before another
+    // user is published.
     QCoro::Task<> purgeIdentity();
+    // Told each step of the identity purge as it runs (a test spy).
+    void setIdentityPurgeObserver(std::function<void(const QString &step)> observer)
+    {
+        m_purgeObserver = std::move(observer);
+    }
+
+    // Stopping agents on this computer (agent_stops.cpp). One stop runs the shutdown plan
+    // (intentionally offline, registries cleared, panes ended with the fixed reason, the console
+    // really closed, one presence sync), then forgets the agent's scope and records the stop in
+    // the debug mirror. Safe for an agent that does not run.
+    void stopAgent(const QString &agentId, const QString &reason);
+    // The listed agents that have a live pane here, in list order; the rest are skipped.
+    void stopAgents(const QStringList &agentIds, const QString &reason);
+    // Every live agent (intentionally offline before its panes end), one offline report, then
+    // the workspace's delivery, wake socket, usage meter, recycler and debug mirror stop. The
+    // graph's slots keep their stopped objects until the next workspace change.
+    QCoro::Task<> stopLiveServices();
+    // Every agent with a live pane here, in ascending id order; the ids stopped.
+    QStringList stopLocalAgents(const QString &reason);
+    // The live agents launched into another workspace than the selected one, ascending.
+    QStringList stopStrandedAgents(const QString &reason);
+    // Agents' identities at the server (agent_identities.cpp). Retiring stops the retirees here,
+    // deletes their identities from the selected workspace one after another, logs how many went
+    // and refreshes the roster with its coordinator.
+    QCoro::Task<> retireAgentIdentities(QList<TeamRetirement::Retiree> retirees,
+                                        QStringList unexplained, QString reason);
+    // Once per install, when the roster has loaded: retires the seats the persona migration
+    // superseded ("tw.personaMigration.v4.staleSeats" records that it ran).
+    QCoro::Task<> cleanUpSupersededSeats();
+    // Sends the persona library's display names to the workspace's roster, one rename at a
+    // time, then refreshes the roster; nothing at all when nothing is to be renamed.
+    QCoro::Task<> syncAgentDisplayNames(QString workspaceId);
 
     // The hosted sign-in service's publishable key; none selects the development provider.
     std::optional<QString> authPublishableKey() const;
@@ -427,9 +471,16 @@ public:
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
-    // A link to an object or task in another of the person's loaded workspaces selects that
-    // workspace and refreshes; any other link changes nothing.
-    QCoro::Task<> switchWorkspace(DeepLinkRoute route);
+    // Switching (workspace_switch.cpp). Selects another of the loaded workspaces and refreshes
+    // it, which bootstraps it; the selected one, or an id not loaded, changes nothing.
+    QCoro::Task<> switchWorkspace(QString workspaceId);
+    // A link to an object or task switches to its workspace; an object becomes the graph's
+    // root. Workspace and artifact links are left to the caller.
+    QCoro::Task<> openDeepLinkTarget(DeepLinkRoute target);
+    // Whether the AI tool holds a credential for the selected workspace, as last read off the
+    // main thread (each workspace change, provisioning and the purge read again).
+    bool hasWorkspaceCredential(ClientID client) const;
+    CredentialPresence &credentialPresence() { return *m_credentialPresence; }
     bool isRefreshing(const QString &workspaceId) const
     {
         return m_refreshes.isInFlight(workspaceId);
@@ -490,6 +541,7 @@ private:
     void buildAgentLifecycle();
     void buildConversations();
     void followSignInAndSelection();
+    void followCredentialPresence();
     void buildInstallers(const std::optional<QString> &keychainGroup);
     void bindWorkspace(std::optional<QString> workspaceId);
     // The bootstrap's table and its steps (workspace_bootstrap.cpp).
@@ -528,6 +580,7 @@ private:
     std::unique_ptr<ProjectMCPSetup> m_projectMCP;
     std::unique_ptr<AgentGateProbe> m_gateProbe;
     std::unique_ptr<CredentialBroker> m_credentials;
+    std::unique_ptr<CredentialPresence> m_credentialPresence;
     std::unique_ptr<TerminalAttentionCenter> m_attention;
     std::unique_ptr<AppPreferences> m_preferences;
     std::unique_ptr<BugReportLifecycles> m_bugLifecycles;
@@ -566,6 +619,8 @@ private:
     std::unique_ptr<ScriptConsole> m_noScriptConsole;
     ScriptConsole *m_scriptConsole = nullptr;
     std::unique_ptr<RecipeStore> m_recipes;
+    std::unique_ptr<UserProfileStore> m_userProfile;
+    std::unique_ptr<AgentReplyMilestone> m_agentReplyMilestone;
     std::unique_ptr<ManagedCoordinatorName> m_managedCoordinatorName;
     std::unique_ptr<StepsSyncGate> m_stepsSync;
     std::unique_ptr<RoomResumeRegistry> m_roomResumes;
@@ -620,6 +675,7 @@ private:
     std::unique_ptr<ClientStateSync> m_clientState;
     WorkspaceRefresh m_workspaceRefresh;
     std::function<void(const QString &)> m_bootstrapObserver;
+    std::function<void(const QString &)> m_purgeObserver;
     HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

@@ -1,5 +1,6 @@
 // Continuing a room whose work stopped at the last quit, when the person opens it.
 #include "api/api_client.h"
+#include "api/url_session_api_client.h"
 #include "app/app_context.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"

@@ -31,6 +31,7 @@
 #include "installers/installer_engine.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
 #include "teams/steps/steps_sync_gate.h"
 
 #include <QPointer>
@@ -92,6 +93,41 @@ struct WorkspaceBootstrapSteps
         if (context)
             context->setHelperDeployError(failure);
         co_return stillSelected(context, run);
+    }
+
+    static QCoro::Task<bool> stopStrandedAgents(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &)
+    {
+        context->stopStrandedAgents(QStringLiteral("workspace changed"));
+        co_return true;
+    }
+
+    static QCoro::Task<bool> followPersonaSaves(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &run)
+    {
+        context->m_recipes->onPersonaSaved = [context, workspaceId = run.workspace.id] {
+            if (context)
+                context->syncAgentDisplayNames(workspaceId);
+        };
+        co_return true;
+    }
+
+    // The roster's part of the reconciliation, run on by itself: the superseded seats (unless
+    // the client state failed to hydrate) and the display names, between roster reads.
+    static QCoro::Task<> reconcileRoster(QPointer<AppContext> context, QString workspaceId)
+    {
+        co_await context->m_realtime->roster().refresh(true);
+        if (!context)
+            co_return;
+        if (context->m_clientState->hydrationOutcome()
+            != ClientStateSync::HydrationOutcome::failed) {
+            co_await context->cleanUpSupersededSeats();
+            if (!context)
+                co_return;
+        }
+        co_await context->syncAgentDisplayNames(workspaceId);
+        if (context)
+            co_await context->m_realtime->roster().refresh(true);
     }
 
     static QCoro::Task<bool> requestStepsSync(QPointer<AppContext> context,
@@ -169,6 +205,7 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> reconcileAgents(QPointer<AppContext> context,
                                              WorkspaceBootstrapRun &run)
     {
+        reconcileRoster(context, run.workspace.id);
         // A run that ended without quitting left its live agents in the ledger; the resume scan
         // then reads what the last quit (or that ledger) recorded.
         LiveAgentLedger::consumeIntoInterruptedWork(run.workspace.id, context->m_clock->now());
@@ -228,13 +265,13 @@ struct WorkspaceBootstrapSteps
         {4, "deploy the helper", &deployHelper, false},
         {5, "check the AI tools' credentials", nullptr, false}, // the Sources service
         {6, "replace the Sources model", nullptr, false},
-        {7, "stop stranded agents", nullptr, false},
+        {7, "stop stranded agents", &stopStrandedAgents, false},
         {8, "sync the team objects", nullptr, false},
         {9, "set the Steps change callback", nullptr, false}, // the workflow store
         {10, "request a Steps sync", &requestStepsSync, false},
         {11, "attach the step progress", nullptr, false},
         {12, "set the first-resolve callback", nullptr, false}, // the coordinator overrides
-        {13, "set the persona-saved callback", nullptr, false},
+        {13, "set the persona-saved callback", &followPersonaSaves, false},
         {14, "attach the coordinator overrides", nullptr, false},
         {15, "set the Steps progress callback", nullptr, false},
         {16, "sync the decision profile", nullptr, false},

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
 #include "teams/agent_recipe.h"
+#include "teams/team_retirement.h"
 
 #include <QHash>
 #include <QList>
@@ -145,6 +147,23 @@ public:
     }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
+    // Told after a persona was saved (the workspace's display names follow).
+    std::function<void()> onPersonaSaved;
+    // The roster's seats the persona migration superseded, and the agents the library cannot
+    // explain; the library's own records forget the superseded seats.
+    virtual TeamRetirement::SupersededSeats
+    retireSupersededSeats(const QList<DiscussionAgent> &roster)
+    {
+        Q_UNUSED(roster)
+        return {};
+    }
+    // The names the roster should show, as (canonical agent id, display name), in order.
+    virtual QList<QPair<QString, QString>>
+    displayNameUpdates(const QList<DiscussionAgent> &roster) const
+    {
+        Q_UNUSED(roster)
+        return {};
+    }
 
     // Deployment: the agent seated for a persona in a scope (a room or the team's own id).
     virtual std::optional<QString> seat(const QString &recipeId, const QString &scope) const

@@ -17,4 +17,6 @@ public:
         Q_UNUSED(readings)
         Q_UNUSED(at)
     }
+    // Ends the meter's refresh loop (live services stop before a reset).
+    virtual void stop() { }
 };

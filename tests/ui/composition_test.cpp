@@ -62,6 +62,7 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
+#include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -257,6 +258,8 @@ const QHash<QString, SlotProbe> &slotProbes()
          [](TallowinApp &a) { return bool(a.context().shellHooks().onNetworkRestored); }},
         {"hooks.onAgentsRemoved",
          [](TallowinApp &a) { return bool(a.context().shellHooks().onAgentsRemoved); }},
+        {"hooks.onPersonaSaved",
+         [](TallowinApp &a) { return bool(a.context().recipes().onPersonaSaved); }},
         // The session controller's hooks.
         {"session.onPurgeIdentity",
          [](TallowinApp &a) { return bool(a.context().session().onPurgeIdentity()); }},
@@ -825,6 +828,7 @@ const QStringList filledSlots {
     "quit.terminate",
     "hooks.onNetworkRestored",
     "hooks.onTerminate",
+    "hooks.onPersonaSaved",
     "context.workspaceRefresh",
     "roster.managedCoordinatorName",
     "directory.listWorkPackages",
@@ -1459,8 +1463,20 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     ASSERT_FALSE(context.credentials().store(credential, account).has_value());
     ASSERT_TRUE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
+    QStringList steps;
+    context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    EXPECT_EQ(steps,
+              QStringList({"stop the local agents", "tear down the live graph",
+                           "delete the workspace credentials", "empty the transcript cache",
+                           "clear the workspace list and selection",
+                           "purge the local files and settings", "reset the debug mirror",
+                           "reload the persona library", "reload the decision profile",
+                           "reset the milestones", "unbind the roster", "unbind the object namings",
+                           "empty the dispatch scopes", "empty the room questions",
+                           "reset the client state sync", "forget the hydrated user"}));
+    EXPECT_EQ(context.workspaceGraph(), nullptr);
     EXPECT_TRUE(context.workspace().workspaces().isEmpty());
     EXPECT_FALSE(context.workspace().selected());
     EXPECT_FALSE(context.defaults().contains(WorkspaceSession::selectedWorkspaceIdKey));

@@ -128,6 +128,12 @@ void ContextRecycler::bind()
     });
 }
 
+void ContextRecycler::unbind()
+{
+    m_services.usage.observe({});
+    reset();
+}
+
 void ContextRecycler::reset()
 {
     ++m_generation;

@@ -119,6 +119,8 @@ public:
 
     // A workspace's services start: reset and follow the usage meter.
     void bind();
+    // Live services stop: the meter is no longer followed, and everything is reset.
+    void unbind();
     // Live services stop: everything is forgotten, and a recycle still gathering stores and
     // posts nothing.
     void reset();

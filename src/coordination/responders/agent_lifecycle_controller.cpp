@@ -144,7 +144,14 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
 
 void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const QString &reason)
 {
-    const QString id = canonicalAgentID(agent.agentId);
+    runShutdownPlan(agent.agentId, reason);
+}
+
+void AgentLifecycleController::runShutdownPlan(
+    const QString &agentId, const QString &paneReason,
+    const std::function<void(const QString &canonicalId)> &clearWorking)
+{
+    const QString id = canonicalAgentID(agentId);
     const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
     for (const AgentShutdownPlan::Step step : AgentShutdownPlan::steps(m_consoles->hasWindow(id))) {
         switch (step) {
@@ -156,9 +163,11 @@ void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const Q
             m_s.pauses.setPaused(id, false);
             m_s.wake.clear(id);
             m_s.thinking.end(id);
+            if (clearWorking)
+                clearWorking(id);
             break;
         case AgentShutdownPlan::Step::terminateTerminals:
-            m_s.terminals.terminate(agent.agentId, reason);
+            m_s.terminals.terminate(agentId, paneReason);
             break;
         case AgentShutdownPlan::Step::closeWakeWindow:
             m_consoles->closeWindow(id);

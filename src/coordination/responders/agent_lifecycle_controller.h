@@ -161,6 +161,11 @@ public:
     // Launches (a remote "start" action), then hides the consoles the person did not reveal.
     void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
     void stopLocally(const DiscussionAgent &agent, const QString &reason);
+    // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
+    // The application's own stop also ends the agent's working mark (`clearWorking`, given the
+    // canonical id); a stop from a menu or a recycle leaves it.
+    void runShutdownPlan(const QString &agentId, const QString &paneReason,
+                         const std::function<void(const QString &canonicalId)> &clearWorking = {});
     // The context recycler asked for a restart with the stored hand-off.
     void recycleContext(const DiscussionAgent &agent, const std::optional<QString> &cause);
     // The terminal host refused an agent's launch.

@@ -482,7 +482,7 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
 {
     QPointer<DashboardShell> self = this;
     // A link into another of the person's workspaces selects that workspace first.
-    co_await m_services.context.switchWorkspace(route);
+    co_await m_services.context.openDeepLinkTarget(route);
     if (self)
         self->m_services.router.open(route);
 }

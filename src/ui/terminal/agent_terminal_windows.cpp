@@ -263,5 +263,6 @@ void LifecycleConsoleWindows::closeWindow(const QString &agentId)
     if (AgentConsoleWindow *window = m_windows.window(agentId)) {
         window->allowClose = true;
         window->close();
+        window->deleteLater();
     }
 }

@@ -1,0 +1,105 @@
+// Agents' identities at the server: retiring the agents the persona library let go, the one-shot
+// clean-up of seats the persona migration superseded, and the roster's display names.
+#include "agents/terminal/dispatch_telemetry.h"
+#include "api/url_session_api_client.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "discussion/resource_paths.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+namespace {
+
+const QString staleSeatsMarkerKey = QStringLiteral("tw.personaMigration.v4.staleSeats");
+const QString supersededSeatReason = QStringLiteral("superseded seat (one-shot cleanup)");
+
+// The agent's roster row, its id one encoded path segment; none for an id that cannot be one
+// (empty or only dots would address the roster, or the workspace itself).
+std::optional<QString> agentRowPath(const QString &workspaceId, const QString &agentId)
+{
+    if (!idsFitPath({workspaceId, agentId}))
+        return std::nullopt;
+    return workspaceResourcePath(workspaceId, {QStringLiteral("agents"), agentId});
+}
+
+} // namespace
+
+QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> retirees,
+                                                QStringList unexplained, QString reason)
+{
+    const std::optional<QString> workspaceId = selectedWorkspaceId();
+    if (retirees.isEmpty() || !workspaceId || workspaceId->isEmpty())
+        co_return;
+    QStringList ids;
+    for (const TeamRetirement::Retiree &retiree : std::as_const(retirees))
+        ids << retiree.agentId;
+    stopAgents(ids, reason);
+    QPointer<AppContext> self = this;
+    APIClient *api = m_api.get();
+    int retired = 0;
+    for (const QString &id : std::as_const(ids)) {
+        const std::optional<QString> path = agentRowPath(*workspaceId, id);
+        if (!path)
+            continue;
+        APIRequest request;
+        request.method = HTTPMethod::Delete;
+        request.path = *path;
+        const APIResult<QByteArray> reply = co_await api->send(std::move(request));
+        if (!self)
+            co_return;
+        if (reply)
+            ++retired;
+    }
+    QString line = QStringLiteral("[identity] retired %1/%2 agents — %3")
+                       .arg(retired)
+                       .arg(retirees.size())
+                       .arg(reason);
+    if (!unexplained.isEmpty())
+        line += QStringLiteral("; left %1 unexplained").arg(unexplained.size());
+    m_telemetry->diag(line);
+    co_await m_realtime->roster().refresh(true);
+}
+
+QCoro::Task<> AppContext::cleanUpSupersededSeats()
+{
+    if (m_defaults->boolValue(staleSeatsMarkerKey))
+        co_return;
+    const QList<DiscussionAgent> roster = m_realtime->roster().agents();
+    // Not loaded yet: the next bootstrap tries again.
+    if (roster.isEmpty())
+        co_return;
+    TeamRetirement::SupersededSeats seats = m_recipes->retireSupersededSeats(roster);
+    QPointer<AppContext> self = this;
+    co_await retireAgentIdentities(std::move(seats.retirees), std::move(seats.unexplained),
+                                   supersededSeatReason);
+    if (self)
+        m_defaults->setValue(staleSeatsMarkerKey, true);
+}
+
+QCoro::Task<> AppContext::syncAgentDisplayNames(QString workspaceId)
+{
+    const QList<QPair<QString, QString>> renames
+        = m_recipes->displayNameUpdates(m_realtime->roster().agents());
+    if (renames.isEmpty())
+        co_return;
+    QPointer<AppContext> self = this;
+    APIClient *api = m_api.get();
+    for (const QPair<QString, QString> &rename : renames) {
+        const std::optional<QString> path = agentRowPath(workspaceId, rename.first);
+        if (!path)
+            continue;
+        // Failures are not retried here: the next sync computes the list again. Built before
+        // the await: GCC 12 mishandles temporaries inside it.
+        const QJsonObject body {{QStringLiteral("display_name"), rename.second}};
+        APIRequest request = APIRequest::withJson(HTTPMethod::Patch, *path, body);
+        co_await api->send(std::move(request));
+        if (!self)
+            co_return;
+    }
+    co_await m_realtime->roster().refresh(true);
+}

@@ -1,0 +1,120 @@
+// Stopping agents on this computer: one agent, a list, every live agent with the workspace's
+// live services, the local agents at an account change, and the agents stranded by a switch.
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/dispatch_telemetry.h"
+#include "agents/terminal/session_environment.h"
+#include "agents/terminal/terminal_registry.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
+#include "diagnostics/terminal_recorders.h"
+#include "foundation/agent_id.h"
+#include "usage/agent_usage_recording.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// ["claude", "codex"]: the ids in the order given, each quoted.
+QString bracketedIdList(const QStringList &ids)
+{
+    QStringList quoted;
+    for (const QString &id : ids)
+        quoted << QLatin1Char('"') + id + QLatin1Char('"');
+    return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+QStringList ascending(const QSet<QString> &ids)
+{
+    QStringList sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+} // namespace
+
+void AppContext::stopAgent(const QString &agentId, const QString &reason)
+{
+    const QString id = canonicalAgentID(agentId);
+    AgentWorkingRegistry *working = m_working.get();
+    m_lifecycle->runShutdownPlan(
+        agentId, AgentLifecycleController::deliberateStop,
+        [working](const QString &canonicalId) { working->clear(canonicalId); });
+    m_sessionScope->forget(id);
+    if (m_debugMirror->isRecording())
+        m_debugMirror->recordTerminal(agentId, QStringLiteral("stop"), reason);
+}
+
+void AppContext::stopAgents(const QStringList &agentIds, const QString &reason)
+{
+    const QSet<QString> live = m_terminals->liveAgentIDs();
+    for (const QString &id : agentIds) {
+        if (live.contains(id))
+            stopAgent(id, reason);
+    }
+}
+
+QStringList AppContext::stopLocalAgents(const QString &reason)
+{
+    const QStringList stopped = ascending(m_terminals->liveAgentIDs());
+    for (const QString &id : stopped)
+        stopAgent(id, reason);
+    if (!stopped.isEmpty())
+        m_telemetry->diag(QStringLiteral("[identity] stopped local agents %1 — %2")
+                              .arg(bracketedIdList(stopped), reason));
+    return stopped;
+}
+
+QStringList AppContext::stopStrandedAgents(const QString &reason)
+{
+    const QSet<QString> live = m_terminals->liveAgentIDs();
+    const std::optional<QString> selected = selectedWorkspaceId();
+    if (!selected || selected->isEmpty() || live.isEmpty())
+        return {};
+    QSet<QString> stranded;
+    for (const QString &id : live) {
+        const std::optional<QString> launchedInto = m_sessionScope->workspace(canonicalAgentID(id));
+        if (launchedInto && *launchedInto != *selected)
+            stranded.insert(id);
+    }
+    const QStringList stopped = ascending(stranded);
+    for (const QString &id : stopped)
+        stopAgent(id, reason);
+    if (!stopped.isEmpty())
+        m_telemetry->diag(QStringLiteral("[identity] stopped stranded agents %1 — %2")
+                              .arg(bracketedIdList(stopped), reason));
+    return stopped;
+}
+
+QCoro::Task<> AppContext::stopLiveServices()
+{
+    QPointer<AppContext> self = this;
+    QPointer<AgentDeliveryService> delivery = deliveryService();
+    // Named: GCC 12 loses a range-for's temporary inside a coroutine.
+    const QSet<QString> live = m_terminals->liveAgentIDs();
+    for (const QString &id : live) {
+        // Said before the panes end, so the agent is never reported lost.
+        if (delivery)
+            delivery->presence().intentionalOffline.insert(canonicalAgentID(id));
+        m_terminals->terminate(id, AgentLifecycleController::deliberateStop);
+    }
+    if (delivery)
+        co_await delivery->hostSessionSync().goOffline();
+    if (!self)
+        co_return;
+    if (delivery)
+        delivery->stop();
+    if (RealtimeWakeClient *wake = m_realtime->wakeClient())
+        wake->stop();
+    m_usageRecording->stop();
+    m_recycler->unbind();
+    m_debugMirror->stop();
+    m_debugMirror->stopRelay();
+    m_debugMirror->reset();
+}

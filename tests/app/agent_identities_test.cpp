@@ -1,0 +1,357 @@
+// Agents' identities and switching against the stand-in: retiring agents, the one-shot clean-up
+// of superseded seats, display names, the switch and deep links, credential presence and the
+// live-services stop before anything was bootstrapped.
+#include "api/credentials/credential_broker.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/credential_presence.h"
+#include "app/status/deep_link_route.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
+
+#include "application_info_keys.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QElapsedTimer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace agent_identities_test {
+
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The persona library's answers, as the test sets them.
+class Library final : public RecipeStore
+{
+public:
+    TeamRetirement::SupersededSeats superseded;
+    QList<QPair<QString, QString>> renames;
+    int supersededAsks = 0;
+
+    TeamRetirement::SupersededSeats retireSupersededSeats(const QList<DiscussionAgent> &) override
+    {
+        ++supersededAsks;
+        return superseded;
+    }
+    QList<QPair<QString, QString>> displayNameUpdates(const QList<DiscussionAgent> &) const override
+    {
+        return renames;
+    }
+};
+
+// The "[identity] retired" lines written while a test runs.
+QStringList retiredLines;
+void captureRetiredLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("[identity] retired")))
+        retiredLines << message;
+}
+
+QJsonObject agentRow(const QString &agentId)
+{
+    return {{"id", "agt_" + agentId},
+            {"agent_id", agentId},
+            {"display_name", agentId},
+            {"kind", "claude"},
+            {"created_at", "2026-03-01T12:00:00Z"}};
+}
+
+} // namespace
+
+class AgentIdentities : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        const QString dev = LocalCloudServer::developmentUser.id;
+        harbour = cloud->state().createWorkspace("Harbour", "harbour", dev).id;
+        quay = cloud->state().createWorkspace("Quay", "quay", dev).id;
+        const QString defaults = TestSupport::testHome() + "/defaults.conf";
+        {
+            UserDefaults stored(defaults);
+            stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, harbour);
+            stored.sync();
+        }
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+            defaults, keyringSchema};
+        environment.recipes = [this] {
+            auto made = std::make_unique<Library>();
+            library = made.get();
+            return made;
+        };
+        context = AppContext::makeDefault(std::move(environment));
+        context->setHelperDeploy(
+            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        context->setBootstrapObserver([this](const QString &step) { steps << step; });
+        previousHandler = qInstallMessageHandler(captureRetiredLine);
+        retiredLines.clear();
+    }
+
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        if (context)
+            TestSupport::runTask(context->purgeIdentity());
+    }
+
+    // Signs in and loads the list, which bootstraps the stored workspace.
+    void signIn()
+    {
+        ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+        const auto loaded = TestSupport::runTask(context->workspace().reload());
+        ASSERT_TRUE(loaded && *loaded);
+        ASSERT_TRUE(bootstrapped(harbour));
+        // The reconciliation's own roster reads and renames settle first.
+        QElapsedTimer waited;
+        waited.start();
+        qsizetype seen = -1;
+        while (cloud->received().size() != seen && waited.elapsed() < 30'000) {
+            seen = cloud->received().size();
+            TestSupport::processEventsFor(300ms);
+        }
+    }
+
+    bool bootstrapped(const QString &workspace)
+    {
+        return TestSupport::waitUntil(
+            [&] {
+                const AgentDeliveryService *delivery = context->deliveryService();
+                return delivery && delivery->workspaceId() == workspace
+                    && context->lastSyncedAt().isValid() && !context->isRefreshing(workspace);
+            },
+            30s);
+    }
+
+    QList<QJsonObject> &rows(const QString &workspace)
+    {
+        return cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents;
+    }
+
+    int rowReads(const QString &workspace) const
+    {
+        return cloud->countReceived("GET", "/api/workspaces/" + workspace);
+    }
+
+    // The encoded targets of the requests of a method received since `from`.
+    QStringList targets(const QByteArray &method, qsizetype from = 0) const
+    {
+        QStringList seen;
+        for (qsizetype i = from; i < cloud->received().size(); ++i) {
+            if (cloud->received().at(i).method == method)
+                seen << QString::fromLatin1(cloud->received().at(i).target);
+        }
+        return seen;
+    }
+
+    const QString keyringSchema
+        = "com.tallowin.Test.identities." + QUuid::createUuid().toString(QUuid::Id128);
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString harbour;
+    QString quay;
+    Library *library = nullptr;
+    std::unique_ptr<AppContext> context;
+    QStringList steps;
+    QtMessageHandler previousHandler = nullptr;
+};
+
+TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshesTheRosterOnce)
+{
+    rows(harbour) << agentRow("claude") << agentRow("codex") << agentRow("cursor")
+                  << agentRow("a/b");
+    signIn();
+    cloud->faults().add(Fault::status(500, "boom", "No.")
+                            .on("DELETE", "/api/workspaces/" + harbour + "/agents/codex"));
+    const int reads = rowReads(harbour);
+    const qsizetype from = cloud->received().size();
+
+    TestSupport::runTask(context->retireAgentIdentities(
+        {{"claude", "r1"}, {"codex", "r2"}, {"cursor", "r3"}}, {"ghost"}, "team deleted"));
+
+    EXPECT_EQ(retiredLines,
+              QStringList {"[identity] retired 2/3 agents — team deleted; left 1 unexplained"});
+    const QString agents = "/api/workspaces/" + harbour + "/agents/";
+    EXPECT_EQ(targets("DELETE", from),
+              QStringList({agents + "claude", agents + "codex", agents + "cursor"}));
+    EXPECT_EQ(rowReads(harbour), reads + 1) << "one roster refresh with its coordinator";
+    QStringList left;
+    for (const DiscussionAgent &agent : context->realtime().roster().agents())
+        left << agent.agentId;
+    left.sort();
+    EXPECT_EQ(left, QStringList({"a/b", "codex"}));
+
+    // An id with a slash is one encoded segment; a dot-only or empty one sends nothing.
+    retiredLines.clear();
+    const qsizetype later = cloud->received().size();
+    TestSupport::runTask(
+        context->retireAgentIdentities({{"a/b", ""}, {"..", ""}, {"", ""}}, {}, "persona removed"));
+    EXPECT_EQ(targets("DELETE", later), QStringList {agents + "a%2Fb"});
+    EXPECT_EQ(retiredLines, QStringList {"[identity] retired 1/3 agents — persona removed"});
+    EXPECT_EQ(rows(harbour).size(), 1);
+}
+
+TEST_F(AgentIdentities, RetiringWithoutRetireesOrWithoutASelectedWorkspaceSendsNothing)
+{
+    signIn();
+    const qsizetype from = cloud->received().size();
+    TestSupport::runTask(context->retireAgentIdentities({}, {"ghost"}, "team deleted"));
+    context->workspace().clear();
+    TestSupport::runTask(context->retireAgentIdentities({{"claude", ""}}, {}, "team deleted"));
+    EXPECT_TRUE(targets("DELETE", from).isEmpty());
+    EXPECT_TRUE(retiredLines.isEmpty());
+}
+
+TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDeletionsFail)
+{
+    const QString marker = "tw.personaMigration.v4.staleSeats";
+    library->superseded.retirees = {{"seat-old", "critic"}};
+    signIn();
+    // The bootstrap found no agents: nothing asked, the marker unset.
+    EXPECT_EQ(library->supersededAsks, 0);
+    EXPECT_FALSE(context->defaults().contains(marker));
+
+    // At the next bootstrap the roster has loaded; the deletion fails, the marker is set.
+    rows(harbour) << agentRow("seat-old");
+    cloud->faults().add(Fault::status(500, "boom", "No.")
+                            .on("DELETE", "/api/workspaces/" + harbour + "/agents/seat-old"));
+    TestSupport::runTask(context->realtime().roster().refresh(true));
+    TestSupport::runTask(context->cleanUpSupersededSeats());
+    EXPECT_EQ(library->supersededAsks, 1);
+    EXPECT_EQ(retiredLines,
+              QStringList {"[identity] retired 0/1 agents — superseded seat (one-shot cleanup)"});
+    EXPECT_TRUE(context->defaults().boolValue(marker));
+    TestSupport::runTask(context->cleanUpSupersededSeats());
+    EXPECT_EQ(library->supersededAsks, 1) << "one shot";
+}
+
+TEST_F(AgentIdentities, TheBootstrapsReconciliationCleansUpSupersededSeatsOnceTheRosterHasAgents)
+{
+    rows(harbour) << agentRow("seat-old") << agentRow("claude");
+    library->superseded.retirees = {{"seat-old", "critic"}};
+    signIn();
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return context->defaults().boolValue("tw.personaMigration.v4.staleSeats"); }, 30s));
+    EXPECT_EQ(library->supersededAsks, 1);
+    EXPECT_EQ(rows(harbour).size(), 1);
+}
+
+TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
+{
+    for (int i = 0; i < 10; ++i)
+        rows(harbour) << agentRow(QStringLiteral("agent-%1").arg(i));
+    signIn();
+    for (int i = 0; i < 10; ++i)
+        library->renames << qMakePair(QStringLiteral("agent-%1").arg(i),
+                                      QStringLiteral("Agent %1").arg(i));
+    cloud->faults().add(Fault::status(500, "boom", "No.")
+                            .on("PATCH", "/api/workspaces/" + harbour + "/agents/agent-2"));
+    const int reads = rowReads(harbour);
+    const qsizetype from = cloud->received().size();
+
+    TestSupport::runTask(context->syncAgentDisplayNames(harbour));
+
+    QStringList expected;
+    for (int i = 0; i < 10; ++i)
+        expected << "/api/workspaces/" + harbour + "/agents/agent-" + QString::number(i);
+    EXPECT_EQ(targets("PATCH", from), expected);
+    int renamed = 0;
+    for (const QJsonObject &row : rows(harbour))
+        renamed += row.value("display_name").toString().startsWith("Agent ") ? 1 : 0;
+    EXPECT_EQ(renamed, 9);
+    EXPECT_EQ(rowReads(harbour), reads + 1);
+
+    // Nothing to rename: no request at all.
+    library->renames.clear();
+    const qsizetype quiet = cloud->received().size();
+    TestSupport::runTask(context->syncAgentDisplayNames(harbour));
+    EXPECT_TRUE(targets("PATCH", quiet).isEmpty());
+    EXPECT_EQ(rowReads(harbour), reads + 1);
+}
+
+TEST_F(AgentIdentities, SwitchingAndDeepLinks)
+{
+    signIn();
+    steps.clear();
+    TestSupport::runTask(context->switchWorkspace(harbour));
+    EXPECT_TRUE(steps.isEmpty()) << "the selected workspace is not refreshed";
+    TestSupport::runTask(context->switchWorkspace("not-loaded"));
+    EXPECT_EQ(context->selectedWorkspaceId(), harbour);
+
+    // A task link into another workspace switches and bootstraps it.
+    TestSupport::runTask(
+        context->openDeepLinkTarget({DeepLinkRoute::Target::Task, quay, "task-1", "work"}));
+    EXPECT_EQ(context->selectedWorkspaceId(), quay);
+    EXPECT_TRUE(bootstrapped(quay));
+    EXPECT_EQ(context->graphRoot(), std::nullopt);
+
+    // An object link switches back, then centres the graph on the object.
+    TestSupport::runTask(
+        context->openDeepLinkTarget({DeepLinkRoute::Target::Object, harbour, "obj-7", "objects"}));
+    EXPECT_EQ(context->selectedWorkspaceId(), harbour);
+    EXPECT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(context->graphRoot(), (AppContext::GraphRootSelection {"obj-7", {}, {}}));
+
+    // Workspace and artifact links are the caller's.
+    context->setGraphRoot(std::nullopt);
+    TestSupport::runTask(
+        context->openDeepLinkTarget({DeepLinkRoute::Target::Artifact, quay, "art-1", "files"}));
+    TestSupport::runTask(
+        context->openDeepLinkTarget({DeepLinkRoute::Target::Workspace, quay, {}, "home"}));
+    EXPECT_EQ(context->selectedWorkspaceId(), harbour);
+    EXPECT_EQ(context->graphRoot(), std::nullopt);
+}
+
+TEST_F(AgentIdentities, CredentialPresenceIsReadFromTheDevelopmentServiceOffTheMainThread)
+{
+    signIn();
+    for (const ClientID client : allClientIDs)
+        EXPECT_FALSE(context->hasWorkspaceCredential(client));
+    WorkspaceCredential credential;
+    credential.apiKey = "twk_secret";
+    credential.apiUrl = cloud->baseUrl().toString();
+    credential.workspaceId = harbour;
+    credential.client = "codex";
+    credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
+    const QString account = CredentialBroker::account(harbour, "codex");
+    ASSERT_FALSE(context->credentials().store(credential, account));
+    ASSERT_TRUE(
+        Keyring(keyringSchema).find(KeychainStore::developmentService, account).data.has_value())
+        << "no team id: the development service";
+
+    context->credentialPresence().refresh(harbour);
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return context->hasWorkspaceCredential(ClientID::Codex); }));
+    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Claude));
+    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Cursor));
+
+    // No workspace selected: no client reads as connected; the purge forgets them all.
+    context->workspace().clear();
+    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Codex));
+    TestSupport::runTask(context->purgeIdentity());
+    EXPECT_FALSE(context->credentialPresence().has(harbour, ClientID::Codex));
+}
+
+TEST_F(AgentIdentities, StoppingTheLiveServicesWithNothingBootstrappedSendsNoPresenceReport)
+{
+    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    EXPECT_EQ(context->deliveryService(), nullptr);
+    TestSupport::runTask(context->stopLiveServices());
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + harbour + "/agents/presence"), 0);
+}
+
+} // namespace agent_identities_test

@@ -1,0 +1,330 @@
+// Stopping agents in the running program, with fake-CLI panes against the stand-in: one stop
+// with its console open, two stops during a presence sync, the stop of every live service, and
+// signing out, which stops the local agents and purges what the account left here.
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
+#include "agents/terminal/session_environment.h"
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal/terminal_runtime.h"
+#include "agents/terminal/terminal_session.h"
+#include "agents/terminal/work_end_reason.h"
+#include "api/credentials/credential_broker.h"
+#include "api/session_controller.h"
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/workspace_graph.h"
+#include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/delivery/lease_renewal.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/responders/agent_lifecycle_controller.h"
+#include "foundation/app_paths.h"
+#include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/terminal/agent_terminal_windows.h"
+
+#include "application_info_keys.h"
+#include "event_log.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "task_runner.h"
+#include "test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace agent_stops_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+
+namespace {
+
+// The "[identity]" lines the program writes while a test runs.
+QStringList identityLines;
+void captureIdentityLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("[identity] stopped")))
+        identityLines << message;
+}
+
+class IdentityLineCapture
+{
+public:
+    IdentityLineCapture()
+        : m_previous(qInstallMessageHandler(captureIdentityLine))
+    {
+        identityLines.clear();
+    }
+    ~IdentityLineCapture() { qInstallMessageHandler(m_previous); }
+
+private:
+    QtMessageHandler m_previous;
+};
+
+void writeFile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+} // namespace
+
+class AgentStops : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = cloud->state()
+                        .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
+                        .id;
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
+        stored.sync();
+        // Its own keyring items: the purge removes every credential of the schema.
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+            TestSupport::testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                            nullptr, QStringList {QStringLiteral("tallowin")});
+        int finished = 0;
+        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
+                         [&finished] { ++finished; });
+        app->openDashboard();
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }, 30s));
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
+    }
+
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        app->context().terminals().terminateAll(QStringLiteral("test over"));
+        TestSupport::waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+        Keyring(keyringSchema).removeAll(KeychainStore::developmentService);
+        Keyring(keyringSchema).removeAll(foreignService);
+    }
+
+    AppContext &context() { return app->context(); }
+    AgentDeliveryService *delivery() { return context().deliveryService(); }
+
+    // The agent's pane, running in its hidden console.
+    TerminalRuntime *launch(const QString &agentId)
+    {
+        TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+        request.agentID = agentId;
+        request.startHidden = true;
+        EXPECT_NE(app->agentWindows().openWindow(request), nullptr);
+        TerminalRuntime *pane = nullptr;
+        EXPECT_TRUE(TestSupport::waitUntil(
+            [&] {
+                pane = context().terminals().runtime(agentId);
+                return pane && pane->session() && pane->session()->isRunning();
+            },
+            30s));
+        return pane;
+    }
+
+    int presenceReports() const
+    {
+        return cloud->countReceived("POST", "/api/workspaces/" + workspace + "/agents/presence");
+    }
+
+    const QString keyringSchema
+        = "com.tallowin.Test.stops." + QUuid::createUuid().toString(QUuid::Id128);
+    const QString foreignService = QStringLiteral("org.example.other-app");
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderTheCanonicalId)
+{
+    TerminalRuntime *pane = launch("claude");
+    ASSERT_NE(pane, nullptr);
+    AgentTerminalWindows &windows = app->agentWindows();
+    windows.reveal("claude", TerminalConsoleVisibility::RevealReason::Caution);
+    QPointer<AgentConsoleWindow> console = windows.window("claude");
+    ASSERT_TRUE(console && console->isVisible());
+    const QDateTime now = context().clock().now();
+    context().pauseRegistry().setPaused("claude", true);
+    context().wakeRegistry().markWaking("claude");
+    context().thinkingRegistry().begin("claude");
+    context().workingRegistry().stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
+                                     std::nullopt);
+    context().sessionScope().setWorkspace("claude", workspace);
+    int workingChanges = 0;
+    QObject::connect(&context().workingRegistry(), &AgentWorkingRegistry::changed,
+                     [&workingChanges] { ++workingChanges; });
+
+    context().stopAgent("claude-code", "coordinator decision");
+
+    EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
+    EXPECT_TRUE(delivery()->presence().intentionalOffline.contains("claude"));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return console.isNull(); }))
+        << "the console is gone, not hidden";
+    EXPECT_FALSE(windows.hasWindow("claude"));
+    EXPECT_FALSE(context().pauseRegistry().isPaused("claude"));
+    EXPECT_FALSE(context().wakeRegistry().isWaking("claude"));
+    EXPECT_FALSE(context().thinkingRegistry().isThinking("claude"));
+    EXPECT_FALSE(context().workingRegistry().isWorking("claude", now));
+    EXPECT_EQ(workingChanges, 1);
+    EXPECT_EQ(context().sessionScope().workspace("claude"), std::nullopt);
+
+    // A second stop finds nothing and tells no registry.
+    context().stopAgent("claude", "again");
+    EXPECT_EQ(workingChanges, 1);
+}
+
+TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSync)
+{
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !delivery()->presence().syncing; }, 30s));
+    TestSupport::processEventsFor(200ms);
+    const int before = presenceReports();
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(
+        Fault::held(gate).on("POST", "/api/workspaces/" + workspace + "/agents/presence"));
+    delivery()->hostSessionSync().requestPresenceSync();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return presenceReports() == before + 1; }, 30s));
+
+    context().stopAgent("claude", "shutdown");
+    context().stopAgent("codex", "shutdown");
+    gate->open();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return presenceReports() == before + 2; }, 30s));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return !delivery()->presence().syncing; }, 30s));
+    EXPECT_EQ(presenceReports(), before + 2);
+}
+
+TEST_F(AgentStops, StoppingTheLiveServicesEndsEveryPaneAndLeavesTheHostWithNothingRunning)
+{
+    TerminalRuntime *claude = launch("claude");
+    TerminalRuntime *codex = launch("codex");
+    ASSERT_TRUE(claude && codex);
+    // Each pane's cause as it ends (an ended pane forgets it and is deleted soon after).
+    QStringList causes;
+    for (TerminalRuntime *pane : {claude, codex})
+        QObject::connect(pane, &TerminalRuntime::isExitedChanged, [&causes, pane] {
+            causes << pane->terminationCause().value_or(QStringLiteral("none"));
+        });
+    QPointer<AgentDeliveryService> service = delivery();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
+        30s));
+
+    TestSupport::runTask(context().stopLiveServices());
+
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return causes.size() == 2; }, 30s));
+    EXPECT_EQ(causes, QStringList(2, AgentLifecycleController::deliberateStop));
+    for (const LocalCloud::Roster::Host &host :
+         cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).hosts)
+        EXPECT_TRUE(host.agentIds.isEmpty()) << "the host reported no agents";
+    ASSERT_EQ(delivery(), service.data()) << "the slot keeps the stopped service";
+    EXPECT_FALSE(service->isStarted());
+    ASSERT_NE(context().realtime().wakeClient(), nullptr);
+    EXPECT_FALSE(context().realtime().wakeClient()->isRunning());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
+        30s));
+}
+
+TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLeftHere)
+{
+    IdentityLineCapture lines;
+    ASSERT_TRUE(launch("codex") && launch("claude"));
+    // What the account left here: credentials beside a foreign item, files and settings.
+    WorkspaceCredential credential;
+    credential.apiKey = QStringLiteral("twk_secret");
+    credential.apiUrl = cloud->baseUrl().toString();
+    credential.workspaceId = workspace;
+    credential.client = QStringLiteral("claude");
+    credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
+    const QString account = CredentialBroker::account(workspace, QStringLiteral("codex"));
+    ASSERT_FALSE(context().credentials().store(credential, account));
+    const Keyring keyring(keyringSchema);
+    ASSERT_EQ(keyring.add(foreignService, "someone", "Another program's item", "kept"), 0);
+    const QString data = AppPaths::applicationSupportDir();
+    for (const char *entry : {"device-id", "node-path", "workspaces/ws/claude/notes.md",
+                              "recipes/mine.json", "agents/live.json", "pending-delivery.json"})
+        writeFile(data + "/" + entry);
+    UserDefaults &defaults = context().defaults();
+    defaults.setValue("tallowin.deviceUserID", "device-user");
+    defaults.setValue("tallowin.prefs.approvalMode", "risky");
+    defaults.setValue("tw.terminal.claude", QRect(1, 2, 300, 400));
+    defaults.setValue("org.example.theirs", 7);
+    QStringList purgeSteps;
+    context().setIdentityPurgeObserver([&](const QString &step) { purgeSteps << step; });
+    const QString socketPath = "/api/workspaces/" + workspace + "/events/subscribe";
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
+        30s));
+
+    ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+
+    EXPECT_EQ(identityLines,
+              QStringList {"[identity] stopped local agents [\"claude\", \"codex\"] — account "
+                           "changed"});
+    EXPECT_EQ(purgeSteps.first(), "stop the local agents");
+    EXPECT_TRUE(context().terminals().liveAgentIDs().isEmpty());
+    EXPECT_EQ(context().workspaceGraph(), nullptr) << "the graph is torn down";
+    EXPECT_EQ(context().deliveryService(), nullptr);
+    EXPECT_EQ(context().realtime().wakeClient(), nullptr);
+    EXPECT_FALSE(context().leaseRenewal().isRunning());
+    EXPECT_FALSE(
+        std::holds_alternative<WorkspaceCredential>(context().credentials().load(account)));
+    EXPECT_EQ(keyring.find(foreignService, "someone").data, std::optional<QByteArray>("kept"));
+    QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({"device-id", "node-path", "workspaces"}));
+    EXPECT_TRUE(QFile::exists(data + "/workspaces/ws/claude/notes.md")) << "the agents' files stay";
+    EXPECT_EQ(defaults.keys("tallowin."), QStringList {"tallowin.deviceUserID"});
+    EXPECT_TRUE(defaults.keys("tw.").isEmpty());
+    EXPECT_EQ(defaults.value("org.example.theirs").toInt(), 7);
+    EXPECT_TRUE(context().workspace().workspaces().isEmpty());
+    EXPECT_FALSE(context().realtime().roster().workspaceId());
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
+        30s));
+    // Once what was already on its way has arrived, nothing of the old session follows.
+    TestSupport::processEventsFor(300ms);
+    const qsizetype seen = cloud->received().size();
+    TestSupport::processEventsFor(500ms);
+    for (qsizetype i = seen; i < cloud->received().size(); ++i)
+        EXPECT_FALSE(QString::fromLatin1(cloud->received().at(i).target).contains(workspace))
+            << cloud->received().at(i).target.toStdString();
+
+    // Signed in again as the same person: no purge, and the workspace gets a new graph.
+    purgeSteps.clear();
+    identityLines.clear();
+    ASSERT_TRUE(TestSupport::runTask(context().session().start()));
+    const auto loaded = TestSupport::runTask(context().workspace().reload());
+    ASSERT_TRUE(loaded && *loaded);
+    for (const WorkspaceDTO &row : context().workspace().workspaces()) {
+        if (row.id == workspace)
+            context().workspace().select(row);
+    }
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return delivery() && delivery()->workspaceId() == workspace; }, 30s));
+    EXPECT_TRUE(purgeSteps.isEmpty());
+
+    // Signing out with no pane open writes no line.
+    ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+    EXPECT_FALSE(purgeSteps.isEmpty());
+    EXPECT_TRUE(identityLines.isEmpty());
+}
+
+} // namespace agent_stops_test
