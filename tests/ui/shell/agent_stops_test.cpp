@@ -23,6 +23,7 @@
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
+#include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/terminal/agent_terminal_windows.h"
 
@@ -246,6 +247,10 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
 {
     IdentityLineCapture lines;
     ASSERT_TRUE(launch("codex") && launch("claude"));
+    // The person has the agent's console open.
+    app->agentWindows().reveal("claude", TerminalConsoleVisibility::RevealReason::Caution);
+    QPointer<AgentConsoleWindow> console = app->agentWindows().window("claude");
+    ASSERT_TRUE(console && console->isVisible());
     // What the account left here: credentials beside a foreign item, files and settings.
     WorkspaceCredential credential;
     credential.apiKey = QStringLiteral("twk_secret");
@@ -273,7 +278,21 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
         30s));
 
+    const QString shots = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        TestSupport::processEventsFor(500ms);
+        EXPECT_TRUE(app->dashboardIfOpen()->grab().save(shots + "/before-sign-out-dashboard.png"));
+        EXPECT_TRUE(console->grab().save(shots + "/before-sign-out-console.png"));
+    }
+
+    // As the tray's "Sign Out" does.
     ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return console.isNull(); })) << "the console closed";
+    if (!shots.isEmpty()) {
+        TestSupport::processEventsFor(500ms);
+        EXPECT_TRUE(app->dashboardIfOpen()->grab().save(shots + "/after-sign-out-dashboard.png"));
+    }
 
     EXPECT_EQ(identityLines,
               QStringList {"[identity] stopped local agents [\"claude\", \"codex\"] — account "
