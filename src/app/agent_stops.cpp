@@ -30,11 +30,19 @@ QString bracketedIdList(const QStringList &ids)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-QStringList ascending(const QSet<QString> &ids)
+// Stops the agents in ascending id order and says so in one line ("[identity] stopped <what>
+// [...] — <reason>") when there were any.
+QStringList stopAscending(AppContext &context, const QSet<QString> &ids, const QString &reason,
+                          const QString &what)
 {
-    QStringList sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
+    QStringList stopped(ids.cbegin(), ids.cend());
+    std::sort(stopped.begin(), stopped.end());
+    for (const QString &id : std::as_const(stopped))
+        context.stopAgent(id, reason);
+    if (!stopped.isEmpty())
+        context.telemetry().diag(QStringLiteral("[identity] stopped %1 %2 — %3")
+                                     .arg(what, bracketedIdList(stopped), reason));
+    return stopped;
 }
 
 } // namespace
@@ -62,13 +70,8 @@ void AppContext::stopAgents(const QStringList &agentIds, const QString &reason)
 
 QStringList AppContext::stopLocalAgents(const QString &reason)
 {
-    const QStringList stopped = ascending(m_terminals->liveAgentIDs());
-    for (const QString &id : stopped)
-        stopAgent(id, reason);
-    if (!stopped.isEmpty())
-        m_telemetry->diag(QStringLiteral("[identity] stopped local agents %1 — %2")
-                              .arg(bracketedIdList(stopped), reason));
-    return stopped;
+    return stopAscending(*this, m_terminals->liveAgentIDs(), reason,
+                         QStringLiteral("local agents"));
 }
 
 QStringList AppContext::stopStrandedAgents(const QString &reason)
@@ -83,13 +86,7 @@ QStringList AppContext::stopStrandedAgents(const QString &reason)
         if (launchedInto && *launchedInto != *selected)
             stranded.insert(id);
     }
-    const QStringList stopped = ascending(stranded);
-    for (const QString &id : stopped)
-        stopAgent(id, reason);
-    if (!stopped.isEmpty())
-        m_telemetry->diag(QStringLiteral("[identity] stopped stranded agents %1 — %2")
-                              .arg(bracketedIdList(stopped), reason));
-    return stopped;
+    return stopAscending(*this, stranded, reason, QStringLiteral("stranded agents"));
 }
 
 QCoro::Task<> AppContext::stopLiveServices()

@@ -92,6 +92,9 @@ protected:
         workspace = cloud->state()
                         .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
                         .id;
+        quay = cloud->state()
+                   .createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id)
+                   .id;
         UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
         stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
         stored.sync();
@@ -151,6 +154,7 @@ protected:
     TestSupport::FakeCliFolder cli;
     std::unique_ptr<LocalCloudServer> cloud;
     QString workspace;
+    QString quay;
     std::unique_ptr<TallowinApp> app;
 };
 
@@ -241,6 +245,24 @@ TEST_F(AgentStops, StoppingTheLiveServicesEndsEveryPaneAndLeavesTheHostWithNothi
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
         30s));
+}
+
+TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
+{
+    IdentityLineCapture lines;
+    ASSERT_TRUE(launch("cursor") && launch("codex") && launch("claude"));
+    AgentSessionScope &scope = context().sessionScope();
+    scope.setWorkspace("claude", workspace);
+    scope.setWorkspace("codex", quay);
+    scope.forget("cursor");
+
+    TestSupport::runTask(context().switchWorkspace(quay));
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return delivery() && delivery()->workspaceId() == quay; }, 30s));
+
+    EXPECT_EQ(identityLines,
+              QStringList {"[identity] stopped stranded agents [\"claude\"] — workspace changed"});
+    EXPECT_EQ(context().terminals().liveAgentIDs(), QSet<QString>({"codex", "cursor"}));
 }
 
 TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLeftHere)
