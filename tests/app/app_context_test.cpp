@@ -90,6 +90,7 @@ TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
                            QStringLiteral("WorkspaceSession"),
                            QStringLiteral("OnboardingLiveInstallerEngine"),
                            QStringLiteral("CredentialBroker"),
+                           QStringLiteral("CredentialPresence"),
                            QStringLiteral("TerminalAttentionCenter"),
                            QStringLiteral("AppPreferences"),
                            QStringLiteral("ReplyArcRegistry"),
