@@ -207,6 +207,38 @@ TEST_F(SidebarView, BeforeTheRosterLoadsASkeletonStandsInForTheList)
     EXPECT_GE(skeleton->findChildren<ParticipantRowLayout *>().first()->height(), 34);
 }
 
+TEST(WorkingAuraRules, LayersAtRestAndPeakAndTheRingsLowerBound)
+{
+    const WorkingAura::Layer rest = WorkingAura::innerGlow(0);
+    EXPECT_DOUBLE_EQ(rest.scale, 0.9);
+    EXPECT_DOUBLE_EQ(rest.opacity, 0.6);
+    EXPECT_DOUBLE_EQ(WorkingAura::outerHalo(0).scale, 0.94);
+    EXPECT_DOUBLE_EQ(WorkingAura::outerHalo(0).opacity, 0.42);
+    EXPECT_DOUBLE_EQ(WorkingAura::outerHalo(1).scale, 1.14);
+    EXPECT_DOUBLE_EQ(WorkingAura::innerGlow(1).opacity, 1.0);
+    EXPECT_DOUBLE_EQ(WorkingAura::ringOpacity(0), 0.55);
+    EXPECT_DOUBLE_EQ(WorkingAura::ringScale(1), 1.05);
+    EXPECT_DOUBLE_EQ(WorkingAura::ringWidth(26), 1.56);
+    EXPECT_DOUBLE_EQ(WorkingAura::ringWidth(10), 1.2);
+}
+
+TEST(WorkingAuraRules, BreathesOnlyWhileActiveAndStandsStillWithReducedMotion)
+{
+    QWidget host;
+    WorkingAura aura(new QWidget, 26, false, &host);
+    host.show();
+    EXPECT_FALSE(aura.isBreathing());
+    aura.setActive(true);
+    EXPECT_TRUE(aura.isBreathing());
+    aura.setActive(false);
+    EXPECT_FALSE(aura.isBreathing());
+    EXPECT_EQ(aura.pulse(), 0);
+    host.setProperty("reduceMotion", true);
+    aura.setActive(true);
+    EXPECT_FALSE(aura.isBreathing());
+    EXPECT_EQ(aura.pulse(), 0);
+}
+
 TEST_F(SidebarView, Gallery)
 {
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
