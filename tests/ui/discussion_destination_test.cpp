@@ -1,0 +1,127 @@
+// The main window's discussion destination in the running program against the stand-in: the
+// list beside the Lobby's conversation, a discussion created there and opened. With
+// TALLOWIN_SCREENSHOT_DIR set it saves the window in both schemes.
+#include "api/workspace_session.h"
+#include "app/app_context.h"
+#include "app/shell_notifications.h"
+#include "app/workspace_realtime.h"
+#include "discussion/discussion_list_controller.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "realtime/workspace_roster_store.h"
+#include "roster.h"
+#include "started_program.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/discussion/discussion_threads_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/ui_context.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_destination_test {
+
+namespace {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+class DiscussionDestination : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = cloud->state()
+                        .createWorkspace("Harbour", "harbour",
+                                         LocalCloud::LocalCloudServer::developmentUser.id)
+                        .id;
+        cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents
+            << QJsonObject {{"id", "agt_claude"},
+                            {"agent_id", "claude"},
+                            {"display_name", "Claude"},
+                            {"kind", "claude"},
+                            {"created_at", "2026-03-01T12:00:00Z"}};
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
+        stored.sync();
+        app = TestSupport::startProgram(cloud->baseUrl());
+    }
+
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
+{
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(window);
+    window->resize(1180, 720);
+    // Past the first-run pages, as a person who has looked around.
+    app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto *sidebar = window->findChild<TWDizuriSidebar *>();
+            return sidebar && sidebar->isVisible();
+        },
+        60s));
+    app->context().notificationHub().post(
+        ShellNotification::selectDestination,
+        ShellNotification::destinationPayload(QStringLiteral("discussion")));
+    DiscussionThreadsView *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = window->findChild<DiscussionThreadsView *>();
+        return list && list->isVisible() && list->controller().model().hasLoaded();
+    }));
+    EXPECT_EQ(list->controller().model().workspaceId(), workspace);
+    ASSERT_TRUE(list->conversation());
+    EXPECT_EQ(list->conversation()->controller().inputs().mode, DiscussionMode::workspace());
+    ASSERT_TRUE(
+        waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }, 30s));
+
+    list->newDiscussionButton()->click();
+    NewDiscussionSheet *sheet = list->sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->coordinatorPicker()->currentData().toString(), "claude");
+    QTest::keyClicks(sheet->nameField(), "Design");
+    sheet->createButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !list->sheet(); }));
+    ASSERT_EQ(list->controller().model().discussions().size(), 1);
+    const Discussion design = list->controller().model().discussions().first();
+    EXPECT_EQ(design.name, "Design");
+    EXPECT_EQ(design.coordinatorAgentId, "claude");
+    ASSERT_TRUE(list->conversation());
+    EXPECT_EQ(list->conversation()->controller().inputs().mode,
+              DiscussionMode::discussion(design.id));
+    EXPECT_TRUE(list->row(design.id)->isSelected());
+
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        app->ui().theme().setSchemeOverride(scheme);
+        TestSupport::processEventsFor(400ms);
+        const QString file = QStringLiteral("program-discussion-list-")
+            + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file))) << file.toStdString();
+    }
+    app->ui().theme().setSchemeOverride(std::nullopt);
+}
+
+} // namespace
+
+} // namespace discussion_destination_test
