@@ -51,17 +51,12 @@ public:
         cloud = LocalCloud::LocalCloudServer::start();
         if (!cloud)
             return false;
-        LocalCloud::CloudState &state = cloud->state();
-        workspace = state
-                        .createWorkspace("Harbour", "harbour",
-                                         LocalCloud::LocalCloudServer::developmentUser.id)
-                        .id;
-        state.area<LocalCloud::Roster>().workspaces[workspace].agents
-            << QJsonObject {{"id", "agt_critic"},
-                            {"agent_id", agentId},
-                            {"display_name", "Critic"},
-                            {"kind", "claude"},
-                            {"created_at", "2026-03-01T12:00:00Z"}};
+        workspace = seedSelectedWorkspace(*cloud,
+                                          {{{"id", "agt_critic"},
+                                            {"agent_id", agentId},
+                                            {"display_name", "Critic"},
+                                            {"kind", "claude"},
+                                            {"created_at", "2026-03-01T12:00:00Z"}}});
         // This program's own folder holds neither the helper nor the runtime.
         const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
         if (!QDir().mkpath(deployed + "/runtime")
@@ -69,9 +64,6 @@ public:
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
         cli.setScenario("claude", "turn = agent\n");
-        UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
-        stored.sync();
         app = startProgram(cloud->baseUrl());
         return true;
     }

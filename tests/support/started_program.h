@@ -1,11 +1,16 @@
 #pragma once
 
+#include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "application_info_keys.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/shell/tallowin_app.h"
 
+#include <QJsonObject>
 #include <QUrl>
 
 #include <memory>
@@ -28,6 +33,23 @@ inline std::unique_ptr<TallowinApp> startProgram(const QUrl &baseUrl)
     EXPECT_TRUE(waitUntil([&] { return finished == 1; }, std::chrono::seconds(30)));
     QObject::disconnect(counting);
     return app;
+}
+
+// The stand-in's workspace "Harbour" of the development user with `agents` (stored roster rows)
+// on its roster, stored as the selected workspace in the test home's defaults; its id. Its users
+// link the stand-in.
+inline QString seedSelectedWorkspace(LocalCloud::LocalCloudServer &cloud,
+                                     const QList<QJsonObject> &agents)
+{
+    const QString workspace = cloud.state()
+                                  .createWorkspace("Harbour", "harbour",
+                                                   LocalCloud::LocalCloudServer::developmentUser.id)
+                                  .id;
+    cloud.state().area<LocalCloud::Roster>().workspaces[workspace].agents << agents;
+    UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
+    stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
+    stored.sync();
+    return workspace;
 }
 
 } // namespace TestSupport

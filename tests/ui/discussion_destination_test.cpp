@@ -43,19 +43,12 @@ protected:
     {
         cloud = LocalCloud::LocalCloudServer::start();
         ASSERT_TRUE(cloud);
-        workspace = cloud->state()
-                        .createWorkspace("Harbour", "harbour",
-                                         LocalCloud::LocalCloudServer::developmentUser.id)
-                        .id;
-        cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents
-            << QJsonObject {{"id", "agt_claude"},
-                            {"agent_id", "claude"},
-                            {"display_name", "Claude"},
-                            {"kind", "claude"},
-                            {"created_at", "2026-03-01T12:00:00Z"}};
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
-        stored.sync();
+        workspace = TestSupport::seedSelectedWorkspace(*cloud,
+                                                       {{{"id", "agt_claude"},
+                                                         {"agent_id", "claude"},
+                                                         {"display_name", "Claude"},
+                                                         {"kind", "claude"},
+                                                         {"created_at", "2026-03-01T12:00:00Z"}}});
         app = TestSupport::startProgram(cloud->baseUrl());
     }
 

@@ -105,6 +105,21 @@ TWText *caption(const QString &text, const DynamicColor &color, QWidget *parent)
     return label;
 }
 
+// A notice of the panel: its text and one "Done" that does nothing more.
+TWDialogSpec listNotice(const QString &key, const QString &symbol, const QString &scope,
+                        const QString &title, const QString &body)
+{
+    TWDialogSpec spec;
+    spec.kind = TWDialogSpec::Kind::notice;
+    spec.key = key;
+    spec.symbol = symbol;
+    spec.scope = scope;
+    spec.title = title;
+    spec.body = body;
+    spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
+    return spec;
+}
+
 QString coordinatorEntry(const DiscussionAgent &agent)
 {
     if (agent.effectiveStatus == QLatin1String("online"))
@@ -619,42 +634,23 @@ void DiscussionThreadsView::refreshDialogs()
         spec.cancelTitle = QStringLiteral("Cancel");
         return spec;
     });
+    const QString warning = QStringLiteral("exclamationmark.triangle");
+    const QString discussions = QStringLiteral("Discussions");
     // A failed reset says so under its own title and the warning symbol.
-    bind(m_resetResult, list->resetNotice().has_value(), [list] {
+    bind(m_resetResult, list->resetNotice().has_value(), [list, warning, discussions] {
         const DiscussionListController::ResetNotice notice = *list->resetNotice();
-        TWDialogSpec spec;
-        spec.kind = TWDialogSpec::Kind::notice;
-        spec.key = QStringLiteral("resetDiscussionsResult");
-        spec.symbol = notice.failed ? QStringLiteral("exclamationmark.triangle")
-                                    : QStringLiteral("checkmark.circle");
-        spec.scope = QStringLiteral("Discussions");
-        spec.title = notice.title();
-        spec.body = notice.text;
-        spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
-        return spec;
+        return listNotice(QStringLiteral("resetDiscussionsResult"),
+                          notice.failed ? warning : QStringLiteral("checkmark.circle"), discussions,
+                          notice.title(), notice.text);
     });
-    bind(m_dmFailed, list->dmError().has_value(), [list] {
-        TWDialogSpec spec;
-        spec.kind = TWDialogSpec::Kind::notice;
-        spec.key = QStringLiteral("dmFailed");
-        spec.symbol = QStringLiteral("exclamationmark.triangle");
-        spec.scope = QStringLiteral("Direct messages");
-        spec.title = QStringLiteral("Couldn't start direct message");
-        spec.body = *list->dmError();
-        spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
-        return spec;
+    bind(m_dmFailed, list->dmError().has_value(), [list, warning] {
+        return listNotice(QStringLiteral("dmFailed"), warning, QStringLiteral("Direct messages"),
+                          QStringLiteral("Couldn't start direct message"), *list->dmError());
     });
     // A refused or failed delete keeps its row and says why.
-    bind(m_deleteFailed, list->deleteError().has_value(), [list] {
-        TWDialogSpec spec;
-        spec.kind = TWDialogSpec::Kind::notice;
-        spec.key = QStringLiteral("deleteDiscussionFailed");
-        spec.symbol = QStringLiteral("exclamationmark.triangle");
-        spec.scope = QStringLiteral("Discussions");
-        spec.title = QStringLiteral("Couldn't delete discussion");
-        spec.body = *list->deleteError();
-        spec.primary = {QStringLiteral("Done"), [](const QString &) {}};
-        return spec;
+    bind(m_deleteFailed, list->deleteError().has_value(), [list, warning, discussions] {
+        return listNotice(QStringLiteral("deleteDiscussionFailed"), warning, discussions,
+                          QStringLiteral("Couldn't delete discussion"), *list->deleteError());
     });
 }
 
