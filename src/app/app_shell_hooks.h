@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tallowin_kit/cancellation.h"
+#include "teams/team_retirement.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -15,5 +16,10 @@ struct AppShellHooks
     std::function<QCoro::Task<>(TallowinKit::CancellationToken)> onTerminate;
     std::function<void()> onWake;
     std::function<void()> onNetworkRestored;
-    std::function<void(const QStringList &agentIds)> onAgentsRemoved;
+    // The persona library's retirement of agents that left a team: the retirees, the agents it
+    // cannot explain and the reason ("removed from team on re-deploy", "team deleted", "persona
+    // removed").
+    std::function<void(QList<TeamRetirement::Retiree> retirees, QStringList unexplained,
+                       QString reason)>
+        onAgentsRemoved;
 };

@@ -202,6 +202,19 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> installAgentsRemovedHook(QPointer<AppContext> context,
+                                                      WorkspaceBootstrapRun &)
+    {
+        context->m_hooks.onAgentsRemoved = [context](QList<TeamRetirement::Retiree> retirees,
+                                                     QStringList unexplained, QString reason) {
+            // Each call retires on by itself; two in quick succession run side by side.
+            if (context)
+                context->retireAgentIdentities(std::move(retirees), std::move(unexplained),
+                                               std::move(reason));
+        };
+        co_return true;
+    }
+
     static QCoro::Task<bool> reconcileAgents(QPointer<AppContext> context,
                                              WorkspaceBootstrapRun &run)
     {
@@ -287,7 +300,7 @@ struct WorkspaceBootstrapSteps
         {29, "install the termination, wake and network hooks", &installHooks, true},
         {30, "start the wake client and the roster", &startWakeClient, true},
         {32, "bind the workspace's stores", &bindStores, true},
-        {33, "install the agents-removed hook", nullptr, true}, // the agents' retirement
+        {33, "install the agents-removed hook", &installAgentsRemovedHook, true},
         {34, "start the agent reconciliation", &reconcileAgents, true},
         {35, "prune the configuration backups", &pruneConfigBackups, false},
         {36, "clean up the agents' history", &cleanUpAgentHistory, false},

@@ -56,6 +56,7 @@ const QStringList buildingSteps {"yield once",
                                  "install the termination, wake and network hooks",
                                  "start the wake client and the roster",
                                  "bind the workspace's stores",
+                                 "install the agents-removed hook",
                                  "start the agent reconciliation",
                                  "prune the configuration backups",
                                  "clean up the agents' history",
@@ -219,6 +220,26 @@ TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
     write(files.first(), 10, 3);
     TestSupport::runTask(context->refresh());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return backups(files.first()) == 5; }));
+}
+
+TEST_F(WorkspaceBootstrap, AgentsLeavingATeamHaveTheirIdentitiesRetiredWhileTheContextLives)
+{
+    EXPECT_FALSE(context->shellHooks().onAgentsRemoved) << "nothing bootstrapped yet";
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    const auto retired = [this](const QString &agent) {
+        return cloud->countReceived("DELETE", "/api/workspaces/" + harbour + "/agents/" + agent);
+    };
+    const auto hook = context->shellHooks().onAgentsRemoved;
+    ASSERT_TRUE(hook);
+    hook({{"codex-a", "recipe-1"}}, {"cursor-x"}, "team deleted");
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return retired("codex-a") == 1; }));
+
+    // Once the context is gone the hook does nothing.
+    context.reset();
+    hook({{"codex-b", "recipe-1"}}, {}, "persona removed");
+    TestSupport::processEventsFor(100ms);
+    EXPECT_EQ(retired("codex-b"), 0);
 }
 
 TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegistries)

@@ -826,6 +826,7 @@ const QStringList filledSlots {
     "quit.confirm",
     "quit.terminateAllPanes",
     "quit.terminate",
+    "hooks.onAgentsRemoved",
     "hooks.onNetworkRestored",
     "hooks.onTerminate",
     "hooks.onPersonaSaved",
@@ -931,7 +932,6 @@ const QStringList notYetBuilt {
     "delegate.recordPathVerdict", // network health store
     "quit.markCleanExit", // crash sentinel
     "quit.stopLocalServers", // debug mirror, relay and artifact intake
-    "hooks.onAgentsRemoved", // stranded-agent retirement
     "recovery.isOnline", // network health store
     "roster.roomOverrides", // room coordinator overrides
     "roster.isProviderKind", // inference providers
