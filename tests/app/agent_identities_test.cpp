@@ -15,6 +15,7 @@
 
 #include "application_info_keys.h"
 #include "local_cloud_server.h"
+#include "log_lines.h"
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -50,14 +51,6 @@ public:
         return renames;
     }
 };
-
-// The "[identity] retired" lines written while a test runs.
-QStringList retiredLines;
-void captureRetiredLine(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (message.startsWith(QLatin1String("[identity] retired")))
-        retiredLines << message;
-}
 
 QJsonObject agentRow(const QString &agentId)
 {
@@ -99,13 +92,10 @@ protected:
         context->setHelperDeploy(
             []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
         context->setBootstrapObserver([this](const QString &step) { steps << step; });
-        previousHandler = qInstallMessageHandler(captureRetiredLine);
-        retiredLines.clear();
     }
 
     void TearDown() override
     {
-        qInstallMessageHandler(previousHandler);
         if (context)
             TestSupport::runTask(context->purgeIdentity());
     }
@@ -167,7 +157,7 @@ protected:
     Library *library = nullptr;
     std::unique_ptr<AppContext> context;
     QStringList steps;
-    QtMessageHandler previousHandler = nullptr;
+    TestSupport::LogLines retired {"[identity] retired"};
 };
 
 TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshesTheRosterOnce)
@@ -183,7 +173,7 @@ TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshes
     TestSupport::runTask(context->retireAgentIdentities(
         {{"claude", "r1"}, {"codex", "r2"}, {"cursor", "r3"}}, {"ghost"}, "team deleted"));
 
-    EXPECT_EQ(retiredLines,
+    EXPECT_EQ(retired.lines(),
               QStringList {"[identity] retired 2/3 agents — team deleted; left 1 unexplained"});
     const QString agents = "/api/workspaces/" + harbour + "/agents/";
     EXPECT_EQ(targets("DELETE", from),
@@ -196,12 +186,12 @@ TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshes
     EXPECT_EQ(left, QStringList({"a/b", "codex"}));
 
     // An id with a slash is one encoded segment; a dot-only or empty one sends nothing.
-    retiredLines.clear();
+    retired.clear();
     const qsizetype later = cloud->received().size();
     TestSupport::runTask(
         context->retireAgentIdentities({{"a/b", ""}, {"..", ""}, {"", ""}}, {}, "persona removed"));
     EXPECT_EQ(targets("DELETE", later), QStringList {agents + "a%2Fb"});
-    EXPECT_EQ(retiredLines, QStringList {"[identity] retired 1/3 agents — persona removed"});
+    EXPECT_EQ(retired.lines(), QStringList {"[identity] retired 1/3 agents — persona removed"});
     EXPECT_EQ(rows(harbour).size(), 1);
 }
 
@@ -213,7 +203,7 @@ TEST_F(AgentIdentities, RetiringWithoutRetireesOrWithoutASelectedWorkspaceSendsN
     context->workspace().clear();
     TestSupport::runTask(context->retireAgentIdentities({{"claude", ""}}, {}, "team deleted"));
     EXPECT_TRUE(targets("DELETE", from).isEmpty());
-    EXPECT_TRUE(retiredLines.isEmpty());
+    EXPECT_TRUE(retired.lines().isEmpty());
 }
 
 TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDeletionsFail)
@@ -232,7 +222,7 @@ TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDe
     TestSupport::runTask(context->realtime().roster().refresh(true));
     TestSupport::runTask(context->cleanUpSupersededSeats());
     EXPECT_EQ(library->supersededAsks, 1);
-    EXPECT_EQ(retiredLines,
+    EXPECT_EQ(retired.lines(),
               QStringList {"[identity] retired 0/1 agents — superseded seat (one-shot cleanup)"});
     EXPECT_TRUE(context->defaults().boolValue(marker));
     TestSupport::runTask(context->cleanUpSupersededSeats());

@@ -31,6 +31,7 @@
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"
+#include "log_lines.h"
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -49,28 +50,6 @@ using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 
 namespace {
-
-// The "[identity]" lines the program writes while a test runs.
-QStringList identityLines;
-void captureIdentityLine(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    if (message.startsWith(QLatin1String("[identity] stopped")))
-        identityLines << message;
-}
-
-class IdentityLineCapture
-{
-public:
-    IdentityLineCapture()
-        : m_previous(qInstallMessageHandler(captureIdentityLine))
-    {
-        identityLines.clear();
-    }
-    ~IdentityLineCapture() { qInstallMessageHandler(m_previous); }
-
-private:
-    QtMessageHandler m_previous;
-};
 
 void writeFile(const QString &path)
 {
@@ -249,7 +228,7 @@ TEST_F(AgentStops, StoppingTheLiveServicesEndsEveryPaneAndLeavesTheHostWithNothi
 
 TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
 {
-    IdentityLineCapture lines;
+    TestSupport::LogLines lines("[identity] stopped");
     ASSERT_TRUE(launch("cursor") && launch("codex") && launch("claude"));
     AgentSessionScope &scope = context().sessionScope();
     scope.setWorkspace("claude", workspace);
@@ -260,14 +239,14 @@ TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return delivery() && delivery()->workspaceId() == quay; }, 30s));
 
-    EXPECT_EQ(identityLines,
+    EXPECT_EQ(lines.lines(),
               QStringList {"[identity] stopped stranded agents [\"claude\"] — workspace changed"});
     EXPECT_EQ(context().terminals().liveAgentIDs(), QSet<QString>({"codex", "cursor"}));
 }
 
 TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLeftHere)
 {
-    IdentityLineCapture lines;
+    TestSupport::LogLines lines("[identity] stopped");
     ASSERT_TRUE(launch("codex") && launch("claude"));
     // The person has the agent's console open.
     app->agentWindows().reveal("claude", TerminalConsoleVisibility::RevealReason::Caution);
@@ -316,7 +295,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
         EXPECT_TRUE(app->dashboardIfOpen()->grab().save(shots + "/after-sign-out-dashboard.png"));
     }
 
-    EXPECT_EQ(identityLines,
+    EXPECT_EQ(lines.lines(),
               QStringList {"[identity] stopped local agents [\"claude\", \"codex\"] — account "
                            "changed"});
     EXPECT_EQ(purgeSteps.first(), "stop the local agents");
@@ -350,7 +329,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
 
     // Signed in again as the same person: no purge, and the workspace gets a new graph.
     purgeSteps.clear();
-    identityLines.clear();
+    lines.clear();
     ASSERT_TRUE(TestSupport::runTask(context().session().start()));
     const auto loaded = TestSupport::runTask(context().workspace().reload());
     ASSERT_TRUE(loaded && *loaded);
@@ -365,7 +344,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     // Signing out with no pane open writes no line.
     ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
     EXPECT_FALSE(purgeSteps.isEmpty());
-    EXPECT_TRUE(identityLines.isEmpty());
+    EXPECT_TRUE(lines.lines().isEmpty());
 }
 
 } // namespace agent_stops_test
