@@ -22,6 +22,8 @@
 #include "realtime/subscription_client.h"
 #include "test_environment.h"
 
+#include "loop_samples.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -35,18 +37,7 @@ namespace {
 
 using LocalCloud::LocalCloudServer;
 
-// Runs the event loop until `done` or the bound; false on the bound.
-bool spinUntil(const std::function<bool()> &done, int boundMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using BenchLoop::spinUntil;
 
 void BM_EventToKeystroke(benchmark::State &state)
 {
@@ -116,12 +107,8 @@ void BM_EventToKeystroke(benchmark::State &state)
     service.stop();
     if (samples.isEmpty())
         return;
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
-    };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p95_ms"] = at(0.95);
+    state.counters["p50_ms"] = BenchLoop::percentile(samples, 0.50);
+    state.counters["p95_ms"] = BenchLoop::percentile(samples, 0.95);
 }
 BENCHMARK(BM_EventToKeystroke)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -129,12 +116,5 @@ BENCHMARK(BM_EventToKeystroke)->UseManualTime()->Iterations(20)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    TestSupport::beginTestIsolation();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestSupport::endTestIsolation();
-    return 0;
+    return BenchLoop::runIsolated<QGuiApplication>(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "discussion/discussion_view_model.h"
 #include "ui/composer/composer_text_edit.h"
 
+#include "loop_samples.h"
 #include "message_road.h"
 
 #include <QApplication>
@@ -23,24 +24,8 @@
 
 namespace {
 
-// Runs the event loop until `done` or the bound; false on the bound.
-bool spinUntil(const std::function<bool()> &done, int boundMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
-
-double percentile(QList<double> samples, double q)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
-}
+using BenchLoop::percentile;
+using BenchLoop::spinUntil;
 
 void BM_MessageRoad(benchmark::State &state)
 {
@@ -52,9 +37,11 @@ void BM_MessageRoad(benchmark::State &state)
     }
     road.startAgent();
     // Online and answering before the first post: its ready line is published.
-    if (!spinUntil([&] {
-            return road.connected() && !road.events("agent.message", road.agentId).isEmpty();
-        })) {
+    if (!spinUntil(
+            [&] {
+                return road.connected() && !road.events("agent.message", road.agentId).isEmpty();
+            },
+            60000)) {
         state.SkipWithError(("the agent never came up: " + road.mcpTrouble()).constData());
         return;
     }
@@ -143,13 +130,5 @@ BENCHMARK(BM_MessageRoad)->UseManualTime()->Iterations(100)->Unit(benchmark::kMi
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestSupport::beginTestIsolation();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    TestSupport::endTestIsolation();
-    return 0;
+    return BenchLoop::runIsolated<QApplication>(argc, argv);
 }

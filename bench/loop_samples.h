@@ -1,0 +1,53 @@
+#pragma once
+
+#include "test_environment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+
+// What the latency benchmarks share: waiting on the event loop, percentiles of samples, and
+// their main.
+namespace BenchLoop {
+
+// Runs the event loop until `done` or the bound; false on the bound.
+inline bool spinUntil(const std::function<bool()> &done, int boundMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+// The sample at quantile `q` (0.5 the median) of a non-empty list.
+inline double percentile(QList<double> samples, double q)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.at(std::min<qsizetype>(samples.size() - 1, qsizetype(q * samples.size())));
+}
+
+// The main of a benchmark over real parts: an application of type App (offscreen unless a
+// platform is set) and the tests' isolation (a home of its own) around the run.
+template<typename App> int runIsolated(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    TestSupport::beginTestIsolation();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    TestSupport::endTestIsolation();
+    return 0;
+}
+
+} // namespace BenchLoop
