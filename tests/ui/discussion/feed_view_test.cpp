@@ -140,10 +140,12 @@ TEST(DiscussionFeed, KeepsTheTypingRowsOfAgentsStillBusy)
     QPointer<DiscussionTypingRow> gone = first.at(0) == kept ? first.at(1) : first.at(0);
     EXPECT_TRUE(kept->graphicsEffect()) << "a new row fades in";
     feed.setTypingAgents({ivy}, {"disc_1"});
+    // Checked before any event runs: a loaded machine may finish the 0.2 s fade within settle().
+    ASSERT_TRUE(gone) << "Ada's row fades out before it goes";
+    EXPECT_TRUE(gone->graphicsEffect()) << "fading out";
     settle();
     ASSERT_EQ(feed.typingRows().size(), 1);
     EXPECT_EQ(feed.typingRows().at(0), kept) << "its dots keep their wave";
-    EXPECT_TRUE(gone) << "Ada's row fades out before it goes";
     EXPECT_TRUE(TestSupport::waitUntil([&] { return gone.isNull() && !kept->graphicsEffect(); }));
     ivy.displayName = "Ivy Two";
     feed.setTypingAgents({ivy}, {"disc_1"});
