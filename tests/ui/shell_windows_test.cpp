@@ -727,6 +727,58 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     window->close();
 }
 
+// The main window's conversation destination shows the selected workspace's Lobby: its messages,
+// and a message typed there reaches the stand-in.
+TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
+{
+    storeSelection(quay);
+    const QString id = cloud->state()
+                           .area<LocalCloud::EventLog>()
+                           .injectAsAgent(cloud->state(), quay, "codex", "agent.message",
+                                          "agent.message", {{"text", "The import ran."}})
+                           .value(QStringLiteral("id"))
+                           .toString();
+    auto app = startApp();
+    ASSERT_TRUE(passFirstRun(*app));
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    app->router().select(AppDestination::discussion);
+    DiscussionView *screen = nullptr;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        screen = dashboard->currentDetail()
+            ? dashboard->currentDetail()->findChild<DiscussionView *>()
+            : nullptr;
+        return screen != nullptr;
+    }));
+    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
+    EXPECT_EQ(screen->controller().workspaceId(), quay);
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return screen->feedPane()->feed()->row(id) != nullptr; }));
+
+    ComposerTextEdit *input = screen->composer()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("hello from the main window"));
+    QTest::keyClick(input, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (const QJsonObject &event : cloud->state().area<LocalCloud::EventLog>().events(quay)) {
+            if (event.value("payload").toObject().value("text").toString()
+                == "hello from the main window")
+                return true;
+        }
+        return false;
+    }));
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+            app->ui().theme().setSchemeOverride(scheme);
+            TestSupport::processEventsFor(500ms);
+            const QString file = QStringLiteral("b-destination-")
+                + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
+            EXPECT_TRUE(dashboard->grab().save(QDir(dir).filePath(file)));
+        }
+        app->ui().theme().setSchemeOverride(std::nullopt);
+    }
+}
+
 // With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both
 // schemes: a recovery note with its fixes, a person's messages (one long enough to wrap), an
 // agent's answer and follow-up, and the typing rows of a thinking and a working agent; then the

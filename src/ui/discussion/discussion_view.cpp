@@ -3,7 +3,9 @@
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/orchestration_sheets.h"
 #include "ui/discussion/scope_views.h"
+#include "ui/discussion/staffing_views.h"
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/empty_states.h"
@@ -17,8 +19,10 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,8 +41,31 @@ TWEmptyState *screenEmptyState(const QString &symbol, const QString &title, cons
     options.message = message;
     return new TWEmptyState(options);
 }
-// Room the pill keeps above the composer.
-constexpr int pillBottomGap = 12;
+// The pills and the jump button stand this far in from the feed's trailing and bottom edges,
+// this far apart.
+constexpr int overlayInset = 16;
+constexpr int overlaySpacing = 8;
+
+QString staffingPillLabel(int count)
+{
+    return count == 1 ? QStringLiteral("Staffing plan waiting")
+                      : QStringLiteral("Staffing plans waiting");
+}
+
+// A pill over the feed that the screen's event filter turns into a button.
+WaitingQuestionsPill *screenPill(const QString &name, const QString &help,
+                                 std::optional<QString> label, const TallowinKit::Clock &clock,
+                                 QWidget *screen)
+{
+    auto *pill = new WaitingQuestionsPill(
+        0, false, std::move(label), WaitingQuestionsPill::defaultEscalateAfter, clock, screen);
+    pill->setObjectName(name);
+    pill->setToolTip(help);
+    pill->setCursor(Qt::PointingHandCursor);
+    pill->installEventFilter(screen);
+    pill->hide();
+    return pill;
+}
 
 } // namespace
 
@@ -65,10 +92,14 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
           QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("No messages yet"),
           QStringLiteral("Start the conversation, or run /twx handoff from an agent.")))
     , m_composerWidget(new ComposerWidget(*m_composer, services.composerWidget))
-    , m_warning(new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary))
-    , m_pill(new WaitingQuestionsPill(0, false, std::nullopt,
-                                      WaitingQuestionsPill::defaultEscalateAfter,
-                                      services.composer.clock, this))
+    , m_bannerSlot(new QVBoxLayout)
+    , m_pill(screenPill(QStringLiteral("chat.decisionPill"),
+                        QStringLiteral("Answer the questions waiting on you"), std::nullopt,
+                        services.composer.clock, this))
+    , m_staffingPill(screenPill(QStringLiteral("chat.staffingPill"),
+                                QStringLiteral("Staff the board waiting on you"),
+                                staffingPillLabel(1), services.composer.clock, this))
+    , m_cadence(new QTimer(this))
 {
     setObjectName(QStringLiteral("chat.screen"));
     m_feedArea->addWidget(m_skeleton);
@@ -91,8 +122,9 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     column->setSpacing(0);
     column->addWidget(m_feedArea, 1);
     column->addWidget(hairline);
-    m_warning->setContentsMargins(16, 6, 16, 0);
-    column->addWidget(m_warning);
+    // The scope banner, 12 px in at the sides and 8 px below the hairline.
+    m_bannerSlot->setContentsMargins(12, 8, 12, 0);
+    column->addLayout(m_bannerSlot);
     // The composer keeps 12 px around it.
     auto *composerBox = new QWidget;
     auto *composerMargins = new QVBoxLayout(composerBox);
@@ -100,11 +132,13 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     composerMargins->addWidget(m_composerWidget);
     column->addWidget(composerBox);
 
-    m_pill->setObjectName(QStringLiteral("chat.decisionPill"));
-    m_pill->setToolTip(QStringLiteral("Answer the questions waiting on you"));
-    m_pill->setCursor(Qt::PointingHandCursor);
-    m_pill->installEventFilter(this);
-    m_pill->hide();
+    // The pills' shared cadence: an ignored pill wiggles on its ticks.
+    m_cadence->setInterval(WaitingQuestionsPill::cadence);
+    connect(m_cadence, &QTimer::timeout, m_pill, &WaitingQuestionsPill::cadenceTick);
+    connect(m_cadence, &QTimer::timeout, m_staffingPill, &WaitingQuestionsPill::cadenceTick);
+    m_cadence->start();
+    // The pills stand above the jump button while it shows.
+    m_pane->feed()->jumpButton()->installEventFilter(this);
 
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
@@ -165,11 +199,28 @@ DiscussionView::~DiscussionView()
     // The composer's widget reads its model until it is gone.
     delete m_composerWidget;
     delete m_popover;
+    delete m_staffingPopover;
+    delete m_sheet;
 }
 
 QWidget *DiscussionView::questionsPill() const
 {
     return m_pill;
+}
+
+QWidget *DiscussionView::staffingPill() const
+{
+    return m_staffingPill;
+}
+
+StaffingPlansPopover *DiscussionView::staffingPopover() const
+{
+    return m_staffingPopover;
+}
+
+QDialog *DiscussionView::orchestrationSheet() const
+{
+    return m_sheet;
 }
 
 void DiscussionView::refresh()
@@ -179,9 +230,10 @@ void DiscussionView::refresh()
     refreshLeadRows();
     refreshInspector();
     refreshPills();
-    const std::optional<QString> warning = m_controller->generalMentionWarning();
-    m_warning->setText(warning.value_or(QString()));
-    m_warning->setVisible(warning.has_value());
+    refreshStaffing();
+    placeOverlays();
+    refreshBanner();
+    refreshSheet();
 }
 
 void DiscussionView::refreshThread()
@@ -325,16 +377,117 @@ void DiscussionView::refreshPills()
         else
             m_popover->setQueue(queue);
     }
-    placeOverlays();
 }
 
+void DiscussionView::refreshStaffing()
+{
+    const QList<ParsedStaffingPlan> plans = m_controller->pendingStaffingPlans();
+    const int count = int(plans.size());
+    m_staffingPill->setLabel(staffingPillLabel(count));
+    m_staffingPill->setCount(count);
+    m_staffingPill->setShowing(m_controller->staffingRequested() && count > 0);
+    m_staffingPill->setAccessibleName(staffingWaitingLabel(count));
+    m_staffingPill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed
+                               && !m_thread);
+    if (count == 0 && m_controller->staffingRequested())
+        m_controller->setStaffingRequested(false);
+    if (!m_staffingPopover)
+        return;
+    if (!m_controller->staffingRequested() || count == 0)
+        m_staffingPopover->close();
+    else if (plans != m_shownPlans)
+        showStaffingPopover();
+}
+
+// The scope banner is built again only when what it says changed.
+void DiscussionView::refreshBanner()
+{
+    DiscussionScreenController *screen = m_controller.get();
+    auto shows = std::make_tuple(screen->scopeName(), screen->coordinatorAgent(),
+                                 screen->generalMentionWarning());
+    if (m_bannerShows == shows)
+        return;
+    m_bannerShows = shows;
+    std::function<void()> applyTemplate;
+    std::function<void()> showDecisions;
+    if (m_services.orchestration) {
+        if (screen->orchestratedDiscussionId())
+            applyTemplate = [screen] {
+                screen->setOpenSheet(DiscussionScreenController::OrchestrationSheet::templates);
+            };
+        showDecisions = [screen] {
+            screen->setOpenSheet(DiscussionScreenController::OrchestrationSheet::decisions);
+        };
+    }
+    auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
+                                       std::move(applyTemplate), std::move(showDecisions));
+    if (m_banner) {
+        m_bannerSlot->replaceWidget(m_banner, banner);
+        m_banner->deleteLater();
+    } else {
+        m_bannerSlot->addWidget(banner);
+    }
+    m_banner = banner;
+}
+
+// The sheet the controller asks for, over this screen's window.
+void DiscussionView::refreshSheet()
+{
+    const std::optional<DiscussionScreenController::OrchestrationSheet> wanted
+        = m_controller->openSheet();
+    const std::optional<int> raw = wanted ? std::optional<int>(int(*wanted)) : std::nullopt;
+    if (raw == m_shownSheet)
+        return;
+    m_shownSheet = raw;
+    if (m_sheet) {
+        m_sheet->disconnect(this);
+        m_sheet->close();
+        m_sheet->deleteLater();
+        m_sheet.clear();
+    }
+    if (!wanted || !m_services.orchestration)
+        return;
+    DiscussionScreenController *screen = m_controller.get();
+    const auto close = [screen] { screen->setOpenSheet(std::nullopt); };
+    const std::optional<QString> discussionId = screen->orchestratedDiscussionId();
+    if (*wanted == DiscussionScreenController::OrchestrationSheet::decisions) {
+        m_sheet = new DecisionsView(*m_services.orchestration, screen->workspaceId(), discussionId,
+                                    screen->scopeName(), close, m_services.shimmer, this);
+    } else if (discussionId) {
+        m_sheet = new DispatchTemplatesView(
+            *m_services.orchestration, screen->workspaceId(), *discussionId,
+            screen->inputs().discussionName.value_or(QStringLiteral("this thread")),
+            [screen] { screen->templateApplied(); }, close, m_services.shimmer, this);
+    } else {
+        // Templates apply to a discussion only; elsewhere the sheet has nothing to show.
+        return;
+    }
+    m_sheet->setWindowFlag(Qt::Sheet);
+    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, this, close);
+    m_sheet->show();
+}
+
+// The staffing pill, then the questions pill, then the jump button, trailing-aligned at the
+// bottom of the feed.
 void DiscussionView::placeOverlays()
 {
-    const QSize hint = m_pill->sizeHint();
-    const int bottom = m_feedArea->geometry().bottom() - pillBottomGap;
-    m_pill->setGeometry((width() - hint.width()) / 2, bottom - hint.height(), hint.width(),
-                        hint.height());
-    m_pill->raise();
+    const QRect feed = m_feedArea->geometry();
+    const int trailing = feed.x() + feed.width() - overlayInset;
+    int bottom = feed.y() + feed.height() - overlayInset;
+    const QPushButton *jump = m_pane->feed()->jumpButton();
+    if (jump->isVisible())
+        bottom -= jump->height() + overlaySpacing;
+    for (WaitingQuestionsPill *pill : {m_pill, m_staffingPill}) {
+        if (pill->isHidden())
+            continue;
+        const QSize hint = pill->sizeHint();
+        pill->setGeometry(trailing - hint.width(), bottom - hint.height(), hint.width(),
+                          hint.height());
+        pill->raise();
+        bottom -= hint.height() + overlaySpacing;
+    }
 }
 
 void DiscussionView::openQuestions()
@@ -362,9 +515,46 @@ void DiscussionView::openQuestions()
     connect(m_popover, &QObject::destroyed, screen,
             [screen] { screen->setQuestionsRequested(false); });
     m_popover->adjustSize();
-    const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width() / 2, 0));
-    m_popover->move(anchor.x() - m_popover->width() / 2, anchor.y() - m_popover->height() - 8);
+    const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width(), 0));
+    m_popover->move(anchor.x() - m_popover->width(),
+                    anchor.y() - m_popover->height() - overlaySpacing);
     m_popover->show();
+}
+
+void DiscussionView::openStaffing()
+{
+    if (m_staffingPopover) {
+        m_staffingPopover->close();
+        return;
+    }
+    m_controller->setStaffingRequested(true);
+    showStaffingPopover();
+}
+
+void DiscussionView::showStaffingPopover()
+{
+    if (m_staffingPopover) {
+        m_staffingPopover->disconnect(this);
+        m_staffingPopover->close();
+    }
+    DiscussionScreenController *screen = m_controller.get();
+    m_shownPlans = screen->pendingStaffingPlans();
+    const RecipeStore &recipes = screen->recipes();
+    m_staffingPopover = new StaffingPlansPopover(
+        m_shownPlans, screen->staffingCandidatesByPlan(), screen->model().agents(),
+        [screen](ParsedStaffingPlan plan, QList<StaffingAssignment> assignments) {
+            return screen->confirmStaffing(std::move(plan), std::move(assignments));
+        },
+        [screen](ParsedStaffingPlan plan) { return screen->dismissStaffing(std::move(plan)); },
+        [screen] { screen->setStaffingRequested(false); }, &m_services.roster, recipes, this);
+    m_staffingPopover->setWindowFlags(Qt::Popup);
+    m_staffingPopover->setAttribute(Qt::WA_DeleteOnClose);
+    StaffingPlansPopover *shown = m_staffingPopover;
+    connect(shown, &QObject::destroyed, this, [screen] { screen->setStaffingRequested(false); });
+    shown->adjustSize();
+    const QPoint anchor = m_staffingPill->mapToGlobal(QPoint(m_staffingPill->width(), 0));
+    shown->move(anchor.x() - shown->width(), anchor.y() - shown->height() - overlaySpacing);
+    shown->show();
 }
 
 void DiscussionView::resizeEvent(QResizeEvent *event)
@@ -388,10 +578,18 @@ void DiscussionView::hideEvent(QHideEvent *event)
 
 bool DiscussionView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_pill && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    const bool click = event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    if (watched == m_pill && click) {
         openQuestions();
         return true;
     }
+    if (watched == m_staffingPill && click) {
+        openStaffing();
+        return true;
+    }
+    if (watched == m_pane->feed()->jumpButton()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        placeOverlays();
     return QWidget::eventFilter(watched, event);
 }

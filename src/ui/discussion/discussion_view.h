@@ -4,6 +4,7 @@
 #include "decision_question_views.h"
 #include "discussion_thread_view.h"
 
+#include "discussion/staffing_plans.h"
 #include "ui/composer/composer_widget.h"
 #include "ui/composer/models/composer_view_model.h"
 
@@ -12,14 +13,21 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 
 class DirectMessageHeader;
 class DiscussionScreenController;
 class LoadOlderRow;
+class OrchestrationServicing;
+class QDialog;
 class QStackedLayout;
 class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class ScopeLensBanner;
 class ShimmerClock;
-class TWText;
+class StaffingPlansPopover;
 class WaitingQuestionsPill;
 class WorkspaceRosterStore;
 
@@ -38,13 +46,15 @@ struct DiscussionViewServices
         DiscussionThreadViewServices view;
     };
     std::optional<Thread> thread;
+    // Decisions and dispatch templates; without it the banner offers neither sheet.
+    OrchestrationServicing *orchestration = nullptr;
 };
 
 // The conversation screen of one scope, or the reply thread of one of its messages in its
-// place. The conversation: the feed area (skeleton while the first page loads, an
-// error with Refresh, the feed, or the empty text), a hairline, the composer, and the waiting
-// questions pill over the feed's bottom with its popover. Everything it shows follows its
-// controller.
+// place. The conversation: the feed area (skeleton while the first page loads, an error with
+// Refresh, the feed, or the empty text), a hairline, the scope banner with its orchestration
+// sheets, the composer, and the waiting staffing and questions pills over the feed's bottom
+// trailing corner with their popovers. Everything it shows follows its controller.
 class DiscussionView : public QWidget
 {
     Q_OBJECT
@@ -69,6 +79,11 @@ public:
     QDialog *scopeInspector() const { return m_inspector; }
     // The open reply thread; none while the conversation shows.
     DiscussionThreadView *threadPanel() const { return m_thread; }
+    QWidget *staffingPill() const;
+    StaffingPlansPopover *staffingPopover() const;
+    ScopeLensBanner *banner() const { return m_banner; }
+    // The orchestration sheet on show, if any.
+    QDialog *orchestrationSheet() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -85,8 +100,13 @@ private:
     QCoro::Task<> loadOlder();
     void showError(const QString &message);
     void refreshPills();
+    void refreshStaffing();
+    void refreshBanner();
+    void refreshSheet();
     void placeOverlays();
     void openQuestions();
+    void openStaffing();
+    void showStaffingPopover();
 
     DiscussionViewServices m_services;
     std::unique_ptr<DiscussionScreenController> m_controller;
@@ -105,7 +125,16 @@ private:
     QWidget *m_emptyConversation;
     QString m_errorText;
     ComposerWidget *m_composerWidget;
-    TWText *m_warning;
+    QVBoxLayout *m_bannerSlot;
+    ScopeLensBanner *m_banner = nullptr;
+    std::optional<std::tuple<QString, std::optional<DiscussionAgent>, std::optional<QString>>>
+        m_bannerShows;
     WaitingQuestionsPill *m_pill;
     QPointer<DecisionQuestionsPopover> m_popover;
+    WaitingQuestionsPill *m_staffingPill;
+    QPointer<StaffingPlansPopover> m_staffingPopover;
+    QList<ParsedStaffingPlan> m_shownPlans;
+    QTimer *m_cadence;
+    QPointer<QDialog> m_sheet;
+    std::optional<int> m_shownSheet;
 };

@@ -53,6 +53,16 @@ void WaitingQuestionsPill::setShowing(bool showing)
     update();
 }
 
+void WaitingQuestionsPill::setLabel(const std::optional<QString> &label)
+{
+    if (m_label == label)
+        return;
+    m_label = label;
+    setAccessibleName(title());
+    updateGeometry();
+    update();
+}
+
 QString WaitingQuestionsPill::title() const
 {
     return waitingPillTitle(m_count, m_label);

@@ -28,6 +28,7 @@ public:
 
     void setCount(int count);
     void setShowing(bool showing);
+    void setLabel(const std::optional<QString> &label);
     QString title() const;
     int nudgeTick() const { return m_escalation.nudgeTick(); }
     bool breathing() const { return m_breathing; }

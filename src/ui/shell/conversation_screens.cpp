@@ -16,6 +16,7 @@
 #include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
+#include "discussion/orchestration_service.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
 #include "ui/composer/conversation_composer.h"
@@ -56,6 +57,8 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
         app->notificationHub().post(ShellNotification::workStopped,
                                     ShellNotification::workStoppedPayload(stopped));
     };
+    WorkspaceRosterStore *roster = &context.realtime().roster();
+    services.refreshRoster = [roster] { return roster->refresh(true); };
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
 
@@ -69,6 +72,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  {},
                                  context.realtime().roster(),
                                  ui.shimmer()};
+    view.orchestration = &context.orchestration();
 
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversationNeighbours();

@@ -53,15 +53,17 @@ LobbyWindows::~LobbyWindows()
     delete m_window;
 }
 
+DiscussionView *LobbyWindows::makeScreen(const QString &workspaceId, QWidget *parent)
+{
+    return makeConversationScreen(m_context, m_ui, *m_shared, workspaceId, {}, parent);
+}
+
 CoordinationWindow *LobbyWindows::open()
 {
     if (!m_window) {
         AppContext *context = &m_context;
-        UIContext *ui = &m_ui;
-        ConversationFeedShared *shared = m_shared.get();
-        const auto makeDestination = [context, ui, shared](const QString &workspaceId) {
-            return static_cast<QWidget *>(
-                makeConversationScreen(*context, *ui, *shared, workspaceId, {}));
+        const auto makeDestination = [this](const QString &workspaceId) {
+            return static_cast<QWidget *>(makeScreen(workspaceId));
         };
         m_window = new CoordinationWindow(
             makeDestination,

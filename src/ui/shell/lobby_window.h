@@ -9,6 +9,8 @@ class AppContext;
 class AppShellDelegate;
 class QString;
 class CoordinationWindow;
+class DiscussionView;
+class QWidget;
 class UIContext;
 struct ConversationFeedShared;
 
@@ -36,6 +38,9 @@ public:
     // The feed services its conversations draw with; the main window's discussion list shares
     // them.
     ConversationFeedShared &shared() { return *m_shared; }
+    // A Lobby conversation screen of the workspace over the same feed services (the main
+    // window's conversation destination shows one).
+    DiscussionView *makeScreen(const QString &workspaceId, QWidget *parent = nullptr);
 
 private:
     AppContext &m_context;

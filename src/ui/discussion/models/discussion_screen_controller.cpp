@@ -106,6 +106,12 @@ const QString &DiscussionScreenController::workspaceId() const
     return m_model->workspaceId();
 }
 
+const RecipeStore &DiscussionScreenController::recipes() const
+{
+    static const RecipeStore none;
+    return m_services.recipes ? *m_services.recipes : none;
+}
+
 bool DiscussionScreenController::isDirectMessage() const
 {
     return m_inputs.mode.kind() == DiscussionMode::Kind::Discussion
@@ -456,6 +462,18 @@ QList<ParsedStaffingPlan> DiscussionScreenController::pendingStaffingPlans()
     return pending;
 }
 
+QHash<QString, QList<StaffingCandidate>> DiscussionScreenController::staffingCandidatesByPlan()
+{
+    const RecipeStore &recipes = this->recipes();
+    QHash<QString, QList<StaffingCandidate>> byPlan;
+    for (const ParsedStaffingPlan &plan : pendingStaffingPlans())
+        byPlan.insert(plan.planId,
+                      staffingCandidates(plan.boardScope, m_model->agents(),
+                                         m_inputs.roomCoordinatorAgentId, recipes,
+                                         m_services.boards));
+    return byPlan;
+}
+
 void DiscussionScreenController::setQuestionsRequested(bool requested)
 {
     if (requested == m_questionsRequested)
@@ -581,8 +599,7 @@ void DiscussionScreenController::skipQuestion(const ParsedDecisionRequest &reque
 QCoro::Task<bool> DiscussionScreenController::confirmStaffing(ParsedStaffingPlan plan,
                                                               QList<StaffingAssignment> assignments)
 {
-    static const RecipeStore noRecipes;
-    const RecipeStore &recipes = m_services.recipes ? *m_services.recipes : noRecipes;
+    const RecipeStore &recipes = this->recipes();
     const QList<StaffingCandidate> candidates
         = staffingCandidates(plan.boardScope, m_model->agents(), m_inputs.roomCoordinatorAgentId,
                              recipes, m_services.boards);
@@ -722,6 +739,31 @@ void DiscussionScreenController::resendMessage(const DiscussionMessage &message)
 
 void DiscussionScreenController::setOpenSheet(std::optional<OrchestrationSheet> sheet)
 {
+    if (sheet == m_sheet)
+        return;
     m_sheet = sheet;
     Q_EMIT stateChanged();
+}
+
+std::optional<QString> DiscussionScreenController::orchestratedDiscussionId() const
+{
+    if (m_inputs.mode.kind() != DiscussionMode::Kind::Discussion || isDirectMessage())
+        return std::nullopt;
+    return m_inputs.mode.scopeId();
+}
+
+QCoro::Task<> DiscussionScreenController::templateApplied()
+{
+    // Runs to its end even when the sheet or the screen goes meanwhile.
+    const std::function<QCoro::Task<>()> configChanged = m_services.onDiscussionConfigChanged;
+    const std::function<QCoro::Task<>()> refreshRoster = m_services.refreshRoster;
+    QPointer<DiscussionViewModel> model(m_model.get());
+    if (configChanged)
+        co_await configChanged();
+    if (refreshRoster)
+        co_await refreshRoster();
+    if (!model)
+        co_return;
+    model->syncAgentsFromRoster();
+    model->syncRosterCoordinator();
 }

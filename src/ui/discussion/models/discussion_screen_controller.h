@@ -32,6 +32,7 @@ class PermissionApprovalCenter;
 class RecipeStore;
 class RoomBoardIndex;
 class RoomOpenQuestions;
+struct StaffingCandidate;
 class WorkflowRecipeStore;
 struct WorkStopped;
 
@@ -79,6 +80,10 @@ struct DiscussionScreenServices
     std::function<int(const QString &agentId)> cancelHostedReplies;
     // Announces stopped work to the shell.
     std::function<void(const WorkStopped &)> workStopped;
+    // After a dispatch template was applied: the embedding screen's own reaction, then a
+    // forced refresh of the workspace roster.
+    std::function<QCoro::Task<>()> onDiscussionConfigChanged;
+    std::function<QCoro::Task<>()> refreshRoster;
 };
 
 // Everything of one conversation screen but painting: the scope and its names, the scope load
@@ -105,6 +110,8 @@ public:
     const DiscussionScreenServices &services() const { return m_services; }
     const DiscussionScreenInputs &inputs() const { return m_inputs; }
     const QString &workspaceId() const;
+    // The persona store, or an empty one without it.
+    const RecipeStore &recipes() const;
 
     // Lookups.
     QString scopeName() const;
@@ -151,6 +158,8 @@ public:
     QList<ParsedDecisionRequest> pendingDecisionRequests();
     DiscussionDecisions::DecisionQueue decisionQueue();
     QList<ParsedStaffingPlan> pendingStaffingPlans();
+    // Who may be chosen for each waiting plan, by plan id.
+    QHash<QString, QList<StaffingCandidate>> staffingCandidatesByPlan();
     bool questionsRequested() const { return m_questionsRequested; }
     void setQuestionsRequested(bool requested);
     bool staffingRequested() const { return m_staffingRequested; }
@@ -189,6 +198,12 @@ public:
     void resendMessage(const DiscussionMessage &message);
     std::optional<OrchestrationSheet> openSheet() const { return m_sheet; }
     void setOpenSheet(std::optional<OrchestrationSheet> sheet);
+    // The discussion templates apply to and decisions are filed under: a discussion's id, none
+    // in a direct message, the Lobby or an object's conversation.
+    std::optional<QString> orchestratedDiscussionId() const;
+    // A dispatch template was applied to the discussion: the embedding screen reacts, the
+    // roster is read again and copied into the conversation. The sheet stays open.
+    QCoro::Task<> templateApplied();
 
 Q_SIGNALS:
     void draftChanged(const QString &draft);

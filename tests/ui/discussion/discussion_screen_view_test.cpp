@@ -1,0 +1,249 @@
+// The conversation screen's view against the local stand-in: the staffing pill and its popover,
+// the scope banner with the orchestration sheets it offers in each scope, and what applying a
+// dispatch template runs.
+#include "agents/live_state/agent_thinking_registry.h"
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_service.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/first_message_milestone.h"
+#include "discussion/orchestration_service.h"
+#include "discussion/transcript_cache.h"
+#include "event_log.h"
+#include "feed_test_support.h"
+#include "realtime/workspace_roster_store.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/orchestration_sheets.h"
+#include "ui/discussion/scope_views.h"
+#include "ui/discussion/staffing_views.h"
+#include "ui/discussion/waiting_questions_pill.h"
+#include "ui/kit/skeletons.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace discussion_screen_view_test {
+
+using LocalCloud::EventLog;
+using TestSupport::waitUntil;
+using Sheet = DiscussionScreenController::OrchestrationSheet;
+
+namespace {
+
+struct ViewRoster final : RosterReading
+{
+    QList<DiscussionAgent> roster;
+    WorkspaceCoordinator none;
+    const QList<DiscussionAgent> &agents() const override { return roster; }
+    const WorkspaceCoordinator &coordinator() const override { return none; }
+};
+
+struct ViewWake final : WakeSubscribing
+{
+    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
+    void unsubscribe(const QUuid &) override { }
+};
+
+DiscussionAgent viewAgent(const QString &id, const QString &name)
+{
+    DiscussionAgent agent;
+    agent.agentId = id;
+    agent.displayName = name;
+    agent.effectiveStatus = QStringLiteral("online");
+    return agent;
+}
+
+QJsonObject staffingPlan(const QString &id, const QString &board)
+{
+    const QJsonArray rows {
+        QJsonObject {{"key", "api"}, {"work_type", "API"}, {"recipe_id", "backend-dev"}},
+        QJsonObject {{"key", "ui"}, {"work_type", "Screens"}, {"recipe_id", "frontend-dev"}}};
+    return {
+        {"text", "Who should own the work?"},
+        {"staffing_plan",
+         QJsonObject {{"id", id}, {"board_scope", board}, {"agent_id", "alpha"}, {"rows", rows}}}};
+}
+
+class ScreenView
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud);
+        service = std::make_unique<DiscussionService>(*client);
+        orchestration = std::make_unique<OrchestrationService>(*client);
+        roster.roster = {viewAgent("alpha", "Alpha")};
+        rosterStore.setAgents(roster.roster);
+    }
+
+    std::unique_ptr<DiscussionView> view(DiscussionScreenInputs inputs = {})
+    {
+        ConversationContext context {clock,       clock,     roster,    wake,
+                                     transcripts, milestone, neighbours};
+        auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
+                                                           QStringLiteral("dev-user"));
+        DiscussionScreenServices services {drafts, prefill, clock};
+        services.refreshRoster = [this]() -> QCoro::Task<> {
+            ++rosterRefreshes;
+            co_return;
+        };
+        services.onDiscussionConfigChanged = [this]() -> QCoro::Task<> {
+            configChanges.append(rosterRefreshes);
+            co_return;
+        };
+        auto controller = std::make_unique<DiscussionScreenController>(services, std::move(model),
+                                                                       std::move(inputs));
+        ComposerViewModel::Shared composer {clock};
+        DiscussionViewServices viewServices {{world.rows, world.typing, thinking, *service, clock},
+                                             composer,
+                                             {},
+                                             rosterStore,
+                                             shimmer};
+        viewServices.orchestration = orchestration.get();
+        auto page = std::make_unique<DiscussionView>(viewServices, std::move(controller));
+        page->resize(760, 640);
+        return page;
+    }
+
+    static bool loaded(DiscussionView &page)
+    {
+        return page.controller().model().phase().kind == DiscussionViewModel::Phase::Kind::Ready;
+    }
+
+    QList<QJsonObject> staffingAnswers()
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : cloud->state().area<EventLog>().events(ws)) {
+            const QJsonObject payload = event.value("payload").toObject();
+            if (payload.contains("staffing_answer"))
+                found.append(payload.value("staffing_answer").toObject());
+        }
+        return found;
+    }
+
+    feed_test_support::FeedWorld world;
+    std::unique_ptr<DiscussionService> service;
+    std::unique_ptr<OrchestrationService> orchestration;
+    ViewRoster roster;
+    ViewWake wake;
+    DiscussionTranscriptCache transcripts;
+    FirstMessageMilestone milestone;
+    ConversationNeighbours neighbours;
+    ComposerDraftStore drafts;
+    ComposerPrefill prefill;
+    AgentThinkingRegistry thinking {clock};
+    WorkspaceRosterStore rosterStore {clock, clock};
+    ShimmerClock shimmer {clock};
+    int rosterRefreshes = 0;
+    QList<int> configChanges;
+};
+
+TEST_F(ScreenView, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
+{
+    cloud->state().area<EventLog>().injectAsAgent(cloud->state(), ws, "alpha", "agent.message",
+                                                  "agent.message", staffingPlan("plan_1", "wp_1"));
+    std::unique_ptr<DiscussionView> page = view();
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*page) && page->staffingPill()->isVisible(); }));
+    auto *pill = static_cast<WaitingQuestionsPill *>(page->staffingPill());
+    EXPECT_EQ(pill->title(), "Staffing plan waiting");
+    EXPECT_EQ(pill->accessibleName(), "1 staffing plan waiting");
+    EXPECT_FALSE(page->questionsPill()->isVisible()) << "no question waits";
+    // Both stand at the feed's trailing edge.
+    const QRect feed = page->feedArea()->geometry();
+    EXPECT_EQ(pill->x() + pill->width(), feed.x() + feed.width() - 16);
+
+    QTest::mouseClick(pill, Qt::LeftButton);
+    ASSERT_TRUE(page->staffingPopover());
+    EXPECT_TRUE(page->controller().staffingRequested());
+    ASSERT_EQ(page->staffingPopover()->cards().size(), 1);
+    page->staffingPopover()->cards().first()->confirm();
+    ASSERT_TRUE(waitUntil([&] { return staffingAnswers().size() == 1; }));
+    EXPECT_EQ(staffingAnswers().first().value("plan_id").toString(), "plan_1");
+    // Hidden at once, before the next poll brings the answer back.
+    ASSERT_TRUE(waitUntil([&] { return !page->staffingPill()->isVisible(); }));
+    EXPECT_FALSE(page->controller().staffingRequested());
+    EXPECT_TRUE(waitUntil([&] { return page->staffingPopover() == nullptr; }));
+
+    // Two plans read in the plural.
+    for (const QString id : {"plan_2", "plan_3"})
+        cloud->state().area<EventLog>().injectAsAgent(cloud->state(), ws, "alpha", "agent.message",
+                                                      "agent.message",
+                                                      staffingPlan(id, "wp_" + id));
+    page->controller().model().load();
+    ASSERT_TRUE(waitUntil([&] { return page->staffingPill()->isVisible(); }));
+    EXPECT_EQ(pill->title(), "Staffing plans waiting");
+    EXPECT_EQ(pill->accessibleName(), "2 staffing plans waiting");
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachSheet)
+{
+    struct Case
+    {
+        DiscussionMode mode;
+        bool templates;
+        std::optional<QString> discussionId;
+    };
+    const QList<Case> cases = {
+        {DiscussionMode::workspace(), false, std::nullopt},
+        {DiscussionMode::discussion("disc_1"), true, QStringLiteral("disc_1")},
+        {DiscussionMode::discussion("dm_alpha"), false, std::nullopt},
+        {DiscussionMode::object("wp_1"), false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        DiscussionScreenInputs inputs;
+        inputs.mode = c.mode;
+        inputs.coordinatorAgentId = QStringLiteral("alpha");
+        std::unique_ptr<DiscussionView> page = view(inputs);
+        page->show();
+        const std::string scope = c.mode.scopeId().value_or("lobby").toStdString();
+        ASSERT_TRUE(page->banner()) << scope;
+        EXPECT_EQ(page->banner()->applyTemplateButton() != nullptr, c.templates) << scope;
+        ASSERT_TRUE(page->banner()->decisionsButton()) << scope;
+        EXPECT_EQ(page->controller().orchestratedDiscussionId(), c.discussionId) << scope;
+
+        page->banner()->decisionsButton()->click();
+        EXPECT_EQ(page->controller().openSheet(), Sheet::decisions);
+        auto *decisions = qobject_cast<DecisionsView *>(page->orchestrationSheet());
+        ASSERT_TRUE(decisions) << scope;
+        decisions->closeButton()->click();
+        EXPECT_FALSE(page->controller().openSheet()) << scope;
+        EXPECT_FALSE(page->orchestrationSheet()) << scope;
+
+        // A templates request outside a discussion opens nothing.
+        page->controller().setOpenSheet(Sheet::templates);
+        EXPECT_EQ(qobject_cast<DispatchTemplatesView *>(page->orchestrationSheet()) != nullptr,
+                  c.templates)
+            << scope;
+        page->controller().setOpenSheet(std::nullopt);
+        page->controller().leave();
+    }
+}
+
+TEST_F(ScreenView, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
+{
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::discussion("disc_1");
+    std::unique_ptr<DiscussionView> page = view(inputs);
+    ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
+    roster.roster.append(viewAgent("beta", "Beta"));
+    page->controller().templateApplied();
+    EXPECT_EQ(configChanges, QList<int> {0}) << "the hook runs before the roster is read";
+    EXPECT_EQ(rosterRefreshes, 1);
+    EXPECT_EQ(page->controller().model().agents().size(), 2) << "the roster copied in";
+    page->controller().leave();
+}
+
+} // namespace
+
+} // namespace discussion_screen_view_test
