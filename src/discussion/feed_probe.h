@@ -85,6 +85,10 @@ public:
                                  QObject *parent = nullptr);
 
     void record(const Reading &reading);
+    // The screen keeps its newest reading here between samples.
+    void setLatest(const Reading &reading) { m_latest = reading; }
+    // A geometry sample was taken: row builds are counted from here.
+    void markSampled() { m_lastSampleBuildCount = m_totalRowBuilds; }
     void closeEpisode(const QDateTime &at);
     void beginScope(const QString &scope);
     // Counts one row the feed built.

@@ -205,7 +205,8 @@ void ConversationFeedPane::refresh()
         return ConsultProfile::fromPayload(payload).has_value();
     };
     const DiscussionTimelineSnapshot snapshot = DiscussionTimelineSnapshot::build(
-        m_model->events(), m_model->agents(), m_filters, {}, m_model->currentUserId(), {},
+        m_model->events(), m_model->agents(), m_filters,
+        hiddenNotes ? hiddenNotes() : QSet<QString>(), m_model->currentUserId(), {},
         m_model->knownAgentNames(), now, neighbours);
     m_toolbar->setSenderOptions(snapshot.senderOptions);
 
@@ -232,6 +233,10 @@ void ConversationFeedPane::refresh()
             }
         }
     }
+    if (resolution) {
+        for (FeedItem &item : items)
+            item.row.resolution = resolution(item.row.message.id);
+    }
     m_feed->setItems(items);
     const FeedPlaceholder placeholder
         = FeedPlaceholder::of(objectScope, m_model->events().size(), snapshot.drawnRows,
@@ -244,6 +249,8 @@ void ConversationFeedPane::refresh()
             : nullptr;
         m_feed->setPlaceholder(placeholder.text, help);
     }
+    if (built)
+        built(snapshot, m_filters, int(items.size()));
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

@@ -108,6 +108,13 @@ public:
     std::function<void(const DiscussionMessage &)> onResend;
     // An object's conversation words its empty feed for the object.
     bool objectScope = false;
+    // Set by a screen that keeps the coordinator's wake notes: the notes the feed leaves out,
+    // and the caption of a note resolved in place.
+    std::function<QSet<QString>()> hiddenNotes;
+    std::function<std::optional<QString>(const QString &eventId)> resolution;
+    // After each build: the projection drawn, the filter it was drawn with and the rows built.
+    std::function<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)>
+        built;
 
 private:
     ConversationFeedServices m_services;

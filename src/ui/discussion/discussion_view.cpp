@@ -1,5 +1,8 @@
 #include "ui/discussion/discussion_view.h"
 
+#include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_thinking_registry.h"
+#include "agents/live_state/agent_working_registry.h"
 #include "ui/discussion/decision_question_views.h"
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -153,6 +156,20 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     if (services.thread)
         m_pane->onOpenThread
             = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
+    m_pane->hiddenNotes = [screen] { return screen->hiddenNotes(); };
+    m_pane->resolution = [screen](const QString &id) { return screen->resolutionCaption(id); };
+    m_pane->built
+        = [screen](const DiscussionTimelineSnapshot &drawn, const DiscussionFilterState &filters,
+                   int rows) { screen->readFeedContent(drawn, filters, rows); };
+    connect(screen, &DiscussionScreenController::wakeNotesChanged, m_pane,
+            &ConversationFeedPane::refresh);
+    DiscussionFeedView *feed = m_pane->feed();
+    connect(&feed->follow(), &DiscussionScrollFollowController::changed, screen,
+            [screen, feed] { screen->followTailChanged(feed->follow().follow.followTail); });
+    connect(feed, &DiscussionFeedView::sampled, screen,
+            [screen, feed](double sentinel, double content, double viewport) {
+                screen->sampleScrollMetrics({sentinel, content}, viewport, feed->follow().follow);
+            });
     m_composer->setOnSend([screen](const QList<ArtifactRef> &refs) { screen->sendDraft(refs); });
     m_composer->setOnUpload([&model](QByteArray data, QString filename,
                                      QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
@@ -186,6 +203,17 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(&model, &DiscussionViewModel::switchingScopeChanged, this, &DiscussionView::refresh);
     connect(&model, &DiscussionViewModel::hasOlderChanged, this, &DiscussionView::refresh);
     connect(&model, &DiscussionViewModel::loadingOlderChanged, this, &DiscussionView::refresh);
+    // An online agent busy here shows the feed (its typing row) instead of the empty text.
+    const DiscussionScreenServices &live = screen->services();
+    if (live.working)
+        connect(live.working, &AgentWorkingRegistry::changed, this,
+                &DiscussionView::refreshFeedArea);
+    if (live.thinking)
+        connect(live.thinking, &AgentThinkingRegistry::changed, this,
+                &DiscussionView::refreshFeedArea);
+    if (live.attention)
+        connect(live.attention, &AgentAttentionRegistry::changed, this,
+                &DiscussionView::refreshFeedArea);
 
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
     m_composer->setAgents(model.agents());
@@ -270,7 +298,8 @@ void DiscussionView::refreshFeedArea()
         showError(model.phase().message);
     } else if (model.phase().kind == Kind::Loading && model.events().isEmpty()) {
         page = feedPageSkeleton;
-    } else if (model.phase().kind == Kind::Ready && model.events().isEmpty()) {
+    } else if (model.phase().kind == Kind::Ready && model.events().isEmpty()
+               && m_controller->busyOnlineAgents().isEmpty()) {
         page = m_controller->inputs().mode.kind() == DiscussionMode::Kind::Object
             ? feedPageEmptyObject
             : feedPageEmptyConversation;

@@ -43,6 +43,9 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.activity = &context.activityRegistry();
     services.approvals = &context.approvals();
     services.openQuestions = &context.roomOpenQuestions();
+    services.attention = &context.attentionRegistry();
+    services.probe = &context.feedProbe();
+    services.replyArcs = &context.replyArcs();
     services.recipes = &context.recipes();
     AppContext *app = &context;
     services.hasTerminal

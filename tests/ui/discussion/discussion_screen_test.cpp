@@ -3,6 +3,7 @@
 // answers (permission questions only for a request still pending here), and stopping work.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_thinking_registry.h"
 #include "app/shell_notifications.h"
 #include "conversation_parts.h"
 #include "coordination/room_open_questions.h"
@@ -10,8 +11,10 @@
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_scroll_follow.h"
 #include "discussion/discussion_service.h"
 #include "discussion/discussion_view_model.h"
+#include "discussion/feed_probe.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
 #include "discussion_doubles.h"
@@ -67,6 +70,9 @@ protected:
         services.activity = &activity;
         services.approvals = approvals.get();
         services.openQuestions = &openQuestions;
+        services.thinking = &thinking;
+        services.attention = &attention;
+        services.probe = &probe;
         services.cancelHostedReplies
             = [this](const QString &agentId) { return inFlight.value(agentId); };
         services.workStopped = [this](const WorkStopped &stopped) { announced.append(stopped); };
@@ -108,6 +114,23 @@ protected:
         return ids;
     }
 
+    // A coordinator's note that it is waiting on agents.
+    QString wakeNote(const QString &kind, const QString &targets, const QString &detail = {})
+    {
+        EventLog::NewEvent note;
+        note.topic = QStringLiteral("agent.message");
+        note.type = QStringLiteral("coordinator.note");
+        note.payload = QJsonObject {
+            {"text", "Waiting"}, {"kind", kind}, {"target_agent_id", targets}, {"detail", detail}};
+        note.source = QStringLiteral("coordinator");
+        note.actorId = QStringLiteral("coordinator");
+        return cloud->state()
+            .area<EventLog>()
+            .append(cloud->state(), ws, note)
+            .value("id")
+            .toString();
+    }
+
     static QJsonObject question(const QString &id, const QString &text)
     {
         return {{"text", text},
@@ -128,6 +151,9 @@ protected:
     AgentPauseRegistry pauses;
     AgentActivityRegistry activity;
     RoomOpenQuestions openQuestions;
+    AgentThinkingRegistry thinking {clock};
+    AgentAttentionRegistry attention;
+    DiscussionFeedProbe probe {clock};
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppPreferences> preferences;
     BugReportRecording claims;
@@ -359,5 +385,120 @@ TEST_F(DiscussionScreen, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
 }
 
 } // namespace
+
+TEST_F(DiscussionScreen, HidesWakeNotesOnceTheirWaitIsOverAndKeepsTheFirstResolution)
+{
+    roster.roster.first().effectiveStatus = QStringLiteral("online");
+    roster.roster.last().effectiveStatus = QStringLiteral("Online");
+    const QString waking = wakeNote("waking", "alpha");
+    const QString timeout = wakeNote("reply_timeout", "beta");
+    const QString idle = wakeNote("board_idle", "", "card_1");
+    DiscussionScreenInputs inputs;
+    inputs.awaitsBoard = true;
+    auto lobby = screen(inputs);
+    open(*lobby);
+    EXPECT_TRUE(lobby->isAgentOnline("alpha"));
+    EXPECT_FALSE(lobby->isAgentOnline("beta")) << "the status is compared exactly";
+    EXPECT_EQ(lobby->retiredNotes(), QSet<QString> {waking}) << "its agent is online";
+    EXPECT_EQ(lobby->withheldNotes(), QSet<QString> {idle}) << "the board is not loaded yet";
+    EXPECT_TRUE(lobby->resolvedNotes().isEmpty());
+    QStringList shown;
+    for (const auto &event : lobby->timeline().visibleEvents)
+        shown.append(event.id);
+    EXPECT_FALSE(shown.contains(waking));
+    EXPECT_FALSE(shown.contains(idle));
+    EXPECT_TRUE(shown.contains(timeout));
+
+    // Beta answers: the timeout note stays, resolved in place.
+    injectAsAgent("beta", {{"text", "here now"}});
+    ASSERT_TRUE(runTask(lobby->model().pollNewer(lobby->model().generation())));
+    ASSERT_TRUE(lobby->resolvedNotes().contains(timeout));
+    EXPECT_TRUE(
+        lobby->resolutionCaption(timeout)->startsWith(QString::fromUtf8("Resolved — replied")));
+    EXPECT_FALSE(lobby->resolutionCaption(waking));
+
+    // The board loads with its card started: the idle note retires; the waking note stays
+    // retired once alpha is no longer online, and the first resolution is kept.
+    const int builds = lobby->timelineBuilds();
+    inputs.awaitsBoard = false;
+    inputs.unstartedCardIDs = QSet<QString> {};
+    lobby->setInputs(inputs);
+    EXPECT_EQ(lobby->retiredNotes(), (QSet<QString> {waking, idle}));
+    EXPECT_TRUE(lobby->withheldNotes().isEmpty());
+    lobby->timeline();
+    EXPECT_EQ(lobby->timelineBuilds(), builds + 1) << "hiding a note rebuilds the projection";
+    lobby->timeline();
+    EXPECT_EQ(lobby->timelineBuilds(), builds + 1);
+    roster.roster.first().effectiveStatus.reset();
+    lobby->model().syncAgentsFromRoster();
+    EXPECT_TRUE(lobby->retiredNotes().contains(waking));
+
+    // A new load of the scope starts over: with alpha offline its waking note shows again.
+    lobby->setFeedEpoch(1);
+    ASSERT_TRUE(waitUntil([&] {
+        return lobby->model().phase().kind == DiscussionViewModel::Phase::Kind::Ready
+            && !lobby->model().switchingScope();
+    }));
+    EXPECT_EQ(lobby->retiredNotes(), QSet<QString> {idle});
+}
+
+TEST_F(DiscussionScreen, CountsOnlineAgentsWorkingOrThinkingOnceUnlessTheyWaitOnThePerson)
+{
+    roster.roster = {screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta"),
+                     screenAgent("Alpha", "Alpha again"), screenAgent("gamma", "Gamma")};
+    for (DiscussionAgent &agent : roster.roster)
+        agent.effectiveStatus = QStringLiteral("online");
+    roster.roster[1].effectiveStatus = QStringLiteral(" online");
+    auto lobby = screen();
+    open(*lobby);
+    EXPECT_TRUE(lobby->busyOnlineAgents().isEmpty());
+    for (const QString id : {"alpha", "beta", "gamma"})
+        thinking.begin(id);
+    QStringList busy;
+    for (const DiscussionAgent &agent : lobby->busyOnlineAgents())
+        busy.append(agent.displayName);
+    EXPECT_EQ(busy, (QStringList {"Alpha", "Gamma"})) << "beta is not exactly online";
+    attention.setNeedsAttention("gamma", "pane-1", true);
+    busy.clear();
+    for (const DiscussionAgent &agent : lobby->busyOnlineAgents())
+        busy.append(agent.displayName);
+    EXPECT_EQ(busy, QStringList {"Alpha"}) << "an agent waiting on the person is not busy";
+}
+
+TEST_F(DiscussionScreen, MirrorsTheFeedsFollowingAndLeavesReadingsWithTheProbe)
+{
+    auto lobby = screen();
+    open(*lobby);
+    ASSERT_TRUE(probe.latest());
+    EXPECT_EQ(probe.latest()->scope, "general");
+    EXPECT_EQ(probe.latest()->phase, "loading") << "a fresh reading for the scope";
+
+    injectAsAgent("alpha", {{"text", "one"}});
+    ASSERT_TRUE(runTask(lobby->model().pollNewer(lobby->model().generation())));
+    lobby->readFeedContent(lobby->timeline(), {}, 3);
+    EXPECT_EQ(probe.latest()->rawEvents, 1);
+    EXPECT_EQ(probe.latest()->drawnRows, 1);
+    EXPECT_EQ(probe.latest()->placeholder, "none");
+    EXPECT_EQ(probe.latest()->phase, "ready");
+    EXPECT_EQ(probe.latest()->rowBuildsThisScope, 3);
+
+    DiscussionScrollFollow follow;
+    lobby->sampleScrollMetrics({400, 400}, 300, follow);
+    EXPECT_TRUE(probe.latest()->hasGeometry);
+    EXPECT_EQ(probe.latest()->contentDelta, 0) << "the first geometry of the scope";
+    EXPECT_EQ(probe.latest()->rowBuildsSinceLastSample, 3);
+    lobby->readFeedContent(lobby->timeline(), {}, 1);
+    follow.followTail = false;
+    lobby->sampleScrollMetrics({300, 520}, 300, follow);
+    EXPECT_EQ(probe.latest()->contentDelta, 120);
+    EXPECT_EQ(probe.latest()->rowBuildsSinceLastSample, 1);
+    EXPECT_FALSE(probe.latest()->followTail);
+    EXPECT_EQ(probe.latest()->drawnRows, 1) << "the content reading is kept";
+
+    lobby->followTailChanged(false);
+    EXPECT_FALSE(lobby->model().followingTail());
+    lobby->followTailChanged(true);
+    EXPECT_TRUE(lobby->model().followingTail());
+}
 
 } // namespace discussion_screen_test

@@ -92,6 +92,7 @@ protected:
         auto model = std::make_unique<DiscussionViewModel>(*service, context, ws, SendScope {},
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
+        services.thinking = &thinking;
         services.refreshRoster = [this]() -> QCoro::Task<> {
             ++rosterRefreshes;
             co_return;
@@ -241,6 +242,19 @@ TEST_F(ScreenView, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
     EXPECT_EQ(configChanges, QList<int> {0}) << "the hook runs before the roster is read";
     EXPECT_EQ(rosterRefreshes, 1);
     EXPECT_EQ(page->controller().model().agents().size(), 2) << "the roster copied in";
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, AnEmptyConversationWithABusyOnlineAgentShowsTheFeed)
+{
+    std::unique_ptr<DiscussionView> page = view();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
+    QWidget *empty = page->feedArea()->currentWidget();
+    EXPECT_NE(empty, page->feedPane()) << "no messages yet";
+    thinking.begin(QStringLiteral("alpha"));
+    EXPECT_EQ(page->feedArea()->currentWidget(), page->feedPane()) << "its typing row shows";
+    thinking.end(QStringLiteral("alpha"));
+    EXPECT_EQ(page->feedArea()->currentWidget(), empty);
     page->controller().leave();
 }
 

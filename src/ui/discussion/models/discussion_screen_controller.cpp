@@ -4,7 +4,7 @@
 
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_activity.h"
-#include "agents/live_state/agent_thinking_state.h"
+#include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/stop_texts.h"
 #include "app/shell_notifications.h"
@@ -12,8 +12,11 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_scroll_follow.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/feed_mentions.h"
+#include "discussion/feed_placeholder.h"
+#include "discussion/reply_arc_registry.h"
 #include "foundation/agent_id.h"
 #include "rooms/board/room_board_index.h"
 #include "tallowin_kit/coordination_contract.h"
@@ -97,6 +100,10 @@ DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices 
                 if (workspaceId == this->workspaceId())
                     receivePrefill(pending);
             });
+    connect(m_model.get(), &DiscussionViewModel::eventsChanged, this,
+            &DiscussionScreenController::resolveWakeNotes);
+    connect(m_model.get(), &DiscussionViewModel::agentsChanged, this,
+            &DiscussionScreenController::resolveWakeNotes);
 }
 
 DiscussionScreenController::~DiscussionScreenController() = default;
@@ -121,6 +128,11 @@ bool DiscussionScreenController::isDirectMessage() const
 QString DiscussionScreenController::scopeKey() const
 {
     return m_inputs.mode.scopeId().value_or(QString());
+}
+
+QString DiscussionScreenController::probeKey() const
+{
+    return m_inputs.mode.scopeId().value_or(QStringLiteral("general"));
 }
 
 QString DiscussionScreenController::scopeName() const
@@ -224,6 +236,9 @@ void DiscussionScreenController::setInputs(const DiscussionScreenInputs &inputs)
         || before.coordinatorAgentId != inputs.coordinatorAgentId
         || before.coordinatorResolved != inputs.coordinatorResolved)
         handOverInputs(false);
+    if (before.unstartedCardIDs != inputs.unstartedCardIDs
+        || before.awaitsBoard != inputs.awaitsBoard)
+        resolveWakeNotes();
     Q_EMIT stateChanged();
 }
 
@@ -250,6 +265,11 @@ QCoro::Task<> DiscussionScreenController::scopeDidChange(int generation)
     m_skippedQuestions.clear();
     m_answeredStaffingLocally.clear();
     m_filters = {};
+    m_retiredNotes.clear();
+    m_withheldNotes.clear();
+    m_resolvedNotes.clear();
+    if (m_services.probe)
+        m_services.probe->beginScope(probeKey());
     if (!m_model->followingTail()) {
         m_model->setFollowingTail(true);
         m_model->trimWindow(false);
@@ -264,6 +284,7 @@ QCoro::Task<> DiscussionScreenController::scopeDidChange(int generation)
     co_await m_model->load();
     if (!self || generation != m_loadGeneration)
         co_return;
+    resolveWakeNotes();
     Q_EMIT stateChanged();
 }
 
@@ -330,16 +351,173 @@ void DiscussionScreenController::setFilters(const DiscussionFilterState &filters
 
 const DiscussionTimelineSnapshot &DiscussionScreenController::timeline()
 {
-    const TimelineKey key {m_model->eventsVersion(), m_model->agentsVersion(),
-                           m_model->knownAgentNamesVersion(), m_filters};
-    if (m_timelineKey != key) {
-        m_timeline = DiscussionTimelineSnapshot::build(
-            m_model->events(), m_model->agents(), m_filters, {}, m_model->currentUserId(), {},
-            m_model->knownAgentNames(), m_services.clock.now());
-        m_timelineKey = key;
-        ++m_timelineBuilds;
+    DiscussionTimelineKey key;
+    key.eventsVersion = m_model->eventsVersion();
+    key.agentsVersion = m_model->agentsVersion();
+    key.knownNamesVersion = m_model->knownAgentNamesVersion();
+    key.filters = m_filters;
+    key.retiredNotes = hiddenNotes();
+    key.currentUserId = m_model->currentUserId();
+    return m_timeline.snapshot(key, [this, &key] {
+        return DiscussionTimelineSnapshot::build(
+            m_model->events(), m_model->agents(), m_filters, key.retiredNotes,
+            m_model->currentUserId(), {}, m_model->knownAgentNames(), m_services.clock.now());
+    });
+}
+
+// Roster predicates and wake notes ----------------------------------------------------------
+
+bool DiscussionScreenController::isAgentOnline(const QString &canonicalId) const
+{
+    for (const DiscussionAgent &agent : m_model->agents()) {
+        if (agent.isOnline() && canonicalAgentID(agent.agentId) == canonicalId)
+            return true;
     }
-    return m_timeline;
+    return false;
+}
+
+QList<DiscussionAgent> DiscussionScreenController::busyOnlineAgents() const
+{
+    QList<DiscussionAgent> busy;
+    QSet<QString> seen;
+    const QDateTime now = m_services.clock.now();
+    for (const DiscussionAgent &agent : m_model->agents()) {
+        if (!agent.isOnline() || agent.agentId.isEmpty())
+            continue;
+        const QString key = canonicalAgentID(agent.agentId);
+        const bool working = m_services.working && m_services.working->isWorking(key, now);
+        const bool thinking = m_services.thinking && m_services.thinking->thinking().contains(key);
+        if (!working && !thinking)
+            continue;
+        if (m_services.attention && !m_services.attention->panes().value(key).isEmpty())
+            continue;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        busy.append(agent);
+    }
+    return busy;
+}
+
+void DiscussionScreenController::resolveWakeNotes()
+{
+    const DiscussionWakeNotes::Outcome outcome = DiscussionWakeNotes::resolve(
+        m_model->events(), [this](const QString &id) { return isAgentOnline(id); },
+        m_inputs.unstartedCardIDs, m_inputs.awaitsBoard);
+    bool changed = false;
+    const QSet<QString> retire = outcome.retire - m_retiredNotes;
+    if (!retire.isEmpty()) {
+        m_retiredNotes += retire;
+        changed = true;
+    }
+    if (outcome.withheld != m_withheldNotes) {
+        m_withheldNotes = outcome.withheld;
+        changed = true;
+    }
+    for (auto it = outcome.resolved.cbegin(); it != outcome.resolved.cend(); ++it) {
+        if (m_resolvedNotes.contains(it.key()))
+            continue;
+        m_resolvedNotes.insert(it.key(), it.value());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    Q_EMIT wakeNotesChanged();
+    Q_EMIT stateChanged();
+}
+
+std::optional<QString> DiscussionScreenController::resolutionCaption(const QString &eventId) const
+{
+    const auto found = m_resolvedNotes.constFind(eventId);
+    if (found == m_resolvedNotes.cend())
+        return std::nullopt;
+    return DiscussionWakeNotes::resolvedText(*found);
+}
+
+// Following and the feed probe -------------------------------------------------------------
+
+void DiscussionScreenController::followTailChanged(bool followTail)
+{
+    if (followTail == m_model->followingTail())
+        return;
+    m_model->setFollowingTail(followTail);
+    if (followTail)
+        m_model->trimWindow(false);
+}
+
+DiscussionFeedProbe::Reading DiscussionScreenController::latestReading() const
+{
+    if (const std::optional<DiscussionFeedProbe::Reading> &latest = m_services.probe->latest())
+        return *latest;
+    DiscussionFeedProbe::Reading fresh;
+    fresh.scope = probeKey();
+    return fresh;
+}
+
+void DiscussionScreenController::readFeedContent(const DiscussionTimelineSnapshot &drawn,
+                                                 const DiscussionFilterState &filters,
+                                                 int rowsBuilt)
+{
+    DiscussionFeedProbe *probe = m_services.probe;
+    if (!probe)
+        return;
+    for (int i = 0; i < rowsBuilt; ++i)
+        probe->noteRowBuild();
+    DiscussionFeedProbe::Reading reading = latestReading();
+    const qsizetype raw = m_model->events().size();
+    reading.scope = probeKey();
+    reading.rawEvents = int(raw);
+    reading.visibleRows = int(drawn.visibleEvents.size());
+    reading.drawnRows = drawn.drawnRows;
+    reading.unknownDrops = drawn.unknownSenderDrops;
+    reading.typingRows = 0;
+    reading.arcRows = m_services.replyArcs ? m_services.replyArcs->unansweredCount(scopeKey()) : 0;
+    reading.placeholder
+        = FeedPlaceholder::of(drawn.drawnRows, drawn.unknownSenderDrops, raw, filters)
+              .description();
+    switch (m_model->phase().kind) {
+    case DiscussionViewModel::Phase::Kind::Loading:
+        reading.phase = QStringLiteral("loading");
+        break;
+    case DiscussionViewModel::Phase::Kind::Ready:
+        reading.phase = QStringLiteral("ready");
+        break;
+    case DiscussionViewModel::Phase::Kind::Failed:
+        reading.phase = QStringLiteral("failed");
+        break;
+    }
+    reading.switchingScope = m_model->switchingScope();
+    reading.rowBuildsThisScope = probe->totalRowBuilds() - probe->scopeBuildBaseline();
+    reading.at = m_services.clock.now();
+    probe->setLatest(reading);
+    probe->record(reading);
+}
+
+void DiscussionScreenController::sampleScrollMetrics(const DiscussionScrollMetrics &metrics,
+                                                     double viewportHeight,
+                                                     const DiscussionScrollFollow &follow)
+{
+    DiscussionFeedProbe *probe = m_services.probe;
+    if (!probe)
+        return;
+    DiscussionFeedProbe::Reading reading = latestReading();
+    const bool continues = reading.hasGeometry && reading.scope == probeKey();
+    reading.contentDelta = continues ? metrics.contentHeight - reading.contentHeight : 0;
+    reading.scope = probeKey();
+    reading.viewportHeight = viewportHeight;
+    reading.sentinelInViewport = metrics.sentinelInViewport;
+    reading.contentHeight = metrics.contentHeight;
+    reading.hasGeometry = true;
+    reading.rowBuildsSinceLastSample = probe->totalRowBuilds() - probe->lastSampleBuildCount();
+    reading.rowBuildsThisScope = probe->totalRowBuilds() - probe->scopeBuildBaseline();
+    reading.windowOccluded = probe->windowIsOccluded();
+    probe->markSampled();
+    reading.atBottom = follow.atBottom;
+    reading.followTail = follow.followTail;
+    reading.hasGap = follow.hasGap;
+    reading.at = m_services.clock.now();
+    probe->setLatest(reading);
+    probe->record(reading);
 }
 
 // Sending ----------------------------------------------------------------------------------

@@ -6,9 +6,11 @@
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_mode.h"
 #include "discussion/feed_filter.h"
+#include "discussion/feed_probe.h"
 #include "discussion/permission_request.h"
 #include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
+#include "discussion/wake_notes.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -21,19 +23,24 @@
 #include <optional>
 
 class AgentActivityRegistry;
+class AgentAttentionRegistry;
 class AgentPauseRegistry;
-class AgentThinkingState;
+class AgentThinkingRegistry;
 class AgentWorkingRegistry;
 class BoardHoldRegistry;
 class ComposerDraftStore;
 class ComposerPrefill;
+class DiscussionFeedProbe;
 class DiscussionViewModel;
 class PermissionApprovalCenter;
 class RecipeStore;
+class ReplyArcRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
 struct StaffingCandidate;
 class WorkflowRecipeStore;
+struct DiscussionScrollFollow;
+struct DiscussionScrollMetrics;
 struct WorkStopped;
 
 // What the screen that embeds a conversation passes in; never changed by the conversation.
@@ -65,13 +72,18 @@ struct DiscussionScreenServices
     BoardHoldRegistry *boardHolds = nullptr;
     AgentPauseRegistry *pauses = nullptr;
     const AgentWorkingRegistry *working = nullptr;
-    AgentThinkingState *thinking = nullptr;
+    AgentThinkingRegistry *thinking = nullptr;
+    // Agents whose panes wait on the person (not shown as busy).
+    const AgentAttentionRegistry *attention = nullptr;
     AgentActivityRegistry *activity = nullptr;
     PermissionApprovalCenter *approvals = nullptr;
     RoomOpenQuestions *openQuestions = nullptr;
     WorkflowRecipeStore *steps = nullptr;
     const RecipeStore *recipes = nullptr;
     const RoomBoardIndex *boards = nullptr;
+    // The feed's diagnostic readings, and the reply arcs they count.
+    DiscussionFeedProbe *probe = nullptr;
+    const ReplyArcRegistry *replyArcs = nullptr;
     // The terminal panes of this computer: whether the agent has one, and interrupting its
     // turns (how many were interrupted).
     std::function<bool(const QString &agentId)> hasTerminal;
@@ -124,6 +136,39 @@ public:
     bool isDirectMessage() const;
     // The key drafts, prefills and armed answers are filed under: the mode's id, "" in the Lobby.
     QString scopeKey() const;
+    // The scope's name in the feed probe's readings: the mode's id, "general" in the Lobby.
+    QString probeKey() const;
+
+    // Whether a roster agent with this canonical id is exactly "online".
+    bool isAgentOnline(const QString &canonicalId) const;
+    // The online agents working or thinking now, once each, in roster order; an agent waiting
+    // on the person is not busy.
+    QList<DiscussionAgent> busyOnlineAgents() const;
+
+    // The coordinator's wake notes: retired for good within the scope, withheld for now, or
+    // resolved in place (a note keeps its first resolution). Runs after each scope load and
+    // when the events, the roster or the room's board state change.
+    void resolveWakeNotes();
+    const QSet<QString> &retiredNotes() const { return m_retiredNotes; }
+    const QSet<QString> &withheldNotes() const { return m_withheldNotes; }
+    const QHash<QString, DiscussionWakeNotes::Resolution> &resolvedNotes() const
+    {
+        return m_resolvedNotes;
+    }
+    // The notes the feed leaves out.
+    QSet<QString> hiddenNotes() const { return m_retiredNotes + m_withheldNotes; }
+    // "Resolved — replied 42s later" under a note resolved in place.
+    std::optional<QString> resolutionCaption(const QString &eventId) const;
+
+    // The feed's follow-tail flag changed: the model follows too, and trims its window when
+    // the reader is back at the bottom.
+    void followTailChanged(bool followTail);
+    // The feed probe's readings: after the feed built its rows from a projection, and after
+    // each geometry sample with the follow state it gave.
+    void readFeedContent(const DiscussionTimelineSnapshot &drawn,
+                         const DiscussionFilterState &filters, int rowsBuilt);
+    void sampleScrollMetrics(const DiscussionScrollMetrics &metrics, double viewportHeight,
+                             const DiscussionScrollFollow &follow);
 
     // Lifecycle. `start` runs the first scope load; a new mode or feed epoch runs another, and
     // the results of an older one are dropped.
@@ -148,7 +193,7 @@ public:
 
     // The timeline the feed draws, built again only when what it reads changed.
     const DiscussionTimelineSnapshot &timeline();
-    int timelineBuilds() const { return m_timelineBuilds; }
+    int timelineBuilds() const { return m_timeline.buildCount(); }
 
     // Sending (returns at once; a refused or failed post gives the text and the attachments
     // back) and uploading.
@@ -213,11 +258,14 @@ Q_SIGNALS:
     void stateChanged();
     // A scope load began (the feed resets its scroll state).
     void scopeChanged();
+    // The notes hidden or resolved in place changed.
+    void wakeNotesChanged();
 
 private:
     QCoro::Task<> scopeDidChange(int generation);
     void runScopeLoad();
     void handOverInputs(bool includingRoom);
+    DiscussionFeedProbe::Reading latestReading() const;
     void storeDraft(const QString &text);
     QSet<QString> roomTeamIds() const;
     std::optional<QString> roomScope() const;
@@ -238,19 +286,12 @@ private:
     QSet<QString> m_answeredLocally;
     QSet<QString> m_answeredStaffingLocally;
     QStringList m_skippedQuestions;
+    QSet<QString> m_retiredNotes;
+    QSet<QString> m_withheldNotes;
+    QHash<QString, DiscussionWakeNotes::Resolution> m_resolvedNotes;
     int m_feedEpoch = 0;
     int m_loadGeneration = 0;
     bool m_started = false;
 
-    struct TimelineKey
-    {
-        qint64 events = -1;
-        qint64 agents = -1;
-        qint64 names = -1;
-        DiscussionFilterState filters;
-        bool operator==(const TimelineKey &) const = default;
-    };
-    std::optional<TimelineKey> m_timelineKey;
-    DiscussionTimelineSnapshot m_timeline;
-    int m_timelineBuilds = 0;
+    DiscussionTimelineCache m_timeline;
 };
