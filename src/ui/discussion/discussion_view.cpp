@@ -400,6 +400,8 @@ void DiscussionView::refreshPills()
     m_pill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed && !m_thread);
     if (count == 0 && m_controller->questionsRequested())
         m_controller->setQuestionsRequested(false);
+    if (m_feedArea->currentIndex() == feedPageFeed)
+        m_controller->publishOpenQuestion();
     if (m_popover) {
         if (!m_controller->questionsRequested() || count == 0)
             m_popover->close();

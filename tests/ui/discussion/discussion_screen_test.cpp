@@ -76,6 +76,7 @@ protected:
         services.cancelHostedReplies
             = [this](const QString &agentId) { return inFlight.value(agentId); };
         services.workStopped = [this](const WorkStopped &stopped) { announced.append(stopped); };
+        services.onBlockedCardAction = blockedCardAction;
         return std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                             std::move(inputs));
     }
@@ -161,6 +162,8 @@ protected:
     std::unique_ptr<PermissionApprovalCenter> approvals;
     QHash<QString, int> inFlight;
     QList<WorkStopped> announced;
+    std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+        blockedCardAction;
 };
 
 TEST_F(DiscussionScreen, NamesItsScopeAndKeysItsFeed)
@@ -499,6 +502,82 @@ TEST_F(DiscussionScreen, MirrorsTheFeedsFollowingAndLeavesReadingsWithTheProbe)
     EXPECT_FALSE(lobby->model().followingTail());
     lobby->followTailChanged(true);
     EXPECT_TRUE(lobby->model().followingTail());
+}
+
+TEST_F(DiscussionScreen, BlockedCardsBecomeQuestionsTheirAnswersMoveTheCard)
+{
+    const QString longTitle = QString(100, u'x');
+    const RoomBlockedQueue::BlockedCard first {"card_1", longTitle, "needs a key", "alpha",
+                                               "2026-01-01T00:00:00Z"};
+    const RoomBlockedQueue::BlockedCard asked {"card_2", "Ship\n\tit", "which day?", {}, {}};
+    // A question in the feed already asks about the second card.
+    QJsonObject payload = question("q_card2", "Ship on Monday?");
+    QJsonObject ask = payload.value("decision_request").toObject();
+    ask.insert("task_id", "card_2");
+    payload.insert("decision_request", ask);
+    EventLog::NewEvent said;
+    said.topic = "agent.message";
+    said.type = "agent.message";
+    said.payload = payload;
+    said.subjectObjectId = "wp_1";
+    said.source = said.actorId = "alpha";
+    cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+
+    QList<std::pair<QString, RoomBlockedQueue::Action>> moves;
+    bool moveSucceeds = false;
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object("wp_1");
+    inputs.roomID = "wp_1";
+    inputs.blockedCards = QList<RoomBlockedQueue::BlockedCard> {first, asked};
+    blockedCardAction = [&](RoomBlockedQueue::BlockedCard card,
+                            RoomBlockedQueue::Action action) -> QCoro::Task<bool> {
+        moves.append({card.id, action});
+        co_return moveSucceeds;
+    };
+    auto room = screen(inputs);
+    open(*room);
+
+    const QList<ParsedDecisionRequest> cards = room->blockedCardQuestions();
+    ASSERT_EQ(cards.size(), 1) << "the asked card makes no second question";
+    const ParsedDecisionRequest &request = cards.first();
+    EXPECT_EQ(request.requestId, "card:card_1:2026-01-01T00:00:00Z");
+    EXPECT_EQ(request.question,
+              QStringLiteral("“") + QString(79, u'x')
+                  + QStringLiteral("…” is blocked — needs a key"));
+    EXPECT_EQ(request.agentId, "alpha");
+    EXPECT_EQ(request.taskId, "card_1");
+    ASSERT_EQ(request.options.size(), 2);
+    EXPECT_EQ(request.options.first().label, "Let it continue");
+    EXPECT_EQ(request.options.last().label, "Back to To Do");
+    EXPECT_EQ(room->decisionQueue().count(), 2);
+    room->publishOpenQuestion();
+    EXPECT_EQ(openQuestions.question(QStringLiteral("wp_1")), "Ship on Monday?");
+
+    // Another option, or a move that fails, answers false and keeps the question.
+    EXPECT_FALSE(runTask(room->answerDecision(request, {"approve", "Allow", {}})).value_or(true));
+    EXPECT_FALSE(runTask(room->answerDecision(request, request.options.last())).value_or(true));
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves.first().second, RoomBlockedQueue::Action::release);
+    EXPECT_EQ(room->blockedCardQuestions().size(), 1);
+    moveSucceeds = true;
+    EXPECT_TRUE(runTask(room->answerDecision(request, request.options.first())).value_or(false));
+    EXPECT_EQ(moves.last(), std::pair(QStringLiteral("card_1"), RoomBlockedQueue::Action::unblock));
+    EXPECT_TRUE(room->blockedCardQuestions().isEmpty()) << "hidden at once";
+    EXPECT_TRUE(storedHumanMessages().isEmpty()) << "a card's answer posts nothing";
+
+    // Blocked again after a change: a new request id, asked again.
+    inputs.blockedCards = QList<RoomBlockedQueue::BlockedCard> {first, asked};
+    (*inputs.blockedCards)[0].updatedAt = "2026-01-02T00:00:00Z";
+    room->setInputs(inputs);
+    ASSERT_EQ(room->blockedCardQuestions().size(), 1);
+    // A card that left the blocked list meanwhile answers false.
+    const ParsedDecisionRequest again = room->blockedCardQuestions().first();
+    inputs.blockedCards = QList<RoomBlockedQueue::BlockedCard> {};
+    room->setInputs(inputs);
+    EXPECT_FALSE(runTask(room->answerDecision(again, again.options.first())).value_or(true));
+    EXPECT_EQ(RoomBlockedQueue::unblockMessage(asked),
+              QStringLiteral("I unblocked “Ship it” (card_2) — carry on with it, and say here if "
+                             "it is still stuck."));
 }
 
 } // namespace discussion_screen_test

@@ -263,6 +263,7 @@ QCoro::Task<> DiscussionScreenController::scopeDidChange(int generation)
     m_staffingRequested = false;
     m_answeredLocally.clear();
     m_skippedQuestions.clear();
+    m_publishedQuestion.reset();
     m_answeredStaffingLocally.clear();
     m_filters = {};
     m_retiredNotes.clear();
@@ -625,9 +626,39 @@ QList<ParsedDecisionRequest> DiscussionScreenController::pendingDecisionRequests
     return pending;
 }
 
+QList<ParsedDecisionRequest> DiscussionScreenController::blockedCardQuestions()
+{
+    if (!m_inputs.blockedCards)
+        return {};
+    QList<ParsedDecisionRequest> open;
+    for (const ParsedDecisionRequest &request :
+         RoomBlockedQueue::asks(*m_inputs.blockedCards, timeline().askedCardIDs)) {
+        if (!m_answeredLocally.contains(request.requestId))
+            open.append(request);
+    }
+    return open;
+}
+
 DiscussionDecisions::DecisionQueue DiscussionScreenController::decisionQueue()
 {
-    return DiscussionDecisions::queue(pendingDecisionRequests(), {}, m_skippedQuestions);
+    return DiscussionDecisions::queue(pendingDecisionRequests(), blockedCardQuestions(),
+                                      m_skippedQuestions);
+}
+
+void DiscussionScreenController::publishOpenQuestion()
+{
+    const std::optional<ParsedDecisionRequest> current = decisionQueue().current;
+    const std::optional<QString> id
+        = current ? std::optional<QString>(current->requestId) : std::nullopt;
+    if (m_publishedQuestion && *m_publishedQuestion == id)
+        return;
+    m_publishedQuestion = id;
+    const std::optional<QString> room = screenTrimmedId(m_inputs.roomID);
+    if (!room || !m_services.openQuestions)
+        return;
+    const bool asks = current && !current->requestId.startsWith(Contract::cardKeyPrefix);
+    m_services.openQuestions->setQuestion(
+        asks ? std::optional<QString>(current->question) : std::nullopt, *room);
 }
 
 QList<ParsedStaffingPlan> DiscussionScreenController::pendingStaffingPlans()
@@ -702,9 +733,40 @@ DiscussionScreenController::decidePermissionQuestion(ParsedDecisionRequest reque
     co_return ok;
 }
 
+QCoro::Task<bool> DiscussionScreenController::answerCardQuestion(ParsedDecisionRequest request,
+                                                                 DecisionOption option)
+{
+    // The room moves the card; nothing is posted as an answer.
+    const std::optional<RoomBlockedQueue::Action> action = RoomBlockedQueue::action(option.id);
+    if (!action || !m_inputs.blockedCards || !m_services.onBlockedCardAction)
+        co_return false;
+    const QString cardId = request.taskId.value_or(QString());
+    std::optional<RoomBlockedQueue::BlockedCard> card;
+    for (const RoomBlockedQueue::BlockedCard &blocked : std::as_const(*m_inputs.blockedCards)) {
+        if (blocked.id == cardId) {
+            card = blocked;
+            break;
+        }
+    }
+    if (!card)
+        co_return false;
+    QPointer<DiscussionScreenController> self(this);
+    const auto handler = m_services.onBlockedCardAction;
+    const bool moved = co_await handler(*card, *action);
+    if (moved && self) {
+        m_answeredLocally.insert(request.requestId);
+        if (decisionQueue().count() == 0)
+            m_questionsRequested = false;
+        Q_EMIT stateChanged();
+    }
+    co_return moved;
+}
+
 QCoro::Task<bool> DiscussionScreenController::answerDecision(ParsedDecisionRequest request,
                                                              DecisionOption option)
 {
+    if (request.requestId.startsWith(Contract::cardKeyPrefix))
+        co_return co_await answerCardQuestion(std::move(request), std::move(option));
     if (request.requestId.startsWith(Contract::permissionKeyPrefix)
         && !request.requestId.mid(Contract::permissionKeyPrefix.size()).trimmed().isEmpty())
         co_return co_await decidePermissionQuestion(std::move(request), std::move(option));

@@ -11,6 +11,7 @@
 #include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
 #include "discussion/wake_notes.h"
+#include "rooms/board/room_blocked_queue.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -59,6 +60,8 @@ struct DiscussionScreenInputs
     std::optional<QSet<QString>> unstartedCardIDs;
     bool awaitsBoard = false;
     std::optional<QString> pulseScope;
+    // The room's cards blocked on an answer; none outside rooms.
+    std::optional<QList<RoomBlockedQueue::BlockedCard>> blockedCards;
 
     bool operator==(const DiscussionScreenInputs &) const = default;
 };
@@ -96,6 +99,9 @@ struct DiscussionScreenServices
     // forced refresh of the workspace roster.
     std::function<QCoro::Task<>()> onDiscussionConfigChanged;
     std::function<QCoro::Task<>()> refreshRoster;
+    // The room's handler of a blocked card's answer: true when the card was moved.
+    std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+        onBlockedCardAction;
 };
 
 // Everything of one conversation screen but painting: the scope and its names, the scope load
@@ -201,7 +207,12 @@ public:
 
     // Waiting questions and staffing plans.
     QList<ParsedDecisionRequest> pendingDecisionRequests();
+    // The questions made for the room's blocked cards no question in the feed asks about.
+    QList<ParsedDecisionRequest> blockedCardQuestions();
     DiscussionDecisions::DecisionQueue decisionQueue();
+    // The queue's current question changed (or the feed first showed): a room tells its agents
+    // what waits on the person, never a card's question.
+    void publishOpenQuestion();
     QList<ParsedStaffingPlan> pendingStaffingPlans();
     // Who may be chosen for each waiting plan, by plan id.
     QHash<QString, QList<StaffingCandidate>> staffingCandidatesByPlan();
@@ -272,6 +283,7 @@ private:
     void holdBoardAfterAnswer(const ParsedDecisionRequest &request, const DecisionOption &option);
     QCoro::Task<bool> decidePermissionQuestion(ParsedDecisionRequest request,
                                                DecisionOption option);
+    QCoro::Task<bool> answerCardQuestion(ParsedDecisionRequest request, DecisionOption option);
 
     DiscussionScreenServices m_services;
     std::unique_ptr<DiscussionViewModel> m_model;
@@ -286,6 +298,7 @@ private:
     QSet<QString> m_answeredLocally;
     QSet<QString> m_answeredStaffingLocally;
     QStringList m_skippedQuestions;
+    std::optional<std::optional<QString>> m_publishedQuestion;
     QSet<QString> m_retiredNotes;
     QSet<QString> m_withheldNotes;
     QHash<QString, DiscussionWakeNotes::Resolution> m_resolvedNotes;
