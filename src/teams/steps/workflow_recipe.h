@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,11 +27,25 @@ struct WorkflowRecipe
 };
 
 // Where a board is in its Steps list: `current` is the 1-based step (past the last once the run
-// is finished), `run` the number of the current run.
+// is finished), `run` the number of the current run; who moved it last, when, and when the run
+// began (none for the first run).
 struct WorkflowStepProgress
 {
+    struct Source
+    {
+        enum class Kind { reported, human, cards };
+        Kind kind = Kind::human;
+        // The reporting agent.
+        QString agentID;
+        bool operator==(const Source &) const = default;
+        static Source reported(const QString &agentID) { return {Kind::reported, agentID}; }
+    };
+
     int current = 0;
     int run = 1;
+    std::optional<Source> source;
+    std::optional<QDateTime> at;
+    std::optional<QDateTime> runStartedAt;
     bool operator==(const WorkflowStepProgress &) const = default;
 };
 
@@ -68,4 +83,32 @@ public:
         Q_UNUSED(scope)
         Q_UNUSED(fallbackRecipeId)
     }
+    // The list armed for the scope, if any.
+    virtual std::optional<WorkflowRecipe> activeRecipe(const QString &scope) const
+    {
+        Q_UNUSED(scope)
+        return std::nullopt;
+    }
+    // A built-in or user-made list by id.
+    virtual std::optional<WorkflowRecipe> recipe(const QString &id) const
+    {
+        Q_UNUSED(id)
+        return std::nullopt;
+    }
+    // The scope's stored progress, else the start: step 1 of run 1.
+    virtual WorkflowStepProgress progress(const QString &scope) const
+    {
+        Q_UNUSED(scope)
+        WorkflowStepProgress start;
+        start.current = 1;
+        return start;
+    }
+    // Stores the scope's progress, saves it and reports it to the steps sync.
+    virtual void setProgress(const WorkflowStepProgress &progress, const QString &scope)
+    {
+        Q_UNUSED(progress)
+        Q_UNUSED(scope)
+    }
+    // Drops the scope's list and progress and saves both.
+    virtual void disarm(const QString &scope) { Q_UNUSED(scope) }
 };

@@ -7,6 +7,7 @@
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/orchestration_sheets.h"
+#include "ui/discussion/recipe_run_pill.h"
 #include "ui/discussion/scope_views.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/discussion/transcript_skeleton.h"
@@ -259,9 +260,32 @@ void DiscussionView::refresh()
     refreshInspector();
     refreshPills();
     refreshStaffing();
+    refreshSteps();
     placeOverlays();
     refreshBanner();
     refreshSheet();
+}
+
+// The room's Steps pill, built again only for another list.
+void DiscussionView::refreshSteps()
+{
+    const std::optional<WorkflowRecipe> followed = m_controller->followedSteps();
+    if (m_stepsPill && followed && m_stepsPill->property("recipe").toString() == followed->id
+        && !m_thread)
+        return;
+    if (m_stepsPill) {
+        // Its own stop button may have asked: it goes once the click is done.
+        m_stepsPill->hide();
+        m_stepsPill->deleteLater();
+        m_stepsPill = nullptr;
+    }
+    if (!followed || m_thread)
+        return;
+    DiscussionScreenController *screen = m_controller.get();
+    m_stepsPill = new RecipeRunPill(
+        *followed, [screen] { screen->stopFollowingSteps(); }, this);
+    m_stepsPill->setProperty("recipe", followed->id);
+    m_stepsPill->show();
 }
 
 void DiscussionView::refreshThread()
@@ -501,10 +525,16 @@ void DiscussionView::refreshSheet()
 }
 
 // The staffing pill, then the questions pill, then the jump button, trailing-aligned at the
-// bottom of the feed.
+// bottom of the feed; the Steps pill centred 8 px below its top.
 void DiscussionView::placeOverlays()
 {
     const QRect feed = m_feedArea->geometry();
+    if (m_stepsPill) {
+        const QSize hint = m_stepsPill->sizeHint();
+        m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2,
+                                 feed.y() + overlaySpacing, hint.width(), hint.height());
+        m_stepsPill->raise();
+    }
     const int trailing = feed.x() + feed.width() - overlayInset;
     int bottom = feed.y() + feed.height() - overlayInset;
     const QPushButton *jump = m_pane->feed()->jumpButton();

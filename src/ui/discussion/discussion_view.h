@@ -24,6 +24,7 @@ class QDialog;
 class QStackedLayout;
 class QStackedWidget;
 class QTimer;
+class RecipeRunPill;
 class QVBoxLayout;
 class ScopeLensBanner;
 class ShimmerClock;
@@ -82,6 +83,8 @@ public:
     QWidget *staffingPill() const;
     StaffingPlansPopover *staffingPopover() const;
     ScopeLensBanner *banner() const { return m_banner; }
+    // The Steps list a room follows, over the top of the feed.
+    RecipeRunPill *stepsPill() const { return m_stepsPill; }
     // The orchestration sheet on show, if any.
     QDialog *orchestrationSheet() const;
 
@@ -103,6 +106,7 @@ private:
     void refreshStaffing();
     void refreshBanner();
     void refreshSheet();
+    void refreshSteps();
     void placeOverlays();
     void openQuestions();
     void openStaffing();
@@ -136,5 +140,6 @@ private:
     QList<ParsedStaffingPlan> m_shownPlans;
     QTimer *m_cadence;
     QPointer<QDialog> m_sheet;
+    RecipeRunPill *m_stepsPill = nullptr;
     std::optional<int> m_shownSheet;
 };

@@ -24,6 +24,8 @@
 #include "permission_requests.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
+#include "teams/steps/step_report_scan.h"
+#include "teams/steps/workflow_recipe.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 
 #include <QJsonArray>
@@ -40,6 +42,43 @@ using TestSupport::runTask;
 using TestSupport::waitUntil;
 
 namespace {
+
+// Steps lists armed per scope, with their progress, in memory.
+struct StepsStore final : WorkflowRecipeStore
+{
+    QList<WorkflowRecipe> lists;
+    QHash<QString, QString> armed;
+    QHash<QString, WorkflowStepProgress> stored;
+    int writes = 0;
+
+    QHash<QString, QString> activeByScope() const override { return armed; }
+    std::optional<WorkflowRecipe> recipe(const QString &id) const override
+    {
+        for (const WorkflowRecipe &list : lists) {
+            if (list.id == id)
+                return list;
+        }
+        return std::nullopt;
+    }
+    std::optional<WorkflowRecipe> activeRecipe(const QString &scope) const override
+    {
+        return armed.contains(scope) ? recipe(armed.value(scope)) : std::nullopt;
+    }
+    WorkflowStepProgress progress(const QString &scope) const override
+    {
+        return stored.contains(scope) ? stored.value(scope) : WorkflowRecipeStore::progress(scope);
+    }
+    void setProgress(const WorkflowStepProgress &progress, const QString &scope) override
+    {
+        stored.insert(scope, progress);
+        ++writes;
+    }
+    void disarm(const QString &scope) override
+    {
+        armed.remove(scope);
+        stored.remove(scope);
+    }
+};
 
 class DiscussionScreen
     : public testing::Test
@@ -77,6 +116,7 @@ protected:
             = [this](const QString &agentId) { return inFlight.value(agentId); };
         services.workStopped = [this](const WorkStopped &stopped) { announced.append(stopped); };
         services.onBlockedCardAction = blockedCardAction;
+        services.steps = &steps;
         return std::make_unique<DiscussionScreenController>(services, std::move(model),
                                                             std::move(inputs));
     }
@@ -162,6 +202,7 @@ protected:
     std::unique_ptr<PermissionApprovalCenter> approvals;
     QHash<QString, int> inFlight;
     QList<WorkStopped> announced;
+    StepsStore steps;
     std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
         blockedCardAction;
 };
@@ -447,8 +488,8 @@ TEST_F(DiscussionScreen, HidesWakeNotesOnceTheirWaitIsOverAndKeepsTheFirstResolu
 
 TEST_F(DiscussionScreen, CountsOnlineAgentsWorkingOrThinkingOnceUnlessTheyWaitOnThePerson)
 {
-    roster.roster = {screenAgent("alpha", "Alpha"), screenAgent("beta", "Beta"),
-                     screenAgent("Alpha", "Alpha again"), screenAgent("gamma", "Gamma")};
+    roster.roster = {rosterAgent("alpha", "Alpha"), rosterAgent("beta", "Beta"),
+                     rosterAgent("Alpha", "Alpha again"), rosterAgent("gamma", "Gamma")};
     for (DiscussionAgent &agent : roster.roster)
         agent.effectiveStatus = QStringLiteral("online");
     roster.roster[1].effectiveStatus = QStringLiteral(" online");
@@ -578,6 +619,77 @@ TEST_F(DiscussionScreen, BlockedCardsBecomeQuestionsTheirAnswersMoveTheCard)
     EXPECT_EQ(RoomBlockedQueue::unblockMessage(asked),
               QStringLiteral("I unblocked “Ship it” (card_2) — carry on with it, and say here if "
                              "it is still stuck."));
+}
+
+TEST_F(DiscussionScreen, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
+{
+    WorkflowRecipe list {"ship",
+                         "Ship it",
+                         {},
+                         {{"plan", "Plan", {}}, {"build", "Build", {}}, {"review", "Review", {}}}};
+    steps.lists = {list};
+    steps.armed.insert("board_1", "ship");
+    roster.roster.first().kind = QStringLiteral("claude-code");
+    const auto say = [&](const QString &agent, const QString &text) {
+        injectAsAgent(agent, {{"text", text}});
+    };
+    say("alpha", "Step 1/3: Plan");
+    say("beta", "Step 3/3: Review"); // not the coordinator
+    say("alpha", "Step 2/3: Build");
+
+    // The Lobby reads nothing, but moves its high water.
+    auto lobby = screen();
+    open(*lobby);
+    lobby->scanStepReports();
+    EXPECT_EQ(steps.writes, 0);
+    EXPECT_GT(lobby->stepScanSeq(), 0);
+    EXPECT_FALSE(lobby->followedSteps());
+
+    DiscussionScreenInputs inputs;
+    inputs.roomID = "room_1";
+    inputs.boardID = "board_1";
+    inputs.coordinatorAgentId = "ALPHA";
+    auto room = screen(inputs);
+    EXPECT_EQ(room->stepsScopeKey(), "board_1");
+    open(*room);
+    room->scanStepReports();
+    ASSERT_TRUE(room->followedSteps());
+    EXPECT_EQ(steps.progress("board_1").current, 2) << "step 1 changes nothing, step 2 moves";
+    EXPECT_EQ(steps.progress("board_1").source, WorkflowStepProgress::Source::reported("alpha"));
+    const int writes = steps.writes;
+    room->scanStepReports();
+    EXPECT_EQ(steps.writes, writes) << "each message is read once";
+
+    // Backwards and beyond the list change nothing; the last step, then a new run.
+    say("alpha", "Back to Step 1/3: Plan");
+    say("alpha", "Step 3/3: Review");
+    ASSERT_TRUE(runTask(room->model().pollNewer(room->model().generation())));
+    EXPECT_EQ(steps.progress("board_1").current, 3);
+    WorkflowStepProgress finished = steps.progress("board_1");
+    finished.current = 4;
+    steps.stored.insert("board_1", finished);
+    clock.advance(std::chrono::minutes(5));
+    say("alpha", "Step 1/3: Plan the next request");
+    ASSERT_TRUE(runTask(room->model().pollNewer(room->model().generation())));
+    EXPECT_EQ(steps.progress("board_1").current, 1);
+    EXPECT_EQ(steps.progress("board_1").run, 2);
+    EXPECT_EQ(steps.progress("board_1").runStartedAt, finished.at);
+
+    // A server-hosted coordinator never moves them; stopping disarms only this scope.
+    roster.roster.first().kind = QStringLiteral(" Tallowin ");
+    room->model().syncAgentsFromRoster();
+    say("alpha", "Step 2/3: Build");
+    ASSERT_TRUE(runTask(room->model().pollNewer(room->model().generation())));
+    EXPECT_EQ(steps.progress("board_1").current, 1);
+    steps.armed.insert("room_2", "ship");
+    room->stopFollowingSteps();
+    EXPECT_FALSE(steps.armed.contains("board_1"));
+    EXPECT_TRUE(steps.armed.contains("room_2"));
+
+    inputs.boardID = QString();
+    EXPECT_EQ(screen(inputs)->stepsScopeKey(), "__general__") << "an empty board is no room";
+    inputs.boardID.reset();
+    EXPECT_EQ(screen(inputs)->stepsScopeKey(), "room_1");
 }
 
 } // namespace discussion_screen_test

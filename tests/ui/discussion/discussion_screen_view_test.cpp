@@ -8,6 +8,7 @@
 #include "discussion/first_message_milestone.h"
 #include "discussion/orchestration_service.h"
 #include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "realtime/workspace_roster_store.h"
@@ -37,29 +38,6 @@ using Sheet = DiscussionScreenController::OrchestrationSheet;
 
 namespace {
 
-struct ViewRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator none;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return none; }
-};
-
-struct ViewWake final : WakeSubscribing
-{
-    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
-    void unsubscribe(const QUuid &) override { }
-};
-
-DiscussionAgent viewAgent(const QString &id, const QString &name)
-{
-    DiscussionAgent agent;
-    agent.agentId = id;
-    agent.displayName = name;
-    agent.effectiveStatus = QStringLiteral("online");
-    return agent;
-}
-
 QJsonObject staffingPlan(const QString &id, const QString &board)
 {
     const QJsonArray rows {
@@ -81,7 +59,7 @@ protected:
         ASSERT_TRUE(cloud);
         service = std::make_unique<DiscussionService>(*client);
         orchestration = std::make_unique<OrchestrationService>(*client);
-        roster.roster = {viewAgent("alpha", "Alpha")};
+        roster.roster = {rosterAgent("alpha", "Alpha", "online")};
         rosterStore.setAgents(roster.roster);
     }
 
@@ -134,8 +112,8 @@ protected:
     feed_test_support::FeedWorld world;
     std::unique_ptr<DiscussionService> service;
     std::unique_ptr<OrchestrationService> orchestration;
-    ViewRoster roster;
-    ViewWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;
@@ -237,7 +215,7 @@ TEST_F(ScreenView, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
     inputs.mode = DiscussionMode::discussion("disc_1");
     std::unique_ptr<DiscussionView> page = view(inputs);
     ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
-    roster.roster.append(viewAgent("beta", "Beta"));
+    roster.roster.append(rosterAgent("beta", "Beta", "online"));
     page->controller().templateApplied();
     EXPECT_EQ(configChanges, QList<int> {0}) << "the hook runs before the roster is read";
     EXPECT_EQ(rosterRefreshes, 1);

@@ -8,6 +8,7 @@
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/terminal/stop_texts.h"
 #include "app/shell_notifications.h"
+#include "coordination/board/coordination_records.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/approvals/permission_approval_center.h"
@@ -17,11 +18,13 @@
 #include "discussion/feed_mentions.h"
 #include "discussion/feed_placeholder.h"
 #include "discussion/reply_arc_registry.h"
+#include "discussion/sender_attribution.h"
 #include "foundation/agent_id.h"
 #include "rooms/board/room_board_index.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"
+#include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
 
 #include <QPointer>
@@ -104,6 +107,8 @@ DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices 
             &DiscussionScreenController::resolveWakeNotes);
     connect(m_model.get(), &DiscussionViewModel::agentsChanged, this,
             &DiscussionScreenController::resolveWakeNotes);
+    connect(m_model.get(), &DiscussionViewModel::eventsChanged, this,
+            &DiscussionScreenController::scanStepReports);
 }
 
 DiscussionScreenController::~DiscussionScreenController() = default;
@@ -564,9 +569,7 @@ void DiscussionScreenController::sendDraft(const QList<ArtifactRef> &attachments
         mentions = resolveMentionsWithAll(text, m_model->mentionableAgents(), roomTeamIds());
     }
 
-    const QString stepsScope = !m_inputs.boardID.value_or(QString()).isEmpty() ? *m_inputs.boardID
-        : !m_inputs.roomID.value_or(QString()).isEmpty()                       ? *m_inputs.roomID
-                                                         : QStringLiteral("__general__");
+    const QString stepsScope = stepsScopeKey();
     std::optional<QString> previousSteps;
     std::optional<WorkflowRecipe> armedSteps;
     if (m_services.steps) {
@@ -934,6 +937,90 @@ void DiscussionScreenController::stopWork(const QList<DiscussionAgent> &agents)
         = StopTexts::stopSummaryText(interrupted, cancelled, unreachable, room.has_value());
     if (summary && m_services.workStopped)
         m_services.workStopped(WorkStopped {*summary, m_inputs.mode.scopeId()});
+}
+
+// Steps ------------------------------------------------------------------------------------
+
+QString DiscussionScreenController::stepsScopeKey() const
+{
+    // An empty board does not fall back to the room.
+    const QString chosen = m_inputs.boardID.value_or(m_inputs.roomID.value_or(QString()));
+    return chosen.isEmpty() ? QStringLiteral("__general__") : chosen;
+}
+
+std::optional<WorkflowRecipe> DiscussionScreenController::followedSteps() const
+{
+    if (m_inputs.roomID.value_or(QString()).isEmpty() || !m_services.steps)
+        return std::nullopt;
+    return m_services.steps->activeRecipe(stepsScopeKey());
+}
+
+void DiscussionScreenController::stopFollowingSteps()
+{
+    if (!m_services.steps)
+        return;
+    m_services.steps->disarm(stepsScopeKey());
+    Q_EMIT stateChanged();
+}
+
+void DiscussionScreenController::scanStepReports()
+{
+    const std::optional<WorkflowRecipe> followed = followedSteps();
+    const int stepCount = followed ? int(followed->phases.size()) : 0;
+    QList<StepReportScan::Line> lines;
+    for (const CoordinationEvent &event : m_model->events()) {
+        if (event.seq <= m_stepScanSeq || !isChatEventType(event.type))
+            continue;
+        lines.append({event.seq, event.source, messageText(event).value_or(QString()),
+                      parseTimestamp(event.created_at)});
+    }
+    // A coordinator the server hosts does not move the steps from chat.
+    std::optional<QString> coordinator = m_inputs.coordinatorAgentId;
+    if (coordinator) {
+        const QString key = canonicalAgentID(*coordinator);
+        for (const DiscussionAgent &agent : m_model->agents()) {
+            if (canonicalAgentID(agent.agentId) != key)
+                continue;
+            const std::optional<QString> kind = agent.kind
+                ? std::optional<QString>(agent.kind->trimmed().toLower())
+                : std::nullopt;
+            if (kind && Contract::isServerHostedKind(kind))
+                coordinator.reset();
+            break;
+        }
+    }
+    const StepReportScan::Result scanned
+        = StepReportScan::scan(lines, m_stepScanSeq, coordinator, stepCount, !followed);
+    const QString scope = stepsScopeKey();
+    for (const StepReportScan::Report &report : scanned.reports) {
+        const std::optional<QString> recipeId = m_services.steps->activeByScope().value(scope);
+        const std::optional<WorkflowRecipe> recipe
+            = recipeId ? m_services.steps->recipe(*recipeId) : std::nullopt;
+        if (!recipe)
+            continue;
+        const QDateTime at = report.at.value_or(m_services.clock.now());
+        const WorkflowStepProgress stored = m_services.steps->progress(scope);
+        const int n = int(recipe->phases.size());
+        WorkflowStepProgress next = stored;
+        if (stored.runStartedAt && at < *stored.runStartedAt) {
+            continue; // a report of an earlier run
+        } else if (stored.current > n && report.step == 1) {
+            if (!stored.at || !(at > *stored.at))
+                continue;
+            next.current = 1;
+            next.source = WorkflowStepProgress::Source::reported(report.by);
+            next.at = at;
+            next.run = stored.run + 1;
+            next.runStartedAt = stored.at;
+        } else if (report.step >= 1 && report.step <= n && report.step > stored.current) {
+            next.current = report.step;
+            next.source = WorkflowStepProgress::Source::reported(report.by);
+            next.at = at;
+        }
+        if (next != stored)
+            m_services.steps->setProgress(next, scope);
+    }
+    m_stepScanSeq = scanned.highWater;
 }
 
 // Panels -----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "discussion/timeline_snapshot.h"
 #include "discussion/wake_notes.h"
 #include "rooms/board/room_blocked_queue.h"
+#include "teams/steps/workflow_recipe.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -235,6 +236,18 @@ public:
     void stopWork(const QList<DiscussionAgent> &agents);
 
     // The message whose reply thread shows in place of the conversation; none shows the feed.
+    // Steps. The scope the screen reads and writes them under: the board, else the room, else
+    // "__general__".
+    QString stepsScopeKey() const;
+    // The Steps list a room follows; none outside rooms.
+    std::optional<WorkflowRecipe> followedSteps() const;
+    // The person stops following the list: only this screen's scope is disarmed.
+    void stopFollowingSteps();
+    // Reads the coordinator's step reports in messages not scanned yet and moves the scope's
+    // progress; runs when the feed first shows and whenever the events change.
+    void scanStepReports();
+    qint64 stepScanSeq() const { return m_stepScanSeq; }
+
     const std::optional<DiscussionMessage> &threadRoot() const { return m_threadRoot; }
     void setThreadRoot(const std::optional<DiscussionMessage> &root);
     // The message whose scope inspector is open; none when it is closed.
@@ -302,6 +315,8 @@ private:
     QSet<QString> m_retiredNotes;
     QSet<QString> m_withheldNotes;
     QHash<QString, DiscussionWakeNotes::Resolution> m_resolvedNotes;
+    // The newest seq scanned for step reports; never goes back, kept across scopes.
+    qint64 m_stepScanSeq = 0;
     int m_feedEpoch = 0;
     int m_loadGeneration = 0;
     bool m_started = false;
