@@ -49,7 +49,7 @@ QJsonObject staffingPlan(const QString &id, const QString &board)
          QJsonObject {{"id", id}, {"board_scope", board}, {"agent_id", "alpha"}, {"rows", rows}}}};
 }
 
-class ScreenView
+class ScreenOverlays
     : public testing::Test
     , public TestSupport::StandInClient
 {
@@ -126,7 +126,7 @@ protected:
     QList<int> configChanges;
 };
 
-TEST_F(ScreenView, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
+TEST_F(ScreenOverlays, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
 {
     cloud->state().area<EventLog>().injectAsAgent(cloud->state(), ws, "alpha", "agent.message",
                                                   "agent.message", staffingPlan("plan_1", "wp_1"));
@@ -165,7 +165,7 @@ TEST_F(ScreenView, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
     page->controller().leave();
 }
 
-TEST_F(ScreenView, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachSheet)
+TEST_F(ScreenOverlays, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachSheet)
 {
     struct Case
     {
@@ -209,7 +209,7 @@ TEST_F(ScreenView, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachSheet)
     }
 }
 
-TEST_F(ScreenView, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
+TEST_F(ScreenOverlays, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
 {
     DiscussionScreenInputs inputs;
     inputs.mode = DiscussionMode::discussion("disc_1");
@@ -223,7 +223,7 @@ TEST_F(ScreenView, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
     page->controller().leave();
 }
 
-TEST_F(ScreenView, AnEmptyConversationWithABusyOnlineAgentShowsTheFeed)
+TEST_F(ScreenOverlays, AnEmptyConversationWithABusyOnlineAgentShowsTheFeed)
 {
     std::unique_ptr<DiscussionView> page = view();
     ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
