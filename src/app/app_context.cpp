@@ -94,6 +94,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/board/room_board_index.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
 #include "shell_toast_center.h"
@@ -426,6 +427,7 @@ void AppContext::buildRealtime()
             return known;
         });
     m_roomsNav = std::make_unique<RoomsNav>();
+    m_roomPulses = std::make_unique<RoomPulseRegistry>();
     m_loadingCounts = std::make_unique<LoadingCountsCache>(*m_defaults);
     m_roomBoardIndex = std::make_unique<RoomBoardIndex>();
     m_networkHealth = std::make_unique<NetworkHealthReading>();

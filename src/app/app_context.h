@@ -116,6 +116,7 @@ class TaskEventNotifier;
 class WorkspaceRealtime;
 class NeedsYouStore;
 class LoadingCountsCache;
+class RoomPulseRegistry;
 class RoomsNav;
 class RoomBoardIndex;
 class NetworkHealthReading;
@@ -319,6 +320,8 @@ public:
     AttentionBadge &attentionBadge() { return *m_attentionBadge; }
     // The Rooms area's navigation, shared by the sidebar, the detail pane and the Rooms screens.
     RoomsNav &roomsNav() { return *m_roomsNav; }
+    // Every room's pulse, shown over its conversation.
+    RoomPulseRegistry &roomPulses() { return *m_roomPulses; }
     // The room and participant counts the loading skeletons are sized by.
     LoadingCountsCache &loadingCounts() { return *m_loadingCounts; }
     // The index of rooms, boards and cards; knows nothing until the room board fills it.
@@ -629,6 +632,7 @@ private:
     std::unique_ptr<AttentionBadge> m_attentionBadge;
     std::unique_ptr<NeedsYouStore> m_needsYou;
     std::unique_ptr<RoomsNav> m_roomsNav;
+    std::unique_ptr<RoomPulseRegistry> m_roomPulses;
     std::unique_ptr<LoadingCountsCache> m_loadingCounts;
     std::unique_ptr<RoomBoardIndex> m_roomBoardIndex;
     std::unique_ptr<NetworkHealthReading> m_networkHealth;

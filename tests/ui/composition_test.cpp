@@ -733,7 +733,12 @@ const QHash<QString, SlotProbe> &slotProbes()
                      && services.boardHolds == &a.context().boardHolds()
                      && services.pauses == &a.context().pauseRegistry()
                      && bool(services.interruptTerminal) && bool(services.cancelHostedReplies)
-                     && bool(services.workStopped);
+                     && bool(services.workStopped)
+                     && services.attention == &a.context().attentionRegistry()
+                     && services.probe == &a.context().feedProbe()
+                     && services.replyArcs == &a.context().replyArcs()
+                     && services.pulses == &a.context().roomPulses()
+                     && bool(services.refreshRoster);
              }
              if (window)
                  window->close();

@@ -173,6 +173,13 @@ void DiscussionFeedView::placeJumpButton()
     m_jump->raise();
 }
 
+void DiscussionFeedView::setBottomClearance(int pixels)
+{
+    QMargins margins = m_content->layout()->contentsMargins();
+    margins.setBottom(pixels);
+    m_content->layout()->setContentsMargins(margins);
+}
+
 void DiscussionFeedView::jumpToLatest()
 {
     m_follow.resumeTail();

@@ -82,6 +82,8 @@ public:
     DiscussionScrollMetrics lastMetrics() const { return m_metrics; }
 
     void jumpToLatest();
+    // Extra room below the last row (a chip over the feed's bottom keeps it in view).
+    void setBottomClearance(int pixels);
     // A row above the messages (a direct message's header, the older-messages control), kept in
     // the order added.
     void addLeadRow(QWidget *row);

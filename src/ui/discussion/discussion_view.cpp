@@ -8,6 +8,7 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/orchestration_sheets.h"
 #include "ui/discussion/recipe_run_pill.h"
+#include "ui/discussion/room_pulse_chip.h"
 #include "ui/discussion/scope_views.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/discussion/transcript_skeleton.h"
@@ -49,6 +50,8 @@ TWEmptyState *screenEmptyState(const QString &symbol, const QString &title, cons
 // this far apart.
 constexpr int overlayInset = 16;
 constexpr int overlaySpacing = 8;
+// Room below the last row for the pulse chip.
+constexpr int pulseClearance = 48;
 
 QString staffingPillLabel(int count)
 {
@@ -143,6 +146,14 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_cadence->start();
     // The pills stand above the jump button while it shows.
     m_pane->feed()->jumpButton()->installEventFilter(this);
+    // A room's pulse rides 8 px above the feed's bottom; the rows keep clear of it.
+    if (const std::optional<QString> &pulse = m_controller->inputs().pulseScope;
+        pulse && m_controller->services().pulses) {
+        m_pulseChip = new RoomPulseChip(*pulse, *m_controller->services().pulses, this);
+        m_pane->feed()->setBottomClearance(pulseClearance);
+        connect(m_controller->services().pulses, &RoomPulseRegistry::statesChanged, this,
+                &DiscussionView::placeOverlays);
+    }
 
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
@@ -529,6 +540,15 @@ void DiscussionView::refreshSheet()
 void DiscussionView::placeOverlays()
 {
     const QRect feed = m_feedArea->geometry();
+    if (m_pulseChip) {
+        const QSize hint = m_pulseChip->sizeHint();
+        m_pulseChip->setGeometry(feed.x() + (feed.width() - hint.width()) / 2,
+                                 feed.y() + feed.height() - overlaySpacing - hint.height(),
+                                 hint.width(), hint.height());
+        m_pulseChip->setVisible(m_pulseChip->shown().phase != RoomPulse::Phase::hidden
+                                && m_feedArea->currentIndex() == feedPageFeed && !m_thread);
+        m_pulseChip->raise();
+    }
     if (m_stepsPill) {
         const QSize hint = m_stepsPill->sizeHint();
         m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2,

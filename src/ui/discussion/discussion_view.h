@@ -25,6 +25,7 @@ class QStackedLayout;
 class QStackedWidget;
 class QTimer;
 class RecipeRunPill;
+class RoomPulseChip;
 class QVBoxLayout;
 class ScopeLensBanner;
 class ShimmerClock;
@@ -85,6 +86,8 @@ public:
     ScopeLensBanner *banner() const { return m_banner; }
     // The Steps list a room follows, over the top of the feed.
     RecipeRunPill *stepsPill() const { return m_stepsPill; }
+    // The room's pulse along the feed's bottom; none outside rooms.
+    RoomPulseChip *pulseChip() const { return m_pulseChip; }
     // The orchestration sheet on show, if any.
     QDialog *orchestrationSheet() const;
 
@@ -141,5 +144,6 @@ private:
     QTimer *m_cadence;
     QPointer<QDialog> m_sheet;
     RecipeRunPill *m_stepsPill = nullptr;
+    RoomPulseChip *m_pulseChip = nullptr;
     std::optional<int> m_shownSheet;
 };

@@ -46,6 +46,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.attention = &context.attentionRegistry();
     services.probe = &context.feedProbe();
     services.replyArcs = &context.replyArcs();
+    services.pulses = &context.roomPulses();
     services.recipes = &context.recipes();
     AppContext *app = &context;
     services.hasTerminal

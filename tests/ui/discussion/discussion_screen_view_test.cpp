@@ -17,6 +17,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/orchestration_sheets.h"
+#include "ui/discussion/room_pulse_chip.h"
 #include "ui/discussion/scope_views.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/discussion/waiting_questions_pill.h"
@@ -71,6 +72,7 @@ protected:
                                                            QStringLiteral("dev-user"));
         DiscussionScreenServices services {drafts, prefill, clock};
         services.thinking = &thinking;
+        services.pulses = &pulses;
         services.refreshRoster = [this]() -> QCoro::Task<> {
             ++rosterRefreshes;
             co_return;
@@ -122,6 +124,7 @@ protected:
     AgentThinkingRegistry thinking {clock};
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
+    RoomPulseRegistry pulses;
     int rosterRefreshes = 0;
     QList<int> configChanges;
 };
@@ -234,6 +237,99 @@ TEST_F(ScreenOverlays, AnEmptyConversationWithABusyOnlineAgentShowsTheFeed)
     thinking.end(QStringLiteral("alpha"));
     EXPECT_EQ(page->feedArea()->currentWidget(), empty);
     page->controller().leave();
+}
+
+TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
+{
+    EventLog::NewEvent said;
+    said.topic = said.type = QStringLiteral("agent.message");
+    said.payload = QJsonObject {{"text", "On it."}};
+    said.subjectObjectId = QStringLiteral("wp_1");
+    said.source = said.actorId = QStringLiteral("alpha");
+    cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object("wp_1");
+    inputs.roomID = inputs.pulseScope = QStringLiteral("wp_1");
+    std::unique_ptr<DiscussionView> page = view(inputs);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
+    RoomPulseChip *chip = page->pulseChip();
+    ASSERT_TRUE(chip);
+    EXPECT_FALSE(chip->isVisible()) << "a room never set is hidden";
+    ASSERT_TRUE(pulses.lastActivity("wp_1")) << "the first page stamped the room's activity";
+
+    pulses.setState(RoomPulse::followUpState({"Alpha"}, 1, 3, {}), "wp_1");
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_EQ(chip->accessibleName(), "Waiting on Alpha. followed up 1 of 3");
+    const QRect feed = page->feedArea()->geometry();
+    EXPECT_EQ(chip->geometry().bottom() + 1, feed.bottom() + 1 - 8);
+    pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
+    pulses.setState({RoomPulse::Phase::watching, "Watching", ""}, "wp_1");
+    pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
+    EXPECT_EQ(chip->pingID(), 2) << "each entry into a check pings";
+
+    // New conversation in the room hides the chip.
+    const QDateTime before = *pulses.lastActivity("wp_1");
+    clock.advance(std::chrono::seconds(5));
+    said.payload = QJsonObject {{"text", "Done."}};
+    cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    ASSERT_TRUE(TestSupport::runTask(
+        page->controller().model().pollNewer(page->controller().model().generation())));
+    EXPECT_EQ(pulses.state("wp_1"), RoomPulse::State {});
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_GT(*pulses.lastActivity("wp_1"), before);
+    page->controller().leave();
+}
+
+TEST(RoomPulseTexts, WordTheFollowUpsAndTheCards)
+{
+    EXPECT_EQ(RoomPulse::cardsPhrase(1, "still open"), "1 card still open");
+    EXPECT_EQ(RoomPulse::cardsPhrase(0, "still open"), "0 cards still open");
+    EXPECT_EQ(RoomPulse::cardsPhrase(-2, "still open"), "-2 cards still open");
+    struct Case
+    {
+        QStringList waiting;
+        int followUps;
+        int limit;
+        QStringList exhausted;
+        RoomPulse::State state;
+    };
+    const QList<Case> cases = {
+        {{},
+         0,
+         3,
+         {},
+         {RoomPulse::Phase::watching, "Waiting on the addressee", "followed up 0 of 3"}},
+        {{"Ada", "Bo"},
+         3,
+         3,
+         {},
+         {RoomPulse::Phase::needsHuman, "Needs you — Ada and Bo never replied",
+          "3 follow-ups went unanswered"}},
+        {{"Ada"},
+         0,
+         0,
+         {},
+         {RoomPulse::Phase::needsHuman, "Needs you — Ada never replied",
+          "0 follow-ups went unanswered"}},
+        {{"Ada"},
+         0,
+         3,
+         {"Cy"},
+         {RoomPulse::Phase::needsHuman, "Needs you — Cy can't run",
+          "its coding tool's plan is used up (not an Tallowin limit)"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RoomPulse::followUpState(c.waiting, c.followUps, c.limit, c.exhausted), c.state)
+            << c.state.title.toStdString();
+    RoomPulseRegistry registry;
+    int published = 0;
+    QObject::connect(&registry, &RoomPulseRegistry::statesChanged, [&] { ++published; });
+    registry.setState({RoomPulse::Phase::watching, "Waiting", "a"}, "r");
+    registry.setState({RoomPulse::Phase::watching, "Waiting", "a"}, "r");
+    EXPECT_EQ(published, 1) << "an equal state publishes nothing";
+    registry.setState({RoomPulse::Phase::watching, "Waiting", "b"}, "r");
+    EXPECT_EQ(published, 2);
 }
 
 } // namespace

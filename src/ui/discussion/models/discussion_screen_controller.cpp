@@ -21,6 +21,7 @@
 #include "discussion/sender_attribution.h"
 #include "foundation/agent_id.h"
 #include "rooms/board/room_board_index.h"
+#include "rooms/supervision/room_pulse.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"
@@ -108,7 +109,7 @@ DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices 
     connect(m_model.get(), &DiscussionViewModel::agentsChanged, this,
             &DiscussionScreenController::resolveWakeNotes);
     connect(m_model.get(), &DiscussionViewModel::eventsChanged, this,
-            &DiscussionScreenController::scanStepReports);
+            &DiscussionScreenController::noteActivityAndScanSteps);
 }
 
 DiscussionScreenController::~DiscussionScreenController() = default;
@@ -961,6 +962,15 @@ void DiscussionScreenController::stopFollowingSteps()
         return;
     m_services.steps->disarm(stepsScopeKey());
     Q_EMIT stateChanged();
+}
+
+void DiscussionScreenController::noteActivityAndScanSteps()
+{
+    if (m_inputs.pulseScope && m_services.pulses) {
+        m_services.pulses->stampActivity(*m_inputs.pulseScope, m_services.clock.now());
+        m_services.pulses->setState({}, *m_inputs.pulseScope);
+    }
+    scanStepReports();
 }
 
 void DiscussionScreenController::scanStepReports()

@@ -37,6 +37,7 @@ class DiscussionViewModel;
 class PermissionApprovalCenter;
 class RecipeStore;
 class ReplyArcRegistry;
+class RoomPulseRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
 struct StaffingCandidate;
@@ -88,6 +89,8 @@ struct DiscussionScreenServices
     // The feed's diagnostic readings, and the reply arcs they count.
     DiscussionFeedProbe *probe = nullptr;
     const ReplyArcRegistry *replyArcs = nullptr;
+    // Every room's pulse: new conversation in a room hides its chip.
+    RoomPulseRegistry *pulses = nullptr;
     // The terminal panes of this computer: whether the agent has one, and interrupting its
     // turns (how many were interrupted).
     std::function<bool(const QString &agentId)> hasTerminal;
@@ -247,6 +250,9 @@ public:
     // progress; runs when the feed first shows and whenever the events change.
     void scanStepReports();
     qint64 stepScanSeq() const { return m_stepScanSeq; }
+    // The events changed: the room's pulse notes the activity and hides, then step reports
+    // are read.
+    void noteActivityAndScanSteps();
 
     const std::optional<DiscussionMessage> &threadRoot() const { return m_threadRoot; }
     void setThreadRoot(const std::optional<DiscussionMessage> &root);
