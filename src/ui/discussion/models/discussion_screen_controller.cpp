@@ -445,7 +445,9 @@ std::optional<QString> DiscussionScreenController::resolutionCaption(const QStri
 
 void DiscussionScreenController::followTailChanged(bool followTail)
 {
-    if (followTail == m_model->followingTail())
+    // Loading older messages stopped following on purpose: the feed settling at its old bottom
+    // before the page is in is not the reader coming back, and must not trim the page away.
+    if (followTail == m_model->followingTail() || (followTail && m_model->loadingOlder()))
         return;
     m_model->setFollowingTail(followTail);
     if (followTail)
