@@ -551,23 +551,30 @@ void DiscussionView::placeOverlays()
     }
     if (m_stepsPill) {
         const QSize hint = m_stepsPill->sizeHint();
-        m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2,
-                                 feed.y() + overlaySpacing, hint.width(), hint.height());
+        // Over the top of the rows, below the feed's toolbar.
+        const int top = m_pane->feed()->mapTo(this, QPoint(0, 0)).y();
+        m_stepsPill->setGeometry(feed.x() + (feed.width() - hint.width()) / 2, top + overlaySpacing,
+                                 hint.width(), hint.height());
         m_stepsPill->raise();
     }
-    const int trailing = feed.x() + feed.width() - overlayInset;
-    int bottom = feed.y() + feed.height() - overlayInset;
+    // In line with the jump button, inside the feed's scrolling viewport.
+    const QWidget *viewport = m_pane->feed()->viewport();
+    const QPoint corner = viewport->mapTo(this, QPoint(viewport->width(), viewport->height()));
+    const int trailing = corner.x() - overlayInset;
+    int bottom = corner.y() - overlayInset;
     const QPushButton *jump = m_pane->feed()->jumpButton();
     if (jump->isVisible())
         bottom -= jump->height() + overlaySpacing;
+    // The capsules line up; their glow spills around them.
+    const int glow = WaitingQuestionsPill::glowInset;
     for (WaitingQuestionsPill *pill : {m_pill, m_staffingPill}) {
         if (pill->isHidden())
             continue;
         const QSize hint = pill->sizeHint();
-        pill->setGeometry(trailing - hint.width(), bottom - hint.height(), hint.width(),
-                          hint.height());
+        pill->setGeometry(trailing - hint.width() + glow, bottom - hint.height() + glow,
+                          hint.width(), hint.height());
         pill->raise();
-        bottom -= hint.height() + overlaySpacing;
+        bottom -= hint.height() - 2 * glow + overlaySpacing;
     }
 }
 

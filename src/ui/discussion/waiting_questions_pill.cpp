@@ -12,7 +12,7 @@
 namespace {
 
 // Room around the capsule for the glow and the wiggle.
-constexpr int glowMargin = 24;
+constexpr int glowMargin = WaitingQuestionsPill::glowInset;
 constexpr int pillHeight = 34;
 
 } // namespace

@@ -21,6 +21,8 @@ public:
     static constexpr std::chrono::milliseconds cadence {5000};
     static constexpr std::chrono::milliseconds defaultEscalateAfter {18000};
     static constexpr std::chrono::milliseconds breathPeriod {2600};
+    // The room the glow takes around the capsule on every side.
+    static constexpr int glowInset = 24;
 
     WaitingQuestionsPill(int count, bool showing, std::optional<QString> label,
                          std::chrono::milliseconds escalateAfter, const TallowinKit::Clock &clock,

@@ -23,6 +23,7 @@
 #include "foundation/user_defaults.h"
 #include "permission_requests.h"
 #include "stand_in_client.h"
+#include "steps_store_double.h"
 #include "task_runner.h"
 #include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
@@ -42,43 +43,6 @@ using TestSupport::runTask;
 using TestSupport::waitUntil;
 
 namespace {
-
-// Steps lists armed per scope, with their progress, in memory.
-struct StepsStore final : WorkflowRecipeStore
-{
-    QList<WorkflowRecipe> lists;
-    QHash<QString, QString> armed;
-    QHash<QString, WorkflowStepProgress> stored;
-    int writes = 0;
-
-    QHash<QString, QString> activeByScope() const override { return armed; }
-    std::optional<WorkflowRecipe> recipe(const QString &id) const override
-    {
-        for (const WorkflowRecipe &list : lists) {
-            if (list.id == id)
-                return list;
-        }
-        return std::nullopt;
-    }
-    std::optional<WorkflowRecipe> activeRecipe(const QString &scope) const override
-    {
-        return armed.contains(scope) ? recipe(armed.value(scope)) : std::nullopt;
-    }
-    WorkflowStepProgress progress(const QString &scope) const override
-    {
-        return stored.contains(scope) ? stored.value(scope) : WorkflowRecipeStore::progress(scope);
-    }
-    void setProgress(const WorkflowStepProgress &progress, const QString &scope) override
-    {
-        stored.insert(scope, progress);
-        ++writes;
-    }
-    void disarm(const QString &scope) override
-    {
-        armed.remove(scope);
-        stored.remove(scope);
-    }
-};
 
 class DiscussionScreen
     : public testing::Test
@@ -202,7 +166,7 @@ protected:
     std::unique_ptr<PermissionApprovalCenter> approvals;
     QHash<QString, int> inFlight;
     QList<WorkStopped> announced;
-    StepsStore steps;
+    StepsStoreDouble steps;
     std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
         blockedCardAction;
 };

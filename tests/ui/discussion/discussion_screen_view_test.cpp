@@ -13,6 +13,7 @@
 #include "feed_test_support.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
+#include "steps_store_double.h"
 #include "task_runner.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -22,9 +23,12 @@
 #include "ui/discussion/staffing_views.h"
 #include "ui/discussion/waiting_questions_pill.h"
 #include "ui/kit/skeletons.h"
+#include "ui/kit/theme.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -73,6 +77,7 @@ protected:
         DiscussionScreenServices services {drafts, prefill, clock};
         services.thinking = &thinking;
         services.pulses = &pulses;
+        services.steps = &steps;
         services.refreshRoster = [this]() -> QCoro::Task<> {
             ++rosterRefreshes;
             co_return;
@@ -125,6 +130,7 @@ protected:
     WorkspaceRosterStore rosterStore {clock, clock};
     ShimmerClock shimmer {clock};
     RoomPulseRegistry pulses;
+    StepsStoreDouble steps;
     int rosterRefreshes = 0;
     QList<int> configChanges;
 };
@@ -141,8 +147,10 @@ TEST_F(ScreenOverlays, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
     EXPECT_EQ(pill->accessibleName(), "1 staffing plan waiting");
     EXPECT_FALSE(page->questionsPill()->isVisible()) << "no question waits";
     // Both stand at the feed's trailing edge.
-    const QRect feed = page->feedArea()->geometry();
-    EXPECT_EQ(pill->x() + pill->width(), feed.x() + feed.width() - 16);
+    const QWidget *viewport = page->feedPane()->feed()->viewport();
+    EXPECT_EQ(pill->x() + pill->width() - WaitingQuestionsPill::glowInset,
+              viewport->mapTo(page.get(), QPoint(viewport->width(), 0)).x() - 16)
+        << "in line with the jump button";
 
     QTest::mouseClick(pill, Qt::LeftButton);
     ASSERT_TRUE(page->staffingPopover());
@@ -279,6 +287,68 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     EXPECT_FALSE(chip->isVisible());
     EXPECT_GT(*pulses.lastActivity("wp_1"), before);
     page->controller().leave();
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves a room's chat in both schemes: its Steps over the
+// feed, the staffing and questions pills, the jump button and the room's pulse, the banner.
+TEST_F(ScreenOverlays, RoomChatScreenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    Theme theme {*qApp};
+    EventLog::NewEvent said;
+    said.topic = said.type = QStringLiteral("agent.message");
+    said.subjectObjectId = QStringLiteral("wp_1");
+    said.source = said.actorId = QStringLiteral("alpha");
+    for (int i = 1; i <= 12; ++i) {
+        said.payload = QJsonObject {{"text",
+                                     QStringLiteral("Step %1 of the import is done: the "
+                                                    "dates now parse in UTC.")
+                                         .arg(i)}};
+        cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    }
+    QJsonObject asks {{"text", "Ship the importer tonight?"},
+                      {"decision_request",
+                       QJsonObject {{"id", "q_ship"},
+                                    {"question", "Ship the importer tonight?"},
+                                    {"to", "human"},
+                                    {"options",
+                                     QJsonArray {QJsonObject {{"label", "Ship it"}},
+                                                 QJsonObject {{"label", "Wait"}}}}}}};
+    said.payload = asks;
+    cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    said.payload = staffingPlan("plan_1", "wp_1");
+    cloud->state().area<EventLog>().append(cloud->state(), ws, said);
+    steps.lists = {{"ship", "Ship it", {}, {{"plan", "Plan", {}}, {"build", "Build", {}}}}};
+    steps.armed.insert("wp_1", "ship");
+    pulses.setState(RoomPulse::followUpState({"Alpha"}, 1, 3, {}), "wp_1");
+
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object("wp_1");
+    inputs.discussionName = QStringLiteral("Importer");
+    inputs.coordinatorAgentId = QStringLiteral("alpha");
+    inputs.roomID = inputs.pulseScope = QStringLiteral("wp_1");
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        std::unique_ptr<DiscussionView> page = view(inputs);
+        page->resize(760, 640);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return loaded(*page) && page->staffingPill()->isVisible(); }));
+        // The pulse shows until the conversation moves; set it again after the first page.
+        pulses.setState(RoomPulse::followUpState({"Alpha"}, 1, 3, {}), "wp_1");
+        DiscussionFeedView *feed = page->feedPane()->feed();
+        TestSupport::processEventsFor(std::chrono::milliseconds(300));
+        feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum() / 2);
+        clock.advance(std::chrono::seconds(1));
+        TestSupport::processEventsFor(std::chrono::milliseconds(600));
+        const QString file = QStringLiteral("b-room-chat-")
+            + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
+        EXPECT_TRUE(page->grab().save(QDir(dir).filePath(file)));
+        page->controller().leave();
+    }
+    theme.setSchemeOverride(std::nullopt);
 }
 
 TEST(RoomPulseTexts, WordTheFollowUpsAndTheCards)
