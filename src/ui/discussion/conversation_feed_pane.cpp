@@ -86,38 +86,16 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-FeedPlaceholder FeedPlaceholder::of(bool objectScope, qsizetype events, int drawnRows,
-                                    bool filterActive, int unknownSenderDrops)
+FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope)
 {
-    if (drawnRows > 0)
-        return {QStringLiteral("none"), std::nullopt, false};
-    if (events == 0)
+    if (placeholder.kind == FeedPlaceholder::Kind::NothingYet)
         return {
-            QStringLiteral("nothingYet"),
             objectScope
                 ? QStringLiteral("Messages and agent activity about this object will appear here.")
                 : QStringLiteral("Start the conversation, or run /twx handoff from an agent."),
             false};
-    if (filterActive)
-        return {QStringLiteral("filteredOut"), QStringLiteral("No messages match your filters."),
-                false};
-    const int n = unknownSenderDrops;
-    const QString name = QStringLiteral("hidden(unknown: ") + QString::number(n) + u')';
-    if (n == 0)
-        return {name, QStringLiteral("Nothing to show here yet."), false};
-    const QString unknown = QStringLiteral("this workspace doesn't recognise");
-    const QString reporting = QString::fromUtf8(
-        "That usually means an agent published under an identity nobody was cast as — worth "
-        "reporting.");
-    if (n == 1)
-        return {name,
-                QStringLiteral("1 message here is from a sender ") + unknown
-                    + QStringLiteral(", so it isn't shown. ") + reporting,
-                true};
-    return {name,
-            QString::number(n) + QStringLiteral(" messages here are from senders ") + unknown
-                + QStringLiteral(", so they aren't shown. ") + reporting,
-            true};
+    return {placeholder.emptyStateText(),
+            placeholder.kind == FeedPlaceholder::Kind::Hidden && placeholder.unknownDrops > 0};
 }
 
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
@@ -238,16 +216,15 @@ void ConversationFeedPane::refresh()
             item.row.resolution = resolution(item.row.message.id);
     }
     m_feed->setItems(items);
-    const FeedPlaceholder placeholder
-        = FeedPlaceholder::of(objectScope, m_model->events().size(), snapshot.drawnRows,
-                              m_filters.isActive(), snapshot.unknownSenderDrops);
-    if (placeholder.name != m_placeholder) {
-        m_placeholder = placeholder.name;
-        QWidget *help = placeholder.helpLink && m_services.typing.help
-            ? m_services.typing.help->makeLink(HelpSurface::chatPlaceholderHidden, std::nullopt,
-                                               nullptr)
-            : nullptr;
-        m_feed->setPlaceholder(placeholder.text, help);
+    const FeedPlaceholder placeholder = FeedPlaceholder::of(
+        snapshot.drawnRows, snapshot.unknownSenderDrops, m_model->events().size(), m_filters);
+    if (placeholder.description() != m_placeholder) {
+        m_placeholder = placeholder.description();
+        const FeedPlaceholderView shown = feedPlaceholderView(placeholder, objectScope);
+        QWidget *help = shown.helpLink && m_services.typing.help ? m_services.typing.help->makeLink(
+                            HelpSurface::chatPlaceholderHidden, std::nullopt, nullptr)
+                                                                 : nullptr;
+        m_feed->setPlaceholder(shown.text, help);
     }
     if (built)
         built(snapshot, m_filters, int(items.size()));

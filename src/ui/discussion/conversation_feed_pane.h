@@ -4,6 +4,7 @@
 
 #include "discussion/discussion_view_model.h"
 #include "discussion/feed_filter.h"
+#include "discussion/feed_placeholder.h"
 
 #include <QWidget>
 
@@ -65,19 +66,14 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
                                 const AgentWorkingRegistry &working,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
-// What a feed shows in place of rows: nothing while it draws rows ("none"); the scope's short
-// text while it holds no event ("nothingYet"); "No messages match your filters." when a filter
-// hides every row ("filteredOut"); else why nothing shows, with a help link when messages from
-// unrecognised senders were left out ("hidden(unknown: n)").
-struct FeedPlaceholder
+// What a feed shows in place of rows: the placeholder's own text, the scope's short text while
+// it holds no event, and a help link when messages from unrecognised senders were left out.
+struct FeedPlaceholderView
 {
-    QString name;
     std::optional<QString> text;
     bool helpLink = false;
-
-    static FeedPlaceholder of(bool objectScope, qsizetype events, int drawnRows, bool filterActive,
-                              int unknownSenderDrops);
 };
+FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

@@ -753,11 +753,15 @@ TEST(FeedPlaceholderText, SaysWhyNothingShows)
          true},
     };
     for (const Case &c : cases) {
+        DiscussionFilterState filter;
+        if (c.filtered)
+            filter.query = QStringLiteral("ship");
         const FeedPlaceholder placeholder
-            = FeedPlaceholder::of(c.object, c.events, c.drawn, c.filtered, c.unknown);
-        EXPECT_EQ(placeholder.name, c.name);
-        EXPECT_EQ(placeholder.text, c.text) << c.name.toStdString();
-        EXPECT_EQ(placeholder.helpLink, c.help) << c.name.toStdString();
+            = FeedPlaceholder::of(c.drawn, c.unknown, c.events, filter);
+        const FeedPlaceholderView shown = feedPlaceholderView(placeholder, c.object);
+        EXPECT_EQ(placeholder.description(), c.name);
+        EXPECT_EQ(shown.text, c.text) << c.name.toStdString();
+        EXPECT_EQ(shown.helpLink, c.help) << c.name.toStdString();
     }
 }
 
