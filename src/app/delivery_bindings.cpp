@@ -185,8 +185,9 @@ QCoro::Task<std::optional<QString>> artifactText(APIClient *api, QString workspa
         co_return extracted.toString();
     if (content.toObject().value(QLatin1String("kind")).toString() != QLatin1String("text"))
         co_return std::nullopt;
-    const APIResult<QByteArray> bytes = co_await api->getData(
-        root + QStringLiteral("/artifacts/") + object + QStringLiteral("/content"));
+    const QString contentPath
+        = root + QStringLiteral("/artifacts/") + object + QStringLiteral("/content");
+    const APIResult<QByteArray> bytes = co_await api->getData(contentPath);
     if (!bytes)
         co_return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -72,7 +72,8 @@ APIWorkPackagesService::detail(QString workspaceId, QString roomId)
 QCoro::Task<APIResult<QList<WorkPackageSummaryDTO>>>
 APIWorkPackagesService::list(QString workspaceId)
 {
-    co_return co_await m_api.requestData<QList<WorkPackageSummaryDTO>>(
-        APIRequest::get(TallowinKit::workspacePath(workspaceId)
-                        + QStringLiteral("/work-packages?limit=100&include_archived=true")));
+    APIRequest apiRequest
+        = APIRequest::get(TallowinKit::workspacePath(workspaceId)
+                          + QStringLiteral("/work-packages?limit=100&include_archived=true"));
+    co_return co_await m_api.requestData<QList<WorkPackageSummaryDTO>>(std::move(apiRequest));
 }

@@ -791,7 +791,8 @@ QCoro::Task<bool> DiscussionScreenController::answerDecision(ParsedDecisionReque
     const DecisionAnswer answer = screenDecisionAnswer(request.requestId, option.id, option.label);
     QStringList to;
     to.append(request.agentId);
-    const bool ok = co_await m_model->send(text, to, QList<ArtifactRef>(), answer);
+    const QList<ArtifactRef> noAttachments;
+    const bool ok = co_await m_model->send(text, to, noAttachments, answer);
     if (!ok) {
         if (recorded && openQuestions)
             openQuestions->forgetAnswer(request.requestId, recorded);
@@ -855,7 +856,8 @@ QCoro::Task<bool> DiscussionScreenController::confirmStaffing(ParsedStaffingPlan
     const StaffingAnswerInput staffing = screenStaffingAnswer(plan.planId, assignments);
     QStringList to;
     to.append(plan.agentId);
-    const bool ok = co_await m_model->send(text, to, QList<ArtifactRef>(), std::nullopt, staffing);
+    const QList<ArtifactRef> noAttachments;
+    const bool ok = co_await m_model->send(text, to, noAttachments, std::nullopt, staffing);
     if (ok && self) {
         m_answeredStaffingLocally.insert(plan.planId);
         if (pendingStaffingPlans().isEmpty())
