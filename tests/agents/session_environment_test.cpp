@@ -1,4 +1,5 @@
 #include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/pty_process.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
@@ -344,6 +345,8 @@ TEST(PaneSpawnTest, ShellPaneEndsWithItsView)
     TestSupport::processEventsFor(100ms);
     ASSERT_NE(pane.runtime->session(), nullptr);
     releasePaneView(*pane.runtime, false, pane.mirror);
+    // A shell still reading its start-up files can miss the hang-up; the grace kill ends it.
+    pane.clock.advance(PtyProcess::terminateGrace);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     EXPECT_EQ(pane.runtime->exitCode(), std::nullopt); // ended by a signal
     EXPECT_TRUE(pane.mirror.events.last().startsWith("exit: signal"))
