@@ -3,6 +3,7 @@
 #include "decision_question_views.h"
 #include "feed_scroll_area.h"
 #include "models/discussion_scroll_driver.h"
+#include "models/feed_tail_follower.h"
 #include "reply_arc_caption_view.h"
 
 #include "ui/kit/icons.h"
@@ -46,6 +47,16 @@ void fadeTypingRow(QWidget *row, bool in)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+// The row of the projection's newest scroll target, by its object name.
+std::optional<QString> feedNewestTarget(const QList<FeedItem> &items)
+{
+    for (auto item = items.crbegin(); item != items.crend(); ++item) {
+        if (item->row.isLatest)
+            return QStringLiteral("chat.message.") + item->row.message.id;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DiscussionJumpButton::DiscussionJumpButton(QWidget *parent)
@@ -56,6 +67,19 @@ DiscussionJumpButton::DiscussionJumpButton(QWidget *parent)
     setAccessibleName(QStringLiteral("Scroll to latest message"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(32, 32);
+}
+
+void DiscussionJumpButton::place()
+{
+    if (const QWidget *over = parentWidget())
+        move(over->width() - width() - 16, over->height() - height() - 16);
+    raise();
+}
+
+void DiscussionJumpButton::setShown(bool shown)
+{
+    place();
+    setVisible(shown);
 }
 
 void DiscussionJumpButton::paintEvent(QPaintEvent *)
@@ -105,42 +129,28 @@ DiscussionFeedView::DiscussionFeedView(MessageRowServices &rows, TypingRowServic
     m_content->installEventFilter(this);
 
     m_scrolling = std::make_unique<FeedScrollArea>(*this);
-    m_driver = new DiscussionScrollDriver(*m_scrolling, m_follow, sleeper, this);
-    m_debounce = new DiscussionJumpButtonDebounce(sleeper, this);
+    m_tail = std::make_unique<FeedTailFollower>(*m_scrolling, m_follow, sleeper);
 
     m_jump->setParent(viewport());
     m_jump->hide();
     connect(m_jump, &QPushButton::clicked, this, &DiscussionFeedView::jumpToLatest);
-    connect(m_debounce, &DiscussionJumpButtonDebounce::visibleChanged, m_jump,
-            [this](bool visible) {
-                placeJumpButton();
-                m_jump->setVisible(visible);
-            });
-    connect(&m_follow, &DiscussionScrollFollowController::changed, this, [this] {
-        // A scroll still animating toward the end must not pull back a reader who left it.
-        if (!m_follow.follow.followTail)
-            m_scrolling->stopScrolling();
-        QMetaObject::invokeMethod(
-            this, [this] { m_debounce->update(m_follow.follow.atBottom, false); },
-            Qt::QueuedConnection);
-    });
+    connect(m_tail.get(), &FeedTailFollower::jumpVisibleChanged, m_jump,
+            &DiscussionJumpButton::setShown);
 
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &DiscussionFeedView::sample);
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        // While following, the end of the content stays in view as it grows.
+        // While following, the end of the content stays in view as it grows, in the same
+        // frame: the follower's requests run a turn later (and, settled, glide for 250 ms), and
+        // without the pin a grown feed shows its old bottom until then.
         if (m_follow.follow.followTail)
             bar->setValue(maximum);
         sample();
     });
-    m_debounce->update(true, false);
 }
 
-DiscussionFeedView::~DiscussionFeedView()
-{
-    // The driver's passes hold the scrolling adapter; they end with it.
-    delete m_driver;
-}
+// The follower's passes end before the scrolling adapter they move.
+DiscussionFeedView::~DiscussionFeedView() = default;
 
 void DiscussionFeedView::sample()
 {
@@ -155,8 +165,37 @@ void DiscussionFeedView::sample()
 void DiscussionFeedView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    placeJumpButton();
+    m_jump->place();
     sample();
+}
+
+void DiscussionFeedView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // Each time it comes on screen the feed settles at its newest row again.
+    if (!event->spontaneous())
+        m_tail->open();
+}
+
+void DiscussionFeedView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    if (!event->spontaneous())
+        m_tail->endOpening();
+}
+
+void DiscussionFeedView::beginScope()
+{
+    m_follow.resumeTail();
+    if (isVisible())
+        m_tail->open();
+    else
+        m_tail->disarm(); // it settles once it shows
+}
+
+bool DiscussionFeedView::chevronArmed() const
+{
+    return m_tail->armed();
 }
 
 bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
@@ -164,13 +203,6 @@ bool DiscussionFeedView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_content && (event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(this, &DiscussionFeedView::sample, Qt::QueuedConnection);
     return QScrollArea::eventFilter(watched, event);
-}
-
-void DiscussionFeedView::placeJumpButton()
-{
-    m_jump->move(viewport()->width() - m_jump->width() - 16,
-                 viewport()->height() - m_jump->height() - 16);
-    m_jump->raise();
 }
 
 void DiscussionFeedView::setBottomClearance(int pixels)
@@ -183,7 +215,7 @@ void DiscussionFeedView::setBottomClearance(int pixels)
 void DiscussionFeedView::jumpToLatest()
 {
     m_follow.resumeTail();
-    m_driver->scrollFeedToBottom(
+    m_tail->driver().scrollFeedToBottom(
         true,
         m_order.isEmpty()
             ? std::nullopt
@@ -232,8 +264,6 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
 
 void DiscussionFeedView::setItems(const QList<FeedItem> &items)
 {
-    const bool grew
-        = !items.isEmpty() && (m_order.isEmpty() || items.last().row.message.id != m_order.last());
     QHash<QString, Entry> kept;
     QStringList order;
     while (QLayoutItem *item = m_rows->takeAt(0))
@@ -280,10 +310,7 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
         delete gone.holder;
     m_entries = kept;
     m_order = order;
-    // The bar is pinned to its end as the range grows; the driver's unanimated passes then
-    // make sure the newest row ends in view once the rows have laid out.
-    if (grew && m_follow.follow.followTail)
-        m_driver->scrollFeedToBottom(false, QStringLiteral("chat.message.") + m_order.last(), true);
+    m_tail->setNewestTarget(feedNewestTarget(items));
 }
 
 void DiscussionFeedView::placeReceipts(Entry &entry, const FeedItem &item)

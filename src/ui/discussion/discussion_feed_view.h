@@ -12,8 +12,8 @@
 #include <QScrollArea>
 #include <memory>
 
-class DiscussionScrollDriver;
 class FeedScrollArea;
+class FeedTailFollower;
 class ReplyArcCaptionView;
 class QVBoxLayout;
 
@@ -48,14 +48,21 @@ class DiscussionJumpButton : public QPushButton
 public:
     explicit DiscussionJumpButton(QWidget *parent = nullptr);
 
+    // Shows or hides the button, 16 px in from its parent's bottom-trailing corner, above the
+    // rows.
+    void setShown(bool shown);
+    void place();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
 // A conversation's feed in a scroll area: day dividers and message rows (reused by message id),
 // typing rows, and the invisible bottom anchor. It follows its tail from the geometry it
-// measures (the bar's value and range, the anchor's place, the viewport's height), pins the bar
-// to its end while following, and shows the jump button 0.4 s after the reader left the bottom.
+// measures (the bar's value and range, the anchor's place, the viewport's height), brings its
+// newest row into view while following, and shows the jump button 0.4 s after the reader left
+// the bottom. Each scope, and each time the feed comes on screen, it first settles at its newest
+// row: instant scrolls and no jump button for about 350 ms.
 class DiscussionFeedView : public QScrollArea
 {
     Q_OBJECT
@@ -82,6 +89,10 @@ public:
     DiscussionScrollMetrics lastMetrics() const { return m_metrics; }
 
     void jumpToLatest();
+    // A new scope opens: following at the bottom again, and settling anew.
+    void beginScope();
+    // The feed has settled since it last opened.
+    bool chevronArmed() const;
     // Extra room below the last row (a chip over the feed's bottom keeps it in view).
     void setBottomClearance(int pixels);
     // A row above the messages (a direct message's header, the older-messages control), kept in
@@ -99,11 +110,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void sample();
-    void placeJumpButton();
 
     struct Entry
     {
@@ -122,8 +134,7 @@ private:
     TypingRowServices &m_typingServices;
     DiscussionScrollFollowController m_follow;
     std::unique_ptr<FeedScrollArea> m_scrolling;
-    DiscussionScrollDriver *m_driver;
-    DiscussionJumpButtonDebounce *m_debounce;
+    std::unique_ptr<FeedTailFollower> m_tail;
     QWidget *m_content;
     QVBoxLayout *m_lead;
     QVBoxLayout *m_placeholderSlot;
@@ -131,7 +142,7 @@ private:
     QVBoxLayout *m_rows;
     QVBoxLayout *m_typing;
     QWidget *m_anchor;
-    QPushButton *m_jump;
+    DiscussionJumpButton *m_jump;
     QHash<QString, Entry> m_entries;
     QStringList m_order;
     DiscussionScrollMetrics m_metrics;

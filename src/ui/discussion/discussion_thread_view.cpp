@@ -4,6 +4,7 @@
 #include "discussion_feed_view.h"
 #include "feed_scroll_area.h"
 #include "models/discussion_scroll_driver.h"
+#include "models/feed_tail_follower.h"
 
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
@@ -188,30 +189,22 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
 
     // Following the tail.
     m_scrolling = std::make_unique<FeedScrollArea>(*m_list);
-    m_driver = new DiscussionScrollDriver(*m_scrolling, m_follow, services.sleeper, this);
-    m_debounce = new DiscussionJumpButtonDebounce(services.sleeper, this);
-    auto *chevron = new DiscussionJumpButton(m_list->viewport());
-    chevron->setObjectName(QStringLiteral("chat.thread.scrollToLatest"));
-    auto *shadow = new QGraphicsDropShadowEffect(chevron);
+    m_tail = std::make_unique<FeedTailFollower>(*m_scrolling, m_follow, services.sleeper,
+                                                threadRowPrefix + lastMessageID());
+    m_chevron = new DiscussionJumpButton(m_list->viewport());
+    m_chevron->setObjectName(QStringLiteral("chat.thread.scrollToLatest"));
+    auto *shadow = new QGraphicsDropShadowEffect(m_chevron);
     shadow->setColor(QColor(0, 0, 0, 46));
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 2);
-    chevron->setGraphicsEffect(shadow);
-    chevron->hide();
-    m_chevron = chevron;
+    m_chevron->setGraphicsEffect(shadow);
+    m_chevron->hide();
     connect(m_chevron, &QAbstractButton::clicked, this, &DiscussionThreadView::jumpToBottomAnchor);
-    connect(m_debounce, &DiscussionJumpButtonDebounce::visibleChanged, m_chevron,
-            [this](bool visible) {
-                placeChevron();
-                m_chevron->setVisible(visible);
-            });
-    m_lastFollow = m_follow.follow;
-    connect(&m_follow, &DiscussionScrollFollowController::changed, this,
-            &DiscussionThreadView::followChanged);
+    connect(m_tail.get(), &FeedTailFollower::jumpVisibleChanged, m_chevron,
+            &DiscussionJumpButton::setShown);
     QScrollBar *bar = m_list->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, &DiscussionThreadView::sample);
     connect(bar, &QScrollBar::rangeChanged, this, &DiscussionThreadView::sample);
-    m_debounce->update(true, true);
 
     // The composer.
     DiscussionThreadViewModel *threadModel = m_model.get();
@@ -245,7 +238,6 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
     connect(&services.pauses, &AgentPauseRegistry::changed, this,
             &DiscussionThreadView::refreshStatus);
 
-    m_lastMessageID = lastMessageID();
     refreshHeader();
     refreshRows();
 }
@@ -254,8 +246,6 @@ DiscussionThreadView::~DiscussionThreadView()
 {
     // The composer's widget reads its model until it is gone.
     delete m_composerWidget;
-    if (m_arming)
-        m_arming->cancel();
     m_model->stop();
     // A reply on its way finishes (its hooks and marks) after the panel has gone.
     if (m_model->sending()) {
@@ -266,8 +256,6 @@ DiscussionThreadView::~DiscussionThreadView()
                 model->deleteLater();
         });
     }
-    // The driver's passes hold the scrolling adapter; they end with it.
-    delete m_driver;
 }
 
 // Derived values ---------------------------------------------------------------------------
@@ -333,6 +321,16 @@ QString DiscussionThreadView::lastMessageID() const
 QLabel *DiscussionThreadView::countLabel() const
 {
     return m_count;
+}
+
+QAbstractButton *DiscussionThreadView::chevron() const
+{
+    return m_chevron;
+}
+
+bool DiscussionThreadView::chevronArmed() const
+{
+    return m_tail->armed();
 }
 
 DiscussionMessageRow *DiscussionThreadView::row(const QString &messageId) const
@@ -424,13 +422,7 @@ void DiscussionThreadView::refreshRows()
     qDeleteAll(m_rows);
     m_rows = kept;
     refreshTyping();
-
-    const QString newest = lastMessageID();
-    if (newest != m_lastMessageID) {
-        m_lastMessageID = newest;
-        if (m_follow.follow.followTail && !m_follow.follow.hasGap)
-            scrollToNewest(false, !m_chevronArmed);
-    }
+    m_tail->setNewestTarget(threadRowPrefix + lastMessageID());
 }
 
 void DiscussionThreadView::refreshTyping()
@@ -536,46 +528,10 @@ void DiscussionThreadView::sample()
                     m_list->viewport()->height());
 }
 
-void DiscussionThreadView::followChanged()
-{
-    const DiscussionScrollFollow before = m_lastFollow;
-    const DiscussionScrollFollow &now = m_follow.follow;
-    m_lastFollow = now;
-    // A scroll still animating toward the end must not pull back a reader who left it.
-    if (!now.followTail)
-        m_scrolling->stopScrolling();
-    const bool wasDrifting = before.followTail && !before.atBottom;
-    const bool drifting = now.followTail && !now.atBottom;
-    if (drifting && !wasDrifting && !now.hasGap)
-        scrollToNewest(false, !m_chevronArmed);
-    if (now.hasGap && !before.hasGap)
-        scrollToNewest(true, false);
-    m_debounce->update(now.atBottom, !m_chevronArmed);
-}
-
-void DiscussionThreadView::scrollToNewest(bool force, bool instant)
-{
-    m_driver->scrollFeedToBottom(force, threadRowPrefix + lastMessageID(), instant);
-}
-
 void DiscussionThreadView::jumpToBottomAnchor()
 {
     m_follow.returnToBottom();
     m_scrolling->scrollToBottomOf(DiscussionScrollDriver::bottomAnchor, true);
-}
-
-void DiscussionThreadView::setChevronArmed(bool armed)
-{
-    m_chevronArmed = armed;
-    m_debounce->update(m_follow.follow.atBottom, !armed);
-}
-
-void DiscussionThreadView::placeChevron()
-{
-    QWidget *viewport = m_list->viewport();
-    m_chevron->move(viewport->width() - m_chevron->width() - 16,
-                    viewport->height() - m_chevron->height() - 16);
-    m_chevron->raise();
 }
 
 // Showing and leaving ----------------------------------------------------------------------
@@ -595,21 +551,7 @@ void DiscussionThreadView::showEvent(QShowEvent *event)
     m_composer->appeared();
     m_follow.resumeTail();
     m_model->load();
-    if (m_arming)
-        m_arming->cancel();
-    m_arming = TallowinKit::Cancellation::create();
-    QPointer<DiscussionThreadView> self(this);
-    m_driver->scrollFeedToBottomLater(
-        [self](bool armed) {
-            if (self)
-                self->setChevronArmed(armed);
-        },
-        [self]() -> std::optional<QString> {
-            if (!self)
-                return std::nullopt;
-            return threadRowPrefix + self->lastMessageID();
-        },
-        m_arming);
+    m_tail->open();
 }
 
 void DiscussionThreadView::hideEvent(QHideEvent *event)
@@ -617,8 +559,7 @@ void DiscussionThreadView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    if (m_arming)
-        m_arming->cancel();
+    m_tail->endOpening();
     m_model->stop();
     m_composer->disappeared();
 }
@@ -628,7 +569,7 @@ bool DiscussionThreadView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_content && event->type() == QEvent::Resize)
         QMetaObject::invokeMethod(this, &DiscussionThreadView::sample, Qt::QueuedConnection);
     if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
-        placeChevron();
+        m_chevron->place();
         QMetaObject::invokeMethod(this, &DiscussionThreadView::sample, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);

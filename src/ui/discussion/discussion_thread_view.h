@@ -19,8 +19,9 @@
 class AgentPauseRegistry;
 class AgentThinkingRegistry;
 class ComposerDraftStore;
-class DiscussionScrollDriver;
+class DiscussionJumpButton;
 class FeedScrollArea;
+class FeedTailFollower;
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
@@ -90,8 +91,8 @@ public:
     QLabel *countLabel() const;
     QWidget *typingRow() const { return m_typingRow; }
     QWidget *statusRow() const { return m_statusRow; }
-    QAbstractButton *chevron() const { return m_chevron; }
-    bool chevronArmed() const { return m_chevronArmed; }
+    QAbstractButton *chevron() const;
+    bool chevronArmed() const;
     DiscussionMessageRow *row(const QString &messageId) const;
     DiscussionScrollFollowController &follow() { return m_follow; }
     // The chevron's action: following at the bottom again, scrolled to the bottom anchor.
@@ -113,10 +114,6 @@ private:
     void send(const QList<ArtifactRef> &attachments);
     QCoro::Task<> sendReply(QString text, QList<ArtifactRef> attachments);
     void sample();
-    void followChanged();
-    void scrollToNewest(bool force, bool instant);
-    void setChevronArmed(bool armed);
-    void placeChevron();
     MessageRowInput rowInput(const DiscussionMessage &message, bool isLatest);
 
     DiscussionThreadViewServices m_services;
@@ -125,13 +122,9 @@ private:
     std::unique_ptr<ComposerViewModel> m_composer;
     QString m_draft;
     DiscussionScrollFollowController m_follow;
-    DiscussionScrollFollow m_lastFollow;
     std::unique_ptr<FeedScrollArea> m_scrolling;
-    DiscussionScrollDriver *m_driver = nullptr;
-    DiscussionJumpButtonDebounce *m_debounce = nullptr;
-    TallowinKit::CancellationToken m_arming;
-    bool m_chevronArmed = false;
-    QString m_lastMessageID;
+    // Its passes end before the scrolling adapter they move.
+    std::unique_ptr<FeedTailFollower> m_tail;
 
     QAbstractButton *m_back = nullptr;
     TWText *m_agentLine = nullptr;
@@ -144,7 +137,7 @@ private:
     QVBoxLayout *m_typingSlot = nullptr;
     QWidget *m_typingRow = nullptr;
     QWidget *m_anchor = nullptr;
-    QAbstractButton *m_chevron = nullptr;
+    DiscussionJumpButton *m_chevron = nullptr;
     QWidget *m_statusRow = nullptr;
     QWidget *m_statusDot = nullptr;
     TWText *m_statusText = nullptr;

@@ -176,6 +176,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     connect(screen, &DiscussionScreenController::wakeNotesChanged, m_pane,
             &ConversationFeedPane::refresh);
     DiscussionFeedView *feed = m_pane->feed();
+    connect(screen, &DiscussionScreenController::scopeChanged, feed,
+            &DiscussionFeedView::beginScope);
     connect(&feed->follow(), &DiscussionScrollFollowController::changed, screen,
             [screen, feed] { screen->followTailChanged(feed->follow().follow.followTail); });
     connect(feed, &DiscussionFeedView::sampled, screen,

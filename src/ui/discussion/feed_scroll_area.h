@@ -19,8 +19,7 @@ public:
     ~FeedScrollArea() override;
 
     void scrollToBottomOf(const QString &rowId, bool animated) override;
-    // Ends a scroll still animating (the reader took over).
-    void stopScrolling();
+    void stopScrolling() override;
     // Where the bottom anchor's lower edge sits in the viewport and in the content.
     DiscussionScrollMetrics measure(const QWidget &anchor) const;
 

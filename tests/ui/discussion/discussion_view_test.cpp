@@ -2,7 +2,8 @@
 // a feed row in place of the conversation, replies posted under the root and shown once, its
 // draft kept per root, no requests once closed; the header, typing and status rows from
 // presence, thinking and pauses; the chevron away from the bottom. The feed's lead rows: a
-// direct message's header with its agent's presence, and loading older messages in place.
+// direct message's header with its agent's presence, and loading older messages in place; the
+// feed settling anew at each scope load.
 #include "agents/agent_attention_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/work_end_reason.h"
@@ -491,6 +492,43 @@ TEST_F(ScreenView, LoadingOlderMessagesKeepsTheReadersRowInPlace)
             == feed->row(reading)->mapTo(content, QPoint(0, 0)).y();
     })) << "the row the reader was on is at the top";
     EXPECT_GT(feed->verticalScrollBar()->value(), 0);
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, EachScopeLoadSettlesTheFeedAgain)
+{
+    for (int i = 0; i < 30; ++i)
+        postAsAgent(QStringLiteral("message %1 with enough words to take a line").arg(i));
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    QScrollBar *bar = feed->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] {
+        return page->controller().model().events().size() == 30 && feed->isVisible()
+            && bar->maximum() > 0;
+    }));
+    EXPECT_FALSE(feed->chevronArmed()) << "settling after the feed came on screen";
+    clock.advance(50ms);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return feed->chevronArmed(); }));
+    ASSERT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+
+    // Up the feed, the reader sees the jump button; a reload of the scope (a new feed epoch)
+    // follows the tail again and settles anew before the button may show.
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !feed->follow().follow.followTail; }));
+    clock.advance(400ms);
+    ASSERT_TRUE(waitUntil([&] { return feed->jumpButton()->isVisible(); }));
+    page->controller().setFeedEpoch(1);
+    EXPECT_FALSE(feed->chevronArmed());
+    EXPECT_TRUE(feed->follow().follow.followTail);
+    EXPECT_FALSE(feed->jumpButton()->isVisible());
+    clock.advance(50ms);
+    clock.advance(300ms);
+    ASSERT_TRUE(waitUntil([&] { return feed->chevronArmed(); }));
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }))
+        << "back at the newest message";
+    EXPECT_FALSE(feed->jumpButton()->isVisible());
     page->controller().leave();
 }
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -47,6 +48,8 @@ QList<FeedItem> fixtureItems(int count)
                                    QString("Line %1 of the build log, with enough words to wrap "
                                            "over a narrow feed.")
                                        .arg(i));
+        // The projection's newest scroll target.
+        item.row.isLatest = i == count;
         items.append(item);
     }
     return items;
@@ -64,17 +67,36 @@ bool atTheEnd(DiscussionFeedView &feed)
     return bar->value() == bar->maximum();
 }
 
-TEST(DiscussionFeed, FollowsItsTailUntilTheReaderScrollsUp)
+// A feed on screen, taller in rows than its viewport, just shown (still settling).
+struct ShownFeed
 {
     FeedWorld world;
-    DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.resize(420, 300);
-    feed.show();
-    feed.setItems(fixtureItems(12));
-    settle();
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+
+    // `glides`: scrolls animate whatever the application's motion setting.
+    explicit ShownFeed(bool glides = false)
+    {
+        if (glides)
+            feed.setProperty("reduceMotion", false);
+        feed.resize(420, 300);
+        feed.show();
+        feed.setItems(fixtureItems(12));
+        settle();
+    }
+};
+
+TEST(DiscussionFeed, FollowsItsTailUntilTheReaderScrollsUp)
+{
+    ShownFeed shown;
+    FeedWorld &world = shown.world;
+    DiscussionFeedView &feed = shown.feed;
     ASSERT_GT(feed.verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(atTheEnd(feed));
     EXPECT_TRUE(feed.follow().follow.followTail);
+    // Shown, it settles at its newest row first.
+    world.clock.advance(Milliseconds(350));
+    settle();
+    EXPECT_TRUE(feed.chevronArmed());
 
     // New rows while following keep the bottom in view.
     feed.setItems(fixtureItems(16));
@@ -108,6 +130,74 @@ TEST(DiscussionFeed, FollowsItsTailUntilTheReaderScrollsUp)
                                 << feed.verticalScrollBar()->maximum();
     EXPECT_TRUE(feed.follow().follow.followTail);
     EXPECT_FALSE(feed.jumpButton()->isVisible());
+}
+
+TEST(DiscussionFeed, TheJumpButtonStaysHiddenWhileTheFeedSettles)
+{
+    ShownFeed shown;
+    FeedWorld &world = shown.world;
+    DiscussionFeedView &feed = shown.feed;
+    world.clock.advance(Milliseconds(50));
+    settle();
+    EXPECT_TRUE(atTheEnd(feed)) << "the opening took the feed to its newest row";
+
+    // The reader leaves the bottom before the feed has settled.
+    feed.verticalScrollBar()->setValue(0);
+    settle();
+    EXPECT_FALSE(feed.follow().follow.followTail);
+    world.clock.advance(Milliseconds(299));
+    settle();
+    EXPECT_FALSE(feed.chevronArmed());
+    world.clock.advance(Milliseconds(1));
+    settle();
+    EXPECT_TRUE(feed.chevronArmed());
+    world.clock.advance(Milliseconds(399));
+    settle();
+    EXPECT_FALSE(feed.jumpButton()->isVisible()) << "0.4 s counts from the arming";
+    world.clock.advance(Milliseconds(1));
+    settle();
+    EXPECT_TRUE(feed.jumpButton()->isVisible());
+
+    // A new scope follows again and settles anew, the button hidden meanwhile.
+    feed.beginScope();
+    settle();
+    EXPECT_FALSE(feed.chevronArmed());
+    EXPECT_FALSE(feed.jumpButton()->isVisible());
+    EXPECT_TRUE(feed.follow().follow.followTail);
+    world.clock.advance(Milliseconds(350));
+    settle();
+    EXPECT_TRUE(feed.chevronArmed());
+    EXPECT_TRUE(atTheEnd(feed));
+}
+
+TEST(DiscussionFeed, ANewerRowScrollsInWithoutAnimationUntilTheFeedSettles)
+{
+    ShownFeed shown(true); // the glide is what is looked at
+    FeedWorld &world = shown.world;
+    DiscussionFeedView &feed = shown.feed;
+    const auto scrollAnimations = [&feed] {
+        int running = 0;
+        for (const QPropertyAnimation *animation : feed.findChildren<QPropertyAnimation *>())
+            running += animation->targetObject() == feed.verticalScrollBar() ? 1 : 0;
+        return running;
+    };
+
+    feed.setItems(fixtureItems(13));
+    settle();
+    EXPECT_TRUE(atTheEnd(feed));
+    EXPECT_EQ(scrollAnimations(), 0) << "still settling: instant";
+
+    world.clock.advance(Milliseconds(350));
+    settle();
+    ASSERT_TRUE(feed.chevronArmed());
+    feed.setItems(fixtureItems(14));
+    settle();
+    EXPECT_EQ(scrollAnimations(), 1) << "settled: the newest row glides in";
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return scrollAnimations() == 0; }));
+    EXPECT_TRUE(atTheEnd(feed));
+    const QWidget *newest = feed.row("m14");
+    const int bottom = newest->mapTo(feed.viewport(), QPoint(0, newest->height())).y();
+    EXPECT_LE(bottom, feed.viewport()->height()) << "the newest row is in view";
 }
 
 TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)

@@ -5,6 +5,7 @@
 #include "ui/discussion/models/decision_card_model.h"
 #include "ui/discussion/models/discussion_scroll_driver.h"
 #include "ui/discussion/models/dock_inline_line.h"
+#include "ui/discussion/models/feed_tail_follower.h"
 
 #include <QCoreApplication>
 
@@ -232,6 +233,22 @@ struct RecordingFeed : FeedScrolling
     }
 };
 
+// Lets queued passes and resumed waits run (a resumed wait may queue a pass of its own).
+void settleScrolls()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void runScrolls(TestSupport::ManualClock &clock, std::chrono::milliseconds span)
+{
+    settleScrolls();
+    for (auto step = 0ms; step < span; step += 50ms) {
+        clock.advance(50ms);
+        settleScrolls();
+    }
+}
+
 struct Driver
 {
     TestSupport::ManualClock clock;
@@ -239,20 +256,7 @@ struct Driver
     RecordingFeed feed {clock};
     DiscussionScrollDriver driver {feed, follow, clock};
 
-    // Lets queued passes and resumed waits run (a resumed wait may queue a pass of its own).
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    void run(std::chrono::milliseconds span)
-    {
-        settle();
-        for (auto step = 0ms; step < span; step += 50ms) {
-            clock.advance(50ms);
-            settle();
-        }
-    }
+    void run(std::chrono::milliseconds span) { runScrolls(clock, span); }
 };
 
 TEST(DiscussionScrollDriver, ALaterRequestLeavesOnlyItsOwnPasses)
@@ -326,6 +330,142 @@ TEST(DiscussionScrollDriver, APassAfterTheFeedIsGoneDoesNothing)
     clock.advance(1s);
     QCoreApplication::processEvents();
     EXPECT_EQ(feed.scrolls, QStringList {"end@0"});
+}
+
+struct Follower
+{
+    TestSupport::ManualClock clock;
+    DiscussionScrollFollowController follow;
+    RecordingFeed feed {clock};
+    FeedTailFollower tail {feed, follow, clock};
+
+    void run(std::chrono::milliseconds span) { runScrolls(clock, span); }
+    // The follow state the geometry would give, announced.
+    void becomes(bool atBottom, bool followTail, bool hasGap = false)
+    {
+        follow.follow.atBottom = atBottom;
+        follow.follow.followTail = followTail;
+        follow.follow.hasGap = hasGap;
+        Q_EMIT follow.changed();
+    }
+    // Opened and settled, the scrolls so far forgotten; time starts again at `clock` now.
+    void settled()
+    {
+        tail.open();
+        run(400ms);
+        feed.scrolls.clear();
+    }
+};
+
+TEST(FeedTailFollower, NewRowsScrollInInstantlyUntilTheOpeningSettlesThenAnimated)
+{
+    Follower f;
+    f.tail.open();
+    EXPECT_FALSE(f.tail.armed());
+    f.tail.setNewestTarget(QStringLiteral("m1"));
+    f.run(400ms);
+    EXPECT_TRUE(f.tail.armed());
+    f.tail.setNewestTarget(QStringLiteral("m2"));
+    f.run(400ms);
+    // The opening's own passes at 50 and 300 supersede the first row's later pass.
+    EXPECT_EQ(f.feed.scrolls,
+              (QStringList {"m1@0", "end@0", "m1@50", "end@50", "m1@300", "end@300", "m2@400~",
+                            "end@400~", "m2@650", "end@650"}));
+    f.tail.setNewestTarget(QStringLiteral("m2"));
+    f.tail.setNewestTarget(std::nullopt);
+    f.run(400ms);
+    EXPECT_EQ(f.feed.scrolls.size(), 10) << "the same row again, or none, asks nothing";
+}
+
+TEST(FeedTailFollower, ANewOpeningCancelsThePreviousOne)
+{
+    Follower f;
+    f.tail.open();
+    f.run(200ms);
+    f.tail.open();
+    EXPECT_FALSE(f.tail.armed());
+    f.run(200ms);
+    EXPECT_FALSE(f.tail.armed()) << "the first opening would have armed at 350";
+    f.run(150ms);
+    EXPECT_TRUE(f.tail.armed()) << "350 ms after the second";
+
+    // Off screen, a new scope stays disarmed until the feed opens again.
+    f.tail.disarm();
+    f.run(1000ms);
+    EXPECT_FALSE(f.tail.armed());
+    // Ended in its first wait (the feed went away), an opening still arms.
+    f.tail.open();
+    f.tail.endOpening();
+    f.run(50ms);
+    EXPECT_TRUE(f.tail.armed());
+}
+
+TEST(FeedTailFollower, TheJumpButtonWaitsForTheFeedToSettle)
+{
+    Follower f;
+    QList<std::pair<bool, qint64>> shown;
+    QObject::connect(&f.tail, &FeedTailFollower::jumpVisibleChanged, [&](bool visible) {
+        shown.append({visible, f.clock.monotonicNow().count()});
+    });
+    f.tail.open();
+    f.run(100ms);
+    f.becomes(false, false); // the reader scrolled up at 100, while the feed still settles
+    f.run(600ms);
+    EXPECT_FALSE(f.tail.jumpVisible()) << "armed at 350, so not before 750";
+    f.run(50ms);
+    EXPECT_TRUE(f.tail.jumpVisible());
+    f.becomes(true, true);
+    EXPECT_FALSE(f.tail.jumpVisible()) << "hidden at once at the bottom";
+    EXPECT_EQ(shown, (QList<std::pair<bool, qint64>> {{true, 750}, {false, 750}}));
+
+    // Away from the bottom when it opens: armed after 50 ms, shown 0.4 s later.
+    Follower away;
+    away.becomes(false, false);
+    away.tail.open();
+    away.run(400ms);
+    EXPECT_TRUE(away.tail.armed());
+    EXPECT_FALSE(away.tail.jumpVisible());
+    away.run(50ms);
+    EXPECT_TRUE(away.tail.jumpVisible());
+}
+
+TEST(FeedTailFollower, EachTriggerAsksOnItsOwnEdge)
+{
+    Follower f;
+    f.tail.setNewestTarget(QStringLiteral("m1"));
+    f.settled();
+    const qint64 t0 = f.clock.monotonicNow().count();
+    const auto at = [t0](const char *row, qint64 after, bool animated = false) {
+        return QStringLiteral("%1@%2%3").arg(row).arg(t0 + after).arg(animated ? "~" : "");
+    };
+
+    // Not following: a newer row leaves the reader in place.
+    f.becomes(false, false);
+    f.tail.setNewestTarget(QStringLiteral("m2"));
+    f.run(300ms);
+    EXPECT_TRUE(f.feed.scrolls.isEmpty());
+
+    // Following again but short of the bottom: back to the newest row, once per edge.
+    f.becomes(false, true);
+    f.becomes(false, true);
+    f.run(300ms);
+    EXPECT_EQ(
+        f.feed.scrolls,
+        (QStringList {at("m2", 300, true), at("end", 300, true), at("m2", 550), at("end", 550)}));
+    f.feed.scrolls.clear();
+
+    // A gap under the last row: forced, instant passes every 0.25 s while it stays, five at most.
+    f.becomes(false, true, true);
+    f.run(2000ms);
+    EXPECT_EQ(f.feed.scrolls,
+              (QStringList {at("m2", 600), at("end", 600), at("m2", 850), at("end", 850),
+                            at("m2", 1100), at("end", 1100), at("m2", 1350), at("end", 1350),
+                            at("m2", 1600), at("end", 1600), at("m2", 1850), at("end", 1850)}));
+    f.feed.scrolls.clear();
+    // While the gap shows, a newer row asks nothing of its own.
+    f.tail.setNewestTarget(QStringLiteral("m3"));
+    f.run(300ms);
+    EXPECT_TRUE(f.feed.scrolls.isEmpty());
 }
 
 } // namespace

@@ -19,6 +19,8 @@ class FeedScrolling
 public:
     virtual ~FeedScrolling() = default;
     virtual void scrollToBottomOf(const QString &rowId, bool animated) = 0;
+    // Ends a scroll still animating (the reader took over).
+    virtual void stopScrolling() { }
 };
 
 // Keeps the newest message in view while the reader follows the tail: scrolls at once, again
