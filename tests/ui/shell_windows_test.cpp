@@ -16,6 +16,7 @@
 #include "discussion/composer/composer_drafts.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "permission_requests.h"
 #include "roster.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -29,6 +30,7 @@
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
@@ -876,6 +878,37 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
         TestSupport::processEventsFor(700ms);
         EXPECT_TRUE(window->grab().save(QDir(dir).filePath(
             scheme == ColorScheme::Dark ? "thread-app-dark.png" : "thread-app-light.png")));
+    }
+
+    // Permission asks in the feed: one request on its own, then a run of three folded into a
+    // stack, opened.
+    thread->backButton()->click();
+    auto &requests = state.area<LocalCloud::PermissionRequests>();
+    requests.create(state, quay, "claude", "Bash: npm run build", "{\"command\":\"npm run build\"}",
+                    600);
+    post("codex", "agent.message",
+         {{"text", "While that builds I'll fix the README and the offline page."}});
+    const QString run = requests.create(state, quay, "codex", "Edit: README.md", "{}", 600)
+                            .value(QStringLiteral("id"))
+                            .toString();
+    const QString runEvent = state.area<LocalCloud::EventLog>()
+                                 .events(quay)
+                                 .last()
+                                 .value(QStringLiteral("id"))
+                                 .toString();
+    requests.create(state, quay, "codex", "Edit: docs/offline.md", "{}", 600);
+    requests.create(state, quay, "claude", "Bash: rm -rf dist", "{}", 600);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return pane->feed()->permissionStack(runEvent) != nullptr;
+    })) << run.toStdString();
+    pane->feed()->permissionStack(runEvent)->toggle();
+    window->resize(1000, 820);
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        app->ui().theme().setSchemeOverride(scheme);
+        TestSupport::processEventsFor(700ms);
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(scheme == ColorScheme::Dark
+                                                               ? "permissions-app-dark.png"
+                                                               : "permissions-app-light.png")));
     }
     app->ui().theme().setSchemeOverride(std::nullopt);
     window->close();

@@ -79,7 +79,8 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
         if (row.contains(QStringLiteral("reason")))
             payload.insert(QStringLiteral("reason"), row.value(QStringLiteral("reason")));
         EventLog::NewEvent event;
-        event.topic = QStringLiteral("permission");
+        // The conversation reads its asks and their outcomes among its own messages.
+        event.topic = QStringLiteral("agent.message");
         event.type = QStringLiteral("permission.decided");
         event.payload = payload;
         const auto &subjects = state.area<PermissionRequests>().subjects;
@@ -118,9 +119,9 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
                            {QStringLiteral("expires_at"), expires},
                            {QStringLiteral("created_at"), created}};
     requests[workspaceId].append(row);
-    // The ask as the conversation shows it.
+    // The ask as the conversation shows it, among its messages.
     EventLog::NewEvent event;
-    event.topic = QStringLiteral("permission");
+    event.topic = QStringLiteral("agent.message");
     event.type = QStringLiteral("permission.requested");
     event.payload = QJsonObject {{QStringLiteral("permission_request_id"), id},
                                  {QStringLiteral("agent_id"), agentId},

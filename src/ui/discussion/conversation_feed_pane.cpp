@@ -32,12 +32,32 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     for (qsizetype i = 0; i < snapshot.rows.size(); ++i) {
         if (!isDrawnRow(snapshot.rows.at(i), i, snapshot.absorbed))
             continue;
-        const std::optional<DiscussionMessage> &message = snapshot.projected.value(i);
-        if (!message)
-            continue;
         FeedItem item;
         if (snapshot.dividerLabels.contains(i))
             item.dayLabel = snapshot.dividerLabels.value(i);
+        // A permission request draws as its card rather than as a message.
+        if (snapshot.stacksByFirstIndex.contains(i) || snapshot.parsedRequests.contains(i)) {
+            FeedItem::PermissionCard card;
+            card.eventId = snapshot.rows.at(i).event.id;
+            card.decide = hooks.onDecidePermission;
+            if (snapshot.stacksByFirstIndex.contains(i)) {
+                card.stack = snapshot.stacksByFirstIndex.value(i);
+            } else {
+                card.request = snapshot.parsedRequests.value(i);
+                if (snapshot.permissionDecisions.contains(card.request->permId))
+                    card.decision = snapshot.permissionDecisions.value(card.request->permId);
+                if (snapshot.datesByRowIndex.contains(i))
+                    card.createdAt = snapshot.datesByRowIndex.value(i);
+            }
+            // The newest event may be an ask: the feed brings its card into view.
+            item.row.isLatest = snapshot.newestScrollTargetID == card.eventId;
+            item.permission = std::move(card);
+            items.append(item);
+            continue;
+        }
+        const std::optional<DiscussionMessage> &message = snapshot.projected.value(i);
+        if (!message)
+            continue;
         item.row.message = *message;
         item.row.showsHeader = !snapshot.groupedHeaderHidden.contains(i);
         item.row.isCoordinator = message->agentID && coordinatorId
@@ -193,14 +213,22 @@ void ConversationFeedPane::refresh()
         return artifactBytes(service, workspaceId, std::move(objectId));
     };
     DiscussionScrollFollowController *follow = &m_feed->follow();
+    DiscussionViewModel *model = m_model;
     const FeedRowHooks hooks {
-        onOpenObject, onOpenThread, onInspectScope, onResend, m_model->currentUserId(), [follow] {
-            follow->holdPlace();
+        onOpenObject,
+        onOpenThread,
+        onInspectScope,
+        onResend,
+        m_model->currentUserId(),
+        [follow] { follow->holdPlace(); },
+        [model](QString requestId, QString option, std::optional<QString> reason) {
+            return model->decidePermissionWithOutcome(std::move(requestId), std::move(option),
+                                                      std::move(reason));
         }};
     QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
     if (m_services.replyArcs) {
         for (FeedItem &item : items) {
-            if (item.row.message.role != DiscussionRole::Human)
+            if (item.permission || item.row.message.role != DiscussionRole::Human)
                 continue;
             if (const std::optional<ReplyArcState> arc
                 = m_services.replyArcs->arc(item.row.message.id)) {
@@ -212,10 +240,12 @@ void ConversationFeedPane::refresh()
         }
     }
     if (resolution) {
-        for (FeedItem &item : items)
-            item.row.resolution = resolution(item.row.message.id);
+        for (FeedItem &item : items) {
+            if (!item.permission)
+                item.row.resolution = resolution(item.row.message.id);
+        }
     }
-    m_feed->setItems(items);
+    const int rowsBuilt = m_feed->setItems(items);
     const FeedPlaceholder placeholder = FeedPlaceholder::of(
         snapshot.drawnRows, snapshot.unknownSenderDrops, m_model->events().size(), m_filters);
     if (placeholder.description() != m_placeholder) {
@@ -227,7 +257,7 @@ void ConversationFeedPane::refresh()
         m_feed->setPlaceholder(shown.text, help);
     }
     if (built)
-        built(snapshot, m_filters, int(items.size()));
+        built(snapshot, m_filters, rowsBuilt);
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

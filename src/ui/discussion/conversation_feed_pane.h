@@ -33,6 +33,10 @@ struct FeedRowHooks
     std::optional<QString> currentUserId;
     // A long message folded or unfolded.
     std::function<void()> onFold;
+    // Sends a decision on a permission request drawn in the feed.
+    std::function<QCoro::Task<PermissionDecisionResult>(QString requestId, QString option,
+                                                        std::optional<QString> reason)>
+        onDecidePermission;
 };
 
 // The feed items of a projected timeline: drawn rows with their day dividers, sender groups,
@@ -108,7 +112,8 @@ public:
     // and the caption of a note resolved in place.
     std::function<QSet<QString>()> hiddenNotes;
     std::function<std::optional<QString>(const QString &eventId)> resolution;
-    // After each build: the projection drawn, the filter it was drawn with and the rows built.
+    // After each build: the projection drawn, the filter it was drawn with and how many rows were
+    // built or redrawn.
     std::function<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)>
         built;
 

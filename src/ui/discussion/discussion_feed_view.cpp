@@ -4,6 +4,8 @@
 #include "feed_scroll_area.h"
 #include "models/discussion_scroll_driver.h"
 #include "models/feed_tail_follower.h"
+#include "permission_request_row.h"
+#include "permission_request_stack.h"
 #include "reply_arc_caption_view.h"
 
 #include "ui/kit/icons.h"
@@ -52,7 +54,7 @@ std::optional<QString> feedNewestTarget(const QList<FeedItem> &items)
 {
     for (auto item = items.crbegin(); item != items.crend(); ++item) {
         if (item->row.isLatest)
-            return QStringLiteral("chat.message.") + item->row.message.id;
+            return QStringLiteral("chat.message.") + item->id();
     }
     return std::nullopt;
 }
@@ -262,28 +264,21 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
     verticalScrollBar()->setValue(entry.holder->mapTo(m_content, QPoint(0, 0)).y());
 }
 
-void DiscussionFeedView::setItems(const QList<FeedItem> &items)
+int DiscussionFeedView::setItems(const QList<FeedItem> &items)
 {
     QHash<QString, Entry> kept;
     QStringList order;
+    int built = 0;
     while (QLayoutItem *item = m_rows->takeAt(0))
         delete item; // the holders stay
     for (const FeedItem &item : items) {
-        const QString &id = item.row.message.id;
+        const QString &id = item.id();
         Entry entry = m_entries.take(id);
         if (!entry.holder) {
             entry.holder = new QWidget(m_content);
             auto *stack = new QVBoxLayout(entry.holder);
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(0);
-            entry.row = new DiscussionMessageRow(m_rowServices, item.row, entry.holder);
-            entry.row->setObjectName(QStringLiteral("chat.message.") + id);
-            stack->addWidget(entry.row);
-        } else if (!(entry.row->input().message == item.row.message)
-                   || entry.row->input().showsHeader != item.row.showsHeader
-                   || entry.row->input().isLatest != item.row.isLatest
-                   || entry.row->input().resolution != item.row.resolution) {
-            entry.row->setInput(item.row);
         }
         const QString wanted = item.dayLabel.value_or(QString());
         if (entry.divider && (!item.dayLabel || entry.divider->label() != wanted)) {
@@ -294,6 +289,8 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
             entry.divider = new DiscussionDayDivider(wanted, entry.holder);
             static_cast<QVBoxLayout *>(entry.holder->layout())->insertWidget(0, entry.divider);
         }
+        if (placeContent(entry, item))
+            ++built;
         placeReceipts(entry, item);
         placeArcCaption(entry, item);
         entry.holder->layout()->setContentsMargins(item.isReply ? 16 : 0, 0, 0, 0);
@@ -311,6 +308,87 @@ void DiscussionFeedView::setItems(const QList<FeedItem> &items)
     m_entries = kept;
     m_order = order;
     m_tail->setNewestTarget(feedNewestTarget(items));
+    return built;
+}
+
+bool DiscussionFeedView::placeContent(Entry &entry, const FeedItem &item)
+{
+    auto *column = static_cast<QVBoxLayout *>(entry.holder->layout());
+    if (item.permission) {
+        delete entry.row;
+        entry.row = nullptr;
+        return placePermission(entry, *item.permission);
+    }
+    delete entry.request;
+    entry.request = nullptr;
+    delete entry.stack;
+    entry.stack = nullptr;
+    if (!entry.row) {
+        entry.row = new DiscussionMessageRow(m_rowServices, item.row, entry.holder);
+        entry.row->setObjectName(QStringLiteral("chat.message.") + item.id());
+        column->insertWidget(entry.divider ? 1 : 0, entry.row);
+        return true;
+    }
+    const MessageRowInput &shown = entry.row->input();
+    if (shown.message == item.row.message && shown.showsHeader == item.row.showsHeader
+        && shown.isLatest == item.row.isLatest && shown.resolution == item.row.resolution)
+        return false;
+    entry.row->setInput(item.row);
+    return true;
+}
+
+bool DiscussionFeedView::placePermission(Entry &entry, const FeedItem::PermissionCard &card)
+{
+    auto *column = static_cast<QVBoxLayout *>(entry.holder->layout());
+    const int place = entry.divider ? 1 : 0;
+    // Scroll targets find a request's place under the same name as a message's.
+    entry.holder->setObjectName(QStringLiteral("chat.message.") + card.eventId);
+    const auto decide = card.decide;
+    if (!card.stack.isEmpty()) {
+        delete entry.request;
+        entry.request = nullptr;
+        if (entry.stack) {
+            if (entry.stack->items() == card.stack)
+                return false;
+            entry.stack->setItems(card.stack);
+            return true;
+        }
+        entry.stack = new PermissionRequestStack(
+            card.stack,
+            [decide](QString requestId, QString option,
+                     std::optional<QString> reason) -> QCoro::Task<PermissionDecisionResult> {
+                return decide(std::move(requestId), std::move(option), std::move(reason));
+            },
+            m_rowServices.roster, m_rowServices.clock, entry.holder);
+        entry.stack->setReportBugMenu(m_rowServices.reports);
+        column->insertWidget(place, entry.stack);
+        return true;
+    }
+    delete entry.stack;
+    entry.stack = nullptr;
+    if (!card.request) {
+        const bool drawn = entry.request != nullptr;
+        delete entry.request;
+        entry.request = nullptr;
+        return drawn;
+    }
+    if (entry.request && entry.request->parsed() == *card.request) {
+        if (entry.request->decision() == card.decision)
+            return false;
+        entry.request->setDecision(card.decision);
+        return true;
+    }
+    delete entry.request;
+    entry.request = new PermissionRequestRow(
+        *card.request, card.decision, card.createdAt,
+        [decide, requestId = card.request->permId](QString option, std::optional<QString> reason)
+            -> QCoro::Task<PermissionDecisionResult> {
+            return decide(requestId, std::move(option), std::move(reason));
+        },
+        m_rowServices.roster, m_rowServices.clock, entry.holder);
+    entry.request->setReportBugMenu(m_rowServices.reports);
+    column->insertWidget(place, entry.request);
+    return true;
 }
 
 void DiscussionFeedView::placeReceipts(Entry &entry, const FeedItem &item)
@@ -403,6 +481,16 @@ void DiscussionFeedView::setTypingAgents(const QList<DiscussionAgent> &agents,
 DiscussionMessageRow *DiscussionFeedView::row(const QString &messageId) const
 {
     return m_entries.value(messageId).row;
+}
+
+PermissionRequestRow *DiscussionFeedView::permissionRow(const QString &eventId) const
+{
+    return m_entries.value(eventId).request;
+}
+
+PermissionRequestStack *DiscussionFeedView::permissionStack(const QString &eventId) const
+{
+    return m_entries.value(eventId).stack;
 }
 
 QList<DiscussionTypingRow *> DiscussionFeedView::typingRows() const

@@ -3,9 +3,13 @@
 #include "message_row.h"
 #include "typing_row.h"
 
+#include "discussion/approvals/permission_request_stack_item.h"
 #include "discussion/decision_asks.h"
 #include "discussion/discussion_scroll_follow.h"
+#include "discussion/permission_decision.h"
 #include "discussion/reply_arc_registry.h"
+
+#include <QCoroTask>
 
 #include <QHash>
 #include <QPushButton>
@@ -14,6 +18,8 @@
 
 class FeedScrollArea;
 class FeedTailFollower;
+class PermissionRequestRow;
+class PermissionRequestStack;
 class ReplyArcCaptionView;
 class QVBoxLayout;
 
@@ -39,6 +45,24 @@ struct FeedItem
         bool operator==(const ArcCaption &) const = default;
     };
     std::optional<ArcCaption> arc;
+    // An agent's permission request, drawn in place of its message: one request row, or a run
+    // of more than two requests folded into one stack.
+    struct PermissionCard
+    {
+        QString eventId;
+        std::optional<ParsedPermissionRequest> request;
+        std::optional<PermissionDecision> decision;
+        std::optional<QDateTime> createdAt;
+        QList<PermissionRequestStackItem> stack;
+        // Sends an option with its reason for a request, by the request's id.
+        std::function<QCoro::Task<PermissionDecisionResult>(QString requestId, QString option,
+                                                            std::optional<QString> reason)>
+            decide;
+    };
+    std::optional<PermissionCard> permission;
+
+    // What the feed keeps the item's widgets under: the request's event or the message.
+    const QString &id() const { return permission ? permission->eventId : row.message.id; }
 };
 
 // The round jump-to-latest button over a feed: a chevron on the surface, ringed by a hairline.
@@ -72,11 +96,15 @@ public:
                        TallowinKit::Sleeper &sleeper, QWidget *parent = nullptr);
     ~DiscussionFeedView() override;
 
-    void setItems(const QList<FeedItem> &items);
+    // Returns how many rows it built or redrew (rows that did not change are kept as they are).
+    int setItems(const QList<FeedItem> &items);
     // One typing row per busy agent, faded in; rows of agents no longer busy fade out.
     void setTypingAgents(const QList<DiscussionAgent> &agents, const QSet<QString> &feedScopeIDs);
 
     DiscussionMessageRow *row(const QString &messageId) const;
+    // The permission request drawn for an event, alone or as a stack.
+    PermissionRequestRow *permissionRow(const QString &eventId) const;
+    PermissionRequestStack *permissionStack(const QString &eventId) const;
     // The rows of the agents now busy (not those fading out).
     QList<DiscussionTypingRow *> typingRows() const;
     const MessageRowServices &rowServices() const { return m_rowServices; }
@@ -126,7 +154,12 @@ private:
         QWidget *receipts = nullptr;
         QString receiptsKey;
         ReplyArcCaptionView *arc = nullptr;
+        PermissionRequestRow *request = nullptr;
+        PermissionRequestStack *stack = nullptr;
     };
+    // Builds or updates the entry's content; true when it drew anything anew.
+    bool placeContent(Entry &entry, const FeedItem &item);
+    bool placePermission(Entry &entry, const FeedItem::PermissionCard &card);
     void placeReceipts(Entry &entry, const FeedItem &item);
     void placeArcCaption(Entry &entry, const FeedItem &item);
 

@@ -19,6 +19,7 @@ class HostedCards;
 class MarkdownContentCache;
 class MessageDeliveryRegistry;
 class ObjectNamingStore;
+class WorkspaceRosterStore;
 class QMenu;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
@@ -54,6 +55,8 @@ struct MessageRowServices
     // "Report this as a bug"; no item until the bug-report screens provide it.
     ReportBugMenu *reports = nullptr;
     HostedCards *hostedCards = nullptr;
+    // Whose names a permission request row shows; the bare agent ids without it.
+    const WorkspaceRosterStore *roster = nullptr;
     // The recovery offer under a system line; none shown when empty.
     std::function<QWidget *(const RecoveryAffordance &)> recoveryRow;
 };

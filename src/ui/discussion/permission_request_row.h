@@ -40,6 +40,7 @@ public:
 
     const ParsedPermissionRequest &parsed() const { return m_parsed; }
     void setDecision(std::optional<PermissionDecision> decision);
+    const std::optional<PermissionDecision> &decision() const { return m_decision; }
     PermissionRowState state() const;
     bool showsReason() const { return m_showReason; }
     bool failed() const { return m_failed; }

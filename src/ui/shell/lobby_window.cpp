@@ -46,6 +46,7 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
     , m_participants(routes.participants)
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
+    m_shared->rows.roster = &context.realtime().roster();
 }
 
 LobbyWindows::~LobbyWindows()

@@ -17,6 +17,7 @@
 #include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
+#include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -26,6 +27,8 @@
 #include "ui/discussion/feed_lead_rows.h"
 #include "ui/discussion/feed_toolbar.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
+#include "ui/discussion/permission_request_row.h"
+#include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/skeletons.h"
@@ -44,6 +47,7 @@
 namespace discussion_view_test {
 
 using LocalCloud::EventLog;
+using LocalCloud::PermissionRequests;
 using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
@@ -659,6 +663,66 @@ TEST_F(ScreenView, AnsweredQuestionsAndStaffingPlansShowTheirReceiptsUnderTheirR
     EXPECT_TRUE(staffing.contains(QString::fromUtf8("You set staffing — 1 owner")))
         << staffing.join(" | ").toStdString();
     EXPECT_FALSE(under(plain)->findChild<DecisionAnswerReceipt *>());
+    page->controller().leave();
+}
+
+TEST_F(ScreenView, PermissionRequestsDrawAsTheirCardsAndAreDecidedThere)
+{
+    // The id of the event the stand-in files with a new request.
+    const auto ask = [&](const QString &action) {
+        const QString request = cloud->state()
+                                    .area<PermissionRequests>()
+                                    .create(cloud->state(), ws, "alpha", action, "{}", 300)
+                                    .value("id")
+                                    .toString();
+        return std::pair {request, log().events(ws).last().value("id").toString()};
+    };
+    const auto [single, singleEvent] = ask("Bash: make");
+    const QString between = postAsAgent("Building now.");
+    const QString firstOfRun = ask("Read: a.txt").second;
+    const QString secondOfRun = ask("Read: b.txt").second;
+    const QString thirdOfRun = ask("Read: c.txt").second;
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return feed->permissionStack(firstOfRun) != nullptr; }));
+
+    // One request is its own row, in place of a message row.
+    PermissionRequestRow *row = feed->permissionRow(singleEvent);
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(feed->row(singleEvent));
+    EXPECT_EQ(row->parsed().permId, single);
+    EXPECT_TRUE(feed->row(between));
+    // A run of three folds into one stack at its first request; the others draw nothing alone.
+    PermissionRequestStack *stack = feed->permissionStack(firstOfRun);
+    EXPECT_EQ(stack->items().size(), 3);
+    for (const QString &absorbed : {secondOfRun, thirdOfRun}) {
+        EXPECT_FALSE(feed->row(absorbed));
+        EXPECT_FALSE(feed->permissionRow(absorbed));
+    }
+    stack->toggle();
+    EXPECT_EQ(stack->rows().size(), 3);
+
+    // Approving records the decision at the server; its event, read at a wake, settles the same
+    // row.
+    const auto stored = [&] {
+        for (const QJsonObject &request : cloud->state().area<PermissionRequests>().requests[ws]) {
+            if (request.value("id").toString() == single)
+                return request.value("decision").toString();
+        }
+        return QString();
+    };
+    row->pressApprove();
+    ASSERT_TRUE(waitUntil([&] { return stored() == "approve"; }));
+    // The wake of the decided event; repeated, as one may land while a read is in flight.
+    ASSERT_TRUE(waitUntil([&] {
+        wake.wakeAll();
+        return feed->permissionRow(singleEvent)->decision().has_value();
+    }));
+    EXPECT_EQ(feed->permissionRow(singleEvent), row);
+    EXPECT_EQ(row->decision()->decision, "approve");
+    EXPECT_TRUE(row->state().settled());
+    EXPECT_TRUE(feed->permissionStack(firstOfRun)->expanded()) << "the fold stays as it was";
     page->controller().leave();
 }
 

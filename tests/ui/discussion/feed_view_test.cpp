@@ -204,10 +204,12 @@ TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)
 {
     FeedWorld world;
     DiscussionFeedView feed(world.rows, world.typing, world.clock);
-    feed.setItems(fixtureItems(3));
+    EXPECT_EQ(feed.setItems(fixtureItems(3)), 3);
     DiscussionMessageRow *first = feed.row("m1");
     ASSERT_TRUE(first);
-    feed.setItems(fixtureItems(4));
+    // Only the new row is built; an unchanged list builds nothing.
+    EXPECT_EQ(feed.setItems(fixtureItems(4)), 1);
+    EXPECT_EQ(feed.setItems(fixtureItems(4)), 0);
     EXPECT_EQ(feed.row("m1"), first);
     EXPECT_EQ(feed.findChildren<DiscussionDayDivider *>().size(), 1);
     EXPECT_EQ(feed.bottomAnchor()->objectName(), "tw.discussion.bottomAnchor");
