@@ -207,8 +207,9 @@ TEST(DiscussionFeed, ReusesRowsByMessageIdAndDividesDays)
     EXPECT_EQ(feed.setItems(fixtureItems(3)), 3);
     DiscussionMessageRow *first = feed.row("m1");
     ASSERT_TRUE(first);
-    // Only the new row is built; an unchanged list builds nothing.
-    EXPECT_EQ(feed.setItems(fixtureItems(4)), 1);
+    // Only the new row is built and the one that stopped being the newest redrawn; an unchanged
+    // list builds nothing.
+    EXPECT_EQ(feed.setItems(fixtureItems(4)), 2);
     EXPECT_EQ(feed.setItems(fixtureItems(4)), 0);
     EXPECT_EQ(feed.row("m1"), first);
     EXPECT_EQ(feed.findChildren<DiscussionDayDivider *>().size(), 1);
