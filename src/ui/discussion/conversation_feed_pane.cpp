@@ -181,6 +181,9 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
                 m_filters = filters;
                 refresh();
             });
+    DiscussionViewModel *owner = m_model;
+    m_feed->setNewestPage([owner] { return owner->hasNewer(); },
+                          [owner] { return owner->jumpToLatest(); });
     connect(m_model, &DiscussionViewModel::eventsChanged, this, &ConversationFeedPane::refresh);
     connect(m_model, &DiscussionViewModel::agentsChanged, this, &ConversationFeedPane::refresh);
     connect(&services.thinking, &AgentThinkingRegistry::changed, this,

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -216,13 +217,29 @@ void DiscussionFeedView::setBottomClearance(int pixels)
 
 void DiscussionFeedView::jumpToLatest()
 {
-    m_follow.resumeTail();
-    m_tail->driver().scrollFeedToBottom(
-        true,
-        m_order.isEmpty()
-            ? std::nullopt
-            : std::optional<QString>(QStringLiteral("chat.message.") + m_order.last()),
-        false);
+    m_follow.returnToBottom();
+    if (m_hasNewer && m_loadNewest && m_hasNewer()) {
+        jumpAfterLoadingNewest();
+        return;
+    }
+    m_scrolling->scrollToBottomOf(DiscussionScrollDriver::bottomAnchor, true);
+}
+
+QCoro::Task<> DiscussionFeedView::jumpAfterLoadingNewest()
+{
+    QPointer<DiscussionFeedView> self(this);
+    co_await m_loadNewest();
+    if (!self)
+        co_return;
+    // The newest page replaced the window: no glide through rows that were never there.
+    m_scrolling->scrollToBottomOf(DiscussionScrollDriver::bottomAnchor, false);
+}
+
+void DiscussionFeedView::setNewestPage(std::function<bool()> hasNewer,
+                                       std::function<QCoro::Task<>()> loadNewest)
+{
+    m_hasNewer = std::move(hasNewer);
+    m_loadNewest = std::move(loadNewest);
 }
 
 void DiscussionFeedView::addLeadRow(QWidget *row)

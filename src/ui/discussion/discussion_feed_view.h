@@ -10,10 +10,11 @@
 #include "discussion/reply_arc_registry.h"
 
 #include <QCoroTask>
-
 #include <QHash>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <functional>
 #include <memory>
 
 class FeedScrollArea;
@@ -116,7 +117,11 @@ public:
     // The geometry the follow state was last given.
     DiscussionScrollMetrics lastMetrics() const { return m_metrics; }
 
+    // The jump button's action: back to following at the bottom, the newest page fetched first
+    // when the loaded window stops short of it.
     void jumpToLatest();
+    // Whether the loaded window lacks the newest events, and how to fetch them.
+    void setNewestPage(std::function<bool()> hasNewer, std::function<QCoro::Task<>()> loadNewest);
     // A new scope opens: following at the bottom again, and settling anew.
     void beginScope();
     // The feed has settled since it last opened.
@@ -166,7 +171,11 @@ private:
     MessageRowServices &m_rowServices;
     TypingRowServices &m_typingServices;
     DiscussionScrollFollowController m_follow;
+    QCoro::Task<> jumpAfterLoadingNewest();
+
     std::unique_ptr<FeedScrollArea> m_scrolling;
+    std::function<bool()> m_hasNewer;
+    std::function<QCoro::Task<>()> m_loadNewest;
     std::unique_ptr<FeedTailFollower> m_tail;
     QWidget *m_content;
     QVBoxLayout *m_lead;

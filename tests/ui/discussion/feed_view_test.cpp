@@ -124,12 +124,45 @@ TEST(DiscussionFeed, FollowsItsTailUntilTheReaderScrollsUp)
 
     // The jump button brings the newest back and hides.
     feed.jumpButton()->click();
-    world.clock.advance(Milliseconds(300));
+    EXPECT_TRUE(feed.follow().follow.followTail);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return atTheEnd(feed); }))
+        << feed.verticalScrollBar()->value() << " of " << feed.verticalScrollBar()->maximum();
     settle();
-    EXPECT_TRUE(atTheEnd(feed)) << feed.verticalScrollBar()->value() << " of "
-                                << feed.verticalScrollBar()->maximum();
     EXPECT_TRUE(feed.follow().follow.followTail);
     EXPECT_FALSE(feed.jumpButton()->isVisible());
+}
+
+TEST(DiscussionFeed, TheJumpButtonFetchesTheNewestPageFirstWhenTheWindowStopsShortOfIt)
+{
+    FeedWorld world;
+    DiscussionFeedView feed(world.rows, world.typing, world.clock);
+    feed.resize(420, 300);
+    feed.show();
+    feed.setItems(fixtureItems(20));
+    settle();
+    bool hasNewer = true;
+    int loads = 0;
+    feed.setNewestPage([&] { return hasNewer; },
+                       [&]() -> QCoro::Task<> {
+                           ++loads;
+                           feed.setItems(fixtureItems(30));
+                           hasNewer = false;
+                           co_return;
+                       });
+    feed.verticalScrollBar()->setValue(0);
+    settle();
+    ASSERT_FALSE(feed.follow().follow.followTail);
+
+    feed.jumpToLatest();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return loads == 1 && atTheEnd(feed); }));
+    EXPECT_TRUE(feed.row("m30"));
+    EXPECT_TRUE(feed.follow().follow.followTail);
+    // With the newest loaded, the next jump only scrolls.
+    feed.verticalScrollBar()->setValue(0);
+    settle();
+    feed.jumpToLatest();
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return atTheEnd(feed); }));
+    EXPECT_EQ(loads, 1);
 }
 
 TEST(DiscussionFeed, TheJumpButtonStaysHiddenWhileTheFeedSettles)
