@@ -106,6 +106,15 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
+TimelineNeighbours feedNeighbours()
+{
+    TimelineNeighbours neighbours;
+    neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
+        return ConsultProfile::fromPayload(payload).has_value();
+    };
+    return neighbours;
+}
+
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope)
 {
     if (placeholder.kind == FeedPlaceholder::Kind::NothingYet)
@@ -179,6 +188,8 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
     connect(m_toolbar, &DiscussionToolbar::filtersChanged, this,
             [this](const DiscussionFilterState &filters) {
                 m_filters = filters;
+                if (onFilters)
+                    onFilters(filters);
                 refresh();
             });
     DiscussionViewModel *owner = m_model;
@@ -197,18 +208,26 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
 
 ConversationFeedPane::~ConversationFeedPane() = default;
 
+void ConversationFeedPane::setFilters(const DiscussionFilterState &filters)
+{
+    if (filters == m_filters)
+        return;
+    m_filters = filters;
+    m_toolbar->setFilters(filters);
+    refresh();
+}
+
 void ConversationFeedPane::refresh()
 {
     const QDateTime now = m_services.typing.clock.now();
     const QString workspaceId = m_model->workspaceId();
-    TimelineNeighbours neighbours;
-    neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
-        return ConsultProfile::fromPayload(payload).has_value();
-    };
-    const DiscussionTimelineSnapshot snapshot = DiscussionTimelineSnapshot::build(
-        m_model->events(), m_model->agents(), m_filters,
-        hiddenNotes ? hiddenNotes() : QSet<QString>(), m_model->currentUserId(), {},
-        m_model->knownAgentNames(), now, neighbours);
+    // A screen's own projection, which its pills read too; built here without a screen.
+    const DiscussionTimelineSnapshot snapshot = timeline
+        ? timeline()
+        : DiscussionTimelineSnapshot::build(m_model->events(), m_model->agents(), m_filters,
+                                            hiddenNotes ? hiddenNotes() : QSet<QString>(),
+                                            m_model->currentUserId(), {},
+                                            m_model->knownAgentNames(), now, feedNeighbours());
     m_toolbar->setSenderOptions(snapshot.senderOptions);
 
     DiscussionServicing &service = m_services.service;

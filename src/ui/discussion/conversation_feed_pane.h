@@ -17,6 +17,7 @@ class ReplyArcRegistry;
 struct ReplyArcState;
 class DiscussionToolbar;
 struct DiscussionTimelineSnapshot;
+struct TimelineNeighbours;
 
 // An attachment's bytes from the workspace's artifacts; none when they cannot be read.
 QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
@@ -79,6 +80,9 @@ struct FeedPlaceholderView
 };
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
+// What a feed's projection asks of the subsystems above it: consult replies read as profiles.
+TimelineNeighbours feedNeighbours();
+
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The
 // conversation screen puts its composer and pills around this.
@@ -99,6 +103,8 @@ public:
     DiscussionFeedView *feed() const { return m_feed; }
     // Fills the feed from the model's events, the filter and the live state.
     void refresh();
+    // The filters the toolbar shows and the feed is drawn with (a scope's reset clears them).
+    void setFilters(const DiscussionFilterState &filters);
 
     std::function<void(const QString &objectId)> onOpenObject;
     // A row's "Reply in thread"; rows offer no thread without it.
@@ -112,6 +118,10 @@ public:
     // and the caption of a note resolved in place.
     std::function<QSet<QString>()> hiddenNotes;
     std::function<std::optional<QString>(const QString &eventId)> resolution;
+    // Set by a screen that projects the timeline itself (drawn with the filters it is told of),
+    // so the feed and the screen's pills read one projection.
+    std::function<const DiscussionTimelineSnapshot &()> timeline;
+    std::function<void(const DiscussionFilterState &)> onFilters;
     // After each build: the projection drawn, the filter it was drawn with and how many rows were
     // built or redrawn.
     std::function<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)>

@@ -170,6 +170,12 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
             = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
     m_pane->hiddenNotes = [screen] { return screen->hiddenNotes(); };
     m_pane->resolution = [screen](const QString &id) { return screen->resolutionCaption(id); };
+    // One projection for the feed and the pills, drawn with the screen's filters.
+    screen->setTimelineNeighbours(feedNeighbours());
+    m_pane->timeline
+        = [screen]() -> const DiscussionTimelineSnapshot & { return screen->timeline(); };
+    m_pane->onFilters
+        = [screen](const DiscussionFilterState &filters) { screen->setFilters(filters); };
     m_pane->built
         = [screen](const DiscussionTimelineSnapshot &drawn, const DiscussionFilterState &filters,
                    int rows) { screen->readFeedContent(drawn, filters, rows); };
@@ -178,6 +184,9 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     DiscussionFeedView *feed = m_pane->feed();
     connect(screen, &DiscussionScreenController::scopeChanged, feed,
             &DiscussionFeedView::beginScope);
+    // A new scope starts unfiltered.
+    connect(screen, &DiscussionScreenController::scopeChanged, m_pane,
+            [this, screen] { m_pane->setFilters(screen->filters()); });
     connect(&feed->follow(), &DiscussionScrollFollowController::changed, screen,
             [screen, feed] { screen->followTailChanged(feed->follow().follow.followTail); });
     connect(feed, &DiscussionFeedView::sampled, screen,

@@ -821,6 +821,33 @@ TEST_F(ScreenView, AFeedWhoseRowsAreAllFilteredOutSaysSo)
     page->controller().leave();
 }
 
+TEST_F(ScreenView, TheFeedDrawsTheScreensOwnProjectionAndANewScopeStartsUnfiltered)
+{
+    const QString first = postAsAgent("The import ran.");
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return feed->row(first) != nullptr; }));
+    page->controller().model().stopPolling();
+
+    // Filtering draws the screen's projection with the toolbar's filters: one build, not two.
+    const int builds = page->controller().timelineBuilds();
+    DiscussionFilterState filters;
+    filters.query = QStringLiteral("nothing like this");
+    Q_EMIT page->feedPane()->toolbar()->filtersChanged(filters);
+    EXPECT_EQ(page->controller().filters(), filters);
+    EXPECT_EQ(page->controller().timelineBuilds(), builds + 1);
+    EXPECT_FALSE(feed->row(first));
+
+    // Another scope opens unfiltered, in the toolbar as in the feed.
+    DiscussionScreenInputs other;
+    other.mode = DiscussionMode::discussion(QStringLiteral("disc_other"));
+    page->controller().setInputs(other);
+    EXPECT_EQ(page->feedPane()->toolbar()->filters(), DiscussionFilterState {});
+    EXPECT_EQ(page->controller().filters(), DiscussionFilterState {});
+    page->controller().leave();
+}
+
 TEST(FeedPlaceholderText, SaysWhyNothingShows)
 {
     struct Case

@@ -348,6 +348,12 @@ void DiscussionScreenController::receivePrefill(const QHash<QString, QString> &p
         setDraft(appendingPrefill(*text, m_draft));
 }
 
+void DiscussionScreenController::setTimelineNeighbours(TimelineNeighbours neighbours)
+{
+    m_timelineNeighbours = std::move(neighbours);
+    m_timeline = {};
+}
+
 void DiscussionScreenController::setFilters(const DiscussionFilterState &filters)
 {
     if (filters == m_filters)
@@ -366,9 +372,10 @@ const DiscussionTimelineSnapshot &DiscussionScreenController::timeline()
     key.retiredNotes = hiddenNotes();
     key.currentUserId = m_model->currentUserId();
     return m_timeline.snapshot(key, [this, &key] {
-        return DiscussionTimelineSnapshot::build(
-            m_model->events(), m_model->agents(), m_filters, key.retiredNotes,
-            m_model->currentUserId(), {}, m_model->knownAgentNames(), m_services.clock.now());
+        return DiscussionTimelineSnapshot::build(m_model->events(), m_model->agents(), m_filters,
+                                                 key.retiredNotes, m_model->currentUserId(), {},
+                                                 m_model->knownAgentNames(), m_services.clock.now(),
+                                                 m_timelineNeighbours);
     });
 }
 

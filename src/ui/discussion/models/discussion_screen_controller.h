@@ -204,6 +204,8 @@ public:
     // The timeline the feed draws, built again only when what it reads changed.
     const DiscussionTimelineSnapshot &timeline();
     int timelineBuilds() const { return m_timeline.buildCount(); }
+    // What the projection asks of the subsystems above (consult replies read as profiles).
+    void setTimelineNeighbours(TimelineNeighbours neighbours);
 
     // Sending (returns at once; a refused or failed post gives the text and the attachments
     // back) and uploading.
@@ -328,4 +330,5 @@ private:
     bool m_started = false;
 
     DiscussionTimelineCache m_timeline;
+    TimelineNeighbours m_timelineNeighbours;
 };
