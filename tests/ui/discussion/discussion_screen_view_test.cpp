@@ -343,6 +343,9 @@ TEST_F(ScreenOverlays, RoomChatScreenshots)
         feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum() / 2);
         clock.advance(std::chrono::seconds(1));
         TestSupport::processEventsFor(std::chrono::milliseconds(600));
+        // A late page may have hidden it again.
+        pulses.setState(RoomPulse::followUpState({"Alpha"}, 1, 3, {}), "wp_1");
+        TestSupport::processEventsFor(std::chrono::milliseconds(100));
         const QString file = QStringLiteral("b-room-chat-")
             + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
         EXPECT_TRUE(page->grab().save(QDir(dir).filePath(file)));
