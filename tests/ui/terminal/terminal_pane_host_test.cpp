@@ -2,6 +2,7 @@
 
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "diagnostics/terminal_recorders.h"
@@ -218,6 +219,8 @@ TEST_P(PaneTeardownTest, ClosingTheWindowEndsOnlyAShellOrAQuittingAppsChild)
         pane.runtime->session()->terminate();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
     } else {
+        // A child still starting can miss the hang-up; the grace kill then ends it.
+        pane.clock.advance(PtyProcess::terminateGrace);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return pane.runtime->isExited(); }));
         ASSERT_TRUE(exit.has_value());
         EXPECT_FALSE(exit->has_value()); // ended by a signal
