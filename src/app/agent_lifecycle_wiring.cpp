@@ -1,7 +1,5 @@
 #include "agent_lifecycle_wiring.h"
 
-#include "project_mcp_setup.h"
-
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/agent_attention_registry.h"

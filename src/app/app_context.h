@@ -518,9 +518,6 @@ public:
     // The user the client state was last hydrated for; cleared by the identity purge.
     std::optional<QString> hydratedUserId() const { return m_hydratedUserId; }
     void setHydratedUserId(std::optional<QString> userId);
-    // The once-per-run MCP enable step of the Cursor CLI has run.
-    bool cursorMCPApprovalDone() const { return m_cursorMCPApprovalDone; }
-    void setCursorMCPApprovalDone() { m_cursorMCPApprovalDone = true; }
 
 Q_SIGNALS:
     void lastSyncedAtChanged();
@@ -690,6 +687,5 @@ private:
     std::optional<QString> m_helperDeployError;
     QMap<ClientID, QString> m_repairSkips;
     std::optional<QString> m_hydratedUserId;
-    bool m_cursorMCPApprovalDone = false;
     int m_badgeTotal = 0;
 };

@@ -14,13 +14,6 @@ SidebarParticipantsModel::SidebarParticipantsModel(APIClient &api, TallowinKit::
     , m_sleeper(sleeper)
 { }
 
-SidebarParticipantsModel::SidebarParticipantsModel(CoordinationServicing &coordination,
-                                                   TallowinKit::Sleeper &sleeper, QObject *parent)
-    : QObject(parent)
-    , m_coordination(coordination)
-    , m_sleeper(sleeper)
-{ }
-
 SidebarParticipantsModel::~SidebarParticipantsModel()
 {
     stop();

@@ -31,9 +31,6 @@ public:
     // Over its own board client built on `api`.
     SidebarParticipantsModel(APIClient &api, TallowinKit::Sleeper &sleeper,
                              QObject *parent = nullptr);
-    // Over a given board client (it must outlive the model).
-    SidebarParticipantsModel(CoordinationServicing &coordination, TallowinKit::Sleeper &sleeper,
-                             QObject *parent = nullptr);
     ~SidebarParticipantsModel() override;
 
     // Canonical agent id -> the title of a claimed or running card it holds.

@@ -68,19 +68,6 @@ ParticipantsSidebarModel::ParticipantsSidebarModel(ParticipantsSidebarShared sha
     follow();
 }
 
-ParticipantsSidebarModel::ParticipantsSidebarModel(ParticipantsSidebarShared shared,
-                                                   ParticipantsSidebarActions actions,
-                                                   CoordinationServicing &board,
-                                                   ParticipantsSidebarScope scope, QObject *parent)
-    : QObject(parent)
-    , m_shared(std::move(shared))
-    , m_actions(std::move(actions))
-    , m_scope(std::move(scope))
-    , m_work(std::make_unique<SidebarParticipantsModel>(board, m_shared.sleeper))
-{
-    follow();
-}
-
 ParticipantsSidebarModel::~ParticipantsSidebarModel()
 {
     cancelAdoptionHide();

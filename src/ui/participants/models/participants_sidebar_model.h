@@ -27,7 +27,6 @@ class AgentThinkingRegistry;
 class AgentUsageSnapshots;
 class AgentWakeRegistry;
 class AgentWorkingRegistry;
-class CoordinationServicing;
 class FirstMessageMilestone;
 class LeadModelCaution;
 class LoadingCountsCache;
@@ -137,9 +136,6 @@ public:
 
     ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
                              APIClient &api, ParticipantsSidebarScope scope = {},
-                             QObject *parent = nullptr);
-    ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
-                             CoordinationServicing &board, ParticipantsSidebarScope scope = {},
                              QObject *parent = nullptr);
     ~ParticipantsSidebarModel() override;
 
