@@ -118,11 +118,7 @@ TimelineNeighbours feedNeighbours()
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope)
 {
     if (placeholder.kind == FeedPlaceholder::Kind::NothingYet)
-        return {
-            objectScope
-                ? QStringLiteral("Messages and agent activity about this object will appear here.")
-                : QStringLiteral("Start the conversation, or run /twx handoff from an agent."),
-            false};
+        return {objectScope ? objectFeedEmptyText : conversationFeedEmptyText, false};
     return {placeholder.emptyStateText(),
             placeholder.kind == FeedPlaceholder::Kind::Hidden && placeholder.unknownDrops > 0};
 }
@@ -161,15 +157,6 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
     default:
         return {};
     }
-}
-
-ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
-                                           std::unique_ptr<DiscussionViewModel> model,
-                                           QWidget *parent)
-    : ConversationFeedPane(services, *model, parent)
-{
-    m_owned = std::move(model);
-    m_model->load();
 }
 
 ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
@@ -219,15 +206,12 @@ void ConversationFeedPane::setFilters(const DiscussionFilterState &filters)
 
 void ConversationFeedPane::refresh()
 {
+    if (!timeline)
+        return;
     const QDateTime now = m_services.typing.clock.now();
     const QString workspaceId = m_model->workspaceId();
-    // A screen's own projection, which its pills read too; built here without a screen.
-    const DiscussionTimelineSnapshot snapshot = timeline
-        ? timeline()
-        : DiscussionTimelineSnapshot::build(m_model->events(), m_model->agents(), m_filters,
-                                            hiddenNotes ? hiddenNotes() : QSet<QString>(),
-                                            m_model->currentUserId(), {},
-                                            m_model->knownAgentNames(), now, feedNeighbours());
+    // A copy (its lists are shared, not copied): the screen's cache may rebuild meanwhile.
+    const DiscussionTimelineSnapshot snapshot = timeline();
     m_toolbar->setSenderOptions(snapshot.senderOptions);
 
     DiscussionServicing &service = m_services.service;

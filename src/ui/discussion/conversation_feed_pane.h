@@ -71,6 +71,12 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
                                 const AgentWorkingRegistry &working,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
+// What an empty conversation says, about an object or in general.
+inline const QString objectFeedEmptyText
+    = QStringLiteral("Messages and agent activity about this object will appear here.");
+inline const QString conversationFeedEmptyText
+    = QStringLiteral("Start the conversation, or run /twx handoff from an agent.");
+
 // What a feed shows in place of rows: the placeholder's own text, the scope's short text while
 // it holds no event, and a help link when messages from unrecognised senders were left out.
 struct FeedPlaceholderView
@@ -91,8 +97,6 @@ class ConversationFeedPane : public QWidget
     Q_OBJECT
 
 public:
-    ConversationFeedPane(ConversationFeedServices services,
-                         std::unique_ptr<DiscussionViewModel> model, QWidget *parent = nullptr);
     // Over a model its owner keeps and loads.
     ConversationFeedPane(ConversationFeedServices services, DiscussionViewModel &model,
                          QWidget *parent = nullptr);
@@ -114,12 +118,11 @@ public:
     std::function<void(const DiscussionMessage &)> onResend;
     // An object's conversation words its empty feed for the object.
     bool objectScope = false;
-    // Set by a screen that keeps the coordinator's wake notes: the notes the feed leaves out,
-    // and the caption of a note resolved in place.
-    std::function<QSet<QString>()> hiddenNotes;
+    // Set by a screen that keeps the coordinator's wake notes: the caption of a note resolved in
+    // place.
     std::function<std::optional<QString>(const QString &eventId)> resolution;
-    // Set by a screen that projects the timeline itself (drawn with the filters it is told of),
-    // so the feed and the screen's pills read one projection.
+    // The screen's projection, drawn with the filters it is told of, so the feed and the
+    // screen's pills read one timeline; nothing is drawn without it.
     std::function<const DiscussionTimelineSnapshot &()> timeline;
     std::function<void(const DiscussionFilterState &)> onFilters;
     // After each build: the projection drawn, the filter it was drawn with and how many rows were
@@ -129,7 +132,6 @@ public:
 
 private:
     ConversationFeedServices m_services;
-    std::unique_ptr<DiscussionViewModel> m_owned;
     DiscussionViewModel *m_model;
     DiscussionFilterState m_filters;
     QString m_placeholder = QStringLiteral("none");

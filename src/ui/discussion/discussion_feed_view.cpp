@@ -284,7 +284,6 @@ void DiscussionFeedView::scrollRowToTop(const QString &messageId)
 int DiscussionFeedView::setItems(const QList<FeedItem> &items)
 {
     QHash<QString, Entry> kept;
-    QStringList order;
     int built = 0;
     while (QLayoutItem *item = m_rows->takeAt(0))
         delete item; // the holders stay
@@ -318,12 +317,10 @@ int DiscussionFeedView::setItems(const QList<FeedItem> &items)
             && !entry.holder->testAttribute(Qt::WA_WState_ExplicitShowHide))
             entry.holder->show();
         kept.insert(id, entry);
-        order.append(id);
     }
     for (const Entry &gone : std::as_const(m_entries))
         delete gone.holder;
     m_entries = kept;
-    m_order = order;
     m_tail->setNewestTarget(feedNewestTarget(items));
     return built;
 }

@@ -186,6 +186,5 @@ private:
     QWidget *m_anchor;
     DiscussionJumpButton *m_jump;
     QHash<QString, Entry> m_entries;
-    QStringList m_order;
     DiscussionScrollMetrics m_metrics;
 };

@@ -1,5 +1,7 @@
 #include "discussion_thread_view.h"
 
+#include "transcript_chrome.h"
+
 #include "conversation_feed_pane.h"
 #include "discussion_feed_view.h"
 #include "feed_scroll_area.h"
@@ -33,19 +35,6 @@
 namespace {
 
 const QString threadRowPrefix = QStringLiteral("chat.message.");
-
-// A hairline across the panel, in the scheme's colour at each paint.
-class ThreadDivider final : public QWidget
-{
-public:
-    ThreadDivider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
-    }
-};
 
 // A rounded surface behind the thread's typing dots.
 class ThreadTypingBubble final : public QWidget
@@ -127,7 +116,7 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addWidget(new ThreadDivider);
+    column->addWidget(new TranscriptChrome::Divider);
 
     // The reply list: root row, count, replies, typing row and the bottom anchor.
     m_list = new QScrollArea;
@@ -163,7 +152,7 @@ DiscussionThreadView::DiscussionThreadView(DiscussionThreadViewServices services
     m_content->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
     column->addWidget(m_list, 1);
-    column->addWidget(new ThreadDivider);
+    column->addWidget(new TranscriptChrome::Divider);
 
     // The status row, only while the agent is paused or offline.
     m_statusRow = new QWidget;

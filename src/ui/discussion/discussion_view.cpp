@@ -92,12 +92,11 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     , m_pane(new ConversationFeedPane(services.feed, m_controller->model()))
     , m_dmHeader(new DirectMessageHeader(services.composer.recipeStore))
     , m_loadOlder(new LoadOlderRow([this] { loadOlder(); }))
-    , m_emptyObject(screenEmptyState(
-          QStringLiteral("doc.text.below.ecg"), QStringLiteral("No discussion yet"),
-          QStringLiteral("Messages and agent activity about this object will appear here.")))
-    , m_emptyConversation(screenEmptyState(
-          QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("No messages yet"),
-          QStringLiteral("Start the conversation, or run /twx handoff from an agent.")))
+    , m_emptyObject(screenEmptyState(QStringLiteral("doc.text.below.ecg"),
+                                     QStringLiteral("No discussion yet"), objectFeedEmptyText))
+    , m_emptyConversation(screenEmptyState(QStringLiteral("bubble.left.and.bubble.right"),
+                                           QStringLiteral("No messages yet"),
+                                           conversationFeedEmptyText))
     , m_composerWidget(new ComposerWidget(*m_composer, services.composerWidget))
     , m_bannerSlot(new QVBoxLayout)
     , m_pill(screenPill(QStringLiteral("chat.decisionPill"),
@@ -168,7 +167,6 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     if (services.thread)
         m_pane->onOpenThread
             = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
-    m_pane->hiddenNotes = [screen] { return screen->hiddenNotes(); };
     m_pane->resolution = [screen](const QString &id) { return screen->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
     screen->setTimelineNeighbours(feedNeighbours());
@@ -447,7 +445,7 @@ void DiscussionView::refreshPills()
     if (count == 0 && m_controller->questionsRequested())
         m_controller->setQuestionsRequested(false);
     if (m_feedArea->currentIndex() == feedPageFeed)
-        m_controller->publishOpenQuestion();
+        m_controller->publishOpenQuestion(queue);
     if (m_popover) {
         if (!m_controller->questionsRequested() || count == 0)
             m_popover->close();

@@ -92,6 +92,13 @@ void RoomPulseChip::showEvent(QShowEvent *event)
         m_breath->start();
 }
 
+void RoomPulseChip::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // No frames for a chip nobody sees; showing it breathes again.
+    m_breath->stop();
+}
+
 void RoomPulseChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

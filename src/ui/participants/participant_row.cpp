@@ -138,9 +138,15 @@ AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model, const Dis
 
 } // namespace
 
+// A context menu that goes away with its closing.
+void popUpParticipantMenu(QMenu *menu, const QContextMenuEvent &event)
+{
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event.globalPos());
+}
+
 void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
-                         const DiscussionAgent &agent, ParticipantsSidebarModel &model,
-                         const ParticipantsViewServices &)
+                         const DiscussionAgent &agent, ParticipantsSidebarModel &model)
 {
     QPointer<ParticipantsSidebarModel> guard(&model);
     for (const ParticipantMenuItem &item : items) {
@@ -450,12 +456,10 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
         controls->setPopupMode(QToolButton::InstantPopup);
         controls->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
         auto *menu = new QMenu(controls);
-        const ParticipantsViewServices *viewServices = &services;
-        connect(menu, &QMenu::aboutToShow, menu, [menu, guard, agent, viewServices] {
+        connect(menu, &QMenu::aboutToShow, menu, [menu, guard, agent] {
             menu->clear();
             if (guard)
-                fillParticipantMenu(*menu, guard->controlsItems(agent), agent, *guard,
-                                    *viewServices);
+                fillParticipantMenu(*menu, guard->controlsItems(agent), agent, *guard);
         });
         controls->setMenu(menu);
         layout->addWidget(controls);
@@ -465,15 +469,13 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
 QMenu *ParticipantRow::buildContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    fillParticipantMenu(*menu, m_model.rowContextItems(m_agent), m_agent, m_model, m_services);
+    fillParticipantMenu(*menu, m_model.rowContextItems(m_agent), m_agent, m_model);
     return menu;
 }
 
 void ParticipantRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = buildContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpParticipantMenu(buildContextMenu(this), *event);
 }
 
 ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSidebarModel &model,
@@ -500,13 +502,11 @@ ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSideb
 QMenu *ParticipantFace::buildContextMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
-    fillParticipantMenu(*menu, m_model.faceItems(m_agent), m_agent, m_model, m_services);
+    fillParticipantMenu(*menu, m_model.faceItems(m_agent), m_agent, m_model);
     return menu;
 }
 
 void ParticipantFace::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu *menu = buildContextMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    popUpParticipantMenu(buildContextMenu(this), *event);
 }

@@ -8,7 +8,6 @@
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_coordinator_override_registry.h"
-#include "teams/lead_model_caution.h"
 #include "ui/participants/participants_sidebar.h"
 
 #include <QClipboard>
@@ -21,12 +20,6 @@ RoomCoordinatorOverrideRegistry &noRoomOverrides()
 {
     static RoomCoordinatorOverrideRegistry none;
     return none;
-}
-
-const LeadModelCaution &onDeviceCaution()
-{
-    static const LeadModelCaution caution;
-    return caution;
 }
 
 } // namespace
@@ -51,7 +44,6 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.usage = &context.usageSnapshots();
     shared.loadingCounts = &context.loadingCounts();
     shared.providers = &context.providers();
-    shared.caution = &onDeviceCaution();
     shared.sentMilestone = &context.firstMessageMilestone();
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;

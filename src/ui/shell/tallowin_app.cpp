@@ -477,17 +477,15 @@ LobbyWindows &TallowinApp::lobbyWindows()
             router->select(AppDestination::settings);
             openDashboard();
         };
-        routes.revealConsole = [this](const QString &agentId) {
+        const auto revealConsole = [this](const QString &agentId) {
             if (m_agentWindows)
                 m_agentWindows->reveal(agentId, TerminalConsoleVisibility::RevealReason::Caution);
         };
-        routes.participants = [this, router](const QString &workspaceId) -> QWidget * {
+        routes.revealConsole = revealConsole;
+        routes.participants
+            = [this, router, revealConsole](const QString &workspaceId) -> QWidget * {
             ParticipantsSidebarRoutes participants;
-            participants.revealConsole = [this](const QString &agentId) {
-                if (m_agentWindows)
-                    m_agentWindows->reveal(agentId,
-                                           TerminalConsoleVisibility::RevealReason::Caution);
-            };
+            participants.revealConsole = revealConsole;
             participants.hasConsoleWindow = [this](const QString &agentId) {
                 return m_agentWindows && m_agentWindows->hasWindow(agentId);
             };

@@ -660,7 +660,13 @@ DiscussionDecisions::DecisionQueue DiscussionScreenController::decisionQueue()
 
 void DiscussionScreenController::publishOpenQuestion()
 {
-    const std::optional<ParsedDecisionRequest> current = decisionQueue().current;
+    publishOpenQuestion(decisionQueue());
+}
+
+void DiscussionScreenController::publishOpenQuestion(
+    const DiscussionDecisions::DecisionQueue &queue)
+{
+    const std::optional<ParsedDecisionRequest> &current = queue.current;
     const std::optional<QString> id
         = current ? std::optional<QString>(current->requestId) : std::nullopt;
     if (m_publishedQuestion && *m_publishedQuestion == id)

@@ -219,6 +219,8 @@ public:
     // The queue's current question changed (or the feed first showed): a room tells its agents
     // what waits on the person, never a card's question.
     void publishOpenQuestion();
+    // The same from the queue the caller already holds.
+    void publishOpenQuestion(const DiscussionDecisions::DecisionQueue &queue);
     QList<ParsedStaffingPlan> pendingStaffingPlans();
     // Who may be chosen for each waiting plan, by plan id.
     QHash<QString, QList<StaffingCandidate>> staffingCandidatesByPlan();

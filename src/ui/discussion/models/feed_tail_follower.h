@@ -28,12 +28,10 @@ public:
                      std::optional<QString> newestTarget = std::nullopt, QObject *parent = nullptr);
     ~FeedTailFollower() override;
 
-    DiscussionScrollDriver &driver() const { return *m_driver; }
     // The feed has settled after its last opening.
     bool armed() const { return m_armed; }
     bool jumpVisible() const;
     // The row to bring into view when the feed scrolls to its newest (its object name).
-    const std::optional<QString> &newestTarget() const { return m_target; }
     void setNewestTarget(const std::optional<QString> &target);
 
     // Starts an opening, ending the one still running: the button is disarmed, the feed is
