@@ -19,11 +19,12 @@ namespace TestSupport {
 
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
-inline std::unique_ptr<TallowinApp> startProgram(const QUrl &baseUrl)
+inline std::unique_ptr<TallowinApp> startProgram(const QUrl &baseUrl,
+                                                 const QString &keyringSchema = {})
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
-        testHome() + QStringLiteral("/defaults.conf")};
+        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     int finished = 0;

@@ -11,6 +11,7 @@
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/transcript_cache.h"
+#include "discussion_doubles.h"
 #include "event_log.h"
 #include "feed_test_support.h"
 #include "foundation/user_defaults.h"
@@ -49,20 +50,6 @@ using TestSupport::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct ListRoster final : RosterReading
-{
-    QList<DiscussionAgent> roster;
-    WorkspaceCoordinator none;
-    const QList<DiscussionAgent> &agents() const override { return roster; }
-    const WorkspaceCoordinator &coordinator() const override { return none; }
-};
-
-struct ListWake final : WakeSubscribing
-{
-    QUuid subscribe(std::function<void()>) override { return QUuid::createUuid(); }
-    void unsubscribe(const QUuid &) override { }
-};
 
 // The team the person works with, deployed.
 struct TeamStore final : RecipeStore
@@ -203,8 +190,8 @@ protected:
     TeamStore teams;
     feed_test_support::FeedWorld world;
     std::unique_ptr<DiscussionService> service;
-    ListRoster roster;
-    ListWake wake;
+    RosterListDouble roster;
+    WakeDouble wake;
     DiscussionTranscriptCache transcripts;
     FirstMessageMilestone milestone;
     ConversationNeighbours neighbours;

@@ -33,6 +33,7 @@
 #include "local_cloud_server.h"
 #include "log_lines.h"
 #include "roster.h"
+#include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
@@ -68,27 +69,12 @@ protected:
     {
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
-        workspace = cloud->state()
-                        .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
-                        .id;
+        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         quay = cloud->state()
                    .createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id)
                    .id;
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
-        stored.sync();
         // Its own keyring items: the purge removes every credential of the schema.
-        AppContext::Environment environment {
-            TestSupport::applicationInfoWith(
-                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-            TestSupport::testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
-        app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
-                                            nullptr, QStringList {QStringLiteral("tallowin")});
-        int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
-        app->openDashboard();
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }, 30s));
+        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
     }
 
