@@ -16,92 +16,12 @@ namespace {
 constexpr int scrollbackLines = 2000;
 constexpr qsizetype scrollbackBytes = 4 * 1024 * 1024;
 
-uint32_t packColor(const VTermColor &color)
-{
-    uint32_t packed = 0;
-    std::memcpy(&packed, &color, sizeof packed);
-    return packed;
-}
-
 bool defaultBackground(uint32_t packed)
 {
     VTermColor color;
     std::memcpy(&color, &packed, sizeof color);
     return VTERM_COLOR_IS_DEFAULT_BG(&color);
 }
-
-TerminalScreen *screenOf(void *user)
-{
-    return static_cast<TerminalScreen *>(user);
-}
-
-int onPutGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
-{
-    return screenOf(user)->putGlyph(info->chars, info->width, info->protected_cell, info->dwl,
-                                    info->dhl, pos.row, pos.col);
-}
-
-int onMoveCursor(VTermPos, VTermPos, int, void *user)
-{
-    screenOf(user)->moveCursor();
-    return 1;
-}
-
-int onScrollRect(VTermRect rect, int downward, int rightward, void *user)
-{
-    screenOf(user)->scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col, downward,
-                               rightward);
-    return 1;
-}
-
-int onMoveRect(VTermRect dest, VTermRect src, void *user)
-{
-    screenOf(user)->moveRect(dest.start_row, dest.end_row, dest.start_col, dest.end_col,
-                             src.start_row, src.start_col);
-    return 1;
-}
-
-int onErase(VTermRect rect, int selective, void *user)
-{
-    screenOf(user)->erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
-                          selective != 0);
-    return 1;
-}
-
-int onSetPenAttr(VTermAttr attr, VTermValue *value, void *user)
-{
-    screenOf(user)->setPenAttribute(attr, value);
-    return 1;
-}
-
-int onSetTermProp(VTermProp prop, VTermValue *value, void *user)
-{
-    return screenOf(user)->setProperty(prop, value);
-}
-
-int onBell(void *user)
-{
-    screenOf(user)->ringBell();
-    return 1;
-}
-
-int onResize(int rows, int columns, VTermPos *delta, void *user)
-{
-    screenOf(user)->resize(rows, columns, &delta->row);
-    return 1;
-}
-
-int onSetLineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old, void *user)
-{
-    screenOf(user)->setLineInfo(row, info->doublewidth, info->doubleheight, old->doublewidth,
-                                old->doubleheight);
-    return 1;
-}
-
-const VTermStateCallbacks stateCallbacks = {
-    onPutGlyph,   onMoveCursor,  onScrollRect, onMoveRect, onErase,       nullptr,
-    onSetPenAttr, onSetTermProp, onBell,       onResize,   onSetLineInfo,
-};
 
 void setBits(uint16_t &attributes, uint16_t mask, bool on)
 {
@@ -133,12 +53,6 @@ TerminalScreen::TerminalScreen(int rows, int columns)
 {
     m_primary.reset(m_rows, m_columns, ScreenCell {});
     m_alt.reset(m_rows, m_columns, ScreenCell {});
-}
-
-void TerminalScreen::attach(VTermState *state)
-{
-    m_state = state;
-    vterm_state_set_callbacks(state, &stateCallbacks, this);
 }
 
 int TerminalScreen::widthAt(int rowIndex, int column) const
@@ -218,7 +132,6 @@ int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCel
 {
     if (rowIndex < 0 || rowIndex >= m_rows || column < 0 || column >= m_columns)
         return 0;
-    m_lastGlyphWidth = width;
     ScreenCell *cells = rowAt(rowIndex);
     ScreenCell &cell = cells[column];
     constexpr uint16_t lineMask
@@ -249,27 +162,47 @@ int TerminalScreen::putGlyph(const uint32_t *chars, int width, bool protectedCel
     return 1;
 }
 
+void TerminalScreen::putAscii(int rowIndex, int column, const char *text, int count,
+                              bool protectedCell, bool dwl, int dhl)
+{
+    count = std::min(count, m_columns - column);
+    if (rowIndex < 0 || rowIndex >= m_rows || column < 0 || count <= 0)
+        return;
+    constexpr uint16_t lineMask
+        = ScreenPen::Protected | ScreenPen::DoubleWidthLine | (3 << ScreenPen::doubleHeightShift);
+    ScreenPen pen = m_pen;
+    pen.attributes = static_cast<uint16_t>(
+        (m_pen.attributes & ~lineMask) | (protectedCell ? ScreenPen::Protected : 0)
+        | (dwl ? ScreenPen::DoubleWidthLine : 0) | ((dhl & 3) << ScreenPen::doubleHeightShift));
+    ScreenCell *cells = rowAt(rowIndex) + column;
+    for (int i = 0; i < count; ++i) {
+        cells[i].code = static_cast<unsigned char>(text[i]);
+        cells[i].pen = pen;
+    }
+    touch(rowIndex);
+    m_damaged = true;
+}
+
 int TerminalScreen::cursorRow() const
 {
-    VTermPos pos {};
-    vterm_state_get_cursorpos(m_state, &pos);
-    return pos.row;
+    return m_state ? m_state->cursorRow() : 0;
 }
 
 int TerminalScreen::cursorColumn() const
 {
-    VTermPos pos {};
-    vterm_state_get_cursorpos(m_state, &pos);
-    return pos.col;
+    return m_state ? m_state->cursorColumn() : 0;
 }
 
 ScreenCell TerminalScreen::erasedCell(int rowIndex) const
 {
     ScreenCell cell;
     cell.pen = m_pen;
-    const VTermLineInfo *info = vterm_state_get_lineinfo(m_state, rowIndex);
-    setBits(cell.pen.attributes, ScreenPen::DoubleWidthLine, info->doublewidth);
-    setField(cell.pen.attributes, ScreenPen::doubleHeightShift, 2, info->doubleheight);
+    if (m_state) {
+        setBits(cell.pen.attributes, ScreenPen::DoubleWidthLine,
+                m_state->doubleWidthLine(rowIndex));
+        setField(cell.pen.attributes, ScreenPen::doubleHeightShift, 2,
+                 m_state->doubleHeightLine(rowIndex));
+    }
     return cell;
 }
 
@@ -450,43 +383,6 @@ void TerminalScreen::scrollRect(int startRow, int endRow, int startColumn, int e
     eraseCells(startRow, endRow, startColumn, endColumn, false);
 }
 
-void TerminalScreen::setPenAttribute(int attribute, const void *value)
-{
-    const auto *v = static_cast<const VTermValue *>(value);
-    uint16_t &a = m_pen.attributes;
-    switch (attribute) {
-    case VTERM_ATTR_BOLD:
-        setBits(a, ScreenPen::Bold, v->boolean);
-        break;
-    case VTERM_ATTR_UNDERLINE:
-        setField(a, ScreenPen::underlineShift, 2, v->number);
-        break;
-    case VTERM_ATTR_ITALIC:
-        setBits(a, ScreenPen::Italic, v->boolean);
-        break;
-    case VTERM_ATTR_BLINK:
-        setBits(a, ScreenPen::Blink, v->boolean);
-        break;
-    case VTERM_ATTR_REVERSE:
-        setBits(a, ScreenPen::Reverse, v->boolean);
-        break;
-    case VTERM_ATTR_STRIKE:
-        setBits(a, ScreenPen::Strike, v->boolean);
-        break;
-    case VTERM_ATTR_FONT:
-        setField(a, ScreenPen::fontShift, 4, v->number);
-        break;
-    case VTERM_ATTR_FOREGROUND:
-        m_pen.foreground = packColor(v->color);
-        break;
-    case VTERM_ATTR_BACKGROUND:
-        m_pen.background = packColor(v->color);
-        break;
-    default:
-        break;
-    }
-}
-
 int TerminalScreen::setProperty(int property, const void *value)
 {
     const auto *v = static_cast<const VTermValue *>(value);
@@ -527,15 +423,14 @@ void TerminalScreen::resize(int rows, int columns, int *rowDelta)
     if (m_active == &m_primary && rows < m_rows) {
         // Fewer rows: the lines below the cursor that hold nothing go first; then the top
         // lines scroll off into the scrollback.
-        VTermPos cursor {};
-        vterm_state_get_cursorpos(m_state, &cursor);
+        const int cursorRowIndex = cursorRow();
         int r = m_rows - 1;
         for (; r >= rows; --r) {
             const ScreenCell *cells = rowAt(r);
             const bool blankRow = std::all_of(cells, cells + m_columns, [](const ScreenCell &c) {
                 return c.code == ScreenCell::blank;
             });
-            if (!blankRow || cursor.row == r)
+            if (!blankRow || cursorRowIndex == r)
                 break;
         }
         const int firstBlankRow = r + 1;

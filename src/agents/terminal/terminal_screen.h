@@ -10,7 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
-struct VTermState;
+// What the screen reads from the state that drives it: the cursor (the state can move it
+// without telling the screen) and each row's double-width and double-height marks.
+class TerminalScreenState
+{
+public:
+    virtual ~TerminalScreenState() = default;
+    virtual int cursorRow() const = 0;
+    virtual int cursorColumn() const = 0;
+    virtual bool doubleWidthLine(int row) const = 0;
+    virtual int doubleHeightLine(int row) const = 0;
+};
 
 // One cell as the screen keeps it: a code (0 blank, a code point, or a character cluster) and
 // its pen. 16 bytes, so a 200x50 screen is 160 KiB per buffer.
@@ -26,8 +36,8 @@ struct ScreenCell
     ScreenPen pen;
 };
 
-// The grid of one pane over libvterm's state layer: the state parses and calls back with
-// glyphs, scrolls, erases and the pen; this keeps the cells. Rows sit in a ring (a visible row
+// The grid of one pane: the state (`TerminalState`) puts glyphs, scrolls, erases and sets the
+// pen; this keeps the cells. Rows sit in a ring (a visible row
 // names a stored row), so a full-width scroll turns indices instead of moving cells, and the
 // lines leaving the top go to a compact scrollback. Mirrors libvterm's own screen layer cell
 // for cell, including its quirks (what an erase or a resize fills with, when a line counts as
@@ -39,8 +49,8 @@ public:
     TerminalScreen(const TerminalScreen &) = delete;
     TerminalScreen &operator=(const TerminalScreen &) = delete;
 
-    // Takes the state's callbacks; the state outlives nothing of this but must live as long.
-    void attach(VTermState *state);
+    // The state that drives the screen; it must live as long.
+    void setState(const TerminalScreenState *state) { m_state = state; }
 
     int rows() const { return m_rows; }
     int columns() const { return m_columns; }
@@ -60,9 +70,6 @@ public:
     int cursorShape() const { return m_cursorShape; }
     bool altScreenActive() const { return m_active == &m_alt; }
     bool reverseVideo() const { return m_reverse; }
-    // How many cells the last glyph put took (0 before any).
-    int lastGlyphWidth() const { return m_lastGlyphWidth; }
-    void setLastGlyphWidth(int width) { m_lastGlyphWidth = width; }
 
     // Bumped whenever a visible row changes; a view compares it with what it painted.
     quint64 rowVersion(int index) const { return m_rowVersions[static_cast<size_t>(index)]; }
@@ -74,23 +81,21 @@ public:
     int takeBells() { return std::exchange(m_bells, 0); }
     bool takeDamage() { return std::exchange(m_damaged, false); }
 
-    // State callbacks (public for the trampolines).
+    // What the state does to the grid.
     int putGlyph(const uint32_t *chars, int width, bool protectedCell, bool dwl, int dhl, int row,
                  int column);
+    // Printable ASCII, one cell each, in the current pen: what `putGlyph` does per character.
+    void putAscii(int row, int column, const char *text, int count, bool protectedCell, bool dwl,
+                  int dhl);
     void moveCursor() { m_damaged = true; }
     void scrollRect(int startRow, int endRow, int startColumn, int endColumn, int downward,
                     int rightward);
     void moveRect(int destRow, int destEndRow, int destColumn, int destEndColumn, int srcRow,
                   int srcColumn);
     void erase(int startRow, int endRow, int startColumn, int endColumn, bool selective);
-    void setPenAttribute(int attribute, const void *value);
-    // Dim text on or off for the glyphs that follow.
-    void setFaint(bool on)
-    {
-        m_pen.attributes = static_cast<uint16_t>(on ? m_pen.attributes | ScreenPen::Faint
-                                                    : m_pen.attributes & ~ScreenPen::Faint);
-    }
-    bool faint() const { return m_pen.has(ScreenPen::Faint); }
+    // The pen of the glyphs that follow (and of what erases fill with).
+    void setPen(const ScreenPen &pen) { m_pen = pen; }
+    const ScreenPen &pen() const { return m_pen; }
     int setProperty(int property, const void *value);
     void ringBell() { ++m_bells; }
     void resize(int rows, int columns, int *rowDelta);
@@ -125,7 +130,7 @@ private:
 
     int m_rows;
     int m_columns;
-    VTermState *m_state = nullptr;
+    const TerminalScreenState *m_state = nullptr;
     int m_eraseRowLimit;
     Grid m_primary;
     Grid m_alt;
@@ -135,7 +140,6 @@ private:
     bool m_cursorBlink = false;
     int m_cursorShape = 1;
     bool m_reverse = false;
-    int m_lastGlyphWidth = 0;
     std::vector<quint64> m_rowVersions;
     quint64 m_version = 0;
     bool m_damaged = false;

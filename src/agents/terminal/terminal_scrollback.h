@@ -17,7 +17,7 @@ struct ScreenPen
         Strike = 1 << 4,
         Protected = 1 << 5,
         DoubleWidthLine = 1 << 6,
-        // Dim (SGR 2): libvterm's state drops it, so the surface reads it from the stream.
+        // Dim (SGR 2).
         Faint = 1 << 15,
     };
     static constexpr int underlineShift = 7; // two bits: off, single, double, curly

@@ -1,22 +1,13 @@
 #include "agents/terminal/terminal_surface.h"
 
 #include "agents/terminal/terminal_screen.h"
+#include "agents/terminal/terminal_state.h"
 
 extern "C" {
 #include <vterm.h>
 }
 
 #include <cstring>
-
-struct TerminalSurfaceOutput
-{
-    static void write(const char *bytes, size_t length, void *user)
-    {
-        auto *surface = static_cast<TerminalSurface *>(user);
-        if (surface->m_write)
-            surface->m_write(QByteArray(bytes, static_cast<qsizetype>(length)));
-    }
-};
 
 namespace {
 
@@ -46,16 +37,6 @@ bool isDefaultBackground(uint32_t packed)
     return VTERM_COLOR_IS_DEFAULT_BG(&color);
 }
 
-// What may stand between "ESC [" and the final "b" of a repeat (its numbers) or between
-// "ESC #" and "8", besides the control characters the parser acts on without leaving the
-// sequence.
-bool insideRepeatArguments(char byte, bool afterHash)
-{
-    const auto c = static_cast<unsigned char>(byte);
-    return (!afterHash && c >= '0' && c <= ';') || (c < 0x20 && c != 0x18 && c != 0x1A && c != 0x1B)
-        || c == 0x7F;
-}
-
 // ESC _ (application program command), ESC ^ (privacy message), ESC X (start of string).
 bool startsStringPayload(char kind)
 {
@@ -72,39 +53,6 @@ bool hasStringPayload(const QByteArray &bytes)
     return false;
 }
 
-// Whether text is dim after one "select graphic rendition" with these arguments: 2 turns it
-// on, 0 (or none) and 22 off; the numbers of an extended colour (38;5;n, 38;2;r;g;b) are skipped.
-bool dimAfterSgr(QByteArrayView arguments, bool dim)
-{
-    std::vector<int> values; // -1: a value with sub-parameters
-    int value = 0;
-    bool colon = false;
-    for (const char c : arguments) {
-        if (c == ';') {
-            values.push_back(colon ? -1 : value);
-            value = 0;
-            colon = false;
-        } else if (c == ':') {
-            colon = true;
-        } else if (c >= '0' && c <= '9') {
-            value = value * 10 + (c - '0');
-        }
-    }
-    values.push_back(colon ? -1 : value);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int v = values[i];
-        if (v == 38 || v == 48 || v == 58) {
-            const int kind = i + 1 < values.size() ? values[i + 1] : -1;
-            i += kind == 5 ? 2 : kind == 2 ? 4 : 0;
-        } else if (v == 0 || v == 22) {
-            dim = false;
-        } else if (v == 2) {
-            dim = true;
-        }
-    }
-    return dim;
-}
-
 bool plainAscii(char32_t code)
 {
     return code == ScreenCell::blank || (code >= 0x20 && code < 0x7F);
@@ -112,25 +60,20 @@ bool plainAscii(char32_t code)
 
 } // namespace
 
-void TerminalSurface::VTermDeleter::operator()(VTerm *vt) const
-{
-    vterm_free(vt);
-}
-
 TerminalSurface::TerminalSurface(int rows, int columns, QObject *parent)
     : QObject(parent)
-    , m_vterm(vterm_new(std::max(1, rows), std::max(1, columns)))
     , m_screen(std::make_unique<TerminalScreen>(rows, columns))
+    , m_state(std::make_unique<TerminalState>(*m_screen, rows, columns))
 {
-    vterm_set_utf8(m_vterm.get(), 1);
-    vterm_output_set_callback(m_vterm.get(), TerminalSurfaceOutput::write, this);
-    m_state = vterm_obtain_state(m_vterm.get());
-    m_screen->attach(m_state);
-    vterm_state_reset(m_state, 1);
     m_screen->takeDamage();
 }
 
 TerminalSurface::~TerminalSurface() = default;
+
+void TerminalSurface::setWriteCallback(WriteCallback callback)
+{
+    m_state->setWriteCallback(std::move(callback));
+}
 
 int TerminalSurface::rows() const
 {
@@ -200,8 +143,12 @@ void TerminalSurface::feed(const QByteArray &chunk)
         && bytes.indexOf("\x1b\\", osc) < 0) {
         m_heldCommand = bytes.mid(osc);
         bytes.truncate(osc);
+    } else if (bytes.endsWith('\x1b')) {
+        // What the escape starts is known only with the next byte (a string payload is dropped).
+        m_heldCommand = "\x1b";
+        bytes.chop(1);
     }
-    writeGuardingRepeats(bytes);
+    write(bytes);
     announce();
 }
 
@@ -253,66 +200,7 @@ QByteArray TerminalSurface::withoutStringPayloads(QByteArray bytes)
 
 void TerminalSurface::write(QByteArrayView bytes)
 {
-    if (!bytes.isEmpty())
-        vterm_input_write(m_vterm.get(), bytes.data(), static_cast<size_t>(bytes.size()));
-}
-
-void TerminalSurface::writeGuardingRepeats(const QByteArray &bytes)
-{
-    // "Repeat the last character" (CSI n b) after a glyph of no width (a combining mark with
-    // nothing to join, or no glyph yet) sends libvterm round a loop that never ends. The bytes
-    // are written up to each repeat and the last glyph's width looked at then; a repeat of
-    // nothing is cancelled (CAN in place of its final byte), so the parser's state stays as the
-    // program left it. The screen test pattern (ESC # 8) puts glyphs that do not count as
-    // printed. A sequence cut off at the end waits for the rest, so none slips through in two
-    // halves.
-    qsizetype start = 0;
-    qsizetype at = 0;
-    auto flushTo = [&](qsizetype end) {
-        write(QByteArrayView(bytes).sliced(start, end - start));
-        start = end;
-    };
-    while ((at = bytes.indexOf('\x1b', at)) >= 0) {
-        qsizetype end = at + 1;
-        const char kind = end < bytes.size() ? bytes.at(end) : '\0';
-        if (kind != '[' && kind != '#' && end < bytes.size()) {
-            at = end;
-            continue;
-        }
-        if (end < bytes.size())
-            ++end;
-        while (end < bytes.size() && insideRepeatArguments(bytes.at(end), kind == '#'))
-            ++end;
-        if (end == bytes.size()) {
-            flushTo(at);
-            m_heldCommand.prepend(bytes.mid(at));
-            return;
-        }
-        const char final = bytes.at(end);
-        if (kind == '[' && final == 'b') {
-            flushTo(at);
-            if (m_screen->lastGlyphWidth() <= 0) {
-                flushTo(end);
-                write("\x18");
-                start = end + 1;
-            }
-        } else if (kind == '[' && final == 'm') {
-            // libvterm's state drops dim; glyphs before the change keep the pen they had.
-            const bool dim = dimAfterSgr(QByteArrayView(bytes).sliced(at + 2, end - at - 2),
-                                         m_screen->faint());
-            if (dim != m_screen->faint()) {
-                flushTo(end + 1);
-                m_screen->setFaint(dim);
-            }
-        } else if (kind == '#' && final == '8') {
-            flushTo(at);
-            const int width = m_screen->lastGlyphWidth();
-            flushTo(end + 1);
-            m_screen->setLastGlyphWidth(width);
-        }
-        at = end;
-    }
-    flushTo(bytes.size());
+    m_state->write(bytes.data(), static_cast<size_t>(bytes.size()));
 }
 
 void TerminalSurface::announce()
@@ -335,7 +223,7 @@ void TerminalSurface::resize(int rows, int columns)
     if (rows == m_screen->rows() && columns == m_screen->columns())
         return;
     const bool fewerRows = rows < m_screen->rows();
-    vterm_set_size(m_vterm.get(), rows, columns);
+    m_state->resize(rows, columns);
     if (fewerRows) {
         // libvterm keeps the top of a scrolling region that no longer fits, and its next scroll
         // then writes outside its own line table. Terminals drop the margins on a resize
@@ -349,10 +237,11 @@ void TerminalSurface::resize(int rows, int columns)
 
 QColor TerminalSurface::colour(uint32_t packed) const
 {
-    VTermColor color;
-    std::memcpy(&color, &packed, sizeof color);
-    vterm_state_convert_color_to_rgb(m_state, &color);
-    return QColor(color.rgb.red, color.rgb.green, color.rgb.blue);
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    m_state->toRgb(packed, red, green, blue);
+    return QColor(red, green, blue);
 }
 
 void TerminalSurface::fillLook(TerminalCell &cell, const ScreenPen &pen, bool reverseVideo) const
@@ -582,22 +471,22 @@ void TerminalSurface::sendKey(Key key, Qt::KeyboardModifiers modifiers, int func
         vkey = static_cast<VTermKey>(VTERM_KEY_FUNCTION(functionNumber));
         break;
     }
-    vterm_keyboard_key(m_vterm.get(), vkey, mod);
+    m_state->sendKey(vkey, mod);
 }
 
 void TerminalSurface::sendText(const QString &text, Qt::KeyboardModifiers modifiers)
 {
     const VTermModifier mod = toVTermModifier(modifiers & ~Qt::ShiftModifier);
     for (const char32_t ch : text.toUcs4())
-        vterm_keyboard_unichar(m_vterm.get(), ch, mod);
+        m_state->sendCharacter(ch, mod);
 }
 
 void TerminalSurface::paste(const QString &text)
 {
-    vterm_keyboard_start_paste(m_vterm.get());
+    m_state->startPaste();
     QString typed = text;
     typed.replace(QLatin1String("\r\n"), QLatin1String("\r"))
         .replace(QLatin1Char('\n'), QLatin1Char('\r'));
     sendText(typed);
-    vterm_keyboard_end_paste(m_vterm.get());
+    m_state->endPaste();
 }

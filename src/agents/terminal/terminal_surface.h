@@ -10,9 +10,8 @@
 #include <memory>
 #include <vector>
 
-struct VTerm;
-struct VTermState;
 class TerminalScreen;
+class TerminalState;
 struct ScreenPen;
 
 // One drawn cell: its characters (empty for a blank), width and look. The right half of a
@@ -56,7 +55,7 @@ public:
     TerminalSurface(int rows, int columns, QObject *parent = nullptr);
     ~TerminalSurface() override;
 
-    void setWriteCallback(WriteCallback callback) { m_write = std::move(callback); }
+    void setWriteCallback(WriteCallback callback);
 
     // Parses the bytes (a character split across two calls is kept whole) and flushes damage.
     void feed(const QByteArray &chunk);
@@ -119,23 +118,14 @@ Q_SIGNALS:
     void bell();
 
 private:
-    friend struct TerminalSurfaceOutput;
-
     void write(QByteArrayView bytes);
-    void writeGuardingRepeats(const QByteArray &bytes);
     QByteArray withoutStringPayloads(QByteArray bytes);
     void announce();
     QColor colour(uint32_t packed) const;
     void fillLook(TerminalCell &cell, const ScreenPen &pen, bool reverseVideo) const;
 
-    struct VTermDeleter
-    {
-        void operator()(VTerm *vt) const;
-    };
-    std::unique_ptr<VTerm, VTermDeleter> m_vterm;
-    VTermState *m_state = nullptr;
     std::unique_ptr<TerminalScreen> m_screen;
-    WriteCallback m_write;
+    std::unique_ptr<TerminalState> m_state;
     QString m_title;
     QByteArray m_heldCommand;
     // Inside an application program command, privacy message or start-of-string payload, and

@@ -1,0 +1,720 @@
+#include "agents/terminal/terminal_state.h"
+
+#include "agents/terminal/terminal_character_width.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t invalidCode = 0xFFFD;
+// Code points libvterm's state takes from one text call (its 4 KiB scratch buffer).
+constexpr int textCallCodes = 1024;
+
+// DEC special graphics from 0x60 to 0x7E.
+constexpr char16_t decDrawing[] = {
+    0x25C6, 0x2592, 0x2409, 0x240C, 0x240D, 0x240A, 0x00B0, 0x00B1, 0x2424, 0x240B, 0x2518,
+    0x2510, 0x250C, 0x2514, 0x253C, 0x23BA, 0x23BB, 0x2500, 0x23BC, 0x23BD, 0x251C, 0x2524,
+    0x2534, 0x252C, 0x2502, 0x2A7D, 0x2A7E, 0x03C0, 0x2260, 0x00A3, 0x00B7,
+};
+
+} // namespace
+
+struct TerminalStateParser
+{
+    static TerminalState *of(void *user) { return static_cast<TerminalState *>(user); }
+    static int text(const char *bytes, size_t length, void *user)
+    {
+        return static_cast<int>(of(user)->onText(bytes, length));
+    }
+    static int control(unsigned char control, void *user)
+    {
+        of(user)->onControl(control);
+        return 1;
+    }
+    static int escape(const char *bytes, size_t length, void *user)
+    {
+        return of(user)->onEscape(bytes, length) ? 1 : 0;
+    }
+    static int csi(const char *leader, const long args[], int argCount, const char *intermediates,
+                   char command, void *user)
+    {
+        return of(user)->onCsi(leader, args, argCount, intermediates, command) ? 1 : 0;
+    }
+    static int osc(const char *command, size_t length, void *user)
+    {
+        of(user)->onOsc(command, length);
+        return 1;
+    }
+    static int dcs(const char *command, size_t length, void *user)
+    {
+        of(user)->onDcs(command, length);
+        return 1;
+    }
+};
+
+namespace {
+
+const VTermParserCallbacks parserCallbacks = {
+    TerminalStateParser::text,
+    TerminalStateParser::control,
+    TerminalStateParser::escape,
+    TerminalStateParser::csi,
+    TerminalStateParser::osc,
+    TerminalStateParser::dcs,
+    nullptr,
+};
+
+} // namespace
+
+void TerminalState::VTermDeleter::operator()(VTerm *vt) const
+{
+    vterm_free(vt);
+}
+
+TerminalState::TerminalState(TerminalScreen &screen, int rows, int columns)
+    : m_screen(screen)
+    , m_parser(vterm_new(std::max(1, rows), std::max(1, columns)))
+    , m_rows(std::max(1, rows))
+    , m_columns(std::max(1, columns))
+    , m_tabStops(static_cast<size_t>(m_columns), false)
+    , m_lineInfo(static_cast<size_t>(m_rows))
+    , m_combineChars(1, 0)
+    , m_codes(textCallCodes + 2)
+{
+    vterm_set_utf8(m_parser.get(), 1);
+    vterm_parser_set_callbacks(m_parser.get(), &parserCallbacks, this);
+    m_screen.setState(this);
+    reset(true);
+}
+
+TerminalState::~TerminalState()
+{
+    m_screen.setState(nullptr);
+}
+
+void TerminalState::write(const char *bytes, size_t length)
+{
+    if (length > 0)
+        vterm_input_write(m_parser.get(), bytes, length);
+}
+
+bool TerminalState::doubleWidthLine(int row) const
+{
+    return row >= 0 && row < m_rows && m_lineInfo[static_cast<size_t>(row)].doubleWidth;
+}
+
+int TerminalState::doubleHeightLine(int row) const
+{
+    return row >= 0 && row < m_rows ? m_lineInfo[static_cast<size_t>(row)].doubleHeight : 0;
+}
+
+int TerminalState::rowWidth(int row) const
+{
+    return doubleWidthLine(row) ? m_columns / 2 : m_columns;
+}
+
+bool TerminalState::cursorInScrollRegion() const
+{
+    return m_pos.row >= m_top && m_pos.row < scrollBottom() && m_pos.col >= scrollLeft()
+        && m_pos.col < scrollRight();
+}
+
+void TerminalState::reply(const QByteArray &bytes)
+{
+    if (m_write)
+        m_write(bytes);
+}
+
+void TerminalState::replyControl(unsigned char c1, const QByteArray &rest)
+{
+    QByteArray out;
+    if (m_ctrl8bit) {
+        out += static_cast<char>(c1);
+    } else {
+        out += '\x1b';
+        out += static_cast<char>(c1 - 0x40);
+    }
+    reply(out + rest);
+}
+
+void TerminalState::replyString(const QByteArray &body)
+{
+    reply((m_ctrl8bit ? QByteArray("\x90") : QByteArray("\x1bP")) + body
+          + (m_ctrl8bit ? QByteArray("\x9c") : QByteArray("\x1b\\")));
+}
+
+// --- Text ---
+
+size_t TerminalState::onText(const char *bytes, size_t length)
+{
+    const Decoder &set = m_sets[static_cast<size_t>(m_gl)];
+    const bool asciiSet = set.kind == Decoder::Kind::UsAscii
+        || (set.kind == Decoder::Kind::Utf8 && set.remaining == 0);
+    if (m_textBudget == 0 && m_single == 0 && !m_mode.insert && asciiSet) {
+        if (const size_t eaten = onAsciiRun(bytes, length); eaten > 0)
+            return eaten;
+    }
+    return onGeneralText(bytes, length);
+}
+
+size_t TerminalState::onAsciiRun(const char *bytes, size_t length)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+    const size_t limit = std::min<size_t>(length, textCallCodes);
+    size_t run = 0;
+    while (run < limit && in[run] >= 0x20 && in[run] < 0x7F)
+        ++run;
+    if (run < limit && in[run] >= 0x80) {
+        // The last character stays for the general path, so marks after it join it.
+        if (run < 2)
+            return 0;
+        --run;
+        m_textBudget = textCallCodes - static_cast<int>(run);
+    }
+    // A C1 code point moves the cursor back, past the first column even: that is the general
+    // path's.
+    if (run == 0 || m_pos.col < 0)
+        return 0;
+
+    const Pos old = m_pos;
+    size_t at = 0;
+    Pos last = m_pos;
+    while (at < run) {
+        int width = thisRowWidth();
+        if (m_atPhantom || m_pos.col + 1 > width) {
+            lineFeed();
+            m_pos.col = 0;
+            m_atPhantom = false;
+            width = thisRowWidth();
+        }
+        const LineInfo &info = m_lineInfo[static_cast<size_t>(m_pos.row)];
+        const int room = width - m_pos.col;
+        const int left = static_cast<int>(run - at);
+        if (left <= room || m_mode.autowrap) {
+            const int count = std::min(left, room);
+            m_screen.putAscii(m_pos.row, m_pos.col, bytes + at, count, m_protectedCell,
+                              info.doubleWidth, info.doubleHeight);
+            at += static_cast<size_t>(count);
+            last = {m_pos.row, m_pos.col + count - 1};
+            if (m_pos.col + count >= width) {
+                m_pos.col = width - 1;
+                if (m_mode.autowrap)
+                    m_atPhantom = true;
+            } else {
+                m_pos.col += count;
+            }
+        } else {
+            // No wrap: what does not fit lands on the last column, the final one stays.
+            m_screen.putAscii(m_pos.row, m_pos.col, bytes + at, room, m_protectedCell,
+                              info.doubleWidth, info.doubleHeight);
+            m_screen.putAscii(m_pos.row, width - 1, bytes + run - 1, 1, m_protectedCell,
+                              info.doubleWidth, info.doubleHeight);
+            at = run;
+            m_pos.col = width - 1;
+            last = m_pos;
+        }
+    }
+    m_combineChars.assign({static_cast<uint32_t>(static_cast<unsigned char>(bytes[run - 1])), 0u});
+    m_combineWidth = 1;
+    m_combinePos = last;
+    updateCursor(old, false);
+    return run;
+}
+
+void TerminalState::decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
+                           uint32_t *codes, int &count, int capacity)
+{
+    if (decoder.kind != Decoder::Kind::Utf8) {
+        const unsigned char high = bytes[pos] & 0x80;
+        for (; pos < length && count < capacity; ++pos) {
+            const unsigned char c = bytes[pos] ^ high;
+            if (c < 0x20 || c == 0x7F || c >= 0x80)
+                return;
+            uint32_t code = c;
+            if (decoder.kind == Decoder::Kind::DecDrawing && c >= 0x60 && c <= 0x7E)
+                code = decDrawing[c - 0x60];
+            else if (decoder.kind == Decoder::Kind::Uk && c == '#')
+                code = 0xA3;
+            codes[count++] = code;
+        }
+        return;
+    }
+    for (; pos < length && count < capacity; ++pos) {
+        const unsigned char c = bytes[pos];
+        if (c < 0x20 || c == 0x7F)
+            return;
+        if (c < 0x7F) {
+            if (decoder.remaining)
+                codes[count++] = invalidCode;
+            codes[count++] = c;
+            decoder.remaining = 0;
+        } else if (c < 0xC0) {
+            if (!decoder.remaining) {
+                codes[count++] = invalidCode;
+                continue;
+            }
+            decoder.code = (decoder.code << 6) | (c & 0x3F);
+            if (--decoder.remaining)
+                continue;
+            static constexpr uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+            uint32_t code = decoder.code;
+            if (decoder.total >= 2 && decoder.total <= 6
+                && code < least[static_cast<size_t>(decoder.total)])
+                code = invalidCode;
+            if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+                code = invalidCode;
+            codes[count++] = code;
+        } else if (c >= 0xFE) {
+            // As libvterm: a character in progress stays in progress.
+            codes[count++] = invalidCode;
+        } else {
+            if (decoder.remaining)
+                codes[count++] = invalidCode;
+            int total = 0;
+            if (c < 0xE0)
+                total = 2;
+            else if (c < 0xF0)
+                total = 3;
+            else if (c < 0xF8)
+                total = 4;
+            else if (c < 0xFC)
+                total = 5;
+            else
+                total = 6;
+            decoder.code = c & (0x7F >> total);
+            decoder.total = total;
+            decoder.remaining = total - 1;
+        }
+    }
+}
+
+size_t TerminalState::onGeneralText(const char *bytes, size_t length)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+    const Pos old = m_pos;
+    int capacity = m_textBudget > 0 ? m_textBudget : textCallCodes;
+    m_textBudget = 0;
+    Decoder &decoder = m_single ? m_sets[static_cast<size_t>(m_single)]
+        : !(in[0] & 0x80)       ? m_sets[static_cast<size_t>(m_gl)]
+                                : m_utf8;
+    // As libvterm: no more code points than bytes, so a character in progress that turns out
+    // invalid leaves the last byte to the next call.
+    capacity = static_cast<int>(std::min<size_t>(static_cast<size_t>(capacity), length));
+    if (m_single)
+        capacity = 1;
+    uint32_t *codes = m_codes.data();
+    int count = 0;
+    size_t eaten = 0;
+    decode(decoder, in, eaten, length, codes, count, capacity);
+    if (count == 0)
+        return eaten;
+    if (m_single)
+        m_single = 0;
+
+    int i = 0;
+    if (characterClass(codes[0]).combining) {
+        // A mark that continues the glyph put last, if the cursor has not moved since.
+        if (m_pos.row == m_combinePos.row && m_pos.col == m_combinePos.col + m_combineWidth) {
+            m_combineChars.pop_back();
+            while (i < count && characterClass(codes[i]).combining)
+                m_combineChars.push_back(codes[i++]);
+            m_combineChars.push_back(0);
+            putGlyph(m_combineChars.data(), m_combineWidth, m_combinePos);
+        }
+    }
+
+    for (; i < count; ++i) {
+        const int start = i;
+        int end = i + 1;
+        for (; end < count && end < start + VTERM_MAX_CHARS_PER_CELL; ++end) {
+            if (!characterClass(codes[end]).combining)
+                break;
+        }
+        int width = 0;
+        uint32_t chars[VTERM_MAX_CHARS_PER_CELL + 1];
+        for (; i < end; ++i) {
+            chars[i - start] = codes[i];
+            const int w = characterClass(codes[i]).width;
+            if (i == start || w > 0)
+                width += w;
+        }
+        while (i < count && characterClass(codes[i]).combining)
+            ++i;
+        chars[end - start] = 0;
+        --i;
+
+        if (m_atPhantom || m_pos.col + width > thisRowWidth()) {
+            lineFeed();
+            m_pos.col = 0;
+            m_atPhantom = false;
+        }
+        if (m_mode.insert)
+            scroll(m_pos.row, m_pos.row + 1, m_pos.col, thisRowWidth(), 0, -1);
+        putGlyph(chars, width, m_pos);
+        if (i == count - 1) {
+            // Kept for marks that arrive in the next call.
+            m_combineChars.assign(chars, chars + (end - start) + 1);
+            m_combineWidth = width;
+            m_combinePos = m_pos;
+        }
+        if (m_pos.col + width >= thisRowWidth()) {
+            if (m_mode.autowrap)
+                m_atPhantom = true;
+        } else {
+            m_pos.col += width;
+        }
+    }
+    updateCursor(old, false);
+    return eaten;
+}
+
+void TerminalState::putGlyph(const uint32_t *chars, int width, Pos pos)
+{
+    const LineInfo &info = m_lineInfo[static_cast<size_t>(std::clamp(pos.row, 0, m_rows - 1))];
+    m_screen.putGlyph(chars, width, m_protectedCell, info.doubleWidth, info.doubleHeight, pos.row,
+                      pos.col);
+}
+
+// --- Movement, scrolling, erasing ---
+
+void TerminalState::updateCursor(const Pos &old, bool cancelPhantom)
+{
+    if (m_pos.row == old.row && m_pos.col == old.col)
+        return;
+    if (cancelPhantom)
+        m_atPhantom = false;
+    m_screen.moveCursor();
+}
+
+void TerminalState::scroll(int startRow, int endRow, int startCol, int endCol, int downward,
+                           int rightward)
+{
+    if (!downward && !rightward)
+        return;
+    const int rows = endRow - startRow;
+    downward = std::clamp(downward, -rows, rows);
+    const int cols = endCol - startCol;
+    rightward = std::clamp(rightward, -cols, cols);
+    if (startCol == 0 && endCol == m_columns && rightward == 0) {
+        // The rows moved keep their marks; as libvterm, the rows left behind keep theirs too.
+        const int height = rows - std::abs(downward);
+        auto info = m_lineInfo.begin();
+        if (downward > 0)
+            std::move(info + startRow + downward, info + startRow + downward + height,
+                      info + startRow);
+        else
+            std::move_backward(info + startRow, info + startRow + height,
+                               info + startRow - downward + height);
+    }
+    m_screen.scrollRect(startRow, endRow, startCol, endCol, downward, rightward);
+}
+
+void TerminalState::erase(int startRow, int endRow, int startCol, int endCol, bool selective)
+{
+    m_screen.erase(startRow, endRow, startCol, endCol, selective);
+}
+
+void TerminalState::lineFeed()
+{
+    if (m_pos.row == scrollBottom() - 1)
+        scroll(m_top, scrollBottom(), scrollLeft(), scrollRight(), 1, 0);
+    else if (m_pos.row < m_rows - 1)
+        ++m_pos.row;
+}
+
+void TerminalState::tab(int count, int direction)
+{
+    while (count > 0) {
+        if (direction > 0) {
+            if (m_pos.col >= thisRowWidth() - 1)
+                return;
+            ++m_pos.col;
+        } else if (direction < 0) {
+            if (m_pos.col < 1)
+                return;
+            --m_pos.col;
+        }
+        if (m_pos.col >= 0 && m_pos.col < m_columns && m_tabStops[static_cast<size_t>(m_pos.col)])
+            --count;
+    }
+}
+
+void TerminalState::setTabStop(int column, bool on)
+{
+    // The cursor can stand left of the first column (see the text path); nothing is set there.
+    if (column >= 0 && column < m_columns)
+        m_tabStops[static_cast<size_t>(column)] = on;
+}
+
+void TerminalState::setLineInfo(int row, bool force, int doubleWidth, int doubleHeight)
+{
+    LineInfo &current = m_lineInfo[static_cast<size_t>(row)];
+    LineInfo info = current;
+    if (doubleWidth >= 0)
+        info.doubleWidth = doubleWidth != 0;
+    if (doubleHeight >= 0)
+        info.doubleHeight = doubleHeight;
+    m_screen.setLineInfo(row, info.doubleWidth, info.doubleHeight, current.doubleWidth,
+                         current.doubleHeight);
+    (void)force;
+    current = info;
+}
+
+// --- Controls and escapes ---
+
+void TerminalState::onControl(unsigned char control)
+{
+    const Pos old = m_pos;
+    switch (control) {
+    case 0x07:
+        m_screen.ringBell();
+        break;
+    case 0x08:
+        if (m_pos.col > 0)
+            --m_pos.col;
+        break;
+    case 0x09:
+        tab(1, +1);
+        break;
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        lineFeed();
+        if (m_mode.newline)
+            m_pos.col = 0;
+        break;
+    case 0x0D:
+        m_pos.col = 0;
+        break;
+    case 0x0E:
+        m_gl = 1;
+        break;
+    case 0x0F:
+        m_gl = 0;
+        break;
+    case 0x84:
+        lineFeed();
+        break;
+    case 0x85:
+        lineFeed();
+        m_pos.col = 0;
+        break;
+    case 0x88:
+        setTabStop(m_pos.col, true);
+        break;
+    case 0x8D:
+        if (m_pos.row == m_top)
+            scroll(m_top, scrollBottom(), scrollLeft(), scrollRight(), -1, 0);
+        else if (m_pos.row > 0)
+            --m_pos.row;
+        break;
+    case 0x8E:
+        m_single = 2;
+        break;
+    case 0x8F:
+        m_single = 3;
+        break;
+    default:
+        return;
+    }
+    updateCursor(old, true);
+}
+
+bool TerminalState::onEscape(const char *bytes, size_t length)
+{
+    switch (bytes[0]) {
+    case ' ':
+        if (length != 2)
+            return false;
+        if (bytes[1] == 'F')
+            m_ctrl8bit = false;
+        else if (bytes[1] == 'G')
+            m_ctrl8bit = true;
+        else
+            return false;
+        return true;
+    case '#':
+        if (length != 2)
+            return false;
+        switch (bytes[1]) {
+        case '3':
+            if (!m_mode.leftRightMargin)
+                setLineInfo(m_pos.row, false, 1, 1);
+            break;
+        case '4':
+            if (!m_mode.leftRightMargin)
+                setLineInfo(m_pos.row, false, 1, 2);
+            break;
+        case '5':
+            if (!m_mode.leftRightMargin)
+                setLineInfo(m_pos.row, false, 0, 0);
+            break;
+        case '6':
+            if (!m_mode.leftRightMargin)
+                setLineInfo(m_pos.row, false, 1, 0);
+            break;
+        case '8': {
+            const uint32_t e[] = {'E', 0};
+            for (int row = 0; row < m_rows; ++row) {
+                for (int col = 0; col < rowWidth(row); ++col)
+                    putGlyph(e, 1, {row, col});
+            }
+            break;
+        }
+        default:
+            return false;
+        }
+        return true;
+    case '(':
+    case ')':
+    case '*':
+    case '+': {
+        if (length != 2)
+            return false;
+        Decoder &set = m_sets[static_cast<size_t>(bytes[0] - '(')];
+        switch (bytes[1]) {
+        case '0':
+            set = {Decoder::Kind::DecDrawing};
+            break;
+        case 'A':
+            set = {Decoder::Kind::Uk};
+            break;
+        case 'B':
+            set = {Decoder::Kind::UsAscii};
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    case '7':
+        saveCursor(true);
+        return true;
+    case '8':
+        saveCursor(false);
+        return true;
+    case '<':
+        return true;
+    case '=':
+        m_mode.keypad = true;
+        return true;
+    case '>':
+        m_mode.keypad = false;
+        return true;
+    case 'c': {
+        reset(true);
+        m_screen.moveCursor();
+        return true;
+    }
+    case 'n':
+        m_gl = 2;
+        return true;
+    case 'o':
+        m_gl = 3;
+        return true;
+    case '~':
+        m_gr = 1;
+        return true;
+    case '}':
+        m_gr = 2;
+        return true;
+    case '|':
+        m_gr = 3;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TerminalState::saveCursor(bool save)
+{
+    if (save) {
+        m_saved.pos = m_pos;
+        m_saved.cursorVisible = m_mode.cursorVisible;
+        m_saved.cursorBlink = m_mode.cursorBlink;
+        m_saved.cursorShape = m_mode.cursorShape;
+        m_saved.pen = m_pen;
+        return;
+    }
+    const Pos old = m_pos;
+    m_pos = m_saved.pos;
+    setProperty(VTERM_PROP_CURSORVISIBLE, m_saved.cursorVisible, 0);
+    setProperty(VTERM_PROP_CURSORBLINK, m_saved.cursorBlink, 0);
+    setProperty(VTERM_PROP_CURSORSHAPE, false, m_saved.cursorShape);
+    m_pen = m_saved.pen;
+    applyPen();
+    updateCursor(old, true);
+}
+
+void TerminalState::reset(bool hard)
+{
+    m_top = 0;
+    m_bottom = -1;
+    m_left = 0;
+    m_right = -1;
+    m_mode.keypad = false;
+    m_mode.cursor = false;
+    m_mode.autowrap = true;
+    m_mode.insert = false;
+    m_mode.newline = false;
+    m_mode.altScreen = false;
+    m_mode.origin = false;
+    m_mode.leftRightMargin = false;
+    m_mouseFlags = 0;
+    m_ctrl8bit = false;
+    for (int col = 0; col < m_columns; ++col)
+        m_tabStops[static_cast<size_t>(col)] = col % 8 == 0;
+    for (int row = 0; row < m_rows; ++row)
+        setLineInfo(row, true, 0, 0);
+    resetPen();
+    m_sets.fill(Decoder {});
+    m_gl = 0;
+    m_gr = 1;
+    m_single = 0;
+    m_protectedCell = false;
+    setProperty(VTERM_PROP_CURSORVISIBLE, true, 0);
+    setProperty(VTERM_PROP_CURSORBLINK, true, 0);
+    setProperty(VTERM_PROP_CURSORSHAPE, false, VTERM_PROP_CURSORSHAPE_BLOCK);
+    if (hard) {
+        m_pos = {};
+        m_atPhantom = false;
+        erase(0, m_rows, 0, m_columns, false);
+    }
+}
+
+void TerminalState::resize(int rows, int columns)
+{
+    rows = std::max(1, rows);
+    columns = std::max(1, columns);
+    vterm_set_size(m_parser.get(), rows, columns);
+    const Pos old = m_pos;
+    if (columns != m_columns) {
+        std::vector<bool> stops(static_cast<size_t>(columns));
+        for (int col = 0; col < columns; ++col)
+            stops[static_cast<size_t>(col)]
+                = col < m_columns ? m_tabStops[static_cast<size_t>(col)] : col % 8 == 0;
+        m_tabStops = std::move(stops);
+    }
+    if (rows != m_rows)
+        m_lineInfo.resize(static_cast<size_t>(rows));
+    m_rows = rows;
+    m_columns = columns;
+    if (m_bottom > -1)
+        m_bottom = std::min(m_bottom, m_rows);
+    if (m_right > -1)
+        m_right = std::min(m_right, m_columns);
+    int rowDelta = 0;
+    m_screen.resize(rows, columns, &rowDelta);
+    if (m_atPhantom && m_pos.col < columns - 1) {
+        m_atPhantom = false;
+        ++m_pos.col;
+    }
+    m_pos.row = std::min(m_pos.row + rowDelta, rows - 1);
+    m_pos.col = std::min(m_pos.col, columns - 1);
+    updateCursor(old, true);
+}

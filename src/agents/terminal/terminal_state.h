@@ -1,0 +1,190 @@
+#pragma once
+
+#include "agents/terminal/terminal_screen.h"
+
+#include <QByteArray>
+
+extern "C" {
+#include <vterm_keycodes.h>
+}
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct VTerm;
+
+// The emulator state of one pane over libvterm's byte parser: the cursor, the pen, the modes,
+// the margins, tab stops, character sets, the saved cursor and the alternate screen, written
+// into a `TerminalScreen`; the replies to the program (reports, status strings) and encoded keys
+// leave through the write callback. It behaves as libvterm 0.1.4's own state layer does (the
+// state test compares the two), with the dim pen kept as well, and takes a run of plain ASCII
+// into a row in one pass.
+class TerminalState final : public TerminalScreenState
+{
+public:
+    using WriteCallback = std::function<void(const QByteArray &)>;
+
+    TerminalState(TerminalScreen &screen, int rows, int columns);
+    ~TerminalState() override;
+    TerminalState(const TerminalState &) = delete;
+    TerminalState &operator=(const TerminalState &) = delete;
+
+    void setWriteCallback(WriteCallback callback) { m_write = std::move(callback); }
+
+    // Parses the bytes; an escape sequence or a character cut at the end waits for the rest.
+    void write(const char *bytes, size_t length);
+    void resize(int rows, int columns);
+
+    int cursorRow() const override { return m_pos.row; }
+    int cursorColumn() const override { return m_pos.col; }
+    bool doubleWidthLine(int row) const override;
+    int doubleHeightLine(int row) const override;
+
+    // Keys and typed characters, encoded as the modes the program set ask.
+    void sendKey(VTermKey key, VTermModifier modifiers);
+    void sendCharacter(char32_t character, VTermModifier modifiers);
+    void startPaste();
+    void endPaste();
+
+    // Red, green and blue of a pen colour (a packed VTermColor).
+    void toRgb(uint32_t packed, int &red, int &green, int &blue) const;
+
+    struct Pen
+    {
+        bool bold = false;
+        bool italic = false;
+        bool blink = false;
+        bool reverse = false;
+        bool strike = false;
+        bool faint = false;
+        int underline = 0;
+        int font = 0;
+        uint32_t foreground = 0;
+        uint32_t background = 0;
+    };
+    const Pen &pen() const { return m_pen; }
+
+private:
+    struct Pos
+    {
+        int row = 0;
+        int col = 0;
+    };
+    struct LineInfo
+    {
+        bool doubleWidth = false;
+        int doubleHeight = 0;
+    };
+    // One character set slot's decoder: UTF-8 (with a character in progress) or a table of 94.
+    struct Decoder
+    {
+        enum class Kind { Utf8, UsAscii, DecDrawing, Uk };
+        Kind kind = Kind::Utf8;
+        uint32_t code = 0;
+        int remaining = 0;
+        int total = 0;
+    };
+
+    friend struct TerminalStateParser;
+    size_t onText(const char *bytes, size_t length);
+    size_t onAsciiRun(const char *bytes, size_t length);
+    size_t onGeneralText(const char *bytes, size_t length);
+    void onControl(unsigned char control);
+    bool onEscape(const char *bytes, size_t length);
+    bool onCsi(const char *leader, const long *args, int argCount, const char *intermediates,
+               char command);
+    void onOsc(const char *command, size_t length);
+    void onDcs(const char *command, size_t length);
+
+    int rowWidth(int row) const;
+    int thisRowWidth() const { return rowWidth(m_pos.row); }
+    int scrollBottom() const { return m_bottom > -1 ? m_bottom : m_rows; }
+    int scrollLeft() const { return m_mode.leftRightMargin ? m_left : 0; }
+    int scrollRight() const { return m_mode.leftRightMargin && m_right > -1 ? m_right : m_columns; }
+    bool cursorInScrollRegion() const;
+    void putGlyph(const uint32_t *chars, int width, Pos pos);
+    void scroll(int startRow, int endRow, int startCol, int endCol, int downward, int rightward);
+    void erase(int startRow, int endRow, int startCol, int endCol, bool selective);
+    void lineFeed();
+    void tab(int count, int direction);
+    void setTabStop(int column, bool on);
+    void setLineInfo(int row, bool force, int doubleWidth, int doubleHeight);
+    void updateCursor(const Pos &old, bool cancelPhantom);
+    bool setProperty(int property, bool boolean, int number, const char *string = nullptr);
+    void setMode(int mode, bool on);
+    void setDecMode(int mode, bool on);
+    void requestDecMode(int mode);
+    void requestStatusString(const char *command, size_t length);
+    void saveCursor(bool save);
+    void reset(bool hard);
+    void resetPen();
+    void setPen(const long *args, int argCount);
+    int penArguments(long *args, int capacity) const;
+    void applyPen();
+    void decode(Decoder &decoder, const unsigned char *bytes, size_t &pos, size_t length,
+                uint32_t *codes, int &count, int capacity);
+    void reply(const QByteArray &bytes);
+    void replyControl(unsigned char c1, const QByteArray &rest);
+    void replyString(const QByteArray &body);
+
+    struct VTermDeleter
+    {
+        void operator()(VTerm *vt) const;
+    };
+    TerminalScreen &m_screen;
+    std::unique_ptr<VTerm, VTermDeleter> m_parser;
+    WriteCallback m_write;
+    int m_rows;
+    int m_columns;
+    Pos m_pos;
+    bool m_atPhantom = false;
+    int m_top = 0;
+    int m_bottom = -1;
+    int m_left = 0;
+    int m_right = -1;
+    struct Modes
+    {
+        bool keypad = false;
+        bool cursor = false;
+        bool autowrap = true;
+        bool insert = false;
+        bool newline = false;
+        bool altScreen = false;
+        bool origin = false;
+        bool leftRightMargin = false;
+        bool bracketPaste = false;
+        bool reportFocus = false;
+        bool cursorVisible = true;
+        bool cursorBlink = true;
+        bool screenReverse = false;
+        int cursorShape = 1;
+    } m_mode;
+    int m_mouseFlags = 0;
+    int m_mouseProtocol = 0;
+    bool m_ctrl8bit = false;
+    std::vector<bool> m_tabStops;
+    std::vector<LineInfo> m_lineInfo;
+    Pen m_pen;
+    bool m_protectedCell = false;
+    std::array<Decoder, 4> m_sets;
+    Decoder m_utf8;
+    int m_gl = 0;
+    int m_gr = 1;
+    int m_single = 0;
+    std::vector<uint32_t> m_combineChars;
+    int m_combineWidth = 0;
+    Pos m_combinePos;
+    // Code points one text call may take before the parser calls again (libvterm's buffer).
+    int m_textBudget = 0;
+    std::vector<uint32_t> m_codes;
+    struct Saved
+    {
+        Pos pos;
+        bool cursorVisible = false;
+        bool cursorBlink = false;
+        int cursorShape = 0;
+        Pen pen;
+    } m_saved;
+};

@@ -1,0 +1,642 @@
+#include "agents/terminal/terminal_state.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+// The control sequences, modes and status reports of the state.
+
+namespace {
+
+constexpr int mouseClick = 0x01;
+constexpr int mouseDrag = 0x02;
+constexpr int mouseMove = 0x04;
+enum MouseEncoding { MouseX10, MouseUtf8, MouseSgr, MouseRxvt };
+
+long argumentOr(long argument, long fallback)
+{
+    return CSI_ARG_IS_MISSING(argument) ? fallback : CSI_ARG(argument);
+}
+
+long argumentCount(long argument)
+{
+    return CSI_ARG_COUNT(argument);
+}
+
+} // namespace
+
+// --- Control sequences ---
+
+bool TerminalState::onCsi(const char *leader, const long *args, int argCount,
+                          const char *intermediates, char command)
+{
+    int leaderByte = 0;
+    int intermediateByte = 0;
+    bool cancelPhantom = true;
+    if (leader && leader[0]) {
+        if (leader[1])
+            return false;
+        if (leader[0] != '?' && leader[0] != '>')
+            return false;
+        leaderByte = leader[0];
+    }
+    if (intermediates && intermediates[0]) {
+        if (intermediates[1])
+            return false;
+        if (intermediates[0] == '!' && command == 'p' && !leaderByte) {
+            // A soft reset: libvterm ignores it, the dim pen it does not know is cleared.
+            m_pen.faint = false;
+            applyPen();
+            return false;
+        }
+        switch (intermediates[0]) {
+        case ' ':
+        case '"':
+        case '$':
+        case '\'':
+            intermediateByte = intermediates[0];
+            break;
+        default:
+            return false;
+        }
+    }
+
+    const Pos old = m_pos;
+    auto leaderOf = [](int l, int b) { return (l << 8) | b; };
+    auto intermediateOf = [](int i, int b) { return (i << 16) | b; };
+    const int key = intermediateByte << 16 | leaderByte << 8 | static_cast<unsigned char>(command);
+    int count = 0;
+    switch (key) {
+    case 0x40: // ICH
+        count = static_cast<int>(argumentCount(args[0]));
+        if (!cursorInScrollRegion())
+            break;
+        scroll(m_pos.row, m_pos.row + 1, m_pos.col,
+               m_mode.leftRightMargin ? scrollRight() : thisRowWidth(), 0, -count);
+        break;
+    case 0x41: // CUU
+        m_pos.row -= static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x42: // CUD
+        m_pos.row += static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x43: // CUF
+        m_pos.col += static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x44: // CUB
+        m_pos.col -= static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x45: // CNL
+        m_pos.col = 0;
+        m_pos.row += static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x46: // CPL
+        m_pos.col = 0;
+        m_pos.row -= static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x47: // CHA
+        m_pos.col = static_cast<int>(argumentOr(args[0], 1)) - 1;
+        m_atPhantom = false;
+        break;
+    case 0x48: // CUP
+    case 0x66: { // HVP
+        const long row = argumentOr(args[0], 1);
+        const long col = argCount < 2 || CSI_ARG_IS_MISSING(args[1]) ? 1 : CSI_ARG(args[1]);
+        m_pos.row = static_cast<int>(row) - 1;
+        m_pos.col = static_cast<int>(col) - 1;
+        if (m_mode.origin) {
+            m_pos.row += m_top;
+            m_pos.col += scrollLeft();
+        }
+        m_atPhantom = false;
+        break;
+    }
+    case 0x49: // CHT
+        tab(static_cast<int>(argumentCount(args[0])), +1);
+        break;
+    case 0x4A: // ED
+    case 0x3F4A: { // DECSED
+        const bool selective = leaderByte == '?';
+        switch (CSI_ARG(args[0])) {
+        case CSI_ARG_MISSING:
+        case 0:
+            if (m_columns > m_pos.col)
+                erase(m_pos.row, m_pos.row + 1, m_pos.col, m_columns, selective);
+            for (int row = m_pos.row + 1; row < m_rows; ++row)
+                setLineInfo(row, true, 0, 0);
+            if (m_rows > m_pos.row + 1)
+                erase(m_pos.row + 1, m_rows, 0, m_columns, selective);
+            break;
+        case 1:
+            for (int row = 0; row < m_pos.row; ++row)
+                setLineInfo(row, true, 0, 0);
+            erase(0, m_pos.row, 0, m_columns, selective);
+            erase(m_pos.row, m_pos.row + 1, 0, m_pos.col + 1, selective);
+            break;
+        case 2:
+            for (int row = 0; row < m_rows; ++row)
+                setLineInfo(row, true, 0, 0);
+            erase(0, m_rows, 0, m_columns, selective);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case 0x4B: // EL
+    case 0x3F4B: { // DECSEL
+        const bool selective = leaderByte == '?';
+        int startCol = 0;
+        int endCol = 0;
+        switch (CSI_ARG(args[0])) {
+        case CSI_ARG_MISSING:
+        case 0:
+            startCol = m_pos.col;
+            endCol = thisRowWidth();
+            break;
+        case 1:
+            endCol = m_pos.col + 1;
+            break;
+        case 2:
+            endCol = thisRowWidth();
+            break;
+        default:
+            return false;
+        }
+        if (endCol > startCol)
+            erase(m_pos.row, m_pos.row + 1, startCol, endCol, selective);
+        break;
+    }
+    case 0x4C: // IL
+    case 0x4D: // DL
+        count = static_cast<int>(argumentCount(args[0]));
+        if (!cursorInScrollRegion())
+            break;
+        scroll(m_pos.row, scrollBottom(), scrollLeft(), scrollRight(),
+               command == 0x4C ? -count : count, 0);
+        break;
+    case 0x50: // DCH
+        count = static_cast<int>(argumentCount(args[0]));
+        if (!cursorInScrollRegion())
+            break;
+        scroll(m_pos.row, m_pos.row + 1, m_pos.col,
+               m_mode.leftRightMargin ? scrollRight() : thisRowWidth(), 0, count);
+        break;
+    case 0x53: // SU
+    case 0x54: // SD
+        count = static_cast<int>(argumentCount(args[0]));
+        scroll(m_top, scrollBottom(), scrollLeft(), scrollRight(), command == 0x53 ? count : -count,
+               0);
+        break;
+    case 0x58: { // ECH
+        count = static_cast<int>(argumentCount(args[0]));
+        erase(m_pos.row, m_pos.row + 1, m_pos.col, std::min(m_pos.col + count, thisRowWidth()),
+              false);
+        break;
+    }
+    case 0x5A: // CBT
+        tab(static_cast<int>(argumentCount(args[0])), -1);
+        break;
+    case 0x60: // HPA
+        m_pos.col = static_cast<int>(argumentOr(args[0], 1)) - 1;
+        m_atPhantom = false;
+        break;
+    case 0x61: // HPR
+        m_pos.col += static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x62: { // REP
+        const int width = thisRowWidth();
+        count = static_cast<int>(argumentCount(args[0]));
+        const int end = std::min(m_pos.col + count, width);
+        // A glyph of no width would never get anywhere: nothing is repeated.
+        if (m_combineWidth <= 0)
+            break;
+        while (m_pos.col < end) {
+            putGlyph(m_combineChars.data(), m_combineWidth, m_pos);
+            m_pos.col += m_combineWidth;
+        }
+        if (m_pos.col + m_combineWidth >= width && m_mode.autowrap) {
+            m_atPhantom = true;
+            cancelPhantom = false;
+        }
+        break;
+    }
+    case 0x63: // DA
+        if (argumentOr(args[0], 0) == 0)
+            replyControl(0x9B, "?1;2c");
+        break;
+    case 0x3E63: // secondary DA
+        replyControl(0x9B, ">0;100;0c");
+        break;
+    case 0x64: // VPA
+        m_pos.row = static_cast<int>(argumentOr(args[0], 1)) - 1;
+        if (m_mode.origin)
+            m_pos.row += m_top;
+        m_atPhantom = false;
+        break;
+    case 0x65: // VPR
+        m_pos.row += static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x67: // TBC
+        switch (argumentOr(args[0], 0)) {
+        case 0:
+            setTabStop(m_pos.col, false);
+            break;
+        case 3:
+        case 5:
+            std::fill(m_tabStops.begin(), m_tabStops.end(), false);
+            break;
+        case 1:
+        case 2:
+        case 4:
+            break;
+        default:
+            return false;
+        }
+        break;
+    case 0x68: // SM
+        if (!CSI_ARG_IS_MISSING(args[0]))
+            setMode(static_cast<int>(CSI_ARG(args[0])), true);
+        break;
+    case 0x3F68: // DECSET
+        if (!CSI_ARG_IS_MISSING(args[0]))
+            setDecMode(static_cast<int>(CSI_ARG(args[0])), true);
+        break;
+    case 0x6A: // HPB
+        m_pos.col -= static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x6B: // VPB
+        m_pos.row -= static_cast<int>(argumentCount(args[0]));
+        m_atPhantom = false;
+        break;
+    case 0x6C: // RM
+        if (!CSI_ARG_IS_MISSING(args[0]))
+            setMode(static_cast<int>(CSI_ARG(args[0])), false);
+        break;
+    case 0x3F6C: // DECRST
+        if (!CSI_ARG_IS_MISSING(args[0]))
+            setDecMode(static_cast<int>(CSI_ARG(args[0])), false);
+        break;
+    case 0x6D: // SGR
+        setPen(args, argCount);
+        break;
+    case 0x6E: // DSR
+    case 0x3F6E: { // DECDSR
+        const QByteArray mark = leaderByte == '?' ? "?" : "";
+        switch (argumentOr(args[0], 0)) {
+        case 5:
+            replyControl(0x9B, mark + "0n");
+            break;
+        case 6:
+            replyControl(0x9B,
+                         mark + QByteArray::number(m_pos.row + 1) + ";"
+                             + QByteArray::number(m_pos.col + 1) + "R");
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        if (key == (intermediateOf('$', 0x70) | leaderOf('?', 0))) { // DECRQM
+            requestDecMode(static_cast<int>(CSI_ARG(args[0])));
+        } else if (key == intermediateOf(' ', 0x71)) { // DECSCUSR
+            const long shape = argumentOr(args[0], 1);
+            static constexpr int shapes[]
+                = {VTERM_PROP_CURSORSHAPE_BLOCK, VTERM_PROP_CURSORSHAPE_UNDERLINE,
+                   VTERM_PROP_CURSORSHAPE_BAR_LEFT};
+            if (shape >= 0 && shape <= 6) {
+                const int index = shape <= 1 ? 0 : static_cast<int>((shape - 1) / 2);
+                const bool blink = shape <= 1 || shape % 2 == 1;
+                setProperty(VTERM_PROP_CURSORBLINK, blink, 0);
+                setProperty(VTERM_PROP_CURSORSHAPE, false, shapes[index]);
+            }
+        } else if (key == intermediateOf('"', 0x71)) { // DECSCA
+            const long protection = argumentOr(args[0], 0);
+            if (protection == 0 || protection == 2)
+                m_protectedCell = false;
+            else if (protection == 1)
+                m_protectedCell = true;
+        } else if (key == 0x72) { // DECSTBM
+            m_top = static_cast<int>(argumentOr(args[0], 1)) - 1;
+            m_bottom = argCount < 2 || CSI_ARG_IS_MISSING(args[1])
+                ? -1
+                : static_cast<int>(CSI_ARG(args[1]));
+            m_top = std::clamp(m_top, 0, m_rows);
+            m_bottom = std::max(m_bottom, -1);
+            if (m_top == 0 && m_bottom == m_rows)
+                m_bottom = -1;
+            else
+                m_bottom = std::min(m_bottom, m_rows);
+            if (scrollBottom() <= m_top) {
+                m_top = 0;
+                m_bottom = -1;
+            }
+            m_pos = {m_mode.origin ? m_top : 0, m_mode.origin ? scrollLeft() : 0};
+        } else if (key == 0x73) { // DECSLRM
+            m_left = static_cast<int>(argumentOr(args[0], 1)) - 1;
+            m_right = argCount < 2 || CSI_ARG_IS_MISSING(args[1])
+                ? -1
+                : static_cast<int>(CSI_ARG(args[1]));
+            m_left = std::clamp(m_left, 0, m_columns);
+            m_right = std::max(m_right, -1);
+            if (m_left == 0 && m_right == m_columns)
+                m_right = -1;
+            else
+                m_right = std::min(m_right, m_columns);
+            if (m_right > -1 && m_right <= m_left) {
+                m_left = 0;
+                m_right = -1;
+            }
+            m_pos = {m_mode.origin ? m_top : 0, m_mode.origin ? scrollLeft() : 0};
+        } else if (key == intermediateOf('\'', 0x7D) || key == intermediateOf('\'', 0x7E)) {
+            // DECIC, DECDC
+            count = static_cast<int>(argumentCount(args[0]));
+            if (!cursorInScrollRegion())
+                break;
+            scroll(m_top, scrollBottom(), m_pos.col, scrollRight(), 0,
+                   command == 0x7D ? -count : count);
+        } else {
+            return false;
+        }
+        break;
+    }
+
+    if (m_mode.origin) {
+        m_pos.row = std::min(std::max(m_pos.row, m_top), scrollBottom() - 1);
+        m_pos.col = std::min(std::max(m_pos.col, scrollLeft()), scrollRight() - 1);
+    } else {
+        m_pos.row = std::min(std::max(m_pos.row, 0), m_rows - 1);
+        m_pos.col = std::min(std::max(m_pos.col, 0), thisRowWidth() - 1);
+    }
+    updateCursor(old, cancelPhantom);
+    return true;
+}
+
+bool TerminalState::setProperty(int property, bool boolean, int number, const char *string)
+{
+    VTermValue value {};
+    if (property == VTERM_PROP_TITLE || property == VTERM_PROP_ICONNAME)
+        value.string = const_cast<char *>(string);
+    else if (property == VTERM_PROP_CURSORSHAPE || property == VTERM_PROP_MOUSE)
+        value.number = number;
+    else
+        value.boolean = boolean;
+    // Kept only when the screen took it, as libvterm does.
+    if (!m_screen.setProperty(property, &value))
+        return false;
+    switch (property) {
+    case VTERM_PROP_CURSORVISIBLE:
+        m_mode.cursorVisible = boolean;
+        break;
+    case VTERM_PROP_CURSORBLINK:
+        m_mode.cursorBlink = boolean;
+        break;
+    case VTERM_PROP_CURSORSHAPE:
+        m_mode.cursorShape = number;
+        break;
+    case VTERM_PROP_REVERSE:
+        m_mode.screenReverse = boolean;
+        break;
+    case VTERM_PROP_ALTSCREEN:
+        m_mode.altScreen = boolean;
+        if (boolean)
+            erase(0, m_rows, 0, m_columns, false);
+        break;
+    case VTERM_PROP_MOUSE:
+        m_mouseFlags = 0;
+        if (number)
+            m_mouseFlags |= mouseClick;
+        if (number == VTERM_PROP_MOUSE_DRAG)
+            m_mouseFlags |= mouseDrag;
+        if (number == VTERM_PROP_MOUSE_MOVE)
+            m_mouseFlags |= mouseMove;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TerminalState::setMode(int mode, bool on)
+{
+    if (mode == 4)
+        m_mode.insert = on;
+    else if (mode == 20)
+        m_mode.newline = on;
+}
+
+void TerminalState::setDecMode(int mode, bool on)
+{
+    switch (mode) {
+    case 1:
+        m_mode.cursor = on;
+        break;
+    case 5:
+        setProperty(VTERM_PROP_REVERSE, on, 0);
+        break;
+    case 6: {
+        const Pos old = m_pos;
+        m_mode.origin = on;
+        m_pos = {on ? m_top : 0, on ? scrollLeft() : 0};
+        updateCursor(old, true);
+        break;
+    }
+    case 7:
+        m_mode.autowrap = on;
+        break;
+    case 12:
+        setProperty(VTERM_PROP_CURSORBLINK, on, 0);
+        break;
+    case 25:
+        setProperty(VTERM_PROP_CURSORVISIBLE, on, 0);
+        break;
+    case 69:
+        m_mode.leftRightMargin = on;
+        if (on) {
+            for (int row = 0; row < m_rows; ++row)
+                setLineInfo(row, true, 0, 0);
+        }
+        break;
+    case 1000:
+    case 1002:
+    case 1003:
+        setProperty(VTERM_PROP_MOUSE, false,
+                    !on                ? VTERM_PROP_MOUSE_NONE
+                        : mode == 1000 ? VTERM_PROP_MOUSE_CLICK
+                        : mode == 1002 ? VTERM_PROP_MOUSE_DRAG
+                                       : VTERM_PROP_MOUSE_MOVE);
+        break;
+    case 1004:
+        m_mode.reportFocus = on;
+        break;
+    case 1005:
+        m_mouseProtocol = on ? MouseUtf8 : MouseX10;
+        break;
+    case 1006:
+        m_mouseProtocol = on ? MouseSgr : MouseX10;
+        break;
+    case 1015:
+        m_mouseProtocol = on ? MouseRxvt : MouseX10;
+        break;
+    case 1047:
+        setProperty(VTERM_PROP_ALTSCREEN, on, 0);
+        break;
+    case 1048:
+        saveCursor(on);
+        break;
+    case 1049:
+        setProperty(VTERM_PROP_ALTSCREEN, on, 0);
+        saveCursor(on);
+        break;
+    case 2004:
+        m_mode.bracketPaste = on;
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalState::requestDecMode(int mode)
+{
+    bool value = false;
+    switch (mode) {
+    case 1:
+        value = m_mode.cursor;
+        break;
+    case 5:
+        value = m_mode.screenReverse;
+        break;
+    case 6:
+        value = m_mode.origin;
+        break;
+    case 7:
+        value = m_mode.autowrap;
+        break;
+    case 12:
+        value = m_mode.cursorBlink;
+        break;
+    case 25:
+        value = m_mode.cursorVisible;
+        break;
+    case 69:
+        value = m_mode.leftRightMargin;
+        break;
+    case 1000:
+        value = m_mouseFlags == mouseClick;
+        break;
+    case 1002:
+        value = m_mouseFlags == (mouseClick | mouseDrag);
+        break;
+    case 1003:
+        value = m_mouseFlags == (mouseClick | mouseMove);
+        break;
+    case 1004:
+        value = m_mode.reportFocus;
+        break;
+    case 1005:
+        value = m_mouseProtocol == MouseUtf8;
+        break;
+    case 1006:
+        value = m_mouseProtocol == MouseSgr;
+        break;
+    case 1015:
+        value = m_mouseProtocol == MouseRxvt;
+        break;
+    case 1047:
+        value = m_mode.altScreen;
+        break;
+    case 2004:
+        value = m_mode.bracketPaste;
+        break;
+    default:
+        replyControl(0x9B, "?" + QByteArray::number(mode) + ";0$y");
+        return;
+    }
+    replyControl(0x9B, "?" + QByteArray::number(mode) + (value ? ";1$y" : ";2$y"));
+}
+
+// --- Strings ---
+
+void TerminalState::onOsc(const char *command, size_t length)
+{
+    if (length < 2)
+        return;
+    const QByteArray text = QByteArray(command + 2, static_cast<qsizetype>(length - 2)).left(1023);
+    // Cut at a NUL as a C string would be.
+    const QByteArray value = text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+    if (std::strncmp(command, "0;", 2) == 0) {
+        setProperty(VTERM_PROP_ICONNAME, false, 0, value.constData());
+        setProperty(VTERM_PROP_TITLE, false, 0, value.constData());
+    } else if (std::strncmp(command, "1;", 2) == 0) {
+        setProperty(VTERM_PROP_ICONNAME, false, 0, value.constData());
+    } else if (std::strncmp(command, "2;", 2) == 0) {
+        setProperty(VTERM_PROP_TITLE, false, 0, value.constData());
+    }
+}
+
+void TerminalState::onDcs(const char *command, size_t length)
+{
+    if (length >= 2 && std::strncmp(command, "$q", 2) == 0)
+        requestStatusString(command + 2, length - 2);
+}
+
+void TerminalState::requestStatusString(const char *command, size_t length)
+{
+    if (length == 1) {
+        switch (command[0]) {
+        case 'm': {
+            long args[20];
+            const int count = penArguments(args, 20);
+            QByteArray body = "1$r";
+            for (int i = 0; i < count; ++i) {
+                body += QByteArray::number(static_cast<qlonglong>(CSI_ARG(args[i])));
+                if (i < count - 1)
+                    body += CSI_ARG_HAS_MORE(args[i]) ? ':' : ';';
+            }
+            replyString(body + "m");
+            return;
+        }
+        case 'r':
+            replyString("1$r" + QByteArray::number(m_top + 1) + ";"
+                        + QByteArray::number(scrollBottom()) + "r");
+            return;
+        case 's':
+            replyString("1$r" + QByteArray::number(scrollLeft() + 1) + ";"
+                        + QByteArray::number(scrollRight()) + "s");
+            return;
+        default:
+            break;
+        }
+    }
+    if (length == 2) {
+        if (std::strncmp(command, " q", 2) == 0) {
+            int shape = 2;
+            if (m_mode.cursorShape == VTERM_PROP_CURSORSHAPE_UNDERLINE)
+                shape = 4;
+            else if (m_mode.cursorShape == VTERM_PROP_CURSORSHAPE_BAR_LEFT)
+                shape = 6;
+            if (m_mode.cursorBlink)
+                --shape;
+            replyString("1$r" + QByteArray::number(shape) + " q");
+            return;
+        }
+        if (std::strncmp(command, "\"q", 2) == 0) {
+            replyString(m_protectedCell ? "1$r1\"q" : "1$r2\"q");
+            return;
+        }
+    }
+    replyString("0$r");
+}

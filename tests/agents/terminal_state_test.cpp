@@ -1,0 +1,754 @@
+#include "agents/terminal/terminal_character_width.h"
+#include "agents/terminal/terminal_screen.h"
+#include "agents/terminal/terminal_state.h"
+
+#include "terminal_streams.h"
+#include "test_environment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <vterm.h>
+}
+
+#include <cstring>
+#include <variant>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace terminal_state_test {
+
+namespace {
+
+uint32_t packed(const VTermColor &colour)
+{
+    uint32_t out = 0;
+    std::memcpy(&out, &colour, sizeof out);
+    return out;
+}
+
+// libvterm's own state layer driving a screen of ours, as panes ran before they kept their own
+// state: the reference our state is compared with, cell, cursor, pen and reply.
+class ReferenceState final : public TerminalScreenState
+{
+public:
+    ReferenceState(int rows, int columns)
+        : screen(rows, columns)
+        , m_vt(vterm_new(rows, columns))
+    {
+        vterm_set_utf8(m_vt, 1);
+        vterm_output_set_callback(m_vt, output, this);
+        m_state = vterm_obtain_state(m_vt);
+        static const VTermStateCallbacks callbacks = {
+            putGlyph, moveCursor, scrollRect, moveRect, erase,    nullptr,
+            setPen,   setProp,    bell,       resize,   lineInfo,
+        };
+        screen.setState(this);
+        vterm_state_set_callbacks(m_state, &callbacks, this);
+        vterm_state_reset(m_state, 1);
+    }
+    ~ReferenceState() override
+    {
+        screen.setState(nullptr);
+        vterm_free(m_vt);
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        vterm_input_write(m_vt, bytes.constData(), static_cast<size_t>(bytes.size()));
+    }
+    void setSize(int rows, int columns) { vterm_set_size(m_vt, rows, columns); }
+    VTerm *vt() { return m_vt; }
+    VTermState *state() { return m_state; }
+
+    int cursorRow() const override { return cursor().row; }
+    int cursorColumn() const override { return cursor().col; }
+    bool doubleWidthLine(int row) const override
+    {
+        return vterm_state_get_lineinfo(m_state, row)->doublewidth;
+    }
+    int doubleHeightLine(int row) const override
+    {
+        return vterm_state_get_lineinfo(m_state, row)->doubleheight;
+    }
+
+    TerminalScreen screen;
+    QByteArray replies;
+
+private:
+    VTermPos cursor() const
+    {
+        VTermPos pos {};
+        vterm_state_get_cursorpos(m_state, &pos);
+        return pos;
+    }
+    static ReferenceState *of(void *user) { return static_cast<ReferenceState *>(user); }
+    static void output(const char *bytes, size_t length, void *user)
+    {
+        of(user)->replies.append(bytes, static_cast<qsizetype>(length));
+    }
+    static int putGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
+    {
+        return of(user)->screen.putGlyph(info->chars, info->width, info->protected_cell, info->dwl,
+                                         info->dhl, pos.row, pos.col);
+    }
+    static int moveCursor(VTermPos, VTermPos, int, void *user)
+    {
+        of(user)->screen.moveCursor();
+        return 1;
+    }
+    static int scrollRect(VTermRect rect, int downward, int rightward, void *user)
+    {
+        of(user)->screen.scrollRect(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
+                                    downward, rightward);
+        return 1;
+    }
+    static int moveRect(VTermRect dest, VTermRect src, void *user)
+    {
+        of(user)->screen.moveRect(dest.start_row, dest.end_row, dest.start_col, dest.end_col,
+                                  src.start_row, src.start_col);
+        return 1;
+    }
+    static int erase(VTermRect rect, int selective, void *user)
+    {
+        of(user)->screen.erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col,
+                               selective != 0);
+        return 1;
+    }
+    static void setBits(uint16_t &a, uint16_t mask, bool on) { a = on ? (a | mask) : (a & ~mask); }
+    static void setField(uint16_t &a, int shift, int width, int value)
+    {
+        const auto mask = static_cast<uint16_t>(((1 << width) - 1) << shift);
+        a = static_cast<uint16_t>((a & ~mask) | ((value << shift) & mask));
+    }
+    static int setPen(VTermAttr attribute, VTermValue *value, void *user)
+    {
+        ScreenPen pen = of(user)->screen.pen();
+        uint16_t &a = pen.attributes;
+        switch (attribute) {
+        case VTERM_ATTR_BOLD:
+            setBits(a, ScreenPen::Bold, value->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            setField(a, ScreenPen::underlineShift, 2, value->number);
+            break;
+        case VTERM_ATTR_ITALIC:
+            setBits(a, ScreenPen::Italic, value->boolean);
+            break;
+        case VTERM_ATTR_BLINK:
+            setBits(a, ScreenPen::Blink, value->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            setBits(a, ScreenPen::Reverse, value->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            setBits(a, ScreenPen::Strike, value->boolean);
+            break;
+        case VTERM_ATTR_FONT:
+            setField(a, ScreenPen::fontShift, 4, value->number);
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            pen.foreground = packed(value->color);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            pen.background = packed(value->color);
+            break;
+        default:
+            break;
+        }
+        of(user)->screen.setPen(pen);
+        return 1;
+    }
+    static int setProp(VTermProp prop, VTermValue *value, void *user)
+    {
+        return of(user)->screen.setProperty(prop, value);
+    }
+    static int bell(void *user)
+    {
+        of(user)->screen.ringBell();
+        return 1;
+    }
+    static int resize(int rows, int columns, VTermPos *delta, void *user)
+    {
+        of(user)->screen.resize(rows, columns, &delta->row);
+        return 1;
+    }
+    static int lineInfo(int row, const VTermLineInfo *info, const VTermLineInfo *old, void *user)
+    {
+        of(user)->screen.setLineInfo(row, info->doublewidth, info->doubleheight, old->doublewidth,
+                                     old->doubleheight);
+        return 1;
+    }
+
+    VTerm *m_vt;
+    VTermState *m_state;
+};
+
+// Ours, the way the surface holds it.
+struct OwnState
+{
+    OwnState(int rows, int columns)
+        : screen(rows, columns)
+        , state(screen, rows, columns)
+    {
+        state.setWriteCallback([this](const QByteArray &bytes) { replies += bytes; });
+    }
+    TerminalScreen screen;
+    TerminalState state;
+    QByteArray replies;
+};
+
+// The pen without dim, which libvterm's state drops.
+ScreenPen withoutDim(ScreenPen pen)
+{
+    pen.attributes &= static_cast<uint16_t>(~ScreenPen::Faint);
+    return pen;
+}
+
+std::string describe(const TerminalScreen &screen, const ScreenCell &cell)
+{
+    return "'" + screen.textOf(cell.code).toStdString() + "' code "
+        + std::to_string(static_cast<uint32_t>(cell.code)) + " attributes "
+        + std::to_string(withoutDim(cell.pen).attributes) + " fg "
+        + std::to_string(cell.pen.foreground) + " bg " + std::to_string(cell.pen.background);
+}
+
+std::string describePen(const ScreenPen &pen)
+{
+    const ScreenPen p = withoutDim(pen);
+    return std::to_string(p.attributes) + "/" + std::to_string(p.foreground) + "/"
+        + std::to_string(p.background);
+}
+
+std::string printable(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toPercentEncoding(" ")).toStdString();
+}
+
+struct Resize
+{
+    int rows;
+    int columns;
+};
+using Step = std::variant<QByteArray, Resize>;
+
+struct StreamCase
+{
+    const char *name;
+    int rows;
+    int columns;
+    std::vector<Step> steps;
+};
+
+// Feeds the steps to both, cut at random points, and compares after every piece. Stops at the
+// first difference.
+void compareStreams(const StreamCase &c, uint64_t seed)
+{
+    OwnState ours(c.rows, c.columns);
+    ReferenceState reference(c.rows, c.columns);
+    ours.screen.takeDamage();
+    TerminalStreams::Random random(seed);
+    int rows = c.rows;
+    int columns = c.columns;
+    int piece = 0;
+    auto compare = [&](const std::string &where) {
+        SCOPED_TRACE(where);
+        ASSERT_EQ(ours.state.cursorRow(), reference.cursorRow());
+        ASSERT_EQ(ours.state.cursorColumn(), reference.cursorColumn());
+        ASSERT_EQ(printable(ours.replies), printable(reference.replies));
+        ASSERT_EQ(describePen(ours.screen.pen()), describePen(reference.screen.pen()));
+        ASSERT_EQ(ours.screen.altScreenActive(), reference.screen.altScreenActive());
+        ASSERT_EQ(ours.screen.cursorVisible(), reference.screen.cursorVisible());
+        ASSERT_EQ(ours.screen.cursorBlinking(), reference.screen.cursorBlinking());
+        ASSERT_EQ(ours.screen.cursorShape(), reference.screen.cursorShape());
+        ASSERT_EQ(ours.screen.reverseVideo(), reference.screen.reverseVideo());
+        ASSERT_EQ(ours.screen.takeTitles(), reference.screen.takeTitles());
+        ASSERT_EQ(ours.screen.takeBells(), reference.screen.takeBells());
+        for (int r = 0; r < rows; ++r) {
+            ASSERT_EQ(ours.state.doubleWidthLine(r), reference.doubleWidthLine(r)) << "row " << r;
+            ASSERT_EQ(ours.state.doubleHeightLine(r), reference.doubleHeightLine(r)) << "row " << r;
+            for (int col = 0; col < columns; ++col) {
+                const ScreenCell &mine = ours.screen.row(r)[col];
+                const ScreenCell &theirs = reference.screen.row(r)[col];
+                if (ours.screen.textOf(mine.code) != reference.screen.textOf(theirs.code)
+                    || (mine.code == ScreenCell::continuation)
+                        != (theirs.code == ScreenCell::continuation)
+                    || withoutDim(mine.pen) != withoutDim(theirs.pen))
+                    ASSERT_EQ(describe(ours.screen, mine), describe(reference.screen, theirs))
+                        << "row " << r << " column " << col;
+            }
+        }
+        const TerminalScrollback &mine = ours.screen.scrollback();
+        const TerminalScrollback &theirs = reference.screen.scrollback();
+        ASSERT_EQ(mine.size(), theirs.size());
+        if (mine.size() > 0) {
+            const TerminalScrollback::Line &a = mine.line(mine.size() - 1);
+            const TerminalScrollback::Line &b = theirs.line(theirs.size() - 1);
+            ASSERT_EQ(a.text, b.text);
+            ASSERT_EQ(a.cells, b.cells);
+        }
+    };
+    for (const Step &step : c.steps) {
+        if (const auto *resize = std::get_if<Resize>(&step)) {
+            const bool smaller = resize->rows < rows || resize->columns < columns;
+            ours.state.resize(resize->rows, resize->columns);
+            reference.setSize(resize->rows, resize->columns);
+            rows = resize->rows;
+            columns = resize->columns;
+            if (smaller) {
+                // libvterm keeps margins that no longer fit and then writes outside its tables:
+                // they are dropped, as the surface does, and the cursor kept.
+                const QByteArray margins = "\x1b[r\x1b[s\x1b["
+                    + QByteArray::number(reference.cursorRow() + 1) + ";"
+                    + QByteArray::number(reference.cursorColumn() + 1) + "H";
+                ours.state.write(margins.constData(), static_cast<size_t>(margins.size()));
+                reference.write(margins);
+            }
+            compare("after a resize to " + std::to_string(rows) + "x" + std::to_string(columns));
+            if (::testing::Test::HasFatalFailure())
+                return;
+            continue;
+        }
+        const QByteArray &bytes = std::get<QByteArray>(step);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype length = std::min<qsizetype>(1 + random.below(64), bytes.size() - at);
+            const QByteArray chunk = bytes.mid(at, length);
+            ours.state.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+            reference.write(chunk);
+            compare("after piece " + std::to_string(piece) + " ending at byte "
+                    + std::to_string(at + length) + ": " + printable(chunk));
+            if (::testing::Test::HasFatalFailure())
+                return;
+            at += length;
+            ++piece;
+        }
+    }
+}
+
+QByteArray lines(int count, const QByteArray &prefix)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += prefix + QByteArray::number(i) + " the quick brown fox\r\n";
+    return out;
+}
+
+QByteArray recording(const char *name)
+{
+    QFile file(TestSupport::buildTreePath(QStringLiteral(CLI_SCREENS_DIR)) + "/" + name + ".bytes");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Every query the state answers, and some it does not.
+const QByteArray queries = "\x1b[c\x1b[0c\x1b[1c\x1b[>c\x1b[=c\x1b[5n\x1b[6n\x1b[?6n\x1b[3n"
+                           "\x1b[?1$p\x1b[?5$p\x1b[?6$p\x1b[?7$p\x1b[?12$p\x1b[?25$p\x1b[?69$p"
+                           "\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1004$p\x1b[?1005$p"
+                           "\x1b[?1006$p\x1b[?1015$p\x1b[?1047$p\x1b[?2004$p\x1b[?9999$p\x1b[4$p"
+                           "\x1bP$qm\x1b\\\x1bP$qr\x1b\\\x1bP$qs\x1b\\\x1bP$q q\x1b\\"
+                           "\x1bP$q\"q\x1b\\\x1bP$qx\x1b\\\x1bP+q544e\x1b\\"
+                           "\x1b]10;?\x07\x1b]11;?\x1b\\\x1b]4;1;?\x07\x1b]12;?\x07";
+
+// Pieces of every kind, in a random order.
+QByteArray soup(int pieces, uint64_t seed)
+{
+    static const std::vector<QByteArray> vocabulary = {
+        "plain text ",
+        "more plain words that run on past the edge of a narrow screen ",
+        "\r\n",
+        "\n",
+        "\r",
+        "\b",
+        "\t",
+        "\x07",
+        "\x0e",
+        "\x0f",
+        "\x1b[1m",
+        "\x1b[2m",
+        "\x1b[22m",
+        "\x1b[3;4;9m",
+        "\x1b[4:3m",
+        "\x1b[21m",
+        "\x1b[5;7m",
+        "\x1b[12m",
+        "\x1b[0m",
+        "\x1b[m",
+        "\x1b[31;42m",
+        "\x1b[94;103m",
+        "\x1b[38;5;208m",
+        "\x1b[38:5:19m",
+        "\x1b[48;2;10;20;30m",
+        "\x1b[38:2:1:2:3m",
+        "\x1b[39;49m",
+        "\x1b[5;10H",
+        "\x1b[H",
+        "\x1b[20;1H",
+        "\x1b[;7f",
+        "\x1b[A",
+        "\x1b[3B",
+        "\x1b[10C",
+        "\x1b[2D",
+        "\x1b[2E",
+        "\x1b[F",
+        "\x1b[12G",
+        "\x1b[5d",
+        "\x1b[3e",
+        "\x1b[4`",
+        "\x1b[2a",
+        "\x1b[2j",
+        "\x1b[k",
+        "\x1b[K",
+        "\x1b[1K",
+        "\x1b[2K",
+        "\x1b[J",
+        "\x1b[1J",
+        "\x1b[2J",
+        "\x1b[3L",
+        "\x1b[2M",
+        "\x1b[4@",
+        "\x1b[3P",
+        "\x1b[5X",
+        "\x1b[2S",
+        "\x1b[T",
+        "\x1b[4;12r",
+        "\x1b[2;5r",
+        "\x1b[r",
+        "\x1bM",
+        "\x1b"
+        "D",
+        "\x1b"
+        "E",
+        "\x1b"
+        "7",
+        "\x1b"
+        "8",
+        "\x1b[?7l",
+        "\x1b[?7h",
+        "\x1b[4h",
+        "\x1b[4l",
+        "\x1b[20h",
+        "\x1b[20l",
+        "\x1b[?6h",
+        "\x1b[?6l",
+        "\x1b[?25l",
+        "\x1b[?25h",
+        "\x1b[?12l",
+        "\x1b[?1049h",
+        "\x1b[?1049l",
+        "\x1b[?1047h",
+        "\x1b[?1047l",
+        "\x1b[?1048h",
+        "\x1b[?1048l",
+        "\x1b[?2004h",
+        "\x1b[?2004l",
+        "\x1b[?1000h",
+        "\x1b[?1002h",
+        "\x1b[?1006h",
+        "\x1b[?1000l",
+        "\x1b[?1004h",
+        "\x1b[?1004$p",
+        "\x1b[?1006$p",
+        "\x1b[?1h",
+        "\x1b[?1l",
+        "\x1b=",
+        "\x1b>",
+        "\x1b[1\"q",
+        "\x1b[?1J",
+        "\x1b[?2K",
+        "\x1b[0\"q",
+        "\x1b[3 q",
+        "\x1b[6 q",
+        "\x1b[0 q",
+        "\x1b[3g",
+        "\x1b[g",
+        "\x1b"
+        "H",
+        "\x1b[2I",
+        "\x1b[Z",
+        "\x1b[?5h",
+        "\x1b[?5l",
+        "\x1b#6",
+        "\x1b#3",
+        "\x1b#4",
+        "\x1b#5",
+        "\x1b(0lqk\x1b(B",
+        "\x1b)0\x0eqqx\x0f",
+        "\x1b(A#\x1b(B#",
+        "\x1b*0\x1bN`a",
+        "\x1b+A\x1bO#",
+        "\x1bn\x1bo",
+        "\xe4\xbd\xa0\xe5\xa5\xbd",
+        "\xf0\x9f\x98\x80",
+        "e\xcc\x81",
+        "\xcc\x88",
+        "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb",
+        "\xe2\x9d\xaf ",
+        "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80",
+        "\xc3",
+        "\xa9",
+        "\xed\xa0\x80",
+        "\xff",
+        "\x1b]0;a title\x07",
+        "\x1b]2;another title\x1b\\",
+        "\x1b]1;icon\x07",
+        "\x1b[5;5;2;2;1$x",
+        "\x1b[?69h\x1b[3;10s",
+        "\x1b[?69l",
+        "\x1b[!p",
+        "\x1b[6n",
+        "\x1b[c",
+        "\x1bP$qm\x1b\\",
+        "\x1b[?2004$p",
+        "\x1b[2'}",
+        "\x1b[1'~",
+        "\x1b[?25;7l",
+        "\x1b[?25;7h",
+    };
+    TerminalStreams::Random random(seed);
+    QByteArray out;
+    for (int i = 0; i < pieces; ++i)
+        out += vocabulary[static_cast<size_t>(random.below(static_cast<int>(vocabulary.size())))];
+    return out;
+}
+
+class StateComparisonTest : public ::testing::TestWithParam<StreamCase>
+{
+};
+
+TEST_P(StateComparisonTest, EveryCellTheCursorThePenAndEveryReplyMatchLibvtermsState)
+{
+    for (uint64_t seed : {31u, 32u, 33u}) {
+        SCOPED_TRACE("cut seed " + std::to_string(seed));
+        compareStreams(GetParam(), seed);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+const QByteArray coloured = "\x1b[1;38;5;196mred bold\x1b[0m \x1b[48;2;0;128;255;3mblue italic"
+                            "\x1b[0m \x1b[4;7munder reverse\x1b[0m\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StateComparisonTest,
+    ::testing::Values(
+        StreamCase {"PlainScrolling", 10, 40, {lines(60, "line ")}},
+        StreamCase {"LongPlainLinesWrap", 6, 20, {lines(30, "a longer line numbered ")}},
+        StreamCase {"ColouredScrolling", 8, 50, {coloured.repeated(30)}},
+        StreamCase {"Queries", 10, 40, {queries, "\x1b[?6h\x1b[3;8r\x1b[5;5H" + queries}},
+        StreamCase {"Tabs",
+                    6,
+                    40,
+                    {"a\tb\tc\r\n\x1b[3g\x1b[5G\x1bH\x1b[15G\x1bH\r\tx\ty\t\r\n\x1b[2I!\x1b[Z?\r\n"
+                     "\x1b[0g\x1b[5g\t\t\t"}},
+        StreamCase {"RegionScrollsAndOriginMode",
+                    12,
+                    30,
+                    {lines(12, "base "),
+                     "\x1b[3;9r\x1b[9;1H" + lines(8, "in region ")
+                         + "\x1b[3;1H\x1bM\x1bM\x1b[2S\x1b[3T\x1b[?6h\x1b[H\x1b[20Bo\x1b[?6l"
+                           "\x1b[r"
+                         + lines(3, "after ")}},
+        StreamCase {"InsertAndDelete",
+                    12,
+                    30,
+                    {lines(12, "row "),
+                     "\x1b[4;1H\x1b[2L\x1b[8;1H\x1b[3M\x1b[2;10r\x1b[5;1H\x1b[4L\x1b[3M\x1b[r"
+                     "\x1b[1;5H\x1b[3@\x1b[2P\x1b[4X\x1b[4hINSERTED TEXT\x1b[4l\x1b[41m\x1b[40@"
+                     "\x1b[0m\x1b[50P"}},
+        StreamCase {"EraseVariants",
+                    8,
+                    30,
+                    {lines(8, "full row of text "),
+                     "\x1b[2;5H\x1b[K\x1b[3;5H\x1b[1K\x1b[4;5H\x1b[2K\x1b[42m\x1b[6;3H\x1b[J"
+                     "\x1b[0m\x1b[1;4H\x1b[1J",
+                     "\x1b[1\"qkept\x1b[0\"q gone\x1b[?2K\x1b[?J\x1b[45m\x1b[2J"}},
+        StreamCase {"AlternateScreen",
+                    8,
+                    30,
+                    {lines(5, "main "),
+                     "\x1b[?1049h\x1b[H\x1b[44malt drawn\x1b[0m\r\n" + lines(10, "alt "),
+                     "\x1b[?1049l" + lines(2, "main again "),
+                     "\x1b[?47h\x1b[2Jold alt\x1b[?47l\x1b[?1047hmiddle\x1b[?1047l"}},
+        StreamCase {"Charsets",
+                    6,
+                    40,
+                    {"\x1b(0`abcdefghijklmnopqrstuvwxyz{|}~\x1b(B\r\n\x1b(A#1\x1b(B#2\r\n"
+                     "\x1b)0a\x0eqqq\x0fa\x1b*0\x1bNq\x1b+A\x1bO#\r\n\x1bn\x1bo\x1b(B",
+                     "\x1b[!p\x1b(0x\x1b"
+                     "cx"}},
+        StreamCase {"ModesForKeysPasteAndMouse",
+                    6,
+                    40,
+                    {"\x1b[?1h\x1b=\x1b[?2004h\x1b[?1000h\x1b[?1006h\x1b[20h" + queries,
+                     "\x1b[?1002h\x1b[?1005h\x1b[?1003h\x1b[?1015h\x1b[?1004h" + queries,
+                     "\x1b[?1l\x1b>\x1b[?2004l\x1b[?1000l\x1b[?1006l\x1b[20l" + queries}},
+        StreamCase {"WideCombiningAndInvalid",
+                    6,
+                    21,
+                    {"\xe4\xbd\xa0\xe5\xa5\xbd world \xf0\x9f\x98\x80!\r\n",
+                     "0123456789012345678\xe4\xbd\xa0\xe5\xa5\xbd\r\n",
+                     "e\xcc\x81 a\xcc\x88\xcc\x83 o\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85\xcc\x86"
+                     "\xcc\x87 \xcc\x81 alone\r\n",
+                     "01234567890123456789e\xcc\x81x\r\n\xc3\x28 \xa0\xa1 \xe2\x82 \xf8\x88\x80\x80"
+                     "\x80 \xed\xa0\x80 \xef\xbf\xbe \xc2\x80\xc2\x9f ok"}},
+        StreamCase {"DoubleWidthLines",
+                    6,
+                    30,
+                    {"\x1b#6double wide and long enough to wrap\r\n\x1b#3top\r\n\x1b#4bottom\r\n"
+                     "\x1b#5normal\x1b#8"}},
+        StreamCase {"NoAutowrap", 4, 10, {"\x1b[?7labcdefghijklmnop\r\nxy\x1b[?7h0123456789ab"}},
+        StreamCase {"Repeats", 6, 20, {"ab\x1b[3b\r\n\xe4\xbd\xa0\x1b[2b\r\nx\x1b[40b\r\n"}},
+        StreamCase {"Resizes",
+                    10,
+                    30,
+                    {lines(7, "before "), Resize {6, 20}, lines(3, "small "), Resize {12, 40},
+                     lines(4, "grown "), "\x1b[?1049h" + lines(3, "alt "), Resize {5, 25},
+                     "\x1b[?1049l", Resize {9, 30}, "\x1b[1;1H" + queries}},
+        StreamCase {"RecordedClaudeIdle", 40, 120, {recording("claude-2.1.351-idle")}},
+        StreamCase {
+            "RecordedClaudeFolderTrust", 40, 120, {recording("claude-2.1.351-folder-trust")}},
+        StreamCase {"RecordedClaudeSignedOut", 40, 120, {recording("claude-2.1.351-signed-out")}},
+        StreamCase {"RecordedCodexIdle", 40, 120, {recording("codex-0.177.3-idle")}},
+        StreamCase {"RecordedCodexSignIn", 40, 120, {recording("codex-0.177.3-sign-in")}},
+        StreamCase {"RecordedCodexFolderTrust", 40, 120, {recording("codex-0.177.3-folder-trust")}},
+        StreamCase {"RecordedCodexWrappedDispatch",
+                    20,
+                    70,
+                    {recording("codex-0.177.3-wrapped-dispatch-70x20")}},
+        StreamCase {"GeneratedBase64", 50, 200, {TerminalStreams::base64Text(30000, 3)}},
+        StreamCase {"GeneratedListing", 12, 60, {TerminalStreams::colouredListing(20000, 7)}},
+        StreamCase {
+            "GeneratedFullScreenRedraws", 24, 80, {TerminalStreams::tuiRedraws(20000, 24, 80, 5)}},
+        StreamCase {"GeneratedLog", 20, 100, {TerminalStreams::colouredLog(20000)}},
+        StreamCase {"Soup", 12, 30, {soup(1500, 41)}},
+        StreamCase {"NarrowSoup", 7, 17, {soup(1500, 42), Resize {9, 13}, soup(800, 43)}},
+        StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Keys come out as libvterm encodes them, in every mode that changes them.
+TEST(StateKeysTest, KeysAreEncodedAsLibvtermEncodesThem)
+{
+    const std::vector<QByteArray> modes
+        = {"", "\x1b[?1h\x1b=", "\x1b[20h", "\x1b[?2004h", "\x1b[ G"};
+    const std::vector<VTermKey> keys = {
+        VTERM_KEY_ENTER,
+        VTERM_KEY_TAB,
+        VTERM_KEY_BACKSPACE,
+        VTERM_KEY_ESCAPE,
+        VTERM_KEY_UP,
+        VTERM_KEY_DOWN,
+        VTERM_KEY_LEFT,
+        VTERM_KEY_RIGHT,
+        VTERM_KEY_INS,
+        VTERM_KEY_DEL,
+        VTERM_KEY_HOME,
+        VTERM_KEY_END,
+        VTERM_KEY_PAGEUP,
+        VTERM_KEY_PAGEDOWN,
+        VTermKey(VTERM_KEY_FUNCTION(1)),
+        VTermKey(VTERM_KEY_FUNCTION(4)),
+        VTermKey(VTERM_KEY_FUNCTION(5)),
+        VTermKey(VTERM_KEY_FUNCTION(10)),
+        VTermKey(VTERM_KEY_FUNCTION(12)),
+    };
+    const std::vector<int> modifiers = {VTERM_MOD_NONE, VTERM_MOD_SHIFT, VTERM_MOD_ALT,
+                                        VTERM_MOD_CTRL, VTERM_MOD_SHIFT | VTERM_MOD_CTRL};
+    const std::vector<char32_t> characters
+        = {'a', 'z', 'i', 'm', '[', '\\', ' ', '1', U'é', U'\x4f60'};
+    for (const QByteArray &mode : modes) {
+        OwnState ours(4, 20);
+        ReferenceState reference(4, 20);
+        ours.state.write(mode.constData(), static_cast<size_t>(mode.size()));
+        reference.write(mode);
+        for (const int mod : modifiers) {
+            const auto m = static_cast<VTermModifier>(mod);
+            for (const VTermKey key : keys) {
+                ours.replies.clear();
+                reference.replies.clear();
+                ours.state.sendKey(key, m);
+                vterm_keyboard_key(reference.vt(), key, m);
+                EXPECT_EQ(printable(ours.replies), printable(reference.replies))
+                    << "mode " << printable(mode) << " key " << key << " modifiers " << mod;
+            }
+            for (const char32_t character : characters) {
+                ours.replies.clear();
+                reference.replies.clear();
+                ours.state.sendCharacter(character, m);
+                vterm_keyboard_unichar(reference.vt(), character, m);
+                EXPECT_EQ(printable(ours.replies), printable(reference.replies))
+                    << "mode " << printable(mode) << " character " << uint32_t(character)
+                    << " modifiers " << mod;
+            }
+        }
+        ours.replies.clear();
+        reference.replies.clear();
+        ours.state.startPaste();
+        ours.state.endPaste();
+        vterm_keyboard_start_paste(reference.vt());
+        vterm_keyboard_end_paste(reference.vt());
+        EXPECT_EQ(printable(ours.replies), printable(reference.replies)) << printable(mode);
+    }
+}
+
+// Every colour of the palette converts as libvterm converts it.
+TEST(StateColourTest, ThePaletteIsLibvtermsPalette)
+{
+    OwnState ours(2, 2);
+    ReferenceState reference(2, 2);
+    for (int index = 0; index < 256; ++index) {
+        VTermColor colour;
+        vterm_color_indexed(&colour, static_cast<uint8_t>(index));
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+        ours.state.toRgb(packed(colour), red, green, blue);
+        vterm_state_convert_color_to_rgb(reference.state(), &colour);
+        EXPECT_EQ(red, colour.rgb.red) << index;
+        EXPECT_EQ(green, colour.rgb.green) << index;
+        EXPECT_EQ(blue, colour.rgb.blue) << index;
+    }
+}
+
+QByteArray utf8(char32_t code)
+{
+    QByteArray out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// Every code point takes the width libvterm gives it and joins the glyph before it when
+// libvterm joins it. The cursor after "a" and the code point tells both.
+TEST(StateWidthTest, EveryCodePointHasLibvtermsWidth)
+{
+    ReferenceState reference(2, 20);
+    for (char32_t code = 0xA0; code <= 0x10FFFF; ++code) {
+        if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF)
+            continue;
+        reference.write("\x1b[H\x1b[2Ka" + utf8(code));
+        const ScreenCell *row = reference.screen.row(0);
+        const CharacterClass expected {reference.cursorColumn() - 1, row[0].code != U'a'};
+        const CharacterClass ours = characterClass(code);
+        if (ours.combining != expected.combining || ours.width != expected.width)
+            FAIL() << "code point " << std::hex << uint32_t(code) << " ours " << ours.width << "/"
+                   << ours.combining << " libvterm " << expected.width << "/" << expected.combining;
+    }
+}
+
+} // namespace
+
+} // namespace terminal_state_test
