@@ -190,6 +190,20 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
 
 INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaName);
 
+// The echo is taken when the CLI draws it, not at the next timed check 0.6 s after typing.
+TEST(RuntimeInjectionTest, EchoIsVerifiedAsSoonAsTheCliDrawsIt)
+{
+    FakeCliFolder fake;
+    Pane pane(fake, "codex", TerminalProfile::Codex);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::DeliveredToTransport); },
+        90s));
+    EXPECT_TRUE(pane.runUntil(
+        [&] { return pane.telemetry.phases("d1").contains(DispatchPhase::InputVerified); }, 500ms,
+        10ms));
+}
+
 TEST(RuntimeInjectionTest, CliThatNeverEchoesIsTypedOnceAndEndsUnverified)
 {
     FakeCliFolder fake;

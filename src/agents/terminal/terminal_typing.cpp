@@ -31,6 +31,10 @@ void TerminalTyping::takeOutput(const QString &text)
         return;
     TerminalText::appendCapped(*m_echo, text);
     m_outputSinceTyping = true;
+    // The echo is checked as soon as the CLI draws it; the timed check stays for the rest
+    // (typing again, holding, the give-up).
+    if (m_body && m_sends > 0 && TerminalText::echoVisible(*m_body, TerminalText::capped(*m_echo)))
+        checkEcho(*m_body);
 }
 
 bool TerminalTyping::retypeIsSafe() const

@@ -55,7 +55,8 @@ public:
     void start(const QString &body, std::optional<QString> dispatchId);
     // Presses Return on the ladder for a text already typed.
     void pressSubmitKeys(const QString &body, bool echoSeen);
-    // Output that arrived while typing: the echo check reads it from the start of the typing.
+    // Output that arrived while typing: the echo check reads it from the start of the typing,
+    // and an echo it shows is taken at once.
     void takeOutput(const QString &text);
     // A text is being typed or submitted, with a grace after either window.
     bool isInjecting() const;
