@@ -1,6 +1,7 @@
 // Event-to-keystroke time on loopback: a person's message posted at the local stand-in until
 // its first byte reaches the fake Claude CLI in a real pseudo-terminal, through the delivery
-// service's pass (poked as a realtime wake would). Reports p50 and p95.
+// service's pass (poked as a realtime wake would), each post finding the CLI at its prompt with
+// no turn open. Reports p50 and p95.
 
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_registry.h"
@@ -101,8 +102,14 @@ void BM_EventToKeystroke(benchmark::State &state)
         const double ms = timer.nsecsElapsed() / 1e6;
         samples << ms;
         state.SetIterationTime(ms / 1000);
-        // Let the CLI finish its turn before the next message.
-        spinUntil([&] { return !runtime->isInjecting() && runtime->dispatchQueue().isEmpty(); });
+        // The CLI's turn ends before the next message, so a post never waits behind an open
+        // turn (the runtime's quiet time that ends one): each sample is delivery alone.
+        state.PauseTiming();
+        spinUntil([&] {
+            return !runtime->dispatchInFlight() && !runtime->isInjecting()
+                && runtime->dispatchQueue().isEmpty();
+        });
+        state.ResumeTiming();
     }
     service.stop();
     if (samples.isEmpty())
