@@ -243,7 +243,7 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     while (used > 0 && cells[used - 1].code == ScreenCell::blank
            && defaultBackground(cells[used - 1].pen.background))
         --used;
-    TerminalScrollback::Line line;
+    TerminalScrollback::Line line = m_scrollback.spareLine();
     line.cells = used;
     // Most lines hold one UTF-16 unit per cell: written straight in. A cell of any other
     // length switches the line to keeping where each cell ends.
@@ -274,7 +274,6 @@ void TerminalScreen::pushToScrollback(int visibleRow)
     }
     if (!line.cellEnds.empty())
         line.text.squeeze();
-    m_runs.clear();
     for (int c = 0; c < used;) {
         ScreenPen pen = cells[c].pen;
         int end = c + 1;
@@ -282,10 +281,9 @@ void TerminalScreen::pushToScrollback(int visibleRow)
             ++end;
         if (m_reverse)
             pen.attributes ^= ScreenPen::Reverse;
-        m_runs.push_back({static_cast<uint16_t>(end - c), pen});
+        line.runs.push_back({static_cast<uint16_t>(end - c), pen});
         c = end;
     }
-    line.runs.assign(m_runs.begin(), m_runs.end());
     m_scrollback.push(std::move(line));
 }
 

@@ -146,7 +146,6 @@ private:
     QStringList m_titles;
     int m_bells = 0;
     TerminalScrollback m_scrollback;
-    std::vector<TerminalScrollback::Run> m_runs; // reused while a line is packed
     // Cells of more than one code point (a base and its combining marks, an emoji sequence).
     std::vector<std::u32string> m_clusters;
     std::unordered_map<std::u32string, char32_t> m_clusterCodes;

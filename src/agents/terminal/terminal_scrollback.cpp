@@ -1,5 +1,7 @@
 #include "agents/terminal/terminal_scrollback.h"
 
+#include <utility>
+
 qsizetype TerminalScrollback::Line::bytes() const
 {
     return static_cast<qsizetype>(sizeof(Line)) + text.capacity() * 2
@@ -28,6 +30,18 @@ void TerminalScrollback::push(Line line)
     while (!m_lines.empty()
            && (static_cast<int>(m_lines.size()) > m_lineLimit || m_bytes > m_byteLimit)) {
         m_bytes -= m_lines.front().bytes;
+        m_spare = std::move(m_lines.front().line);
         m_lines.pop_front();
     }
+}
+
+TerminalScrollback::Line TerminalScrollback::spareLine()
+{
+    Line line = std::exchange(m_spare, {});
+    // Emptied, its buffers kept.
+    line.text.resize(0);
+    line.cellEnds.clear();
+    line.runs.clear();
+    line.cells = 0;
+    return line;
 }

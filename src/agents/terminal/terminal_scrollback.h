@@ -62,6 +62,9 @@ public:
     TerminalScrollback(int lineLimit, qsizetype byteLimit);
 
     void push(Line line);
+    // An empty line to fill and push: the storage of the last line let go when there is one, so
+    // a full scrollback takes new lines without allocating.
+    Line spareLine();
     int size() const { return static_cast<int>(m_lines.size()); }
     const Line &line(int index) const { return m_lines[static_cast<size_t>(index)].line; }
     qsizetype bytes() const { return m_bytes; }
@@ -74,6 +77,7 @@ private:
         qsizetype bytes;
     };
     std::deque<Kept> m_lines;
+    Line m_spare;
     int m_lineLimit;
     qsizetype m_byteLimit;
     qsizetype m_bytes = 0;
