@@ -125,6 +125,7 @@ private:
     void beginScope();
     void noteActivity();
 
+    // In build order: each member reads only those above it.
     DiscussionScreenServices m_services;
     std::unique_ptr<DiscussionViewModel> m_model;
     DiscussionScreenScope m_scope;
