@@ -661,7 +661,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     ASSERT_TRUE(screen);
     ConversationFeedPane *pane = screen->feedPane();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(id) != nullptr; }));
-    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
+    EXPECT_EQ(screen->controller().scope().name(), "Lobby");
     // The rows read the program's own shared instances.
     AppContext &context = app->context();
     const MessageRowServices &rows = pane->feed()->rowServices();
@@ -758,7 +758,7 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
             : nullptr;
         return screen != nullptr;
     }));
-    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
+    EXPECT_EQ(screen->controller().scope().name(), "Lobby");
     EXPECT_EQ(screen->controller().workspaceId(), quay);
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return screen->feedPane()->feed()->row(id) != nullptr; }));
