@@ -6,6 +6,7 @@
 // Needs a Secret Service, as the program keeps the agent's key there: run it inside
 // dbus-run-session after "gnome-keyring-daemon --unlock --components=secrets" (as scripts/test
 // runs the suite).
+#include "agents/terminal_services.h"
 #include "discussion/discussion_view_model.h"
 #include "ui/composer/composer_text_edit.h"
 
@@ -55,7 +56,7 @@ void BM_MessageRoad(benchmark::State &state)
     QList<double> submitted_ms;
     QList<double> published_ms;
     int n = 0;
-    TerminalRuntime *pane = road.app->context().terminals().runtime(road.agentId);
+    TerminalRuntime *pane = road.app->context().terminals().registry.runtime(road.agentId);
     for (auto _ : state) {
         // Each post finds the CLI at its prompt: the pane types into no turn still running.
         state.PauseTiming();

@@ -1,14 +1,13 @@
 // Agents' identities at the server: retiring the agents the persona library let go, the one-shot
 // clean-up of seats the persona migration superseded, and the roster's display names.
-#include "agents/terminal/dispatch_telemetry.h"
-#include "api/url_session_api_client.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
-#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/coordination_services.h"
 #include "discussion/resource_paths.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -40,7 +39,7 @@ QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> r
         ids << retiree.agentId;
     stopAgents(ids, reason);
     QPointer<AppContext> self = this;
-    APIClient *api = m_api.get();
+    APIClient *api = &m_signIn->api;
     int retired = 0;
     for (const QString &id : std::as_const(ids)) {
         const std::optional<QString> path = agentRowPath(*workspaceId, id);
@@ -61,7 +60,7 @@ QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> r
                        .arg(reason);
     if (!unexplained.isEmpty())
         line += QStringLiteral("; left %1 unexplained").arg(unexplained.size());
-    m_telemetry->diag(line);
+    m_coordination->telemetry.diag(line);
     co_await m_realtime->roster().refresh(true);
 }
 
@@ -73,7 +72,7 @@ QCoro::Task<> AppContext::cleanUpSupersededSeats()
     // Not loaded yet: the next bootstrap tries again.
     if (roster.isEmpty())
         co_return;
-    TeamRetirement::SupersededSeats seats = m_recipes->retireSupersededSeats(roster);
+    TeamRetirement::SupersededSeats seats = m_teams->recipes.retireSupersededSeats(roster);
     QPointer<AppContext> self = this;
     co_await retireAgentIdentities(std::move(seats.retirees), std::move(seats.unexplained),
                                    supersededSeatReason);
@@ -84,11 +83,11 @@ QCoro::Task<> AppContext::cleanUpSupersededSeats()
 QCoro::Task<> AppContext::syncAgentDisplayNames(QString workspaceId)
 {
     const QList<QPair<QString, QString>> renames
-        = m_recipes->displayNameUpdates(m_realtime->roster().agents());
+        = m_teams->recipes.displayNameUpdates(m_realtime->roster().agents());
     if (renames.isEmpty())
         co_return;
     QPointer<AppContext> self = this;
-    APIClient *api = m_api.get();
+    APIClient *api = &m_signIn->api;
     for (const QPair<QString, QString> &rename : renames) {
         const std::optional<QString> path = agentRowPath(workspaceId, rename.first);
         if (!path)

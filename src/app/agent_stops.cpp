@@ -1,19 +1,16 @@
 // Stopping agents on this computer: one agent, a list, every live agent with the workspace's
 // live services, the local agents at an account change, and the agents stranded by a switch.
-#include "agents/live_state/agent_working_registry.h"
-#include "agents/recycler/context_recycler.h"
-#include "agents/terminal/dispatch_telemetry.h"
-#include "agents/terminal/session_environment.h"
-#include "agents/terminal/terminal_registry.h"
+#include "agent_control_services.h"
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
 #include "coordination/pipeline/host_session_sync.h"
-#include "coordination/responders/agent_lifecycle_controller.h"
-#include "diagnostics/terminal_recorders.h"
+#include "diagnostics/diagnostics_services.h"
 #include "foundation/agent_id.h"
-#include "usage/agent_usage_recording.h"
+#include "usage/usage_services.h"
 
 #include <QPointer>
 
@@ -40,8 +37,8 @@ QStringList stopAscending(AppContext &context, const QSet<QString> &ids, const Q
     for (const QString &id : std::as_const(stopped))
         context.stopAgent(id, reason);
     if (!stopped.isEmpty())
-        context.telemetry().diag(QStringLiteral("[identity] stopped %1 %2 — %3")
-                                     .arg(what, bracketedIdList(stopped), reason));
+        context.coordination().telemetry.diag(QStringLiteral("[identity] stopped %1 %2 — %3")
+                                                  .arg(what, bracketedIdList(stopped), reason));
     return stopped;
 }
 
@@ -50,18 +47,19 @@ QStringList stopAscending(AppContext &context, const QSet<QString> &ids, const Q
 void AppContext::stopAgent(const QString &agentId, const QString &reason)
 {
     const QString id = canonicalAgentID(agentId);
-    AgentWorkingRegistry *working = m_working.get();
-    m_lifecycle->runShutdownPlan(
+    AgentWorkingRegistry *working = &m_liveState->working;
+    m_agentControl->lifecycle.runShutdownPlan(
         agentId, AgentLifecycleController::deliberateStop,
         [working](const QString &canonicalId) { working->clear(canonicalId); });
-    m_sessionScope->forget(id);
-    if (m_debugMirror->isRecording())
-        m_debugMirror->recordTerminal(agentId, QStringLiteral("stop"), reason);
+    m_liveState->sessionScope.forget(id);
+    DebugMirrorRecording &mirror = m_diagnostics->debugMirror;
+    if (mirror.isRecording())
+        mirror.recordTerminal(agentId, QStringLiteral("stop"), reason);
 }
 
 void AppContext::stopAgents(const QStringList &agentIds, const QString &reason)
 {
-    const QSet<QString> live = m_terminals->liveAgentIDs();
+    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
     for (const QString &id : agentIds) {
         if (live.contains(id))
             stopAgent(id, reason);
@@ -70,19 +68,20 @@ void AppContext::stopAgents(const QStringList &agentIds, const QString &reason)
 
 QStringList AppContext::stopLocalAgents(const QString &reason)
 {
-    return stopAscending(*this, m_terminals->liveAgentIDs(), reason,
+    return stopAscending(*this, m_terminals->registry.liveAgentIDs(), reason,
                          QStringLiteral("local agents"));
 }
 
 QStringList AppContext::stopStrandedAgents(const QString &reason)
 {
-    const QSet<QString> live = m_terminals->liveAgentIDs();
+    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
     const std::optional<QString> selected = selectedWorkspaceId();
     if (!selected || selected->isEmpty() || live.isEmpty())
         return {};
     QSet<QString> stranded;
     for (const QString &id : live) {
-        const std::optional<QString> launchedInto = m_sessionScope->workspace(canonicalAgentID(id));
+        const std::optional<QString> launchedInto
+            = m_liveState->sessionScope.workspace(canonicalAgentID(id));
         if (launchedInto && *launchedInto != *selected)
             stranded.insert(id);
     }
@@ -94,12 +93,12 @@ QCoro::Task<> AppContext::stopLiveServices()
     QPointer<AppContext> self = this;
     QPointer<AgentDeliveryService> delivery = deliveryService();
     // Named: GCC 12 loses a range-for's temporary inside a coroutine.
-    const QSet<QString> live = m_terminals->liveAgentIDs();
+    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
     for (const QString &id : live) {
         // Said before the panes end, so the agent is never reported lost.
         if (delivery)
             delivery->presence().intentionalOffline.insert(canonicalAgentID(id));
-        m_terminals->terminate(id, AgentLifecycleController::deliberateStop);
+        m_terminals->registry.terminate(id, AgentLifecycleController::deliberateStop);
     }
     if (delivery)
         co_await delivery->hostSessionSync().goOffline();
@@ -109,9 +108,9 @@ QCoro::Task<> AppContext::stopLiveServices()
         delivery->stop();
     if (RealtimeWakeClient *wake = m_realtime->wakeClient())
         wake->stop();
-    m_usageRecording->stop();
-    m_recycler->unbind();
-    m_debugMirror->stop();
-    m_debugMirror->stopRelay();
-    m_debugMirror->reset();
+    m_usage->recording.stop();
+    m_terminals->recycler.unbind();
+    m_diagnostics->debugMirror.stop();
+    m_diagnostics->debugMirror.stopRelay();
+    m_diagnostics->debugMirror.reset();
 }

@@ -1,28 +1,21 @@
 // The identity purge: what signing out, or another person signing in, leaves of the previous
 // account on this computer. Nothing: its agents stop, its live graph goes, and its credentials,
 // selection, local files, settings and shared stores are emptied.
-#include "agents/live_state/agent_thinking_registry.h"
-#include "agents/recycler/context_recycler.h"
-#include "api/credentials/credential_broker.h"
-#include "api/url_session_api_client.h"
-#include "api/workspace_session.h"
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
-#include "app/client_state_sync.h"
-#include "app/credential_presence.h"
 #include "app/shell_logging.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/composer/artifact_milestone.h"
-#include "discussion/composer/composer_drafts.h"
-#include "discussion/first_message_milestone.h"
-#include "discussion/object_naming_store.h"
-#include "discussion/transcript_cache.h"
+#include "coordination/coordination_services.h"
+#include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/settings/identity_bound_state.h"
-#include "memory/decision_profile/user_profile_store.h"
+#include "memory/memory_services.h"
 #include "realtime/workspace_roster_store.h"
-#include "status/agent_reply_milestone.h"
-#include "teams/recipe_store.h"
+#include "teams/team_services.h"
 
 namespace {
 
@@ -43,41 +36,40 @@ QCoro::Task<> AppContext::purgeIdentity()
     // and write its pending deliveries back into the folder purged below.
     step("tear down the live graph");
     tearDownLiveGraph();
-    m_recycler->reset();
+    m_terminals->recycler.reset();
     step("delete the workspace credentials");
-    m_credentials->removeAll(
-        KeychainStore::sharedAccessGroup(m_info.value(ApplicationInfo::teamIDKey)));
-    m_credentialPresence->clear();
+    m_signIn->credentials.removeAll(SignInServices::keychainGroup(m_info));
+    m_shell->credentialPresence.clear();
     step("empty the transcript cache");
-    m_transcripts->removeAll();
+    m_conversations->transcripts.removeAll();
     // A load still in flight for the previous account is dropped when it lands.
     step("clear the workspace list and selection");
-    m_workspace->clear();
+    m_signIn->workspace.clear();
     step("purge the local files and settings");
     purgeIdentityBoundLocalState(*m_defaults, AppPaths::applicationSupportPath());
     step("reset the debug mirror");
-    m_debugMirror->reset();
+    m_diagnostics->debugMirror.reset();
     step("reload the persona library");
-    m_recipes->reload();
+    m_teams->recipes.reload();
     step("reload the decision profile");
-    m_userProfile->loadFromDisk();
+    m_memory->userProfile.loadFromDisk();
     step("reset the milestones");
-    m_agentReplyMilestone->reset();
-    m_artifactMilestone->reset();
-    m_firstMessageMilestone->reset();
+    m_shell->agentReplyMilestone.reset();
+    m_conversations->artifactMilestone.reset();
+    m_conversations->firstMessage.reset();
     // The composers' drafts, prefills and armed answers were the previous person's too.
-    m_composerDrafts->removeAll();
-    m_composerPrefill->removeAll();
+    m_conversations->drafts.removeAll();
+    m_conversations->prefill.removeAll();
     step("unbind the roster");
-    m_realtime->roster().start(std::nullopt, *m_api);
+    m_realtime->roster().start(std::nullopt, m_signIn->api);
     step("unbind the object namings");
-    m_namings->configure(nullptr, std::nullopt);
+    m_conversations->namings.configure(nullptr, std::nullopt);
     step("empty the dispatch scopes");
-    m_dispatchScopes->clear();
+    m_liveState->dispatchScopes.clear();
     step("empty the room questions");
-    m_roomOpenQuestions.clear();
+    m_coordination->roomQuestions.clear();
     step("reset the client state sync");
-    m_clientState->reset();
+    m_shell->clientState.reset();
     step("forget the hydrated user");
     setHydratedUserId(std::nullopt);
     co_return;

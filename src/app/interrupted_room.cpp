@@ -1,11 +1,11 @@
 // Continuing a room whose work stopped at the last quit, when the person opens it.
 #include "api/api_client.h"
-#include "api/url_session_api_client.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
 #include "foundation/agent_id.h"
-#include "rooms/supervision/room_resume.h"
+#include "rooms/room_services.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -49,26 +49,27 @@ QCoro::Task<> AppContext::continueInterruptedRoom(QString agentId, std::optional
     if (!workspaceId || !delivery)
         co_return;
     const QString key = RoomResume::key(roomId);
-    if (m_roomResumes->answerState(key) == RoomResume::State::continued)
+    if (m_rooms->resumes.answerState(key) == RoomResume::State::continued)
         co_return;
     const bool asked = co_await delivery->askResume(agentId, subjectId, roomId, title);
     if (!self || !asked)
         co_return;
-    m_roomResumes->markAsked(key);
+    m_rooms->resumes.markAsked(key);
     const QJsonObject body
         = continueAnswerBody(agentId, subjectId, key, RoomResume::questionText(title));
     APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(*workspaceId) + QStringLiteral("/events"),
         body);
     const APIResult<TallowinKit::CoordinationEvent> posted
-        = co_await m_api->requestData<TallowinKit::CoordinationEvent>(std::move(apiRequest));
+        = co_await m_signIn->api.requestData<TallowinKit::CoordinationEvent>(std::move(apiRequest));
     if (!self)
         co_return;
     if (posted) {
-        m_roomResumes->recordAnswer(key, TallowinKit::CoordinationContract::continueAnswer);
+        m_rooms->resumes.recordAnswer(key, TallowinKit::CoordinationContract::continueAnswer);
         co_return;
     }
     // Still asked: the next opening of the room asks again.
-    m_telemetry->diag(QStringLiteral("[resume] Continue for room ") + roomId
-                      + QStringLiteral(" did not publish: ") + posted.error().errorDescription());
+    m_coordination->telemetry.diag(QStringLiteral("[resume] Continue for room ") + roomId
+                                   + QStringLiteral(" did not publish: ")
+                                   + posted.error().errorDescription());
 }

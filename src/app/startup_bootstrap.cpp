@@ -1,10 +1,9 @@
 #include "startup_bootstrap.h"
 
-#include "api/session_controller.h"
-#include "api/workspace_session.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
-#include "app/connection_recovery.h"
 #include "app/shell_logging.h"
+#include "app/shell_services.h"
 #include "foundation/single_flight.h"
 
 #include <QPointer>
@@ -29,8 +28,9 @@ QCoro::Task<> StartupBootstrap::runBody()
     QPointer<StartupBootstrap> self = this;
     qCInfo(lcShell) << "[bootstrap] connecting services";
     // The hosted sign-in client loads its stored client while the session waits for it.
-    m_context.loadHostedAuth();
-    SessionController &session = m_context.session();
+    if (FrontendApiAuthClient *hosted = m_context.signIn().hostedAuth.get())
+        hosted->load();
+    SessionController &session = m_context.signIn().session;
     co_await session.start();
     if (!self)
         co_return;
@@ -39,7 +39,7 @@ QCoro::Task<> StartupBootstrap::runBody()
         const bool loaded = co_await loadWorkspaces();
         if (!self)
             co_return;
-        ConnectionRecoveryController &recovery = self->m_context.recovery();
+        ConnectionRecoveryController &recovery = self->m_context.shell().recovery;
         recovery.rule.consecutiveFailures = loaded ? 0 : recovery.rule.consecutiveFailures + 1;
         recovery.evaluate();
         if (loaded)
@@ -53,7 +53,7 @@ QCoro::Task<> StartupBootstrap::runBody()
 QCoro::Task<bool> StartupBootstrap::loadWorkspaces()
 {
     QPointer<StartupBootstrap> self = this;
-    const APIResult<void> loaded = co_await m_context.workspace().reload();
+    const APIResult<void> loaded = co_await m_context.signIn().workspace.reload();
     if (!self)
         co_return bool(loaded);
     m_workspacesLoaded = m_workspacesLoaded || bool(loaded);
@@ -65,7 +65,7 @@ QCoro::Task<bool> StartupBootstrap::loadWorkspaces()
 
 void StartupBootstrap::installRecovery()
 {
-    ConnectionRecoveryController &recovery = m_context.recovery();
+    ConnectionRecoveryController &recovery = m_context.shell().recovery;
     QPointer<StartupBootstrap> self = this;
     AppContext *context = &m_context;
     recovery.loadWorkspace = [self]() -> QCoro::Task<bool> {
@@ -75,9 +75,10 @@ void StartupBootstrap::installRecovery()
     };
     recovery.refreshContext = [context]() -> QCoro::Task<> { co_await context->refresh(); };
     recovery.authSnapshot = [context] {
-        const AuthState &state = context->session().state();
+        const AuthState &state = context->signIn().session.state();
         return ConnectionRecoveryController::AuthSnapshot {state.kind == AuthState::Kind::SignedIn,
                                                            state.kind == AuthState::Kind::Error};
     };
-    recovery.performSignIn = [context]() -> QCoro::Task<> { co_await context->session().signIn(); };
+    recovery.performSignIn
+        = [context]() -> QCoro::Task<> { co_await context->signIn().session.signIn(); };
 }

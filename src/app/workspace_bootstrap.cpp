@@ -1,38 +1,25 @@
 // The per-workspace bootstrap: one table of steps, run in order by the selected workspace's
 // refresh.
-#include "agents/adapters/agent_history_cleanup.h"
-#include "agents/live_state/agent_horizon_registry.h"
-#include "agents/live_state/agent_thinking_registry.h"
-#include "agents/recycler/context_recycler.h"
-#include "agents/terminal/dispatch_telemetry.h"
-#include "api/session_controller.h"
-#include "api/stable_device_id.h"
-#include "api/url_session_api_client.h"
+#include "agent_control_services.h"
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
-#include "app/client_state_sync.h"
-#include "app/device_telemetry_reporter.h"
-#include "app/in_app_models.h"
-#include "app/needs_you_store.h"
 #include "app/shell_logging.h"
+#include "app/shell_services.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
-#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
-#include "coordination/delivery/dispatch_stall_registry.h"
-#include "coordination/delivery/lease_renewal.h"
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
-#include "discussion/approvals/permission_approval_center.h"
-#include "discussion/feed_probe.h"
-#include "discussion/object_naming_store.h"
-#include "discussion/reply_arc_registry.h"
-#include "installers/helper_deployment.h"
-#include "installers/installer_engine.h"
+#include "discussion/conversation_services.h"
+#include "installers/client_discovery.h"
+#include "installers/installer_services.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
-#include "teams/recipe_store.h"
-#include "teams/steps/steps_sync_gate.h"
+#include "teams/team_services.h"
 
 #include <QPointer>
 
@@ -74,7 +61,7 @@ struct WorkspaceBootstrapSteps
     {
         co_await context->hydrateClientStateIfNeeded();
         if (context
-            && context->m_clientState->hydrationOutcome()
+            && context->m_shell->clientState.hydrationOutcome()
                 == ClientStateSync::HydrationOutcome::failed)
             context->setHydratedUserId(std::nullopt);
         co_return stillSelected(context, run);
@@ -82,7 +69,7 @@ struct WorkspaceBootstrapSteps
 
     static QCoro::Task<bool> deviceReport(QPointer<AppContext> context, WorkspaceBootstrapRun &)
     {
-        context->m_telemetryReporter->reportIfNeeded();
+        context->m_shell->telemetryReporter.reportIfNeeded();
         co_return true;
     }
 
@@ -90,8 +77,8 @@ struct WorkspaceBootstrapSteps
     {
         const AppContext::HelperDeploy deploy = context->m_helperDeploy;
         const std::optional<QString> failure = co_await deploy();
-        if (context)
-            context->setHelperDeployError(failure);
+        if (failure)
+            qCWarning(lcShell) << "[bootstrap] the helper was not deployed:" << *failure;
         co_return stillSelected(context, run);
     }
 
@@ -105,7 +92,7 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> followPersonaSaves(QPointer<AppContext> context,
                                                 WorkspaceBootstrapRun &run)
     {
-        context->m_recipes->onPersonaSaved = [context, workspaceId = run.workspace.id] {
+        context->m_teams->recipes.onPersonaSaved = [context, workspaceId = run.workspace.id] {
             if (context)
                 context->syncAgentDisplayNames(workspaceId);
         };
@@ -119,7 +106,7 @@ struct WorkspaceBootstrapSteps
         co_await context->m_realtime->roster().refresh(true);
         if (!context)
             co_return;
-        if (context->m_clientState->hydrationOutcome()
+        if (context->m_shell->clientState.hydrationOutcome()
             != ClientStateSync::HydrationOutcome::failed) {
             co_await context->cleanUpSupersededSeats();
             if (!context)
@@ -134,7 +121,7 @@ struct WorkspaceBootstrapSteps
                                               WorkspaceBootstrapRun &run)
     {
         // Runs on by itself; the gate coalesces it with any sync under way.
-        context->m_stepsSync->request(run.workspace.id);
+        context->m_teams->stepsSync.request(run.workspace.id);
         co_return true;
     }
 
@@ -156,7 +143,7 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> buildGraph(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
         // Which providers have a key is read again off the main thread; not awaited.
-        context->m_keyedModels->refreshKeyPresence();
+        context->m_agentControl->apiModels.refreshKeyPresence();
         context->buildLiveGraph(run.workspace.id);
         co_return true;
     }
@@ -164,19 +151,19 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> startLeaseKeeper(QPointer<AppContext> context,
                                               WorkspaceBootstrapRun &run)
     {
-        context->m_leaseRenewal->start(*context->m_api, run.workspace.id);
+        context->m_coordination->leaseRenewal.start(context->m_signIn->api, run.workspace.id);
         co_return true;
     }
 
     static QCoro::Task<bool> startNeedsYou(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
-        context->m_needsYou->start(context->m_api.get(), run.workspace.id);
+        context->m_shell->needsYou.start(&context->m_signIn->api, run.workspace.id);
         co_return true;
     }
 
     static QCoro::Task<bool> startFeedProbe(QPointer<AppContext> context, WorkspaceBootstrapRun &)
     {
-        context->m_feedProbe->startOcclusionTracking();
+        context->m_conversations->feedProbe.startOcclusionTracking();
         co_return true;
     }
 
@@ -196,22 +183,23 @@ struct WorkspaceBootstrapSteps
 
     static QCoro::Task<bool> bindStores(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
-        context->m_recycler->bind();
-        context->m_namings->configure(context->m_api.get(), run.workspace.id);
-        context->m_dispatchScopes->clear();
+        context->m_terminals->recycler.bind();
+        context->m_conversations->namings.configure(&context->m_signIn->api, run.workspace.id);
+        context->m_liveState->dispatchScopes.clear();
         co_return true;
     }
 
     static QCoro::Task<bool> installAgentsRemovedHook(QPointer<AppContext> context,
                                                       WorkspaceBootstrapRun &)
     {
-        context->m_hooks.onAgentsRemoved = [context](QList<TeamRetirement::Retiree> retirees,
-                                                     QStringList unexplained, QString reason) {
-            // Each call retires on by itself; two in quick succession run side by side.
-            if (context)
-                context->retireAgentIdentities(std::move(retirees), std::move(unexplained),
-                                               std::move(reason));
-        };
+        context->m_shell->hooks.onAgentsRemoved
+            = [context](QList<TeamRetirement::Retiree> retirees, QStringList unexplained,
+                        QString reason) {
+                  // Each call retires on by itself; two in quick succession run side by side.
+                  if (context)
+                      context->retireAgentIdentities(std::move(retirees), std::move(unexplained),
+                                                     std::move(reason));
+              };
         co_return true;
     }
 
@@ -221,14 +209,14 @@ struct WorkspaceBootstrapSteps
         reconcileRoster(context, run.workspace.id);
         // A run that ended without quitting left its live agents in the ledger; the resume scan
         // then reads what the last quit (or that ledger) recorded.
-        LiveAgentLedger::consumeIntoInterruptedWork(run.workspace.id, context->m_clock->now());
+        LiveAgentLedger::consumeIntoInterruptedWork(run.workspace.id, context->m_clock.now());
         context->prepareResume(run.workspace.id);
         // The previous run's crash is announced by the first reconciliation of this launch.
         if (const std::unique_ptr<CrashEvidence> evidence
             = std::move(context->m_pendingCrashEvidence);
             evidence && evidence->kind == CrashKind::crashed)
-            context->m_hub->post(ShellNotification::crashDetected,
-                                 ShellNotification::crashPayload(*evidence));
+            context->m_hub.post(ShellNotification::crashDetected,
+                                ShellNotification::crashPayload(*evidence));
         co_return true;
     }
 
@@ -236,22 +224,22 @@ struct WorkspaceBootstrapSteps
                                                 WorkspaceBootstrapRun &)
     {
         // On the thread pool and not awaited: the bootstrap goes on while the backups thin.
-        context->m_installerEngine->pruneAllBackupsInBackground(workspacesFolderPath());
+        context->m_installers->engine.pruneAllBackupsInBackground(workspacesFolderPath());
         co_return true;
     }
 
     static QCoro::Task<bool> cleanUpAgentHistory(QPointer<AppContext> context,
                                                  WorkspaceBootstrapRun &)
     {
-        if (context->m_agentHistory->keepOut())
-            context->m_agentHistory->sweep();
+        if (context->m_terminals->agentHistory.keepOut())
+            context->m_terminals->agentHistory.sweep();
         co_return true;
     }
 
     static QCoro::Task<bool> setApprovalsWorkspace(QPointer<AppContext> context,
                                                    WorkspaceBootstrapRun &run)
     {
-        context->m_approvals->setWorkspace(run.workspace.id);
+        context->m_conversations->approvals.setWorkspace(run.workspace.id);
         co_return true;
     }
 
@@ -266,7 +254,7 @@ struct WorkspaceBootstrapSteps
 
     static QCoro::Task<bool> setLastSynced(QPointer<AppContext> context, WorkspaceBootstrapRun &)
     {
-        context->setLastSyncedAt(context->m_clock->now());
+        context->setLastSyncedAt(context->m_clock.now());
         co_return true;
     }
 
@@ -345,21 +333,22 @@ void AppContext::tearDownLiveGraph()
     // The old delivery service stops and its socket closes before anything new starts.
     m_workspaceGraph.reset();
     m_realtime->bind(std::nullopt);
-    m_leaseRenewal->stop();
+    m_coordination->leaseRenewal.stop();
     // The count of the workspace left goes at once.
-    m_needsYou->start(nullptr, std::nullopt);
+    m_shell->needsYou.start(nullptr, std::nullopt);
     // Arcs, horizons and stalls belong to the workspace being left.
-    m_replyArcs->reset();
-    m_horizons->clear();
-    m_stallRegistry->clear();
+    m_conversations->replyArcs.reset();
+    m_liveState->horizons.clear();
+    m_coordination->stallRegistry.clear();
 }
 
 void AppContext::buildLiveGraph(const QString &workspaceId)
 {
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
-        workspaceId, *m_api, m_realtime->roster(), *m_clock, CoordinatorDirectoryCollaborators {},
-        WorkspaceDeliveryGuards {m_terminals.get(), m_telemetry.get(),
-                                 consoleNativeSubscriber(m_deviceID->value())},
+        workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
+        CoordinatorDirectoryCollaborators {},
+        WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
+                                 consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());
     // What was stashed waits until the resume scan has looked at it.
     if (AgentDeliveryService *delivery = m_workspaceGraph->deliveryService())
@@ -381,13 +370,14 @@ void AppContext::installGraphHooks()
     QPointer<AgentDeliveryService> delivery = deliveryService();
     QPointer<WorkspaceRealtime> realtime = m_realtime.get();
     // This computer hosts no agents of the workspace any more.
-    m_hooks.onTerminate
+    AppShellHooks &hooks = m_shell->hooks;
+    hooks.onTerminate
         = [delivery](TallowinKit::CancellationToken) { return reportHostOffline(delivery); };
-    m_hooks.onWake = [delivery] {
+    hooks.onWake = [delivery] {
         if (delivery)
             delivery->hostSessionSync().requestPresenceSync();
     };
-    m_hooks.onNetworkRestored = [delivery, realtime] {
+    hooks.onNetworkRestored = [delivery, realtime] {
         if (delivery)
             delivery->poke();
         // A running socket reconnects at once from its first delay; a stopped one stays stopped.

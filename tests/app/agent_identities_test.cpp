@@ -3,9 +3,11 @@
 // live-services stop before anything was bootstrapped.
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/credential_presence.h"
+#include "app/shell_services.h"
 #include "app/status/deep_link_route.h"
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -103,8 +105,8 @@ protected:
     // Signs in and loads the list, which bootstraps the stored workspace.
     void signIn()
     {
-        ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-        const auto loaded = TestSupport::runTask(context->workspace().reload());
+        ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+        const auto loaded = TestSupport::runTask(context->signIn().workspace.reload());
         ASSERT_TRUE(loaded && *loaded);
         ASSERT_TRUE(bootstrapped(harbour));
         // The reconciliation's own roster reads and renames settle first.
@@ -200,7 +202,7 @@ TEST_F(AgentIdentities, RetiringWithoutRetireesOrWithoutASelectedWorkspaceSendsN
     signIn();
     const qsizetype from = cloud->received().size();
     TestSupport::runTask(context->retireAgentIdentities({}, {"ghost"}, "team deleted"));
-    context->workspace().clear();
+    context->signIn().workspace.clear();
     TestSupport::runTask(context->retireAgentIdentities({{"claude", ""}}, {}, "team deleted"));
     EXPECT_TRUE(targets("DELETE", from).isEmpty());
     EXPECT_TRUE(retired.lines().isEmpty());
@@ -318,27 +320,27 @@ TEST_F(AgentIdentities, CredentialPresenceIsReadFromTheDevelopmentServiceOffTheM
     credential.client = "codex";
     credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
     const QString account = CredentialBroker::account(harbour, "codex");
-    ASSERT_FALSE(context->credentials().store(credential, account));
+    ASSERT_FALSE(context->signIn().credentials.store(credential, account));
     ASSERT_TRUE(
         Keyring(keyringSchema).find(KeychainStore::developmentService, account).data.has_value())
         << "no team id: the development service";
 
-    context->credentialPresence().refresh(harbour);
+    context->shell().credentialPresence.refresh(harbour);
     EXPECT_TRUE(
         TestSupport::waitUntil([&] { return context->hasWorkspaceCredential(ClientID::Codex); }));
     EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Claude));
     EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Cursor));
 
     // No workspace selected: no client reads as connected; the purge forgets them all.
-    context->workspace().clear();
+    context->signIn().workspace.clear();
     EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Codex));
     TestSupport::runTask(context->purgeIdentity());
-    EXPECT_FALSE(context->credentialPresence().has(harbour, ClientID::Codex));
+    EXPECT_FALSE(context->shell().credentialPresence.has(harbour, ClientID::Codex));
 }
 
 TEST_F(AgentIdentities, StoppingTheLiveServicesWithNothingBootstrappedSendsNoPresenceReport)
 {
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
     EXPECT_EQ(context->deliveryService(), nullptr);
     TestSupport::runTask(context->stopLiveServices());
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + harbour + "/agents/presence"), 0);

@@ -2,12 +2,15 @@
 // the agent's own, its folder and scope file, and a refused key.
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "installers/helper_deployment.h"
+#include "installers/installer_services.h"
 
 #include "application_info_keys.h"
 #include "fault_script.h"
@@ -67,23 +70,24 @@ protected:
             {TestSupport::applicationInfoWith(
                  {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
              defaults, schema});
-        ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-        const auto loaded = TestSupport::runTask(context->workspace().reload());
+        ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+        const auto loaded = TestSupport::runTask(context->signIn().workspace.reload());
         ASSERT_TRUE(loaded && *loaded);
         ASSERT_EQ(context->selectedWorkspaceId(), workspace);
-        context->agentLifecycle().setConsoleWindows(&consoles);
-        context->agentLifecycle().showToast = [this](const QString &text) { toasts << text; };
+        context->agentControl().lifecycle.setConsoleWindows(&consoles);
+        context->agentControl().lifecycle.showToast
+            = [this](const QString &text) { toasts << text; };
     }
 
     void TearDown() override
     {
-        context->agentLifecycle().setConsoleWindows(nullptr);
+        context->agentControl().lifecycle.setConsoleWindows(nullptr);
         TestSupport::runTask(context->purgeIdentity());
     }
 
     bool launch(const DiscussionAgent &agent, std::optional<QString> room = std::nullopt)
     {
-        return TestSupport::runTask(context->agentLifecycle().launch(agent, true, room))
+        return TestSupport::runTask(context->agentControl().lifecycle.launch(agent, true, room))
             .value_or(false);
     }
 
@@ -108,7 +112,7 @@ TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
     ASSERT_TRUE(launch(rosterRow("rex", "claude"), "obj_00000000-0000-4000-8000-000000000001"));
     EXPECT_EQ(provisions("/agents/rex/provision-key"), 1);
     const CredentialLoad stored
-        = context->credentials().load(CredentialBroker::account(workspace, "claude", "rex"));
+        = context->signIn().credentials.load(CredentialBroker::account(workspace, "claude", "rex"));
     EXPECT_TRUE(std::holds_alternative<WorkspaceCredential>(stored));
     ASSERT_EQ(consoles.opened.size(), 1);
     const TerminalLaunchRequest request = consoles.opened.first();
@@ -124,7 +128,7 @@ TEST_F(AgentLaunchKeys, AnAgentNamedOtherThanItsKindGetsAKeyAndAFolderOfItsOwn)
     const std::optional<TestSupport::McpServerEntry> entry
         = TestSupport::readMcpServerEntry(*request.cwd + "/.mcp.json");
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->command, context->helperDeployment().currentHelperURL());
+    EXPECT_EQ(entry->command, context->installers().helperDeployment.currentHelperURL());
     const auto option = [&entry](const QString &name) {
         const qsizetype at = entry->args.indexOf(name);
         return at >= 0 ? entry->args.value(at + 1) : QString();

@@ -1,8 +1,11 @@
 // The composition root: what it builds, in which order, whom it signs in, and how the refresh
 // of the selected workspace is shared between callers.
 #include "api/auth/hosted_auth_client.h"
+#include "api/clerk_sdk_auth_provider.h"
 #include "api/credentials/credential_broker.h"
+#include "api/dev_auth_provider.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
@@ -12,7 +15,9 @@
 #include "discussion/composer/artifact_milestone.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/conversation_context.h"
+#include "discussion/conversation_services.h"
 #include "installers/installer_engine.h"
+#include "installers/installer_services.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -57,110 +62,25 @@ WorkspaceDTO workspaceRecord(const QString &id)
     return workspace;
 }
 
-TEST(AppContextTest, TheResumePromptHandlerIsTheAgentLaunchesPrompt)
+TEST(AppContextTest, BuildsEveryAreaAndStartsNothing)
 {
     const auto context = AppContext::makeDefault(offlineEnvironment());
-    EXPECT_FALSE(context->agentLifecycle().presentResumePrompt);
-    QList<InterruptedWorkPolicy::Summary> shown;
-    context->setResumePromptHandler(
-        [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; });
-    ASSERT_TRUE(context->hasResumePromptHandler());
-    const InterruptedWorkPolicy::Summary held {{{"t1", "claude", "Ship it", std::nullopt}}, 0};
-    context->agentLifecycle().presentResumePrompt(held);
-    EXPECT_EQ(shown, QList<InterruptedWorkPolicy::Summary> {held});
-    // The window gone: launches decline as unattended again.
-    context->setResumePromptHandler({});
-    EXPECT_FALSE(context->hasResumePromptHandler());
-}
-
-TEST(AppContextTest, BuildsItsServicesInTheFixedOrder)
-{
-    const auto context = AppContext::makeDefault(offlineEnvironment());
-    EXPECT_EQ(context->builtServices(),
-              QStringList({QStringLiteral("SystemClock"),
-                           QStringLiteral("UserDefaults"),
-                           QStringLiteral("StableDeviceID"),
-                           QStringLiteral("ShellNotificationHub"),
-                           QStringLiteral("ShellToastCenter"),
-                           QStringLiteral("RoomOpenQuestions"),
-                           QStringLiteral("DevAuthProvider"),
-                           QStringLiteral("KeychainTokenStore"),
-                           QStringLiteral("SessionController"),
-                           QStringLiteral("URLSessionAPIClient"),
-                           QStringLiteral("WorkspaceSession"),
-                           QStringLiteral("OnboardingLiveInstallerEngine"),
-                           QStringLiteral("CredentialBroker"),
-                           QStringLiteral("CredentialPresence"),
-                           QStringLiteral("TerminalAttentionCenter"),
-                           QStringLiteral("AppPreferences"),
-                           QStringLiteral("ReplyArcRegistry"),
-                           QStringLiteral("MessageDeliveryRegistry"),
-                           QStringLiteral("DispatchTelemetry"),
-                           QStringLiteral("DispatchStallRegistry"),
-                           QStringLiteral("AgentWorkingRegistry"),
-                           QStringLiteral("AgentThinkingRegistry"),
-                           QStringLiteral("DispatchScopeIndex"),
-                           QStringLiteral("AgentActivityRegistry"),
-                           QStringLiteral("AgentHorizonRegistry"),
-                           QStringLiteral("TerminalRegistry"),
-                           QStringLiteral("LaunchEnvironment"),
-                           QStringLiteral("AgentWakeRegistry"),
-                           QStringLiteral("AgentBusyRegistry"),
-                           QStringLiteral("AgentAttentionRegistry"),
-                           QStringLiteral("AgentPauseRegistry"),
-                           QStringLiteral("AgentTerminalSessions"),
-                           QStringLiteral("CLIReadinessStore"),
-                           QStringLiteral("AgentHistoryCleanup"),
-                           QStringLiteral("WorkspaceRealtime"),
-                           QStringLiteral("LeaseRenewal"),
-                           QStringLiteral("DeliveryLoopHealth"),
-                           QStringLiteral("ConnectionRecoveryController"),
-                           QStringLiteral("DiscussionService"),
-                           QStringLiteral("DiscussionThreadService"),
-                           QStringLiteral("DirectMessageService"),
-                           QStringLiteral("DiscussionTranscriptCache"),
-                           QStringLiteral("FirstMessageMilestone"),
-                           QStringLiteral("ComposerDraftStore"),
-                           QStringLiteral("ComposerPrefill"),
-                           QStringLiteral("ArtifactMilestone"),
-                           QStringLiteral("DirectMessageOpener"),
-                           QStringLiteral("TranscriptWarmUp"),
-                           QStringLiteral("DiscussionFeedProbe"),
-                           QStringLiteral("MarkdownContentCache"),
-                           QStringLiteral("DiscussionObjectLinks"),
-                           QStringLiteral("PermissionApprovalCenter"),
-                           QStringLiteral("ObjectNamingStore"),
-                           QStringLiteral("OrchestrationService"),
-                           QStringLiteral("InterruptedWork"),
-                           QStringLiteral("ContextRecycler"),
-                           QStringLiteral("SetupTokenClient"),
-                           QStringLiteral("AgentLifecycleController"),
-                           QStringLiteral("UpdateController"),
-                           QStringLiteral("DeviceTelemetryReporter"),
-                           QStringLiteral("ClientStateSync")}));
-    EXPECT_EQ(context->session().state(), AuthState::loading());
-    EXPECT_TRUE(context->workspace().workspaces().isEmpty());
-    EXPECT_FALSE(context->workspace().selected());
+    EXPECT_EQ(context->signIn().session.state(), AuthState::loading());
+    EXPECT_TRUE(context->signIn().workspace.workspaces().isEmpty());
+    EXPECT_FALSE(context->signIn().workspace.selected());
 }
 
 TEST(AppContextTest, ViewStateNotifiesOnlyOnAChange)
 {
     const auto context = AppContext::makeDefault(offlineEnvironment());
-    QSignalSpy provision(context.get(), &AppContext::credentialProvisionErrorChanged);
-    QSignalSpy helper(context.get(), &AppContext::helperDeployErrorChanged);
-    QSignalSpy skips(context.get(), &AppContext::repairSkipsChanged);
     QSignalSpy hydrated(context.get(), &AppContext::hydratedUserIdChanged);
     QSignalSpy root(context.get(), &AppContext::graphRootChanged);
     for (int i = 0; i < 2; ++i) {
-        context->setCredentialProvisionError(QStringLiteral("No key"));
-        context->setHelperDeployError(QStringLiteral("Not copied"));
-        context->setRepairSkips({{ClientID::Cursor, QStringLiteral("user file")}});
         context->setHydratedUserId(QStringLiteral("dev-user"));
         context->setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Root", "note"});
     }
-    for (const QSignalSpy *spy : {&provision, &helper, &skips, &hydrated, &root})
+    for (const QSignalSpy *spy : {&hydrated, &root})
         EXPECT_EQ(spy->count(), 1);
-    EXPECT_EQ(context->repairSkips().value(ClientID::Cursor), QStringLiteral("user file"));
     context->setHydratedUserId(std::nullopt);
     EXPECT_EQ(hydrated.count(), 2);
 }
@@ -169,7 +89,6 @@ struct SignInCase
 {
     const char *name;
     std::optional<QString> publishableKey;
-    QString provider;
     AuthState::Kind stateAfterStart;
 };
 
@@ -183,23 +102,24 @@ TEST_P(SignInProvider, FollowsThePublishableKey)
     if (GetParam().publishableKey)
         keys.insert(ApplicationInfo::clerkPublishableKeyKey, *GetParam().publishableKey);
     const auto context = AppContext::makeDefault(offlineEnvironment(keys));
-    EXPECT_TRUE(context->builtServices().contains(GetParam().provider));
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-    const AuthState &state = context->session().state();
+    EXPECT_EQ(context->signIn().hostedAuth, nullptr);
+    EXPECT_TRUE(dynamic_cast<DevAuthProvider *>(context->signIn().authProvider.get()));
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+    const AuthState &state = context->signIn().session.state();
     EXPECT_EQ(state.kind, GetParam().stateAfterStart);
     if (state.kind == AuthState::Kind::SignedIn) {
         EXPECT_EQ(state.user->id, QStringLiteral("dev-user"));
     }
-    EXPECT_EQ(context->tokenStore().serviceId(), QStringLiteral("com.tallowin.session.v1.dev"));
-    EXPECT_FALSE(context->tokenStore().accessGroup());
+    EXPECT_EQ(context->signIn().tokenStore.serviceId(),
+              QStringLiteral("com.tallowin.session.v1.dev"));
+    EXPECT_FALSE(context->signIn().tokenStore.accessGroup());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SignInProvider,
-    testing::Values(SignInCase {"NoKeySignsInTheDevelopmentUser", std::nullopt, "DevAuthProvider",
-                                AuthState::Kind::SignedIn},
-                    SignInCase {"BlankKeyCountsAsNoKey", QStringLiteral("  \t"), "DevAuthProvider",
-                                AuthState::Kind::SignedIn}),
+    testing::Values(
+        SignInCase {"NoKeySignsInTheDevelopmentUser", std::nullopt, AuthState::Kind::SignedIn},
+        SignInCase {"BlankKeyCountsAsNoKey", QStringLiteral("  \t"), AuthState::Kind::SignedIn}),
     [](const testing::TestParamInfo<SignInCase> &info) { return std::string(info.param.name); });
 
 TEST(SignInProviderHosted, AKeyBuildsTheHostedClientAndNeverFallsBackToTheDevelopmentUser)
@@ -208,14 +128,13 @@ TEST(SignInProviderHosted, AKeyBuildsTheHostedClientAndNeverFallsBackToTheDevelo
     ASSERT_TRUE(cloud);
     const auto context = AppContext::makeDefault(offlineEnvironment(
         {{ApplicationInfo::clerkPublishableKeyKey, " " + cloud->publishableKey() + " "}}));
-    EXPECT_EQ(context->builtServices().mid(6, 3),
-              QStringList({"FrontendApiAuthClient", "ClerkSDKAuthProvider", "KeychainTokenStore"}));
-    ASSERT_NE(context->hostedAuth(), nullptr);
+    ASSERT_NE(context->signIn().hostedAuth, nullptr);
+    EXPECT_TRUE(dynamic_cast<ClerkSDKAuthProvider *>(context->signIn().authProvider.get()));
     EXPECT_TRUE(cloud->received().isEmpty()) << "nothing loads before the start-up bootstrap";
-    context->loadHostedAuth();
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return context->hostedAuth()->isLoaded(); }));
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-    EXPECT_EQ(context->session().state().kind, AuthState::Kind::SignedOut);
+    context->signIn().hostedAuth->load();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return context->signIn().hostedAuth->isLoaded(); }));
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+    EXPECT_EQ(context->signIn().session.state().kind, AuthState::Kind::SignedOut);
     EXPECT_EQ(cloud->countReceived("GET", QStringLiteral("/api/workspaces")), 0);
 }
 
@@ -237,10 +156,10 @@ TEST_P(CredentialScope, FollowsTheTeamIdentifier)
     if (GetParam().teamID)
         keys.insert(ApplicationInfo::teamIDKey, *GetParam().teamID);
     const auto context = AppContext::makeDefault(offlineEnvironment(keys));
-    EXPECT_EQ(context->credentials().keychain().serviceId, GetParam().service);
-    EXPECT_EQ(context->credentials().keychain().accessGroup, GetParam().accessGroup);
+    EXPECT_EQ(context->signIn().credentials.keychain().serviceId, GetParam().service);
+    EXPECT_EQ(context->signIn().credentials.keychain().accessGroup, GetParam().accessGroup);
     // The entries written for the tools send the helper where the broker stores credentials.
-    EXPECT_EQ(context->helperDeployment().keychainGroup(), GetParam().accessGroup);
+    EXPECT_EQ(context->installers().helperDeployment.keychainGroup(), GetParam().accessGroup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,16 +194,16 @@ TEST(AppContextTest, TalksToTheCloudOnlyOnceSignedInAndThenLoadsTheUsersWorkspac
 
     const auto context = AppContext::makeDefault(
         environmentWith({{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}));
-    EXPECT_EQ(context->apiClient().baseURL(), cloud->baseUrl());
+    EXPECT_EQ(context->signIn().api.baseURL(), cloud->baseUrl());
     TestSupport::processEventsFor(50ms);
     EXPECT_TRUE(cloud->received().isEmpty()) << "building the services sends nothing";
 
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-    ASSERT_TRUE(context->session().isSignedIn());
-    const auto loaded = TestSupport::runTask(context->workspace().reload());
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+    ASSERT_TRUE(context->signIn().session.isSignedIn());
+    const auto loaded = TestSupport::runTask(context->signIn().workspace.reload());
     ASSERT_TRUE(loaded && *loaded);
     QStringList names;
-    for (const WorkspaceDTO &workspace : context->workspace().workspaces())
+    for (const WorkspaceDTO &workspace : context->signIn().workspace.workspaces())
         names << workspace.name;
     EXPECT_EQ(names, QStringList({QStringLiteral("Harbour"), QStringLiteral("Quay")}));
     EXPECT_EQ(context->selectedWorkspaceId(), second) << "the stored selection is kept";
@@ -303,9 +222,9 @@ TEST(AppContextTest, SigningOutEmptiesEveryWorkspacesDraftsPrefillsAnswersAndThe
         = cloud->state().createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), owner).id;
     const auto context = AppContext::makeDefault(
         environmentWith({{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}));
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-    ComposerDraftStore &drafts = context->composerDrafts();
-    ComposerPrefill &prefill = context->composerPrefill();
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+    ComposerDraftStore &drafts = context->conversations().drafts;
+    ComposerPrefill &prefill = context->conversations().prefill;
     ComposerDraftBinding lobby(drafts, prefill, harbour, std::nullopt,
                                ComposerDraftBinding::Prefills::taken);
     lobby.open();
@@ -319,18 +238,18 @@ TEST(AppContextTest, SigningOutEmptiesEveryWorkspacesDraftsPrefillsAnswersAndThe
     EXPECT_EQ(prefill.armedAnswer(quay, std::nullopt), std::nullopt);
     TallowinKit::CoordinationEvent shared;
     shared.type = QStringLiteral("artifact.created");
-    context->conversationNeighbours().observeArtifacts({shared});
-    EXPECT_TRUE(context->artifactMilestone().hasOccurred());
+    context->conversations().neighbours.observeArtifacts({shared});
+    EXPECT_TRUE(context->conversations().artifactMilestone.hasOccurred());
 
-    ASSERT_TRUE(TestSupport::runTask(context->session().signOut()));
-    ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-    ASSERT_TRUE(context->session().isSignedIn());
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+    ASSERT_TRUE(context->signIn().session.isSignedIn());
     ComposerDraftBinding reopened(drafts, prefill, harbour, QStringLiteral("disc_1"),
                                   ComposerDraftBinding::Prefills::taken);
     EXPECT_EQ(reopened.open(), QString());
     EXPECT_EQ(drafts.draft(harbour, std::nullopt), QString());
     EXPECT_EQ(prefill.armedAnswer(harbour, std::nullopt), std::nullopt);
-    EXPECT_FALSE(context->artifactMilestone().hasOccurred());
+    EXPECT_FALSE(context->conversations().artifactMilestone.hasOccurred());
 }
 
 struct DeliveryDefaultCase
@@ -369,9 +288,9 @@ TEST(AppContextTest, TheInstallerEnginePlansForTheSelectedWorkspace)
     TestSupport::setTestEnv("TALLOWIN_PROJECT_ROOT",
                             TestSupport::testHome() + QStringLiteral("/p"));
     const auto context = AppContext::makeDefault(offlineEnvironment());
-    const OnboardingLiveInstallerEngine &engine = context->installerEngine();
+    const OnboardingLiveInstallerEngine &engine = context->installers().engine;
     EXPECT_EQ(engine.context(ClientID::Cursor).workspaceId, QString());
-    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    context->signIn().workspace.select(workspaceRecord(QStringLiteral("ws_a")));
     const auto plan = engine.plan(ClientID::Cursor);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->changes.first().path,
@@ -408,12 +327,12 @@ TEST(AppContextTest, RefreshesOfTheSameWorkspaceShareOneRunAndOthersRunAlongside
         co_await clock.sleep(1s);
     });
     int returned = 0;
-    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    context->signIn().workspace.select(workspaceRecord(QStringLiteral("ws_a")));
     refreshAndCount(*context, returned);
     refreshAndCount(*context, returned);
-    context->workspace().select(workspaceRecord(QStringLiteral("ws_b")));
+    context->signIn().workspace.select(workspaceRecord(QStringLiteral("ws_b")));
     refreshAndCount(*context, returned);
-    context->workspace().select(workspaceRecord(QStringLiteral("ws_a")));
+    context->signIn().workspace.select(workspaceRecord(QStringLiteral("ws_a")));
     refreshAndCount(*context, returned);
 
     EXPECT_EQ(started,

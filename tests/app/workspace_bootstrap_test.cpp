@@ -2,20 +2,26 @@
 // steps, the graph it builds, keeps and replaces, a switch under a slow bootstrap, and the shell
 // hooks it installs.
 #include "agents/live_state/agent_horizon_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/interrupted_work_store.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/approvals/permission_approval_center.h"
+#include "discussion/conversation_services.h"
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
+#include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 
 #include "application_info_keys.h"
@@ -113,8 +119,8 @@ protected:
     // Signs in and loads the list, which selects the stored workspace and bootstraps it.
     void signIn()
     {
-        ASSERT_TRUE(TestSupport::runTask(context->session().start()));
-        const auto loaded = TestSupport::runTask(context->workspace().reload());
+        ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
+        const auto loaded = TestSupport::runTask(context->signIn().workspace.reload());
         ASSERT_TRUE(loaded && *loaded);
     }
 
@@ -129,7 +135,7 @@ protected:
 
     void select(const QString &workspace)
     {
-        WorkspaceSession &workspaces = context->workspace();
+        WorkspaceSession &workspaces = context->signIn().workspace;
         for (const WorkspaceDTO &row : workspaces.workspaces()) {
             if (row.id == workspace)
                 workspaces.select(row);
@@ -161,7 +167,7 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
         if (step == "start the lease keeper" && context->deliveryService())
             heldAtStart = context->deliveryService()->pending().hold;
     });
-    EXPECT_FALSE(context->shellHooks().onTerminate) << "nothing bootstrapped yet";
+    EXPECT_FALSE(context->shell().hooks.onTerminate) << "nothing bootstrapped yet";
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     EXPECT_EQ(steps, buildingSteps);
@@ -169,12 +175,13 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     QPointer<AgentDeliveryService> delivery = context->deliveryService();
     EXPECT_TRUE(delivery->isStarted());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(harbour) == 1; }));
-    EXPECT_TRUE(context->shellHooks().onTerminate && context->shellHooks().onWake
-                && context->shellHooks().onNetworkRestored);
-    EXPECT_EQ(context->approvals().workspaceId(), harbour);
+    EXPECT_TRUE(context->shell().hooks.onTerminate && context->shell().hooks.onWake
+                && context->shell().hooks.onNetworkRestored);
+    EXPECT_EQ(context->conversations().approvals.workspaceId(), harbour);
     // Nothing was interrupted: settled, and the queue flows.
     EXPECT_TRUE(TestSupport::waitUntil([&] {
-        return context->interruptedWork().state().phase == InterruptedWork::Phase::Settled;
+        return context->coordination().interruptedWork.state().phase
+            == InterruptedWork::Phase::Settled;
     }));
     EXPECT_FALSE(delivery->pending().hold);
 
@@ -224,13 +231,13 @@ TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
 
 TEST_F(WorkspaceBootstrap, AgentsLeavingATeamHaveTheirIdentitiesRetiredWhileTheContextLives)
 {
-    EXPECT_FALSE(context->shellHooks().onAgentsRemoved) << "nothing bootstrapped yet";
+    EXPECT_FALSE(context->shell().hooks.onAgentsRemoved) << "nothing bootstrapped yet";
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     const auto retired = [this](const QString &agent) {
         return cloud->countReceived("DELETE", "/api/workspaces/" + harbour + "/agents/" + agent);
     };
-    const auto hook = context->shellHooks().onAgentsRemoved;
+    const auto hook = context->shell().hooks.onAgentsRemoved;
     ASSERT_TRUE(hook);
     hook({{"codex-a", "recipe-1"}}, {"cursor-x"}, "team deleted");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return retired("codex-a") == 1; }));
@@ -255,16 +262,16 @@ TEST_F(WorkspaceBootstrap, ASwitchStopsTheOldServiceAndSocketAndEmptiesTheRegist
     ASSERT_TRUE(bootstrapped(harbour));
     QPointer<AgentDeliveryService> old = context->deliveryService();
     QPointer<RealtimeWakeClient> oldSocket = context->realtime().wakeClient();
-    context->replyArcs().begin("m1", "room", 1, {});
-    context->horizonRegistry().record(
+    context->conversations().replyArcs.begin("m1", "room", 1, {});
+    context->liveState().horizons.record(
         "codex", AgentQuietWindow::DeclaredHorizon {30, context->clock().now(), {}, {}, {}});
 
     select(quay);
     ASSERT_TRUE(bootstrapped(quay));
     EXPECT_TRUE(old.isNull());
     EXPECT_TRUE(oldSocket.isNull());
-    EXPECT_TRUE(context->replyArcs().arcs().isEmpty());
-    EXPECT_EQ(context->horizonRegistry().size(), 0);
+    EXPECT_TRUE(context->conversations().replyArcs.arcs().isEmpty());
+    EXPECT_EQ(context->liveState().horizons.size(), 0);
     EXPECT_EQ(context->realtime().workspaceId(), quay);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(quay) == 1; }));
     EXPECT_EQ(crashes, 1);
@@ -285,7 +292,7 @@ TEST_F(WorkspaceBootstrap, ASwitchDuringASlowHelperDeploymentLeavesTheNewWorkspa
     EXPECT_EQ(context->deliveryService()->workspaceId(), quay);
     EXPECT_EQ(context->realtime().workspaceId(), quay);
     EXPECT_EQ(context->realtime().roster().workspaceId(), quay);
-    EXPECT_EQ(context->approvals().workspaceId(), quay);
+    EXPECT_EQ(context->conversations().approvals.workspaceId(), quay);
 }
 
 TEST_F(WorkspaceBootstrap, WorkTheLastQuitInterruptedIsHeldAndItsSnapshotReadOnce)
@@ -300,9 +307,10 @@ TEST_F(WorkspaceBootstrap, WorkTheLastQuitInterruptedIsHeldAndItsSnapshotReadOnc
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        return context->interruptedWork().state().phase == InterruptedWork::Phase::Pending;
+        return context->coordination().interruptedWork.state().phase
+            == InterruptedWork::Phase::Pending;
     }));
-    EXPECT_TRUE(context->interruptedWork().isHeld(card));
+    EXPECT_TRUE(context->coordination().interruptedWork.isHeld(card));
     EXPECT_TRUE(context->deliveryService()->pending().hold);
     EXPECT_FALSE(InterruptedWorkStore::load(harbour)) << "a snapshot serves one bootstrap";
 }
@@ -331,7 +339,7 @@ TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSoc
     context->realtime().wakeCenter().subscribe([&wakes] { ++wakes; });
 
     // Running: it reconnects at once, from the first delay.
-    context->shellHooks().onNetworkRestored();
+    context->shell().hooks.onNetworkRestored();
     EXPECT_EQ(wakes, 1);
     EXPECT_TRUE(socket->isRunning());
     EXPECT_EQ(socket->currentDelay(), 2s);
@@ -339,7 +347,7 @@ TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSoc
 
     // Stopped: the fan-out still runs, no socket opens.
     socket->stop();
-    context->shellHooks().onNetworkRestored();
+    context->shell().hooks.onNetworkRestored();
     EXPECT_EQ(wakes, 2);
     TestSupport::processEventsFor(100ms);
     EXPECT_FALSE(socket->isRunning());
@@ -383,7 +391,7 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
         (QJsonObject {{"request_id", key}, {"option_id", "continue"}, {"label", "Continue"}}));
     EXPECT_EQ(answer.value("room_id"), "obj_room");
     EXPECT_EQ(answers.first().value("subject_object_id"), "obj_room");
-    EXPECT_EQ(context->roomResumes().answerState(key), RoomResume::State::continued);
+    EXPECT_EQ(context->rooms().resumes.answerState(key), RoomResume::State::continued);
 
     // Opened again in this launch: nothing is sent.
     TestSupport::runTask(

@@ -1,4 +1,5 @@
 #include "coordination/supervision/agent_repeat_loop.h"
+#include "coordination/supervision/agent_shutdown_plan.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"

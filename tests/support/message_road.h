@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/remote_agent_action.h"
@@ -41,8 +42,8 @@ public:
     {
         if (!app)
             return;
-        app->context().terminals().terminateAll(QStringLiteral("road over"));
-        waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+        app->context().terminals().registry.terminateAll(QStringLiteral("road over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
     }
 
     // False when the stand-in or the copies fail; the program is started otherwise.
@@ -85,7 +86,7 @@ public:
 
     bool paneUp() const
     {
-        TerminalRuntime *pane = app->context().terminals().runtime(agentId);
+        TerminalRuntime *pane = app->context().terminals().registry.runtime(agentId);
         return pane && pane->session();
     }
 

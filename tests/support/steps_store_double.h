@@ -14,7 +14,19 @@ struct StepsStoreDouble final : WorkflowRecipeStore
     QHash<QString, WorkflowStepProgress> stored;
     int writes = 0;
 
+    QList<WorkflowRecipe> recipes() const override { return lists; }
     QHash<QString, QString> activeByScope() const override { return armed; }
+    void arm(const WorkflowRecipe &recipe, const QString &scope) override
+    {
+        armed.insert(scope, recipe.id);
+    }
+    void restoreArm(const QString &scope, const std::optional<QString> &fallbackRecipeId) override
+    {
+        if (fallbackRecipeId)
+            armed.insert(scope, *fallbackRecipeId);
+        else
+            armed.remove(scope);
+    }
     std::optional<WorkflowRecipe> recipe(const QString &id) const override
     {
         for (const WorkflowRecipe &list : lists) {

@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/remote_agent_action.h"
@@ -74,8 +75,9 @@ protected:
 
     void TearDown() override
     {
-        app->context().terminals().terminateAll(QStringLiteral("test over"));
-        TestSupport::waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        TestSupport::waitUntil(
+            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
     }
 
     DiscussionAgent claude() const
@@ -96,7 +98,7 @@ TEST_F(LifecycleInTheProgram, ARemoteStartBringsTheConsoleUpHiddenBesideTheCuePa
     app->context().notificationHub().post(
         ShellNotification::remoteAgentAction,
         RemoteAgentAction {claude(), RemoteAgentAction::Action::start, std::nullopt}.toPayload());
-    TerminalRegistry &terminals = app->context().terminals();
+    TerminalRegistry &terminals = app->context().terminals().registry;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         TerminalRuntime *pane = terminals.runtime("claude");
         return pane && pane->session();
@@ -164,7 +166,7 @@ TEST_F(LifecycleInTheProgram, TheServersStartAndStopCommandsRunHere)
         reply->deleteLater();
         return status;
     };
-    TerminalRegistry &terminals = app->context().terminals();
+    TerminalRegistry &terminals = app->context().terminals().registry;
     ASSERT_EQ(command("online"), 201);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         TerminalRuntime *pane = terminals.runtime("claude");

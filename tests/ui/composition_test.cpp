@@ -6,6 +6,7 @@
 #include "agents/live_state/agent_horizon_registry.h"
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -15,17 +16,22 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "agents/terminal_services.h"
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
 #include "app/needs_you_store.h"
+#include "app/shell_services.h"
 #include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/lease_renewal.h"
@@ -39,10 +45,12 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
+#include "diagnostics/diagnostics_services.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
+#include "discussion/conversation_services.h"
 #include "discussion/delivery_receipts.h"
 #include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_view_model.h"
@@ -56,13 +64,16 @@
 #include "hosting/hosted_project_stamps.h"
 #include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
+#include "installers/installer_services.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -83,6 +94,7 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "usage/agent_usage_recording.h"
+#include "usage/usage_services.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -100,6 +112,8 @@
 #include <gtest/gtest.h>
 
 #include <typeinfo>
+#include <variant>
+#include <vector>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace composition_test {
@@ -109,8 +123,28 @@ using LocalCloud::LocalCloudServer;
 
 namespace {
 
-// Every collaborator slot of the composition, and whether the program fills it.
-using SlotProbe = std::function<bool(TallowinApp &)>;
+// One collaborator slot of the composition: its name, the application it is probed on, whether
+// the program fills it or which subsystem it waits for, and the probe that answers "filled".
+struct Filled
+{
+};
+struct NotYet
+{
+    const char *subsystem;
+};
+enum class Scope {
+    // A freshly made application, configured as a release is (with hosted sign-in).
+    Application,
+    // A started application, signed in, with a selected workspace and its live graph.
+    Workspace
+};
+struct CompositionSlot
+{
+    const char *name;
+    Scope scope;
+    std::variant<Filled, NotYet> state;
+    std::function<bool(TallowinApp &)> probe;
+};
 
 template<typename Base, typename Instance> bool isOwnImplementation(const Instance &instance)
 {
@@ -181,167 +215,174 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
 }
 
-const QHash<QString, SlotProbe> &slotProbes()
+// Every collaborator slot of the composition: filled by the program today, or waiting for the
+// subsystem it names. A NotYet row fails once its slot is filled, a Filled row once it is emptied.
+const std::vector<CompositionSlot> &compositionSlots()
 {
-    static const QHash<QString, SlotProbe> probes {
+    static const std::vector<CompositionSlot> slots {
         // The delegate's workspace-independent services.
-        {"delegate.startCrashSentinel",
+        {"delegate.startCrashSentinel", Scope::Application, NotYet {"crash sentinel"},
          [](TallowinApp &a) { return bool(a.delegate().services().startCrashSentinel); }},
-        {"delegate.startPlatformStatus",
+        {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
          [](TallowinApp &a) { return bool(a.delegate().services().startPlatformStatus); }},
-        {"delegate.startUpdater",
+        {"delegate.startUpdater", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().startUpdater); }},
-        {"delegate.shiftWorkingForSleep",
+        {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().shiftWorkingForSleep); }},
-        {"delegate.relayoutAgentTerminals",
+        {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().relayoutAgentTerminals); }},
-        {"delegate.refreshRoster",
+        {"delegate.refreshRoster", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().refreshRoster); }},
-        {"delegate.refreshPlatformStatus",
+        {"delegate.refreshPlatformStatus", Scope::Application, NotYet {"platform status store"},
          [](TallowinApp &a) { return bool(a.delegate().services().refreshPlatformStatus); }},
-        {"delegate.recordPathVerdict",
+        {"delegate.recordPathVerdict", Scope::Application, NotYet {"network health store"},
          [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
-        {"delegate.handleAuthRedirect",
+        {"delegate.handleAuthRedirect", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
         // starting cue and the toasts.
-        {"lifecycle.subscribed",
-         [](TallowinApp &a) { return a.context().agentLifecycle().isSubscribed(); }},
-        {"lifecycle.consoleWindows",
-         [](TallowinApp &a) { return a.context().agentLifecycle().hasShellConsoleWindows(); }},
-        {"lifecycle.startingCue",
-         [](TallowinApp &a) { return bool(a.context().agentLifecycle().showStartingCue); }},
-        {"lifecycle.toasts",
-         [](TallowinApp &a) { return bool(a.context().agentLifecycle().showToast); }},
+        {"lifecycle.subscribed", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.isSubscribed(); }},
+        {"lifecycle.consoleWindows", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.hasShellConsoleWindows(); }},
+        {"lifecycle.startingCue", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.showStartingCue); }},
+        {"lifecycle.toasts", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.showToast); }},
         // While the signed-in dashboard is up: the room open in it and the resume prompt.
-        {"signedIn.lifecycle.openRoomID",
-         [](TallowinApp &a) { return bool(a.context().agentLifecycle().openRoomID); }},
-        {"lifecycle.serviceStatus",
-         [](TallowinApp &a) { return a.context().agentLifecycle().readsServiceStatus(); }},
-        {"signedIn.prompts.teamAgents",
+        {"signedIn.lifecycle.openRoomID", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.openRoomID); }},
+        {"lifecycle.serviceStatus", Scope::Application, NotYet {"platform status store"},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.readsServiceStatus(); }},
+        {"signedIn.prompts.teamAgents", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
          }},
-        {"signedIn.resumePrompt",
-         [](TallowinApp &a) { return a.context().hasResumePromptHandler(); }},
+        {"signedIn.resumePrompt", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.presentResumePrompt); }},
         // The hosted-authentication client (built when a publishable key is configured).
-        {"context.hostedAuthClient",
-         [](TallowinApp &a) { return a.context().hostedAuth() != nullptr; }},
+        {"context.hostedAuthClient", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().signIn().hostedAuth.get() != nullptr; }},
         // The quit sequence.
-        {"quit.workingAgentIds",
+        {"quit.workingAgentIds", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return bool(a.delegate().quitSequence().collaborators().workingAgentIds);
          }},
-        {"quit.confirm",
+        {"quit.confirm", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().quitSequence().collaborators().confirm); }},
-        {"quit.terminateAllPanes",
+        {"quit.terminateAllPanes", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return bool(a.delegate().quitSequence().collaborators().terminateAllPanes);
          }},
-        {"quit.markCleanExit",
+        {"quit.markCleanExit", Scope::Application, NotYet {"crash sentinel"},
          [](TallowinApp &a) {
              return bool(a.delegate().quitSequence().collaborators().markCleanExit);
          }},
-        {"quit.stopLocalServers",
+        {"quit.stopLocalServers", Scope::Application, NotYet {"debug mirror, relay and artifact intake"},
          [](TallowinApp &a) {
              return bool(a.delegate().quitSequence().collaborators().stopLocalServers);
          }},
-        {"quit.terminate",
+        {"quit.terminate", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return bool(a.delegate().quitSequence().collaborators().terminate);
          }},
         // The shell hooks.
-        {"hooks.onTerminate",
-         [](TallowinApp &a) { return bool(a.context().shellHooks().onTerminate); }},
-        {"hooks.onWake", [](TallowinApp &a) { return bool(a.context().shellHooks().onWake); }},
-        {"hooks.onNetworkRestored",
-         [](TallowinApp &a) { return bool(a.context().shellHooks().onNetworkRestored); }},
-        {"hooks.onAgentsRemoved",
-         [](TallowinApp &a) { return bool(a.context().shellHooks().onAgentsRemoved); }},
-        {"hooks.onPersonaSaved",
-         [](TallowinApp &a) { return bool(a.context().recipes().onPersonaSaved); }},
+        {"hooks.onTerminate", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().hooks.onTerminate); }},
+        {"hooks.onWake", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().hooks.onWake); }},
+        {"hooks.onNetworkRestored", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().hooks.onNetworkRestored); }},
+        {"hooks.onAgentsRemoved", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().hooks.onAgentsRemoved); }},
+        {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return bool(a.context().teams().recipes.onPersonaSaved); }},
         // The session controller's hooks.
-        {"session.onPurgeIdentity",
-         [](TallowinApp &a) { return bool(a.context().session().onPurgeIdentity()); }},
-        {"session.onSignOutFlush",
-         [](TallowinApp &a) { return bool(a.context().session().onSignOutFlush()); }},
+        {"session.onPurgeIdentity", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().signIn().session.onPurgeIdentity()); }},
+        {"session.onSignOutFlush", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().signIn().session.onSignOutFlush()); }},
         // The per-workspace refresh (the workspace bootstrap).
-        {"context.workspaceRefresh",
+        {"context.workspaceRefresh", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
         // The AI tools' installer engine: the four installers and the planning context.
-        {"context.installerEngine",
+        {"context.installerEngine", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             const OnboardingLiveInstallerEngine &engine = a.context().installerEngine();
+             const OnboardingLiveInstallerEngine &engine = a.context().installers().engine;
              return engine.installers.size() == allClientIDs.size() && bool(engine.context);
          }},
         // The console.
-        {"shell.consoleViewFactory", [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
+        {"shell.consoleViewFactory", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
         // Connection recovery reads the network phase (online when there is no reader).
-        {"recovery.isOnline", [](TallowinApp &a) { return bool(a.context().recovery().isOnline); }},
+        {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
+         [](TallowinApp &a) { return bool(a.context().shell().recovery.isOnline); }},
         // The adapters' output-consumer parsers.
-        {"adapters.cursorUsageParser",
+        {"adapters.cursorUsageParser", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             const auto parser = a.context().adapterDependencies().makeCursorUsageParser();
+             const auto parser = a.context().terminals().adapters.makeCursorUsageParser();
              return parser && isOwnImplementation<CursorUsageParsing>(*parser);
          }},
-        {"adapters.ollamaEgressParser",
+        {"adapters.ollamaEgressParser", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             const auto parser = a.context().adapterDependencies().makeOllamaEgressParser();
+             const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
              return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
          }},
         // The roster's collaborators.
-        {"roster.wakeRegistry",
+        {"roster.wakeRegistry", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().wakeRegistry != nullptr;
          }},
-        {"roster.busyRegistry",
+        {"roster.busyRegistry", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
          }},
-        {"roster.roomOverrides",
+        {"roster.roomOverrides", Scope::Application, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
          }},
-        {"roster.managedCoordinatorName",
+        {"roster.managedCoordinatorName", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().managedCoordinatorName
                  != nullptr;
          }},
-        {"roster.localPresence",
+        {"roster.localPresence", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return bool(a.context().realtime().roster().collaborators().localPresence);
          }},
-        {"roster.isProviderKind",
+        {"roster.isProviderKind", Scope::Application, NotYet {"inference providers"},
          [](TallowinApp &a) {
              return bool(a.context().realtime().roster().collaborators().isProviderKind);
          }},
         // The selected workspace's graph and what its coordinator directory reads.
-        {"graph.coordinatorDirectory", [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
-        {"graph.dispatchMonitor", [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
+        {"graph.coordinatorDirectory", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return directoryOf(a) != nullptr; }},
+        {"graph.dispatchMonitor", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return dispatchMonitorOf(a) != nullptr; }},
         // The lease keeper runs for the selected workspace.
-        {"graph.leaseKeeper",
+        {"graph.leaseKeeper", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const WorkspaceGraph *graph = a.context().workspaceGraph();
-             return graph && a.context().leaseRenewal().isRunning()
-                 && a.context().leaseRenewal().workspaceID() == graph->workspaceId();
+             return graph && a.context().coordination().leaseRenewal.isRunning()
+                 && a.context().coordination().leaseRenewal.workspaceID() == graph->workspaceId();
          }},
         // The local agents' egress bridge, reached through the panes' hooks.
-        {"graph.egressBridge",
+        {"graph.egressBridge", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return a.context().workspaceGraph() && a.context().workspaceGraph()->egressBridge();
          }},
         // The delivery service: started with the graph, filling the six hook slots the panes
         // and the conversations forward to.
-        {"graph.deliveryService",
+        {"graph.deliveryService", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return deliveryOf(a) && deliveryOf(a)->isStarted(); }},
-        {"graph.deliveryHooks",
+        {"graph.deliveryHooks", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const DeliveryHooks &hooks = a.context().deliveryHooks();
+             const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
              return deliveryOf(a) && hooks.eventPosted && hooks.permissionSettled
                  && hooks.localReply && hooks.localFileRequest && hooks.agentReady
                  && hooks.sessionScope;
          }},
-        {"graph.delivery.observation",
+        {"graph.delivery.observation", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              const auto *observation = service
@@ -352,40 +393,40 @@ const QHash<QString, SlotProbe> &slotProbes()
          }},
         // The observation's four observers: permission gates, agent posts with the recycler's
         // hooks, reclaims, and the live check's keyring.
-        {"graph.observation.permissionGates",
+        {"graph.observation.permissionGates", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const auto shared = observationSharedOf(a);
              return shared && shared->approvals && shared->activity;
          }},
-        {"graph.observation.agentPosts",
+        {"graph.observation.agentPosts", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const auto shared = observationSharedOf(a);
              return shared && shared->working && shared->repeatLoop && shared->streakBroken
                  && shared->posted;
          }},
-        {"graph.observation.reclaims",
+        {"graph.observation.reclaims", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const auto shared = observationSharedOf(a);
              return shared && shared->leases;
          }},
-        {"graph.observation.hostDiagnostics",
+        {"graph.observation.hostDiagnostics", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const auto shared = observationSharedOf(a);
              return shared && shared->credentials;
          }},
-        {"graph.delivery.decideInApp",
+        {"graph.delivery.decideInApp", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.decideInApp);
              });
          }},
-        {"graph.delivery.responder",
+        {"graph.delivery.responder", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostedAgentResponder>(service->responder());
          }},
         // The in-app coordinator's reaches into the workspace.
-        {"graph.tools.workspace",
+        {"graph.tools.workspace", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              WorkspaceGraph *graph = a.context().workspaceGraph();
              WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
@@ -396,69 +437,69 @@ const QHash<QString, SlotProbe> &slotProbes()
                  && c.updateTask && c.saveMemory;
          }},
         // The in-app responder's turn records, re-dispatch memory and Steps text.
-        {"graph.responder.interactions",
+        {"graph.responder.interactions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return responderHas(a, [](const auto &s) { return s.interactions != nullptr; });
          }},
-        {"graph.responder.remember",
+        {"graph.responder.remember", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return responderHas(a, [](const auto &s) { return bool(s.remember); });
          }},
-        {"graph.responder.stepsText",
+        {"graph.responder.stepsText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return responderHas(a, [](const auto &s) { return bool(s.stepsText); });
          }},
-        {"graph.delivery.wake",
+        {"graph.delivery.wake", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<CoordinatorWake>(service->wake());
          }},
-        {"graph.delivery.hostSessionSync",
+        {"graph.delivery.hostSessionSync", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostSessionSync>(service->hostSessionSync());
          }},
-        {"graph.delivery.scopeReconciler",
+        {"graph.delivery.scopeReconciler", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service
                  && isOwnImplementation<DispatchScopeReconciler>(service->scopeReconciler());
          }},
-        {"graph.delivery.coordinatorActions",
+        {"graph.delivery.coordinatorActions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service
                  && isOwnImplementation<CoordinatorActions>(service->coordinatorActions());
          }},
-        {"graph.delivery.notePublisher",
+        {"graph.delivery.notePublisher", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              return service && isOwnImplementation<HostNotePublisher>(service->notePublisher());
          }},
-        {"graph.delivery.boardHolds",
+        {"graph.delivery.boardHolds", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex",
+        {"graph.delivery.boardIndex", Scope::Workspace, NotYet {"room board"},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.boardIndex != nullptr;
              });
          }},
-        {"graph.delivery.steps",
+        {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
          [](TallowinApp &a) {
              return deliveryHas(
                  a, [](const AgentDeliveryService::Dependencies &d) { return d.steps != nullptr; });
          }},
-        {"graph.delivery.fetchThread",
+        {"graph.delivery.fetchThread", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.fetchThread);
              });
          }},
-        {"graph.delivery.fetchArtifactText",
+        {"graph.delivery.fetchArtifactText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.fetchArtifactText);
@@ -466,37 +507,37 @@ const QHash<QString, SlotProbe> &slotProbes()
          }},
         // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
         // the board listing and the person's open questions, held by the enricher.
-        {"graph.delivery.roomEvents",
+        {"graph.delivery.roomEvents", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.briefSources.roomEvents);
              });
          }},
-        {"graph.delivery.roomDecisions",
+        {"graph.delivery.roomDecisions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.briefSources.decisions);
              });
          }},
-        {"graph.delivery.listTasks",
+        {"graph.delivery.listTasks", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return bool(d.briefSources.listTasks);
              });
          }},
-        {"graph.delivery.roomQuestions",
+        {"graph.delivery.roomQuestions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
-                 return d.roomQuestions == &a.context().roomOpenQuestions();
+                 return d.roomQuestions == &a.context().coordination().roomQuestions;
              });
          }},
-        {"graph.delivery.providers",
+        {"graph.delivery.providers", Scope::Workspace, NotYet {"inference providers"},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.providers != nullptr;
              });
          }},
-        {"graph.delivery.briefs",
+        {"graph.delivery.briefs", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              AgentDeliveryService *service = deliveryOf(a);
              if (!service)
@@ -505,163 +546,163 @@ const QHash<QString, SlotProbe> &slotProbes()
              return service->enricher().collaborators().briefs == &service->briefs()
                  && sources.outstanding && sources.runtimeID && sources.threadLine;
          }},
-        {"graph.delivery.recordPoll",
+        {"graph.delivery.recordPoll", Scope::Workspace, NotYet {"network health store"},
          [](TallowinApp &a) {
              return deliveryHas(
                  a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.recordPoll); });
          }},
         // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
         // host presence each sync updates.
-        {"graph.delivery.lifecycles",
+        {"graph.delivery.lifecycles", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.lifecycles != nullptr && d.working != nullptr
                      && d.stallRegistry != nullptr;
              });
          }},
-        {"graph.delivery.localPresence",
+        {"graph.delivery.localPresence", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.localPresence != nullptr && d.roster != nullptr && d.claims != nullptr;
              });
          }},
-        {"graph.delivery.supervise",
+        {"graph.delivery.supervise", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(
                  a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.supervise); });
          }},
-        {"runtime.onReady",
+        {"runtime.onReady", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.context().runtimeServices().onReady); }},
-        {"runtime.onDispatch",
+        {"runtime.onDispatch", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.context().runtimeServices().onDispatch); }},
-        {"conversation.humanMessagePostedHook",
+        {"conversation.humanMessagePostedHook", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversationNeighbours().humanMessagePostedHook);
+             return bool(a.context().conversations().neighbours.humanMessagePostedHook);
          }},
-        {"conversation.permissionDecidedHook",
+        {"conversation.permissionDecidedHook", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversationNeighbours().permissionDecidedHook);
+             return bool(a.context().conversations().neighbours.permissionDecidedHook);
          }},
-        {"runtime.onEgress",
+        {"runtime.onEgress", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.context().runtimeServices().onEgress); }},
-        {"runtime.onFileRequest",
+        {"runtime.onFileRequest", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.context().runtimeServices().onFileRequest); }},
-        {"egress.lastScope",
+        {"egress.lastScope", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().lastScope);
          }},
-        {"egress.threadScope",
+        {"egress.threadScope", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().threadScope);
          }},
-        {"egress.recentAttachment",
+        {"egress.recentAttachment", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().recentAttachment);
          }},
-        {"egress.uploadArtifact",
+        {"egress.uploadArtifact", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().uploadArtifact);
          }},
-        {"egress.fetchArtifactText",
+        {"egress.fetchArtifactText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().fetchArtifactText);
          }},
-        {"egress.recordResponse",
+        {"egress.recordResponse", Scope::Workspace, NotYet {"debug mirror"},
          [](TallowinApp &a) {
              return bool(egressOf(a) && egressOf(a)->collaborators().recordResponse);
          }},
-        {"lease.workingState",
-         [](TallowinApp &a) { return a.context().leaseRenewal().workingState() != nullptr; }},
-        {"monitor.ladderLog",
+        {"lease.workingState", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().coordination().leaseRenewal.workingState() != nullptr; }},
+        {"monitor.ladderLog", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return dispatchMonitorOf(a) && ladderLogIsProvided(*dispatchMonitorOf(a));
          }},
-        {"directory.listAgents",
+        {"directory.listAgents", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listAgents);
          }},
-        {"directory.listDiscussions",
+        {"directory.listDiscussions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listDiscussions);
          }},
-        {"directory.fetchWorkspaceCoordinator",
+        {"directory.fetchWorkspaceCoordinator", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().fetchWorkspaceCoordinator);
          }},
-        {"directory.listWorkPackages",
+        {"directory.listWorkPackages", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
          }},
-        {"directory.roomBoardIndex",
+        {"directory.roomBoardIndex", Scope::Workspace, NotYet {"room board"},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
          }},
-        {"directory.recipes",
+        {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
          }},
-        {"directory.roomOverrides",
+        {"directory.roomOverrides", Scope::Workspace, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
          }},
         // What a pane's runtime reports to.
-        {"runtime.telemetry",
+        {"runtime.telemetry", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<DispatchTelemetrySink>(
                  a.context().runtimeServices().telemetry);
          }},
-        {"transcript.cacheCounters",
+        {"transcript.cacheCounters", Scope::Application, NotYet {"loopback server's debug state"},
          [](TallowinApp &a) {
-             return isOwnImplementation<DebugCacheCounters>(a.context().cacheCounters());
+             return isOwnImplementation<DebugCacheCounters>(a.context().diagnostics().cacheCounters);
          }},
-        {"runtime.receipts",
+        {"runtime.receipts", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<DeliveryReceipts>(a.context().runtimeServices().receipts);
          }},
-        {"runtime.bugReports",
+        {"runtime.bugReports", Scope::Application, NotYet {"bug reports"},
          [](TallowinApp &a) {
              return isOwnImplementation<BugReportRecording>(
                  a.context().runtimeServices().bugReports);
          }},
-        {"runtime.mirror",
+        {"runtime.mirror", Scope::Application, NotYet {"debug mirror"},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugMirrorRecording>(a.context().runtimeServices().mirror);
          }},
-        {"runtime.revealConsoleToReattach",
+        {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
-        {"terminals.paneEvents",
+        {"terminals.paneEvents", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().workspaceServices().events != nullptr; }},
         // The agent CLIs' readiness, shared by the setup screens.
-        {"context.cliReadiness",
-         [](TallowinApp &a) { return !a.context().cliReadiness().hasProbed(); }},
+        {"context.cliReadiness", Scope::Application, Filled {},
+         [](TallowinApp &a) { return !a.context().terminals().cliReadiness.hasProbed(); }},
         // The panes' working flags, waits and notes reach the live-state registries.
-        {"paneEvents.liveState",
-         [](TallowinApp &a) { return a.context().paneEvents().liveState != nullptr; }},
+        {"paneEvents.liveState", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().shell().paneEvents.liveState != nullptr; }},
         // An agent launched here is recorded in the selected workspace.
-        {"paneEvents.onAgentLaunched",
-         [](TallowinApp &a) { return bool(a.context().paneEvents().onAgentLaunched); }},
+        {"paneEvents.onAgentLaunched", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.onAgentLaunched); }},
         // A pane's turn end reaches the context recycler, whose restarts the shell hears of.
-        {"paneEvents.workEnded",
-         [](TallowinApp &a) { return bool(a.context().paneEvents().workEnded); }},
-        {"paneEvents.launchRoom",
-         [](TallowinApp &a) { return bool(a.context().paneEvents().launchRoom); }},
-        {"recycler.onRecycle",
-         [](TallowinApp &a) { return bool(a.context().recycler().onRecycle); }},
+        {"paneEvents.workEnded", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.workEnded); }},
+        {"paneEvents.launchRoom", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.launchRoom); }},
+        {"recycler.onRecycle", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().terminals().recycler.onRecycle); }},
         // The recycler's refresh and cap reach the selected workspace's observation.
-        {"recycler.observation",
+        {"recycler.observation", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return a.context().recycler().onRecycleStarted && a.context().recycler().onCapReached;
+             return a.context().terminals().recycler.onRecycleStarted && a.context().terminals().recycler.onCapReached;
          }},
         // A pane's end reaches the agent-history clean-up.
-        {"paneEvents.sessionEnded",
-         [](TallowinApp &a) { return bool(a.context().paneEvents().sessionEnded); }},
+        {"paneEvents.sessionEnded", Scope::Application, Filled {},
+         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.sessionEnded); }},
         // Where command scripts run in front of the person.
-        {"shell.scriptConsole",
+        {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<ScriptConsole>(a.context().scriptConsole());
+             return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
          }},
         // The coordination console's window.
-        {"shell.coordinationWindow",
+        {"shell.coordinationWindow", Scope::Application, Filled {},
          [](TallowinApp &a) {
              CoordinationWindow *window = a.openCoordination();
              const bool opened = window && window->isVisible();
@@ -669,57 +710,57 @@ const QHash<QString, SlotProbe> &slotProbes()
                  window->close();
              return opened;
          }},
-        {"runtime.usage",
+        {"runtime.usage", Scope::Application, NotYet {"usage meter"},
          [](TallowinApp &a) {
              return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
          }},
         // What a conversation model is given and reports to.
-        {"conversation.roster",
+        {"conversation.roster", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return &a.context().conversationContext().roster == &a.context().realtime().roster();
          }},
-        {"conversation.wake",
+        {"conversation.wake", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return &a.context().conversationContext().wake == &a.context().realtime().wakeCenter();
          }},
-        {"conversation.replyArcs",
+        {"conversation.replyArcs", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             const auto *arcs = a.context().conversationNeighbours().replyArcs;
-             return arcs == &a.context().replyArcs();
+             const auto *arcs = a.context().conversations().neighbours.replyArcs;
+             return arcs == &a.context().conversations().replyArcs;
          }},
-        {"conversation.thinking",
+        {"conversation.thinking", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             const auto *thinking = a.context().conversationNeighbours().thinking;
+             const auto *thinking = a.context().conversations().neighbours.thinking;
              return thinking && isOwnImplementation<AgentThinkingState>(*thinking);
          }},
-        {"conversation.working",
-         [](TallowinApp &a) { return a.context().conversationNeighbours().working != nullptr; }},
-        {"conversation.claims",
+        {"conversation.working", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().conversations().neighbours.working != nullptr; }},
+        {"conversation.claims", Scope::Application, NotYet {"bug reports"},
          [](TallowinApp &a) {
-             const auto *claims = a.context().conversationNeighbours().claims;
+             const auto *claims = a.context().conversations().neighbours.claims;
              return claims && isOwnImplementation<BugReportRecording>(*claims);
          }},
-        {"conversation.hostedStamps",
+        {"conversation.hostedStamps", Scope::Application, NotYet {"hosted publishing engine"},
          [](TallowinApp &a) {
-             const auto *stamps = a.context().conversationNeighbours().hostedStamps;
+             const auto *stamps = a.context().conversations().neighbours.hostedStamps;
              return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
          }},
-        {"conversation.sendLedger",
+        {"conversation.sendLedger", Scope::Application, NotYet {"hosted publishing engine"},
          [](TallowinApp &a) {
-             const auto *ledger = a.context().conversationNeighbours().sendLedger;
+             const auto *ledger = a.context().conversations().neighbours.sendLedger;
              return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
          }},
-        {"conversation.roomOverridesResolved",
+        {"conversation.roomOverridesResolved", Scope::Application, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {
-             return bool(a.context().conversationNeighbours().roomOverridesResolved);
+             return bool(a.context().conversations().neighbours.roomOverridesResolved);
          }},
-        {"conversation.roomAgentIds",
-         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().roomAgentIds); }},
-        {"conversation.retiredNames",
-         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().retiredNames); }},
+        {"conversation.roomAgentIds", Scope::Application, NotYet {"persona and team store"},
+         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.roomAgentIds); }},
+        {"conversation.retiredNames", Scope::Application, NotYet {"persona and team store"},
+         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.retiredNames); }},
         // The Lobby's conversation screen acts through the program's shared stores and
         // registries.
-        {"signedIn.conversationScreen",
+        {"signedIn.conversationScreen", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              CoordinationWindow *window = a.openLobby();
              auto *screen
@@ -727,17 +768,17 @@ const QHash<QString, SlotProbe> &slotProbes()
              bool filled = false;
              if (screen) {
                  const DiscussionScreenServices &services = screen->controller().services();
-                 filled = &services.drafts == &a.context().composerDrafts()
-                     && &services.prefill == &a.context().composerPrefill()
-                     && services.approvals == &a.context().approvals()
-                     && services.boardHolds == &a.context().boardHolds()
-                     && services.pauses == &a.context().pauseRegistry()
+                 filled = &services.drafts == &a.context().conversations().drafts
+                     && &services.prefill == &a.context().conversations().prefill
+                     && services.approvals == &a.context().conversations().approvals
+                     && services.boardHolds == &a.context().coordination().boardHolds
+                     && services.pauses == &a.context().terminals().pauses
                      && bool(services.interruptTerminal) && bool(services.cancelHostedReplies)
                      && bool(services.workStopped)
-                     && services.attention == &a.context().attentionRegistry()
-                     && services.probe == &a.context().feedProbe()
-                     && services.replyArcs == &a.context().replyArcs()
-                     && services.pulses == &a.context().roomPulses()
+                     && services.attention == &a.context().terminals().attention
+                     && services.probe == &a.context().conversations().feedProbe
+                     && services.replyArcs == &a.context().conversations().replyArcs
+                     && services.pulses == &a.context().rooms().pulses
                      && bool(services.refreshRoster);
              }
              if (window)
@@ -746,7 +787,7 @@ const QHash<QString, SlotProbe> &slotProbes()
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.
-        {"signedIn.participantsSidebar",
+        {"signedIn.participantsSidebar", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              CoordinationWindow *window = a.openLobby();
              auto *sidebar = window ? qobject_cast<ParticipantsSidebar *>(window->side()) : nullptr;
@@ -756,11 +797,11 @@ const QHash<QString, SlotProbe> &slotProbes()
                  const ParticipantsSidebarShared &shared = sidebar->model().shared();
                  const ParticipantsSidebarActions &actions = sidebar->model().actions();
                  filled = &shared.roster == &c.realtime().roster()
-                     && &shared.recipes == &c.recipes() && shared.pauses == &c.pauseRegistry()
-                     && shared.wake == &c.wakeRegistry() && shared.busy == &c.busyRegistry()
-                     && shared.working == &c.workingRegistry()
-                     && shared.usage == &c.usageSnapshots()
-                     && shared.loadingCounts == &c.loadingCounts() && shared.hasConsoleWindow
+                     && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
+                     && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
+                     && shared.working == &c.liveState().working
+                     && shared.usage == &c.usage().snapshots
+                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
                      && shared.interactionTranscript && actions.onWake && actions.onReveal
                      && actions.onAction && actions.onAttend && actions.onBulk
                      && actions.manageTeams && actions.copyText;
@@ -771,7 +812,7 @@ const QHash<QString, SlotProbe> &slotProbes()
          }},
         // The discussion destination: the list of the selected workspace beside its
         // conversation screen over the program's shared stores.
-        {"signedIn.discussionList",
+        {"signedIn.discussionList", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const std::optional<QString> workspace = a.context().selectedWorkspaceId();
              if (!workspace)
@@ -781,186 +822,37 @@ const QHash<QString, SlotProbe> &slotProbes()
              auto *list = detail ? detail->findChild<DiscussionThreadsView *>() : nullptr;
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
-                 && &screen->controller().services().drafts == &a.context().composerDrafts();
+                 && &screen->controller().services().drafts == &a.context().conversations().drafts;
          }},
         // The approval sheets over the dashboard while signed in.
-        {"signedIn.permissionApprovals",
+        {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
         // What waits on the person, counted for the selected workspace, on the launcher badge.
-        {"signedIn.needsYou",
+        {"signedIn.needsYou", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return a.context().needsYou().isRunning()
-                 && a.context().needsYou().workspaceId() == a.context().selectedWorkspaceId();
+             return a.context().shell().needsYou.isRunning()
+                 && a.context().shell().needsYou.workspaceId() == a.context().selectedWorkspaceId();
          }},
         // The main window's sidebar and the detail pane of each destination.
-        {"chrome.sidebarAndDetail",
+        {"chrome.sidebarAndDetail", Scope::Application, Filled {},
          [](TallowinApp &a) { return isOwnImplementation<DashboardChrome>(a.chrome()); }},
-        {"context.attentionBadge",
+        {"context.attentionBadge", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<AttentionBadge>(a.context().attentionBadge());
+             return isOwnImplementation<AttentionBadge>(a.context().shell().attentionBadge);
          }},
-        {"conversation.isProviderKind",
-         [](TallowinApp &a) { return bool(a.context().conversationNeighbours().isProviderKind); }},
-        {"conversation.observeAgentReply",
+        {"conversation.isProviderKind", Scope::Application, NotYet {"inference providers"},
+         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.isProviderKind); }},
+        {"conversation.observeAgentReply", Scope::Application, NotYet {"agent reply milestone (status and notifications)"},
          [](TallowinApp &a) {
-             return bool(a.context().conversationNeighbours().observeAgentReply);
+             return bool(a.context().conversations().neighbours.observeAgentReply);
          }},
-        {"conversation.observeArtifacts",
+        {"conversation.observeArtifacts", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversationNeighbours().observeArtifacts);
+             return bool(a.context().conversations().neighbours.observeArtifacts);
          }},
     };
-    return probes;
+    return slots;
 }
-
-// The slots the program fills today.
-const QStringList filledSlots {
-    "lifecycle.subscribed",
-    "lifecycle.consoleWindows",
-    "lifecycle.startingCue",
-    "lifecycle.toasts",
-    "signedIn.lifecycle.openRoomID",
-    "signedIn.resumePrompt",
-    "signedIn.prompts.teamAgents",
-    "graph.delivery.fetchThread",
-    "delegate.relayoutAgentTerminals",
-    "delegate.handleAuthRedirect",
-    "context.hostedAuthClient",
-    "delegate.refreshRoster",
-    "delegate.startUpdater",
-    "quit.confirm",
-    "quit.terminateAllPanes",
-    "quit.terminate",
-    "hooks.onAgentsRemoved",
-    "hooks.onNetworkRestored",
-    "hooks.onTerminate",
-    "hooks.onPersonaSaved",
-    "context.workspaceRefresh",
-    "roster.managedCoordinatorName",
-    "directory.listWorkPackages",
-    "session.onPurgeIdentity",
-    "session.onSignOutFlush",
-    "context.installerEngine",
-    "shell.consoleViewFactory",
-    "shell.coordinationWindow",
-    "shell.scriptConsole",
-    "context.cliReadiness",
-    "paneEvents.sessionEnded",
-    "roster.wakeRegistry",
-    "roster.busyRegistry",
-    "graph.coordinatorDirectory",
-    "graph.dispatchMonitor",
-    "graph.leaseKeeper",
-    "graph.egressBridge",
-    "runtime.onEgress",
-    "runtime.onFileRequest",
-    "graph.deliveryService",
-    "graph.deliveryHooks",
-    "graph.delivery.observation",
-    "runtime.onReady",
-    "runtime.onDispatch",
-    "conversation.humanMessagePostedHook",
-    "conversation.permissionDecidedHook",
-    "hooks.onWake",
-    "egress.lastScope",
-    "egress.threadScope",
-    "egress.recentAttachment",
-    "egress.uploadArtifact",
-    "egress.fetchArtifactText",
-    "graph.delivery.fetchArtifactText",
-    "graph.delivery.roomEvents",
-    "graph.delivery.roomDecisions",
-    "graph.delivery.listTasks",
-    "graph.delivery.roomQuestions",
-    "graph.delivery.briefs",
-    "roster.localPresence",
-    "directory.listAgents",
-    "directory.listDiscussions",
-    "directory.fetchWorkspaceCoordinator",
-    "conversation.roster",
-    "conversation.wake",
-    "runtime.receipts",
-    "runtime.revealConsoleToReattach",
-    "terminals.paneEvents",
-    "delegate.shiftWorkingForSleep",
-    "quit.workingAgentIds",
-    "lease.workingState",
-    "conversation.thinking",
-    "conversation.working",
-    "paneEvents.liveState",
-    "conversation.replyArcs",
-    "conversation.observeArtifacts",
-    "signedIn.permissionApprovals",
-    "signedIn.needsYou",
-    "context.attentionBadge",
-    "chrome.sidebarAndDetail",
-    "signedIn.conversationScreen",
-    "signedIn.participantsSidebar",
-    "signedIn.discussionList",
-    "paneEvents.onAgentLaunched",
-    "adapters.cursorUsageParser",
-    "adapters.ollamaEgressParser",
-    "paneEvents.workEnded",
-    "paneEvents.launchRoom",
-    "recycler.onRecycle",
-    "recycler.observation",
-    "graph.observation.permissionGates",
-    "graph.observation.agentPosts",
-    "graph.observation.reclaims",
-    "graph.observation.hostDiagnostics",
-    "graph.delivery.decideInApp",
-    "graph.delivery.boardHolds",
-    "graph.delivery.coordinatorActions",
-    "monitor.ladderLog",
-    "runtime.telemetry",
-    "graph.delivery.notePublisher",
-    "graph.delivery.hostSessionSync",
-    "graph.delivery.lifecycles",
-    "graph.delivery.localPresence",
-    "graph.delivery.scopeReconciler",
-    "graph.delivery.supervise",
-    "graph.delivery.responder",
-    "graph.delivery.wake",
-    "graph.tools.workspace",
-    "graph.responder.interactions",
-    "graph.responder.remember",
-    "graph.responder.stepsText",
-};
-
-// Slots whose implementation a later piece of work builds. Filling one fails the test until
-// its name moves from here to the list above.
-const QStringList notYetBuilt {
-    "lifecycle.serviceStatus", // platform status store
-    "delegate.startCrashSentinel", // crash sentinel
-    "delegate.startPlatformStatus", // platform status store
-    "delegate.refreshPlatformStatus", // platform status store
-    "delegate.recordPathVerdict", // network health store
-    "quit.markCleanExit", // crash sentinel
-    "quit.stopLocalServers", // debug mirror, relay and artifact intake
-    "recovery.isOnline", // network health store
-    "roster.roomOverrides", // room coordinator overrides
-    "roster.isProviderKind", // inference providers
-    "directory.roomBoardIndex", // room board
-    "directory.recipes", // persona and team store
-    "directory.roomOverrides", // room coordinator overrides
-    "graph.delivery.boardIndex", // room board
-    "graph.delivery.steps", // workflow steps store
-    "graph.delivery.providers", // inference providers
-    "graph.delivery.recordPoll", // network health store
-    "egress.recordResponse", // debug mirror
-    "transcript.cacheCounters", // loopback server's debug state
-    "runtime.bugReports", // bug reports
-    "runtime.mirror", // debug mirror
-    "runtime.usage", // usage meter
-    "conversation.claims", // bug reports
-    "conversation.hostedStamps", // hosted publishing engine
-    "conversation.sendLedger", // hosted publishing engine
-    "conversation.roomOverridesResolved", // room coordinator overrides
-    "conversation.roomAgentIds", // persona and team store
-    "conversation.retiredNames", // persona and team store
-    "conversation.isProviderKind", // inference providers
-    "conversation.observeAgentReply", // agent reply milestone (status and notifications)
-};
 
 class Composition : public testing::Test
 {
@@ -1013,45 +905,31 @@ protected:
     QString quay;
 };
 
-// The slots of the selected workspace's graph, probed on a started, signed-in application.
-bool isWorkspaceSlot(const QString &slot)
+TEST_F(Composition, EveryCollaboratorSlotIsFilledOrNamesTheSubsystemItWaitsFor)
 {
-    // The signed-in dashboard's slots too.
-    if (slot.startsWith(QLatin1String("signedIn.")))
-        return true;
-    // The shell hooks are the bootstrapped graph's.
-    return slot.startsWith(QLatin1String("graph.")) || slot.startsWith(QLatin1String("directory."))
-        || slot.startsWith(QLatin1String("hooks.")) || slot.startsWith(QLatin1String("monitor."))
-        || slot.startsWith(QLatin1String("egress."));
-}
-
-TEST_F(Composition, EveryBuiltCollaboratorSlotIsFilledAndTheRestAreListedAsNotYetBuilt)
-{
-    const QSet<QString> listed = QSet<QString>(filledSlots.cbegin(), filledSlots.cend())
-        + QSet<QString>(notYetBuilt.cbegin(), notYetBuilt.cend());
-    EXPECT_EQ(listed.size(), filledSlots.size() + notYetBuilt.size()) << "a slot is listed twice";
-    for (auto it = slotProbes().cbegin(); it != slotProbes().cend(); ++it)
-        EXPECT_TRUE(listed.contains(it.key())) << "unlisted slot " << it.key().toStdString();
-    const auto check = [](TallowinApp &app, bool workspaceSlots) {
-        for (const QString &slot : filledSlots) {
-            ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
-            if (isWorkspaceSlot(slot) == workspaceSlots)
-                EXPECT_TRUE(slotProbes().value(slot)(app)) << "empty again: " << slot.toStdString();
-        }
-        for (const QString &slot : notYetBuilt) {
-            ASSERT_TRUE(slotProbes().contains(slot)) << slot.toStdString();
-            if (isWorkspaceSlot(slot) == workspaceSlots)
-                EXPECT_FALSE(slotProbes().value(slot)(app))
-                    << "now filled: move " << slot.toStdString() << " to the filled slots";
+    QSet<QString> names;
+    for (const CompositionSlot &slot : compositionSlots()) {
+        EXPECT_FALSE(names.contains(slot.name)) << "listed twice: " << slot.name;
+        names.insert(slot.name);
+    }
+    const auto check = [](TallowinApp &app, Scope scope) {
+        for (const CompositionSlot &slot : compositionSlots()) {
+            if (slot.scope != scope)
+                continue;
+            const bool filled = slot.probe(app);
+            if (const auto *waiting = std::get_if<NotYet>(&slot.state))
+                EXPECT_FALSE(filled) << "now filled: turn " << slot.name << " ("
+                                     << waiting->subsystem << ") to Filled";
+            else
+                EXPECT_TRUE(filled) << "empty again: " << slot.name;
         }
     };
     {
-        // Configured as a release is: with hosted sign-in.
         auto app = makeApp(true);
-        check(*app, false);
+        check(*app, Scope::Application);
     }
     auto started = startApp();
-    check(*started, true);
+    check(*started, Scope::Workspace);
 }
 
 // The console window's shell pane: its runtime once the child runs.
@@ -1082,7 +960,7 @@ TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)
     TerminalRuntime *shell = liveShellPane(*console);
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->profile(), TerminalProfile::Shell);
-    EXPECT_EQ(app->context().terminals().liveWorkspaces().size(), 1);
+    EXPECT_EQ(app->context().terminals().registry.liveWorkspaces().size(), 1);
 
     shell->sendLine(QStringLiteral("echo composed-$((6*7))"));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return screenShows(*shell, "composed-42"); }));
@@ -1113,7 +991,7 @@ TEST_F(Composition, AgentConsolesRunTheirAgentHiddenShowTabsWithAttentionAndLaun
     request.startHidden = true;
     AgentConsoleWindow *console = windows.openWindow(request);
     ASSERT_NE(console, nullptr);
-    TerminalRegistry &terminals = app->context().terminals();
+    TerminalRegistry &terminals = app->context().terminals().registry;
     TerminalRuntime *claude = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         claude = terminals.runtime("claude");
@@ -1172,7 +1050,7 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
     ASSERT_NE(app->agentWindows().openWindow(request), nullptr);
     TerminalRuntime *claude = nullptr;
     ASSERT_TRUE(TestSupport::waitUntil([&] {
-        claude = app->context().terminals().runtime("claude");
+        claude = app->context().terminals().registry.runtime("claude");
         return claude && claude->session() && !claude->outputTail().isEmpty();
     }));
     QuitSequence &quit = app->delegate().quitSequence();
@@ -1181,7 +1059,7 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
 
     claude->enqueueDispatch(QStringLiteral("Please look at the login test."), true,
                             QStringLiteral("d1"));
-    AgentWorkingRegistry &working = app->context().workingRegistry();
+    AgentWorkingRegistry &working = app->context().liveState().working;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return working.isWorking("claude", app->context().clock().now()); }, 30s));
     EXPECT_EQ(quit.collaborators().workingAgentIds(), QStringList {"claude"});
@@ -1204,7 +1082,7 @@ TEST_F(Composition, QuittingAsksFirstOnlyWhileAnAgentWithAPaneHereIsInATurn)
 TEST_F(Composition, AWakeShiftsTheWorkingTurnsByTheTimeAsleep)
 {
     auto app = startApp();
-    AgentWorkingRegistry &working = app->context().workingRegistry();
+    AgentWorkingRegistry &working = app->context().liveState().working;
     const QDateTime started = app->context().clock().now().addSecs(-900);
     working.stop("codex", "pane", true, started, WorkEndReason::ObservedIdle, std::nullopt);
     app->delegate().handleWake(600s);
@@ -1217,7 +1095,7 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
 {
     auto app = startApp();
     WorkspaceRealtime &realtime = app->context().realtime();
-    WorkspaceSession &workspaces = app->context().workspace();
+    WorkspaceSession &workspaces = app->context().signIn().workspace;
     ASSERT_TRUE(workspaces.selected());
     EXPECT_EQ(realtime.workspaceId(), harbour);
     ASSERT_NE(realtime.wakeClient(), nullptr);
@@ -1248,7 +1126,7 @@ TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut
     EXPECT_EQ(realtime.roster().workspaceId(), quay);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return realtime.wakeClient()->status().connected; }));
 
-    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
     EXPECT_EQ(realtime.wakeClient(), nullptr);
     EXPECT_EQ(realtime.roster().workspaceId(), std::nullopt);
 }
@@ -1260,17 +1138,13 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
                       {{"text", "warm"}});
     auto app = startApp();
     AppContext &context = app->context();
-    const QStringList built = context.builtServices();
-    for (const char *service : {"DiscussionService", "DiscussionThreadService",
-                                "DirectMessageService", "DiscussionTranscriptCache",
-                                "FirstMessageMilestone", "DirectMessageOpener", "TranscriptWarmUp"})
-        EXPECT_TRUE(built.contains(service)) << service;
     const QString lobby = harbour + "|general";
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return context.transcripts().entry(lobby).has_value(); }));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return context.conversations().transcripts.entry(lobby).has_value(); }));
 
-    DiscussionViewModel conversation(context.discussions(), context.conversationContext(), harbour,
-                                     SendScope {}, QStringLiteral("dev-user"));
+    DiscussionViewModel conversation(context.conversations().discussions,
+                                     context.conversationContext(), harbour, SendScope {},
+                                     QStringLiteral("dev-user"));
     ASSERT_TRUE(TestSupport::runTask(conversation.load()));
     EXPECT_EQ(conversation.phase(), DiscussionViewModel::Phase::ready());
     ASSERT_EQ(conversation.events().size(), 1);
@@ -1280,23 +1154,25 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "the wake socket cuts the 5 s wait short";
     conversation.stopPolling();
 
-    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
-    EXPECT_FALSE(context.transcripts().entry(lobby)) << "another account starts empty";
+    ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
+    EXPECT_FALSE(context.conversations().transcripts.entry(lobby))
+        << "another account starts empty";
 }
 
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)
 {
     auto app = startApp();
     AppContext &context = app->context();
-    DiscussionViewModel conversation(context.discussions(), context.conversationContext(), harbour,
-                                     SendScope {}, QStringLiteral("dev-user"));
+    DiscussionViewModel conversation(context.conversations().discussions,
+                                     context.conversationContext(), harbour, SendScope {},
+                                     QStringLiteral("dev-user"));
     ParsedStaffingPlan plan {
         "plan_1",
         "room_1",
         {{"api", "API", std::nullopt, "backend-dev", std::nullopt},
          {"ui", "Screens", QString("The new pages"), "frontend-dev", std::nullopt}},
         "claude"};
-    const auto resolver = staffingNameResolver({}, {}, context.recipes());
+    const auto resolver = staffingNameResolver({}, {}, context.teams().recipes);
     StaffingPlansPopover popover(
         {plan}, {}, {},
         [&](ParsedStaffingPlan answered, QList<StaffingAssignment> assignments) {
@@ -1305,7 +1181,7 @@ TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheCon
                                      StaffingAnswerInput {answered.planId, assignments});
         },
         [&](ParsedStaffingPlan answered) { return conversation.cancelStaffingPlan(answered); },
-        [] {}, &context.realtime().roster(), context.recipes());
+        [] {}, &context.realtime().roster(), context.teams().recipes);
     popover.show();
     ASSERT_EQ(popover.cards().size(), 1);
     StaffingPlanCard *card = popover.cards().first();
@@ -1340,8 +1216,8 @@ TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizo
 {
     auto app = startApp();
     AppContext &context = app->context();
-    WorkspaceSession &workspaces = context.workspace();
-    EXPECT_EQ(context.approvals().workspaceId(), harbour);
+    WorkspaceSession &workspaces = context.signIn().workspace;
+    EXPECT_EQ(context.conversations().approvals.workspaceId(), harbour);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return cloud->countReceived("GET", "/api/workspaces/" + harbour + "/permission-requests")
             == 1;
@@ -1352,19 +1228,20 @@ TEST_F(Composition, EachSelectedWorkspaceRebindsTheApprovalsNamingsArcsAndHorizo
               .create(cloud->state(), harbour, "implementation_plan", "Ship it", QJsonValue())
               .value("id")
               .toString();
-    context.objectNamings().prefetch({plan});
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return context.objectNamings().naming(plan).has_value(); }));
-    EXPECT_EQ(context.objectNamings().naming(plan)->kind, QString("Plan"));
-    context.replyArcs().begin("m1", "room", 1, {});
-    context.horizonRegistry().record(
+    context.conversations().namings.prefetch({plan});
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return context.conversations().namings.naming(plan).has_value(); }));
+    EXPECT_EQ(context.conversations().namings.naming(plan)->kind, QString("Plan"));
+    context.conversations().replyArcs.begin("m1", "room", 1, {});
+    context.liveState().horizons.record(
         "codex", AgentQuietWindow::DeclaredHorizon {30, context.clock().now(), {}, {}, {}});
 
     workspaces.select(workspaces.workspaces().at(1));
-    EXPECT_TRUE(TestSupport::waitUntil([&] { return context.approvals().workspaceId() == quay; }));
-    EXPECT_FALSE(context.objectNamings().naming(plan));
-    EXPECT_TRUE(context.replyArcs().arcs().isEmpty());
-    EXPECT_EQ(context.horizonRegistry().size(), 0);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return context.conversations().approvals.workspaceId() == quay; }));
+    EXPECT_FALSE(context.conversations().namings.naming(plan));
+    EXPECT_TRUE(context.conversations().replyArcs.arcs().isEmpty());
+    EXPECT_EQ(context.liveState().horizons.size(), 0);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return cloud->countReceived("GET", "/api/workspaces/" + quay + "/permission-requests") == 1;
     }));
@@ -1390,7 +1267,7 @@ TEST_F(Composition, ARequestAnAgentFilesOpensTheApprovalSheetOverTheDashboardAnd
                            .create(cloud->state(), harbour, "codex", "Bash", longDetail())
                            .value("id")
                            .toString();
-    app->context().approvals().pollNowHook()();
+    app->context().conversations().approvals.pollNowHook()();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter->sheet() != nullptr; }));
     PermissionApprovalSheet *sheet = presenter->sheet();
     EXPECT_EQ(sheet->parentWidget(), app->dashboardIfOpen());
@@ -1424,7 +1301,7 @@ TEST_F(Composition, ARequestAnAgentFilesOpensTheApprovalSheetOverTheDashboardAnd
     EXPECT_EQ(decision, QString("approve"));
 
     // Signed out, no sheet opens over the dashboard.
-    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->approvalPresenter() == nullptr; }));
 }
 
@@ -1432,7 +1309,7 @@ TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDro
 {
     auto app = startApp();
     AppContext &context = app->context();
-    WorkspaceSession &workspaces = context.workspace();
+    WorkspaceSession &workspaces = context.signIn().workspace;
     ASSERT_NE(context.workspaceGraph(), nullptr);
     EXPECT_EQ(context.workspaceGraph()->workspaceId(), harbour);
     EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), harbour);
@@ -1449,7 +1326,7 @@ TEST_F(Composition, SelectingAWorkspaceBuildsItsGraphAndSwitchingOrSigningOutDro
     ASSERT_NE(context.workspaceGraph(), nullptr);
     EXPECT_EQ(context.workspaceGraph()->directory().workspaceId(), quay);
 
-    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
     EXPECT_EQ(context.workspaceGraph(), nullptr);
 }
 
@@ -1457,7 +1334,7 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
 {
     auto app = startApp();
     AppContext &context = app->context();
-    ASSERT_EQ(context.workspace().workspaces().size(), 2);
+    ASSERT_EQ(context.signIn().workspace.workspaces().size(), 2);
     WorkspaceCredential credential;
     credential.apiKey = QStringLiteral("twk_secret");
     credential.apiUrl = QStringLiteral("https://api.example.com");
@@ -1465,13 +1342,14 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     credential.client = QStringLiteral("claude");
     credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
     const QString account = CredentialBroker::account(harbour, QStringLiteral("claude"));
-    ASSERT_FALSE(context.credentials().store(credential, account).has_value());
-    ASSERT_TRUE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
+    ASSERT_FALSE(context.signIn().credentials.store(credential, account).has_value());
+    ASSERT_TRUE(
+        std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
     QStringList steps;
     context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
 
-    ASSERT_TRUE(TestSupport::runTask(context.session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
     EXPECT_EQ(steps,
               QStringList({"stop the local agents", "tear down the live graph",
                            "delete the workspace credentials", "empty the transcript cache",
@@ -1482,10 +1360,11 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
                            "empty the dispatch scopes", "empty the room questions",
                            "reset the client state sync", "forget the hydrated user"}));
     EXPECT_EQ(context.workspaceGraph(), nullptr);
-    EXPECT_TRUE(context.workspace().workspaces().isEmpty());
-    EXPECT_FALSE(context.workspace().selected());
+    EXPECT_TRUE(context.signIn().workspace.workspaces().isEmpty());
+    EXPECT_FALSE(context.signIn().workspace.selected());
     EXPECT_FALSE(context.defaults().contains(WorkspaceSession::selectedWorkspaceIdKey));
-    EXPECT_FALSE(std::holds_alternative<WorkspaceCredential>(context.credentials().load(account)));
+    EXPECT_FALSE(
+        std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     EXPECT_EQ(context.hydratedUserId(), std::nullopt);
 }
 
@@ -1495,7 +1374,7 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
                             .on("GET", QStringLiteral("/api/workspaces"))
                             .times(1));
     auto app = startApp();
-    ConnectionRecoveryController &recovery = app->context().recovery();
+    ConnectionRecoveryController &recovery = app->context().shell().recovery;
     EXPECT_EQ(recovery.rule.consecutiveFailures, 1) << "the start-up load failed";
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
@@ -1514,7 +1393,7 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     app->ui().dialogs().endRequest();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
-    EXPECT_EQ(app->context().workspace().workspaces().size(), 2);
+    EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);
 }
 
 TEST_F(Composition, WithoutATrayClosingTheLastWindowQuits)
@@ -1542,11 +1421,11 @@ TEST_F(Composition, ADispatchTypedIntoAFakeCliPaneOfTheProgramIsMarkedReceived)
     PaneSpawnSettings settings = context.paneSpawnSettings();
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
-    ASSERT_TRUE(
-        ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror()));
+    ASSERT_TRUE(ensurePaneSession(*runtime, settings, context.terminals().childLedger,
+                                  context.diagnostics().debugMirror));
     runtime->enqueueDispatch(QStringLiteral("please look at the failing build"), false,
                              QStringLiteral("evt_dispatch"));
-    MessageDeliveryRegistry &receipts = context.deliveryReceipts();
+    MessageDeliveryRegistry &receipts = context.conversations().receipts;
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] {
             return receipts.receipt(QStringLiteral("evt_dispatch"))
@@ -1567,7 +1446,8 @@ TerminalRuntime *startClaudePane(AppContext &context, TerminalWorkspaceModel &pa
     PaneSpawnSettings settings = context.paneSpawnSettings();
     settings.shell = QStringLiteral("/bin/sh");
     settings.homeFolder = TestSupport::testHome();
-    return ensurePaneSession(*runtime, settings, context.childLedger(), context.debugMirror())
+    return ensurePaneSession(*runtime, settings, context.terminals().childLedger,
+                             context.diagnostics().debugMirror)
         ? runtime
         : nullptr;
 }
@@ -1606,7 +1486,7 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
                                 .append(cloud->state(), workspaceId, posted)
                                 .value("id")
                                 .toString();
-    MessageDeliveryRegistry &receipts = context.deliveryReceipts();
+    MessageDeliveryRegistry &receipts = context.conversations().receipts;
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return receipts.receipt(eventId) == MessageDeliveryRegistry::Receipt::Received; },
         40s));

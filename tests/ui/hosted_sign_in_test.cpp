@@ -2,6 +2,7 @@
 // dashboard offers the sign-in sheet, and a password sign-in lists the user's workspaces.
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "local_cloud_server.h"
 #include "task_runner.h"
@@ -125,8 +126,8 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
     EXPECT_GE(cloud->auth().issuedSessionTokens().size(), 1);
 
     // Signing out ends the session at the service and offers the sheet again.
-    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
-    EXPECT_FALSE(app->context().hostedAuth()->currentUser());
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
+    EXPECT_FALSE(app->context().signIn().hostedAuth.get()->currentUser());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return offer->isVisible(); }));
 }
 

@@ -4,16 +4,22 @@
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal_services.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "application_info_keys.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/composer/composer_drafts.h"
+#include "discussion/conversation_services.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "permission_requests.h"
@@ -21,6 +27,7 @@
 #include "task_board.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/composer/composer_text_edit.h"
@@ -322,7 +329,7 @@ TEST(TrayIconTest, TheWarningIsTheKitsWarningSymbol)
 TEST(TrayIconTest, FollowsTheAttentionCentre)
 {
     auto app = makeApp();
-    TerminalAttentionCenter &attention = app->context().attention();
+    TerminalAttentionCenter &attention = app->context().terminals().attentionCenter;
     attention.update(QStringLiteral("pane-1"), true);
     EXPECT_TRUE(app->tray().showsWarning());
     attention.update(QStringLiteral("pane-1"), false);
@@ -466,7 +473,7 @@ TEST_F(DashboardWorkspaces, TheListFollowsTheSessionUnderTheModelTester)
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(selectedName(model), QStringLiteral("Harbour")) << "nothing stored: the first";
 
-    WorkspaceSession &session = app->context().workspace();
+    WorkspaceSession &session = app->context().signIn().workspace;
     session.select(session.workspaces().at(2));
     EXPECT_EQ(selectedName(model), QStringLiteral("Lighthouse"));
 
@@ -654,16 +661,16 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     ASSERT_TRUE(screen);
     ConversationFeedPane *pane = screen->feedPane();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(id) != nullptr; }));
-    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
+    EXPECT_EQ(screen->controller().scope().name(), "Lobby");
     // The rows read the program's own shared instances.
     AppContext &context = app->context();
     const MessageRowServices &rows = pane->feed()->rowServices();
-    EXPECT_EQ(&rows.deliveries, &context.deliveryReceipts());
-    EXPECT_EQ(&rows.namings, &context.objectNamings());
-    EXPECT_EQ(&rows.markdown, &context.markdown());
-    EXPECT_EQ(&rows.links, &context.objectLinks());
-    EXPECT_EQ(&rows.claims, &context.claims());
-    EXPECT_EQ(&pane->feed()->typingServices().working, &context.workingRegistry());
+    EXPECT_EQ(&rows.deliveries, &context.conversations().receipts);
+    EXPECT_EQ(&rows.namings, &context.conversations().namings);
+    EXPECT_EQ(&rows.markdown, &context.conversations().markdown);
+    EXPECT_EQ(&rows.links, &context.conversations().objectLinks);
+    EXPECT_EQ(&rows.claims, &context.diagnostics().bugReports);
+    EXPECT_EQ(&pane->feed()->typingServices().working, &context.liveState().working);
     // A recovery note offers its fixes under the line.
     ASSERT_TRUE(rows.recoveryRow);
     std::unique_ptr<QWidget> offer(rows.recoveryRow({"tool_too_old", {"codex"}}));
@@ -678,7 +685,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     ComposerTextEdit *input = screen->composer()->input();
     input->setFocus();
     QTest::keyClicks(input, QStringLiteral("hello from the lobby"));
-    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "hello from the lobby");
+    EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), "hello from the lobby");
     QTest::keyClick(input, Qt::Key_Return);
     const auto humanMessages = [&] {
         int count = 0;
@@ -687,7 +694,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
         return count;
     };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return humanMessages() == 1; }));
-    EXPECT_TRUE(context.composerDrafts().draft(quay, QString()).isEmpty());
+    EXPECT_TRUE(context.conversations().drafts.draft(quay, QString()).isEmpty());
     const QString answer = cloud->state()
                                .area<LocalCloud::EventLog>()
                                .injectAsAgent(cloud->state(), quay, "codex", "agent.message",
@@ -713,7 +720,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     ComposerTextEdit *threadInput = thread->composer()->input();
     threadInput->setFocus();
     QTest::keyClicks(threadInput, QStringLiteral("and the dates?"));
-    EXPECT_EQ(context.composerDrafts().draft(quay, "thread:" + id), "and the dates?");
+    EXPECT_EQ(context.conversations().drafts.draft(quay, "thread:" + id), "and the dates?");
     QTest::keyClick(threadInput, Qt::Key_Return);
     const auto repliesUnder = [&] {
         int count = 0;
@@ -751,7 +758,7 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
             : nullptr;
         return screen != nullptr;
     }));
-    EXPECT_EQ(screen->controller().scopeName(), "Lobby");
+    EXPECT_EQ(screen->controller().scope().name(), "Lobby");
     EXPECT_EQ(screen->controller().workspaceId(), quay);
     ASSERT_TRUE(
         TestSupport::waitUntil([&] { return screen->feedPane()->feed()->row(id) != nullptr; }));
@@ -845,13 +852,13 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return pane->feed()->findChild<RecoveryAffordanceRow *>() != nullptr; }));
     AppContext &context = app->context();
-    context.thinkingRegistry().begin(QStringLiteral("claude"));
+    context.liveState().thinking.begin(QStringLiteral("claude"));
     const QDateTime now = context.clock().now();
-    context.activityRegistry().record(
+    context.liveState().activity.record(
         "codex", {"Update the command-line tool", AgentActivitySource::BoardCard, now, {}}, now);
-    context.workingRegistry().stop("codex", "pane-1", true, now.addSecs(-95),
-                                   WorkEndReason::ObservedIdle, std::nullopt);
-    context.workingRegistry().noteProgress("codex", now);
+    context.liveState().working.stop("codex", "pane-1", true, now.addSecs(-95),
+                                     WorkEndReason::ObservedIdle, std::nullopt);
+    context.liveState().working.noteProgress("codex", now);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->typingRows().size() == 2; }));
     for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
         app->ui().theme().setSchemeOverride(scheme);
@@ -926,7 +933,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     auto app = startApp();
     AppContext &context = app->context();
     // A draft left in this workspace's lobby shows when the lobby opens.
-    context.composerDrafts().write(quay, QString(), QStringLiteral("Left over"));
+    context.conversations().drafts.write(quay, QString(), QStringLiteral("Left over"));
     CoordinationWindow *window = app->openLobby();
     ASSERT_TRUE(window);
     auto *lobby = qobject_cast<DiscussionView *>(window->destination());
@@ -936,7 +943,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     EXPECT_EQ(&lobby->composer()->model(), &composer);
     // Typing writes the draft; a file uploads to the workspace through the conversation.
     composer.setText(QStringLiteral("Here are the notes"));
-    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "Here are the notes");
+    EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), "Here are the notes");
     QTemporaryDir folder;
     QFile notes(folder.filePath(QStringLiteral("notes.md")));
     ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
@@ -952,7 +959,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     // Return sends: the draft is cleared at once and the message carries the file.
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
     EXPECT_EQ(composer.text(), QString());
-    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), QString());
+    EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), QString());
     EXPECT_TRUE(composer.attachments().queue().items.isEmpty());
     const auto &log = cloud->state().area<LocalCloud::EventLog>();
     const auto posted = [&] {
@@ -990,7 +997,7 @@ TEST_F(DashboardWorkspaces, TheLobbyComposerKeepsItsDraftPostsWithFilesAndGivesB
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return composer.text() == "Second try"; }, 30s));
     EXPECT_EQ(composer.attachments().queue().completedRefs(), QList<ArtifactRef> {uploaded});
-    EXPECT_EQ(context.composerDrafts().draft(quay, QString()), "Second try");
+    EXPECT_EQ(context.conversations().drafts.draft(quay, QString()), "Second try");
     window->close();
 }
 
@@ -1072,8 +1079,9 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
     QWidget *window = app->connectToolsIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     window->resize(880, 1500);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->context().cliReadiness().hasProbed(); },
-                                       std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return app->context().terminals().cliReadiness.hasProbed(); },
+                               std::chrono::seconds(60)));
     TestSupport::processEventsFor(300ms);
     EXPECT_TRUE(window->grab().save(QDir(dir).filePath(QStringLiteral("connect-tools.png"))));
 
@@ -1096,9 +1104,12 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
     // with two personas cast on it and another tool ready to take them.
     AppContext &context = app->context();
     app->dashboardIfOpen()->resize(1080, 1500); // room for the whole sheet
-    const CLISetupSheet::Services services {context.cliReadiness(), context.scriptConsole(),
-                                            app->ui().helpLinks(),  context.recipes(),
-                                            context.sleeper(),      loginShellPath()};
+    const CLISetupSheet::Services services {context.terminals().cliReadiness,
+                                            context.shell().scriptConsole(),
+                                            app->ui().helpLinks(),
+                                            context.teams().recipes,
+                                            context.sleeper(),
+                                            loginShellPath()};
     CLISetupSheet missing(QStringLiteral("cursor"), {}, {}, {}, services, app->dashboardIfOpen());
     missing.show();
     TestSupport::processEventsFor(1500ms);
@@ -1135,8 +1146,9 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     app->context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
     auto *row = dashboard->findChild<FinishSetupRow *>();
     ASSERT_TRUE(row);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return app->context().cliReadiness().hasProbed(); },
-                                       std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return app->context().terminals().cliReadiness.hasProbed(); },
+                               std::chrono::seconds(60)));
     // No tool: the connect page fills the detail area until the person looks around.
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return app->dashboardShell()->detailRoot() == DetailRoot::connectCLI; }));

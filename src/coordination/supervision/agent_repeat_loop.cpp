@@ -30,17 +30,3 @@ QString noteText(const QString &agentName)
 }
 
 } // namespace AgentRepeatLoop
-
-namespace AgentShutdownPlan {
-
-QList<Step> steps(bool closeWakeWindow)
-{
-    QList<Step> plan {Step::declareIntentionalOffline, Step::clearRegistries,
-                      Step::terminateTerminals};
-    if (closeWakeWindow)
-        plan.append(Step::closeWakeWindow);
-    plan.append(Step::syncPresence);
-    return plan;
-}
-
-} // namespace AgentShutdownPlan

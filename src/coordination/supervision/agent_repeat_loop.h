@@ -39,19 +39,3 @@ std::optional<Verdict> evaluate(const std::optional<State> &previous, const QStr
 QString noteText(const QString &agentName);
 
 } // namespace AgentRepeatLoop
-
-// The steps of stopping an agent at someone's request, in the order they are carried out.
-namespace AgentShutdownPlan {
-
-enum class Step {
-    declareIntentionalOffline,
-    clearRegistries,
-    terminateTerminals,
-    closeWakeWindow,
-    syncPresence,
-};
-
-// `closeWakeWindow`: the agent has a standalone console window now.
-QList<Step> steps(bool closeWakeWindow);
-
-} // namespace AgentShutdownPlan

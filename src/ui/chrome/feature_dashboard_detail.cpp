@@ -1,6 +1,7 @@
 #include "feature_dashboard_detail.h"
 
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "coordination/board/coordination_service.h"
@@ -137,13 +138,13 @@ QWidget *makeCoordinationConsole(AppContext &app, const QString &workspaceId,
                                  std::function<void()> onConsumePendingTask, QWidget *parent)
 {
     AppContext *context = &app;
-    const AuthState &auth = app.session().state();
+    const AuthState &auth = app.signIn().session.state();
     const std::optional<QString> userId
         = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
     WorkspaceRosterStore &roster = app.realtime().roster();
     auto makeModel = [context, workspaceId, &roster] {
         return std::make_unique<CoordinationViewModel>(
-            std::make_shared<CoordinationService>(context->api()), workspaceId,
+            std::make_shared<CoordinationService>(context->signIn().api), workspaceId,
             [&roster] { return roster.agents(); }, context->clock(), context->sleeper());
     };
     return new CoordinationDestination(makeModel, std::move(pendingTaskId),

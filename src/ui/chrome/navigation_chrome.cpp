@@ -1,13 +1,19 @@
 #include "navigation_chrome.h"
 
+#include "agents/live_state/live_state_services.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/loading_counts_cache.h"
+#include "app/shell_services.h"
 #include "app/workspace_realtime.h"
 #include "detail_coordinator.h"
+#include "discussion/conversation_services.h"
 #include "dizuri_sidebar.h"
 #include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "team_deployment.h"
+#include "teams/team_services.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
@@ -22,19 +28,21 @@ NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationSc
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 {
     AppContext *app = &m_app;
-    SidebarModel::Stores stores {
-        router,
-        app->roomsNav(),
-        app->workingRegistry(),
-        app->realtime().roster(),
-        app->roomBoardIndex(),
-        [app] { return app->clock().now(); },
-        [app] { return app->loadingCounts().count(LoadingCountsCache::Kind::rooms, std::nullopt); },
-        {}};
+    SidebarModel::Stores stores {router,
+                                 app->rooms().nav,
+                                 app->liveState().working,
+                                 app->realtime().roster(),
+                                 app->rooms().boardIndex,
+                                 [app] { return app->clock().now(); },
+                                 [app] {
+                                     return app->shell().loadingCounts.count(
+                                         LoadingCountsCache::Kind::rooms, std::nullopt);
+                                 },
+                                 {}};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
-    auto *sidebar = new TWDizuriSidebar(*model, app->roomsNav(), app->recipes(),
-                                        app->artifactMilestone(), row, parent);
+    auto *sidebar = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
+                                        app->conversations().artifactMilestone, row, parent);
     model->setParent(sidebar);
     return sidebar;
 }
@@ -46,7 +54,7 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
     // the home page.
     if (destination == AppDestination::journal && !m_screens.has(destination))
         return nullptr;
-    auto *coordinator = new DetailCoordinator(router, m_app.roomsNav(), m_app.api(),
+    auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
     auto *detail = new FeatureDashboardDetail(
         destination, DestinationContext {m_app, m_ui, router, *coordinator, workspaceId}, m_screens,
@@ -59,7 +67,8 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
                                           DashboardRouter &router, QWidget *parent)
 {
     if (route.kind == DashboardRoute::Kind::objectDetail)
-        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.roomsNav(), parent);
+        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.rooms().nav,
+                                    parent);
     return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
                        QStringLiteral("This collection's page is not part of this build yet."),
                        QStringLiteral("collection.notBuilt"), parent);

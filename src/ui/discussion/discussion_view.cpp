@@ -156,27 +156,33 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
 
     DiscussionScreenController *screen = m_controller.get();
     DiscussionViewModel &model = screen->model();
+    ScreenPanels *panels = &screen->panels();
+    ScreenTimeline *timeline = &screen->timeline();
+    ScopeDraftCache *drafts = &screen->drafts();
     m_pane->onOpenObject = {};
     m_pane->objectScope = screen->inputs().mode.kind() == DiscussionMode::Kind::Object;
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);
     m_pane->onInspectScope
-        = [screen](const DiscussionMessage &message) { screen->setInspectMessage(message); };
+        = [panels](const DiscussionMessage &message) { panels->setInspectMessage(message); };
+    DraftSender *sender = &screen->sender();
     m_pane->onResend
-        = [screen](const DiscussionMessage &message) { screen->resendMessage(message); };
+        = [sender](const DiscussionMessage &message) { sender->resendMessage(message); };
     if (services.thread)
         m_pane->onOpenThread
-            = [screen](const DiscussionMessage &root) { screen->setThreadRoot(root); };
-    m_pane->resolution = [screen](const QString &id) { return screen->resolutionCaption(id); };
+            = [panels](const DiscussionMessage &root) { panels->setThreadRoot(root); };
+    ScopeWakeNotes *notes = &screen->wakeNotes();
+    m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
-    screen->setTimelineNeighbours(feedNeighbours());
+    timeline->setNeighbours(feedNeighbours());
     m_pane->timeline
-        = [screen]() -> const DiscussionTimelineSnapshot & { return screen->timeline(); };
+        = [timeline]() -> const DiscussionTimelineSnapshot & { return timeline->snapshot(); };
     m_pane->onFilters
-        = [screen](const DiscussionFilterState &filters) { screen->setFilters(filters); };
+        = [timeline](const DiscussionFilterState &filters) { timeline->setFilters(filters); };
+    FeedProbeReadings *readings = &screen->readings();
     m_pane->built
-        = [screen](const DiscussionTimelineSnapshot &drawn, const DiscussionFilterState &filters,
-                   int rows) { screen->readFeedContent(drawn, filters, rows); };
+        = [readings](const DiscussionTimelineSnapshot &drawn, const DiscussionFilterState &filters,
+                     int rows) { readings->readFeedContent(drawn, filters, rows); };
     connect(screen, &DiscussionScreenController::wakeNotesChanged, m_pane,
             &ConversationFeedPane::refresh);
     DiscussionFeedView *feed = m_pane->feed();
@@ -184,14 +190,15 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
             &DiscussionFeedView::beginScope);
     // A new scope starts unfiltered.
     connect(screen, &DiscussionScreenController::scopeChanged, m_pane,
-            [this, screen] { m_pane->setFilters(screen->filters()); });
-    connect(&feed->follow(), &DiscussionScrollFollowController::changed, screen,
-            [screen, feed] { screen->followTailChanged(feed->follow().follow.followTail); });
+            [this, timeline] { m_pane->setFilters(timeline->filters()); });
+    DiscussionScopeLoader *loader = &screen->loader();
+    connect(&feed->follow(), &DiscussionScrollFollowController::changed, loader,
+            [loader, feed] { loader->followTailChanged(feed->follow().follow.followTail); });
     connect(feed, &DiscussionFeedView::sampled, screen,
-            [screen, feed](double sentinel, double content, double viewport) {
-                screen->sampleScrollMetrics({sentinel, content}, viewport, feed->follow().follow);
+            [readings, feed](double sentinel, double content, double viewport) {
+                readings->sampleScrollMetrics({sentinel, content}, viewport, feed->follow().follow);
             });
-    m_composer->setOnSend([screen](const QList<ArtifactRef> &refs) { screen->sendDraft(refs); });
+    m_composer->setOnSend([sender](const QList<ArtifactRef> &refs) { sender->sendDraft(refs); });
     m_composer->setOnUpload([&model](QByteArray data, QString filename,
                                      QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
         const APIResult<ArtifactRef> ref = co_await model.uploadAttachment(
@@ -200,17 +207,17 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
             co_return std::nullopt;
         co_return *ref;
     });
+    ScopeAgentWork *work = &screen->work();
     m_composer->setOnStopWork(
-        [screen](const QList<DiscussionAgent> &agents) { screen->stopWork(agents); });
-    connect(m_composer.get(), &ComposerViewModel::textChanged, screen,
-            [screen](const QString &text) { screen->setDraft(text); });
-    connect(screen, &DiscussionScreenController::draftChanged, m_composer.get(),
-            [this](const QString &draft) {
-                if (m_composer->text() != draft)
-                    m_composer->setText(draft);
-                refresh();
-            });
-    connect(screen, &DiscussionScreenController::attachmentsReturned, m_composer.get(),
+        [work](const QList<DiscussionAgent> &agents) { work->stopWork(agents); });
+    connect(m_composer.get(), &ComposerViewModel::textChanged, drafts,
+            [drafts](const QString &text) { drafts->setDraft(text); });
+    connect(drafts, &ScopeDraftCache::draftChanged, m_composer.get(), [this](const QString &draft) {
+        if (m_composer->text() != draft)
+            m_composer->setText(draft);
+        refresh();
+    });
+    connect(sender, &DraftSender::attachmentsReturned, m_composer.get(),
             &ComposerViewModel::restoreAttachments);
     connect(screen, &DiscussionScreenController::stateChanged, this, &DiscussionView::refresh);
     connect(&model, &DiscussionViewModel::phaseChanged, this, &DiscussionView::refresh);
@@ -239,7 +246,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     m_composer->setAttachmentScope(screen->inputs().mode.scopeId());
     m_composer->setAgents(model.agents());
     screen->start();
-    m_composer->setText(screen->draft());
+    m_composer->setText(drafts->draft());
     refresh();
 }
 
@@ -289,7 +296,8 @@ void DiscussionView::refresh()
 // The room's Steps pill, built again only for another list.
 void DiscussionView::refreshSteps()
 {
-    const std::optional<WorkflowRecipe> followed = m_controller->followedSteps();
+    FollowedStepsReader &steps = m_controller->steps();
+    const std::optional<WorkflowRecipe> followed = steps.followed();
     if (m_stepsPill && followed && m_stepsPill->property("recipe").toString() == followed->id
         && !m_thread)
         return;
@@ -301,16 +309,17 @@ void DiscussionView::refreshSteps()
     }
     if (!followed || m_thread)
         return;
-    DiscussionScreenController *screen = m_controller.get();
+    FollowedStepsReader *reader = &steps;
     m_stepsPill = new RecipeRunPill(
-        *followed, [screen] { screen->stopFollowingSteps(); }, this);
+        *followed, [reader] { reader->stopFollowing(); }, this);
     m_stepsPill->setProperty("recipe", followed->id);
     m_stepsPill->show();
 }
 
 void DiscussionView::refreshThread()
 {
-    const std::optional<DiscussionMessage> &root = m_controller->threadRoot();
+    ScreenPanels *panels = &m_controller->panels();
+    const std::optional<DiscussionMessage> &root = panels->threadRoot();
     if (m_thread && (!root || m_thread->model().root().id != root->id)) {
         // Closed from its own back button: it goes once the click is done.
         m_stack->setCurrentWidget(m_column);
@@ -327,7 +336,7 @@ void DiscussionView::refreshThread()
         m_services.thread->model, screen->workspaceId(), *root, conversation.currentUserId(),
         conversation.mentionableAgents(), inputs.boardID ? inputs.boardID : inputs.roomID);
     m_thread = new DiscussionThreadView(m_services.thread->view, std::move(model),
-                                        [screen] { screen->setThreadRoot(std::nullopt); });
+                                        [panels] { panels->setThreadRoot(std::nullopt); });
     m_stack->addWidget(m_thread);
     m_stack->setCurrentWidget(m_thread);
 }
@@ -343,7 +352,7 @@ void DiscussionView::refreshFeedArea()
     } else if (model.phase().kind == Kind::Loading && model.events().isEmpty()) {
         page = feedPageSkeleton;
     } else if (model.phase().kind == Kind::Ready && model.events().isEmpty()
-               && m_controller->busyOnlineAgents().isEmpty()) {
+               && m_controller->work().busyOnlineAgents().isEmpty()) {
         page = m_controller->inputs().mode.kind() == DiscussionMode::Kind::Object
             ? feedPageEmptyObject
             : feedPageEmptyConversation;
@@ -366,22 +375,25 @@ void DiscussionView::refreshFeedArea()
 void DiscussionView::refreshLeadRows()
 {
     DiscussionViewModel &model = m_controller->model();
-    const bool directMessage = m_controller->isDirectMessage();
+    const DiscussionScreenScope &scope = m_controller->scope();
+    const bool directMessage = scope.isDirectMessage();
     if (directMessage)
         m_dmHeader->setInfo(DirectMessageHeaderInfo::of(
-                                m_controller->dmCounterpart(),
+                                scope.dmCounterpart(),
                                 WorkspaceRosterStore::displayName(
                                     m_controller->inputs().coordinatorAgentId, model.agents())),
                             m_services.composer.clock.now());
     m_dmHeader->setVisible(directMessage);
-    m_loadOlder->setVisible(model.hasOlder() && !m_controller->timeline().visibleEvents.isEmpty());
+    m_loadOlder->setVisible(model.hasOlder()
+                            && !m_controller->timeline().snapshot().visibleEvents.isEmpty());
     m_loadOlder->setLoading(model.loadingOlder());
 }
 
 // The scope inspector of the message the controller holds, as a sheet over this screen's window.
 void DiscussionView::refreshInspector()
 {
-    const std::optional<DiscussionMessage> &message = m_controller->inspectMessage();
+    ScreenPanels *panels = &m_controller->panels();
+    const std::optional<DiscussionMessage> &message = panels->inspectMessage();
     if (m_inspector && (!message || m_inspector->property("messageId") != message->id)) {
         m_inspector->disconnect(this);
         m_inspector->close();
@@ -389,10 +401,8 @@ void DiscussionView::refreshInspector()
     }
     if (!message || m_inspector)
         return;
-    DiscussionScreenController *screen = m_controller.get();
-    const DiscussionScreenController::ScopeInspection inspection
-        = screen->scopeInspection(*message);
-    const auto close = [screen] { screen->setInspectMessage(std::nullopt); };
+    const ScreenPanels::ScopeInspection inspection = panels->scopeInspection(*message);
+    const auto close = [panels] { panels->setInspectMessage(std::nullopt); };
     m_inspector = new QDialog(this);
     m_inspector->setObjectName(QStringLiteral("chat.scopeInspector"));
     m_inspector->setProperty("messageId", message->id);
@@ -426,7 +436,7 @@ void DiscussionView::showError(const QString &message)
         return;
     m_errorText = message;
     auto *error = new TWErrorState(errorTitle, message, QStringLiteral("Refresh"),
-                                   [this] { m_controller->reloadScope(); });
+                                   [this] { m_controller->loader().reload(); });
     error->setObjectName(QStringLiteral("chat.error"));
     m_feedArea->insertWidget(feedPageError, error);
     m_feedArea->removeWidget(m_error);
@@ -436,18 +446,19 @@ void DiscussionView::showError(const QString &message)
 
 void DiscussionView::refreshPills()
 {
-    const DiscussionDecisions::DecisionQueue queue = m_controller->decisionQueue();
+    DecisionsAndStaffingQueue &decisions = m_controller->decisions();
+    const DiscussionDecisions::DecisionQueue queue = decisions.decisionQueue();
     const int count = int(queue.count());
     m_pill->setCount(count);
-    m_pill->setShowing(m_controller->questionsRequested() && count > 0);
+    m_pill->setShowing(decisions.questionsRequested() && count > 0);
     m_pill->setAccessibleName(questionsWaitingText(count));
     m_pill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed && !m_thread);
-    if (count == 0 && m_controller->questionsRequested())
-        m_controller->setQuestionsRequested(false);
+    if (count == 0 && decisions.questionsRequested())
+        decisions.setQuestionsRequested(false);
     if (m_feedArea->currentIndex() == feedPageFeed)
-        m_controller->publishOpenQuestion(queue);
+        decisions.publishOpenQuestion(queue);
     if (m_popover) {
-        if (!m_controller->questionsRequested() || count == 0)
+        if (!decisions.questionsRequested() || count == 0)
             m_popover->close();
         else
             m_popover->setQueue(queue);
@@ -456,19 +467,20 @@ void DiscussionView::refreshPills()
 
 void DiscussionView::refreshStaffing()
 {
-    const QList<ParsedStaffingPlan> plans = m_controller->pendingStaffingPlans();
+    DecisionsAndStaffingQueue &decisions = m_controller->decisions();
+    const QList<ParsedStaffingPlan> plans = decisions.pendingStaffingPlans();
     const int count = int(plans.size());
     m_staffingPill->setLabel(staffingPillLabel(count));
     m_staffingPill->setCount(count);
-    m_staffingPill->setShowing(m_controller->staffingRequested() && count > 0);
+    m_staffingPill->setShowing(decisions.staffingRequested() && count > 0);
     m_staffingPill->setAccessibleName(staffingWaitingLabel(count));
     m_staffingPill->setVisible(count > 0 && m_feedArea->currentIndex() == feedPageFeed
                                && !m_thread);
-    if (count == 0 && m_controller->staffingRequested())
-        m_controller->setStaffingRequested(false);
+    if (count == 0 && decisions.staffingRequested())
+        decisions.setStaffingRequested(false);
     if (!m_staffingPopover)
         return;
-    if (!m_controller->staffingRequested() || count == 0)
+    if (!decisions.staffingRequested() || count == 0)
         m_staffingPopover->close();
     else if (plans != m_shownPlans)
         showStaffingPopover();
@@ -477,22 +489,21 @@ void DiscussionView::refreshStaffing()
 // The scope banner is built again only when what it says changed.
 void DiscussionView::refreshBanner()
 {
-    DiscussionScreenController *screen = m_controller.get();
-    auto shows = std::make_tuple(screen->scopeName(), screen->coordinatorAgent(),
-                                 screen->generalMentionWarning());
+    const DiscussionScreenScope &scope = m_controller->scope();
+    auto shows = std::make_tuple(scope.name(), scope.coordinatorAgent(),
+                                 m_controller->drafts().generalMentionWarning());
     if (m_bannerShows == shows)
         return;
     m_bannerShows = shows;
     std::function<void()> applyTemplate;
     std::function<void()> showDecisions;
     if (m_services.orchestration) {
-        if (screen->orchestratedDiscussionId())
-            applyTemplate = [screen] {
-                screen->setOpenSheet(DiscussionScreenController::OrchestrationSheet::templates);
-            };
-        showDecisions = [screen] {
-            screen->setOpenSheet(DiscussionScreenController::OrchestrationSheet::decisions);
-        };
+        ScreenPanels *panels = &m_controller->panels();
+        if (scope.orchestratedDiscussionId())
+            applyTemplate
+                = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::templates); };
+        showDecisions
+            = [panels] { panels->setOpenSheet(ScreenPanels::OrchestrationSheet::decisions); };
     }
     auto *banner = new ScopeLensBanner(std::get<0>(shows), std::get<1>(shows), std::get<2>(shows),
                                        std::move(applyTemplate), std::move(showDecisions));
@@ -508,8 +519,8 @@ void DiscussionView::refreshBanner()
 // The sheet the controller asks for, over this screen's window.
 void DiscussionView::refreshSheet()
 {
-    const std::optional<DiscussionScreenController::OrchestrationSheet> wanted
-        = m_controller->openSheet();
+    ScreenPanels *panels = &m_controller->panels();
+    const std::optional<ScreenPanels::OrchestrationSheet> wanted = panels->openSheet();
     const std::optional<int> raw = wanted ? std::optional<int>(int(*wanted)) : std::nullopt;
     if (raw == m_shownSheet)
         return;
@@ -522,17 +533,17 @@ void DiscussionView::refreshSheet()
     }
     if (!wanted || !m_services.orchestration)
         return;
-    DiscussionScreenController *screen = m_controller.get();
-    const auto close = [screen] { screen->setOpenSheet(std::nullopt); };
-    const std::optional<QString> discussionId = screen->orchestratedDiscussionId();
-    if (*wanted == DiscussionScreenController::OrchestrationSheet::decisions) {
-        m_sheet = new DecisionsView(*m_services.orchestration, screen->workspaceId(), discussionId,
-                                    screen->scopeName(), close, m_services.shimmer, this);
+    const DiscussionScreenScope &scope = m_controller->scope();
+    const auto close = [panels] { panels->setOpenSheet(std::nullopt); };
+    const std::optional<QString> discussionId = scope.orchestratedDiscussionId();
+    if (*wanted == ScreenPanels::OrchestrationSheet::decisions) {
+        m_sheet = new DecisionsView(*m_services.orchestration, scope.workspaceId(), discussionId,
+                                    scope.name(), close, m_services.shimmer, this);
     } else if (discussionId) {
         m_sheet = new DispatchTemplatesView(
-            *m_services.orchestration, screen->workspaceId(), *discussionId,
-            screen->inputs().discussionName.value_or(QStringLiteral("this thread")),
-            [screen] { screen->templateApplied(); }, close, m_services.shimmer, this);
+            *m_services.orchestration, scope.workspaceId(), *discussionId,
+            scope.inputs().discussionName.value_or(QStringLiteral("this thread")),
+            [panels] { panels->templateApplied(); }, close, m_services.shimmer, this);
     } else {
         // Templates apply to a discussion only; elsewhere the sheet has nothing to show.
         return;
@@ -593,24 +604,27 @@ void DiscussionView::openQuestions()
         m_popover->close();
         return;
     }
-    m_controller->setQuestionsRequested(true);
-    DiscussionScreenController *screen = m_controller.get();
+    DecisionsAndStaffingQueue *decisions = &m_controller->decisions();
+    decisions->setQuestionsRequested(true);
     DecisionQuestionsPopover::Callbacks callbacks;
-    callbacks.onChoose = [screen](ParsedDecisionRequest request, DecisionOption option) {
-        return screen->answerDecision(std::move(request), std::move(option));
+    callbacks.onChoose = [decisions](ParsedDecisionRequest request, DecisionOption option) {
+        return decisions->answerDecision(std::move(request), std::move(option));
     };
-    callbacks.onWriteInstead
-        = [screen](ParsedDecisionRequest request) { screen->writeInsteadOfAnswering(request); };
-    callbacks.onSkip = [screen](ParsedDecisionRequest request) { screen->skipQuestion(request); };
-    callbacks.onClose = [screen] { screen->setQuestionsRequested(false); };
-    callbacks.permissionFor
-        = [screen](const ParsedDecisionRequest &request) { return screen->permissionFor(request); };
-    m_popover = new DecisionQuestionsPopover(m_controller->decisionQueue(), std::move(callbacks),
+    callbacks.onWriteInstead = [decisions](ParsedDecisionRequest request) {
+        decisions->writeInsteadOfAnswering(request);
+    };
+    callbacks.onSkip
+        = [decisions](ParsedDecisionRequest request) { decisions->skipQuestion(request); };
+    callbacks.onClose = [decisions] { decisions->setQuestionsRequested(false); };
+    callbacks.permissionFor = [decisions](const ParsedDecisionRequest &request) {
+        return decisions->permissionFor(request);
+    };
+    m_popover = new DecisionQuestionsPopover(decisions->decisionQueue(), std::move(callbacks),
                                              m_services.roster, this);
     m_popover->setWindowFlags(Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_popover, &QObject::destroyed, screen,
-            [screen] { screen->setQuestionsRequested(false); });
+    connect(m_popover, &QObject::destroyed, decisions,
+            [decisions] { decisions->setQuestionsRequested(false); });
     m_popover->adjustSize();
     const QPoint anchor = m_pill->mapToGlobal(QPoint(m_pill->width(), 0));
     m_popover->move(anchor.x() - m_popover->width(),
@@ -624,7 +638,7 @@ void DiscussionView::openStaffing()
         m_staffingPopover->close();
         return;
     }
-    m_controller->setStaffingRequested(true);
+    m_controller->decisions().setStaffingRequested(true);
     showStaffingPopover();
 }
 
@@ -634,20 +648,23 @@ void DiscussionView::showStaffingPopover()
         m_staffingPopover->disconnect(this);
         m_staffingPopover->close();
     }
-    DiscussionScreenController *screen = m_controller.get();
-    m_shownPlans = screen->pendingStaffingPlans();
-    const RecipeStore &recipes = screen->recipes();
+    DecisionsAndStaffingQueue *decisions = &m_controller->decisions();
+    m_shownPlans = decisions->pendingStaffingPlans();
+    const RecipeStore &recipes = decisions->recipes();
     m_staffingPopover = new StaffingPlansPopover(
-        m_shownPlans, screen->staffingCandidatesByPlan(), screen->model().agents(),
-        [screen](ParsedStaffingPlan plan, QList<StaffingAssignment> assignments) {
-            return screen->confirmStaffing(std::move(plan), std::move(assignments));
+        m_shownPlans, decisions->staffingCandidatesByPlan(), m_controller->model().agents(),
+        [decisions](ParsedStaffingPlan plan, QList<StaffingAssignment> assignments) {
+            return decisions->confirmStaffing(std::move(plan), std::move(assignments));
         },
-        [screen](ParsedStaffingPlan plan) { return screen->dismissStaffing(std::move(plan)); },
-        [screen] { screen->setStaffingRequested(false); }, &m_services.roster, recipes, this);
+        [decisions](ParsedStaffingPlan plan) {
+            return decisions->dismissStaffing(std::move(plan));
+        },
+        [decisions] { decisions->setStaffingRequested(false); }, &m_services.roster, recipes, this);
     m_staffingPopover->setWindowFlags(Qt::Popup);
     m_staffingPopover->setAttribute(Qt::WA_DeleteOnClose);
     StaffingPlansPopover *shown = m_staffingPopover;
-    connect(shown, &QObject::destroyed, this, [screen] { screen->setStaffingRequested(false); });
+    connect(shown, &QObject::destroyed, this,
+            [decisions] { decisions->setStaffingRequested(false); });
     shown->adjustSize();
     const QPoint anchor = m_staffingPill->mapToGlobal(QPoint(m_staffingPill->width(), 0));
     shown->move(anchor.x() - shown->width(), anchor.y() - shown->height() - overlaySpacing);

@@ -1,5 +1,13 @@
 #include "conversation_screens.h"
 
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
+#include "app/agent_control_services.h"
+#include "coordination/coordination_services.h"
+#include "discussion/conversation_services.h"
+#include "rooms/room_services.h"
+#include "teams/team_services.h"
 #include "ui_context.h"
 
 #include "agents/live_state/agent_thinking_registry.h"
@@ -28,31 +36,33 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
                                        const DiscussionScreenInputs &inputs, QWidget *parent)
 {
-    const AuthState &auth = context.session().state();
+    const AuthState &auth = context.signIn().session.state();
     const std::optional<QString> userId
         = auth.user ? std::optional<QString>(auth.user->id) : std::nullopt;
-    auto model = std::make_unique<DiscussionViewModel>(
-        context.discussions(), context.conversationContext(), workspaceId, SendScope {}, userId);
+    auto model = std::make_unique<DiscussionViewModel>(context.conversations().discussions,
+                                                       context.conversationContext(), workspaceId,
+                                                       SendScope {}, userId);
 
-    DiscussionScreenServices services {context.composerDrafts(), context.composerPrefill(),
-                                       context.clock()};
-    services.boardHolds = &context.boardHolds();
-    services.pauses = &context.pauseRegistry();
-    services.working = &context.workingRegistry();
-    services.thinking = &context.thinkingRegistry();
-    services.activity = &context.activityRegistry();
-    services.approvals = &context.approvals();
-    services.openQuestions = &context.roomOpenQuestions();
-    services.attention = &context.attentionRegistry();
-    services.probe = &context.feedProbe();
-    services.replyArcs = &context.replyArcs();
-    services.pulses = &context.roomPulses();
-    services.recipes = &context.recipes();
+    DiscussionScreenServices services {context.conversations().drafts,
+                                       context.conversations().prefill, context.clock()};
+    services.boardHolds = &context.coordination().boardHolds;
+    services.pauses = &context.terminals().pauses;
+    services.working = &context.liveState().working;
+    services.thinking = &context.liveState().thinking;
+    services.activity = &context.liveState().activity;
+    services.approvals = &context.conversations().approvals;
+    services.openQuestions = &context.coordination().roomQuestions;
+    services.attention = &context.terminals().attention;
+    services.probe = &context.conversations().feedProbe;
+    services.replyArcs = &context.conversations().replyArcs;
+    services.pulses = &context.rooms().pulses;
+    services.recipes = &context.teams().recipes;
     AppContext *app = &context;
-    services.hasTerminal
-        = [app](const QString &agentId) { return app->terminals().runtime(agentId) != nullptr; };
+    services.hasTerminal = [app](const QString &agentId) {
+        return app->terminals().registry.runtime(agentId) != nullptr;
+    };
     services.interruptTerminal
-        = [app](const QString &agentId) { return app->terminals().interrupt(agentId); };
+        = [app](const QString &agentId) { return app->terminals().registry.interrupt(agentId); };
     services.cancelHostedReplies = [app](const QString &agentId) {
         AgentDeliveryService *delivery = app->deliveryService();
         return delivery ? delivery->responder().cancelResponders(agentId) : 0;
@@ -67,32 +77,34 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
 
     ComposerViewModel::Shared composer {context.clock()};
-    composer.working = &context.workingRegistry();
-    composer.recipeStore = &context.recipes();
-    composer.sentMilestone = &context.firstMessageMilestone();
-    DiscussionViewServices view {{shared.rows, shared.typing, context.thinkingRegistry(),
-                                  context.discussions(), context.sleeper(), &context.replyArcs()},
+    composer.working = &context.liveState().working;
+    composer.recipeStore = &context.teams().recipes;
+    composer.sentMilestone = &context.conversations().firstMessage;
+    DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
+                                  context.conversations().discussions, context.sleeper(),
+                                  &context.conversations().replyArcs},
                                  composer,
                                  {},
                                  context.realtime().roster(),
                                  ui.shimmer()};
-    view.orchestration = &context.orchestration();
+    view.orchestration = &context.conversations().orchestration;
 
     // A reply thread opened from the feed.
-    const ConversationNeighbours &neighbours = context.conversationNeighbours();
-    DiscussionThreadViewModel::Services thread {
-        context.discussions(), context.realtime().wakeCenter(), context.sleeper(), context.clock()};
+    const ConversationNeighbours &neighbours = context.conversations().neighbours;
+    DiscussionThreadViewModel::Services thread {context.conversations().discussions,
+                                                context.realtime().wakeCenter(), context.sleeper(),
+                                                context.clock()};
     thread.roster = &context.realtime().roster();
-    thread.thinking = &context.thinkingRegistry();
-    thread.recipes = &context.recipes();
-    thread.boards = &context.roomBoardIndex();
+    thread.thinking = &context.liveState().thinking;
+    thread.recipes = &context.teams().recipes;
+    thread.boards = &context.rooms().boardIndex;
     thread.sendLedger = neighbours.sendLedger;
     thread.humanSendHook = neighbours.humanMessagePostedHook;
     view.thread.emplace(DiscussionViewServices::Thread {thread,
                                                         {shared.rows,
-                                                         context.thinkingRegistry(),
-                                                         context.pauseRegistry(),
-                                                         context.composerDrafts(),
+                                                         context.liveState().thinking,
+                                                         context.terminals().pauses,
+                                                         context.conversations().drafts,
                                                          composer,
                                                          {},
                                                          context.sleeper()}});
@@ -105,19 +117,19 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
 {
     AppContext *app = &context;
     auto candidates = [app] {
-        const ProviderRegistry &providers = app->providers();
+        const ProviderRegistry &providers = app->agentControl().providers;
         return eligibleCoordinators(
             app->realtime().roster().agents(),
             [&providers](const QString &kind) { return isControllableKind(kind, providers); },
-            app->recipes().currentTeamAgentIds(std::nullopt));
+            app->teams().recipes.currentTeamAgentIds(std::nullopt));
     };
     auto controller = std::make_unique<DiscussionListController>(
-        makeThreadsModel(context.api(), workspaceId), context.directMessageOpener(),
-        context.defaults(), std::move(candidates));
+        makeThreadsModel(context.signIn().api, workspaceId),
+        context.conversations().directMessageOpener, context.defaults(), std::move(candidates));
     UIContext *windows = &ui;
     ConversationFeedShared *feed = &shared;
     DiscussionThreadsView::Services services {
-        ui.dialogs(), &context.recipes(),
+        ui.dialogs(), &context.teams().recipes,
         [app, windows, feed, workspaceId](const DiscussionScreenInputs &inputs, QWidget *parent) {
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs, parent);
         }};

@@ -1,27 +1,35 @@
 #include "dashboard_shell.h"
 
 #include "agents/adapters/cli_readiness_store.h"
+#include "agents/terminal_services.h"
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/client_state_sync.h"
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "dashboard_router.h"
 #include "dashboard_window.h"
+#include "discussion/conversation_services.h"
 #include "first_run_gate.h"
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/board/room_board_index.h"
+#include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
@@ -80,47 +88,49 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     , m_window(window)
 {
     AppContext &context = m_services.context;
-    RecipeStore *recipes = &context.recipes();
+    RecipeStore *recipes = &context.teams().recipes;
     m_gate = std::make_unique<FirstRunGate>(context.defaults(), m_services.ui.cueLedger(),
                                             [recipes] { return recipes->hasAnyTeam(); });
-    m_finishSetup = new FinishSetupRowEnvironment(context.cliReadiness(), window);
+    m_finishSetup = new FinishSetupRowEnvironment(context.terminals().cliReadiness, window);
     QPointer<AppContext> weakContext = &context;
     const auto refresh = [weakContext]() -> QCoro::Task<> {
         if (weakContext)
             co_await weakContext->refresh();
     };
-    m_firstWorkspace = new FirstWorkspace(context.workspace(), refresh, this);
+    m_firstWorkspace = new FirstWorkspace(context.signIn().workspace, refresh, this);
     m_bootstrapModel
-        = new WorkspaceBootstrapModel(context.workspace(), *m_firstWorkspace, refresh, this);
+        = new WorkspaceBootstrapModel(context.signIn().workspace, *m_firstWorkspace, refresh, this);
 
     if (QWidget *sidebar = m_services.chrome.makeSidebar(m_services.router, window)) {
         window->setSidebar(sidebar);
         m_hasSidebar = true;
     }
-    m_toastView = new ShellToastView(context.toasts(), window->overlayLayer());
+    m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
-    m_approvals = new SignedInPermissionApprovals(
-        {context.approvals(), &context.realtime().roster(), m_services.ui.helpLinks()}, window);
+    m_approvals
+        = new SignedInPermissionApprovals({context.conversations().approvals,
+                                           &context.realtime().roster(), m_services.ui.helpLinks()},
+                                          window);
     composePrompts();
     // The lifecycle's hooks follow the window on and off the screen.
     window->installEventFilter(this);
 
-    connect(&context.session(), &SessionController::stateChanged, this, [this] {
+    connect(&context.signIn().session, &SessionController::stateChanged, this, [this] {
         sessionChanged();
         followSignedIn();
         update();
     });
-    connect(&context.workspace(), &WorkspaceSession::selectedChanged, this, [this] {
+    connect(&context.signIn().workspace, &WorkspaceSession::selectedChanged, this, [this] {
         const std::optional<QString> id = m_services.context.selectedWorkspaceId();
         if (id && id != m_shownWorkspace)
             m_services.context.refresh();
         update();
     });
-    connect(&context.workspace(), &WorkspaceSession::workspacesChanged, this,
+    connect(&context.signIn().workspace, &WorkspaceSession::workspacesChanged, this,
             &DashboardShell::update);
-    connect(&context.cliReadiness(), &CLIReadinessStore::readinessChanged, this,
+    connect(&context.terminals().cliReadiness, &CLIReadinessStore::readinessChanged, this,
             &DashboardShell::update);
-    connect(&context.cliReadiness(), &CLIReadinessStore::hasProbedChanged, this,
+    connect(&context.terminals().cliReadiness, &CLIReadinessStore::hasProbedChanged, this,
             &DashboardShell::update);
     connect(m_gate.get(), &FirstRunGate::changed, this, &DashboardShell::update);
     connect(m_finishSetup, &FinishSetupRowEnvironment::changed, this, &DashboardShell::update);
@@ -138,12 +148,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     connect(window, &DashboardWindow::backRequested, this, [this] { m_services.router.goBack(); });
 
     // The hydration watch: the current outcome now, then every change.
-    ClientStateSync &clientState = context.clientState();
+    ClientStateSync &clientState = context.shell().clientState;
     connect(&clientState, &ClientStateSync::hydrationOutcomeChanged, this,
             [this, &clientState] { m_gate->handleHydration(clientState.hydrationOutcome()); });
     m_gate->handleHydration(clientState.hydrationOutcome());
 
-    if (HostedAuthClient *hosted = context.hostedAuth()) {
+    if (HostedAuthClient *hosted = context.signIn().hostedAuth.get()) {
         m_clerkReady = false;
         waitForSignInClient(hosted);
     }
@@ -158,8 +168,8 @@ DashboardShell::~DashboardShell()
 {
     if (!m_hooksInstalled)
         return;
-    m_services.context.agentLifecycle().openRoomID = {};
-    m_services.context.setResumePromptHandler({});
+    m_services.context.agentControl().lifecycle.openRoomID = {};
+    m_services.context.agentControl().lifecycle.presentResumePrompt = {};
 }
 
 bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
@@ -184,40 +194,40 @@ std::optional<QString> DashboardShell::openRoomID() const
 {
     if (m_services.router.selection() != AppDestination::work)
         return std::nullopt;
-    const RoomSelection &selection = m_services.context.roomsNav().selection();
+    const RoomSelection &selection = m_services.context.rooms().nav.selection();
     return selection.isRoom() ? std::optional<QString>(selection.id) : std::nullopt;
 }
 
 void DashboardShell::followSignedIn()
 {
     AppContext &context = m_services.context;
-    const bool signedIn = context.session().isSignedIn();
+    const bool signedIn = context.signIn().session.isSignedIn();
     m_approvals->setEnabled(signedIn && !m_authPresented);
     // Without the hooks the lifecycle opens no room and declines the resume prompt unattended.
     const bool install = signedIn && m_window && m_window->isVisible();
     if (install == m_hooksInstalled)
         return;
     m_hooksInstalled = install;
-    AgentLifecycleController &lifecycle = context.agentLifecycle();
+    AgentLifecycleController &lifecycle = context.agentControl().lifecycle;
     if (!install) {
         lifecycle.openRoomID = {};
-        context.setResumePromptHandler({});
+        lifecycle.presentResumePrompt = {};
         return;
     }
     QPointer<DashboardShell> self = this;
     lifecycle.openRoomID = [self] { return self ? self->openRoomID() : std::nullopt; };
-    context.setResumePromptHandler([self](const InterruptedWorkPolicy::Summary &summary) {
+    lifecycle.presentResumePrompt = [self](const InterruptedWorkPolicy::Summary &summary) {
         if (self)
             self->m_prompts->presentResumePrompt(summary);
-    });
+    };
 }
 
 void DashboardShell::composePrompts()
 {
     AppContext &context = m_services.context;
-    AgentLifecycleController &lifecycle = context.agentLifecycle();
-    InterruptedWork &interrupted = context.interruptedWork();
-    ShellToastCenter &toasts = context.toasts();
+    AgentLifecycleController &lifecycle = context.agentControl().lifecycle;
+    InterruptedWork &interrupted = context.coordination().interruptedWork;
+    ShellToastCenter &toasts = context.shell().toasts;
     QPointer<AppContext> weak = &context;
     WindowPrompts::Services services {context.sleeper()};
     services.toast = [&toasts](const QString &text) { toasts.show(text); };
@@ -236,9 +246,9 @@ void DashboardShell::composePrompts()
     };
     // Waking the team starts the current team's agents that are not online.
     services.teamAgents = [weak](const std::optional<QString> &room) {
-        return weak
-            ? currentTeamRosterAgents(room, weak->recipes(), weak->realtime().roster().agents())
-            : QList<DiscussionAgent>();
+        return weak ? currentTeamRosterAgents(room, weak->teams().recipes,
+                                              weak->realtime().roster().agents())
+                    : QList<DiscussionAgent>();
     };
     services.resume = [&interrupted] { interrupted.resume(); };
     services.decline = [&interrupted](InterruptedWorkPolicy::DeclineReason reason) {
@@ -271,16 +281,16 @@ void DashboardShell::composePrompts()
 FirstRunStage DashboardShell::firstRunStage() const
 {
     AppContext &context = m_services.context;
-    const CLIReadinessStore &readiness = context.cliReadiness();
+    const CLIReadinessStore &readiness = context.terminals().cliReadiness;
     FirstRunInputs inputs;
-    inputs.signedIn = context.session().isSignedIn();
-    inputs.hasWorkspace = context.workspace().selected().has_value();
+    inputs.signedIn = context.signIn().session.isSignedIn();
+    inputs.hasWorkspace = context.signIn().workspace.selected().has_value();
     inputs.welcomeSeen = m_gate->welcomeSeen();
     inputs.firstRunReplay = m_gate->firstRunReplay();
     inputs.hydration = m_gate->hydration();
     inputs.hasProbed = readiness.hasProbed();
     inputs.hasUsableTool = hasUsableCodingTool(readiness.readiness());
-    inputs.hasAnyTeam = context.recipes().hasAnyTeam();
+    inputs.hasAnyTeam = context.teams().recipes.hasAnyTeam();
     inputs.lookAroundDismissed = m_finishSetup->lookAroundDismissed();
     return ::firstRunStage(inputs);
 }
@@ -313,11 +323,12 @@ void DashboardShell::applyUpdate()
     if (!m_window)
         return;
     AppContext &context = m_services.context;
-    const bool signedIn = context.session().isSignedIn();
+    const bool signedIn = context.signIn().session.isSignedIn();
     const FirstRunStage stage = firstRunStage();
-    const std::optional<WorkspaceDTO> &selected = context.workspace().selected();
-    const DetailRoot root = detailRootFor({context.session().state().kind, selected.has_value(),
-                                           stage, m_services.router.selection()});
+    const std::optional<WorkspaceDTO> &selected = context.signIn().workspace.selected();
+    const DetailRoot root
+        = detailRootFor({context.signIn().session.state().kind, selected.has_value(), stage,
+                         m_services.router.selection()});
     m_window->setSidebarWidth(m_hasSidebar ? sidebarWidth(m_navSidebarShown, stage, signedIn) : 0);
     const WorkspaceTitle title
         = workspaceTitle(selected ? std::optional<QString>(selected->name) : std::nullopt,
@@ -349,7 +360,7 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     case DetailRoot::signInGate:
         if (!m_gateView) {
             m_gateView = new SignInGateView(
-                {context.session(), context.authPublishableKey().has_value(),
+                {context.signIn().session, (context.signIn().hostedAuth != nullptr),
                  context.info().websiteHost(), m_services.ui.helpLinks(), m_services.presentSignIn},
                 window);
             m_gateView->setClerkReady(m_clerkReady);
@@ -376,8 +387,9 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     case DetailRoot::connectCLI:
         if (!m_connect) {
             m_connect = new ConnectCLIView(
-                context.cliReadiness(), context.scriptConsole(), m_services.ui.helpLinks(),
-                context.sleeper(), [this] { m_finishSetup->setLookAroundDismissed(); }, window);
+                context.terminals().cliReadiness, context.shell().scriptConsole(),
+                m_services.ui.helpLinks(), context.sleeper(),
+                [this] { m_finishSetup->setLookAroundDismissed(); }, window);
             m_connect->setObjectName(QStringLiteral("connectCLI"));
         }
         return m_connect;
@@ -490,7 +502,7 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
 void DashboardShell::showCrash(const CrashEvidence &evidence)
 {
     AppContext &context = m_services.context;
-    context.toasts().show(crashToast);
+    context.shell().toasts.show(crashToast);
     const BugClaim claim = appCrashClaim(evidence, context.clock().now());
     if (m_services.activate)
         m_services.activate();
@@ -507,7 +519,7 @@ void DashboardShell::presentReport(const BugReportRequest &request)
         return;
     if (m_reportSheet)
         m_reportSheet->close();
-    if (!m_services.context.workspace().selected()) {
+    if (!m_services.context.signIn().workspace.selected()) {
         m_reportSheet = makeCard(
             m_window, QStringLiteral("reportSheet.noWorkspace"),
             QStringLiteral("Choose a workspace first"),
@@ -524,7 +536,7 @@ void DashboardShell::presentReport(const BugReportRequest &request)
 
 void DashboardShell::sessionChanged()
 {
-    const AuthState &state = m_services.context.session().state();
+    const AuthState &state = m_services.context.signIn().session.state();
     const std::optional<QString> user = state.kind == AuthState::Kind::SignedIn && state.user
         ? std::optional<QString>(state.user->id)
         : std::nullopt;

@@ -1,6 +1,11 @@
 #include "lobby_window.h"
 
+#include "agents/live_state/live_state_services.h"
+#include "api/sign_in_services.h"
+#include "app/shell_services.h"
 #include "coordination_window.h"
+#include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "ui_context.h"
 
 #include "api/session_controller.h"
@@ -24,10 +29,10 @@ lobbyRecoveryRows(AppContext &context, UIContext &ui, LobbyWindows::Routes route
 {
     return [&context, &ui,
             routes = std::move(routes)](const RecoveryAffordance &recovery) -> QWidget * {
-        return new RecoveryAffordanceRow(recovery,
-                                         {&context.realtime().roster(), context.scriptConsole(),
-                                          ui.dialogs(), ui.helpLinks(), routes.agentSettings,
-                                          routes.revealConsole});
+        return new RecoveryAffordanceRow(
+            recovery,
+            {&context.realtime().roster(), context.shell().scriptConsole(), ui.dialogs(),
+             ui.helpLinks(), routes.agentSettings, routes.revealConsole});
     };
 }
 
@@ -38,11 +43,12 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
     : m_context(context)
     , m_ui(ui)
     , m_shared(std::make_unique<ConversationFeedShared>(ConversationFeedShared {
-          {context.deliveryReceipts(), context.objectNamings(), context.markdown(),
-           context.objectLinks(), context.claims(), context.clock(), context.sleeper(),
+          {context.conversations().receipts, context.conversations().namings,
+           context.conversations().markdown, context.conversations().objectLinks,
+           context.diagnostics().bugReports, context.clock(), context.sleeper(),
            [&delegate](const QUrl &url) { delegate.openURLs({url}); }},
-          {context.workingRegistry(), context.activityRegistry(), context.horizonRegistry(),
-           context.objectNamings(), context.clock(), &ui.helpLinks()}}))
+          {context.liveState().working, context.liveState().activity, context.liveState().horizons,
+           context.conversations().namings, context.clock(), &ui.helpLinks()}}))
     , m_participants(routes.participants)
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
@@ -74,7 +80,7 @@ CoordinationWindow *LobbyWindows::open()
         m_ui.attachWindow(m_window);
         CoordinationWindow *window = m_window;
         QObject::connect(
-            &m_context.workspace(), &WorkspaceSession::selectedChanged, window,
+            &m_context.signIn().workspace, &WorkspaceSession::selectedChanged, window,
             [window, context] { window->showWorkspace(context->selectedWorkspaceId()); });
         window->showWorkspace(m_context.selectedWorkspaceId());
     }

@@ -1,6 +1,15 @@
 #include "participants_sidebars.h"
 
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
+#include "app/agent_control_services.h"
+#include "app/shell_services.h"
+#include "coordination/coordination_services.h"
+#include "discussion/conversation_services.h"
+#include "teams/team_services.h"
 #include "ui_context.h"
+#include "usage/usage_services.h"
 
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -30,31 +39,31 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
     RoomCoordinatorOverrideRegistry *overrides = roster.collaborators().roomOverrides;
-    ParticipantsSidebarShared shared {roster, context.recipes(),
+    ParticipantsSidebarShared shared {roster, context.teams().recipes,
                                       overrides ? *overrides : noRoomOverrides(), context.clock(),
                                       context.sleeper()};
-    shared.pauses = &context.pauseRegistry();
-    shared.wake = &context.wakeRegistry();
-    shared.busy = &context.busyRegistry();
-    shared.attention = &context.attentionRegistry();
-    shared.thinking = &context.thinkingRegistry();
-    shared.working = &context.workingRegistry();
-    shared.activity = &context.activityRegistry();
-    shared.horizons = &context.horizonRegistry();
-    shared.usage = &context.usageSnapshots();
-    shared.loadingCounts = &context.loadingCounts();
-    shared.providers = &context.providers();
-    shared.sentMilestone = &context.firstMessageMilestone();
+    shared.pauses = &context.terminals().pauses;
+    shared.wake = &context.terminals().wake;
+    shared.busy = &context.terminals().busy;
+    shared.attention = &context.terminals().attention;
+    shared.thinking = &context.liveState().thinking;
+    shared.working = &context.liveState().working;
+    shared.activity = &context.liveState().activity;
+    shared.horizons = &context.liveState().horizons;
+    shared.usage = &context.usage().snapshots;
+    shared.loadingCounts = &context.shell().loadingCounts;
+    shared.providers = &context.agentControl().providers;
+    shared.sentMilestone = &context.conversations().firstMessage;
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;
-    CoordinatorInteractionLog *log = &context.interactionLog();
+    CoordinatorInteractionLog *log = &context.coordination().interactionLog;
     shared.interactionTranscript
         = [log](const QString &agentId) { return log->transcript(agentId, 50); };
 
     AppContext *app = &context;
     ParticipantsSidebarActions actions;
     actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
-        app->agentLifecycle().launch(agent, true, room);
+        app->agentControl().lifecycle.launch(agent, true, room);
     };
     const auto reveal = [reveal = routes.revealConsole](const DiscussionAgent &agent) {
         if (reveal)
@@ -63,15 +72,15 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     actions.onReveal = reveal;
     actions.onAttend = reveal;
     actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {
-        app->agentLifecycle().restartOrShutdown(agent, action);
+        app->agentControl().lifecycle.restartOrShutdown(agent, action);
     };
     actions.onBulk = routes.bulk;
     actions.manageTeams = routes.manageTeams;
     actions.copyText = [](const QString &text) { QGuiApplication::clipboard()->setText(text); };
 
     auto model = std::make_unique<ParticipantsSidebarModel>(std::move(shared), std::move(actions),
-                                                            context.api(), std::move(scope));
-    return new ParticipantsSidebar(std::move(model),
-                                   {ui.shimmer(), ui.dialogs(), &ui.helpLinks(), &context.api()},
-                                   true, parent);
+                                                            context.signIn().api, std::move(scope));
+    return new ParticipantsSidebar(
+        std::move(model), {ui.shimmer(), ui.dialogs(), &ui.helpLinks(), &context.signIn().api},
+        true, parent);
 }

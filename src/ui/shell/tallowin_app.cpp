@@ -1,18 +1,23 @@
 #include "tallowin_app.h"
 
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_services.h"
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_logging.h"
+#include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "app/single_instance.h"
 #include "app/startup_bootstrap.h"
@@ -29,6 +34,7 @@
 #include "dashboard_status.h"
 #include "dashboard_window.h"
 #include "diagnostics/bug_reports/moment_marking.h"
+#include "diagnostics/diagnostics_services.h"
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
@@ -37,6 +43,7 @@
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
+#include "teams/team_services.h"
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
@@ -85,8 +92,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                               destination.workspaceId, parent);
                 });
     m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
-    TerminalRegistry &terminals = m_context->terminals();
-    AgentWorkingRegistry &working = m_context->workingRegistry();
+    TerminalRegistry &terminals = m_context->terminals().registry;
+    AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
     QuitCollaborators quit;
     // Quitting asks first only while an agent with a pane here is in a turn.
@@ -107,10 +114,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
           };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
-    UpdateController &updates = m_context->updates();
+    UpdateController &updates = m_context->shell().updates;
     services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
-    if (HostedAuthClient *hosted = m_context->hostedAuth()) {
+    if (HostedAuthClient *hosted = m_context->signIn().hostedAuth.get()) {
         services.handleAuthRedirect
             = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
                   if (client)
@@ -118,7 +125,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
               };
     }
     m_delegate = new AppShellDelegate(
-        std::move(services), m_context->shellHooks(), m_context->notificationHub(),
+        std::move(services), m_context->shell().hooks, m_context->notificationHub(),
         m_context->defaults(), m_context->clock(), m_context->sleeper(), std::move(quit), this);
     connect(m_delegate, &AppShellDelegate::activateRequested, this, &TallowinApp::activate);
     // Watch for termination signals before this copy becomes reachable.
@@ -127,7 +134,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             &QuitSequence::requestQuit);
 
     m_scriptConsole = std::make_unique<WindowScriptConsole>();
-    m_context->setScriptConsole(m_scriptConsole.get());
+    m_context->shell().setScriptConsole(m_scriptConsole.get());
 
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::openConnectToolsRequested, this, [this] { openConnectTools(); });
@@ -137,9 +144,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(m_tray, &TrayIcon::quitRequested, m_delegate,
             [this] { m_delegate->quitSequence().requestQuit(); });
     connect(m_tray, &TrayIcon::activated, this, &TallowinApp::reopen);
-    connect(&m_context->attention(), &TerminalAttentionCenter::pendingCountChanged, m_tray,
-            &TrayIcon::setPendingCount);
-    m_tray->setPendingCount(m_context->attention().pendingCount());
+    connect(&m_context->terminals().attentionCenter, &TerminalAttentionCenter::pendingCountChanged,
+            m_tray, &TrayIcon::setPendingCount);
+    m_tray->setPendingCount(m_context->terminals().attentionCenter.pendingCount());
     bindTrayMenu();
     // The tooltip carries the launcher badge's total; only the panes turn the icon.
     connect(m_context.get(), &AppContext::badgeTotalChanged, m_tray,
@@ -150,10 +157,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(m_bootstrap, &StartupBootstrap::loadStateChanged, this,
             &TallowinApp::showDashboardStatus);
     connect(m_bootstrap, &StartupBootstrap::finished, this, &TallowinApp::bootstrapFinished);
-    m_workspaceList = new WorkspaceListModel(m_context->workspace(), this);
-    connect(&m_context->session(), &SessionController::stateChanged, this,
+    m_workspaceList = new WorkspaceListModel(m_context->signIn().workspace, this);
+    connect(&m_context->signIn().session, &SessionController::stateChanged, this,
             &TallowinApp::showDashboardStatus);
-    connect(&m_context->workspace(), &WorkspaceSession::workspacesChanged, this,
+    connect(&m_context->signIn().workspace, &WorkspaceSession::workspacesChanged, this,
             &TallowinApp::showDashboardStatus);
 
     m_context->notificationHub().observe(ShellNotification::openDashboard, this,
@@ -169,23 +176,24 @@ void TallowinApp::composeTerminals()
 {
     AppContext &context = *m_context;
     QuitSequence &quit = m_delegate->quitSequence();
-    m_surfaceServices.reset(new TerminalSurfaceServices {
-        context.childLedger(), context.debugMirror(), [&quit] { return quit.isQuitting(); }});
+    m_surfaceServices.reset(new TerminalSurfaceServices {context.terminals().childLedger,
+                                                         context.diagnostics().debugMirror,
+                                                         [&quit] { return quit.isQuitting(); }});
     TerminalSurfaceServices &surfaces = *m_surfaceServices;
     const auto viewFactory = [this, &context, &surfaces](const TerminalLaunchRequest &request,
                                                          QWidget *parent) -> QWidget * {
         StandaloneTerminalServices services {context.workspaceServices(), surfaces,
                                              [&context] { return context.paneSpawnSettings(); },
                                              [&context] { return context.managedWorkspaceDir(); }};
-        services.sessions = &context.agentSessions();
+        services.sessions = &context.terminals().sessions;
         services.dialogs = &m_ui->dialogs();
         services.openDashboard = [this] { openDashboard(); };
         return new StandaloneTerminalView(request, std::move(services), parent);
     };
     m_consoleFactory = viewFactory;
     m_agentWindows = std::make_unique<AgentTerminalWindows>(AgentTerminalWindows::Services {
-        context.agentSessions(), context.terminals(), context.defaults(), context.clock(),
-        context.debugMirror(), viewFactory,
+        context.terminals().sessions, context.terminals().registry, context.defaults(),
+        context.clock(), context.diagnostics().debugMirror, viewFactory,
         [this](QWidget *window) { m_ui->attachWindow(window); }});
     AgentTerminalWindows *windows = m_agentWindows.get();
     context.setConsoleWindows(
@@ -198,14 +206,14 @@ void TallowinApp::composeTerminals()
 
 void TallowinApp::composeAgentLifecycle()
 {
-    AgentLifecycleController &lifecycle = m_context->agentLifecycle();
+    AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     m_lifecycleConsoles = std::make_unique<LifecycleConsoleWindows>(*m_agentWindows);
     lifecycle.setConsoleWindows(m_lifecycleConsoles.get());
-    ShellToastCenter *toasts = &m_context->toasts();
+    ShellToastCenter *toasts = &m_context->shell().toasts;
     lifecycle.showToast = [toasts](const QString &text) { toasts->show(text); };
     // The starting cue shows only once the dashboard has installed its panel.
     UIContext *ui = m_ui.get();
-    RecipeStore *recipes = &m_context->recipes();
+    RecipeStore *recipes = &m_context->teams().recipes;
     lifecycle.showStartingCue = [ui, recipes](const DiscussionAgent &agent) {
         if (!ui->motionCuePanel().isInstalled())
             return;
@@ -230,7 +238,7 @@ TallowinApp::~TallowinApp()
     for (const auto &console : consoles)
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
-    AgentLifecycleController &lifecycle = m_context->agentLifecycle();
+    AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue = {};
     lifecycle.showToast = {};
@@ -321,7 +329,7 @@ void TallowinApp::openDashboard()
         actions.newConsole = [this] { openConsole(); };
         actions.openCoordination = [this] { openCoordination(); };
         actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
-        UpdateController &updates = context->updates();
+        UpdateController &updates = context->shell().updates;
         actions.updatesConfigured = [&updates] { return updates.configured(); };
         actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
         // An update the person asked about: a notice whose button opens its release page.
@@ -344,18 +352,19 @@ void TallowinApp::openDashboard()
         m_commands = new ShellCommands(dashboard->menuBar(), context->notificationHub(),
                                        std::move(actions));
         m_signInOffer = new CLISignInOffer(
-            dashboard, [context] { return context->recipes().seatedPersonas(); },
-            {context->cliReadiness(), context->scriptConsole(), m_ui->helpLinks(),
-             context->recipes(), context->sleeper(), loginShellPath()},
+            dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
+            {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
+             context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
         m_signInOffer->start();
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
-        new ConnectionFixPresenter(m_context->recovery(), m_ui->dialogs(), m_dashboard, [router] {
-            router->pendingSettingsSection.reset();
-            router->select(AppDestination::settings);
-        });
+        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->dialogs(), m_dashboard,
+                                   [router] {
+                                       router->pendingSettingsSection.reset();
+                                       router->select(AppDestination::settings);
+                                   });
         showDashboardStatus();
         m_shell->setSetupPresented(!m_connectTools.isNull());
     }
@@ -419,27 +428,30 @@ void TallowinApp::bindTrayMenu()
     AppContext *context = m_context.get();
     m_tray->setMenuSource([context] {
         MenuBarSnapshot snapshot;
-        if (const std::optional<WorkspaceDTO> &selected = context->workspace().selected())
+        if (const std::optional<WorkspaceDTO> &selected = context->signIn().workspace.selected())
             snapshot.workspaceName = selected->name;
-        const AuthState::Kind session = context->session().state().kind;
-        snapshot.health = ConnectionHealth::derive(session, context->networkHealth().phase(),
-                                                   context->recovery().fixReason());
-        const int waiting = context->attention().pendingCount();
+        const AuthState::Kind session = context->signIn().session.state().kind;
+        snapshot.health = ConnectionHealth::derive(session, context->shell().networkHealth.phase(),
+                                                   context->shell().recovery.fixReason());
+        const int waiting = context->terminals().attentionCenter.pendingCount();
         snapshot.hostingLine = hostingStatusLine(
             context->defaults().boolValue(QStringLiteral("tallowin.prefs.hostingMode")),
-            int(context->terminals().liveAgentIDs().size()), waiting);
+            int(context->terminals().registry.liveAgentIDs().size()), waiting);
         snapshot.waitingPanes = waiting;
         snapshot.hasMainCapableWindow = hasMainCapableWindow(QGuiApplication::topLevelWindows());
         snapshot.signedIn = session == AuthState::Kind::SignedIn;
-        snapshot.canMarkMoment = context->momentMarking().canMark();
+        snapshot.canMarkMoment = context->diagnostics().momentMarking.canMark();
         return menuItems(snapshot);
     });
     connect(m_tray, &TrayIcon::connectionRequested, this,
-            [context] { repairConnection(context->session(), context->recovery()); });
-    connect(m_tray, &TrayIcon::signOutRequested, this, [context] { context->session().signOut(); });
+            [context] { repairConnection(context->signIn().session, context->shell().recovery); });
+    connect(m_tray, &TrayIcon::signOutRequested, this,
+            [context] { context->signIn().session.signOut(); });
     connect(m_tray, &TrayIcon::markMomentRequested, this, [context] {
-        context->momentMarking().mark(QStringLiteral("Marked by you"), QStringLiteral("menu"));
-        context->toasts().show(QStringLiteral("Marked. A debugger link will show this moment."));
+        context->diagnostics().momentMarking.mark(QStringLiteral("Marked by you"),
+                                                  QStringLiteral("menu"));
+        context->shell().toasts.show(
+            QStringLiteral("Marked. A debugger link will show this moment."));
     });
 }
 
@@ -452,7 +464,7 @@ CoordinationWindow *TallowinApp::openCoordination()
         };
         m_coordination = new CoordinationWindow(makeDestination);
         m_ui->attachWindow(m_coordination);
-        connect(&m_context->workspace(), &WorkspaceSession::selectedChanged, m_coordination,
+        connect(&m_context->signIn().workspace, &WorkspaceSession::selectedChanged, m_coordination,
                 [this] { m_coordination->showWorkspace(m_context->selectedWorkspaceId()); });
         m_coordination->showWorkspace(m_context->selectedWorkspaceId());
     }
@@ -556,8 +568,8 @@ QWidget *TallowinApp::openConnectTools()
         layout->setContentsMargins(0, 0, 0, 0);
         // "Look around first" leaves the setup for later; the dashboard then reminds.
         layout->addWidget(new ConnectCLIView(
-            m_context->cliReadiness(), m_context->scriptConsole(), m_ui->helpLinks(),
-            m_context->sleeper(),
+            m_context->terminals().cliReadiness, m_context->shell().scriptConsole(),
+            m_ui->helpLinks(), m_context->sleeper(),
             [this, window] {
                 if (FinishSetupRowEnvironment *environment = finishSetupEnvironment())
                     environment->setLookAroundDismissed();
@@ -589,14 +601,14 @@ void TallowinApp::showDashboardStatus()
 {
     if (!m_dashboard)
         return;
-    DashboardStatus status {m_context->session().state(), m_bootstrap->workspacesLoaded(),
-                            int(m_context->workspace().workspaces().size()),
+    DashboardStatus status {m_context->signIn().session.state(), m_bootstrap->workspacesLoaded(),
+                            int(m_context->signIn().workspace.workspaces().size()),
                             m_bootstrap->workspaceLoadError()};
     m_dashboard->setStatusText(status.statusText());
     m_dashboard->setWorkspaceNote(status.workspaceNote());
-    const AuthState::Kind auth = m_context->session().state().kind;
+    const AuthState::Kind auth = m_context->signIn().session.state().kind;
     m_dashboard->setSignInOffered(
-        m_context->hostedAuth()
+        m_context->signIn().hostedAuth.get()
         && (auth == AuthState::Kind::SignedOut || auth == AuthState::Kind::Error));
 }
 
@@ -612,7 +624,7 @@ TallowinAuthSheet *TallowinApp::authSheetIfOpen() const
 
 TallowinAuthSheet *TallowinApp::presentSignIn()
 {
-    HostedAuthClient *client = m_context->hostedAuth();
+    HostedAuthClient *client = m_context->signIn().hostedAuth.get();
     if (!client || !m_dashboard)
         return nullptr;
     if (m_authSheet) {

@@ -1,6 +1,7 @@
 #include "ui_context.h"
 
 #include "app/app_context.h"
+#include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/kit/dialog_host.h"
 
@@ -9,7 +10,7 @@
 UIContext::UIContext(QApplication &app, AppContext &context)
     : UIContext(app, context.defaults(), context.clock(), context.sleeper())
 {
-    m_recipes = &context.recipes();
+    m_recipes = &context.teams().recipes;
 }
 
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,

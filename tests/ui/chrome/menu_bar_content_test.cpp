@@ -1,8 +1,10 @@
 // The tray menu: the connection state in each session and network phase, the items shown in each
 // case, the hosting line, and "Repair Connection" in the running program against the stand-in.
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/connection_recovery.h"
+#include "app/shell_services.h"
 #include "application_info_keys.h"
 #include "local_cloud_server.h"
 #include "task_runner.h"
@@ -147,8 +149,8 @@ TEST(TrayMenu, TheProgramsMenuRepairsTheConnectionAtOnce)
     TallowinApp app(AppContext::makeDefault(std::move(environment)), nullptr, {"tallowin"});
     app.openDashboard();
     AppContext &context = app.context();
-    ASSERT_TRUE(
-        TestSupport::waitUntil([&] { return context.workspace().selected().has_value(); }, 60s));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return context.signIn().workspace.selected().has_value(); }, 60s));
     QMenu &menu = app.tray().menu();
     app.tray().rebuildMenu();
     const auto actionTexts = [&] {
@@ -160,7 +162,7 @@ TEST(TrayMenu, TheProgramsMenuRepairsTheConnectionAtOnce)
     EXPECT_EQ(actionTexts().mid(0, 2), QStringList({"Harbour", "Connected"}));
 
     // Recovery gave up: "Out of date" with a repair that starts over at once.
-    ConnectionRecoveryController &recovery = context.recovery();
+    ConnectionRecoveryController &recovery = context.shell().recovery;
     int loads = 0;
     recovery.loadWorkspace = [&loads]() -> QCoro::Task<bool> {
         ++loads;

@@ -3,6 +3,8 @@
 // and object opening, the object page and the search hand-over. With TALLOWIN_SCREENSHOT_DIR set,
 // it saves pictures in both colour schemes.
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
@@ -10,11 +12,13 @@
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "discussion/composer/artifact_milestone.h"
+#include "discussion/conversation_services.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "memory_objects.h"
+#include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -150,7 +154,7 @@ protected:
     {
         return window() ? window()->findChild<TWDizuriSidebar *>() : nullptr;
     }
-    RoomsNav &roomsNav() { return app->context().roomsNav(); }
+    RoomsNav &roomsNav() { return app->context().rooms().nav; }
     DashboardRouter &router() { return app->router(); }
     FeatureDashboardDetail *detail() const
     {
@@ -181,9 +185,9 @@ protected:
         roomsNav().setAttentionAgentIDs({"codex"});
         roomsNav().setRooms(rooms);
         roomsNav().setHasLoadedAnyWorkspace(true);
-        app->context().workingRegistry().stop("claude", "pane-1", true,
-                                              app->context().clock().now(),
-                                              WorkEndReason::ObservedIdle, QString("wp_2"));
+        app->context().liveState().working.stop("claude", "pane-1", true,
+                                                app->context().clock().now(),
+                                                WorkEndReason::ObservedIdle, QString("wp_2"));
     }
 
     QList<SidebarListItem> listItems() const { return sidebar()->roomsModel()->items(); }
@@ -424,7 +428,7 @@ TEST_F(NavigationChromeTest, TheCoordinationDestinationShowsTheConsole)
 
 TEST_F(NavigationChromeTest, TwoFocusSearchNotificationsRaiseTheTokenByTwo)
 {
-    DetailCoordinator coordinator(router(), roomsNav(), app->context().api(),
+    DetailCoordinator coordinator(router(), roomsNav(), app->context().signIn().api,
                                   app->context().notificationHub(), ws);
     QList<int> tokens;
     QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged,
@@ -470,7 +474,7 @@ TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewher
 
     TallowinKit::CoordinationEvent shared;
     shared.type = "artifact.shared";
-    app->context().artifactMilestone().observe({shared});
+    app->context().conversations().artifactMilestone.observe({shared});
     EXPECT_TRUE(cue->wanted());
     auto *host = window()->findChild<AttentionCueHost *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_TRUE(host);

@@ -183,7 +183,7 @@ TEST_F(ScreenGallery, States)
         "lobby-pill",
         [&] {
             DiscussionView *page = view(*service, ws, {});
-            page->controller().setDraft("@Ada go ahead");
+            page->controller().drafts().setDraft("@Ada go ahead");
             return page;
         },
         [](DiscussionView &page) { return loaded(page) && page.questionsPill()->isVisible(); });

@@ -39,7 +39,7 @@ namespace discussion_screen_view_test {
 
 using LocalCloud::EventLog;
 using TestSupport::waitUntil;
-using Sheet = DiscussionScreenController::OrchestrationSheet;
+using Sheet = ScreenPanels::OrchestrationSheet;
 
 namespace {
 
@@ -154,14 +154,14 @@ TEST_F(ScreenOverlays, AWaitingStaffingPlanHasItsOwnPillUntilItIsAnswered)
 
     QTest::mouseClick(pill, Qt::LeftButton);
     ASSERT_TRUE(page->staffingPopover());
-    EXPECT_TRUE(page->controller().staffingRequested());
+    EXPECT_TRUE(page->controller().decisions().staffingRequested());
     ASSERT_EQ(page->staffingPopover()->cards().size(), 1);
     page->staffingPopover()->cards().first()->confirm();
     ASSERT_TRUE(waitUntil([&] { return staffingAnswers().size() == 1; }));
     EXPECT_EQ(staffingAnswers().first().value("plan_id").toString(), "plan_1");
     // Hidden at once, before the next poll brings the answer back.
     ASSERT_TRUE(waitUntil([&] { return !page->staffingPill()->isVisible(); }));
-    EXPECT_FALSE(page->controller().staffingRequested());
+    EXPECT_FALSE(page->controller().decisions().staffingRequested());
     EXPECT_TRUE(waitUntil([&] { return page->staffingPopover() == nullptr; }));
 
     // Two plans read in the plural.
@@ -200,22 +200,22 @@ TEST_F(ScreenOverlays, TheBannerOffersTemplatesOnlyInADiscussionAndOpensEachShee
         ASSERT_TRUE(page->banner()) << scope;
         EXPECT_EQ(page->banner()->applyTemplateButton() != nullptr, c.templates) << scope;
         ASSERT_TRUE(page->banner()->decisionsButton()) << scope;
-        EXPECT_EQ(page->controller().orchestratedDiscussionId(), c.discussionId) << scope;
+        EXPECT_EQ(page->controller().scope().orchestratedDiscussionId(), c.discussionId) << scope;
 
         page->banner()->decisionsButton()->click();
-        EXPECT_EQ(page->controller().openSheet(), Sheet::decisions);
+        EXPECT_EQ(page->controller().panels().openSheet(), Sheet::decisions);
         auto *decisions = qobject_cast<DecisionsView *>(page->orchestrationSheet());
         ASSERT_TRUE(decisions) << scope;
         decisions->closeButton()->click();
-        EXPECT_FALSE(page->controller().openSheet()) << scope;
+        EXPECT_FALSE(page->controller().panels().openSheet()) << scope;
         EXPECT_FALSE(page->orchestrationSheet()) << scope;
 
         // A templates request outside a discussion opens nothing.
-        page->controller().setOpenSheet(Sheet::templates);
+        page->controller().panels().setOpenSheet(Sheet::templates);
         EXPECT_EQ(qobject_cast<DispatchTemplatesView *>(page->orchestrationSheet()) != nullptr,
                   c.templates)
             << scope;
-        page->controller().setOpenSheet(std::nullopt);
+        page->controller().panels().setOpenSheet(std::nullopt);
         page->controller().leave();
     }
 }
@@ -227,7 +227,7 @@ TEST_F(ScreenOverlays, ApplyingATemplateRunsTheScreensHookThenRereadsTheRoster)
     std::unique_ptr<DiscussionView> page = view(inputs);
     ASSERT_TRUE(waitUntil([&] { return loaded(*page); }));
     roster.roster.append(rosterAgent("beta", "Beta", "online"));
-    page->controller().templateApplied();
+    page->controller().panels().templateApplied();
     EXPECT_EQ(configChanges, QList<int> {0}) << "the hook runs before the roster is read";
     EXPECT_EQ(rosterRefreshes, 1);
     EXPECT_EQ(page->controller().model().agents().size(), 2) << "the roster copied in";

@@ -224,7 +224,7 @@ TEST_F(ScreenView, AThreadOpensInPlaceOfTheConversationPostsUnderItsRootAndKeeps
     EXPECT_TRUE(thread->row(rootId)->input().isLatest) << "the root is always the latest";
 
     // A switch of scope closes the thread.
-    page->controller().setThreadRoot(std::nullopt);
+    page->controller().panels().setThreadRoot(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return page->threadPanel() == nullptr; }));
     page->controller().leave();
 }
@@ -523,7 +523,7 @@ TEST_F(ScreenView, EachScopeLoadSettlesTheFeedAgain)
     ASSERT_TRUE(waitUntil([&] { return !feed->follow().follow.followTail; }));
     clock.advance(400ms);
     ASSERT_TRUE(waitUntil([&] { return feed->jumpButton()->isVisible(); }));
-    page->controller().setFeedEpoch(1);
+    page->controller().loader().setFeedEpoch(1);
     EXPECT_FALSE(feed->chevronArmed());
     EXPECT_TRUE(feed->follow().follow.followTail);
     EXPECT_FALSE(feed->jumpButton()->isVisible());
@@ -580,17 +580,17 @@ TEST_F(ScreenView, RowsOfferResendAndScopeInspectionAndIndentReplies)
     feed->row(reply)->input().onInspectScope();
     ASSERT_TRUE(page->scopeInspector());
     EXPECT_TRUE(page->scopeInspector()->isVisible());
-    const DiscussionScreenController::ScopeInspection found
-        = page->controller().scopeInspection(*page->controller().inspectMessage());
+    const ScreenPanels::ScopeInspection found = page->controller().panels().scopeInspection(
+        *page->controller().panels().inspectMessage());
     EXPECT_TRUE(found.parentFound);
     EXPECT_FALSE(found.currentScopeId) << "the Lobby has no scope id";
     EXPECT_EQ(found.currentScopeName, "Lobby");
     page->scopeInspector()->reject();
-    ASSERT_TRUE(waitUntil([&] { return !page->controller().inspectMessage(); }));
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().panels().inspectMessage(); }));
     DiscussionMessage orphan;
     orphan.id = QStringLiteral("evt_orphan");
     orphan.parentEventId = QStringLiteral("evt_not_loaded");
-    EXPECT_FALSE(page->controller().scopeInspection(orphan).parentFound);
+    EXPECT_FALSE(page->controller().panels().scopeInspection(orphan).parentFound);
 
     // Folding a long message holds the reader's place.
     ASSERT_TRUE(feed->follow().follow.followTail);
@@ -831,12 +831,12 @@ TEST_F(ScreenView, TheFeedDrawsTheScreensOwnProjectionAndANewScopeStartsUnfilter
     page->controller().model().stopPolling();
 
     // Filtering draws the screen's projection with the toolbar's filters: one build, not two.
-    const int builds = page->controller().timelineBuilds();
+    const int builds = page->controller().timeline().builds();
     DiscussionFilterState filters;
     filters.query = QStringLiteral("nothing like this");
     Q_EMIT page->feedPane()->toolbar()->filtersChanged(filters);
-    EXPECT_EQ(page->controller().filters(), filters);
-    EXPECT_EQ(page->controller().timelineBuilds(), builds + 1);
+    EXPECT_EQ(page->controller().timeline().filters(), filters);
+    EXPECT_EQ(page->controller().timeline().builds(), builds + 1);
     EXPECT_FALSE(feed->row(first));
 
     // Another scope opens unfiltered, in the toolbar as in the feed.
@@ -844,7 +844,7 @@ TEST_F(ScreenView, TheFeedDrawsTheScreensOwnProjectionAndANewScopeStartsUnfilter
     other.mode = DiscussionMode::discussion(QStringLiteral("disc_other"));
     page->controller().setInputs(other);
     EXPECT_EQ(page->feedPane()->toolbar()->filters(), DiscussionFilterState {});
-    EXPECT_EQ(page->controller().filters(), DiscussionFilterState {});
+    EXPECT_EQ(page->controller().timeline().filters(), DiscussionFilterState {});
     page->controller().leave();
 }
 

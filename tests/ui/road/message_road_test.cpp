@@ -3,6 +3,7 @@
 // the echo check, the agent's tool calls through the helper (which reads the real Secret
 // Service) and the runtime against the stand-in, and the reply on screen. Each wait names the
 // hop it waits for, so a broken road fails there.
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
 #include "discussion/discussion_view_model.h"
 #include "ui/composer/composer_text_edit.h"
@@ -58,7 +59,7 @@ protected:
     QList<DispatchLifecycleRecord> dispatchRecords()
     {
         std::optional<QList<DispatchLifecycleRecord>> records;
-        road.app->context().telemetry().recentRecords(
+        road.app->context().coordination().telemetry.recentRecords(
             200, [&records](QList<DispatchLifecycleRecord> recent) { records = recent; });
         TestSupport::waitUntil([&] { return records.has_value(); });
         return records.value_or(QList<DispatchLifecycleRecord>());

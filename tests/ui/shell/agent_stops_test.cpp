@@ -5,17 +5,21 @@
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/work_end_reason.h"
+#include "agents/terminal_services.h"
 #include "api/credentials/credential_broker.h"
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/pipeline/host_session_sync.h"
@@ -82,8 +86,9 @@ protected:
     {
         if (!app)
             return;
-        app->context().terminals().terminateAll(QStringLiteral("test over"));
-        TestSupport::waitUntil([&] { return app->context().terminals().liveAgentIDs().isEmpty(); });
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        TestSupport::waitUntil(
+            [&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
         Keyring(keyringSchema).removeAll(KeychainStore::developmentService);
         Keyring(keyringSchema).removeAll(foreignService);
     }
@@ -101,7 +106,7 @@ protected:
         TerminalRuntime *pane = nullptr;
         EXPECT_TRUE(TestSupport::waitUntil(
             [&] {
-                pane = context().terminals().runtime(agentId);
+                pane = context().terminals().registry.runtime(agentId);
                 return pane && pane->session() && pane->session()->isRunning();
             },
             30s));
@@ -132,14 +137,14 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     QPointer<AgentConsoleWindow> console = windows.window("claude");
     ASSERT_TRUE(console && console->isVisible());
     const QDateTime now = context().clock().now();
-    context().pauseRegistry().setPaused("claude", true);
-    context().wakeRegistry().markWaking("claude");
-    context().thinkingRegistry().begin("claude");
-    context().workingRegistry().stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
-                                     std::nullopt);
-    context().sessionScope().setWorkspace("claude", workspace);
+    context().terminals().pauses.setPaused("claude", true);
+    context().terminals().wake.markWaking("claude");
+    context().liveState().thinking.begin("claude");
+    context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
+                                       std::nullopt);
+    context().liveState().sessionScope.setWorkspace("claude", workspace);
     int workingChanges = 0;
-    QObject::connect(&context().workingRegistry(), &AgentWorkingRegistry::changed,
+    QObject::connect(&context().liveState().working, &AgentWorkingRegistry::changed,
                      [&workingChanges] { ++workingChanges; });
 
     context().stopAgent("claude-code", "coordinator decision");
@@ -149,12 +154,12 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     EXPECT_TRUE(TestSupport::waitUntil([&] { return console.isNull(); }))
         << "the console is gone, not hidden";
     EXPECT_FALSE(windows.hasWindow("claude"));
-    EXPECT_FALSE(context().pauseRegistry().isPaused("claude"));
-    EXPECT_FALSE(context().wakeRegistry().isWaking("claude"));
-    EXPECT_FALSE(context().thinkingRegistry().isThinking("claude"));
-    EXPECT_FALSE(context().workingRegistry().isWorking("claude", now));
+    EXPECT_FALSE(context().terminals().pauses.isPaused("claude"));
+    EXPECT_FALSE(context().terminals().wake.isWaking("claude"));
+    EXPECT_FALSE(context().liveState().thinking.isThinking("claude"));
+    EXPECT_FALSE(context().liveState().working.isWorking("claude", now));
     EXPECT_EQ(workingChanges, 1);
-    EXPECT_EQ(context().sessionScope().workspace("claude"), std::nullopt);
+    EXPECT_EQ(context().liveState().sessionScope.workspace("claude"), std::nullopt);
 
     // A second stop finds nothing and tells no registry.
     context().stopAgent("claude", "again");
@@ -216,7 +221,7 @@ TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
 {
     TestSupport::LogLines lines("[identity] stopped");
     ASSERT_TRUE(launch("cursor") && launch("codex") && launch("claude"));
-    AgentSessionScope &scope = context().sessionScope();
+    AgentSessionScope &scope = context().liveState().sessionScope;
     scope.setWorkspace("claude", workspace);
     scope.setWorkspace("codex", quay);
     scope.forget("cursor");
@@ -227,7 +232,7 @@ TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
 
     EXPECT_EQ(lines.lines(),
               QStringList {"[identity] stopped stranded agents [\"claude\"] — workspace changed"});
-    EXPECT_EQ(context().terminals().liveAgentIDs(), QSet<QString>({"codex", "cursor"}));
+    EXPECT_EQ(context().terminals().registry.liveAgentIDs(), QSet<QString>({"codex", "cursor"}));
 }
 
 TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLeftHere)
@@ -246,7 +251,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     credential.client = QStringLiteral("claude");
     credential.createdAt = QDateTime(QDate(2025, 1, 31), QTime(12, 0), Qt::UTC);
     const QString account = CredentialBroker::account(workspace, QStringLiteral("codex"));
-    ASSERT_FALSE(context().credentials().store(credential, account));
+    ASSERT_FALSE(context().signIn().credentials.store(credential, account));
     const Keyring keyring(keyringSchema);
     ASSERT_EQ(keyring.add(foreignService, "someone", "Another program's item", "kept"), 0);
     const QString data = AppPaths::applicationSupportDir();
@@ -274,7 +279,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     }
 
     // As the tray's "Sign Out" does.
-    ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context().signIn().session.signOut()));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return console.isNull(); })) << "the console closed";
     if (!shots.isEmpty()) {
         TestSupport::processEventsFor(500ms);
@@ -285,13 +290,13 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
               QStringList {"[identity] stopped local agents [\"claude\", \"codex\"] — account "
                            "changed"});
     EXPECT_EQ(purgeSteps.first(), "stop the local agents");
-    EXPECT_TRUE(context().terminals().liveAgentIDs().isEmpty());
+    EXPECT_TRUE(context().terminals().registry.liveAgentIDs().isEmpty());
     EXPECT_EQ(context().workspaceGraph(), nullptr) << "the graph is torn down";
     EXPECT_EQ(context().deliveryService(), nullptr);
     EXPECT_EQ(context().realtime().wakeClient(), nullptr);
-    EXPECT_FALSE(context().leaseRenewal().isRunning());
+    EXPECT_FALSE(context().coordination().leaseRenewal.isRunning());
     EXPECT_FALSE(
-        std::holds_alternative<WorkspaceCredential>(context().credentials().load(account)));
+        std::holds_alternative<WorkspaceCredential>(context().signIn().credentials.load(account)));
     EXPECT_EQ(keyring.find(foreignService, "someone").data, std::optional<QByteArray>("kept"));
     QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
@@ -300,7 +305,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_EQ(defaults.keys("tallowin."), QStringList {"tallowin.deviceUserID"});
     EXPECT_TRUE(defaults.keys("tw.").isEmpty());
     EXPECT_EQ(defaults.value("org.example.theirs").toInt(), 7);
-    EXPECT_TRUE(context().workspace().workspaces().isEmpty());
+    EXPECT_TRUE(context().signIn().workspace.workspaces().isEmpty());
     EXPECT_FALSE(context().realtime().roster().workspaceId());
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
@@ -316,19 +321,19 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     // Signed in again as the same person: no purge, and the workspace gets a new graph.
     purgeSteps.clear();
     lines.clear();
-    ASSERT_TRUE(TestSupport::runTask(context().session().start()));
-    const auto loaded = TestSupport::runTask(context().workspace().reload());
+    ASSERT_TRUE(TestSupport::runTask(context().signIn().session.start()));
+    const auto loaded = TestSupport::runTask(context().signIn().workspace.reload());
     ASSERT_TRUE(loaded && *loaded);
-    for (const WorkspaceDTO &row : context().workspace().workspaces()) {
+    for (const WorkspaceDTO &row : context().signIn().workspace.workspaces()) {
         if (row.id == workspace)
-            context().workspace().select(row);
+            context().signIn().workspace.select(row);
     }
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return delivery() && delivery()->workspaceId() == workspace; }, 30s));
     EXPECT_TRUE(purgeSteps.isEmpty());
 
     // Signing out with no pane open writes no line.
-    ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context().signIn().session.signOut()));
     EXPECT_FALSE(purgeSteps.isEmpty());
     EXPECT_TRUE(lines.lines().isEmpty());
 }

@@ -3,12 +3,14 @@
 // commands, the report sheet without a workspace and the crash notice. With
 // TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each page in both colour schemes.
 #include "api/session_controller.h"
+#include "api/sign_in_services.h"
 #include "api/stable_device_id.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/connection_recovery.h"
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "application_info_keys.h"
 #include "fault_script.h"
@@ -98,7 +100,7 @@ protected:
 TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndTheDashboard)
 {
     auto app = makeApp();
-    WorkspaceSession &workspaces = app->context().workspace();
+    WorkspaceSession &workspaces = app->context().signIn().workspace;
     ASSERT_TRUE(waitUntil([&] { return workspaces.selected().has_value(); }));
     EXPECT_EQ(workspaces.selected()->name, QStringLiteral("My Workspace"));
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1);
@@ -123,7 +125,7 @@ TEST_F(MainWindow, ANewUserGetsOneFirstWorkspaceThenTheWelcomeTheConnectPageAndT
     EXPECT_EQ(app->dashboardIfOpen()->workspaceTitleText(), QStringLiteral("My Workspace"));
     picture(*app, "dashboard");
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1) << "created once";
-    const QString device = app->context().deviceID().value();
+    const QString device = app->context().signIn().deviceID.value();
     EXPECT_EQ(cloud->countReceived("GET", "/api/client-state/" + device), 1);
     EXPECT_TRUE(waitUntil(
         [&] { return cloud->countReceived("POST", "/api/device-telemetry/" + device) == 1; }, 60s))
@@ -202,16 +204,17 @@ TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
     auto app = makeApp();
-    ASSERT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
     app->context().notificationHub().post(ShellNotification::crashDetected,
                                           QStringLiteral("not evidence"));
-    EXPECT_FALSE(app->context().toasts().current());
+    EXPECT_FALSE(app->context().shell().toasts.current());
     CrashEvidence evidence;
     evidence.kind = CrashKind::crashed;
     app->context().notificationHub().post(ShellNotification::crashDetected,
                                           ShellNotification::crashPayload(evidence));
-    ASSERT_TRUE(app->context().toasts().current());
-    EXPECT_EQ(app->context().toasts().current()->text,
+    ASSERT_TRUE(app->context().shell().toasts.current());
+    EXPECT_EQ(app->context().shell().toasts.current()->text,
               QStringLiteral("Tallowin didn’t close normally last time — checking what happened…"));
     QDialog *sheet = app->dashboardShell()->reportSheet();
     ASSERT_TRUE(sheet);
@@ -245,7 +248,7 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     picture(*app, "bootstrap-no-workspace");
     EXPECT_EQ(app->dashboardShell()->firstWorkspace().attemptedFor(), QStringLiteral("dev-user"));
 
-    ConnectionRecoveryController &recovery = app->context().recovery();
+    ConnectionRecoveryController &recovery = app->context().shell().recovery;
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
     TestSupport::processEventsFor(300ms);
@@ -283,14 +286,16 @@ TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)
 {
     cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
     auto app = makeApp();
-    ASSERT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
-    ASSERT_TRUE(TestSupport::runTask(app->context().session().signOut()));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
     ASSERT_TRUE(rootBecomes(*app, DetailRoot::signInGate));
     EXPECT_EQ(app->dashboardIfOpen()->sidebarWidth(), 0);
     picture(*app, "sign-in-gate-development");
     app->dashboardIfOpen()->findChild<QPushButton *>("auth.signIn")->click();
-    ASSERT_TRUE(waitUntil([&] { return app->context().session().isSignedIn(); }));
-    EXPECT_TRUE(waitUntil([&] { return app->context().workspace().selected().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return app->context().signIn().session.isSignedIn(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
 }
 
 } // namespace main_window_test

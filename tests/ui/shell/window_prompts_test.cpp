@@ -5,11 +5,16 @@
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
 #include "api/workspace_session.h"
+#include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "app/shell_toast_center.h"
 #include "application_info_keys.h"
+#include "coordination/coordination_services.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "event_log.h"
@@ -17,6 +22,7 @@
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "started_program.h"
 #include "task_runner.h"
@@ -365,17 +371,17 @@ protected:
 
 TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprovalSheets)
 {
-    AgentLifecycleController &lifecycle = context().agentLifecycle();
+    AgentLifecycleController &lifecycle = context().agentControl().lifecycle;
     ASSERT_TRUE(lifecycle.openRoomID);
-    EXPECT_TRUE(context().hasResumePromptHandler());
+    EXPECT_TRUE(bool(context().agentControl().lifecycle.presentResumePrompt));
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
     // The open room is the Rooms area's selected room while Rooms is selected.
     DashboardRouter &router = app->router();
-    context().roomsNav().setSelection(RoomSelection::room(QStringLiteral("room_1")));
+    context().rooms().nav.setSelection(RoomSelection::room(QStringLiteral("room_1")));
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
     router.select(AppDestination::work);
     EXPECT_EQ(lifecycle.openRoomID(), QStringLiteral("room_1"));
-    context().roomsNav().setSelection(RoomSelection::lobby());
+    context().rooms().nav.setSelection(RoomSelection::lobby());
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
 
     // The approval sheets wait out the sign-in sheet, and hold back behind the setup.
@@ -391,9 +397,9 @@ TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprova
     EXPECT_FALSE(app->approvalPresenter()->holdForSetup());
 
     // Signed out, the lifecycle opens no room and declines a resume prompt by itself.
-    ASSERT_TRUE(TestSupport::runTask(context().session().signOut()));
+    ASSERT_TRUE(TestSupport::runTask(context().signIn().session.signOut()));
     EXPECT_FALSE(lifecycle.openRoomID);
-    EXPECT_FALSE(context().hasResumePromptHandler());
+    EXPECT_FALSE(bool(context().agentControl().lifecycle.presentResumePrompt));
     EXPECT_EQ(app->approvalPresenter(), nullptr);
 }
 
@@ -402,20 +408,20 @@ TEST_F(PromptsInTheProgram, AnAgentsLaunchFailureShowsItsToastAtTheWindowsFoot)
     context().notificationHub().post(
         ShellNotification::agentLaunchFailed,
         QVariantMap {{"agentID", QStringLiteral("ghost")}, {"message", QStringLiteral("No CLI.")}});
-    ASSERT_TRUE(context().toasts().current());
-    EXPECT_EQ(context().toasts().current()->text,
+    ASSERT_TRUE(context().shell().toasts.current());
+    EXPECT_EQ(context().shell().toasts.current()->text,
               QString::fromUtf8("An agent couldn’t start. No CLI."));
 }
 
 TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAndClosingItDeclines)
 {
-    InterruptedWork &work = context().interruptedWork();
+    InterruptedWork &work = context().coordination().interruptedWork;
     work.beginPreparation();
     work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
     // As an agent launch raises it.
     const std::optional<Summary> summary = work.prompt();
-    ASSERT_TRUE(summary && context().hasResumePromptHandler());
-    context().agentLifecycle().presentResumePrompt(*summary);
+    ASSERT_TRUE(summary && bool(context().agentControl().lifecycle.presentResumePrompt));
+    context().agentControl().lifecycle.presentResumePrompt(*summary);
     const auto &request = app->ui().dialogs().request();
     ASSERT_TRUE(waitUntil([&] { return request.has_value(); }));
     EXPECT_EQ(request->spec.key, QStringLiteral("resumeInterrupted"));
@@ -476,13 +482,13 @@ TEST_F(PromptsInTheProgram, ABulkWakeStartsTheAgentsThroughTheLifecycleAndNamesT
     // No coding tool runs an agent of no kind: its launch fails.
     const DiscussionAgent ghost = agent(QStringLiteral("Ghost"));
     shell().prompts().bulkPower({claude, ghost}, ParticipantBulkKind::wake);
-    ASSERT_TRUE(context().toasts().current());
-    EXPECT_EQ(context().toasts().current()->text, QStringLiteral("Turning on 2 agents…"));
+    ASSERT_TRUE(context().shell().toasts.current());
+    EXPECT_EQ(context().shell().toasts.current()->text, QStringLiteral("Turning on 2 agents…"));
     const auto &request = app->ui().dialogs().request();
     ASSERT_TRUE(waitUntil([&] { return request.has_value(); }, 30s));
     EXPECT_EQ(request->spec.key, QStringLiteral("bulkWakeFailed"));
     EXPECT_EQ(request->spec.body, QStringLiteral("1 of 2 couldn't start: Ghost."));
-    TerminalRuntime *pane = context().terminals().runtime("claude");
+    TerminalRuntime *pane = context().terminals().registry.runtime("claude");
     ASSERT_TRUE(pane && pane->session());
     EXPECT_FALSE(app->agentWindows().isVisible("claude")) << "its console stays hidden";
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
@@ -494,8 +500,8 @@ TEST_F(PromptsInTheProgram, ABulkWakeStartsTheAgentsThroughTheLifecycleAndNamesT
     }
     app->ui().dialogs().endRequest();
     EXPECT_FALSE(shell().prompts().bulkWakeError());
-    context().terminals().terminateAll(QStringLiteral("test over"));
-    EXPECT_TRUE(waitUntil([&] { return context().terminals().liveAgentIDs().isEmpty(); }));
+    context().terminals().registry.terminateAll(QStringLiteral("test over"));
+    EXPECT_TRUE(waitUntil([&] { return context().terminals().registry.liveAgentIDs().isEmpty(); }));
 }
 
 } // namespace window_prompts_test

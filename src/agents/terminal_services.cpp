@@ -1,0 +1,32 @@
+#include "terminal_services.h"
+
+namespace {
+
+ContextRecycler::Services recyclerServices(TerminalServices::Around &around,
+                                           TerminalRegistry &registry)
+{
+    ContextRecycler::Services services {around.clock,     registry,   around.sessions,
+                                        around.telemetry, around.api, around.usage};
+    services.working = &around.working;
+    services.rosterAgent = std::move(around.rosterAgent);
+    services.workspaceId = std::move(around.workspaceId);
+    services.sources = std::move(around.handoffSources);
+    return services;
+}
+
+} // namespace
+
+TerminalServices::TerminalServices(Around around)
+    : adapters(AdapterDependencies::defaults())
+    , launchEnvironment(around.clock, around.sleeper, around.telemetry)
+    , wake(around.sleeper)
+    , busy(around.sleeper)
+    , sessions(std::move(around.workspaceServices), around.telemetry)
+    , cliInvoke(around.sleeper)
+    , cliProbes(cliInvoke)
+    , cliReadiness(cliProbes, around.catalog, around.clock)
+    , agentHistory(std::move(around.historyFolders), std::move(around.keepHistoryOut), cliInvoke,
+                   around.clock)
+    , attentionCenter(std::move(around.isAppActive))
+    , recycler(recyclerServices(around, registry))
+{ }

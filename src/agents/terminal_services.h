@@ -1,0 +1,89 @@
+#pragma once
+
+#include "agents/adapters/agent_history_cleanup.h"
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/adapters/cli_invoke.h"
+#include "agents/adapters/cli_readiness_store.h"
+#include "agents/agent_attention_registry.h"
+#include "agents/agent_busy_registry.h"
+#include "agents/agent_wake_registry.h"
+#include "agents/recycler/context_recycler.h"
+#include "agents/terminal/agent_terminal_sessions.h"
+#include "agents/terminal/pane_spawn.h"
+#include "agents/terminal/session_environment.h"
+#include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_registry.h"
+
+#include <functional>
+
+class APIClient;
+class AgentUsageSnapshots;
+class AgentWorkingState;
+class CLICatalogSource;
+class DispatchTelemetrySink;
+
+// The agents' terminal panes and what runs beside them, one of each for the run, built in this
+// order: what the CLI adapters take to read pane output, the children started, the index of live
+// consoles, the login shell's PATH probe, the per-agent wake, busy, attention and pause
+// registries, each agent's console model, short CLI runs and what is known of each CLI, the
+// agent-history clean-up, which panes need the person, and the context recycler. Main thread.
+struct TerminalServices
+{
+    // What the panes report to and read around them.
+    struct Around
+    {
+        TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        DispatchTelemetrySink &telemetry;
+        const CLICatalogSource &catalog;
+        // Where agent seats' sessions are kept out of the coding tools' history, and whether
+        // the person asked for that ("tallowin.prefs.agentHistoryKeepOut"), read each time.
+        AgentHistoryFolders historyFolders;
+        std::function<bool()> keepHistoryOut;
+        // Whether the application is the active one (the attention centre's banner test).
+        std::function<bool()> isAppActive;
+        // What each console's workspace model takes; read when a console is made.
+        std::function<TerminalWorkspaceServices()> workspaceServices;
+        // What the context recycler reads: the sessions launched here, the cloud, the usage
+        // meter's readings, the working turns, the roster rows, the selected workspace and the
+        // hand-off's sources.
+        const AgentSessionScope &sessions;
+        APIClient &api;
+        AgentUsageSnapshots &usage;
+        const AgentWorkingState &working;
+        std::function<std::optional<ContextRecycler::RosterRow>(const QString &agentId)>
+            rosterAgent;
+        std::function<std::optional<QString>()> workspaceId;
+        ContextHandoffSources handoffSources;
+    };
+
+    explicit TerminalServices(Around around);
+    TerminalServices(const TerminalServices &) = delete;
+    TerminalServices &operator=(const TerminalServices &) = delete;
+
+    const AdapterDependencies adapters;
+    TerminalChildLedger childLedger;
+    // The index of live consoles and the shell's pane registry.
+    TerminalRegistry registry;
+    // The login shell's PATH probe (started by the start-up bootstrap).
+    LaunchEnvironment launchEnvironment;
+    // Per-agent states the views redraw from.
+    AgentWakeRegistry wake;
+    AgentBusyRegistry busy;
+    AgentAttentionRegistry attention;
+    AgentPauseRegistry pauses;
+    // Each agent's console model.
+    AgentTerminalSessions sessions;
+    // Short runs of the agent CLIs through the login shell, and what is known of each agent CLI
+    // on this computer (the setup screens share this one).
+    CLIInvoke cliInvoke;
+    LoginShellCLIProbes cliProbes;
+    CLIReadinessStore cliReadiness;
+    // Keeps agent seats' sessions out of the coding tools' history; told when a pane ends.
+    AgentHistoryCleanup agentHistory;
+    // Which panes need the person; the tray icon reads it.
+    TerminalAttentionCenter attentionCenter;
+    // Refreshes an agent's CLI session when its context fills; bound at each workspace start,
+    // reset when live services stop. Its restarts are asked for with "twContextRecycle".
+    ContextRecycler recycler;
+};

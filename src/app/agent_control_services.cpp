@@ -1,0 +1,28 @@
+#include "agent_control_services.h"
+
+#include "api/credentials/provider_key_store.h"
+#include "foundation/user_defaults.h"
+
+namespace {
+
+// The on-device model of embedded agents whose roster row names none: a setting.
+const QString defaultLocalModelKey = QStringLiteral("tallowin.prefs.defaultLocalModel");
+const QString defaultLocalModelValue = QStringLiteral("google/gemma-4-e4b-it");
+
+} // namespace
+
+AgentControlServices::AgentControlServices(const std::optional<QString> &keychainGroup,
+                                           const Keyring &keyring, UserDefaults &defaults,
+                                           AgentLifecycleController::Services lifecycle)
+    : apiModels(std::make_shared<KeychainProviderKeyStore>(
+                    KeychainProviderKeyStore::forAccessGroup(keychainGroup, keyring)),
+                providers, providerFactory, defaults)
+    , localModel(providerFactory, defaultLocalModel(defaults))
+    , lifecycle(std::move(lifecycle))
+{ }
+
+QString AgentControlServices::defaultLocalModel(const UserDefaults &defaults)
+{
+    const QString stored = defaults.stringValue(defaultLocalModelKey).trimmed();
+    return stored.isEmpty() ? defaultLocalModelValue : stored;
+}

@@ -1,0 +1,107 @@
+#include "shell_services.h"
+
+#include "agents/live_state/live_state_services.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
+#include "foundation/agent_id.h"
+#include "foundation/app_paths.h"
+#include "foundation/application_info.h"
+#include "installers/installer_services.h"
+#include "realtime/workspace_roster_store.h"
+#include "shell_notifications.h"
+#include "teams/team_services.h"
+#include "workspace_realtime.h"
+
+namespace {
+
+// The clients whose credential for the workspace is stored. A copy of the broker: the reads run
+// on pool threads.
+CredentialPresence::Lookup storedCredentials(const CredentialBroker &credentials)
+{
+    return [broker = credentials](const QString &workspace) {
+        QSet<ClientID> present;
+        for (const ClientID client : allClientIDs) {
+            const CredentialLoad stored
+                = broker.load(CredentialBroker::account(workspace, clientIDText(client)));
+            if (std::holds_alternative<WorkspaceCredential>(stored))
+                present.insert(client);
+        }
+        return present;
+    };
+}
+
+std::optional<QString> selectedIdOf(const WorkspaceSession &workspace)
+{
+    const std::optional<WorkspaceDTO> &selected = workspace.selected();
+    return selected ? std::optional<QString>(selected->id) : std::nullopt;
+}
+
+// The canonical ids of the roster's agents; none until the roster has loaded.
+NeedsYouStore::KnownAgents rosterAgents(WorkspaceRosterStore &roster)
+{
+    return [roster = &roster]() -> std::optional<QSet<QString>> {
+        if (!roster->hasLoaded())
+            return std::nullopt;
+        QSet<QString> known;
+        for (const DiscussionAgent &agent : roster->agents())
+            known.insert(canonicalAgentID(agent.agentId));
+        return known;
+    };
+}
+
+} // namespace
+
+ShellServices::ShellServices(Around around)
+    : toasts(around.sleeper)
+    , paneEvents(around.hub, around.terminals.wake, around.terminals.attention)
+    , recovery(around.sleeper)
+    , projectMCP(around.installers.engine, around.installers.helperDeployment,
+                 &ProjectMCPSetup::enableCursorMCPServer)
+    , credentialPresence(storedCredentials(around.signIn.credentials))
+    , loadingCounts(around.defaults)
+    , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))
+    , updates(around.info, around.signIn.network, around.clock, around.sleeper)
+    , telemetryReporter(
+          around.signIn.api, around.terminals.cliReadiness,
+          [device = &around.signIn.deviceID] { return device->value(); },
+          around.info.value(ApplicationInfo::shortVersionKey).value_or(QString()))
+    , clientState(ClientStateSync::Services {
+          around.signIn.api, around.defaults, around.hub, around.clock, around.sleeper,
+          [device = &around.signIn.deviceID] { return device->value(); },
+          AppPaths::applicationSupportPath(),
+          [recipes = &around.teams.recipes] { recipes->reload(); }})
+{
+    // Every pane's events: its session, the live-state registries, the history clean-up after
+    // its end (the folder, the kind and whether another agent pane still runs there), the turn
+    // ends the context recycler watches, and the session scope of each launch.
+    paneEvents.setSessions(&around.terminals.sessions);
+    paneEvents.liveState = &around.liveState.paneEvents;
+    AgentHistoryCleanup *history = &around.terminals.agentHistory;
+    paneEvents.sessionEnded
+        = [history](const std::optional<QString> &folder, const QString &kind, bool stillLive) {
+              history->sessionEnded(folder, kind, stillLive);
+          };
+    ContextRecycler *recycler = &around.terminals.recycler;
+    paneEvents.workEnded = [recycler](const QString &agentId, WorkEndReason reason,
+                                      std::optional<Milliseconds> queuedAt) {
+        recycler->workEnded(agentId, reason, queuedAt);
+    };
+    AgentSessionScope *sessions = &around.liveState.sessionScope;
+    // An agent launched here works in the workspace selected at its launch.
+    WorkspaceSession *workspace = &around.signIn.workspace;
+    paneEvents.onAgentLaunched = [sessions, workspace](const QString &agentId) {
+        if (const std::optional<QString> selected = selectedIdOf(*workspace))
+            sessions->setWorkspace(agentId, *selected);
+    };
+    // A failed launch names the room it was launched from, when the launch recorded one.
+    paneEvents.launchRoom
+        = [sessions](const QString &agentId) { return sessions->launchRoom(agentId); };
+
+    QObject::connect(workspace, &WorkspaceSession::selectedChanged, &credentialPresence,
+                     [this, workspace] {
+                         if (const std::optional<QString> selected = selectedIdOf(*workspace))
+                             credentialPresence.refresh(*selected);
+                     });
+    if (const std::optional<QString> selected = selectedIdOf(*workspace))
+        credentialPresence.refresh(*selected);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app_shell_hooks.h"
+#include "client_state_sync.h"
+#include "connection_recovery.h"
+#include "credential_presence.h"
+#include "device_telemetry_reporter.h"
+#include "launcher_entry_badge.h"
+#include "loading_counts_cache.h"
+#include "needs_you_store.h"
+#include "onboarding/script_console.h"
+#include "project_mcp_setup.h"
+#include "shell_toast_center.h"
+#include "status/agent_reply_milestone.h"
+#include "status/network_health_reading.h"
+#include "terminal_pane_events.h"
+#include "update_controller.h"
+
+class ApplicationInfo;
+class ShellNotificationHub;
+class UserDefaults;
+struct InstallerServices;
+struct LiveStateServices;
+struct SignInServices;
+struct TeamServices;
+struct TerminalServices;
+class WorkspaceRealtime;
+
+// The shell's own services, built last and in this order: the toasts, the hooks the workspace
+// bootstrap fills, where every pane's events go, the connection recovery, the project-level MCP
+// set-up of agent folders, the script console (none shows until the shell gives its windows),
+// which AI tools hold a credential, the first-agent-reply milestone, the network's phase, the
+// loading skeletons' counts, what waits on the person and the launcher badge, the update check,
+// this computer's report and the per-device client state. Main thread.
+struct ShellServices
+{
+    struct Around
+    {
+        const ApplicationInfo &info;
+        UserDefaults &defaults;
+        TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        ShellNotificationHub &hub;
+        SignInServices &signIn;
+        const InstallerServices &installers;
+        TeamServices &teams;
+        LiveStateServices &liveState;
+        TerminalServices &terminals;
+        WorkspaceRealtime &realtime;
+    };
+
+    explicit ShellServices(Around around);
+    ShellServices(const ShellServices &) = delete;
+    ShellServices &operator=(const ShellServices &) = delete;
+
+    // The toasts at the bottom of the main window, shown one after another.
+    ShellToastCenter toasts;
+    AppShellHooks hooks;
+    ShellTerminalPaneEvents paneEvents;
+    // Retries a failed workspace load and publishes the fix to offer.
+    ConnectionRecoveryController recovery;
+    ProjectMCPSetup projectMCP;
+
+private:
+    ScriptConsole m_noScriptConsole;
+    ScriptConsole *m_scriptConsole = &m_noScriptConsole;
+
+public:
+    // Where command scripts (install, update, sign-in) run in front of the person; the shell
+    // gives its windows. The default shows nothing.
+    ScriptConsole &scriptConsole() { return *m_scriptConsole; }
+    // None puts the default back.
+    void setScriptConsole(ScriptConsole *console)
+    {
+        m_scriptConsole = console ? console : &m_noScriptConsole;
+    }
+
+    // Whether each AI tool holds a credential for the selected workspace, read off the main
+    // thread at each selection, provisioning and purge.
+    CredentialPresence credentialPresence;
+    // The first agent reply; forgotten by the identity purge.
+    AgentReplyMilestone agentReplyMilestone;
+    // The network's phase (online until the network-health store exists).
+    NetworkHealthReading networkHealth;
+    // The room and participant counts the loading skeletons are sized by.
+    LoadingCountsCache loadingCounts;
+    // What waits on the person in the selected workspace; with the waiting panes, the launcher
+    // badge's total.
+    NeedsYouStore needsYou;
+    LauncherEntryBadge attentionBadge;
+    // The update check (it downloads nothing; the package manager installs).
+    UpdateController updates;
+    DeviceTelemetryReporter telemetryReporter;
+    // The per-device copy of the library and settings on the server; last, since it reads the
+    // library the services above keep.
+    ClientStateSync clientState;
+};

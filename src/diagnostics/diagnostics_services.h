@@ -1,0 +1,25 @@
+#pragma once
+
+#include "diagnostics/bug_reports/moment_marking.h"
+#include "diagnostics/dispatch_recorders.h"
+#include "diagnostics/loopback/debug_cache_counters.h"
+#include "diagnostics/terminal_recorders.h"
+
+// What the diagnostics record for the rest of the program. None of its subsystems is built yet:
+// each recorder here is its null default, recording nothing. Main thread.
+struct DiagnosticsServices
+{
+    DiagnosticsServices() = default;
+    DiagnosticsServices(const DiagnosticsServices &) = delete;
+    DiagnosticsServices &operator=(const DiagnosticsServices &) = delete;
+
+    // Where claims about the application's own defects, typed input and output go.
+    BugReportRecording bugReports;
+    BugReportLifecycles bugLifecycles;
+    // The debug mirror's dispatch and terminal events.
+    DebugMirrorDispatch mirrorDispatch;
+    DebugMirrorRecording debugMirror;
+    // The loopback server's debug state counts the caches; the debugger's moment marks.
+    DebugCacheCounters cacheCounters;
+    MomentMarking momentMarking;
+};

@@ -1,0 +1,28 @@
+#include "conversation_services.h"
+
+ConversationServices::ConversationServices(Around around)
+    : replyArcs(around.clock)
+    , receipts(replyArcs, around.clock)
+    , discussions(around.api)
+    , threads(around.api)
+    , directMessages(around.api)
+    , warmUp(transcripts)
+    , feedProbe(around.clock)
+    , markdown(around.cacheCounters)
+    , objectLinks(around.cacheCounters)
+    , approvals(PermissionApprovalCenter::Services {discussions, around.preferences, around.claims,
+                                                    around.sessions, around.clock, around.sleeper})
+    , namings(around.sleeper)
+    , orchestration(around.api)
+{
+    neighbours.replyArcs = &replyArcs;
+    neighbours.thinking = &around.thinking;
+    neighbours.working = &around.working;
+    neighbours.claims = &around.claims;
+    neighbours.hostedStamps = &around.hostedStamps;
+    neighbours.sendLedger = &around.sendLedger;
+    neighbours.observeArtifacts
+        = [milestone = &artifactMilestone](const QList<TallowinKit::CoordinationEvent> &events) {
+              milestone->observe(events);
+          };
+}

@@ -1,0 +1,142 @@
+#include "ui/discussion/models/draft_sender.h"
+
+#include "ui/discussion/models/decisions_and_staffing_queue.h"
+#include "ui/discussion/models/discussion_screen_scope.h"
+#include "ui/discussion/models/scope_draft_cache.h"
+
+#include "discussion/composer/composer_drafts.h"
+#include "discussion/discussion_view_model.h"
+#include "discussion/feed_mentions.h"
+#include "rooms/board/room_board_index.h"
+#include "tallowin_kit/coordination_contract.h"
+#include "teams/recipe_store.h"
+#include "teams/steps/recipe_slash_command.h"
+#include "teams/steps/workflow_recipe.h"
+
+#include <QPointer>
+
+namespace {
+
+std::optional<QString> senderTrimmedId(const std::optional<QString> &id)
+{
+    if (!id)
+        return std::nullopt;
+    const QString trimmed = id->trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+DecisionAnswer senderFreeformAnswer(const QString &requestId, const QString &label)
+{
+    DecisionAnswer answer;
+    answer.requestId = requestId;
+    answer.optionId = TallowinKit::CoordinationContract::freeformOptionId;
+    answer.label = label;
+    return answer;
+}
+
+} // namespace
+
+DraftSender::DraftSender(Services services, const DiscussionScreenScope &scope,
+                         ScopeDraftCache &drafts, DecisionsAndStaffingQueue &decisions)
+    : m_services(std::move(services))
+    , m_scope(scope)
+    , m_drafts(drafts)
+    , m_decisions(decisions)
+{ }
+
+// Whom mentions of names alike prefer: the team seated for the room (its parent's, for a
+// board), else the room's team.
+QSet<QString> DraftSender::roomTeamIds() const
+{
+    if (!m_services.recipes)
+        return {};
+    const std::optional<QString> &roomID = m_scope.inputs().roomID;
+    const std::optional<QString> room = senderTrimmedId(roomID);
+    std::optional<QString> parent;
+    if (room && m_services.boards)
+        parent = m_services.boards->parentBoard(*room);
+    const std::optional<QString> seatRoom
+        = room ? std::optional<QString>(parent.value_or(*room)) : std::nullopt;
+    const std::optional<QSet<QString>> current = m_services.recipes->currentTeamAgentIds(seatRoom);
+    if (current && !current->isEmpty())
+        return *current;
+    return m_services.recipes->roomTeamAgentIds(roomID);
+}
+
+void DraftSender::sendDraft(const QList<ArtifactRef> &attachments)
+{
+    m_scope.handOver(true);
+    const QString text = m_drafts.draft();
+
+    std::optional<DecisionAnswer> answer;
+    const std::optional<QString> armed = m_drafts.armedAnswer();
+    const QString label = freeformAnswerLabel(text);
+    if (armed && !armed->isEmpty() && !label.isEmpty()) {
+        for (const ParsedDecisionRequest &request : m_decisions.pendingDecisionRequests()) {
+            if (request.requestId == *armed) {
+                answer = senderFreeformAnswer(*armed, label);
+                break;
+            }
+        }
+    }
+
+    DiscussionViewModel *model = &m_scope.model();
+    QStringList mentions;
+    if (m_scope.isDirectMessage()) {
+        if (const std::optional<QString> &agent = m_scope.inputs().coordinatorAgentId)
+            mentions = {*agent};
+    } else {
+        mentions = resolveMentionsWithAll(text, model->mentionableAgents(), roomTeamIds());
+    }
+
+    const QString stepsScope = m_scope.stepsKey();
+    std::optional<QString> previousSteps;
+    std::optional<WorkflowRecipe> armedSteps;
+    WorkflowRecipeStore *steps = m_services.steps;
+    if (steps) {
+        previousSteps = steps->activeByScope().value(stepsScope);
+        if (previousSteps && previousSteps->isEmpty())
+            previousSteps.reset();
+        armedSteps = parseRecipeSlashCommand(text, steps->recipes());
+        if (armedSteps)
+            steps->arm(*armedSteps, stepsScope);
+    }
+
+    m_drafts.setDraft(QString());
+
+    // The post ends even when the screen goes meanwhile.
+    QPointer<DraftSender> self(this);
+    ComposerPrefill *prefill = &m_services.prefill;
+    const QString workspace = m_scope.workspaceId();
+    const QString key = m_scope.key();
+    [](QPointer<DraftSender> self, DiscussionViewModel *model, ComposerPrefill *prefill,
+       WorkflowRecipeStore *steps, QString workspace, QString key, QString text,
+       QStringList mentions, QList<ArtifactRef> attachments, std::optional<DecisionAnswer> answer,
+       bool armedSteps, QString stepsScope,
+       std::optional<QString> previousSteps) -> QCoro::Task<> {
+        QPointer<DiscussionViewModel> alive(model);
+        const bool ok = co_await model->send(text, mentions, attachments, answer);
+        if (ok && answer) {
+            prefill->disarm(workspace, key);
+            if (self)
+                self->m_decisions.noteAnswered(answer->requestId);
+        }
+        if (!ok) {
+            if (armedSteps && steps)
+                steps->restoreArm(stepsScope, previousSteps);
+            if (self) {
+                self->m_drafts.setDraft(text);
+                if (!attachments.isEmpty())
+                    Q_EMIT self->attachmentsReturned(attachments);
+            }
+        }
+        Q_UNUSED(alive)
+    }(self, model, prefill, steps, workspace, key, text, mentions, attachments, answer,
+                                             armedSteps.has_value(), stepsScope, previousSteps);
+}
+
+void DraftSender::resendMessage(const DiscussionMessage &message)
+{
+    m_scope.model().send(message.body.value_or(QString()), message.mentions, message.attachments,
+                         std::nullopt, std::nullopt);
+}
