@@ -316,7 +316,8 @@ TEST(LauncherEntryBadge, SendsTheCountOnTheSessionBus)
         = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "launcher-entry-dock");
     ASSERT_TRUE(dock.isConnected());
     LauncherEntryListener listener;
-    ASSERT_TRUE(dock.connect(QString(), LauncherEntryBadge::objectPath,
+    // Only this test's sender: other tests on the same session bus send badges too.
+    ASSERT_TRUE(dock.connect(bus.baseService(), LauncherEntryBadge::objectPath,
                              LauncherEntryBadge::interfaceName, "Update", &listener,
                              SLOT(heard(QDBusMessage))));
     LauncherEntryBadge badge(bus);
