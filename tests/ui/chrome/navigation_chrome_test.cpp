@@ -170,14 +170,14 @@ protected:
             WorkPackageSummaryDTO room;
             room.id = QStringLiteral("wp_%1").arg(i);
             room.name = QStringLiteral("Room %1").arg(i);
-            room.status = "active";
+            room.status = WPStatus::Active;
             WPTaskRollup rollup;
             if (i == 2) {
                 rollup.done = 3;
                 rollup.total = 5;
             }
             if (i == 1 || i == 6 || i == 7)
-                rollup.agentIds = {"codex"};
+                rollup.agentIDs = {"codex"};
             room.tasks = rollup;
             rooms.append(room);
         }
