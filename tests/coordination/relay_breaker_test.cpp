@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
             "here to resume.",
             "streak=6"},
         WedgeCase {"ArchivedRoom", true,
-                   QList {WorkPackageSummaryDTO {"room-1", "active", "2026-01-01", {}, {}}}, true,
+                   QList {WorkPackageSummaryDTO {.id = "room-1", .archivedAt = "2026-01-01"}}, true,
                    ": room is closed — noting pause", resumes, "streak=6"},
         WedgeCase {"RoomMissingFromTheList", true, QList {room("room-2", rollup(3, 0, 0, 0))}, true,
                    ": board unreadable (fetch ok, no cards) — woke coordinator", std::nullopt, ""},

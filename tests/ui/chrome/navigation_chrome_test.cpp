@@ -119,6 +119,8 @@ protected:
         app = makeApp();
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         ASSERT_TRUE(passFirstRun());
+        // The workspace's rooms model has filled the navigation once: what a test sets stays.
+        ASSERT_TRUE(waitUntil([&] { return roomsNav().hasLoadedAnyWorkspace(); }));
     }
 
     std::unique_ptr<TallowinApp> makeApp()

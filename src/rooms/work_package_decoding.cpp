@@ -1,3 +1,5 @@
+// The decoders of the published room records: the summary, its roll-up, and a detail's links,
+// cards and ingest sources, with the archive results.
 #include "rooms/work_package_records.h"
 
 #include "foundation/json_decoding.h"
