@@ -115,8 +115,9 @@ TEST_P(MalformedSettings, SurviveAsTheirBackupBeforeThePermissionIsWritten)
     write(settingsOf(folder), GetParam().bytes);
     ASSERT_TRUE(prepareManagedWorkspaceFolder("ws_1", std::nullopt, now));
     EXPECT_EQ(read(settingsOf(folder) + ".bak-2026-03-04T05-06-07Z"), GetParam().bytes);
-    EXPECT_EQ(settingsObject(folder),
-              (QJsonObject {{"permissions", QJsonObject {{"allow", QJsonArray {"mcp__tallowin"}}}}}));
+    EXPECT_EQ(
+        settingsObject(folder),
+        (QJsonObject {{"permissions", QJsonObject {{"allow", QJsonArray {"mcp__tallowin"}}}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MalformedSettings,
@@ -150,17 +151,18 @@ TEST(ManagedWorkspaceFolder, AnUnwritableClaudeFolderStillGivesTheFolder)
     }
     EXPECT_EQ(prepareManagedWorkspaceFolder("ws_1", std::nullopt, now), folder);
     EXPECT_FALSE(QFileInfo::exists(settingsOf(folder)));
-    QFile::setPermissions(folder + "/.claude", QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                   | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder + "/.claude",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(ManagedWorkspaceFolder, NoIdReachesOutsideTheTree)
 {
     const QString root = AppPaths::applicationSupportDir();
     ASSERT_FALSE(root.isEmpty());
-    for (const QString &id : {QString("../x"), QString("a/b"), QString("."), QString(".."),
-                              QString(), QString("  ")}) {
-        const std::optional<QString> asWorkspace = prepareManagedWorkspaceFolder(id, std::nullopt, now);
+    for (const QString &id :
+         {QString("../x"), QString("a/b"), QString("."), QString(".."), QString(), QString("  ")}) {
+        const std::optional<QString> asWorkspace
+            = prepareManagedWorkspaceFolder(id, std::nullopt, now);
         const std::optional<QString> asAgent = prepareManagedWorkspaceFolder("ws_1", id, now);
         for (const std::optional<QString> &folder : {asWorkspace, asAgent}) {
             if (folder)

@@ -51,8 +51,7 @@ QStringList lanes(const QList<RoomBoardColumn> &columns)
 TEST(RoomBoardColumns, WithoutCardsTheFourLanesStandEmpty)
 {
     const QList<RoomBoardColumn> columns = roomBoardTasks({edge("produced", "f", "{}")});
-    EXPECT_EQ(lanes(columns),
-              (QStringList {"ready=", "progress=", "blocked=", "done="}));
+    EXPECT_EQ(lanes(columns), (QStringList {"ready=", "progress=", "blocked=", "done="}));
     EXPECT_EQ(columns.at(1).title, "In Progress");
 }
 
@@ -61,18 +60,18 @@ TEST(RoomBoardColumns, PlacesEachCardByItsStatusAndKeepsTheRawWord)
     const QList<RoomBoardColumn> columns = roomBoardTasks(
         {contains("a", "Running "), contains("b", "running\n"), contains("c", "cancelled"),
          contains("d", "failed"), contains("e", "claimed"), contains("f", "completed")});
-    EXPECT_EQ(lanes(columns), (QStringList {"ready=", "progress=a,e", "blocked=", "done=f",
-                                            "failed=d"}));
+    EXPECT_EQ(lanes(columns),
+              (QStringList {"ready=", "progress=a,e", "blocked=", "done=f", "failed=d"}));
     EXPECT_EQ(columns.at(1).tasks.first().status, "Running ");
 }
 
 TEST(RoomBoardColumns, NewestCardFirstAndEqualTimesInLinkOrder)
 {
-    const QList<RoomBoardColumn> columns = roomBoardTasks(
-        {contains("old", "ready", "2026-01-01T00:00:00.000Z"),
-         contains("tie1", "ready", "2026-01-02T00:00:00.000Z"),
-         contains("tie2", "ready", "2026-01-02T00:00:00.000Z"),
-         contains("new", "ready", "2026-01-03T00:00:00.000Z")});
+    const QList<RoomBoardColumn> columns
+        = roomBoardTasks({contains("old", "ready", "2026-01-01T00:00:00.000Z"),
+                          contains("tie1", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("tie2", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("new", "ready", "2026-01-03T00:00:00.000Z")});
     EXPECT_EQ(lanes(columns).first(), "ready=new,tie1,tie2,old");
 }
 
@@ -180,8 +179,9 @@ TEST(RoomBoardCompletions, NewestFirstWithTheRostersNames)
         {.taskObjectId = "a", .title = "A", .agentID = "ghost", .createdAt = "2"},
         {.taskObjectId = "c", .title = "C", .createdAt = "1"}};
     const QList<RoomTaskCompletion> recent = recentCompletions(done, {claude}, 2);
-    EXPECT_EQ(recent, (QList<RoomTaskCompletion> {{"a", "A", "ghost", std::nullopt},
-                                                  {"b", "B", "claude-code", "Claude"}}));
+    EXPECT_EQ(recent,
+              (QList<RoomTaskCompletion> {{"a", "A", "ghost", std::nullopt},
+                                          {"b", "B", "claude-code", "Claude"}}));
     EXPECT_TRUE(recentCompletions(done, {claude}, 0).isEmpty());
     EXPECT_TRUE(recentCompletions(done, {claude}, -3).isEmpty());
 }

@@ -85,9 +85,8 @@ TEST(TaskRollupCounting, CountsStatusesAgentsAndUnassignedCards)
     EXPECT_EQ(WPTaskRollup::fromTasks({}), WPTaskRollup {});
     WorkPackageLinkDTO file;
     file.edgeType = "produced";
-    const WPTaskRollup rollup
-        = WPTaskRollup::fromTasks({card("claimed", "b"), card("running", "a"),
-                                   card("completed", "b"), card("ready"), file});
+    const WPTaskRollup rollup = WPTaskRollup::fromTasks(
+        {card("claimed", "b"), card("running", "a"), card("completed", "b"), card("ready"), file});
     EXPECT_EQ(rollup.total, 4);
     EXPECT_EQ(rollup.done, 1);
     EXPECT_EQ(rollup.active, 2);
@@ -95,8 +94,9 @@ TEST(TaskRollupCounting, CountsStatusesAgentsAndUnassignedCards)
     EXPECT_EQ(rollup.failed, 0);
     EXPECT_EQ(rollup.unassigned, 1);
     EXPECT_EQ(rollup.agentIDs, (QStringList {"a", "b"}));
-    EXPECT_EQ(rollup.byStatus,
-              (QHash<QString, qint64> {{"claimed", 1}, {"running", 1}, {"completed", 1}, {"ready", 1}}));
+    EXPECT_EQ(
+        rollup.byStatus,
+        (QHash<QString, qint64> {{"claimed", 1}, {"running", 1}, {"completed", 1}, {"ready", 1}}));
 }
 
 TEST(TaskRollupCounting, AnEmptyStatusCountsNowhereAndAnEmptyAgentIsUnassigned)
@@ -158,7 +158,8 @@ const QString head44 = QString(44, u'x');
 INSTANTIATE_TEST_SUITE_P(
     Table, DisplayTitles,
     testing::Values(
-        TitleCase {"NameTrimmed", QString("  Launch plan "), "Ship the beta \u2014 later", "Launch plan"},
+        TitleCase {"NameTrimmed", QString("  Launch plan "), "Ship the beta \u2014 later",
+                   "Launch plan"},
         TitleCase {"EmDash", std::nullopt, "Ship the beta \u2014 polish onboarding",
                    "Ship the beta"},
         TitleCase {"EmDashBeforeColon", std::nullopt, "Phase 2: ship \u2014 later",

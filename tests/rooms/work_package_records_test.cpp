@@ -23,7 +23,8 @@ QJsonValue json(const QByteArray &text)
 // A summary with the required members and `extra` spliced in.
 std::optional<WorkPackageSummaryDTO> summary(const QByteArray &extra, bool withStatus = true)
 {
-    QByteArray text = R"({"id": "wp_1", "objective": "Ship it", "created_at": "c", "updated_at": "u")";
+    QByteArray text
+        = R"({"id": "wp_1", "objective": "Ship it", "created_at": "c", "updated_at": "u")";
     if (withStatus && !extra.contains("\"status\""))
         text += R"(, "status": "active")";
     if (!extra.isEmpty())
@@ -85,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const auto &r) { EXPECT_FALSE(r.tasks); }},
         SummaryCase {"RepoWithoutUrlFails", R"("repo": {})", false},
         SummaryCase {"RepoWithUrlHasNoBranch", R"("repo": {"url": "u"})", true,
-                     [](const auto &r) { EXPECT_EQ(r.repo, (WPRepo {"u", std::nullopt})); }},
+                     [](const auto &r) {
+                         EXPECT_EQ(r.repo, (WPRepo {"u", std::nullopt}));
+                     }},
         SummaryCase {"FractionalEvidenceFails", R"("evidence": {"a": 1.5})", false},
         SummaryCase {"WholeEvidenceIsKept", R"("evidence": {"a": 2})", true,
                      [](const auto &r) { EXPECT_EQ(r.evidence->value("a"), 2); }},
@@ -116,14 +119,15 @@ TEST(TaskStateDecoding, EveryMemberIsLenientButTheValueMustBeAnObject)
     const auto empty = WorkPackageLinkDTO::fromJson(linkWithTask("{}"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->target.task, WPTaskState {});
-    const auto mistyped = WorkPackageLinkDTO::fromJson(linkWithTask(R"({"status": 5, "held": "yes"})"));
+    const auto mistyped
+        = WorkPackageLinkDTO::fromJson(linkWithTask(R"({"status": 5, "held": "yes"})"));
     ASSERT_TRUE(mistyped);
     EXPECT_EQ(mistyped->target.task->status, QString());
     EXPECT_FALSE(mistyped->target.task->held);
     EXPECT_FALSE(WorkPackageLinkDTO::fromJson(linkWithTask(R"("x")")));
-    const QJsonValue detail = json(R"({"work_package": {"id": "wp"}, "links": [)"
-                                   + QJsonDocument(linkWithTask(R"("x")").toObject()).toJson()
-                                   + "]}");
+    const QJsonValue detail
+        = json(R"({"work_package": {"id": "wp"}, "links": [)"
+               + QJsonDocument(linkWithTask(R"("x")").toObject()).toJson() + "]}");
     EXPECT_FALSE(WorkPackageDetailDTO::fromJson(detail)) << "one bad link fails the detail";
 }
 
@@ -148,15 +152,14 @@ TEST_P(IngestSourceDecoding, NamesItsSenderOrIsLeftOut)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IngestSourceDecoding,
-    testing::Values(
-        SourceCase {"NameWithoutSender", R"({"name": "Sentry"})", std::nullopt},
-        SourceCase {"SenderWithoutName", R"({"webhook_id": "wh_1"})", std::nullopt},
-        SourceCase {"InboxAndName", R"({"inbox_id": "in_1", "name": "Support"})",
-                    WPIngestSource {std::nullopt, "in_1", "Support", std::nullopt}},
-        SourceCase {"WebhookWithUrl",
-                    R"({"webhook_id": "wh_1", "name": "Sentry", "url": "https://s"})",
-                    WPIngestSource {"wh_1", std::nullopt, "Sentry", "https://s"}},
-        SourceCase {"NotAnObject", R"("Sentry")", std::nullopt}),
+    testing::Values(SourceCase {"NameWithoutSender", R"({"name": "Sentry"})", std::nullopt},
+                    SourceCase {"SenderWithoutName", R"({"webhook_id": "wh_1"})", std::nullopt},
+                    SourceCase {"InboxAndName", R"({"inbox_id": "in_1", "name": "Support"})",
+                                WPIngestSource {std::nullopt, "in_1", "Support", std::nullopt}},
+                    SourceCase {"WebhookWithUrl",
+                                R"({"webhook_id": "wh_1", "name": "Sentry", "url": "https://s"})",
+                                WPIngestSource {"wh_1", std::nullopt, "Sentry", "https://s"}},
+                    SourceCase {"NotAnObject", R"("Sentry")", std::nullopt}),
     [](const testing::TestParamInfo<SourceCase> &info) { return std::string(info.param.name); });
 
 TEST(ArchiveResultDecoding, FailuresAreTheResultsNotOk)

@@ -61,8 +61,7 @@ TEST_F(WorkPackagesServiceTest, ListsArchivedRoomsAndChildBoardsInOneRequest)
 
     const auto rooms = runTask(service->list());
     ASSERT_TRUE(rooms && rooms->ok());
-    EXPECT_EQ(lastTarget(),
-              (prefix() + "/work-packages?limit=100&include_archived=true").toUtf8());
+    EXPECT_EQ(lastTarget(), (prefix() + "/work-packages?limit=100&include_archived=true").toUtf8());
     ASSERT_EQ(rooms->value().size(), 3);
     EXPECT_EQ(rooms->value().at(0).name, QString("Beta"));
     EXPECT_EQ(rooms->value().at(1).parentId, parent);
@@ -73,8 +72,8 @@ TEST_F(WorkPackagesServiceTest, ListsArchivedRoomsAndChildBoardsInOneRequest)
 
 TEST_F(WorkPackagesServiceTest, CreateSendsOnlyTheGivenMembersAndTheCriteriaAlways)
 {
-    const auto created = runTask(service->create({"Ship it", {}, QString(), std::nullopt,
-                                                  QString("Why"), QString("Hardening")}));
+    const auto created = runTask(service->create(
+        {"Ship it", {}, QString(), std::nullopt, QString("Why"), QString("Hardening")}));
     ASSERT_TRUE(created && created->ok());
     const QJsonObject body = lastBody();
     EXPECT_EQ(body.value("acceptance_criteria"), QJsonArray());
@@ -88,12 +87,14 @@ TEST_F(WorkPackagesServiceTest, CreateSendsOnlyTheGivenMembersAndTheCriteriaAlwa
 TEST_F(WorkPackagesServiceTest, UpdateSendsAllFourAndAdvanceOnlyWhatItKnows)
 {
     const QString id = room({"Ship", "Beta", {}});
-    const auto updated = runTask(service->update(id, {std::nullopt, QString("Sub"), QString(), {}}));
+    const auto updated
+        = runTask(service->update(id, {std::nullopt, QString("Sub"), QString(), {}}));
     ASSERT_TRUE(updated && updated->ok());
-    EXPECT_EQ(lastBody(), (QJsonObject {{"name", QJsonValue::Null},
-                                        {"subtitle", "Sub"},
-                                        {"summary", ""},
-                                        {"band", QJsonValue::Null}}));
+    EXPECT_EQ(lastBody(),
+              (QJsonObject {{"name", QJsonValue::Null},
+                            {"subtitle", "Sub"},
+                            {"summary", ""},
+                            {"band", QJsonValue::Null}}));
     EXPECT_EQ(updated->value().workPackage.id, id);
     EXPECT_EQ(APIWorkPackagesService::advanceBody(QString(), WPStatus::Unknown), QJsonObject());
     const auto advanced = runTask(service->advance(id, std::nullopt, WPStatus::Shipped));
@@ -115,16 +116,15 @@ TEST_F(WorkPackagesServiceTest, AddTaskCreatesTheCardThenAttachesIt)
     ASSERT_TRUE(detail && detail->ok());
     ASSERT_EQ(detail->value().links.size(), 1);
     EXPECT_EQ(detail->value().links.first().target.task->status, "ready");
-    EXPECT_FALSE(QJsonDocument::fromJson(stand.cloud->received().at(0).body)
-                     .object()
-                     .contains("due_date"));
+    EXPECT_FALSE(
+        QJsonDocument::fromJson(stand.cloud->received().at(0).body).object().contains("due_date"));
 }
 
 TEST_F(WorkPackagesServiceTest, AFailedAttachIsReportedAndTheCardStaysCreated)
 {
     const QString id = room({"Ship"});
-    stand.cloud->faults().add(
-        Fault::status(403, "forbidden", "No.").on("POST", prefix() + "/work-packages/" + id + "/attach"));
+    stand.cloud->faults().add(Fault::status(403, "forbidden", "No.")
+                                  .on("POST", prefix() + "/work-packages/" + id + "/attach"));
     const auto added = runTask(service->addTask(id, "Write docs", "Docs", std::nullopt));
     ASSERT_TRUE(added);
     ASSERT_FALSE(added->ok());
@@ -147,7 +147,8 @@ TEST_F(WorkPackagesServiceTest, DeleteObjectSendsDeletedAndTheCardGoes)
 {
     const QString id = room({"Ship"});
     ASSERT_TRUE(runTask(service->addTask(id, "Card", "Card", std::nullopt))->ok());
-    const QString card = state().area<LocalCloud::TaskBoard>()
+    const QString card = state()
+                             .area<LocalCloud::TaskBoard>()
                              .tasks(state(), stand.ws)
                              .first()
                              .value("id")

@@ -62,9 +62,9 @@ protected:
         auto confirming = std::make_unique<AnsweredPurge>();
         purge = confirming.get();
         confirmation.install(std::move(confirming));
-        model = makeWorkPackagesViewModel(*stand.client, stand.ws,
-                                          {index, nav, transcripts, claims, taskEvents,
-                                           confirmation, stand.clock, stand.clock});
+        model = makeWorkPackagesViewModel(
+            *stand.client, stand.ws,
+            {index, nav, transcripts, claims, taskEvents, confirmation, stand.clock, stand.clock});
     }
 
     LocalCloud::CloudState &state() { return stand.cloud->state(); }
@@ -77,7 +77,8 @@ protected:
     {
         BoardObjects::NewWorkPackage spec {objective, {}, std::nullopt};
         spec.parentId = parent;
-        const QString id = board().createWorkPackage(state(), stand.ws, spec).value("id").toString();
+        const QString id
+            = board().createWorkPackage(state(), stand.ws, spec).value("id").toString();
         setStatus(id, status);
         return id;
     }
@@ -181,8 +182,8 @@ TEST_F(WorkPackagesViewModelTest, ALoadListsEveryRoomAtOnceAndOpensTheFirstActiv
 
 TEST_F(WorkPackagesViewModelTest, AFailedFirstLoadStillEndsLoadedWithTheErrorAndNothingOpen)
 {
-    stand.cloud->faults().add(Fault::status(500, "oops", "The list is down.")
-                                  .on("GET", prefix() + "/work-packages"));
+    stand.cloud->faults().add(
+        Fault::status(500, "oops", "The list is down.").on("GET", prefix() + "/work-packages"));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_TRUE(model->summaries().isEmpty());
     EXPECT_TRUE(model->listLoaded());
@@ -227,8 +228,9 @@ TEST_F(WorkPackagesViewModelTest, ABoardThatFailsToOpenFallsBackToMainWithTheWor
     EXPECT_FALSE(model->selectedBoardID());
     EXPECT_FALSE(model->boardDetail());
     EXPECT_FALSE(model->boardDetailLoading());
-    EXPECT_EQ(model->error(), QString("Couldn't open that board \u2014 showing Main. (This project "
-                                      "no longer exists.)"));
+    EXPECT_EQ(model->error(),
+              QString("Couldn't open that board \u2014 showing Main. (This project "
+                      "no longer exists.)"));
 }
 
 TEST_F(WorkPackagesViewModelTest, RenameKeepsTheOtherMembersOfTheBrief)
@@ -316,9 +318,10 @@ TEST_F(WorkPackagesViewModelTest, AnAddWhoseAttachFailsReportsTheAttachsError)
         Fault::status(403, "forbidden", "No.").on("POST", roomPath(id) + "/attach"));
     ASSERT_TRUE(runTask(model->addTask(" Docs ", " ", std::nullopt)));
     EXPECT_EQ(model->error(), QString("You don't have permission to do that."));
-    const QJsonObject sent = QJsonDocument::fromJson(
-                                 stand.cloud->received().at(stand.cloud->received().size() - 2).body)
-                                 .object();
+    const QJsonObject sent
+        = QJsonDocument::fromJson(
+              stand.cloud->received().at(stand.cloud->received().size() - 2).body)
+              .object();
     EXPECT_EQ(sent.value("summary"), "Docs") << "an empty summary is the title";
 }
 
@@ -342,16 +345,17 @@ TEST_F(WorkPackagesViewModelTest, AClaimedStartShowsRunningAtOnceAndReachesTheSe
     // The board's read-back waits: the card shows its lane before any reply.
     auto gate = std::make_shared<ReplyGate>();
     stand.cloud->faults().add(Fault::held(gate).on("GET", roomPath(id)));
-    QCoro::Task<bool> moving = model->moveCard(cardId, "ready", "progress", QString("claude"),
-                                               std::nullopt, true);
+    QCoro::Task<bool> moving
+        = model->moveCard(cardId, "ready", "progress", QString("claude"), std::nullopt, true);
     ASSERT_TRUE(waitUntil([&] { return shownState(cardId)->status == "running"; }));
     EXPECT_EQ(shownState(cardId)->agentID, QString("claude"));
     EXPECT_TRUE(model->busy());
     gate->open();
     EXPECT_EQ(runTask(std::move(moving)), true);
     EXPECT_EQ(verbsSent(),
-              (QList<QByteArray> {R"(claim {"agent_id":"claude","lease_seconds":3600,"release_hold":true})",
-                                  R"(start {"agent_id":"claude"})"}));
+              (QList<QByteArray> {
+                  R"(claim {"agent_id":"claude","lease_seconds":3600,"release_hold":true})",
+                  R"(start {"agent_id":"claude"})"}));
     EXPECT_EQ(statusOf(cardId), "running");
     EXPECT_FALSE(model->busy());
     EXPECT_TRUE(claims.claims.isEmpty());
@@ -364,8 +368,8 @@ TEST_F(WorkPackagesViewModelTest, ARefusedClaimSendsNoStartAndRecordsOneBoardMov
     ASSERT_TRUE(selectRoom(id));
     stand.cloud->faults().add(Fault::status(429, "rate_limited", "Slow down.")
                                   .on("POST", prefix() + "/tasks/" + cardId + "/claim"));
-    EXPECT_EQ(runTask(model->moveCard(cardId, "ready", "progress", QString("claude"),
-                                      std::nullopt, true)),
+    EXPECT_EQ(runTask(model->moveCard(cardId, "ready", "progress", QString("claude"), std::nullopt,
+                                      true)),
               false);
     EXPECT_EQ(verbsSent().size(), 1);
     const QString refused = "Too many requests \u2014 try again in a moment.";
@@ -385,14 +389,16 @@ TEST_F(WorkPackagesViewModelTest, MovesTheTableRefusesSendNothingAndChangeNothin
 {
     const QString id = room("Launch");
     const QString cardId = card(id);
-    EXPECT_EQ(runTask(model->moveCard(cardId, "progress", "done", std::nullopt, std::nullopt,
-                                      true)),
-              false)
+    EXPECT_EQ(
+        runTask(model->moveCard(cardId, "progress", "done", std::nullopt, std::nullopt, true)),
+        false)
         << "nothing selected";
     ASSERT_TRUE(selectRoom(id));
     model->setError(QString("kept"));
-    for (const auto &[from, to] : {std::pair {"ready", "progress"}, {"ready", "done"},
-                                   {"done", "ready"}, {"progress", "progress"},
+    for (const auto &[from, to] : {std::pair {"ready", "progress"},
+                                   {"ready", "done"},
+                                   {"done", "ready"},
+                                   {"progress", "progress"},
                                    {"progress", "failed"}}) {
         EXPECT_EQ(runTask(model->moveCard(cardId, from, to, std::nullopt, std::nullopt, true)),
                   false)
@@ -411,12 +417,12 @@ TEST_F(WorkPackagesViewModelTest, MovesWithoutAClaimActAsTheConsoleAndReleaseCle
     ASSERT_EQ(runTask(model->moveCard(cardId, "ready", "progress", QString("claude"), std::nullopt,
                                       false)),
               true);
-    ASSERT_EQ(runTask(model->moveCard(cardId, "progress", "blocked", std::nullopt, std::nullopt,
-                                      false)),
-              true);
-    ASSERT_EQ(runTask(model->moveCard(cardId, "blocked", "ready", std::nullopt, std::nullopt,
-                                      false)),
-              true);
+    ASSERT_EQ(
+        runTask(model->moveCard(cardId, "progress", "blocked", std::nullopt, std::nullopt, false)),
+        true);
+    ASSERT_EQ(
+        runTask(model->moveCard(cardId, "blocked", "ready", std::nullopt, std::nullopt, false)),
+        true);
     const QList<QByteArray> verbs = verbsSent();
     ASSERT_EQ(verbs.size(), 4);
     EXPECT_EQ(verbs.at(2),

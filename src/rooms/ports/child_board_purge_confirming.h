@@ -38,8 +38,8 @@ public:
     // None puts the default back.
     void install(std::unique_ptr<ChildBoardPurgeConfirming> confirming)
     {
-        m_current = confirming ? std::move(confirming)
-                               : std::make_unique<ChildBoardPurgeConfirming>();
+        m_current
+            = confirming ? std::move(confirming) : std::make_unique<ChildBoardPurgeConfirming>();
     }
 
 private:

@@ -75,8 +75,8 @@ QCoro::Task<bool> ChildBoardPurgeDialog::confirmPurge(QString roomTitle, QList<B
     spec.cancelTitle = QStringLiteral("Keep them");
     QWidget *window = m_window ? m_window() : nullptr;
     TWDialogCenter *dialogs = m_dialogs.data();
-    const quint64 serial = dialogs->post(spec, window ? dialogWindowIdOf(window) : std::nullopt,
-                                         [] { });
+    const quint64 serial
+        = dialogs->post(spec, window ? dialogWindowIdOf(window) : std::nullopt, [] {});
     // The dialog ends, or another takes its place, before a primary action runs: a refusal is
     // known only after that turn.
     PurgeAnswer *waiting = answer.get();

@@ -49,13 +49,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const bool focused = m_editor->hasFocus();
         const qreal border = focused ? 1.5 : 1.0;
-        const QRectF shape = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2,
-                                                     -border / 2);
+        const QRectF shape
+            = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
         QPainterPath path;
         path.addRoundedRect(shape, 12, 12);
         painter.fillPath(path, Tokens::surface.resolve(this));
-        painter.setPen(QPen(focused ? Tokens::accent.resolve(this) : Tokens::hairline.resolve(this),
-                            border));
+        painter.setPen(
+            QPen(focused ? Tokens::accent.resolve(this) : Tokens::hairline.resolve(this), border));
         painter.drawPath(path);
     }
 
@@ -129,10 +129,10 @@ QWidget *CreateWorkPackageForm::buildHeader()
     auto *tile = new QWidget(header);
     tile->setObjectName(QStringLiteral("createRoomIconTile"));
     tile->setFixedSize(38, 38);
-    tile->setStyleSheet(QStringLiteral("#createRoomIconTile { background: %1;"
-                                       " border-radius: 12px; }")
-                            .arg(withAlpha(Tokens::accent.resolve(this), 0.12)
-                                     .name(QColor::HexArgb)));
+    tile->setStyleSheet(
+        QStringLiteral("#createRoomIconTile { background: %1;"
+                       " border-radius: 12px; }")
+            .arg(withAlpha(Tokens::accent.resolve(this), 0.12).name(QColor::HexArgb)));
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     auto *symbol = new TWSymbolView(m_options.icon, 17, tile);
@@ -174,8 +174,9 @@ QWidget *CreateWorkPackageForm::buildFullFields()
     first->setSpacing(12);
     first->addWidget(group(QStringLiteral("Name"), false,
                            lineField(Field::Name, QStringLiteral("e.g. Tallowin Phase 5"))));
-    first->addWidget(group(QStringLiteral("Subtitle"), false,
-                           lineField(Field::Subtitle, QStringLiteral("e.g. Production hardening"))));
+    first->addWidget(
+        group(QStringLiteral("Subtitle"), false,
+              lineField(Field::Subtitle, QStringLiteral("e.g. Production hardening"))));
     if (m_options.showBand)
         first->addWidget(group(QStringLiteral("Band"), false,
                                lineField(Field::Band, QStringLiteral("e.g. Hardening"))));
@@ -189,12 +190,13 @@ QWidget *CreateWorkPackageForm::buildFullFields()
     auto *second = new QVBoxLayout;
     second->setSpacing(12);
     second->addWidget(new TWSectionLabel(QStringLiteral("Optional"), blocks));
-    second->addWidget(group(QStringLiteral("Summary"), false,
-                            textField(Field::Summary, QStringLiteral("A sentence of context"), 1, 3)));
-    second->addWidget(group(
-        QStringLiteral("Acceptance criteria"), false,
-        textField(Field::Criteria, QStringLiteral("One per line \u2014 how do we know it's done?"),
-                  2, 5)));
+    second->addWidget(
+        group(QStringLiteral("Summary"), false,
+              textField(Field::Summary, QStringLiteral("A sentence of context"), 1, 3)));
+    second->addWidget(
+        group(QStringLiteral("Acceptance criteria"), false,
+              textField(Field::Criteria,
+                        QStringLiteral("One per line \u2014 how do we know it's done?"), 2, 5)));
     column->addLayout(second);
     return blocks;
 }
@@ -229,8 +231,8 @@ QWidget *CreateWorkPackageForm::buildFooter()
     m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, std::nullopt, m_primary);
     m_loader->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_loader);
-    m_primaryLabel = new TWText(m_options.primaryLabel, Tokens::typeBody, Tokens::inkOnDark,
-                                m_primary);
+    m_primaryLabel
+        = new TWText(m_options.primaryLabel, Tokens::typeBody, Tokens::inkOnDark, m_primary);
     m_primaryLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(m_primaryLabel);
     connect(m_primary, &QPushButton::clicked, this, &CreateWorkPackageForm::submit);
@@ -338,8 +340,12 @@ void CreateWorkPackageForm::submit()
 {
     if (m_creating)
         return;
-    WorkPackageDraft fields {text(Field::Name),     text(Field::Subtitle), text(Field::Summary),
-                             text(Field::Band),     text(Field::Objective), {},
+    WorkPackageDraft fields {text(Field::Name),
+                             text(Field::Subtitle),
+                             text(Field::Summary),
+                             text(Field::Band),
+                             text(Field::Objective),
+                             {},
                              m_tags ? m_tags->selected()
                                     : m_options.initial.value_or(WorkPackageDraft {}).tags};
     const std::optional<WorkPackageDraft> draft

@@ -70,8 +70,7 @@ private:
     QWidget *buildFullFields();
     QWidget *buildFooter();
     QLineEdit *lineField(Field field, const QString &placeholder);
-    QPlainTextEdit *textField(Field field, const QString &placeholder, int minLines,
-                              int maxLines);
+    QPlainTextEdit *textField(Field field, const QString &placeholder, int minLines, int maxLines);
     QWidget *group(const QString &label, bool required, QWidget *editor);
     void seed(const WorkPackageDraft &draft);
     QString text(Field field) const;

@@ -4,8 +4,8 @@
 #include "rooms/work_packages_view_model.h"
 #include "ui/rooms/create_work_package_form.h"
 
-#include <QDialog>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -75,7 +75,8 @@ void NewRoomSheet::present()
     layout->setContentsMargins(0, 0, 0, 0);
     CreateWorkPackageForm::Options options;
     options.title = QStringLiteral("New room");
-    options.subtitle = QStringLiteral("Describe what the room is for; agents work it on its board.");
+    options.subtitle
+        = QStringLiteral("Describe what the room is for; agents work it on its board.");
     options.icon = QStringLiteral("square.stack.3d.up");
     options.primaryLabel = QStringLiteral("Create room");
     auto *form = new CreateWorkPackageForm(options, sheet);
@@ -108,8 +109,9 @@ QCoro::Task<> NewRoomSheet::create(WorkPackageDraft draft)
     if (m_form)
         m_form->setCreating(true);
     // Only the objective is trimmed; the band and tags stay with the draft.
-    WorkPackageCreation room {objective, draft.criteria, given(draft.name),
-                              given(draft.subtitle), given(draft.summary), std::nullopt};
+    WorkPackageCreation room {
+        objective,   draft.criteria, given(draft.name), given(draft.subtitle), given(draft.summary),
+        std::nullopt};
     QCoro::Task<APIResult<TallowinKit::MemoryObjectDTO>> creating = model->service().create(room);
     const APIResult<TallowinKit::MemoryObjectDTO> created = co_await std::move(creating);
     if (!model || !self)

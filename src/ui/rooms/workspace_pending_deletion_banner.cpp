@@ -90,8 +90,7 @@ void WorkspacePendingDeletionBanner::buildRow()
     connect(m_restore, &QPushButton::clicked, this, &WorkspacePendingDeletionBanner::restore);
     row->addWidget(m_restore, 0, Qt::AlignVCenter);
 
-    if (QWidget *glyph
-        = m_services.help.makeGlyph(HelpSurface::workspacePendingDeletion, this))
+    if (QWidget *glyph = m_services.help.makeGlyph(HelpSurface::workspacePendingDeletion, this))
         row->addWidget(glyph, 0, Qt::AlignVCenter);
 
     m_hide = new QPushButton(this);
@@ -118,9 +117,8 @@ void WorkspacePendingDeletionBanner::refresh()
     m_shown = pending;
     if (pending) {
         m_title->setText(WorkspacePendingDeletion::title(selected->name));
-        m_message->setText(m_failure ? *m_failure
-                                     : pending->message(now, QTimeZone::systemTimeZone(),
-                                                        QLocale()));
+        m_message->setText(
+            m_failure ? *m_failure : pending->message(now, QTimeZone::systemTimeZone(), QLocale()));
         m_message->setColor(m_failure ? Tokens::danger : Tokens::inkSecondary);
         m_restore->setVisible(pending->canRestore);
         m_restore->setEnabled(!m_restoring);

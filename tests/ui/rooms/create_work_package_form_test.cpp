@@ -61,10 +61,7 @@ protected:
         editor->setFocus();
         QTest::keyClicks(editor, text);
     }
-    WorkPackageDraft lastDraft() const
-    {
-        return created->last().first().value<WorkPackageDraft>();
-    }
+    WorkPackageDraft lastDraft() const { return created->last().first().value<WorkPackageDraft>(); }
     void pressSubmitKeys(QWidget *where)
     {
         QTest::keyClick(where, Qt::Key_Return, Qt::ControlModifier);
@@ -114,8 +111,10 @@ TEST_F(CreateWorkPackageFormTest, TheFullLayoutTidiesTheDraftAndEmptiesItself)
     type(line(Field::Objective), " Ship it ");
     QTest::keyClick(line(Field::Objective), Qt::Key_Return);
     ASSERT_EQ(created->count(), 1);
-    EXPECT_EQ(lastDraft(), (WorkPackageDraft {"Phase 5", "Hardening", "Context\n", "B", "Ship it",
-                                              {"first", "second"}, {"Docs"}}));
+    EXPECT_EQ(
+        lastDraft(),
+        (WorkPackageDraft {
+            "Phase 5", "Hardening", "Context\n", "B", "Ship it", {"first", "second"}, {"Docs"}}));
     for (Field field : {Field::Name, Field::Subtitle, Field::Band, Field::Objective})
         EXPECT_TRUE(line(field)->text().isEmpty());
     EXPECT_TRUE(area(Field::Criteria)->toPlainText().isEmpty());

@@ -10,12 +10,12 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/theme.h"
+#include "ui/onboarding/finish_setup_row.h"
 #include "ui/rooms/create_work_package_form.h"
 #include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/first_run_gate.h"
-#include "ui/onboarding/finish_setup_row.h"
 
 #include "board_objects.h"
 #include "replies.h"
@@ -106,7 +106,8 @@ protected:
 TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughTheForm)
 {
     BoardObjects &board = state().area<BoardObjects>();
-    const QString launch = board.addWorkPackage(state(), ws, "Launch the beta").value("id").toString();
+    const QString launch
+        = board.addWorkPackage(state(), ws, "Launch the beta").value("id").toString();
     BoardObjects::NewWorkPackage milestone {"First milestone"};
     milestone.parentId = launch;
     board.addWorkPackage(state(), ws, milestone);

@@ -32,10 +32,14 @@ DiscussionAgent agent(const QString &id, const QString &name,
     return row;
 }
 
-const QList<DiscussionAgent> roster {agent("claude", "Claude", "online"), agent("codex", " Codex\t"),
-                                     agent("cursor", "Cursor"), agent("blank", "   "),
-                                     agent("ann", "Ann"),       agent("bo", "Bo"),
-                                     agent("cy", "Cy"),         agent("di", "Di")};
+const QList<DiscussionAgent> roster {agent("claude", "Claude", "online"),
+                                     agent("codex", " Codex\t"),
+                                     agent("cursor", "Cursor"),
+                                     agent("blank", "   "),
+                                     agent("ann", "Ann"),
+                                     agent("bo", "Bo"),
+                                     agent("cy", "Cy"),
+                                     agent("di", "Di")};
 
 TEST(AgentAvatarStackEntries, ResolveCanonicallyTrimAndSkipTheUnknownAndTheBlank)
 {
@@ -92,7 +96,8 @@ TEST(AgentAvatarStackLayout, Screenshots)
         palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
         card.setPalette(palette);
         TestSupport::processEventsFor(std::chrono::milliseconds(100));
-        const QString file = QString("avatar-stack-plus-two") + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
+        const QString file = QString("avatar-stack-plus-two")
+            + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
         // Drawn three times over: the avatars are 24 px across.
         QPixmap picture(card.size() * 3);
         picture.setDevicePixelRatio(3);
@@ -118,7 +123,8 @@ TEST_F(PurgeDialogTest, NamesEveryBoardAndDeletesOnlyOnDelete)
     const TWDialogSpec spec = dialogs.request()->spec;
     EXPECT_EQ(spec.kind, TWDialogSpec::Kind::destructive);
     EXPECT_EQ(spec.title, "Delete the boards of \u201CLaunch\u201D?");
-    EXPECT_TRUE(spec.body.startsWith("\u2022 Milestone one (3 cards)\n\u2022 Milestone two (no cards)"));
+    EXPECT_TRUE(
+        spec.body.startsWith("\u2022 Milestone one (3 cards)\n\u2022 Milestone two (no cards)"));
     EXPECT_EQ(spec.primary.title, "Delete");
     // As the card does it: the dialog ends, then its action runs.
     dialogs.endRequest();
@@ -133,7 +139,7 @@ TEST_F(PurgeDialogTest, EndingTheDialogOrAnotherTakingItsPlaceAnswersNo)
     EXPECT_EQ(TestSupport::runTask(std::move(cancelled)), false);
 
     QCoro::Task<bool> replaced = question.confirmPurge("Launch", boards);
-    dialogs.post(TWDialogSpec {}, std::nullopt, [] { });
+    dialogs.post(TWDialogSpec {}, std::nullopt, [] {});
     EXPECT_EQ(TestSupport::runTask(std::move(replaced)), false);
 }
 
