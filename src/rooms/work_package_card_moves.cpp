@@ -107,13 +107,7 @@ QCoro::Task<bool> WorkPackagesViewModel::moveCard(QString cardId, QString from, 
         moved.links = linksAfterMove(moved.links, cardId, *status, agentChange(*verbs, agentID));
         storeShownDetail(moved);
     }
-    QCoro::Task<> refreshing = refreshCurrentBoard();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return true;
-    QCoro::Task<> loading = load();
-    co_await std::move(loading);
-    if (self)
-        setBusy(false);
+    QCoro::Task<> rereading = rereadAfterCardChange();
+    co_await std::move(rereading);
     co_return true;
 }

@@ -23,6 +23,19 @@ const WorkPackageSummaryDTO *summaryWithId(const QList<WorkPackageSummaryDTO> &r
 
 } // namespace
 
+QCoro::Task<> WorkPackagesViewModel::rereadAfterCardChange()
+{
+    QPointer<WorkPackagesViewModel> self(this);
+    QCoro::Task<> refreshing = refreshCurrentBoard();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QCoro::Task<> loading = load();
+    co_await std::move(loading);
+    if (self)
+        setBusy(false);
+}
+
 QCoro::Task<> WorkPackagesViewModel::purgeChildBoards(QString roomId)
 {
     if (roomId.isEmpty() || m_purgedRooms.contains(roomId))
@@ -134,14 +147,8 @@ QCoro::Task<> WorkPackagesViewModel::addTask(QString title, QString summary,
         co_return;
     }
     setError(std::nullopt);
-    QCoro::Task<> refreshing = refreshCurrentBoard();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return;
-    QCoro::Task<> loading = load();
-    co_await std::move(loading);
-    if (self)
-        setBusy(false);
+    QCoro::Task<> rereading = rereadAfterCardChange();
+    co_await std::move(rereading);
 }
 
 QCoro::Task<bool> WorkPackagesViewModel::deleteTask(QString cardId)
@@ -166,14 +173,8 @@ QCoro::Task<bool> WorkPackagesViewModel::deleteTask(QString cardId)
         if (kept.links.size() < shown->links.size())
             storeShownDetail(kept);
     }
-    QCoro::Task<> refreshing = refreshCurrentBoard();
-    co_await std::move(refreshing);
-    if (!self)
-        co_return true;
-    QCoro::Task<> loading = load();
-    co_await std::move(loading);
-    if (self)
-        setBusy(false);
+    QCoro::Task<> rereading = rereadAfterCardChange();
+    co_await std::move(rereading);
     co_return true;
 }
 

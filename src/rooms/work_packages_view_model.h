@@ -181,6 +181,9 @@ private:
     QCoro::Task<> runAutoRefresh(TallowinKit::CancellationToken cancellation);
     QCoro::Task<> runNudge(TallowinKit::Milliseconds delay,
                            TallowinKit::CancellationToken cancellation);
+    // After a card was added, deleted or moved: the shown board and the list read again, then
+    // `busy` ends.
+    QCoro::Task<> rereadAfterCardChange();
     QCoro::Task<> updateBrief(QString roomId, std::optional<QString> name,
                               std::optional<QString> subtitle);
     QCoro::Task<APIResult<void>> sendVerb(RoomBoardVerb verb, QString cardId, QString agentId,

@@ -17,6 +17,17 @@ QJsonObject counts(const BoardObjects::Removed &removed)
             {QStringLiteral("events"), removed.events}};
 }
 
+// Every child board of the room goes whole, each counted as a board.
+void removeChildBoards(CloudState &state, const QString &ws, const QString &id,
+                       BoardObjects::Removed &removed)
+{
+    BoardObjects &board = state.area<BoardObjects>();
+    for (const QString &child : board.childBoardIds(ws, id)) {
+        board.removeWorkPackage(state, ws, child, removed);
+        ++removed.boards;
+    }
+}
+
 HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
@@ -25,10 +36,7 @@ HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller 
     if (!board.workPackage(workspace.id, id))
         return notFound(request, QStringLiteral("No such room."));
     BoardObjects::Removed removed;
-    for (const QString &child : board.childBoardIds(workspace.id, id)) {
-        board.removeWorkPackage(state, workspace.id, child, removed);
-        ++removed.boards;
-    }
+    removeChildBoards(state, workspace.id, id, removed);
     board.removeWorkPackage(state, workspace.id, id, removed);
     QJsonObject reply = counts(removed);
     reply.insert(QStringLiteral("deleted"), true);
@@ -52,12 +60,8 @@ HttpResponse clear(CloudState &state, const HttpRequest &request, const Caller &
     if (kind != QLatin1String("room") && kind != QLatin1String("board"))
         return badRequest(request, QStringLiteral("kind is \"room\" or \"board\"."));
     BoardObjects::Removed removed;
-    if (kind == QLatin1String("room")) {
-        for (const QString &child : board.childBoardIds(workspace.id, id)) {
-            board.removeWorkPackage(state, workspace.id, child, removed);
-            ++removed.boards;
-        }
-    }
+    if (kind == QLatin1String("room"))
+        removeChildBoards(state, workspace.id, id, removed);
     board.removeCards(state, workspace.id, id, removed);
     board.removeConversation(state, workspace.id, id, removed);
     QJsonObject reply = counts(removed);

@@ -82,20 +82,9 @@ protected:
         });
     }
 
-    // Saves `widget` in both schemes when pictures are asked for.
     void picture(const QString &name, QWidget *widget)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-            app->ui().theme().setSchemeOverride(scheme);
-            TestSupport::processEventsFor(400ms);
-            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
-            EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + suffix)));
-        }
-        app->ui().theme().setSchemeOverride(ColorScheme::Light);
+        TestSupport::saveSchemePictures(*app, name, widget);
     }
 
     std::unique_ptr<LocalCloudServer> cloud;
