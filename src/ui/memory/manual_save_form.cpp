@@ -75,12 +75,13 @@ ManualSaveForm::ManualSaveForm(ObjectsViewModel &model, QWidget *parent)
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("objects.manualSave.save"));
     m_save->setDefault(true);
-    m_save->setMinimumWidth(72);
+    m_save->setFixedWidth(80);
     auto *saveLabel = new QHBoxLayout(m_save);
     saveLabel->setContentsMargins(12, 0, 12, 0);
     m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::inkOnDark, m_save);
     m_saveText = new TWText(QStringLiteral("Save"), Tokens::typeCallout, Tokens::inkOnDark, m_save);
     m_saveText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_saveText->setForegroundRole(QPalette::WindowText);
     m_loader->setAttribute(Qt::WA_TransparentForMouseEvents);
     saveLabel->addStretch();
     saveLabel->addWidget(m_loader);

@@ -6,12 +6,14 @@
 #include "ui/kit/tokens.h"
 #include "ui/memory/models/objects_view_model.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QtMath>
 
 namespace {
 
@@ -57,7 +59,8 @@ QString FilterMenuChip::shownText() const
 
 QSize FilterMenuChip::sizeHint() const
 {
-    const int text = fontMetrics().horizontalAdvance(shownText());
+    // Rounded up, with a pixel to spare, so the text is never elided at its own width.
+    const int text = qCeil(QFontMetricsF(font()).horizontalAdvance(shownText())) + 1;
     return {chipInset + text + 4 + chevronSide + chipInset, chipHeight};
 }
 

@@ -188,6 +188,9 @@ QWidget *ObjectsView::buildListColumn()
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    // Rows on the page's own background.
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     applyOverlayScrollers(m_list);
     const auto objectAt = [this](const QModelIndex &index) {
@@ -232,7 +235,10 @@ QWidget *ObjectsView::buildListColumn()
     partial->addWidget(m_partialRetry);
     column->addWidget(m_partialRow);
 
-    m_loadMore = accentTextButton(QString(), Tokens::typeCallout, listColumn);
+    // Its label is drawn by its children, in the accent colour.
+    m_loadMore = new QPushButton(listColumn);
+    m_loadMore->setFlat(true);
+    m_loadMore->setCursor(Qt::PointingHandCursor);
     m_loadMore->setObjectName(QStringLiteral("objects.loadMore"));
     m_loadMore->setMinimumHeight(44);
     auto *label = new QHBoxLayout(m_loadMore);
@@ -244,6 +250,8 @@ QWidget *ObjectsView::buildListColumn()
     for (QWidget *part :
          {static_cast<QWidget *>(m_loadMoreLoader), static_cast<QWidget *>(m_loadMoreText)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside a button a label would take the button's text colour.
+    m_loadMoreText->setForegroundRole(QPalette::WindowText);
     label->addStretch();
     label->addWidget(m_loadMoreLoader);
     label->addWidget(m_loadMoreText);

@@ -131,6 +131,7 @@ TEST_F(ObjectsPage, AClickSelectsAndShowsTheContextAndADoubleClickOpens)
     EXPECT_FALSE(context->emptyLine()->isVisible());
     EXPECT_TRUE(opened.isEmpty());
 
+    // The second press of a double click (its first click came above).
     QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, rowRect(olderRow).center());
     EXPECT_EQ(opened, QStringList({older}));
     // A related item opens too.
