@@ -1,6 +1,5 @@
 #include "memory_records.h"
 
-#include "foundation/json_decoding.h"
 #include "foundation/text_trimming.h"
 #include "memory/memory_text.h"
 
@@ -8,14 +7,7 @@ std::optional<MemoryObjectDTO> MemoryObjectDTO::fromJson(const QJsonValue &value
 {
     Json::ObjectReader json(value);
     MemoryObjectDTO object;
-    object.id = json.required<QString>(QLatin1String("id"));
-    object.workspaceId = json.required<QString>(QLatin1String("workspace_id"));
-    object.type = json.required<QString>(QLatin1String("type"));
-    object.title = json.required<QString>(QLatin1String("title"));
-    object.content = json.optional<JSONValue>(QLatin1String("content"));
-    object.metadata = json.optional<JSONValue>(QLatin1String("metadata"));
-    object.createdAt = json.required<QString>(QLatin1String("created_at"));
-    object.updatedAt = json.required<QString>(QLatin1String("updated_at"));
+    MemoryObjectFields::read(json, object);
     object.kind = json.optional<QString>(QLatin1String("kind"));
     object.archivedAt = json.optional<QString>(QLatin1String("archived_at"));
     return json.finish(std::move(object));
@@ -23,11 +15,8 @@ std::optional<MemoryObjectDTO> MemoryObjectDTO::fromJson(const QJsonValue &value
 
 bool operator==(const MemoryObjectDTO &a, const MemoryObjectDTO &b)
 {
-    return canonicallyEqual(a.id, b.id) && canonicallyEqual(a.workspaceId, b.workspaceId)
-        && canonicallyEqual(a.type, b.type) && canonicallyEqual(a.title, b.title)
-        && a.content == b.content && a.metadata == b.metadata
-        && canonicallyEqual(a.createdAt, b.createdAt) && canonicallyEqual(a.updatedAt, b.updatedAt)
-        && canonicallyEqual(a.kind, b.kind) && canonicallyEqual(a.archivedAt, b.archivedAt);
+    return MemoryObjectFields::equal(a, b) && canonicallyEqual(a.kind, b.kind)
+        && canonicallyEqual(a.archivedAt, b.archivedAt);
 }
 
 const QMap<QString, QString> &MemoryObjectDTO::typeLabels()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/json_decoding.h"
 #include "memory/json_value.h"
 
 #include <QJsonValue>
@@ -14,6 +15,33 @@
 // be missing or null, other members are ignored. Times stay the server's text. Texts compare by
 // canonical equivalence. The shared client library's `TallowinKit::MemoryObjectDTO` is a twin
 // kept apart (the board records read that one).
+
+// The members the list record and the detail record of an object share, read and compared in
+// one place: id, workspace_id, type, title, content, metadata, created_at and updated_at.
+namespace MemoryObjectFields {
+
+template<typename Record> void read(Json::ObjectReader &json, Record &object)
+{
+    object.id = json.required<QString>(QLatin1String("id"));
+    object.workspaceId = json.required<QString>(QLatin1String("workspace_id"));
+    object.type = json.required<QString>(QLatin1String("type"));
+    object.title = json.required<QString>(QLatin1String("title")); // may be empty
+    // A null content or metadata is none, not the null value.
+    object.content = json.optional<JSONValue>(QLatin1String("content"));
+    object.metadata = json.optional<JSONValue>(QLatin1String("metadata"));
+    object.createdAt = json.required<QString>(QLatin1String("created_at"));
+    object.updatedAt = json.required<QString>(QLatin1String("updated_at"));
+}
+
+template<typename Record> bool equal(const Record &a, const Record &b)
+{
+    return canonicallyEqual(a.id, b.id) && canonicallyEqual(a.workspaceId, b.workspaceId)
+        && canonicallyEqual(a.type, b.type) && canonicallyEqual(a.title, b.title)
+        && a.content == b.content && a.metadata == b.metadata
+        && canonicallyEqual(a.createdAt, b.createdAt) && canonicallyEqual(a.updatedAt, b.updatedAt);
+}
+
+} // namespace MemoryObjectFields
 
 // One memory object.
 struct MemoryObjectDTO

@@ -132,14 +132,7 @@ std::optional<MemoryObjectDetailDTO> MemoryObjectDetailDTO::fromJson(const QJson
 {
     Json::ObjectReader json(value);
     MemoryObjectDetailDTO object;
-    object.id = json.required<QString>(QLatin1String("id"));
-    object.workspaceId = json.required<QString>(QLatin1String("workspace_id"));
-    object.type = json.required<QString>(QLatin1String("type"));
-    object.title = json.required<QString>(QLatin1String("title"));
-    object.content = json.optional<JSONValue>(QLatin1String("content"));
-    object.metadata = json.optional<JSONValue>(QLatin1String("metadata"));
-    object.createdAt = json.required<QString>(QLatin1String("created_at"));
-    object.updatedAt = json.required<QString>(QLatin1String("updated_at"));
+    MemoryObjectFields::read(json, object);
     object.revisions = json.required<QList<RevisionDTO>>(QLatin1String("revisions"));
     object.provenance = json.required<ProvenanceDTO>(QLatin1String("provenance"));
     object.kind = json.optional<QString>(QLatin1String("kind"));
@@ -161,12 +154,9 @@ bool operator==(const MemoryObjectDetailDTO &a, const MemoryObjectDetailDTO &b)
                                         return canonicallyEqual(p, q);
                                     }));
           };
-    return canonicallyEqual(a.id, b.id) && canonicallyEqual(a.workspaceId, b.workspaceId)
-        && canonicallyEqual(a.type, b.type) && canonicallyEqual(a.title, b.title)
-        && a.content == b.content && a.metadata == b.metadata
-        && canonicallyEqual(a.createdAt, b.createdAt) && canonicallyEqual(a.updatedAt, b.updatedAt)
-        && a.revisions == b.revisions && a.provenance == b.provenance
-        && canonicallyEqual(a.kind, b.kind) && a.provenanceHistory == b.provenanceHistory
+    return MemoryObjectFields::equal(a, b) && a.revisions == b.revisions
+        && a.provenance == b.provenance && canonicallyEqual(a.kind, b.kind)
+        && a.provenanceHistory == b.provenanceHistory
         && sameTools(a.contributingTools, b.contributingTools) && a.verification == b.verification;
 }
 

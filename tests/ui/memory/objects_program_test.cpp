@@ -9,6 +9,7 @@
 #include "manual_clock.h"
 #include "memory_objects.h"
 #include "relationships.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -27,7 +28,6 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 
-#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QMenu>
@@ -150,13 +150,7 @@ protected:
     // The window with its popups and sheets drawn where they stand, in both schemes.
     void picture(const QString &name)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-            app->ui().theme().setSchemeOverride(scheme);
-            TestSupport::processEventsFor(400ms);
+        TestSupport::saveInBothSchemes(app->ui().theme(), name, [this](ColorScheme scheme) {
             QPixmap shot = window()->grab();
             QPainter painter(&shot);
             for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -171,11 +165,8 @@ protected:
                 painter.setPen(Tokens::hairline.resolve(scheme));
                 painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
             }
-            painter.end();
-            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
-            EXPECT_TRUE(shot.save(QDir(dir).filePath(name + suffix)));
-        }
-        app->ui().theme().setSchemeOverride(ColorScheme::Light);
+            return shot;
+        });
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-4)};

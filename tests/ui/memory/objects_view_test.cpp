@@ -364,6 +364,28 @@ TEST_F(ObjectsPage, CancelClosesTheFormWhileTheSaveGoesOnInTheModel)
     EXPECT_EQ(model->selectedId(), model->rows().first().id);
 }
 
+TEST_F(ObjectsPage, TitlesRelationTypesAndServerTextsStayPlainText)
+{
+    const QString linked = seed("<b>Linked</b> & <i>kept</i>");
+    for (int i = 0; i < 50; ++i)
+        seed(QStringLiteral("N%1").arg(i));
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, linked, linked,
+                                                         "<a href='x'>refs</a>");
+    show();
+    cloud->faults().add(Fault::status(500, "boom", "<b>Down</b>\nfor now")
+                            .on("GET", "/api/workspaces/" + ws + "/objects"));
+    QTest::mouseClick(view->loadMoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view->partialLoadRow()->isVisible(); }));
+    auto *error = view->partialLoadRow()->findChildren<TWText *>().value(0);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(error->text().startsWith("<b>Down</b> for now (ref: ")) << "one plain line";
+    model->select(linked);
+    const ListRowContent edge = view->contextPanel()->edgeRows().at(0)->content();
+    EXPECT_EQ(edge.title, "<b>Linked</b> & <i>kept</i>");
+    EXPECT_EQ(edge.subtitle, "<a href='x'>refs</a> →");
+}
+
 TEST(MemoryKindBadgeView, ReadsItsLabelEvenWithoutShowingIt)
 {
     MemoryKindBadge badge(MemoryKind::ResearchNote, false);
