@@ -8,14 +8,10 @@
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
-#include "ui/kit/theme.h"
 #include "ui/shell/tallowin_app.h"
 
-#include <QDir>
 #include <QJsonObject>
 #include <QUrl>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -55,23 +51,6 @@ inline QString seedSelectedWorkspace(LocalCloud::LocalCloudServer &cloud,
     stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
     stored.sync();
     return workspace;
-}
-
-// With TALLOWIN_SCREENSHOT_DIR set, saves `widget` of the running program in both schemes as
-// "<name>-light.png" and "<name>-dark.png"; nothing without it. The program ends in light.
-inline void saveSchemePictures(TallowinApp &app, const QString &name, QWidget *widget)
-{
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        app.ui().theme().setSchemeOverride(scheme);
-        processEventsFor(std::chrono::milliseconds(400));
-        const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
-        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + suffix)));
-    }
-    app.ui().theme().setSchemeOverride(ColorScheme::Light);
 }
 
 } // namespace TestSupport

@@ -20,7 +20,7 @@
 #include "memory_objects.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
-#include "started_program.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -197,7 +197,8 @@ protected:
 
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveSchemePictures(*app, name, widget);
+        TestSupport::saveInBothSchemes(app->ui().theme(), name,
+                                       [widget](ColorScheme) { return widget->grab(); });
     }
 
     std::unique_ptr<LocalCloudServer> cloud;

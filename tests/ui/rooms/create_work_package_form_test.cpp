@@ -6,6 +6,7 @@
 #include "ui/kit/theme.h"
 #include "ui/teams/room_tag_cloud.h"
 
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QApplication>
@@ -182,22 +183,17 @@ TEST_F(CreateWorkPackageFormTest, TheCompactLayoutTakesFiveTagsAtMostAndClearsTh
 // to 120) in light and dark.
 TEST_F(CreateWorkPackageFormTest, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
-    QDir().mkpath(dir);
     Theme theme {*qApp};
     const auto shoot = [&](const QString &name) {
-        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-            theme.setSchemeOverride(scheme);
+        TestSupport::saveInBothSchemes(theme, "create-room-" + name, [this](ColorScheme scheme) {
             form->setPalette(Theme::paletteFor(scheme));
-            TestSupport::processEventsFor(std::chrono::milliseconds(200));
+            TestSupport::processEventsFor(std::chrono::milliseconds(50));
             form->resize(560, std::max(form->sizeHint().height(), form->heightForWidth(560)));
             TestSupport::processEventsFor(std::chrono::milliseconds(50));
-            const QString file = "create-room-" + name
-                + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
-            EXPECT_TRUE(form->grab().save(QDir(dir).filePath(file))) << file.toStdString();
-        }
+            return form->grab();
+        });
     };
     make(options(true));
     area(Field::Objective)->setPlainText("I want to ship the onboarding flow before the beta.");
@@ -209,7 +205,6 @@ TEST_F(CreateWorkPackageFormTest, Screenshots)
     line(Field::Objective)->setText("Harden the release pipeline");
     area(Field::Criteria)->setPlainText("Builds are reproducible\nSigned artifacts");
     shoot("full-paste-120");
-    theme.setSchemeOverride(std::nullopt);
 }
 
 } // namespace

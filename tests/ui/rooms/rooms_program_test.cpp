@@ -19,6 +19,7 @@
 
 #include "board_objects.h"
 #include "replies.h"
+#include "screenshots.h"
 #include "started_program.h"
 
 #include <QAbstractButton>
@@ -84,7 +85,8 @@ protected:
 
     void picture(const QString &name, QWidget *widget)
     {
-        TestSupport::saveSchemePictures(*app, name, widget);
+        TestSupport::saveInBothSchemes(app->ui().theme(), name,
+                                       [widget](ColorScheme) { return widget->grab(); });
     }
 
     std::unique_ptr<LocalCloudServer> cloud;

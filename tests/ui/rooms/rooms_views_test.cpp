@@ -7,6 +7,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/theme.h"
 
+#include "screenshots.h"
 #include "task_runner.h"
 
 #include <QApplication>
@@ -78,10 +79,8 @@ TEST(AgentAvatarStackLayout, ShowsTheLimitAndCountsTheRestInTheBadge)
 
 TEST(AgentAvatarStackLayout, Screenshots)
 {
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
         GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
-    QDir().mkpath(dir);
     Theme theme {*qApp};
     QWidget card;
     card.setAutoFillBackground(true);
@@ -89,22 +88,17 @@ TEST(AgentAvatarStackLayout, Screenshots)
     stack->move(12, 12);
     stack->setAgents({"claude", "codex", "cursor", "ann", "bo", "cy", "di"}, roster);
     card.resize(stack->sizeHint() + QSize(24, 24));
-    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        theme.setSchemeOverride(scheme);
-        card.setPalette(Theme::paletteFor(scheme));
-        QPalette palette = card.palette();
+    TestSupport::saveInBothSchemes(theme, "avatar-stack-plus-two", [&card](ColorScheme scheme) {
+        QPalette palette = Theme::paletteFor(scheme);
         palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
         card.setPalette(palette);
         TestSupport::processEventsFor(std::chrono::milliseconds(100));
-        const QString file = QString("avatar-stack-plus-two")
-            + (scheme == ColorScheme::Dark ? "-dark.png" : "-light.png");
         // Drawn three times over: the avatars are 24 px across.
         QPixmap picture(card.size() * 3);
         picture.setDevicePixelRatio(3);
         card.render(&picture);
-        EXPECT_TRUE(picture.save(QDir(dir).filePath(file)));
-    }
-    theme.setSchemeOverride(std::nullopt);
+        return picture;
+    });
 }
 
 class PurgeDialogTest : public testing::Test
