@@ -134,14 +134,14 @@ HttpResponse update(CloudState &state, const HttpRequest &request, const Caller 
                     const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
-    if (!body)
-        return badRequest(request, QStringLiteral("The body is a JSON object."));
-    if (body->value(QStringLiteral("deleted")) == QJsonValue(true))
+    if (body && body->value(QStringLiteral("deleted")) == QJsonValue(true))
         return markDeleted(state, request, caller, workspace);
     MemoryObjects &objects = state.area<MemoryObjects>();
     QJsonObject *object = objects.find(workspace.id, request.param(QStringLiteral("id")));
     if (!object)
         return notFound(request, QStringLiteral("No such object."));
+    if (!body)
+        return badRequest(request, QStringLiteral("The body is a JSON object."));
     for (const char *key : {"title", "content", "metadata"}) {
         if (body->contains(QLatin1String(key)))
             object->insert(QLatin1String(key), body->value(QLatin1String(key)));

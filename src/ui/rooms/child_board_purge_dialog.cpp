@@ -73,7 +73,7 @@ QCoro::Task<bool> ChildBoardPurgeDialog::confirmPurge(QString roomTitle, QList<B
     spec.body = body(boards);
     spec.primary = {QStringLiteral("Delete"), [answer](const QString &) { answer->give(true); }};
     spec.cancelTitle = QStringLiteral("Keep them");
-    QWidget *window = m_window ? m_window() : nullptr;
+    QWidget *window = m_window();
     TWDialogCenter *dialogs = m_dialogs.data();
     const quint64 serial
         = dialogs->post(spec, window ? dialogWindowIdOf(window) : std::nullopt, [] {});

@@ -14,6 +14,7 @@ class TWDialogCenter;
 class ChildBoardPurgeDialog final : public ChildBoardPurgeConfirming
 {
 public:
+    // `window` gives the window the dialog is addressed to (none: the key window).
     ChildBoardPurgeDialog(TWDialogCenter &dialogs, std::function<QWidget *()> window);
 
     QCoro::Task<bool> confirmPurge(QString roomTitle, QList<Board> boards) override;
