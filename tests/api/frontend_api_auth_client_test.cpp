@@ -1,9 +1,11 @@
 // The hosted-authentication client against the stand-in of the service's Frontend API on
 // 127.0.0.1, with its client token in the real Secret Service.
 #include "api/auth/frontend_api_auth_client.h"
+#include "flood_server.h"
 #include "keyring_test_support.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_runner.h"
 
 #include <QLoggingCategory>
@@ -325,6 +327,27 @@ TEST_F(FrontendApiClient, refusalsByTheServiceStayApartFromTransportFailures)
     EXPECT_EQ(unreachable->error().kind(), AuthError::Kind::Transport);
     EXPECT_EQ(unreachable->error().description(),
               "Couldn't reach the sign-in service. Check your connection and try again.");
+}
+
+// A chunked answer that never ends is refused once it passes the body cap, having taken in
+// little more than that.
+TEST_F(FrontendApiClient, anEndlessAnswerIsUnreadableWithinTheCap)
+{
+    TestSupport::FloodServer flood(1024LL * 1024 * 1024);
+    FrontendApiAuthClient client(
+        {keyOf("pk_test_", "127.0.0.1:" + QByteArray::number(flood.baseUrl().port()) + "$"),
+         service, QUrl()},
+        network, keyring, clock, clock, {});
+    const auto outcome
+        = TestSupport::startTask(client.createSignIn(QStringLiteral("ann@example.com")));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }, 60s));
+    const auto &refused = *outcome;
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().kind(), AuthError::Kind::Transport);
+    EXPECT_EQ(refused->error().description(),
+              "The sign-in service sent an answer this app can't read.");
+    EXPECT_LT(flood.bytesSent(), TallowinKit::InputLimits::maxBodyBytes + 16 * 1024 * 1024);
 }
 
 TEST_F(FrontendApiClient, aKeyThatDoesNotDecodeNeverLoads)

@@ -23,14 +23,15 @@ CloudCalls::Reply failure(int status, QString error)
 
 // A whole reply, read strictly: a success is an envelope object holding "data"; anything else
 // with a 2xx status is a failure, never an empty success.
-CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut, bool tooLarge)
+CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
+                          const TallowinKit::CollectedBody &body)
 {
     if (timedOut)
         return failure(0,
                        unansweredText
                            + QStringLiteral("no whole reply within %1 s.")
                                  .arg(CloudCalls::callDeadline.count() / 1000));
-    if (tooLarge)
+    if (body.tooLarge)
         return failure(0,
                        QStringLiteral("The workspace API's reply is larger than %1 MiB.")
                            .arg(maxBodyBytes / (1024 * 1024)));
@@ -40,19 +41,19 @@ CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut, bool tooLarge)
         return failure(0, unansweredText + reply->errorString());
     const int status = statusAttribute.toInt();
     QJsonParseError problem {};
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &problem);
-    const QJsonObject body = document.object();
+    const QJsonDocument document = QJsonDocument::fromJson(body.bytes, &problem);
+    const QJsonObject envelope = document.object();
     if (status >= 200 && status < 300) {
         if (problem.error != QJsonParseError::NoError || !document.isObject()
-            || !body.contains(QLatin1String("data")))
+            || !envelope.contains(QLatin1String("data")))
             return failure(status,
                            QStringLiteral("HTTP %1 with a reply that is not the "
                                           "workspace API's JSON envelope.")
                                .arg(status));
-        return {status, body.value(QLatin1String("data")), QString()};
+        return {status, envelope.value(QLatin1String("data")), QString()};
     }
     QString error = QStringLiteral("HTTP %1").arg(status);
-    const QJsonObject detail = body.value(QLatin1String("error")).toObject();
+    const QJsonObject detail = envelope.value(QLatin1String("error")).toObject();
     const QString code = detail.value(QLatin1String("code")).toString();
     const QString message = detail.value(QLatin1String("message")).toString();
     if (!code.isEmpty())
@@ -95,15 +96,15 @@ void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQ
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, bytes);
-    const std::shared_ptr<bool> tooLarge = TallowinKit::abortWhenBodyExceeds(reply);
+    const std::shared_ptr<TallowinKit::CollectedBody> collected = TallowinKit::collectBody(reply);
     auto timedOut = std::make_shared<bool>(false);
     const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
     TallowinKit::abortReplyAfter(m_sleeper, callDeadline, stopDeadline,
                                  QPointer<QNetworkReply>(reply), timedOut);
     connect(reply, &QNetworkReply::finished, this,
-            [reply, tooLarge, timedOut, stopDeadline, done = std::move(done)] {
+            [reply, collected, timedOut, stopDeadline, done = std::move(done)] {
                 stopDeadline->cancel();
                 reply->deleteLater();
-                done(replyOf(reply, *timedOut, *tooLarge));
+                done(replyOf(reply, *timedOut, *collected));
             });
 }
