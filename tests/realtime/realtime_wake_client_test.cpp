@@ -80,6 +80,7 @@ TEST_F(RealtimeWakeClientTest, EveryAppendWakesAndStopClosesWithGoingAway)
 
     appendEvent();
     ASSERT_TRUE(waitUntil([&] { return wakes == 1; }));
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
     appendEvent();
     ASSERT_TRUE(waitUntil([&] { return wakes == 2; }));
     EXPECT_EQ(client->status().framesReceived, 2);
@@ -103,6 +104,38 @@ TEST_F(RealtimeWakeClientTest, AFloodOfFramesWakesOncePerBurst)
     TestSupport::processEventsFor(std::chrono::milliseconds(20));
     EXPECT_GE(wakes, 1);
     EXPECT_LT(wakes, 200);
+}
+
+// A storm spread over time, each frame in an event-loop turn of its own, wakes once at once and
+// once more when the gap ends, so the last frame is never lost; a frame after a quiet gap wakes
+// at once again.
+TEST_F(RealtimeWakeClientTest, AStormSpreadOverTimeWakesOncePerGapWithATrailingWake)
+{
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return wakes == 1; }));
+    for (int frame = 2; frame <= 50; ++frame) {
+        clock.advance(2ms);
+        appendEvent();
+        ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == frame; }));
+        processEventsFor(1ms);
+    }
+    EXPECT_EQ(wakes, 1) << "frames inside the gap wait for its end";
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
+    ASSERT_TRUE(waitUntil([&] { return wakes == 2; }));
+    clock.advance(RealtimeWakeClient::minimumWakeGap * 3);
+    processEventsFor(10ms);
+    EXPECT_EQ(wakes, 2) << "one trailing wake covers them all";
+
+    appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return wakes == 3; })) << "after a quiet gap, at once";
+    client->stop();
+    appendEvent();
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
+    processEventsFor(10ms);
+    EXPECT_EQ(wakes, 3);
 }
 
 TEST_F(RealtimeWakeClientTest, RefusedHandshakeBacksOffTwoFourEight)
