@@ -2,6 +2,7 @@
 // 127.0.0.1, with its client token in the real Secret Service.
 #include "api/auth/frontend_api_auth_client.h"
 #include "flood_server.h"
+#include "hostile_numbers.h"
 #include "keyring_test_support.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -531,6 +532,22 @@ TEST_F(FrontendApiClient, noTokenIsEverLogged)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }
 }
+
+class TokenExpiries : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// An "exp" no date holds is no expiry: the token reads as one without a known expiry.
+TEST_P(TokenExpiries, ANumberNoDateHoldsIsNoExpiry)
+{
+    const QByteArray payload
+        = ("{\"exp\":" + GetParam().json + "}")
+              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    EXPECT_FALSE(FrontendApi::tokenExpiry(QString::fromLatin1("e30." + payload + ".sig")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, TokenExpiries, testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace
 

@@ -1,11 +1,13 @@
 #include "api/token_providing.h"
 #include "event_log.h"
+#include "hostile_numbers.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -306,6 +308,24 @@ TEST(RealtimeWakeCenterTest, WakesEverySubscriberAndForgetsUnsubscribed)
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
 }
+
+class StoredWakeCounts : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// A stored count no integer holds makes the stored status unreadable, never a wrapped count.
+TEST_P(StoredWakeCounts, ANumberNoIntegerHoldsIsRefused)
+{
+    for (const char *key : {"framesReceived", "disconnects"}) {
+        QJsonObject stored {{"connected", true}, {"framesReceived", 1}, {"disconnects", 2}};
+        stored.insert(key, QJsonDocument::fromJson("[" + GetParam().json + "]").array().first());
+        EXPECT_FALSE(RealtimeWakeClient::Status::fromJson(stored)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, StoredWakeCounts,
+                         testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace
 
