@@ -7,8 +7,12 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "tallowin_kit/network_reply.h"
+#include "tallowin_kit/text_rules.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -349,6 +353,33 @@ TEST_F(FrontendApiClient, anEndlessAnswerIsUnreadableWithinTheCap)
     EXPECT_EQ(refused->error().description(),
               "The sign-in service sent an answer this app can't read.");
     EXPECT_LT(flood.bytesSent(), TallowinKit::InputLimits::maxBodyBytes + 16 * 1024 * 1024);
+}
+
+// The service's refusal reaches the sign-in sheet as one plain line of a sane length: no escape
+// sequence, direction override or line break of a hostile service's text survives.
+TEST_F(FrontendApiClient, aRefusalIsShownPlainAndCut)
+{
+    auto client = loadedClient();
+    const QString hostile = QString(200 * 1024, QLatin1Char('a'))
+        + QStringLiteral("\x1b[2J\u202Etxt.exe\nSign in at evil.example");
+    const QJsonObject body {{"errors",
+                             QJsonArray {QJsonObject {{"code", "form_identifier_not_found"},
+                                                      {"long_message", hostile}}}}};
+    cloud->faults().add(LocalCloud::Fault::reply(422, QJsonDocument(body).toJson())
+                            .on("POST", "/v1/client/sign_ins"));
+    const auto refused = runTask(client->createSignIn(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(refused);
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().kind(), AuthError::Kind::Service);
+    EXPECT_EQ(refused->error().code(), "form_identifier_not_found");
+    const QString shown = refused->error().description();
+    EXPECT_EQ(shown.size(), TallowinKit::TextRules::maxShownMessageLength);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
+    for (const QChar refusedChar : {QChar(0x1b), QChar(0x202E), QChar(u'\n')})
+        EXPECT_FALSE(shown.contains(refusedChar));
+    EXPECT_EQ(FrontendApi::serviceError(422, "{\"errors\":[{\"message\":\"No\\u001b[1m\\nway\"}]}")
+                  .description(),
+              "No [1m way");
 }
 
 TEST_F(FrontendApiClient, aKeyThatDoesNotDecodeNeverLoads)
