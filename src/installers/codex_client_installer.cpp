@@ -3,9 +3,7 @@
 #include "agent_texts.h"
 #include "config_merge.h"
 
-#include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -115,16 +113,11 @@ ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &conte
 void CodexClientInstaller::predismissUpdatePrompt(const QString &versionFilePath,
                                                   const std::function<void(const QString &)> &log)
 {
-    QFile file(versionFilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as every configuration file: a FIFO or a device there never holds the launch up.
+    const std::optional<QString> text = PosixFileSystem().read(versionFilePath).text();
+    if (!text)
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return;
-    const std::optional<QString> dismissed = ConfigMerge::dismissingCodexUpdate(text);
+    const std::optional<QString> dismissed = ConfigMerge::dismissingCodexUpdate(*text);
     if (!dismissed)
         return;
     QSaveFile out(versionFilePath);

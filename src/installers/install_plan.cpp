@@ -75,6 +75,8 @@ InstallerResult<JSONObjectFile> readJSONObject(const QString &path, const Config
     const ConfigFileSystem::Read read = fs.read(path);
     if (read.status == ConfigFileSystem::Read::Status::missing)
         return JSONObjectFile {};
+    if (read.status == ConfigFileSystem::Read::Status::failed)
+        return FileSystemError {QStringLiteral("read"), path, read.failureText()};
     const auto text = read.text();
     if (!text)
         return InstallerError::io(QStringLiteral("unreadable: ") + path);
