@@ -1,6 +1,7 @@
 #include "install_plan.h"
 
 #include "config_file_system.h"
+#include "config_merge.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ QString InstallerError::description() const
 {
     switch (m_kind) {
     case Kind::validationFailed:
+        if (m_text.endsWith(QLatin1String(".toml")))
+            return QStringLiteral("The config file at %1 isn't TOML this app can edit safely, so "
+                                  "it was left untouched.")
+                .arg(m_text);
         return QStringLiteral("The config file at %1 isn't valid JSON, so it was left untouched.")
             .arg(m_text);
     case Kind::concurrentEdit:
@@ -93,5 +98,7 @@ bool isValidConfigContent(const QString &path, const QString &content)
 {
     if (isJSONPath(path))
         return ConfigJSON::isValidDocument(content.toUtf8());
+    if (path.endsWith(QLatin1String(".toml")))
+        return !content.trimmed().isEmpty() && ConfigMerge::isValidTOML(content);
     return !content.trimmed().isEmpty();
 }
