@@ -149,6 +149,20 @@ TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud
     }
 }
 
+// Peers connected to `path` that send nothing; empty when one could not connect.
+std::vector<std::unique_ptr<QLocalSocket>> connectedPeers(const QString &path, int count)
+{
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(path);
+        if (!peer->waitForConnected(2000))
+            return {};
+        peers.push_back(std::move(peer));
+    }
+    return peers;
+}
+
 // A peer that sends half a line, or only opens connections, cannot hold the socket.
 TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
 {
@@ -158,13 +172,9 @@ TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
     instance.setSleeper(clock);
     ASSERT_TRUE(instance.listen());
 
-    std::vector<std::unique_ptr<QLocalSocket>> peers;
-    for (int i = 0; i < SingleInstance::maxConnections + 3; ++i) {
-        auto peer = std::make_unique<QLocalSocket>();
-        peer->connectToServer(path);
-        ASSERT_TRUE(peer->waitForConnected(2000));
-        peers.push_back(std::move(peer));
-    }
+    const std::vector<std::unique_ptr<QLocalSocket>> peers
+        = connectedPeers(path, SingleInstance::maxConnections + 3);
+    ASSERT_FALSE(peers.empty());
     peers.front()->write("{\"command\":\"op"); // never finished
     peers.front()->flush();
     const auto closed = [&] {
@@ -193,12 +203,9 @@ TEST(SingleInstanceTest, SilentPeersHoldingTheCapMakeRoomForARealLaunch)
     QObject::connect(&instance, &SingleInstance::urlsReceived, &instance,
                      [&](const QList<QUrl> &urls) { received = urls; });
 
-    std::vector<std::unique_ptr<QLocalSocket>> silent;
-    for (int i = 0; i < SingleInstance::maxConnections; ++i) {
-        silent.push_back(std::make_unique<QLocalSocket>());
-        silent.back()->connectToServer(path);
-        ASSERT_TRUE(silent.back()->waitForConnected(2000));
-    }
+    const std::vector<std::unique_ptr<QLocalSocket>> silent
+        = connectedPeers(path, SingleInstance::maxConnections);
+    ASSERT_FALSE(silent.empty());
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return clock.pendingSleepers() == SingleInstance::maxConnections; }));
 
