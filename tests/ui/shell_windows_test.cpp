@@ -52,11 +52,14 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
+#include "ui/shell/shell_commands.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
+#include "ui/terminal/terminal_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -70,10 +73,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,86 @@ TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
     EXPECT_EQ(help->size(), HelpWindow::defaultSize);
     EXPECT_FALSE(help->initialSlug());
     help->close();
+}
+
+// The screen of a console's focused pane, row by row.
+QString screenOf(const TerminalView *view)
+{
+    return view->session() ? view->session()->visibleRows().join('\n') : QString();
+}
+
+// A console's view with a shell at its prompt, focused in the active window.
+TerminalView *focusedConsoleView(ConsoleWindow *console)
+{
+    console->activateWindow();
+    QApplication::setActiveWindow(console);
+    TerminalView *view = nullptr;
+    const bool ready = TestSupport::waitUntil([&] {
+        view = console->findChild<TerminalView *>();
+        if (!view || !view->session() || screenOf(view).trimmed().isEmpty())
+            return false;
+        view->setFocus();
+        return console->windowHandle()->focusObject() == view;
+    });
+    return ready ? view : nullptr;
+}
+
+// Shortcut keys pressed in a console reach the pane: Ctrl+D ends `cat` there and Ctrl+Q is
+// sent as 0x11, while the menu's "Open Dashboard" and "Quit Tallowin" stay untouched.
+TEST(TallowinAppTest, AConsoleGetsTheKeysOfTheMenusShortcuts)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_TRUE(app->dashboardIfOpen()->isVisible());
+    QSignalSpy opened(app->commands()->action(QStringLiteral("Open Dashboard")),
+                      &QAction::triggered);
+    QSignalSpy quit(app->commands()->action(QStringLiteral("Quit Tallowin")), &QAction::triggered);
+    ConsoleWindow *console = app->openConsole();
+    TerminalView *view = focusedConsoleView(console);
+    ASSERT_NE(view, nullptr);
+
+    // Each sum is on screen only once its step ran, not in the typed line; the shell has read
+    // the whole line once the first shows, so the key goes to cat.
+    QTest::keyClicks(view,
+                     QStringLiteral("echo cat-starts-$((1+1)); cat; echo cat-ended-$((40+2))"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-starts-2"); }));
+    QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-ended-42"); }))
+        << screenOf(view).toStdString();
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(100ms);
+        console->grab().save(dir + "/console-ctrl-d-ended-cat.png");
+    }
+
+    // Raw mode, so the line discipline hands 0x11 on instead of taking it for flow control.
+    QTest::keyClicks(
+        view, QStringLiteral("stty raw -echo; echo raw-$((1+1)); od -An -tx1 -N1; stty sane"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("raw-2"); }));
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const QStringList rows = screenOf(view).split('\n');
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const QString &row) { return row.trimmed() == QLatin1String("11"); });
+    })) << screenOf(view).toStdString();
+
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_FALSE(app->delegate().quitSequence().isQuitting());
+    EXPECT_TRUE(console->isVisible());
+
+    // The console's own command stays a shortcut.
+    QAction *toDashboard = nullptr;
+    for (QAction *action : console->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Go to Dashboard"))
+            toDashboard = action;
+    }
+    ASSERT_NE(toDashboard, nullptr);
+    QSignalSpy wentToDashboard(toDashboard, &QAction::triggered);
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(wentToDashboard.count(), 1);
 }
 
 bool showsDialog(QWidget *window)
