@@ -21,8 +21,6 @@
 
 #include <vector>
 
-namespace {
-
 QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
@@ -32,6 +30,8 @@ QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &
              withAlpha(fill, 0.45).name(QColor::HexArgb),
              withAlpha(text, 0.7).name(QColor::HexArgb));
 }
+
+namespace {
 
 // One pass of a box blur along a line of an alpha mask (`step` apart); the mask's padding is
 // transparent, so the window may run past both ends.

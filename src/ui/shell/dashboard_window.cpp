@@ -21,8 +21,8 @@
 namespace {
 
 // The overview page: the sign-in state, the shortcuts, the reminders and the workspaces.
-QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QVBoxLayout *&notices,
-                      QLabel *&note, QListView *&list)
+QWidget *makeOverview(QWidget *parent, QLabel *&status, QVBoxLayout *&notices, QLabel *&note,
+                      QListView *&list)
 {
     auto *content = new QWidget(parent);
     content->setObjectName(QStringLiteral("dashboardOverview"));
@@ -39,10 +39,6 @@ QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QV
     status->setObjectName(QStringLiteral("dashboardStatus"));
     layout->addWidget(title);
     layout->addWidget(status);
-    signIn = new QPushButton(QStringLiteral("Sign In…"), content);
-    signIn->setObjectName(QStringLiteral("dashboardSignIn"));
-    signIn->hide();
-    layout->addWidget(signIn, 0, Qt::AlignLeft);
     auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
     coordination->setObjectName(QStringLiteral("dashboardCoordination"));
     auto *lobby = new QPushButton(QStringLiteral("Lobby"), content);
@@ -117,10 +113,8 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     row->addWidget(m_detail, 1);
     setCentralWidget(root);
 
-    m_overview
-        = makeOverview(m_detail, m_status, m_signIn, m_notices, m_workspaceNote, m_workspaces);
+    m_overview = makeOverview(m_detail, m_status, m_notices, m_workspaceNote, m_workspaces);
     m_detail->addWidget(m_overview);
-    connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
     auto *coordination
         = m_overview->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
     connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
@@ -250,11 +244,6 @@ void DashboardWindow::setWorkspaceNote(const QString &text)
 {
     m_workspaceNote->setText(text);
     m_workspaceNote->setVisible(!text.isEmpty());
-}
-
-void DashboardWindow::setSignInOffered(bool offered)
-{
-    m_signIn->setVisible(offered);
 }
 
 void DashboardWindow::addNotice(QWidget *row)

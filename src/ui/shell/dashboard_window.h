@@ -51,9 +51,6 @@ public:
     void setWorkspaceModel(QAbstractItemModel *model);
     // A line above the list (loading, empty, failed); empty hides it.
     void setWorkspaceNote(const QString &text);
-    // Whether "Sign In…" is offered under the status (signed out, with hosted sign-in). The
-    // main window's sign-in gate replaces this.
-    void setSignInOffered(bool offered);
     // A reminder row under the shortcuts (it shows and hides itself).
     void addNotice(QWidget *row);
 
@@ -69,7 +66,6 @@ Q_SIGNALS:
     void openLobbyRequested();
     void openConnectToolsRequested();
     void openHelpRequested();
-    void signInRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,7 +86,6 @@ private:
     int m_sidebarWidth = 0;
     QLabel *m_status = nullptr;
     QLabel *m_workspaceNote = nullptr;
-    QPushButton *m_signIn = nullptr;
     QListView *m_workspaces = nullptr;
     QVBoxLayout *m_notices = nullptr;
 };

@@ -64,6 +64,7 @@
 #include "ui/terminal/terminal_pane_host.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +72,27 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
+
+// With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
+// for one. Ends when the sheet closes, signed in or not.
+class SheetSignIn final : public InteractiveSignIn
+{
+public:
+    explicit SheetSignIn(TallowinApp &app)
+        : m_app(app)
+    { }
+
+    QCoro::Task<> signIn() override
+    {
+        QPointer<TallowinAuthSheet> sheet = m_app.presentSignIn();
+        if (!sheet)
+            co_return;
+        co_await qCoro(sheet.data(), &QDialog::finished);
+    }
+
+private:
+    TallowinApp &m_app;
+};
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
                          QStringList arguments, QObject *parent)
@@ -118,6 +140,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
     if (HostedAuthClient *hosted = m_context->signIn().hostedAuth.get()) {
+        m_sheetSignIn = std::make_unique<SheetSignIn>(*this);
+        m_context->shell().setInteractiveSignIn(m_sheetSignIn.get());
         services.handleAuthRedirect
             = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
                   if (client)
@@ -249,6 +273,7 @@ TallowinApp::~TallowinApp()
     delete m_coordination;
     delete m_connectTools;
     delete m_dashboard;
+    m_context->shell().setInteractiveSignIn(nullptr);
     // After the dashboard: its discussion list draws with the Lobby's feed services.
     m_lobby.reset();
     delete m_delegate;
@@ -315,7 +340,6 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openLobbyRequested, this, [this] { openLobby(); });
         connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
                 [this] { openConnectTools(); });
-        connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
@@ -360,7 +384,7 @@ void TallowinApp::openDashboard()
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
-        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->dialogs(), m_dashboard,
+        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
                                    [router] {
                                        router->pendingSettingsSection.reset();
                                        router->select(AppDestination::settings);
@@ -443,8 +467,10 @@ void TallowinApp::bindTrayMenu()
         snapshot.canMarkMoment = context->diagnostics().momentMarking.canMark();
         return menuItems(snapshot);
     });
-    connect(m_tray, &TrayIcon::connectionRequested, this,
-            [context] { repairConnection(context->signIn().session, context->shell().recovery); });
+    connect(m_tray, &TrayIcon::connectionRequested, this, [context] {
+        repairConnection(context->signIn().session, context->shell().interactiveSignIn(),
+                         context->shell().recovery);
+    });
     connect(m_tray, &TrayIcon::signOutRequested, this,
             [context] { context->signIn().session.signOut(); });
     connect(m_tray, &TrayIcon::markMomentRequested, this, [context] {
@@ -606,10 +632,6 @@ void TallowinApp::showDashboardStatus()
                             m_bootstrap->workspaceLoadError()};
     m_dashboard->setStatusText(status.statusText());
     m_dashboard->setWorkspaceNote(status.workspaceNote());
-    const AuthState::Kind auth = m_context->signIn().session.state().kind;
-    m_dashboard->setSignInOffered(
-        m_context->signIn().hostedAuth.get()
-        && (auth == AuthState::Kind::SignedOut || auth == AuthState::Kind::Error));
 }
 
 PermissionApprovalPresenter *TallowinApp::approvalPresenter() const

@@ -33,6 +33,7 @@ class DashboardChrome;
 class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
+class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
@@ -141,6 +142,7 @@ private:
     QPointer<DashboardShell> m_shell;
     QPointer<ShellCommands> m_commands;
     QPointer<TallowinAuthSheet> m_authSheet;
+    std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;

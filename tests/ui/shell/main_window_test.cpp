@@ -23,6 +23,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -251,15 +252,14 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     ConnectionRecoveryController &recovery = app->context().shell().recovery;
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    TestSupport::processEventsFor(300ms);
-    picture(*app, "fix-retries-exhausted");
-    app->ui().dialogs().endRequest();
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    picture(*app, "fix-retries-exhausted", fix);
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {false, true}; };
     recovery.evaluate();
     EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::SignInRequired);
-    TestSupport::processEventsFor(300ms);
-    picture(*app, "fix-sign-in-required");
-    app->ui().dialogs().endRequest();
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::SignInRequired) << "the same sheet, new words";
+    picture(*app, "fix-sign-in-required", fix);
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };
     recovery.rule.consecutiveFailures = 0;
     recovery.evaluate();
