@@ -8,6 +8,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "application_info_keys.h"
 #include "board_objects.h"
 #include "cloud_state.h"
@@ -31,6 +32,7 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/skeletons.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -214,6 +216,53 @@ protected:
     int graphLoads = 0;
     std::unique_ptr<TallowinApp> app;
 };
+
+// Before the first room list: placeholder rows, each spoken as "Loading rooms", whose shimmer
+// runs down the list; then the rooms, each carrying its identifier.
+TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRoomsArrive)
+{
+    app->context().shell().loadingCounts.record(LoadingCountsCache::Kind::rooms, 3, ws);
+    roomsNav().setRooms({});
+    roomsNav().setHasLoadedAnyWorkspace(false);
+    QListView *list = sidebar()->roomsList();
+    QPointer<RoomCardSkeleton> skeleton;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<SidebarListItem> items = listItems();
+        for (int row = 0; row < items.size(); ++row) {
+            if (items.at(row).kind == SidebarListItem::Kind::skeleton)
+                skeleton = qobject_cast<RoomCardSkeleton *>(
+                    list->indexWidget(sidebar()->roomsModel()->index(row)));
+        }
+        return skeleton != nullptr;
+    }));
+    EXPECT_TRUE(skeleton->isVisible());
+    const int rows = skeleton->rows();
+    ASSERT_GE(rows, 2);
+    QList<qreal> phases;
+    int spoken = 0;
+    for (QWidget *row : skeleton->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        spoken += row->accessibleName() == QLatin1String("Loading rooms");
+        const QList<TWSkeleton *> shapes = row->findChildren<TWSkeleton *>();
+        ASSERT_EQ(shapes.size(), 3);
+        phases << shapes.first()->phase();
+        for (const TWSkeleton *shape : shapes)
+            EXPECT_EQ(shape->phase(), phases.last());
+    }
+    EXPECT_EQ(spoken, rows);
+    ASSERT_EQ(phases.size(), rows);
+    EXPECT_EQ(phases.first(), 0);
+    EXPECT_DOUBLE_EQ(phases.last(), 0.62);
+    picture("sidebar-loading-rooms", sidebar());
+
+    eightRooms();
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 6; }));
+    EXPECT_TRUE(skeleton.isNull()) << "the placeholder goes with its entry";
+    const QModelIndex first = sidebar()->roomsModel()->index(0);
+    EXPECT_EQ(first.data(RoomListModel::AccessibilityIdRole).toString(), "nav.room.wp_1");
+    EXPECT_FALSE(
+        sidebar()->roomsModel()->index(5).data(RoomListModel::AccessibilityIdRole).isValid())
+        << "the show-all row is not a room";
+}
 
 TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHiddenOnes)
 {
