@@ -90,6 +90,8 @@ private:
     void update();
     void applyUpdate();
     QWidget *pageFor(DetailRoot root);
+    // Makes the pushed pages follow the router's path; the top one, or none.
+    QWidget *followPath(const QString &workspaceId);
     void restoreSelection();
     void persistSelection();
     void persistRoomFocus();
@@ -125,7 +127,15 @@ private:
     QPointer<QWidget> m_welcome;
     QPointer<QWidget> m_connect;
     QPointer<QWidget> m_dashboard;
-    QPointer<QWidget> m_pushed;
+    // One page per route of the router's path, kept while its route stays in the path (going
+    // back shows the page below as it was); all go when the workspace changes.
+    struct PushedPage
+    {
+        DashboardRoute route;
+        QPointer<QWidget> page;
+    };
+    QList<PushedPage> m_pushed;
+    QString m_pushedWorkspace;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
     WindowPrompts *m_prompts = nullptr;

@@ -256,7 +256,10 @@ TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRooms
 
     eightRooms();
     ASSERT_TRUE(waitUntil([&] { return listItems().size() == 6; }));
-    EXPECT_TRUE(skeleton.isNull()) << "the placeholder goes with its entry";
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return skeleton.isNull();
+    })) << "the placeholder goes with its entry";
     const QModelIndex first = sidebar()->roomsModel()->index(0);
     EXPECT_EQ(first.data(RoomListModel::AccessibilityIdRole).toString(), "nav.room.wp_1");
     EXPECT_FALSE(
@@ -444,6 +447,35 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
     shown->coordinator().openObject("wp_offline");
     ASSERT_TRUE(waitUntil([&] { return opened == 1; }, 30s));
     EXPECT_EQ(router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail("wp_offline")});
+}
+
+// A pushed page stays the same widget through the window's updates (a list reload here), and
+// going back shows the page below as it was.
+TEST_F(NavigationChromeTest, PushedPagesStayThroughUpdatesAndGoingBackShowsTheOneBelow)
+{
+    const auto shownPane = [&](const QString &id) -> ObjectDetailPane * {
+        ObjectDetailPane *pane = nullptr;
+        waitUntil([&] {
+            pane = qobject_cast<ObjectDetailPane *>(window()->currentDetail());
+            return pane && pane->objectId() == id;
+        });
+        return pane;
+    };
+    router().setPath({DashboardRoute::objectDetail("obj_1")});
+    QPointer<ObjectDetailPane> first = shownPane("obj_1");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().workspace.reload()));
+    QCoreApplication::processEvents(); // the window's update is queued
+    EXPECT_EQ(window()->currentDetail(), first.data()) << "not built again by the update";
+
+    router().setPath(
+        {DashboardRoute::objectDetail("obj_1"), DashboardRoute::objectDetail("obj_2")});
+    QPointer<ObjectDetailPane> second = shownPane("obj_2");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first) << "the page below is kept";
+    router().goBack();
+    EXPECT_EQ(shownPane("obj_1"), first.data());
+    EXPECT_FALSE(second) << "the page gone back from goes";
 }
 
 TEST_F(NavigationChromeTest, AMemorySearchRequestRunsTheQueryOnceInSearch)
