@@ -252,7 +252,8 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     ConnectionRecoveryController &recovery = app->context().shell().recovery;
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    QPointer<ConnectionFixDialog> fix
+        = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
     ASSERT_TRUE(fix && fix->isVisible());
     picture(*app, "fix-retries-exhausted", fix);
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {false, true}; };
@@ -263,12 +264,20 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };
     recovery.rule.consecutiveFailures = 0;
     recovery.evaluate();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return fix.isNull();
+    })) << "no fix is due any more";
 
     // A list that does not load: the fixed text and "Refresh"; while it loads, the loader.
     cloud->faults().add(
         LocalCloud::Fault::status(503, "down", "Down.").on("GET", "/api/workspaces"));
-    auto *empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
-    ASSERT_TRUE(empty && empty->secondaryButton());
+    // Once the failed creation has ended, the buttons take clicks again.
+    TWEmptyState *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
+        return empty && empty->secondaryButton() && empty->secondaryButton()->isEnabled();
+    }));
     empty->secondaryButton()->click();
     QPushButton *refresh = nullptr;
     ASSERT_TRUE(waitUntil([&] {
