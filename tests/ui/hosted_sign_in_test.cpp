@@ -10,6 +10,7 @@
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/models/workspace_list_model.h"
@@ -188,6 +189,7 @@ TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
         TestSupport::processEventsFor(50ms);
         EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut);
         EXPECT_TRUE(gateOffered());
+        EXPECT_FALSE(app->signInOffer()->isSuppressed());
     };
 
     // The fix a failed session offers.
@@ -204,6 +206,7 @@ TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
     QTest::mouseClick(fix->findChild<QPushButton *>("connectionFix.primary"), Qt::LeftButton);
     TallowinAuthSheet *sheet = shownSheet();
     ASSERT_NE(sheet, nullptr) << "the fix dialog's Sign In shows the sheet";
+    EXPECT_TRUE(app->signInOffer()->isSuppressed()) << "no coding tool's offer over the sheet";
     EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut) << "not waiting in Signing in…";
     cancelLeavesTheGate(sheet);
 

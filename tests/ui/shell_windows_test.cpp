@@ -41,6 +41,7 @@
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -179,6 +180,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase {"EmptyAgentIsAFreeTerminal", QString(), true},
                     ConsoleCase {"AgentConsoleIsTheHosts", QStringLiteral("claude"), false}),
     [](const testing::TestParamInfo<ConsoleCase> &info) { return std::string(info.param.name); });
+
+TEST(TallowinAppTest, NoCodingToolOfferComesUpWhileTheSetupShows)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_NE(app->signInOffer(), nullptr);
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+    QPointer<QWidget> setup = app->openConnectTools();
+    EXPECT_TRUE(app->signInOffer()->isSuppressed());
+    setup->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return setup.isNull();
+    }));
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+}
 
 TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
 {

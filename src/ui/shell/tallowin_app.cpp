@@ -380,6 +380,7 @@ void TallowinApp::openDashboard()
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
+        followSheets(bool(m_authSheet), bool(m_connectTools));
         m_signInOffer->start();
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
@@ -390,7 +391,6 @@ void TallowinApp::openDashboard()
                                        router->select(AppDestination::settings);
                                    });
         showDashboardStatus();
-        m_shell->setSetupPresented(!m_connectTools.isNull());
     }
     m_dashboard->show();
     activate();
@@ -604,18 +604,25 @@ QWidget *TallowinApp::openConnectTools()
             window));
         m_ui->attachWindow(window);
         m_connectTools = window;
-        // No approval sheet opens over the dashboard while the setup shows.
-        if (m_shell)
-            m_shell->setSetupPresented(true);
-        connect(window, &QObject::destroyed, this, [this] {
-            if (m_shell)
-                m_shell->setSetupPresented(false);
-        });
+        connect(window, &QObject::destroyed, this,
+                [this] { followSheets(bool(m_authSheet), false); });
+        followSheets(bool(m_authSheet), true);
     }
     m_connectTools->show();
     m_connectTools->raise();
     m_connectTools->activateWindow();
     return m_connectTools;
+}
+
+void TallowinApp::followSheets(bool signingIn, bool settingUp)
+{
+    // No approval sheet and no coding tool's sign-in offer come up over these.
+    if (m_shell) {
+        m_shell->setAuthPresented(signingIn);
+        m_shell->setSetupPresented(settingUp);
+    }
+    if (m_signInOffer)
+        m_signInOffer->setSuppressed(signingIn || settingUp);
 }
 
 QCoro::Task<> TallowinApp::bootstrap()
@@ -662,12 +669,9 @@ TallowinAuthSheet *TallowinApp::presentSignIn()
         },
         m_dashboard);
     m_authSheet->setAttribute(Qt::WA_DeleteOnClose);
-    // No approval sheet opens over the sign-in sheet.
-    if (m_shell) {
-        m_shell->setAuthPresented(true);
-        connect(m_authSheet, &QObject::destroyed, m_shell,
-                [shell = m_shell] { shell->setAuthPresented(false); });
-    }
+    connect(m_authSheet, &QObject::destroyed, this,
+            [this] { followSheets(false, bool(m_connectTools)); });
+    followSheets(true, bool(m_connectTools));
     m_authSheet->open();
     return m_authSheet;
 }

@@ -125,6 +125,8 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    // Follows the sign-in sheet and the coding tools' setup on and off the screen.
+    void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
     void lastWindowClosed();
