@@ -205,7 +205,7 @@ QCoro::Task<> PermissionRequestRow::submit(QString option)
     m_submitting = option;
     m_failed = false;
     refresh();
-    const std::optional<QString> reason = permissionRowReason(m_reasonField->toPlainText());
+    const std::optional<QString> reason = permissionReason(m_reasonField->toPlainText());
     QPointer<PermissionRequestRow> self = this;
     const PermissionDecisionResult result = co_await m_onDecide(option, reason);
     if (!self)
