@@ -116,6 +116,19 @@ TEST_F(DialogTest, returnSubmitsTheTrimmedTextAndEmptiesTheSpecFirst)
     EXPECT_FALSE(a.requester->spec());
 }
 
+TEST_F(DialogTest, anUntrimmedEntrySubmitsTheTextAsTyped)
+{
+    TWDialogSpec s = entrySpec("name", "");
+    s.entry->trimmed = false;
+    s.primary.perform = [&](const QString &text) { performed << text; };
+    a.requester->setSpec(s);
+    QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(performed, QStringList {"  Ada Lovelace "});
+}
+
 TEST_F(DialogTest, blankEntryDisablesPrimaryAndReturnDoesNothing)
 {
     a.requester->setSpec(entrySpec("name", "   "));

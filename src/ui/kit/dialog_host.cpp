@@ -283,7 +283,8 @@ void TWDialogCard::submitPrimary()
 
 void TWDialogCard::runAction(const TWDialogSpec::Action &action)
 {
-    const QString text = m_field ? dialogTrimmed(m_field->text()) : QString();
+    const QString typed = m_field ? m_field->text() : QString();
+    const QString text = m_spec.entry && !m_spec.entry->trimmed ? typed : dialogTrimmed(typed);
     const auto perform = action.perform; // the card may be gone once the dialog has ended
     m_dismiss();
     if (perform)
