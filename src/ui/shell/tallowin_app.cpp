@@ -47,6 +47,7 @@
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
@@ -110,8 +111,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
+                    const auto openObject = [coordinator](const QString &objectId) {
+                        if (coordinator)
+                            coordinator->openObject(objectId);
+                    };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
-                                              destination.workspaceId, parent);
+                                              destination.workspaceId, openObject, parent);
                 });
     m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
     TerminalRegistry &terminals = m_context->terminals().registry;
