@@ -28,6 +28,7 @@
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
+#include "terminal_workspace_double.h"
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/composer/composer_text_edit.h"
@@ -45,6 +46,7 @@
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/participants/participants_sidebar.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
@@ -53,6 +55,7 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
+#include "ui/shell/participants_sidebars.h"
 #include "ui/shell/shell_commands.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
@@ -195,6 +198,43 @@ TEST(TallowinAppTest, NoCodingToolOfferComesUpWhileTheSetupShows)
         return setup.isNull();
     }));
     EXPECT_FALSE(app->signInOffer()->isSuppressed());
+}
+
+// A console that counts the agents whose attention was cleared.
+struct AttendedConsole final : FakeTerminalWorkspace
+{
+    QStringList cleared;
+    int clearAttention(const QString &agentId) override
+    {
+        cleared << agentId;
+        return 1;
+    }
+};
+
+// The participants column's console button toggles the console; its attention button shows the
+// console, then clears the pane's attention so its mark and the tray's count go.
+TEST(TallowinAppTest, TheParticipantsConsoleButtonsToggleAndAttend)
+{
+    auto app = makeApp();
+    AttendedConsole console;
+    app->context().terminals().registry.registerWorkspace(&console);
+    QStringList calls;
+    ParticipantsSidebarRoutes routes;
+    routes.toggleConsole = [&](const QString &id) { calls << "toggle " + id; };
+    routes.revealConsole = [&](const QString &id) {
+        calls << "reveal " + id;
+        EXPECT_TRUE(console.cleared.isEmpty()) << "shown first";
+    };
+    std::unique_ptr<ParticipantsSidebar> sidebar(
+        makeParticipantsSidebar(app->context(), app->ui(), {}, std::move(routes)));
+    const ParticipantsSidebarActions &actions = sidebar->model().actions();
+    const DiscussionAgent ada {.agentId = "ada", .displayName = "Ada"};
+    actions.onReveal(ada);
+    EXPECT_EQ(calls, QStringList {"toggle ada"});
+    EXPECT_TRUE(console.cleared.isEmpty());
+    actions.onAttend(ada);
+    EXPECT_EQ(calls, (QStringList {"toggle ada", "reveal ada"}));
+    EXPECT_EQ(console.cleared, QStringList {"ada"});
 }
 
 TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)

@@ -530,6 +530,10 @@ LobbyWindows &TallowinApp::lobbyWindows()
             = [this, router, revealConsole](const QString &workspaceId) -> QWidget * {
             ParticipantsSidebarRoutes participants;
             participants.revealConsole = revealConsole;
+            participants.toggleConsole = [this](const QString &agentId) {
+                if (m_agentWindows)
+                    m_agentWindows->toggle(agentId);
+            };
             participants.hasConsoleWindow = [this](const QString &agentId) {
                 return m_agentWindows && m_agentWindows->hasWindow(agentId);
             };
