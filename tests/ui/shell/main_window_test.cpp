@@ -38,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,36 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     refresh->click();
     TestSupport::processEventsFor(200ms);
     picture(*app, "bootstrap-loading");
+}
+
+// While the automatic first workspace is being made (its POST held at the stand-in), the
+// bootstrap view says "Creating…" with its buttons off, and a press of "Create workspace"
+// joins the run under way: one workspace between them.
+TEST_F(MainWindow, TheAutomaticFirstWorkspaceAndTheButtonMakeOneBetweenThem)
+{
+    cloud->faults().add(LocalCloud::Fault::delayed(800ms).on("POST", "/api/workspaces").times(1));
+    auto app = makeApp();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::workspaceBootstrap));
+    TWEmptyState *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
+        return empty && empty->isVisible() && empty->primaryButton()
+            && empty->primaryButton()->text() == QString::fromUtf8("Creating…");
+    }));
+    EXPECT_FALSE(empty->primaryButton()->isEnabled());
+    QTest::mouseClick(empty->primaryButton(), Qt::LeftButton);
+    // The button's own path, pressed before it turned off: it waits for the run under way.
+    const std::optional<APIResult<void>> joined
+        = TestSupport::runTask(app->dashboardShell()->firstWorkspace().createFirst());
+    ASSERT_TRUE(joined && *joined);
+    EXPECT_TRUE(waitUntil([&] { return !app->dashboardShell()->firstWorkspace().creating(); }));
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1);
+    int named = 0;
+    for (const auto &workspace : cloud->state().workspaces())
+        named += workspace.name == FirstWorkspace::name;
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
 }
 
 TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)
