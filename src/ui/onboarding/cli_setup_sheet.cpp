@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -182,8 +183,16 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
-    m_footer = new QWidget(this);
-    layout->addWidget(m_footer);
+    // After the content follows the readiness, the reader stays where they were.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!m_keptScroll)
+            return;
+        bar->setValue(*m_keptScroll);
+        if (maximum >= *m_keptScroll)
+            m_keptScroll.reset();
+    });
+    layout->addWidget(buildFooter());
     m_lastReadiness = readiness();
     // A preview opens by itself where its step's button shows when the sheet appears.
     const std::optional<CLIReadiness> r = m_lastReadiness;
@@ -263,6 +272,8 @@ void CLISetupSheet::launch(const std::function<bool()> &open)
 QCoro::Task<> CLISetupSheet::recheck()
 {
     QPointer<CLISetupSheet> self = this;
+    // "Check again" is off while it runs, which takes the focus from it: it gets it back.
+    const bool pressedHere = m_again->hasFocus();
     m_busy = true;
     rebuild();
     const QString kind = m_kind;
@@ -275,6 +286,39 @@ QCoro::Task<> CLISetupSheet::recheck()
         m_outcome = outcome;
     m_busy = false;
     rebuild();
+    if (pressedHere)
+        m_again->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *CLISetupSheet::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    auto *buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(32, 8, 32, 32);
+    buttons->setSpacing(8);
+    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, footer);
+    buttons->addWidget(m_loader);
+    buttons->addStretch(1);
+    m_again = new QPushButton(QStringLiteral("Check again"), footer);
+    m_again->setObjectName(sheetSlugId(m_kind, "recheck"));
+    connect(m_again, &QPushButton::clicked, this, [this] { recheck(); });
+    buttons->addWidget(m_again);
+    m_primary = new QPushButton(footer);
+    m_primary->setObjectName(QStringLiteral("setup.later"));
+    m_primary->setDefault(true);
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (m_onClose)
+            m_onClose();
+    });
+    buttons->addWidget(m_primary);
+    return footer;
+}
+
+void CLISetupSheet::refreshFooter(bool usable)
+{
+    m_loader->setVisible(m_busy);
+    m_again->setEnabled(!m_busy);
+    m_primary->setText(usable ? QStringLiteral("Done") : QStringLiteral("Close"));
 }
 
 void CLISetupSheet::rebuild()
@@ -482,37 +526,11 @@ void CLISetupSheet::rebuild()
     }
     column->addStretch(1);
 
-    // Footer.
-    auto *footer = new QWidget(this);
-    auto *buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(32, 8, 32, 32);
-    buttons->setSpacing(8);
-    if (m_busy)
-        buttons->addWidget(
-            new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, footer));
-    buttons->addStretch(1);
-    auto *again = new QPushButton(QStringLiteral("Check again"), footer);
-    again->setObjectName(sheetSlugId(m_kind, "recheck"));
-    again->setEnabled(!m_busy);
-    connect(again, &QPushButton::clicked, this, [this] { recheck(); });
-    buttons->addWidget(again);
-    auto *primary
-        = new QPushButton(usable ? QStringLiteral("Done") : QStringLiteral("Close"), footer);
-    primary->setObjectName(QStringLiteral("setup.later"));
-    primary->setDefault(true);
-    connect(primary, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
-    buttons->addWidget(primary);
-    layout()->replaceWidget(m_footer, footer);
-    // Out of the sheet now (it may hold the button being pressed), gone later.
-    m_footer->hide();
-    m_footer->setParent(nullptr);
-    m_footer->deleteLater();
-    m_footer = footer;
+    refreshFooter(usable);
 
     // Short content gives a short sheet; long content scrolls inside one that fits the window.
+    // A position still waiting for the content before this one stays the one to take back.
+    const int scrolled = m_keptScroll.value_or(m_scroll->verticalScrollBar()->value());
     if (QWidget *old = m_scroll->takeWidget()) {
         old->hide();
         old->setParent(nullptr);
@@ -522,4 +540,9 @@ void CLISetupSheet::rebuild()
     m_content = content;
     const int natural = content->sizeHint().height();
     m_scroll->setFixedHeight(std::min(natural, std::max(120, availableHeight(parentWidget()))));
+    // Taken back now while the range holds it, else once the new content is laid out (see the
+    // constructor).
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(scrolled);
+    m_keptScroll = bar->value() == scrolled ? std::nullopt : std::optional<int>(scrolled);
 }

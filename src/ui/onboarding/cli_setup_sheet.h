@@ -13,6 +13,7 @@
 
 class CLIStepPreviewView;
 class HelpLinks;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RecipeStore;
@@ -74,6 +75,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The footer is built once ("Check again" keeps focus through a re-check); the content
+    // above it follows the readiness, keeping its scroll position.
+    QWidget *buildFooter();
+    void refreshFooter(bool usable);
     void rebuild();
     void readinessChanged();
     std::optional<CLIReadiness> readiness() const;
@@ -91,7 +96,11 @@ private:
     bool m_shownOnce = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_footer = nullptr;
+    // The scroll position to take back once the new content is laid out.
+    std::optional<int> m_keptScroll;
+    QWidget *m_loader = nullptr;
+    QPushButton *m_again = nullptr;
+    QPushButton *m_primary = nullptr;
     // Made once, so their play survives the sheet following the store.
     CLIStepPreviewView *m_installPreview = nullptr;
     CLIStepPreviewView *m_signInPreview = nullptr;
