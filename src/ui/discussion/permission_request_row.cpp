@@ -6,6 +6,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
@@ -235,8 +236,7 @@ void PermissionRequestRow::refresh()
             Tokens::inkTertiary.resolve(this), Tokens::inkTertiary.resolve(this),
             SymbolWeight::Regular, devicePixelRatioF())));
     }
-    if (m_detail)
-        m_detail->setVisible(m_expanded);
+    Motion::fold(m_detail, m_expanded, Tokens::motionQuick);
 
     m_controls->setVisible(!now.settled());
     m_reasonField->setVisible(m_showReason);

@@ -1,6 +1,7 @@
 #include "ui/discussion/reply_arc_caption_view.h"
 
 #include "ui/agents/thinking_dots.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 
@@ -26,10 +27,13 @@ void ReplyArcCaptionView::setStage(ReplyArcStage stage, QString agentName, bool 
 {
     if (m_stage == stage && m_agentName == agentName && m_observed == observed)
         return;
+    const bool stageChanged = !(m_stage == stage);
     m_stage = std::move(stage);
     m_agentName = std::move(agentName);
     m_observed = observed;
     rebuild();
+    if (stageChanged)
+        Motion::fadeIn(this, Tokens::motionQuick);
 }
 
 QString ReplyArcCaptionView::text() const
