@@ -98,35 +98,29 @@ TEST_F(DialogTest, secondSpecWhileSetLeavesTheFirstOnScreen)
     EXPECT_EQ(center.request()->spec.key, QStringLiteral("first"));
 }
 
-TEST_F(DialogTest, returnSubmitsTheTrimmedTextAndEmptiesTheSpecFirst)
+// Return submits the text, trimmed unless the entry keeps it as typed, and the dialog has
+// ended before the action runs.
+TEST_F(DialogTest, returnSubmitsTheTextAndEmptiesTheSpecFirst)
 {
-    bool emptiedBeforePerform = false;
-    TWDialogSpec s = entrySpec("name", "");
-    s.primary.perform = [&](const QString &text) {
-        emptiedBeforePerform = !a.requester->spec() && !center.request();
-        performed << text;
-    };
-    a.requester->setSpec(s);
-    QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
-    ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace \t"));
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(performed, QStringList {"Ada Lovelace"});
-    EXPECT_TRUE(emptiedBeforePerform);
-    EXPECT_FALSE(a.requester->spec());
-}
-
-TEST_F(DialogTest, anUntrimmedEntrySubmitsTheTextAsTyped)
-{
-    TWDialogSpec s = entrySpec("name", "");
-    s.entry->trimmed = false;
-    s.primary.perform = [&](const QString &text) { performed << text; };
-    a.requester->setSpec(s);
-    QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
-    ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
-    QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(performed, QStringList {"  Ada Lovelace "});
+    for (const auto &[trimmed, expected] : {std::pair {true, QStringLiteral("Ada Lovelace")},
+                                            std::pair {false, QStringLiteral("  Ada Lovelace ")}}) {
+        bool emptiedBeforePerform = false;
+        performed.clear();
+        TWDialogSpec s = entrySpec("name", "");
+        s.entry->trimmed = trimmed;
+        s.primary.perform = [&](const QString &text) {
+            emptiedBeforePerform = !a.requester->spec() && !center.request();
+            performed << text;
+        };
+        a.requester->setSpec(s);
+        QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(performed, QStringList {expected}) << trimmed;
+        EXPECT_TRUE(emptiedBeforePerform);
+        EXPECT_FALSE(a.requester->spec());
+    }
 }
 
 TEST_F(DialogTest, blankEntryDisablesPrimaryAndReturnDoesNothing)
