@@ -100,28 +100,38 @@ TEST_F(DialogTest, secondSpecWhileSetLeavesTheFirstOnScreen)
 
 // Return submits the text, trimmed unless the entry keeps it as typed, and the dialog has
 // ended before the action runs.
-TEST_F(DialogTest, returnSubmitsTheTextAndEmptiesTheSpecFirst)
+class DialogSubmitTest
+    : public DialogTest
+    , public testing::WithParamInterface<bool>
 {
-    for (const auto &[trimmed, expected] : {std::pair {true, QStringLiteral("Ada Lovelace")},
-                                            std::pair {false, QStringLiteral("  Ada Lovelace ")}}) {
-        bool emptiedBeforePerform = false;
-        performed.clear();
-        TWDialogSpec s = entrySpec("name", "");
-        s.entry->trimmed = trimmed;
-        s.primary.perform = [&](const QString &text) {
-            emptiedBeforePerform = !a.requester->spec() && !center.request();
-            performed << text;
-        };
-        a.requester->setSpec(s);
-        QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
-        ASSERT_NE(field, nullptr);
-        QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(performed, QStringList {expected}) << trimmed;
-        EXPECT_TRUE(emptiedBeforePerform);
-        EXPECT_FALSE(a.requester->spec());
-    }
+};
+
+TEST_P(DialogSubmitTest, returnSubmitsTheTextAndEmptiesTheSpecFirst)
+{
+    const bool trimmed = GetParam();
+    bool emptiedBeforePerform = false;
+    TWDialogSpec s = entrySpec("name", "");
+    s.entry->trimmed = trimmed;
+    s.primary.perform = [&](const QString &text) {
+        emptiedBeforePerform = !a.requester->spec() && !center.request();
+        performed << text;
+    };
+    a.requester->setSpec(s);
+    QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(
+        performed,
+        QStringList {trimmed ? QStringLiteral("Ada Lovelace") : QStringLiteral("  Ada Lovelace ")});
+    EXPECT_TRUE(emptiedBeforePerform);
+    EXPECT_FALSE(a.requester->spec());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, DialogSubmitTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Trimmed" : "AsTyped";
+                         });
 
 TEST_F(DialogTest, blankEntryDisablesPrimaryAndReturnDoesNothing)
 {
