@@ -10,6 +10,7 @@
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/discussion/conversation_feed_pane.h"
@@ -23,7 +24,6 @@
 #include "ui/shell/ui_context.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -120,18 +120,8 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
             == QList<DashboardRoute> {DashboardRoute::objectDetail("obj_note")};
     })) << "an object the stand-in does not know opens as a pushed page";
 
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        app->ui().theme().setSchemeOverride(scheme);
-        TestSupport::processEventsFor(400ms);
-        const QString file = QStringLiteral("program-discussion-list-")
-            + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
-        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file))) << file.toStdString();
-    }
-    app->ui().theme().setSchemeOverride(std::nullopt);
+    TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
+                                   [window](ColorScheme) { return window->grab(); });
 }
 
 } // namespace
