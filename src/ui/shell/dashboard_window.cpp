@@ -207,12 +207,13 @@ void DashboardWindow::setWorkspaceTitle(const QString &primary,
     m_title->setText(primary);
     m_titleSuffix->setText(suffix ? QLatin1Char(' ') + *suffix : QString());
     m_titleSuffix->setVisible(suffix.has_value());
-    m_title->parentWidget()->setToolTip(suffix ? primary + QLatin1Char(' ') + *suffix : primary);
+    m_titleText = suffix ? primary + QLatin1Char(' ') + *suffix : primary;
+    m_title->parentWidget()->setToolTip(plainToolTip(m_titleText));
 }
 
 QString DashboardWindow::workspaceTitleText() const
 {
-    return m_title->parentWidget()->toolTip();
+    return m_titleText;
 }
 
 bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)

@@ -43,6 +43,7 @@ public:
     QToolBar *titleBar() const { return m_titleBar; }
     // The title bar's workspace title and its tooltip.
     void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
+    // The title with its suffix, as its tooltip says it.
     QString workspaceTitleText() const;
 
     // One line under the title: the sign-in state.
@@ -83,6 +84,7 @@ private:
     QToolBar *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_titleSuffix = nullptr;
+    QString m_titleText;
     int m_sidebarWidth = 0;
     QLabel *m_status = nullptr;
     QLabel *m_workspaceNote = nullptr;
