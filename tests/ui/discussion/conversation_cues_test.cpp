@@ -194,6 +194,25 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase {"Answered", ReplyArcStage::answered("codex"), "", false, "", false}),
     [](const testing::TestParamInfo<CaptionCase> &info) { return info.param.name; });
 
+// The caption is built once: a change of stage swaps which glyph shows and sets the text,
+// keeping every part.
+TEST(ReplyArcCaptionParts, AStageChangeKeepsTheCaptionsParts)
+{
+    QWidget host;
+    auto *caption = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, &host);
+    host.show();
+    QWidget *symbol = caption->glyph();
+    const QList<QWidget *> parts = caption->findChildren<QWidget *>();
+    caption->setStage(ReplyArcStage::delivering(), "Ada", false);
+    QWidget *dots = caption->glyph();
+    EXPECT_NE(qobject_cast<ThinkingDots *>(dots), nullptr);
+    EXPECT_TRUE(symbol->isHidden());
+    caption->setStage(ReplyArcStage::sent(), "Ada", false);
+    EXPECT_EQ(caption->glyph(), symbol);
+    EXPECT_TRUE(dots->isHidden());
+    EXPECT_EQ(caption->findChildren<QWidget *>(), parts) << "nothing made again";
+}
+
 // A change of stage eases the caption in over 0.15 s, at once while motion is reduced.
 TEST(ReplyArcCaptionMotion, AStageChangeFadesTheCaptionIn)
 {
