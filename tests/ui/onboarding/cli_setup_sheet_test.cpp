@@ -201,12 +201,12 @@ TEST_F(SetupSheet, CheckAgainKeepsItsFocusAndTheScrollThroughTheChange)
     ASSERT_TRUE(again->hasFocus());
 
     probes.states.clear(); // the next probe finds it gone
+    const QList<QWidget *> parts = sheet.findChildren<QWidget *>();
     QTest::keyClick(again, Qt::Key_Space);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !sheet.isBusy(); }));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->value() == scrolled; }))
         << bar->value() << " of " << bar->maximum();
-    EXPECT_EQ(sheet.findChild<QPushButton *>("setup.client.claude.recheck"), again)
-        << "the same button";
+    EXPECT_EQ(sheet.findChildren<QWidget *>(), parts) << "nothing made again";
     EXPECT_TRUE(again->hasFocus());
 }
 
