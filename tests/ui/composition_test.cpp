@@ -90,6 +90,7 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -740,6 +741,11 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
+         }},
+        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
+        {"shell.interactiveSignIn", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
          }},
         // The coordination console's window.
         {"shell.coordinationWindow", Scope::Application, Filled {},
@@ -1450,18 +1456,15 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
 
-    // Four retries later the fix is offered in the dashboard's own dialog host.
+    // Four retries later the fix is offered in a sheet over the dashboard.
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    const auto &request = app->ui().dialogs().request();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
-    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
-    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
     // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
-    request->spec.primary.perform(QString());
-    app->ui().dialogs().endRequest();
+    QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
     EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);
