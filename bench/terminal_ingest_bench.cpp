@@ -13,6 +13,7 @@
 #include "terminal_streams.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -57,7 +58,10 @@ const char *outputName(Output output)
 
 QTemporaryDir &workDir()
 {
-    static QTemporaryDir dir;
+    // In memory where the machine has it, so no reader waits on the disk.
+    static QTemporaryDir dir(QDir("/dev/shm").exists()
+                                 ? QStringLiteral("/dev/shm/tallowin-ingest-XXXXXX")
+                                 : QDir::tempPath() + "/tallowin-ingest-XXXXXX");
     return dir;
 }
 
