@@ -72,6 +72,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
                          QStringList arguments, QObject *parent)
     : QObject(parent)
@@ -304,6 +306,14 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] {
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();
+        });
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this, [this] {
+            if (std::exchange(m_firstFrameLogged, true))
+                return;
+            if (const auto seconds = secondsSinceProcessStart())
+                qCInfo(lcShell).noquote()
+                    << QStringLiteral("[startup] first window drawn %1 s after the process started")
+                           .arg(*seconds, 0, 'f', 3);
         });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
