@@ -366,7 +366,9 @@ void TallowinApp::openDashboard()
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
-        m_signInOffer->start();
+        // The readiness probes fork login shells: they start once the window is on screen.
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
+                [offer = m_signInOffer] { offer->start(); });
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
