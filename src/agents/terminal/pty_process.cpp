@@ -130,10 +130,13 @@ public:
             m_stopping = true;
         }
         m_space.notify_all();
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(m_stop, &one, sizeof one);
+        if (m_stop >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(m_stop, &one, sizeof one);
+        }
         m_thread.join();
-        close(m_stop);
+        if (m_stop >= 0)
+            close(m_stop);
     }
 
     Taken take(qsizetype most)
@@ -169,7 +172,9 @@ private:
                 if (m_stopping)
                     return;
             }
-            if (poll(fds, 2, -1) < 0) {
+            // Without its stop descriptor (none was left to make) it looks for the stop now and
+            // then instead.
+            if (poll(fds, 2, m_stop >= 0 ? -1 : 50) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
