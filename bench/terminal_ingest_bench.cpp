@@ -304,13 +304,7 @@ BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::k
 // A 200-column pane whose scrollback is full of long lines in several colours.
 void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
 {
-    QByteArray line;
-    for (int part = 0; part < 20; ++part)
-        line += "\x1b[38;5;" + QByteArray::number(17 + part * 11) + "m"
-            + QByteArray("compiled module ")
-                  .append(QByteArray::number(part))
-                  .leftJustified(10, '.');
-    line += "\x1b[0m\r\n";
+    const QByteArray line = TerminalStreams::colouredLongLine();
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;

@@ -76,13 +76,7 @@ size_t heapInUse()
 
 void BM_ShownPaneMemoryWithFullScrollback(benchmark::State &state)
 {
-    QByteArray line;
-    for (int part = 0; part < 20; ++part)
-        line += "\x1b[38;5;" + QByteArray::number(17 + part * 11) + "m"
-            + QByteArray("compiled module ")
-                  .append(QByteArray::number(part))
-                  .leftJustified(10, '.');
-    line += "\x1b[0m\r\n";
+    const QByteArray line = TerminalStreams::colouredLongLine();
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = heapInUse();
