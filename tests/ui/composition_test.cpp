@@ -71,6 +71,7 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -87,6 +88,8 @@
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -484,10 +487,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex", Scope::Workspace, NotYet {"room board"},
+        {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex != nullptr;
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex == &a.context().rooms().boardIndex;
              });
          }},
         {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
@@ -635,9 +638,44 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
          }},
-        {"directory.roomBoardIndex", Scope::Workspace, NotYet {"room board"},
+        {"directory.roomBoardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
+             return directoryOf(a)
+                 && directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
+         }},
+        // The selected workspace's rooms model, filling the Rooms navigation, and the question
+        // it asks before a room's child boards go.
+        {"rooms.workPackages", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
+             const RoomsNav &nav = a.context().rooms().nav;
+             return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
+                 && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        {"rooms.purgeConfirmation", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ChildBoardPurgeConfirming>(
+                 a.context().rooms().purgeConfirmation.current());
+         }},
+        // Over the main window: the pending-deletion banner over the session and the roster,
+        // and the sheet answering the sidebar's "New room".
+        {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.dashboardShell()
+                 && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+         }},
+        {"signedIn.newRoomSheet", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (!a.dashboardShell())
+                 return false;
+             RoomsNav &nav = a.context().rooms().nav;
+             nav.createRequested = true;
+             nav.announceRequest();
+             NewRoomSheet &sheet = a.dashboardShell()->newRoomSheet();
+             const bool answered = !nav.createRequested && sheet.sheet() != nullptr;
+             if (sheet.form())
+                 Q_EMIT sheet.form()->cancelled();
+             return answered;
          }},
         {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
          [](TallowinApp &a) {
@@ -781,11 +819,28 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.probe == &a.context().conversations().feedProbe
                      && services.replyArcs == &a.context().conversations().replyArcs
                      && services.pulses == &a.context().rooms().pulses
+                     && services.boards == &a.context().rooms().boardIndex
                      && bool(services.refreshRoster);
              }
              if (window)
                  window->close();
              return filled;
+         }},
+        // A cleared room reloads the open conversation: its feed epoch follows the navigation's.
+        {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool follows = false;
+             if (screen) {
+                 RoomsNav &nav = a.context().rooms().nav;
+                 nav.raiseFeedEpoch();
+                 follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
+             }
+             if (window)
+                 window->close();
+             return follows;
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.

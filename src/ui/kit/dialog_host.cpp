@@ -2,6 +2,7 @@
 
 #include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
@@ -22,16 +23,6 @@
 #include <vector>
 
 namespace {
-
-QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
-                          " border-radius: 6px; padding: 5px 12px; }"
-                          "QPushButton:disabled { background: %4; color: %5; }")
-        .arg(fill.name(QColor::HexArgb), text.name(), border.name(QColor::HexArgb),
-             withAlpha(fill, 0.45).name(QColor::HexArgb),
-             withAlpha(text, 0.7).name(QColor::HexArgb));
-}
 
 // One pass of a box blur along a line of an alpha mask (`step` apart); the mask's padding is
 // transparent, so the window may run past both ends.
@@ -246,11 +237,11 @@ void TWDialogCard::applyColors()
                                                " padding: 6px 10px; background: transparent; }")
                                     .arg(Tokens::inkSecondary.resolve(this).name()));
     if (m_secondary)
-        m_secondary->setStyleSheet(dialogButtonStyle(Tokens::cardRaised.resolve(this),
-                                                     Tokens::ink.resolve(this),
-                                                     Tokens::hairline.resolve(this)));
+        m_secondary->setStyleSheet(kitButtonStyle(Tokens::cardRaised.resolve(this),
+                                                  Tokens::ink.resolve(this),
+                                                  Tokens::hairline.resolve(this)));
     const QColor tint = dialogPrimaryTint(m_spec.kind).resolve(this);
-    m_primary->setStyleSheet(dialogButtonStyle(tint, Qt::white, tint));
+    m_primary->setStyleSheet(kitButtonStyle(tint, Qt::white, tint));
     update();
 }
 

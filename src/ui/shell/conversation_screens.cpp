@@ -57,6 +57,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.replyArcs = &context.conversations().replyArcs;
     services.pulses = &context.rooms().pulses;
     services.recipes = &context.teams().recipes;
+    services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
     services.hasTerminal = [app](const QString &agentId) {
         return app->terminals().registry.runtime(agentId) != nullptr;
@@ -75,6 +76,12 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.refreshRoster = [roster] { return roster->refresh(true); };
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
+    // A cleared room or board reloads every open conversation.
+    DiscussionScopeLoader *loader = &controller->loader();
+    const RoomsNav *nav = &context.rooms().nav;
+    loader->setFeedEpoch(nav->feedEpoch());
+    QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
+                     [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
     ComposerViewModel::Shared composer {context.clock()};
     composer.working = &context.liveState().working;

@@ -20,6 +20,8 @@ class HostedAuthClient;
 class FinishSetupRowEnvironment;
 class FirstRunGate;
 class FirstWorkspace;
+class NewRoomSheet;
+class WorkspacePendingDeletionBanner;
 class QDialog;
 class ShellToastView;
 class SignInGateView;
@@ -80,6 +82,10 @@ public:
     void setSetupPresented(bool presented);
     SignedInPermissionApprovals &approvals() { return *m_approvals; }
     WindowPrompts &prompts() { return *m_prompts; }
+    // The strip above the content while the selected workspace awaits deletion.
+    WorkspacePendingDeletionBanner &pendingDeletionBanner() { return *m_pendingDeletion; }
+    // The sheet answering the Rooms navigation's "New room".
+    NewRoomSheet &newRoomSheet() { return *m_newRoomSheet; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
 
@@ -128,6 +134,8 @@ private:
     QPointer<QWidget> m_pushed;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
+    WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
+    NewRoomSheet *m_newRoomSheet = nullptr;
     WindowPrompts *m_prompts = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;

@@ -99,7 +99,15 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     auto *root = new QWidget(this);
     root->setObjectName(QStringLiteral("dashboardRoot"));
     root->setMinimumSize(minimumContentSize);
-    auto *row = new QHBoxLayout(root);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_insets = new QVBoxLayout;
+    m_insets->setContentsMargins(0, 0, 0, 0);
+    m_insets->setSpacing(0);
+    column->addLayout(m_insets);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row, 1);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sidebarColumn = new QWidget(root);
@@ -173,6 +181,11 @@ DashboardWindow::DashboardWindow(QWidget *parent)
 
     auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     connect(back, &QShortcut::activated, this, &DashboardWindow::backRequested);
+}
+
+void DashboardWindow::addTopInset(QWidget *inset)
+{
+    m_insets->addWidget(inset);
 }
 
 void DashboardWindow::setSidebar(QWidget *sidebar)

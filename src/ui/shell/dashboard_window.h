@@ -38,6 +38,8 @@ public:
     // The built-in overview: the status, the workspaces and the shortcuts. The dashboard root
     // until the detail pane of each destination exists.
     QWidget *overview() const { return m_overview; }
+    // A strip above the sidebar and the detail area (a banner); it takes no room while hidden.
+    void addTopInset(QWidget *inset);
     // Child widgets of this layer cover the content and let clicks through.
     QWidget *overlayLayer() const { return m_overlay; }
     QToolBar *titleBar() const { return m_titleBar; }
@@ -81,6 +83,7 @@ protected:
 private:
     void placeOverlay();
 
+    QVBoxLayout *m_insets = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     QWidget *m_sidebar = nullptr;
     QFrame *m_hairline = nullptr;

@@ -40,6 +40,7 @@
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
@@ -61,6 +62,7 @@
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/child_board_purge_dialog.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
@@ -88,6 +90,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    // A room's child boards are deleted only once the person says so in the main window.
+    m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
+        m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
     DestinationScreens screens = DestinationScreens::standard();
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
@@ -253,6 +258,7 @@ TallowinApp::~TallowinApp()
     for (const auto &console : consoles)
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
+    m_context->rooms().purgeConfirmation.install(nullptr);
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue = {};

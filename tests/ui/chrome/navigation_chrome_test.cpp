@@ -20,6 +20,7 @@
 #include "memory_objects.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -119,6 +120,8 @@ protected:
         app = makeApp();
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         ASSERT_TRUE(passFirstRun());
+        // The workspace's rooms model has filled the navigation once: what a test sets stays.
+        ASSERT_TRUE(waitUntil([&] { return roomsNav().hasLoadedAnyWorkspace(); }));
     }
 
     std::unique_ptr<TallowinApp> makeApp()
@@ -170,14 +173,14 @@ protected:
             WorkPackageSummaryDTO room;
             room.id = QStringLiteral("wp_%1").arg(i);
             room.name = QStringLiteral("Room %1").arg(i);
-            room.status = "active";
+            room.status = WPStatus::Active;
             WPTaskRollup rollup;
             if (i == 2) {
                 rollup.done = 3;
                 rollup.total = 5;
             }
             if (i == 1 || i == 6 || i == 7)
-                rollup.agentIds = {"codex"};
+                rollup.agentIDs = {"codex"};
             room.tasks = rollup;
             rooms.append(room);
         }
@@ -192,20 +195,10 @@ protected:
 
     QList<SidebarListItem> listItems() const { return sidebar()->roomsModel()->items(); }
 
-    // Saves `widget` in both schemes when pictures are asked for.
     void picture(const QString &name, QWidget *widget)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-            app->ui().theme().setSchemeOverride(scheme);
-            TestSupport::processEventsFor(400ms);
-            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
-            EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + suffix)));
-        }
-        app->ui().theme().setSchemeOverride(ColorScheme::Light);
+        TestSupport::saveInBothSchemes(app->ui().theme(), name,
+                                       [widget](ColorScheme) { return widget->grab(); });
     }
 
     std::unique_ptr<LocalCloudServer> cloud;
