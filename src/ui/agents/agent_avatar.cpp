@@ -104,13 +104,15 @@ void AgentAvatar::setRecipes(const RecipeStore *recipes)
 }
 
 void AgentAvatar::setAgent(std::optional<QString> agentId, QString displayName,
-                           std::optional<QString> colorHex)
+                           std::optional<QString> colorHex, std::optional<int> avatarIndexOverride)
 {
-    if (agentId == m_agentId && displayName == m_displayName && colorHex == m_colorHex)
+    if (agentId == m_agentId && displayName == m_displayName && colorHex == m_colorHex
+        && avatarIndexOverride == m_override)
         return;
     m_agentId = std::move(agentId);
     m_displayName = std::move(displayName);
     m_colorHex = std::move(colorHex);
+    m_override = avatarIndexOverride;
     update();
 }
 

@@ -31,7 +31,8 @@ public:
     void setRecipes(const RecipeStore *recipes);
     // Who it shows, for an avatar that follows its agent.
     void setAgent(std::optional<QString> agentId, QString displayName,
-                  std::optional<QString> colorHex);
+                  std::optional<QString> colorHex,
+                  std::optional<int> avatarIndexOverride = std::nullopt);
     void setOnline(bool online);
     std::optional<int> avatarIndex() const;
     bool online() const { return m_online; }
