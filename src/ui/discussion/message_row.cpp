@@ -269,8 +269,7 @@ DiscussionMessageRow::~DiscussionMessageRow() = default;
 
 QWidget *DiscussionMessageRow::body() const
 {
-    return m_bodyView && m_bodyView->parentWidget() && m_fold && !m_fold->isHidden() ? m_bodyView
-                                                                                     : nullptr;
+    return m_bodySlot.holder && !m_bodySlot.holder->isHidden() ? m_bodyView : nullptr;
 }
 
 void DiscussionMessageRow::setInput(MessageRowInput input)
@@ -332,7 +331,7 @@ void DiscussionMessageRow::build()
     m_recovery = m_quote = m_bodySlot = m_attachments = m_hostedRequest = m_hostedReceipt = {};
     m_shownRecovery.reset();
     m_shownQuote.reset();
-    m_shownAttachments.reset();
+    m_shownAttachments.clear();
     m_shownRequest.reset();
     m_shownReceipt.reset();
 
@@ -397,8 +396,9 @@ void DiscussionMessageRow::buildPill(QBoxLayout *column)
 
 void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
 {
-    const bool human = m_shape == Shape::Human;
+    // A page send is a person's message too, drawn in the violet look.
     const bool pageSend = m_shape == Shape::PageSend;
+    const bool human = m_shape == Shape::Human || pageSend;
     column->setContentsMargins(0, 0, 0, 12);
     m_bubble = new MessageBubble(
         pageSend ? MessageBubble::Look::PageSend
@@ -421,7 +421,7 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     m_quote = slotIn(content);
     // 4. Type line.
     m_typeLine = new TWText(QString(), Tokens::typeCaption,
-                            human ? fixed(Qt::white) : Tokens::inkTertiary);
+                            m_shape == Shape::Human ? fixed(Qt::white) : Tokens::inkTertiary);
     content->addWidget(m_typeLine);
     // 5. Body.
     m_bodySlot = slotIn(content);
@@ -630,8 +630,7 @@ void DiscussionMessageRow::refreshRecovery()
 {
     const std::optional<RecoveryAffordance> wanted
         = m_input.resolution || !m_services.recoveryRow ? std::nullopt : m_input.recovery;
-    if (m_recovery.holder->isVisible() == wanted.has_value() && m_shownRecovery == wanted
-        && (m_recovery.child != nullptr) == wanted.has_value())
+    if (wanted == m_shownRecovery)
         return;
     m_shownRecovery = wanted;
     m_recovery.set(wanted ? m_services.recoveryRow(*wanted) : nullptr);
@@ -640,7 +639,6 @@ void DiscussionMessageRow::refreshRecovery()
 void DiscussionMessageRow::refreshBubble()
 {
     const DiscussionMessage &message = m_input.message;
-    const bool human = m_shape == Shape::Human;
     std::optional<QColor> strip;
     if (m_input.consult && !m_input.consult->colorHex.isEmpty())
         strip = colorFromHex(m_input.consult->colorHex);
@@ -671,7 +669,7 @@ void DiscussionMessageRow::refreshBubble()
     m_time->setVisible(timed);
     if (timed)
         m_time->setText(relativeAgeText(message.createdAt, m_services.clock.now()));
-    if (human) {
+    if (m_resend) {
         m_resend->setVisible(bool(m_input.onResend));
         m_resend->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.clockwise"), 12,
                                               Tokens::inkTertiary.resolve(this))));
@@ -770,18 +768,18 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
         return;
     }
     const DiscussionMessage &message = m_input.message;
-    const bool human = m_shape == Shape::Human;
+    const bool human = message.role == DiscussionRole::Human;
+    const bool onAccent = m_shape == Shape::Human;
     ObjectNamingStore &namings = m_services.namings;
     const QString linked
         = m_services.links.linkified(*text, namings.namingVersion(), false,
                                      [&namings](const QString &id) { return namings.naming(id); });
     MarkdownRendering rendering = m_services.markdown.rendering(linked);
-    const MarkdownTheme::Kind theme = human ? MarkdownTheme::Kind::OnAccent
-        : !human && m_input.resolution      ? MarkdownTheme::Kind::Struck
-                                            : MarkdownTheme::Kind::Standard;
+    const MarkdownTheme::Kind theme = onAccent ? MarkdownTheme::Kind::OnAccent
+        : !human && m_input.resolution         ? MarkdownTheme::Kind::Struck
+                                               : MarkdownTheme::Kind::Standard;
     m_plainText = *text;
-    const bool exempt
-        = m_shape == Shape::Human || m_shape == Shape::PageSend ? m_input.isLatest : false;
+    const bool exempt = human && m_input.isLatest;
     m_bodySlot.holder->show();
     if (m_bodyView) {
         m_bodyView->setRendering(std::move(rendering), theme);
@@ -806,7 +804,7 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
                     : plainToolTip(url.toString()));
         });
     m_bodyView->installEventFilter(this);
-    m_fold = new MessageFoldView(message.id, exempt, human, m_bodyView, [this] {
+    m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView, [this] {
         if (m_input.onFold)
             m_input.onFold();
     });
@@ -816,16 +814,15 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
 void DiscussionMessageRow::refreshAttachments()
 {
     const QList<ArtifactRef> &attachments = m_input.message.attachments;
-    const std::optional<QList<ArtifactRef>> wanted = attachments.isEmpty() || !m_input.loadArtifact
-        ? std::nullopt
-        : std::optional(attachments);
-    if (wanted == m_shownAttachments && (m_attachments.child != nullptr) == wanted.has_value())
+    const QList<ArtifactRef> wanted = m_input.loadArtifact ? attachments : QList<ArtifactRef> {};
+    if (wanted == m_shownAttachments)
         return;
     m_shownAttachments = wanted;
     // The loader is read when an attachment asks, so a later input's loader serves it.
     ArtifactLoad load = [this](QString objectId) { return m_input.loadArtifact(objectId); };
-    m_attachments.set(wanted ? new ArtifactAttachmentsView(*wanted, load, m_services.openFile)
-                             : nullptr);
+    m_attachments.set(wanted.isEmpty()
+                          ? nullptr
+                          : new ArtifactAttachmentsView(wanted, load, m_services.openFile));
 }
 
 void DiscussionMessageRow::refreshHostedCards()

@@ -221,11 +221,11 @@ private:
     MessageFoldView *m_fold = nullptr;
     MessageBodyView *m_bodyView = nullptr;
     Slot m_attachments;
-    std::optional<QList<ArtifactRef>> m_shownAttachments;
+    QList<ArtifactRef> m_shownAttachments;
     Slot m_hostedRequest;
     Slot m_hostedReceipt;
-    std::optional<std::optional<HostedFeedRequest>> m_shownRequest;
-    std::optional<std::optional<HostedProjectReceiptStamp>> m_shownReceipt;
+    std::optional<HostedFeedRequest> m_shownRequest;
+    std::optional<HostedProjectReceiptStamp> m_shownReceipt;
     QWidget *m_linked = nullptr;
     QPushButton *m_linkedButton = nullptr;
     TWText *m_linkedText = nullptr;
