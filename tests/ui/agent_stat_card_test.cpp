@@ -1,9 +1,9 @@
 #include "ui/agents/agent_stat_card.h"
 
 #include "agents/agent_attention_registry.h"
+#include "motion_checks.h"
 #include "task_runner.h"
 #include "ui/kit/dialog_center.h"
-#include "ui/kit/fold_motion.h"
 #include "ui/kit/kit_text.h"
 #include "usage/token_counts.h"
 
@@ -11,7 +11,6 @@
 #include <QGraphicsBlurEffect>
 #include <QPushButton>
 #include <QTest>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -264,15 +263,7 @@ class StatCardVeil
 protected:
     void expectEase(QWidget *stats)
     {
-        QVariantAnimation *ease = Motion::running(stats);
-        if (GetParam()) {
-            EXPECT_EQ(ease, nullptr);
-            return;
-        }
-        ASSERT_NE(ease, nullptr);
-        EXPECT_EQ(ease->duration(), 200);
-        EXPECT_EQ(ease->easingCurve().type(), QEasingCurve::InOutQuad);
-        EXPECT_TRUE(waitUntil([&] { return Motion::running(stats) == nullptr; }));
+        TestSupport::expectEasing(stats, GetParam(), 200, QEasingCurve::InOutQuad);
     }
 };
 
