@@ -2,6 +2,7 @@
 
 #include "agents/agent_attention_registry.h"
 #include "motion_checks.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/kit_text.h"
@@ -296,5 +297,29 @@ INSTANTIATE_TEST_SUITE_P(Motion, StatCardVeil, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &info) {
                              return info.param ? "ReducedMotion" : "Moving";
                          });
+
+} // namespace agent_stat_card_test
+
+namespace agent_stat_card_test {
+
+// One card as its agent goes offline under it.
+TEST_F(StatCard, Screenshots)
+{
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    Theme theme {*qApp};
+    auto shown = card(agent(QString("online"), QString("codex")));
+    shown->show();
+    for (const bool online : {true, false}) {
+        shown->setAgent(
+            agent(online ? std::optional<QString>("online") : std::nullopt, QString("codex")));
+        ASSERT_TRUE(waitUntil([&] { return Motion::running(shown->statsArea()) == nullptr; }));
+        TestSupport::saveInBothSchemes(
+            theme, online ? "stat-card-online" : "stat-card-offline", [&](ColorScheme) {
+                TestSupport::processEventsFor(std::chrono::milliseconds(100));
+                return shown->grab();
+            });
+    }
+}
 
 } // namespace agent_stat_card_test
