@@ -95,7 +95,6 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
-#include "usage/agent_usage_recording.h"
 #include "usage/usage_services.h"
 
 #include <QAbstractButton>
@@ -712,10 +711,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                  window->close();
              return opened;
          }},
-        {"runtime.usage", Scope::Application, NotYet {"usage meter"},
+        {"runtime.usage", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
+             return &a.context().runtimeServices().usage == &a.context().usage().registry;
          }},
+        // The usage meter: the panes' output readers and the stat card take its window table,
+        // the presence sync reports its readings, and its store polls once a workspace has
+        // started.
+        {"adapters.contextWindows", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             const auto &windows = a.context().terminals().adapters.contextWindows;
+             return windows && isOwnImplementation<ContextWindowTable>(*windows);
+         }},
+        {"graph.delivery.usage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.usage == &a.context().usage().registry;
+             });
+         }},
+        {"signedIn.usageStore", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
         // What a conversation model is given and reports to.
         {"conversation.roster", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -802,7 +817,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
                      && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().snapshots
+                     && shared.usage == &c.usage().registry
+                     && shared.windows == c.usage().windows.get()
                      && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
                      && shared.interactionTranscript && actions.onWake && actions.onReveal
                      && actions.onAction && actions.onAttend && actions.onBulk
