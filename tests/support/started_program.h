@@ -7,6 +7,7 @@
 #include "local_cloud_server.h"
 #include "roster.h"
 #include "task_runner.h"
+#include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/shell/tallowin_app.h"
 
@@ -19,12 +20,14 @@ namespace TestSupport {
 
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
-inline std::unique_ptr<TallowinApp> startProgram(const QUrl &baseUrl,
-                                                 const QString &keyringSchema = {})
+// `recipes` makes the persona and team store (none: the program's own).
+inline std::unique_ptr<TallowinApp>
+startProgram(const QUrl &baseUrl, const QString &keyringSchema = {},
+             std::function<std::unique_ptr<RecipeStore>()> recipes = {})
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
-        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+        testHome() + QStringLiteral("/defaults.conf"), keyringSchema, std::move(recipes)};
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     int finished = 0;

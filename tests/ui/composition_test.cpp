@@ -95,6 +95,7 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
+#include "ui/usage/usage_view.h"
 #include "usage/usage_services.h"
 
 #include <QAbstractButton>
@@ -841,6 +842,24 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The Usage destination over the meter's registries and probe, the roster and the team.
+        {"signedIn.usageScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(
+                 a.chrome().makeDetail(AppDestination::usage, *workspace, a.router(), nullptr));
+             auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
+             if (!screen)
+                 return false;
+             const UsageView::Services &services = screen->services();
+             UsageServices &usage = a.context().usage();
+             return &services.limits == &usage.planLimits && &services.probe == &usage.probe
+                 && &services.roster == &a.context().realtime().roster()
+                 && &services.recipes == &a.context().teams().recipes
+                 && &services.hub == &a.context().notificationHub() && bool(services.refresh);
          }},
         // The objects browser: a model of its own over the program's client for the selected
         // workspace, opening objects through the pane.
