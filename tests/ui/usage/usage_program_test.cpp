@@ -296,6 +296,16 @@ TEST_F(UsageProgram, TheCardsFillFromTheAgentsLogsAndTheUsageQuery)
         },
         60s));
     picture("usage-cards");
+
+    // A new refresh interval from the settings refreshes the plan limits at once.
+    UsageStore &store = app->context().usage().store;
+    const std::optional<QDateTime> before = store.lastPlanLimitRefreshAt();
+    app->context().defaults().setValue(UsageStore::refreshIntervalKey, "minutes15");
+    app->context().notificationHub().post(ShellNotification::planLimitRefreshIntervalChanged);
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<QDateTime> after = store.lastPlanLimitRefreshAt();
+        return after && (!before || *after > *before);
+    }));
 }
 
 TEST_F(UsageProgram, TheOfferToTurnOnTheTeamShowsOncePerVisit)
