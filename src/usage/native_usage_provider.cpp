@@ -1,8 +1,6 @@
 #include "usage/native_usage_provider.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
+#include "foundation/pool_work.h"
 
 NativeUsageProvider::NativeUsageProvider(UsageLogRoots roots, const TallowinKit::Clock &clock,
                                          ResetTextFormat format, std::unique_ptr<UsageLogFS> fs)
@@ -20,18 +18,6 @@ NativeUsageProvider::~NativeUsageProvider()
     m_worker.waitForDone();
 }
 
-template<typename T> QCoro::Task<T> NativeUsageProvider::onWorker(std::function<T()> work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    m_worker.start([promise, work = std::move(work)] {
-        promise->addResult(work());
-        promise->finish();
-    });
-    co_return co_await future;
-}
-
 QCoro::Task<QHash<QString, AgentUsageReading>>
 NativeUsageProvider::readings(QList<UsageSourceRef> sources)
 {
@@ -40,13 +26,13 @@ NativeUsageProvider::readings(QList<UsageSourceRef> sources)
         = [cache = &m_cache, sources = std::move(sources), now] {
               return cache->readings(sources, now);
           };
-    QCoro::Task<QHash<QString, AgentUsageReading>> task = onWorker(std::move(pass));
+    QCoro::Task<QHash<QString, AgentUsageReading>> task = runOnPool(m_worker, std::move(pass));
     co_return co_await std::move(task);
 }
 
 QCoro::Task<UsageLogCache::Stats> NativeUsageProvider::stats()
 {
     std::function<UsageLogCache::Stats()> read = [cache = &m_cache] { return cache->stats(); };
-    QCoro::Task<UsageLogCache::Stats> task = onWorker(std::move(read));
+    QCoro::Task<UsageLogCache::Stats> task = runOnPool(m_worker, std::move(read));
     co_return co_await std::move(task);
 }

@@ -42,8 +42,6 @@ public:
     QCoro::Task<UsageLogCache::Stats> stats();
 
 private:
-    template<typename T> QCoro::Task<T> onWorker(std::function<T()> work);
-
     const TallowinKit::Clock &m_clock;
     UsageLogCache m_cache; // touched on the worker only
     QThreadPool m_worker;
