@@ -4,7 +4,10 @@
 #include "api/url_session_api_client.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "tallowin_kit/url_encoding.h"
+#include "task_runner.h"
 
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,27 @@ struct StandInClient
                                   LocalCloud::LocalCloudServer::developmentUser.id)
                  .id;
         client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
+    }
+
+    // A file uploaded as an agent would store it (an "artifact" object with its bytes); its
+    // object id, empty when the upload failed.
+    QString uploadArtifact(const QString &filename, const QString &mime, const QByteArray &bytes)
+    {
+        APIRequest request;
+        request.method = HTTPMethod::Post;
+        request.path = TallowinKit::workspacePath(ws) + QStringLiteral("/artifacts?filename=")
+            + TallowinKit::percentEncoded(filename);
+        request.body = bytes;
+        request.contentType = mime;
+        const std::optional<APIResult<QByteArray>> sent = runTask(client->send(request));
+        if (!sent || !*sent)
+            return {};
+        return QJsonDocument::fromJson(sent->value())
+            .object()
+            .value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("object_id"))
+            .toString();
     }
 
     ManualClock clock;
