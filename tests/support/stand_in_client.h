@@ -16,6 +16,28 @@
 
 namespace TestSupport {
 
+// A file uploaded through the stand-in's artifact route as an agent would store it (an "artifact"
+// object with its bytes); its object id, empty when the upload failed.
+inline QString uploadArtifact(APIClient &api, const QString &workspaceId, const QString &filename,
+                              const QString &mime, const QByteArray &bytes)
+{
+    APIRequest request;
+    request.method = HTTPMethod::Post;
+    request.path = TallowinKit::workspacePath(workspaceId) + QStringLiteral("/artifacts?filename=")
+        + TallowinKit::percentEncoded(filename);
+    request.body = bytes;
+    request.contentType = mime;
+    const std::optional<APIResult<QByteArray>> sent = runTask(api.send(request));
+    if (!sent || !*sent)
+        return {};
+    return QJsonDocument::fromJson(sent->value())
+        .object()
+        .value(QStringLiteral("data"))
+        .toObject()
+        .value(QStringLiteral("object_id"))
+        .toString();
+}
+
 // The local stand-in on 127.0.0.1 with one workspace of the development user, and the
 // application's API client signed in to it, on one manual clock. Header-only: the test programs
 // that use it link the stand-in and the API area.
@@ -34,26 +56,8 @@ struct StandInClient
         client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
     }
 
-    // A file uploaded as an agent would store it (an "artifact" object with its bytes); its
-    // object id, empty when the upload failed.
-    QString uploadArtifact(const QString &filename, const QString &mime, const QByteArray &bytes)
-    {
-        APIRequest request;
-        request.method = HTTPMethod::Post;
-        request.path = TallowinKit::workspacePath(ws) + QStringLiteral("/artifacts?filename=")
-            + TallowinKit::percentEncoded(filename);
-        request.body = bytes;
-        request.contentType = mime;
-        const std::optional<APIResult<QByteArray>> sent = runTask(client->send(request));
-        if (!sent || !*sent)
-            return {};
-        return QJsonDocument::fromJson(sent->value())
-            .object()
-            .value(QStringLiteral("data"))
-            .toObject()
-            .value(QStringLiteral("object_id"))
-            .toString();
-    }
+    // A file uploaded as an agent would store it; its object id, empty when the upload failed.
+    QString uploadArtifact(const QString &filename, const QString &mime, const QByteArray &bytes);
 
     ManualClock clock;
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
@@ -62,5 +66,11 @@ struct StandInClient
     StaticTokenProvider tokens {LocalCloud::LocalCloudServer::developmentToken};
     std::unique_ptr<URLSessionAPIClient> client;
 };
+
+inline QString StandInClient::uploadArtifact(const QString &filename, const QString &mime,
+                                             const QByteArray &bytes)
+{
+    return TestSupport::uploadArtifact(*client, ws, filename, mime, bytes);
+}
 
 } // namespace TestSupport

@@ -2,16 +2,19 @@
 
 #include "dashboard_chrome.h"
 #include "feature_dashboard_detail.h"
+#include "ui/memory/object_page_services.h"
 
 class AppContext;
 class UIContext;
 
 // The navigation chrome the main window is given: the dizuri sidebar, the detail pane of each
-// destination from the destination table, and the object page pushed over it.
+// destination from the destination table, and the object page pushed over it (every object pane
+// over the same object-page services).
 class NavigationChrome final : public DashboardChrome
 {
 public:
-    NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens);
+    NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
+                     ObjectPageServices objectPages);
 
     QWidget *makeSidebar(DashboardRouter &router, QWidget *parent) override;
     QWidget *makeDetail(AppDestination destination, const QString &workspaceId,
@@ -20,9 +23,11 @@ public:
                             DashboardRouter &router, QWidget *parent) override;
 
     DestinationScreens &screens() { return m_screens; }
+    const ObjectPageServices &objectPages() const { return m_objectPages; }
 
 private:
     AppContext &m_app;
     UIContext &m_ui;
     DestinationScreens m_screens;
+    const ObjectPageServices m_objectPages;
 };

@@ -35,6 +35,7 @@
 #include "dashboard_window.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
@@ -45,6 +46,7 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -55,6 +57,8 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/discussion_threads_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -86,6 +90,21 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    // Object pages: the file screens' placeholders until they are built, and the object's own
+    // conversation over the Lobby window's feed services.
+    m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());
+    m_objectPages.reset(new ObjectPageServices {
+        m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
+        *m_artifactPages, m_context->clock(),
+        [this](const QString &workspaceId, const QString &objectId,
+               std::function<void(const QString &)> onOpenObject, QWidget *parent) -> QWidget * {
+            DiscussionScreenInputs inputs;
+            inputs.mode = DiscussionMode::object(objectId);
+            DiscussionView *view = makeConversationScreen(
+                *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs, parent);
+            view->feedPane()->onOpenObject = std::move(onOpenObject);
+            return view;
+        }});
     DestinationScreens screens = DestinationScreens::standard();
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
@@ -104,7 +123,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
-    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
+    m_chrome
+        = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
