@@ -20,8 +20,8 @@ std::optional<MemoryFactDTO> MemoryFactDTO::fromJson(const QJsonValue &value)
 bool operator==(const MemoryFactDTO &a, const MemoryFactDTO &b)
 {
     return canonicallyEqual(a.key, b.key) && a.value == b.value
-        && canonicallyEqual(a.description, b.description) && canonicallyEqual(a.objectId, b.objectId)
-        && canonicallyEqual(a.updatedAt, b.updatedAt);
+        && canonicallyEqual(a.description, b.description)
+        && canonicallyEqual(a.objectId, b.objectId) && canonicallyEqual(a.updatedAt, b.updatedAt);
 }
 
 QString MemoryFactDTO::valueText() const
@@ -97,7 +97,8 @@ std::optional<QString> verificationStatus(const MemoryObjectDTO &object)
 {
     if (!object.metadata)
         return std::nullopt;
-    const std::optional<JSONValue> verification = (*object.metadata)[QStringLiteral("verification")];
+    const std::optional<JSONValue> verification
+        = (*object.metadata)[QStringLiteral("verification")];
     return verification ? stringMember(verification, QStringLiteral("status")) : std::nullopt;
 }
 
@@ -156,9 +157,8 @@ MemoryHomeContent MemoryHomeContent::make(const QList<MemoryFactDTO> &facts,
     MemoryHomeContent content;
     content.query = filterText.trimmed();
     const QString &query = content.query;
-    const auto holds = [&query](const QString &text) {
-        return text.contains(query, Qt::CaseInsensitive);
-    };
+    const auto holds
+        = [&query](const QString &text) { return text.contains(query, Qt::CaseInsensitive); };
     QList<MemoryObjectDTO> visible;
     for (const MemoryObjectDTO &object : filter.apply(objects)) {
         // The stored title: an untitled object is shown by its fallback but never found.

@@ -69,9 +69,9 @@ struct MemoryKindGroup
 
     // The memory home's order of kinds (tasks after bugs, facts near the end).
     static constexpr std::array<MemoryKind, 9> kindOrder {
-        MemoryKind::Decision,     MemoryKind::Plan,       MemoryKind::Bug,
-        MemoryKind::Task,         MemoryKind::Artifact,   MemoryKind::ResearchNote,
-        MemoryKind::Assumption,   MemoryKind::Fact,       MemoryKind::Note};
+        MemoryKind::Decision,   MemoryKind::Plan,     MemoryKind::Bug,
+        MemoryKind::Task,       MemoryKind::Artifact, MemoryKind::ResearchNote,
+        MemoryKind::Assumption, MemoryKind::Fact,     MemoryKind::Note};
 
     // The non-empty groups in kindOrder; objects of kind fact are left out (facts have their own
     // section) and an unresolved kind is a note.

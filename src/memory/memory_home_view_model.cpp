@@ -39,8 +39,8 @@ QCoro::Task<> MemoryHomeViewModel::load()
     m_facts = facts ? std::move(facts).value() : QList<MemoryFactDTO>();
     m_objects = std::move(objects).value();
     Q_EMIT listsChanged();
-    setPhase({m_facts.isEmpty() && m_objects.isEmpty() ? Phase::Case::Empty : Phase::Case::Loaded,
-              {}});
+    setPhase(
+        {m_facts.isEmpty() && m_objects.isEmpty() ? Phase::Case::Empty : Phase::Case::Loaded, {}});
 }
 
 std::optional<QString> MemoryHomeViewModel::failureText(const APIError &error)

@@ -31,9 +31,8 @@ constexpr qint64 contextEdgeLimit = 10;
 
 } // namespace
 
-ObjectDetailViewModel::ObjectDetailViewModel(APIClient &api, QString workspaceId,
-                                             QString objectId, Neighbours neighbours,
-                                             QObject *parent)
+ObjectDetailViewModel::ObjectDetailViewModel(APIClient &api, QString workspaceId, QString objectId,
+                                             Neighbours neighbours, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_workspaceId(std::move(workspaceId))
@@ -109,8 +108,8 @@ QCoro::Task<> ObjectDetailViewModel::loadRelationships(qint64 token)
     }
     QList<RelatedEdge> limited
         = RelatedEdge::edges(m_objectId, relationships.value(), contextEdgeLimit);
-    QList<RelatedEdge> all = RelatedEdge::edges(m_objectId, relationships.value(),
-                                                std::numeric_limits<qint64>::max());
+    QList<RelatedEdge> all
+        = RelatedEdge::edges(m_objectId, relationships.value(), std::numeric_limits<qint64>::max());
     setRelationships(std::move(limited), all);
     QStringList ids;
     for (const RelatedEdge &edge : std::as_const(all))
@@ -165,14 +164,16 @@ QCoro::Task<> ObjectDetailViewModel::loadArtifactPreview(qint64 generation)
         setArtifactPhase(ArtifactPhase::svg(*bytes));
         co_return;
     case Presentation::Html:
-        if (const auto text = ObjectArtifact::decodeUTF8Prefix(*bytes, ObjectArtifact::htmlDecodeLimit))
+        if (const auto text
+            = ObjectArtifact::decodeUTF8Prefix(*bytes, ObjectArtifact::htmlDecodeLimit))
             setArtifactPhase(ArtifactPhase::html(text->first, text->second));
         else
             setArtifactPhase(ArtifactPhase::unavailable(noPreviewText));
         co_return;
     case Presentation::Markdown:
     case Presentation::PlainText:
-        if (const auto text = ObjectArtifact::decodeUTF8Prefix(*bytes, ObjectArtifact::textDecodeLimit))
+        if (const auto text
+            = ObjectArtifact::decodeUTF8Prefix(*bytes, ObjectArtifact::textDecodeLimit))
             setArtifactPhase(ArtifactPhase::textPreview(text->first, text->second));
         else
             setArtifactPhase(ArtifactPhase::unavailable(noPreviewText));

@@ -430,10 +430,11 @@ TEST_F(LocalCloudTest, anObjectsDetailCarriesItsRevisionsProvenanceAndVerificati
         = data(call("POST", base,
                     {{"type", "research_note"},
                      {"title", "Paging"},
-                     {"metadata", QJsonObject {{"source", "claude"},
-                                               {"verification",
-                                                QJsonObject {{"status", "potentially_stale"},
-                                                             {"at", "2026-03-01T00:00:00.000Z"}}}}}}))
+                     {"metadata",
+                      QJsonObject {{"source", "claude"},
+                                   {"verification",
+                                    QJsonObject {{"status", "potentially_stale"},
+                                                 {"at", "2026-03-01T00:00:00.000Z"}}}}}}))
               .value("id")
               .toString();
     clock.advance(std::chrono::seconds(30));
@@ -461,9 +462,8 @@ TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
     const QString ws
         = data(call("POST", "/api/workspaces", {{"name", "Gone"}})).value("id").toString();
     const QString base = "/api/workspaces/" + ws + "/objects";
-    const QString id = data(call("POST", base, {{"type", "note"}, {"title", "Old"}}))
-                           .value("id")
-                           .toString();
+    const QString id
+        = data(call("POST", base, {{"type", "note"}, {"title", "Old"}})).value("id").toString();
     const Reply deleted = call("PATCH", base + "/" + id, {{"deleted", true}});
     ASSERT_EQ(deleted.status, 200);
     EXPECT_EQ(data(deleted), QJsonObject({{"deleted", true}}));

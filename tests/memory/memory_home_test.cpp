@@ -49,9 +49,11 @@ QStringList ids(const QList<MemoryObjectDTO> &objects)
 
 TEST(MemoryFact, DecodesStrictlyWithANullValueAsNone)
 {
-    const auto fact = MemoryFactDTO::fromJson(
-        QJsonObject {{"key", "region"}, {"value", QJsonValue::Null}, {"object_id", "obj_1"},
-                     {"updated_at", "t"}, {"extra", 1}});
+    const auto fact = MemoryFactDTO::fromJson(QJsonObject {{"key", "region"},
+                                                           {"value", QJsonValue::Null},
+                                                           {"object_id", "obj_1"},
+                                                           {"updated_at", "t"},
+                                                           {"extra", 1}});
     ASSERT_TRUE(fact);
     EXPECT_FALSE(fact->value);
     EXPECT_FALSE(fact->description);
@@ -73,7 +75,8 @@ struct ValueCase
 };
 
 class FactValueText : public testing::TestWithParam<ValueCase>
-{ };
+{
+};
 
 TEST_P(FactValueText, ShowsTheValueAsTheListReadsIt)
 {
@@ -86,9 +89,8 @@ TEST_P(FactValueText, ShowsTheValueAsTheListReadsIt)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FactValueText,
     testing::Values(ValueCase {"Text", R"("eu-west")", "eu-west"},
-                    ValueCase {"EmptyText", R"("")", ""},
-                    ValueCase {"WholeNumber", "3.0", "3"}, ValueCase {"Negative", "-12", "-12"},
-                    ValueCase {"Fraction", "2.5", "2.5"},
+                    ValueCase {"EmptyText", R"("")", ""}, ValueCase {"WholeNumber", "3.0", "3"},
+                    ValueCase {"Negative", "-12", "-12"}, ValueCase {"Fraction", "2.5", "2.5"},
                     ValueCase {"ShortestForm", "0.1", "0.1"},
                     ValueCase {"LargestWholeIn64Bits", "9223372036854774784",
                                "9223372036854774784"},
@@ -117,7 +119,8 @@ struct FilterCase
 };
 
 class MemoryFilterMatches : public testing::TestWithParam<FilterCase>
-{ };
+{
+};
 
 // Probes, tasks, kinds and trust states side by side.
 const QList<MemoryObjectDTO> &filterSample()
@@ -147,10 +150,10 @@ TEST_P(MemoryFilterMatches, KeepsWhatTheFilterLetsThroughInOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemoryFilterMatches,
     testing::Values(
-        FilterCase {"DefaultHidesProbesAndTasks",
-                    {},
-                    {"capital", "decision", "unknown", "valid", "stale", "flagged", "odd",
-                     "noStatus"}},
+        FilterCase {
+            "DefaultHidesProbesAndTasks",
+            {},
+            {"capital", "decision", "unknown", "valid", "stale", "flagged", "odd", "noStatus"}},
         FilterCase {"OperationalShowsEverything",
                     {.showOperational = true},
                     {"probe", "inner", "capital", "task", "taskKind", "decision", "unknown",
@@ -172,19 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MemoryKindGroups, FollowTheHomeOrderSkipFactsAndPutUnknownKindsWithNotes)
 {
     const QList<MemoryObjectDTO> objects {
-        object("n1", "note"),           object("d1", "architecture_decision"),
-        object("f1", "fact"),           object("x1", "semantic_summary"),
-        object("t1", "task"),           object("a1", "artifact"),
-        object("d2", "decision"),       object("r1", "research_note"),
-        object("b1", "defect"),         object("p1", "note", "Title", "plan"),
+        object("n1", "note"),     object("d1", "architecture_decision"),
+        object("f1", "fact"),     object("x1", "semantic_summary"),
+        object("t1", "task"),     object("a1", "artifact"),
+        object("d2", "decision"), object("r1", "research_note"),
+        object("b1", "defect"),   object("p1", "note", "Title", "plan"),
     };
     const QList<MemoryKindGroup> groups = MemoryKindGroup::groups(objects);
     QList<MemoryKind> kinds;
     for (const MemoryKindGroup &group : groups)
         kinds << group.kind;
-    EXPECT_EQ(kinds, (QList<MemoryKind> {MemoryKind::Decision, MemoryKind::Plan, MemoryKind::Bug,
-                                         MemoryKind::Task, MemoryKind::Artifact,
-                                         MemoryKind::ResearchNote, MemoryKind::Note}));
+    EXPECT_EQ(kinds,
+              (QList<MemoryKind> {MemoryKind::Decision, MemoryKind::Plan, MemoryKind::Bug,
+                                  MemoryKind::Task, MemoryKind::Artifact, MemoryKind::ResearchNote,
+                                  MemoryKind::Note}));
     EXPECT_EQ(ids(groups.first().objects), QStringList({"d1", "d2"}));
     EXPECT_EQ(ids(groups.last().objects), QStringList({"n1", "x1"}));
     EXPECT_TRUE(MemoryKindGroup::groups({object("f", "fact")}).isEmpty());
@@ -194,11 +198,16 @@ class MemoryHomeContentTest : public testing::Test
 {
 protected:
     QList<MemoryFactDTO> facts {
-        {.key = "deploy.region", .value = json(R"("eu-west")"), .objectId = "obj_f1",
+        {.key = "deploy.region",
+         .value = json(R"("eu-west")"),
+         .objectId = "obj_f1",
          .updatedAt = "t"},
         {.key = "retries", .value = json("12"), .objectId = "obj_f2", .updatedAt = "t"},
-        {.key = "limits", .value = json(R"({"a": 1})"), .description = "Quota per agent",
-         .objectId = "obj_f3", .updatedAt = "t"},
+        {.key = "limits",
+         .value = json(R"({"a": 1})"),
+         .description = "Quota per agent",
+         .objectId = "obj_f3",
+         .updatedAt = "t"},
     };
     QList<MemoryObjectDTO> objects {
         object("d", "architecture_decision", "Store sessions in the keyring"),
@@ -240,8 +249,8 @@ TEST_F(MemoryHomeContentTest, TheTextFindsTitlesKeysValueTextsAndDescriptions)
 
 TEST_F(MemoryHomeContentTest, FactsShowOnlyForAllKindsOrFactsAndAnyTrust)
 {
-    EXPECT_FALSE(MemoryHomeContent::make(facts, objects, "", {.trust = TrustFilter::Verified})
-                     .showsFacts);
+    EXPECT_FALSE(
+        MemoryHomeContent::make(facts, objects, "", {.trust = TrustFilter::Verified}).showsFacts);
     EXPECT_FALSE(
         MemoryHomeContent::make(facts, objects, "", {.kind = MemoryKind::Decision}).showsFacts);
     const MemoryHomeContent onlyFacts

@@ -38,10 +38,11 @@ protected:
     void fact(const QString &key, const QJsonValue &value)
     {
         cloud->state().area<LocalCloud::Facts>().rows[ws].insert(
-            key, QJsonObject {{"key", key},
-                              {"value", value},
-                              {"object_id", "obj_" + key},
-                              {"updated_at", "2026-01-01T00:00:00.000Z"}});
+            key,
+            QJsonObject {{"key", key},
+                         {"value", value},
+                         {"object_id", "obj_" + key},
+                         {"updated_at", "2026-01-01T00:00:00.000Z"}});
     }
 
     QString objectsPath() const { return "/api/workspaces/" + ws + "/objects"; }
@@ -115,13 +116,13 @@ struct FailureCase
 class MemoryHomeFailure
     : public MemoryHomeModelTest
     , public testing::WithParamInterface<FailureCase>
-{ };
+{
+};
 
 TEST_P(MemoryHomeFailure, AFailedObjectsRequestShowsItsText)
 {
-    cloud->faults().add(
-        Fault::status(GetParam().status, "code", "The <b>store</b> is\nresting.")
-            .on("GET", objectsPath()));
+    cloud->faults().add(Fault::status(GetParam().status, "code", "The <b>store</b> is\nresting.")
+                            .on("GET", objectsPath()));
     ASSERT_TRUE(runTask(model.load()));
     EXPECT_EQ(model.phase(), Phase::failed(QString::fromUtf8(GetParam().text)));
 }

@@ -72,8 +72,8 @@ public:
 
     int fetches(const QString &id) const
     {
-        return cloud->countReceived("GET", "/api/workspaces/" + ws + "/artifacts/" + id
-                                               + "/content");
+        return cloud->countReceived("GET",
+                                    "/api/workspaces/" + ws + "/artifacts/" + id + "/content");
     }
     QString objectPath(const QString &id) const
     {
@@ -144,7 +144,8 @@ TEST_F(ObjectDetailModelTest, ObjectFailuresShowTheirTexts)
     cloud->faults().add(Fault::status(403, "no", "No.").on("GET", objectPath(id)));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(model->phase(), Phase::failed("You don't have access to this object."));
-    cloud->faults().add(Fault::status(502, "gw", "Upstream <i>sleeps</i>.").on("GET", objectPath(id)));
+    cloud->faults().add(
+        Fault::status(502, "gw", "Upstream <i>sleeps</i>.").on("GET", objectPath(id)));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(model->phase(), Phase::failed("Upstream <i>sleeps</i>."));
     cloud->faults().add(Fault::drop().on("GET", objectPath(id)).times(2));
@@ -165,7 +166,8 @@ struct PreviewCase
 class ObjectDetailPreviewTest
     : public ObjectDetailModelTest
     , public testing::WithParamInterface<PreviewCase>
-{ };
+{
+};
 
 TEST_P(ObjectDetailPreviewTest, EachPresentationReachesItsPhase)
 {
@@ -195,18 +197,17 @@ INSTANTIATE_TEST_SUITE_P(
                              QString::fromLatin1(repeated('a', 262'144)), false);
                      },
                      true},
-        PreviewCase {"MarkdownOneByteLargerIsTooLarge",
-                     [](ObjectDetailModelTest &t) {
-                         return t.uploadArtifact("notes.md", "text/markdown",
-                                                 repeated('a', 262'145));
-                     },
-                     [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::tooLargeText); },
-                     false},
+        PreviewCase {
+            "MarkdownOneByteLargerIsTooLarge",
+            [](ObjectDetailModelTest &t) {
+                return t.uploadArtifact("notes.md", "text/markdown", repeated('a', 262'145));
+            },
+            [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::tooLargeText); }, false},
         PreviewCase {"UndeclaredTextIsCutBeforeASplitCharacter",
                      [](ObjectDetailModelTest &t) {
-                         const QString id = t.uploadArtifact(
-                             "long.txt", "text/plain",
-                             repeated('a', 262'143) + "\xc3\xa9" + repeated('b', 10));
+                         const QString id = t.uploadArtifact("long.txt", "text/plain",
+                                                             repeated('a', 262'143) + "\xc3\xa9"
+                                                                 + repeated('b', 10));
                          t.setContent(id, "size_bytes", QJsonValue::Undefined);
                          return id;
                      },
@@ -215,12 +216,12 @@ INSTANTIATE_TEST_SUITE_P(
                              QString::fromLatin1(repeated('a', 262'143)), true);
                      },
                      true},
-        PreviewCase {"InvalidUTF8HasNoPreview",
-                     [](ObjectDetailModelTest &t) {
-                         return t.uploadArtifact("bad.md", "text/markdown", "ok \xff\xfe");
-                     },
-                     [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::noPreviewText); },
-                     true},
+        PreviewCase {
+            "InvalidUTF8HasNoPreview",
+            [](ObjectDetailModelTest &t) {
+                return t.uploadArtifact("bad.md", "text/markdown", "ok \xff\xfe");
+            },
+            [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::noPreviewText); }, true},
         PreviewCase {"ExtractedTextShowsWithoutAFetch",
                      [](ObjectDetailModelTest &t) {
                          return t.seed("brief.pdf", "artifact",
@@ -231,12 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                     {"extracted_text", "\n  The brief.  "}});
                      },
                      [] { return ArtifactPhase::textPreview("The brief.", false); }, false},
-        PreviewCase {"NoPresentationIsNeverFetched",
-                     [](ObjectDetailModelTest &t) {
-                         return t.uploadArtifact("bundle.zip", "application/zip", "PK");
-                     },
-                     [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::noPreviewText); },
-                     false},
+        PreviewCase {
+            "NoPresentationIsNeverFetched",
+            [](ObjectDetailModelTest &t) {
+                return t.uploadArtifact("bundle.zip", "application/zip", "PK");
+            },
+            [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::noPreviewText); }, false},
         PreviewCase {"AnImageOfTwentyMebibytesIsFetched",
                      [](ObjectDetailModelTest &t) {
                          const QString id = t.uploadArtifact("shot.png", "image/png", "\x89PNG");
@@ -254,15 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                          return t.uploadArtifact("page.html", "text/html", "<p>Hi</p>");
                      },
                      [] { return ArtifactPhase::html("<p>Hi</p>", false); }, true},
-        PreviewCase {"AFailedFetchSaysSo",
-                     [](ObjectDetailModelTest &t) {
-                         return t.seed("lost.md", "artifact",
-                                       QJsonObject {{"filename", "lost.md"},
-                                                    {"mime", "text/markdown"},
-                                                    {"size_bytes", 10}});
-                     },
-                     [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::notLoadedText); },
-                     true}),
+        PreviewCase {
+            "AFailedFetchSaysSo",
+            [](ObjectDetailModelTest &t) {
+                return t.seed("lost.md", "artifact",
+                              QJsonObject {{"filename", "lost.md"},
+                                           {"mime", "text/markdown"},
+                                           {"size_bytes", 10}});
+            },
+            [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::notLoadedText); }, true}),
     [](const testing::TestParamInfo<PreviewCase> &info) { return info.param.name; });
 
 TEST_F(ObjectDetailModelTest, WithTheFirstReplyHeldOnlyTheSecondLoadApplies)
@@ -290,8 +291,8 @@ TEST_F(ObjectDetailModelTest, ARefreshDuringAHeldPreviewStillEndsInThePreview)
     const QString plan = seed("Plan");
     auto model = modelFor(id);
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
-    cloud->faults().add(Fault::held(gate).on(
-        "GET", "/api/workspaces/" + ws + "/artifacts/" + id + "/content"));
+    cloud->faults().add(
+        Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/artifacts/" + id + "/content"));
     QCoro::Task<> loading = model->load();
     ASSERT_TRUE(waitUntil([&] { return model->artifactPhase() == ArtifactPhase::loading(); }));
     relate(id, plan, "references");
@@ -334,7 +335,8 @@ TEST_F(ObjectDetailModelTest, ARefusedDeletionKeepsThePhaseAndSaysWhy)
     const QString id = seed("Old plan");
     auto model = modelFor(id);
     ASSERT_TRUE(runTask(model->load()));
-    cloud->faults().add(Fault::status(409, "locked", "This memory is locked.").on("PATCH", objectPath(id)));
+    cloud->faults().add(
+        Fault::status(409, "locked", "This memory is locked.").on("PATCH", objectPath(id)));
     const auto deleted = runTask(model->deleteObject());
     ASSERT_TRUE(deleted);
     EXPECT_FALSE(*deleted);

@@ -70,7 +70,8 @@ QJsonObject MemoryObjects::detail(const QJsonObject &object)
     if (written.contributingTools)
         shown.insert(QStringLiteral("contributing_tools"), *written.contributingTools);
     const QJsonValue verification = metadata.value(QStringLiteral("verification"));
-    if (verification.isObject() && verification.toObject().value(QStringLiteral("status")).isString())
+    if (verification.isObject()
+        && verification.toObject().value(QStringLiteral("status")).isString())
         shown.insert(QStringLiteral("verification"), verification);
     return shown;
 }

@@ -34,7 +34,8 @@ public:
     QList<QJsonObject> &objects(const QString &workspaceId) { return m_objects[workspaceId]; }
     QJsonObject *find(const QString &workspaceId, const QString &id);
     // A write: updated_at becomes the server's now and a revision by `by` is added.
-    void touch(CloudState &state, QJsonObject &object, const QString &by = QStringLiteral("system"));
+    void touch(CloudState &state, QJsonObject &object,
+               const QString &by = QStringLiteral("system"));
     // Gone from the lists and from every lookup; false when nothing had the id.
     bool remove(const QString &workspaceId, const QString &id);
     History &history(const QString &objectId) { return m_history[objectId]; }

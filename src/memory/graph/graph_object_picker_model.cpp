@@ -43,9 +43,8 @@ QCoro::Task<> GraphObjectPickerModel::load()
     QPointer<GraphObjectPickerModel> self(this);
     setPhase(Phase::Loading);
     // The search text never goes to the server.
-    const APIRequest request
-        = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                          + QStringLiteral("/objects?limit=%1").arg(pageSize));
+    const APIRequest request = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
+                                               + QStringLiteral("/objects?limit=%1").arg(pageSize));
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> sent
         = m_api.requestData<QList<MemoryObjectDTO>>(request);
     APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(sent);
