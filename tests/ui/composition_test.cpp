@@ -66,6 +66,8 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/memory_home_view_model.h"
+#include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
@@ -75,7 +77,10 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/memory_home_destination.h"
+#include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
@@ -84,11 +89,15 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/empty_states.h"
+#include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
+#include "ui/memory/object_detail_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -840,6 +849,58 @@ const std::vector<CompositionSlot> &compositionSlots()
                  && objects->model().workspaceId() == *workspace
                  && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
+        // The memory home: a model of its own over the program's client for the selected
+        // workspace.
+        {"signedIn.memoryScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 AppDestination::memory, *workspace, a.router(), nullptr));
+             auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
+             return memory && &memory->model().api() == &a.context().signIn().api
+                 && memory->model().workspaceId() == *workspace;
+         }},
+        // The object page of a pushed object pane, over a model of its own.
+        {"signedIn.objectPage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
+                 DashboardRoute::objectDetail("obj_probe"), *workspace, a.router(), nullptr));
+             auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
+             return pane && pane->detail() && &pane->model().api() == &a.context().signIn().api
+                 && pane->model().workspaceId() == *workspace
+                 && pane->model().objectId() == "obj_probe";
+         }},
+        // The graph without a centre offers the object picker.
+        {"signedIn.graphPicker", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace || a.context().graphRoot())
+                 return false;
+             std::unique_ptr<QWidget> detail(
+                 a.chrome().makeDetail(AppDestination::graph, *workspace, a.router(), nullptr));
+             auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
+             return picker && picker->model().workspaceId() == *workspace
+                 && picker->model().excluding().isEmpty();
+         }},
+        // The object pane's files rail and the object page's file page are the artifact
+        // screens'.
+        {"objectPane.filesRail", Scope::Workspace, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
+                 DashboardRoute::objectDetail("obj_probe"), *workspace, a.router(), nullptr));
+             QWidget *rail = page ? page->findChild<QWidget *>("objectPane.rail") : nullptr;
+             return rail && !qobject_cast<TWEmptyState *>(rail);
+         }},
+        {"objectPage.filePage", Scope::Application, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},

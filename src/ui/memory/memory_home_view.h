@@ -49,6 +49,7 @@ public:
     // A row's tap: in the split layout the selection (the inspector follows), else the opening.
     void tap(const QString &objectId);
 
+    QWidget *listColumn() const { return m_listColumn; }
     MemoryTopBar *topBar() const { return m_topBar; }
     QListView *list() const { return m_list; }
     MemoryListModel &listModel() const { return *m_listModel; }

@@ -105,8 +105,17 @@ void SelectableTextView::resizeEvent(QResizeEvent *event)
     reportHeight();
 }
 
+void SelectableTextView::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    reportHeight();
+}
+
 void SelectableTextView::reportHeight()
 {
+    // Off screen the view has no width of its own yet.
+    if (!isVisible())
+        return;
     const std::optional<qreal> height = measuredHeight(viewport()->width());
     if (!height || std::abs(*height - m_reportedHeight) <= 0.5)
         return;

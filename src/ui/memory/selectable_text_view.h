@@ -11,10 +11,10 @@ class QTextDocument;
 
 // Long text to read, select and copy inside a scrolling page: plain text in the monospaced font
 // at 13 px, or a rich document its caller builds, read-only and without a frame or background.
-// It measures the height the text needs at its width (rounded up, at least 24) and reports each
-// change of more than half a pixel a turn later, so the owner frames it at that height; and
-// with a discuss callback its context menu starts with "Discuss selection…", which hands the
-// selected text, trimmed, to the callback. Main thread.
+// It measures the height the text needs at its width (rounded up, at least 24) and, once on
+// screen, reports each change of more than half a pixel a turn later, so the owner frames it at
+// that height; and with a discuss callback its context menu starts with "Discuss selection…", which
+// hands the selected text, trimmed, to the callback. Main thread.
 class SelectableTextView final : public QTextEdit
 {
     Q_OBJECT
@@ -66,6 +66,7 @@ Q_SIGNALS:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void apply(const Content &content);
