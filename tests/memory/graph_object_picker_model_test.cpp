@@ -24,15 +24,6 @@ class PickerModelTest
 protected:
     void SetUp() override { ASSERT_TRUE(cloud); }
 
-    QString seed(const QString &title, const QString &type = "note")
-    {
-        return cloud->state()
-            .area<LocalCloud::MemoryObjects>()
-            .create(cloud->state(), ws, type, title, QJsonObject {})
-            .value("id")
-            .toString();
-    }
-
     QStringList titles(const GraphObjectPickerModel &model) const
     {
         QStringList out;
@@ -44,10 +35,10 @@ protected:
 
 TEST_F(PickerModelTest, TheQueryMatchesDisplayTitlesAndTypeLabels)
 {
-    seed("Store sessions", "architecture_decision");
-    seed("Weekly sync", "team_note");
-    seed("", "research_note");
-    const QString hidden = seed("Decide the keyring");
+    seedObject("architecture_decision", "Store sessions");
+    seedObject("team_note", "Weekly sync");
+    seedObject("research_note", "");
+    const QString hidden = seedObject("note", "Decide the keyring");
     GraphObjectPickerModel model(*client, ws, {hidden});
     EXPECT_EQ(model.phase(), Phase::Loading);
     ASSERT_TRUE(runTask(model.load()));
@@ -71,7 +62,7 @@ TEST_F(PickerModelTest, TheQueryMatchesDisplayTitlesAndTypeLabels)
 TEST_F(PickerModelTest, OnlyTheFirstHundredCanBeListed)
 {
     for (int i = 0; i < 150; ++i)
-        seed(QStringLiteral("Object %1").arg(i));
+        seedObject("note", QStringLiteral("Object %1").arg(i));
     GraphObjectPickerModel model(*client, ws, {});
     ASSERT_TRUE(runTask(model.load()));
     EXPECT_EQ(model.filteredObjects().size(), 100);
@@ -81,7 +72,7 @@ TEST_F(PickerModelTest, OnlyTheFirstHundredCanBeListed)
 
 TEST_F(PickerModelTest, AFailureIsFailedAndARetryKeepsTheQuery)
 {
-    seed("Only");
+    seedObject("note", "Only");
     GraphObjectPickerModel model(*client, ws, {});
     model.setQuery("on");
     cloud->faults().add(

@@ -26,15 +26,6 @@ class MemoryHomeModelTest
 protected:
     void SetUp() override { ASSERT_TRUE(cloud); }
 
-    QString seed(const QString &title, const QString &type = "note")
-    {
-        return cloud->state()
-            .area<LocalCloud::MemoryObjects>()
-            .create(cloud->state(), ws, type, title, QJsonObject {{"body", title}})
-            .value("id")
-            .toString();
-    }
-
     void fact(const QString &key, const QJsonValue &value)
     {
         cloud->state().area<LocalCloud::Facts>().rows[ws].insert(
@@ -53,8 +44,8 @@ protected:
 
 TEST_F(MemoryHomeModelTest, BothListsLoadTogetherTasksIncluded)
 {
-    seed("Keyring decision", "architecture_decision");
-    seed("Card", "task");
+    seedObject("architecture_decision", "Keyring decision");
+    seedObject("task", "Card");
     fact("region", "eu-west");
     EXPECT_EQ(model.phase(), Phase {});
     ASSERT_TRUE(runTask(model.load()));
@@ -77,8 +68,8 @@ TEST_F(MemoryHomeModelTest, BothListsLoadTogetherTasksIncluded)
 
 TEST_F(MemoryHomeModelTest, AFailedFactsRequestIsNoFactsAndNotShown)
 {
-    seed("One");
-    seed("Two");
+    seedObject("note", "One");
+    seedObject("note", "Two");
     fact("region", "eu-west");
     cloud->faults().add(Fault::status(500, "boom", "Facts are down.").on("GET", factsPath()));
     ASSERT_TRUE(runTask(model.load()));
@@ -95,7 +86,7 @@ TEST_F(MemoryHomeModelTest, NothingAtAllIsEmpty)
 
 TEST_F(MemoryHomeModelTest, OfflineAfterAGoodLoadFailsAndKeepsTheLists)
 {
-    seed("One");
+    seedObject("note", "One");
     fact("region", "eu-west");
     ASSERT_TRUE(runTask(model.load()));
     cloud->faults().add(Fault::drop().on("GET", objectsPath()).times(2));
@@ -147,12 +138,12 @@ TEST_F(MemoryHomeModelTest, AnUnreadableListFails)
 
 TEST_F(MemoryHomeModelTest, AnOvertakenLoadIsDropped)
 {
-    seed("Old");
+    seedObject("note", "Old");
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(Fault::held(gate).on("GET", objectsPath()));
     QCoro::Task<> first = model.load();
     ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("GET", objectsPath()) == 1; }));
-    seed("New");
+    seedObject("note", "New");
     ASSERT_TRUE(runTask(model.load()));
     EXPECT_EQ(model.objects().size(), 2);
     gate->open();

@@ -31,16 +31,6 @@ class ObjectDetailModelTest
 public:
     void SetUp() override { ASSERT_TRUE(cloud); }
 
-    QString seed(const QString &title, const QString &type = "note",
-                 const QJsonValue &content = QJsonObject {})
-    {
-        return cloud->state()
-            .area<LocalCloud::MemoryObjects>()
-            .create(cloud->state(), ws, type, title, content)
-            .value("id")
-            .toString();
-    }
-
     void relate(const QString &source, const QString &target, const QString &type)
     {
         cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, source, target,
@@ -95,11 +85,11 @@ TEST_F(ObjectDetailModelTest, ANotFoundObjectIsNotFoundNotFailed)
 
 TEST_F(ObjectDetailModelTest, RelationshipsGiveContextFromTheFirstTenCountAllAndTrustEdges)
 {
-    const QString self = seed("Release plan", "implementation_plan");
+    const QString self = seedObject("implementation_plan", "Release plan");
     const QStringList trusty {"supersedes", "Deprecated_By", "conflicts_with", "CONTRADICTS"};
     QStringList others;
     for (int i = 0; i < 25; ++i) {
-        others << seed(QStringLiteral("Other %1").arg(i));
+        others << seedObject("note", QStringLiteral("Other %1").arg(i));
         const QString type = i < 4 ? trusty.at(i) : QStringLiteral("references");
         if (i % 2)
             relate(others.last(), self, type);
@@ -128,7 +118,7 @@ TEST_F(ObjectDetailModelTest, RelationshipsGiveContextFromTheFirstTenCountAllAnd
 TEST_F(ObjectDetailModelTest, AFailedRelationshipsRequestEmptiesThemAndTheFileIsStillPreviewed)
 {
     const QString id = uploadArtifact("notes.md", "text/markdown", "# Notes");
-    relate(id, seed("Plan"), "references");
+    relate(id, seedObject("note", "Plan"), "references");
     cloud->faults().add(Fault::status(500, "down", "Down.").on("GET", relationshipsPath()));
     auto model = modelFor(id);
     ASSERT_TRUE(runTask(model->load()));
@@ -139,7 +129,7 @@ TEST_F(ObjectDetailModelTest, AFailedRelationshipsRequestEmptiesThemAndTheFileIs
 
 TEST_F(ObjectDetailModelTest, ObjectFailuresShowTheirTexts)
 {
-    const QString id = seed("Plan");
+    const QString id = seedObject("note", "Plan");
     auto model = modelFor(id);
     cloud->faults().add(Fault::status(403, "no", "No.").on("GET", objectPath(id)));
     ASSERT_TRUE(runTask(model->load()));
@@ -224,12 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
             [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::noPreviewText); }, true},
         PreviewCase {"ExtractedTextShowsWithoutAFetch",
                      [](ObjectDetailModelTest &t) {
-                         return t.seed("brief.pdf", "artifact",
-                                       QJsonObject {{"filename", "brief.pdf"},
-                                                    {"mime", "application/pdf"},
-                                                    {"kind", "document"},
-                                                    {"size_bytes", 4096},
-                                                    {"extracted_text", "\n  The brief.  "}});
+                         return t.seedObject("artifact", "brief.pdf",
+                                             QJsonObject {{"filename", "brief.pdf"},
+                                                          {"mime", "application/pdf"},
+                                                          {"kind", "document"},
+                                                          {"size_bytes", 4096},
+                                                          {"extracted_text", "\n  The brief.  "}});
                      },
                      [] { return ArtifactPhase::textPreview("The brief.", false); }, false},
         PreviewCase {
@@ -258,10 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase {
             "AFailedFetchSaysSo",
             [](ObjectDetailModelTest &t) {
-                return t.seed("lost.md", "artifact",
-                              QJsonObject {{"filename", "lost.md"},
-                                           {"mime", "text/markdown"},
-                                           {"size_bytes", 10}});
+                return t.seedObject("artifact", "lost.md",
+                                    QJsonObject {{"filename", "lost.md"},
+                                                 {"mime", "text/markdown"},
+                                                 {"size_bytes", 10}});
             },
             [] { return ArtifactPhase::unavailable(ObjectDetailViewModel::notLoadedText); }, true}),
     [](const testing::TestParamInfo<PreviewCase> &info) { return info.param.name; });
@@ -288,7 +278,7 @@ TEST_F(ObjectDetailModelTest, WithTheFirstReplyHeldOnlyTheSecondLoadApplies)
 TEST_F(ObjectDetailModelTest, ARefreshDuringAHeldPreviewStillEndsInThePreview)
 {
     const QString id = uploadArtifact("notes.md", "text/markdown", "body");
-    const QString plan = seed("Plan");
+    const QString plan = seedObject("note", "Plan");
     auto model = modelFor(id);
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(
@@ -312,7 +302,7 @@ TEST_F(ObjectDetailModelTest, ARefreshWhileNotLoadedAsksNothing)
 
 TEST_F(ObjectDetailModelTest, DeletingSendsThePatchAndEndsNotFound)
 {
-    const QString id = seed("Old plan");
+    const QString id = seedObject("note", "Old plan");
     auto model = modelFor(id);
     ASSERT_TRUE(runTask(model->load()));
     QList<bool> saving;
@@ -332,7 +322,7 @@ TEST_F(ObjectDetailModelTest, DeletingSendsThePatchAndEndsNotFound)
 
 TEST_F(ObjectDetailModelTest, ARefusedDeletionKeepsThePhaseAndSaysWhy)
 {
-    const QString id = seed("Old plan");
+    const QString id = seedObject("note", "Old plan");
     auto model = modelFor(id);
     ASSERT_TRUE(runTask(model->load()));
     cloud->faults().add(

@@ -4,6 +4,7 @@
 #include "api/url_session_api_client.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "memory_objects.h"
 #include "tallowin_kit/url_encoding.h"
 #include "task_runner.h"
 
@@ -58,6 +59,17 @@ struct StandInClient
 
     // A file uploaded as an agent would store it; its object id, empty when the upload failed.
     QString uploadArtifact(const QString &filename, const QString &mime, const QByteArray &bytes);
+    // A memory object stored as an agent's tools would write it; its id.
+    QString seedObject(const QString &type, const QString &title,
+                       const QJsonValue &content = QJsonObject {},
+                       const std::optional<QJsonObject> &metadata = std::nullopt)
+    {
+        return cloud->state()
+            .area<LocalCloud::MemoryObjects>()
+            .create(cloud->state(), ws, type, title, content, metadata)
+            .value(QStringLiteral("id"))
+            .toString();
+    }
 
     ManualClock clock;
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;

@@ -226,6 +226,26 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
 }
 
+// The detail pane of a destination for the selected workspace; none without a selection.
+std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(
+        app.chrome().makeDetail(destination, *workspace, app.router(), nullptr));
+}
+
+// The object pane pushed for an object of the selected workspace; none without a selection.
+std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objectId)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(app.chrome().makePushedPage(
+        DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
+}
+
 // Every collaborator slot of the composition: filled by the program today, or waiting for the
 // subsystem it names. A NotYet row fails once its slot is filled, a Filled row once it is emptied.
 const std::vector<CompositionSlot> &compositionSlots()
@@ -839,63 +859,45 @@ const std::vector<CompositionSlot> &compositionSlots()
         // workspace, opening objects through the pane.
         {"signedIn.objectsScreen", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
-                 return false;
-             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::objects, *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
              auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
              return objects && &objects->model().api() == &a.context().signIn().api
-                 && objects->model().workspaceId() == *workspace
+                 && objects->model().workspaceId() == a.context().selectedWorkspaceId()
                  && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
         // The memory home: a model of its own over the program's client for the selected
         // workspace.
         {"signedIn.memoryScreen", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
-                 return false;
-             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::memory, *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
              auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
              return memory && &memory->model().api() == &a.context().signIn().api
-                 && memory->model().workspaceId() == *workspace;
+                 && memory->model().workspaceId() == a.context().selectedWorkspaceId();
          }},
         // The object page of a pushed object pane, over a model of its own.
         {"signedIn.objectPage", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
-                 return false;
-             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
-                 DashboardRoute::objectDetail("obj_probe"), *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
              auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
              return pane && pane->detail() && &pane->model().api() == &a.context().signIn().api
-                 && pane->model().workspaceId() == *workspace
+                 && pane->model().workspaceId() == a.context().selectedWorkspaceId()
                  && pane->model().objectId() == "obj_probe";
          }},
         // The graph without a centre offers the object picker.
         {"signedIn.graphPicker", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace || a.context().graphRoot())
+             if (a.context().graphRoot())
                  return false;
-             std::unique_ptr<QWidget> detail(
-                 a.chrome().makeDetail(AppDestination::graph, *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
              auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
-             return picker && picker->model().workspaceId() == *workspace
+             return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
                  && picker->model().excluding().isEmpty();
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.
         {"objectPane.filesRail", Scope::Workspace, NotYet {"artifact files and rendering"},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
-                 return false;
-             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
-                 DashboardRoute::objectDetail("obj_probe"), *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
              QWidget *rail = page ? page->findChild<QWidget *>("objectPane.rail") : nullptr;
              return rail && !qobject_cast<TWEmptyState *>(rail);
          }},

@@ -32,15 +32,6 @@ class PickerViewTest
 protected:
     void SetUp() override { ASSERT_TRUE(cloud); }
 
-    QString seed(const QString &title, const QString &type)
-    {
-        return cloud->state()
-            .area<LocalCloud::MemoryObjects>()
-            .create(cloud->state(), ws, type, title, QJsonObject {})
-            .value("id")
-            .toString();
-    }
-
     std::unique_ptr<GraphRootPicker> show(const QSet<QString> &excluding = {})
     {
         auto picker = std::make_unique<GraphRootPicker>(
@@ -58,8 +49,8 @@ protected:
 
 TEST_F(PickerViewTest, ARowsClickHandsBackItsObjectAndTheListStays)
 {
-    seed("", "team_note");
-    const QString plan = seed("Release plan", "implementation_plan");
+    seedObject("team_note", "");
+    const QString plan = seedObject("implementation_plan", "Release plan");
     auto picker = show();
     ASSERT_EQ(picker->list()->count(), 2);
     EXPECT_EQ(picker->list()->item(0)->text(), "Untitled team note");
@@ -71,7 +62,7 @@ TEST_F(PickerViewTest, ARowsClickHandsBackItsObjectAndTheListStays)
 
 TEST_F(PickerViewTest, NoMatchQuotesTheTextAsTypedAndAnEmptyWorkspaceSaysSo)
 {
-    const QString only = seed("Only", "note");
+    const QString only = seedObject("note", "Only");
     auto picker = show({only});
     auto *empty = picker->findChild<TWEmptyState *>("graphRootPicker.empty");
     ASSERT_EQ(picker->content()->currentWidget(), empty);
@@ -89,7 +80,7 @@ TEST_F(PickerViewTest, NoMatchQuotesTheTextAsTypedAndAnEmptyWorkspaceSaysSo)
 
 TEST_F(PickerViewTest, AFailureOffersRefreshWhichKeepsTheQuery)
 {
-    seed("Roadmap", "note");
+    seedObject("note", "Roadmap");
     cloud->faults().add(
         Fault::status(500, "down", "Down.").on("GET", "/api/workspaces/" + ws + "/objects"));
     auto picker = show();

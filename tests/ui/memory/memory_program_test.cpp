@@ -161,25 +161,13 @@ protected:
         return scrim && scrim->isVisible() ? scrim->card() : nullptr;
     }
 
-    // The window with its menus and sheets drawn where they stand, in both schemes.
+    // The window with its menus and the link sheet drawn where they stand, in both schemes.
     void picture(const QString &name)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name, [this](ColorScheme scheme) {
-            QPixmap shot = window()->grab();
-            QPainter painter(&shot);
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top == window() || !top->isVisible()
-                    || !(qobject_cast<QMenu *>(top) || qobject_cast<LinkObjectSheet *>(top)))
-                    continue;
-                QPoint at = top->geometry().topLeft() - window()->geometry().topLeft();
-                if (qobject_cast<LinkObjectSheet *>(top))
-                    at = QPoint((shot.width() - top->width()) / 2, 60);
-                painter.drawPixmap(at, top->grab());
-                painter.setPen(Tokens::hairline.resolve(scheme));
-                painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
-            }
-            return shot;
-        });
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window(), [](const QWidget *top) {
+                return qobject_cast<const LinkObjectSheet *>(top) != nullptr;
+            });
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-2)};

@@ -220,11 +220,7 @@ class ObjectPageElsewhere
 
 TEST_P(ObjectPageElsewhere, AnObjectThatIsNoFileSaysWhereItLives)
 {
-    const QString id = cloud->state()
-                           .area<LocalCloud::MemoryObjects>()
-                           .create(cloud->state(), ws, GetParam().type, "Thing", QJsonObject {})
-                           .value("id")
-                           .toString();
+    const QString id = seedObject(GetParam().type, "Thing");
     show(id);
     ASSERT_EQ(page->phases()->currentWidget(), page->notAFilePage());
     const QList<TWText *> texts = page->notAFilePage()->findChildren<TWText *>();
