@@ -69,13 +69,7 @@ protected:
         cloud = LocalCloudServer::start(&serverClock);
         ASSERT_TRUE(cloud);
         ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        QFile profile(TestSupport::testHome() + "/.profile");
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("PATH=/usr/bin:/bin; export PATH\n");
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         app->finishSetupEnvironment()->setLookAroundDismissed();

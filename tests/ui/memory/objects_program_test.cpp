@@ -54,14 +54,7 @@ protected:
         cloud = LocalCloudServer::start(&serverClock);
         ASSERT_TRUE(cloud);
         ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        // No coding tool on the login shell's PATH.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        QFile profile(TestSupport::testHome() + "/.profile");
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("PATH=/usr/bin:/bin; export PATH\n");
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
     }
 
     // A workspace as agents leave it: decisions, plans, research and notes from several tools,
