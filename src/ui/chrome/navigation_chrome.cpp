@@ -20,11 +20,11 @@
 #include "ui/shell/ui_context.h"
 
 NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
-                                   ObjectPageServices objectPages)
+                                   const ObjectPageServices &objectPages)
     : m_app(app)
     , m_ui(ui)
     , m_screens(std::move(screens))
-    , m_objectPages(std::move(objectPages))
+    , m_objectPages(objectPages)
 { }
 
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)

@@ -13,8 +13,9 @@ class UIContext;
 class NavigationChrome final : public DashboardChrome
 {
 public:
+    // `objectPages` outlives the chrome.
     NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
-                     ObjectPageServices objectPages);
+                     const ObjectPageServices &objectPages);
 
     QWidget *makeSidebar(DashboardRouter &router, QWidget *parent) override;
     QWidget *makeDetail(AppDestination destination, const QString &workspaceId,
@@ -23,11 +24,10 @@ public:
                             DashboardRouter &router, QWidget *parent) override;
 
     DestinationScreens &screens() { return m_screens; }
-    const ObjectPageServices &objectPages() const { return m_objectPages; }
 
 private:
     AppContext &m_app;
     UIContext &m_ui;
     DestinationScreens m_screens;
-    const ObjectPageServices m_objectPages;
+    const ObjectPageServices &m_objectPages;
 };
