@@ -2,10 +2,12 @@
 // context pack over them.
 #include "board_objects.h"
 #include "cloud_state.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
 #include "replies.h"
 #include "routes.h"
+#include "task_board.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,24 +102,51 @@ HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, shown, {{"workspace_id", workspace.id}});
 }
 
-// {"deleted": true} deletes the object (the soft deletion the application sends); otherwise the
-// title, content or metadata given change.
+// {"deleted": true}: the object (a card or a memory object) goes with every edge to it.
+HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Caller &caller,
+                         const Workspace &workspace)
+{
+    const QString id = request.param(QStringLiteral("id"));
+    TaskBoard &board = state.area<TaskBoard>();
+    const bool card = board.task(workspace.id, id) != nullptr;
+    std::optional<QJsonObject> gone;
+    if (card) {
+        gone = *board.task(workspace.id, id);
+        board.remove(workspace.id, id);
+    } else if (const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id)) {
+        gone = *object;
+        state.area<MemoryObjects>().remove(workspace.id, id);
+    }
+    if (!gone)
+        return notFound(request, QStringLiteral("No such object."));
+    state.area<BoardObjects>().removeEdgesTouching(workspace.id, id);
+    EventLog::NewEvent event;
+    event.topic = card ? QStringLiteral("tasks") : QStringLiteral("objects");
+    event.type = card ? QStringLiteral("task.deleted") : QStringLiteral("object.deleted");
+    event.payload
+        = QJsonObject {{card ? QStringLiteral("task_id") : QStringLiteral("object_id"), id},
+                       {QStringLiteral("title"), gone->value(QStringLiteral("title"))}};
+    event.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+    event.actorId = caller.keyAgentId.value_or(caller.userId);
+    state.area<EventLog>().append(state, workspace.id, std::move(event));
+    return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}},
+              {{"workspace_id", workspace.id}});
+}
+
+// Changes the title, content or metadata given; {"deleted": true} deletes the object.
 HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (body && body->value(QStringLiteral("deleted")) == QJsonValue(true))
+        return markDeleted(state, request, caller, workspace);
     MemoryObjects &objects = state.area<MemoryObjects>();
     const QString id = request.param(QStringLiteral("id"));
     QJsonObject *object = objects.find(workspace.id, id);
     if (!object)
         return notFound(request, QStringLiteral("No such object."));
-    const std::optional<QJsonObject> body = request.jsonBody();
     if (!body)
         return badRequest(request, QStringLiteral("The body is a JSON object."));
-    if (body->value(QStringLiteral("deleted")) == QJsonValue(true)) {
-        objects.remove(workspace.id, id);
-        return ok(request, QJsonObject {{QStringLiteral("deleted"), true}},
-                  {{"workspace_id", workspace.id}});
-    }
     for (const char *key : {"title", "content", "metadata"}) {
         if (body->contains(QLatin1String(key)))
             object->insert(QLatin1String(key), body->value(QLatin1String(key)));

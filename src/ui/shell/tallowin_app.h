@@ -35,6 +35,7 @@ class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
 struct ObjectPageServices;
+class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
@@ -128,6 +129,8 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    // Follows the sign-in sheet and the coding tools' setup on and off the screen.
+    void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
     void lastWindowClosed();
@@ -147,6 +150,7 @@ private:
     QPointer<DashboardShell> m_shell;
     QPointer<ShellCommands> m_commands;
     QPointer<TallowinAuthSheet> m_authSheet;
+    std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
