@@ -165,4 +165,5 @@ private:
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
+    bool m_firstFrameLogged = false;
 };
