@@ -83,6 +83,17 @@ TEST_F(ObjectDetailModelTest, ANotFoundObjectIsNotFoundNotFailed)
     EXPECT_EQ(cloud->countReceived("GET", relationshipsPath()), 0);
 }
 
+TEST_F(ObjectDetailModelTest, AnIdWithPathCharactersStaysOneSegment)
+{
+    auto model = modelFor("obj_a/../b?c=1#d");
+    ASSERT_TRUE(runTask(model->load()));
+    EXPECT_EQ(model->phase(), Phase::notFound());
+    const LocalCloud::HttpRequest &asked = cloud->received().last();
+    EXPECT_EQ(asked.path, objectPath("obj_a/../b?c=1#d")) << "one segment, decoded";
+    EXPECT_TRUE(asked.target.endsWith("/objects/obj_a%2F..%2Fb%3Fc%3D1%23d"))
+        << asked.target.toStdString();
+}
+
 TEST_F(ObjectDetailModelTest, RelationshipsGiveContextFromTheFirstTenCountAllAndTrustEdges)
 {
     const QString self = seedObject("implementation_plan", "Release plan");

@@ -86,6 +86,8 @@ QPushButton *trustRow(const RelatedEdge &edge, QWidget *parent)
     auto *text
         = new TWText(edge.trustDescription(), Tokens::typeCaption, Tokens::inkSecondary, row);
     text->setElided(true);
+    // Inside a button a label would take the button's text colour.
+    text->setForegroundRole(QPalette::WindowText);
     line->addWidget(text, 1);
     for (QWidget *part : {static_cast<QWidget *>(symbol), static_cast<QWidget *>(text)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -320,6 +322,7 @@ QWidget *ObjectDetailView::buildProvenance(QWidget *parent)
     label->addWidget(chevron);
     auto *text = new TWText(QStringLiteral("Details"), TypeToken {12, QFont::Medium},
                             Tokens::inkSecondary, m_details);
+    text->setForegroundRole(QPalette::WindowText);
     label->addWidget(text);
     for (QWidget *part : {static_cast<QWidget *>(chevron), static_cast<QWidget *>(text)})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -188,7 +188,7 @@ TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTh
                      "release-notes.md", "Research", "How other tools group memory", "Assumption",
                      "People open files from chat", "Note", "Ask design about the inspector"}))
         << "no probe and no task by default";
-    picture("memory-home-split-empty");
+    picture("memory-home-split-prompt");
 
     clickRow(memory.file);
     ASSERT_TRUE(waitUntil([&] { return inspector()->inspector() != nullptr; }));

@@ -336,6 +336,31 @@ TEST_F(ObjectPageTest, AnExcerptGoesToTheFirstRelatedRoomWhenItsNamingIsKnown)
     EXPECT_EQ(page->selectedTab(), Tab::Overview) << "the room opens instead";
 }
 
+TEST_F(ObjectPageTest, TitlesRelationTypesAndServerTextsStayPlainText)
+{
+    const QString marked = seedObject("note", "<b>Bold</b> & <i>co</i>");
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, marked, memory.file,
+                                                         "<u>contradicts</u>");
+    show(memory.file);
+    ASSERT_EQ(page->trustRows().size(), 2);
+    auto *warning = page->trustRows().last()->findChild<TWText *>();
+    EXPECT_EQ(warning->textFormat(), Qt::PlainText);
+    EXPECT_EQ(warning->text(), "Conflicts with <b>Bold</b> & <i>co</i>");
+    clickTab(2);
+    EXPECT_EQ(page->contextTab()->edgeRows().last()->accessibleName(),
+              "<b>Bold</b> & <i>co</i>, <u>contradicts</u> this object");
+
+    cloud->faults().add(Fault::status(500, "x", "<a href=\"x\">Retry</a> later")
+                            .on("GET", objectPath(memory.plan)));
+    show(memory.plan);
+    QStringList shown;
+    for (const TWText *text : page->phases()->currentWidget()->findChildren<TWText *>()) {
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+        shown << text->text();
+    }
+    EXPECT_TRUE(shown.contains("<a href=\"x\">Retry</a> later")) << shown.join('|').toStdString();
+}
+
 TEST_F(ObjectPageTest, TheContextTabGroupsRelatedKnowledgeAndOpensIt)
 {
     show(memory.file);
