@@ -234,6 +234,14 @@ TEST_F(UsageLogs, ANewerRolloutIsFoundInTheChosenFolderAtOnceAndElsewhereAfterAM
     EXPECT_EQ(stats().treeWalks, 2);
 }
 
+TEST_F(UsageLogs, AWallClockSetBackWalksAgain)
+{
+    poll();
+    clock.setWallClock(start.addSecs(-3600));
+    poll();
+    EXPECT_EQ(stats().treeWalks, 2) << "a walk that seems to lie in the future is not fresh";
+}
+
 TEST_F(UsageLogs, AVanishedRolloutWalksAtOnce)
 {
     poll();

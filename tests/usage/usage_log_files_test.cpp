@@ -183,6 +183,11 @@ TEST_F(LocalLogs, TheCodexWalkFindsRolloutsAtAnyDepthAndSkipsHiddenFolders)
                            sessions + "/2026/03/01/rollout-2026-03-01T10-00-00-b.jsonl"}));
     // 2026, 02, 28, its rollout, 03, 01 and its three files; nothing of the hidden folder.
     EXPECT_EQ(visited, 9);
+    // A link back up the tree is an entry like any other, never walked into.
+    ASSERT_TRUE(QFile::link(sessions, sessions + "/2026/loop"));
+    visited = 0;
+    EXPECT_EQ(fs.walkRollouts(sessions, visited).size(), 2);
+    EXPECT_EQ(visited, 10);
     EXPECT_EQ(paths(fs.listRollouts(sessions + "/2026/03/01")),
               QStringList {sessions + "/2026/03/01/rollout-2026-03-01T10-00-00-b.jsonl"});
 }

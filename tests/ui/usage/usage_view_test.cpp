@@ -317,6 +317,20 @@ TEST_F(Page, CardsShowEachProvidersHeadlineWindowOrWhyNot)
     EXPECT_EQ(shownProviders(*view), QStringList {"OpenAI Codex"});
 }
 
+TEST_F(Page, NamesModelsAndWindowTextsShowAsPlainText)
+{
+    roster.setAgents({agent("ada", "<b>Ada</b>", "claude", true, "<i>opus</i>")});
+    limits.update(
+        {{"ada", {PlanWindow {"Weekly (<u>x</u>)", 20, "<a href=x>Tue</a>", std::nullopt}}}});
+    auto view = open();
+    ASSERT_EQ(view->cards().size(), 1);
+    const ProviderCard *card = view->cards().first();
+    EXPECT_EQ(card->agentLines(), QStringList {"<b>Ada</b> · <i>opus</i>"});
+    EXPECT_EQ(card->refillsView()->text(), QString("Refills <a href=x>Tue</a>"));
+    for (const TWText *text : card->findChildren<TWText *>())
+        EXPECT_EQ(text->textFormat(), Qt::PlainText) << text->text().toStdString();
+}
+
 TEST_F(Page, OffersToTurnOnTheTeamOncePerVisit)
 {
     recipes.deployedInRooms
