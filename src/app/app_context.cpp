@@ -54,10 +54,12 @@ std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
 
 AppContext::AppContext(Environment environment)
     : m_info(std::move(environment.info))
+    , m_clock(environment.clock ? *environment.clock : m_systemClock)
+    , m_sleeper(environment.sleeper ? *environment.sleeper : m_systemClock)
     , m_defaults(makeUserDefaults(environment.userDefaultsPath))
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
-          m_info, *m_defaults, m_clock, m_clock, environment.keyringSchema,
+          m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
@@ -67,13 +69,14 @@ AppContext::AppContext(Environment environment)
     , m_memory(std::make_unique<MemoryServices>())
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
     , m_rooms(std::make_unique<RoomServices>())
-    , m_liveState(std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_clock))
+    , m_liveState(
+          std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
-          m_signIn->api, m_clock, m_clock, m_preferences, m_diagnostics->bugReports,
+          m_signIn->api, m_clock, m_sleeper, m_preferences, m_diagnostics->bugReports,
           m_diagnostics->cacheCounters, m_liveState->sessionScope, m_liveState->thinking,
           m_liveState->working, m_hosting->stamps, m_hosting->sendLedger}))
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
-          m_signIn->api, m_clock, m_clock,
+          m_signIn->api, m_clock, m_sleeper,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
                                       &m_diagnostics->bugLifecycles,
                                       &m_diagnostics->mirrorDispatch},
@@ -84,7 +87,7 @@ AppContext::AppContext(Environment environment)
               return service ? service->dependencies().boardIndex : nullptr;
           }}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
-          m_clock, m_clock, m_coordination->telemetry, m_teams->catalog,
+          m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
           [preferences = &m_preferences] {
               return preferences->storedBool(AppPreferences::agentHistoryKeepOutKey);
@@ -105,12 +108,12 @@ AppContext::AppContext(Environment environment)
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
-          m_clock, m_clock, m_terminals->wake, m_terminals->busy,
+          m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
           &m_teams->managedCoordinatorName))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
-          ShellServices::Around {m_info, *m_defaults, m_clock, m_clock, m_hub, *m_signIn,
+          ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime}))
 { }
 
@@ -201,7 +204,7 @@ void AppContext::wireAreas()
 
 std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
 {
-    AgentLifecycleController::Services services {m_clock,
+    AgentLifecycleController::Services services {m_sleeper,
                                                  m_terminals->busy,
                                                  m_terminals->pauses,
                                                  m_terminals->wake,
@@ -277,7 +280,7 @@ QCoro::Task<> AppContext::hydrateClientStateIfNeeded()
 ConversationContext AppContext::conversationContext()
 {
     return {m_clock,
-            m_clock,
+            m_sleeper,
             m_realtime->roster(),
             m_realtime->wakeCenter(),
             m_conversations->transcripts,
@@ -299,8 +302,10 @@ void AppContext::followSignInAndSelection()
 void AppContext::bindWorkspace(std::optional<QString> workspaceId)
 {
     if (!workspaceId) {
-        // Signed out, or nothing selected: the live graph, its socket and its stores stop.
+        // Signed out, or nothing selected: the live graph, its socket and its stores stop, and
+        // no request of the workspace left waits for the next person.
         tearDownLiveGraph();
+        m_conversations->approvals.unbind();
         m_conversations->namings.configure(nullptr, std::nullopt);
         m_terminals->recycler.reset();
         return;
@@ -384,7 +389,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;
     shared.boardHolds = &coordination.boardHolds;
-    shared.sleeper = &m_clock;
+    shared.sleeper = &m_sleeper;
     UserDefaults *defaults = m_defaults.get();
     shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
     shared.pauses = &m_terminals->pauses;
@@ -436,7 +441,7 @@ AgentDeliveryService *AppContext::deliveryService() const
 TerminalRuntimeServices AppContext::runtimeServices()
 {
     TerminalRuntimeServices services {m_clock,
-                                      m_clock,
+                                      m_sleeper,
                                       m_coordination->telemetry,
                                       m_conversations->receipts,
                                       m_diagnostics->bugReports,

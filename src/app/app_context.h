@@ -77,6 +77,9 @@ public:
         QString keyringSchema;
         // The persona and team store (none: the default, which seats nobody).
         std::function<std::unique_ptr<RecipeStore>()> recipes;
+        // The time every service reads and every loop waits on (none: the system's).
+        TallowinKit::Clock *clock = nullptr;
+        TallowinKit::Sleeper *sleeper = nullptr;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -87,7 +90,7 @@ public:
 
     // Process-wide plumbing.
     TallowinKit::Clock &clock() { return m_clock; }
-    TallowinKit::Sleeper &sleeper() { return m_clock; }
+    TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
@@ -266,7 +269,9 @@ private:
     // Members in build order; teardown is the reverse, so a service goes before what it was
     // given.
     const ApplicationInfo m_info;
-    TallowinKit::SystemClock m_clock;
+    TallowinKit::SystemClock m_systemClock;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
     const AppPreferences m_preferences;
     ShellNotificationHub m_hub;

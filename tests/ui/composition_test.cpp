@@ -1350,15 +1350,16 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
-    EXPECT_EQ(steps,
-              QStringList({"stop the local agents", "tear down the live graph",
-                           "delete the workspace credentials", "empty the transcript cache",
-                           "clear the workspace list and selection",
-                           "purge the local files and settings", "reset the debug mirror",
-                           "reload the persona library", "reload the decision profile",
-                           "reset the milestones", "unbind the roster", "unbind the object namings",
-                           "empty the dispatch scopes", "empty the room questions",
-                           "reset the client state sync", "forget the hydrated user"}));
+    EXPECT_EQ(
+        steps,
+        QStringList({"stop the local agents", "tear down the live graph",
+                     "delete the workspace credentials", "empty the transcript cache",
+                     "clear the workspace list and selection", "purge the local files and settings",
+                     "reset the debug mirror", "reload the persona library",
+                     "reload the decision profile", "reset the milestones", "unbind the roster",
+                     "unbind the approvals", "unbind the object namings",
+                     "empty the dispatch scopes", "empty the room questions",
+                     "reset the client state sync", "forget the hydrated user"}));
     EXPECT_EQ(context.workspaceGraph(), nullptr);
     EXPECT_TRUE(context.signIn().workspace.workspaces().isEmpty());
     EXPECT_FALSE(context.signIn().workspace.selected());

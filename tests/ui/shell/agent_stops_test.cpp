@@ -1,6 +1,7 @@
-// Stopping agents in the running program, with fake-CLI panes against the stand-in: one stop
-// with its console open, two stops during a presence sync, the stop of every live service, and
-// signing out, which stops the local agents and purges what the account left here.
+// Stopping agents in the running program, with fake-CLI panes against the stand-in, both on a
+// manual clock: one stop with its console open, two stops during a presence sync, the stop of
+// every live service, and signing out, which stops the local agents and purges what the account
+// left here.
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
@@ -17,6 +18,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/needs_you_store.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
@@ -71,14 +73,14 @@ class AgentStops : public testing::Test
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
+        cloud = LocalCloudServer::start(&clock);
         ASSERT_TRUE(cloud);
         workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         quay = cloud->state()
                    .createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id)
                    .id;
         // Its own keyring items: the purge removes every credential of the schema.
-        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema);
+        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema, &clock);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
     }
 
@@ -122,6 +124,9 @@ protected:
         = "com.tallowin.Test.stops." + QUuid::createUuid().toString(QUuid::Id128);
     const QString foreignService = QStringLiteral("org.example.other-app");
     TestSupport::FakeCliFolder cli;
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    // Time moves on its own while the tests wait, until a test takes it over.
+    TestSupport::ClockPacer pacer {clock};
     std::unique_ptr<LocalCloudServer> cloud;
     QString workspace;
     QString quay;
@@ -168,6 +173,8 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
 
 TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSync)
 {
+    // Time stands still: no timed presence report joins the ones counted.
+    pacer.stop();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !delivery()->presence().syncing; }, 30s));
     TestSupport::processEventsFor(200ms);
     const int before = presenceReports();
@@ -310,13 +317,20 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
         30s));
-    // Once what was already on its way has arrived, nothing of the old session follows.
+    // Once what was already on its way has arrived, nothing of the old session follows, however
+    // long the longest poll of the program waits.
     TestSupport::processEventsFor(300ms);
+    pacer.stop();
     const qsizetype seen = cloud->received().size();
-    TestSupport::processEventsFor(500ms);
+    for (auto waited = 0s; waited < NeedsYouStore::pollInterval + 30s; waited += 1s) {
+        clock.advance(1s);
+        TestSupport::processEventsFor(2ms);
+    }
+    TestSupport::processEventsFor(100ms);
     for (qsizetype i = seen; i < cloud->received().size(); ++i)
         EXPECT_FALSE(QString::fromLatin1(cloud->received().at(i).target).contains(workspace))
             << cloud->received().at(i).target.toStdString();
+    pacer.start();
 
     // Signed in again as the same person: no purge, and the workspace gets a new graph.
     purgeSteps.clear();
