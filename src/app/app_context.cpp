@@ -263,6 +263,8 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     services.interruptedWork = &m_coordination->interruptedWork;
+    services.stopAgent
+        = [this](const QString &agentId, const QString &reason) { stopAgent(agentId, reason); };
     return std::make_unique<AgentControlServices>(
         SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, std::move(services));
 }

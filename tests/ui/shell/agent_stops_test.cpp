@@ -171,6 +171,33 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     EXPECT_EQ(workingChanges, 1);
 }
 
+TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
+{
+    TerminalRuntime *pane = launch("claude");
+    ASSERT_NE(pane, nullptr);
+    AgentSessionScope &scope = context().liveState().sessionScope;
+    scope.record("claude", QStringLiteral("room-1"), std::nullopt);
+    scope.setWorkspace("claude", workspace);
+    const QDateTime now = context().clock().now();
+    context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
+                                       std::nullopt);
+    ASSERT_TRUE(context().liveState().working.isWorking("claude", now));
+    DiscussionAgent claude;
+    claude.id = QStringLiteral("row-claude");
+    claude.agentId = QStringLiteral("claude");
+    claude.displayName = QStringLiteral("Claude");
+    claude.kind = QStringLiteral("claude");
+
+    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::shutdown);
+
+    EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
+    EXPECT_EQ(scope.workspace("claude"), std::nullopt)
+        << "auto mode no longer approves it as launched here";
+    EXPECT_EQ(scope.launchRoom("claude"), std::nullopt);
+    EXPECT_FALSE(context().liveState().working.isWorking("claude", now));
+    EXPECT_TRUE(delivery()->presence().intentionalOffline.contains("claude"));
+}
+
 TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSync)
 {
     // Time stands still: no timed presence report joins the ones counted.
