@@ -14,6 +14,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/subscription_client.h"
+#include "rooms/board/room_board_index.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -508,6 +509,111 @@ TEST(PendingDeliveryQueueTest, AnAgentKeepsItsNewestTwentyAndBroadcastsAreNeverH
         QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"all"}}});
     EXPECT_FALSE(queue.stash(all, {}, {}, {}, {}));
     PendingDeliveryStore::save("ws-cap", {});
+}
+
+// Only the server-filled source says a person asked: an agent posting a "human." type is
+// still that agent's post.
+struct HumanAskCase
+{
+    const char *name;
+    QString source;
+    QString type;
+    std::optional<QString> subject;
+    std::optional<QString> askedScope;
+    bool humanAsk;
+};
+
+class PendingHumanAskTest : public testing::TestWithParam<HumanAskCase>
+{
+};
+
+TEST_P(PendingHumanAskTest, ComesFromThePersonInTheScopeAsked)
+{
+    const HumanAskCase &c = GetParam();
+    TestSupport::ManualClock clock;
+    TerminalRegistry registry;
+    RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    PendingDeliveryQueue queue("ws-asks", {registry, telemetry, clock, holds});
+    CoordinationEvent e;
+    e.id = QStringLiteral("e1");
+    e.type = c.type;
+    e.source = c.source;
+    e.subject_object_id = c.subject;
+    e.payload = TallowinKit::JSONValue::fromJson(
+        QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"Codex"}}});
+    ASSERT_TRUE(queue.stash(e, {}, {}, {}, {}));
+    EXPECT_EQ(queue.hasPendingHumanAsk("codex", c.askedScope), c.humanAsk);
+    PendingDeliveryStore::save("ws-asks", {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PendingHumanAskTest,
+    testing::Values(HumanAskCase {"PersonWithoutScope", "manual", "human.message", std::nullopt,
+                                  std::nullopt, true},
+                    HumanAskCase {"PersonInCapitals", "MANUAL", "agent.message", std::nullopt,
+                                  std::nullopt, true},
+                    HumanAskCase {"PersonInTheRoomAsked", "manual", "human.message",
+                                  QString("room-1"), QString(" room-1\n"), true},
+                    HumanAskCase {"PersonInAnotherRoom", "manual", "human.message",
+                                  QString("room-1"), QString("room-2"), false},
+                    HumanAskCase {"PersonInARoomAskedWithoutScope", "manual", "human.message",
+                                  QString("room-1"), std::nullopt, false},
+                    HumanAskCase {"AgentTypingAHumanMessage", "claude", "human.message",
+                                  std::nullopt, std::nullopt, false},
+                    HumanAskCase {"AgentsOwnMessage", "claude", "agent.message", std::nullopt,
+                                  std::nullopt, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A room the index knows as shipped.
+class ClosedRoomIndex final : public RoomBoardIndex
+{
+public:
+    bool isLoaded() const override { return true; }
+    std::optional<QString> status(const QString &roomId) const override
+    {
+        return roomId == u"room-shipped" ? std::optional<QString>("shipped") : std::nullopt;
+    }
+};
+
+TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPostedIt)
+{
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    FakeTerminalWorkspace pane;
+    pane.open("pane-2", TerminalProfile::Codex, "codex",
+              TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRegistry registry;
+    registry.registerWorkspace(&pane);
+    RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    ClosedRoomIndex rooms;
+    PendingDeliveryQueue queue("ws-closed", {registry, telemetry, clock, holds, &rooms});
+    const auto held = [&](const QString &id, const QString &source) {
+        CoordinationEvent e;
+        e.id = id;
+        e.type = QStringLiteral("human.message");
+        e.source = source;
+        e.created_at = clock.now().toString(Qt::ISODateWithMs);
+        e.payload = TallowinKit::JSONValue::fromJson(QJsonObject {
+            {"text", "hi"}, {"room_id", "room-shipped"}, {"mentions", QJsonArray {"Codex"}}});
+        return e;
+    };
+    queue.byAgent.insert("codex", {held("from-agent", "claude"), held("from-person", "manual")});
+    QStringList composed;
+    FlushHooks hooks;
+    hooks.compose = [&composed](CoordinationEvent event,
+                                QString) -> QCoro::Task<std::optional<EnrichedDispatch>> {
+        composed << event.id;
+        co_return EnrichedDispatch {event.id, std::nullopt, {}};
+    };
+
+    queue.flush("codex", hooks);
+
+    ASSERT_TRUE(waitUntil([&] { return queue.flushing().isEmpty(); }));
+    EXPECT_EQ(composed, QStringList {"from-person"});
+    EXPECT_TRUE(telemetry.lines.contains(
+        "[deliver] DROP pending evt=from-agent for codex — room room-shipped closed"));
+    PendingDeliveryStore::save("ws-closed", {});
 }
 
 } // namespace
