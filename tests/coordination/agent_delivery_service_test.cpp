@@ -14,6 +14,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/subscription_client.h"
+#include "room_and_team_doubles.h"
 #include "rooms/board/room_board_index.h"
 #include "subscriptions.h"
 #include "task_runner.h"
@@ -68,9 +69,8 @@ protected:
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
         CoordinatorDirectory::Callbacks callbacks;
-        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            const QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
-            co_return roster;
+        callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+            co_return QList<DiscussionAgent>(roster); // a copy: co_return moves from lvalues
         };
         directory
             = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock);
@@ -91,6 +91,7 @@ protected:
                                                          hooks,
                                                          holds,
                                                          [this] { return on; }};
+        dependencies.recipes = &recipes;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     }
 
@@ -152,6 +153,8 @@ protected:
     }
 
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
+    FakeRecipeStore recipes;
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;
@@ -414,11 +417,29 @@ TEST_F(DeliveryServiceTest, HeldDeliveriesSurviveARestartOnceAndCanBeForgotten)
     EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath(workspaceId)));
 }
 
-TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesButItsAuthor)
+TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeNamesButItsAuthor)
 {
     EXPECT_EQ(service->teammates("@Codex can you check, @claude?", "Claude", std::nullopt),
               (QStringList {"codex"}));
     EXPECT_TRUE(service->teammates("no names here", "claude", std::nullopt).isEmpty());
+
+    // Two rows answer to "Sam"; the room's team, which seats the second, breaks the tie.
+    DiscussionAgent samA = rosterAgent("sam-a");
+    samA.displayName = "Sam";
+    DiscussionAgent samB = rosterAgent("sam-b");
+    samB.displayName = "Sam";
+    roster << rosterAgent("kit") << rosterAgent("kitty") << rosterAgent("ada") << samA << samB;
+    clock.advance(CoordinatorDirectory::rosterCacheTTL + 1s);
+    ASSERT_EQ(runTask(directory->refreshRoster()), true);
+    recipes.cast.insert("room-1", {"kit", "kitty", "sam-b", "claude"});
+    const std::optional<QString> room = QStringLiteral("room-1");
+    EXPECT_EQ(service->teammates("@Kitty, take it", "claude", room), QStringList {"kitty"});
+    EXPECT_EQ(service->teammates("@Ada and @Kit, then @Codex", "claude", room),
+              (QStringList {"ada", "kit", "codex"}))
+        << "first-mention order, and a named agent outside the team is still named";
+    EXPECT_EQ(service->teammates("@Sam?", "claude", room), QStringList {"sam-b"});
+    EXPECT_EQ(service->teammates("@claude and @Kit", "Claude-Code", room), QStringList {"kit"})
+        << "the author is left out by canonical id";
 }
 
 TEST_F(DeliveryServiceTest, SeenForgetsItsOldestIdsPastTwoThousand)
