@@ -9,6 +9,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "discussion/reply_arc_registry.h"
 #include "event_log.h"
 #include "fault_script.h"
 #include "local_cloud_server.h"
@@ -92,6 +93,7 @@ protected:
                                                          holds,
                                                          [this] { return on; }};
         dependencies.recipes = &recipes;
+        dependencies.replyArcs = &arcs;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     }
 
@@ -155,6 +157,7 @@ protected:
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
     QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
     FakeRecipeStore recipes;
+    ReplyArcRegistry arcs {clock};
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;
@@ -440,6 +443,21 @@ TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeName
     EXPECT_EQ(service->teammates("@Sam?", "claude", room), QStringList {"sam-b"});
     EXPECT_EQ(service->teammates("@claude and @Kit", "Claude-Code", room), QStringList {"kit"})
         << "the author is left out by canonical id";
+}
+
+// The arcs of conversations nobody has open settle too: the supervision tick sweeps them.
+TEST_F(DeliveryServiceTest, EachPassSettlesTheReplyArcsThatStoppedMoving)
+{
+    arcs.begin("m1", "disc-1", 1, {"codex"});
+    arcs.begin("m2", "disc-1", 2, {"codex"});
+    clock.advance(
+        std::chrono::seconds(qint64(ReplyArcRegistry::quietLimit(ReplyArcStage::Kind::Sent))));
+    arcs.promote("m2", ReplyArcStage::delivered());
+
+    runTask(service->tick());
+
+    EXPECT_EQ(arcs.arc("m1")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
+    EXPECT_FALSE(arcs.arc("m2")->stage.isSettled()) << "it moved just now";
 }
 
 TEST_F(DeliveryServiceTest, SeenForgetsItsOldestIdsPastTwoThousand)

@@ -35,6 +35,7 @@
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "discussion/feed_mentions.h"
 #include "discussion/message_delivery_registry.h"
+#include "discussion/reply_arc_registry.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
@@ -734,6 +735,9 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 
 void AgentDeliveryService::supervisionTick()
 {
+    // First the reply arcs, those of conversations nobody has open among them.
+    if (m_d.replyArcs)
+        m_d.replyArcs->sweep(m_d.clock.now());
     if (m_d.supervise)
         m_d.supervise();
     if (m_d.stallRegistry)
