@@ -373,9 +373,12 @@ void AppContext::installGraphHooks()
     AppShellHooks &hooks = m_shell->hooks;
     hooks.onTerminate
         = [delivery](TallowinKit::CancellationToken) { return reportHostOffline(delivery); };
+    // Back from sleep: what arrived meanwhile is delivered now, and the roster hears of us.
     hooks.onWake = [delivery] {
-        if (delivery)
-            delivery->hostSessionSync().requestPresenceSync();
+        if (!delivery)
+            return;
+        delivery->poke();
+        delivery->hostSessionSync().requestPresenceSync();
     };
     hooks.onNetworkRestored = [delivery, realtime] {
         if (delivery)

@@ -27,6 +27,7 @@
 #include "application_info_keys.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -85,8 +86,9 @@ protected:
         makeContext();
     }
 
-    // A context over the stored defaults with the first workspace selected, as a launch makes.
-    void makeContext()
+    // A context over the stored defaults with the first workspace selected, as a launch makes,
+    // on `clock` when given.
+    void makeContext(TestSupport::ManualClock *clock = nullptr)
     {
         const QString defaults = TestSupport::testHome() + "/defaults.conf";
         {
@@ -95,10 +97,13 @@ protected:
             stored.sync();
         }
         context.reset();
-        context = AppContext::makeDefault(
-            {TestSupport::applicationInfoWith(
-                 {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-             defaults, keyringSchema});
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+            defaults, keyringSchema};
+        environment.clock = clock;
+        environment.sleeper = clock;
+        context = AppContext::makeDefault(std::move(environment));
         // The helper deployment waits while the test holds it; its workspace is recorded.
         context->setHelperDeploy([this]() -> QCoro::Task<std::optional<QString>> {
             const QString workspace = context->selectedWorkspaceId().value_or(QString());
@@ -149,6 +154,8 @@ protected:
 
     const QString keyringSchema
         = "com.tallowin.Test.bootstrap." + QUuid::createUuid().toString(QUuid::Id128);
+    // A clock a test may run the context on; it outlives the context.
+    TestSupport::ManualClock manual {QDateTime::currentDateTimeUtc()};
     std::unique_ptr<LocalCloudServer> cloud;
     QString harbour;
     QString quay;
@@ -327,6 +334,28 @@ TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)
     EXPECT_TRUE(stopped.isNull());
     ASSERT_TRUE(context->deliveryService());
     EXPECT_TRUE(context->deliveryService()->isStarted());
+}
+
+TEST_F(WorkspaceBootstrap, AWakeFromSleepAsksForADeliveryPassAtOnce)
+{
+    TestSupport::ClockPacer pacer {manual};
+    makeContext(&manual);
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    AgentDeliveryService *delivery = context->deliveryService();
+    // Time stands still: only a poke starts a pass now.
+    pacer.stop();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !delivery->isTicking(); }));
+    TestSupport::processEventsFor(50ms);
+    int passes = 0;
+    QObject::connect(delivery, &AgentDeliveryService::passFinished, [&passes] { ++passes; });
+
+    context->shell().hooks.onWake();
+
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return passes == 1; }));
+    pacer.start();
+    TestSupport::runTask(context->purgeIdentity());
+    context.reset();
 }
 
 TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSocket)
