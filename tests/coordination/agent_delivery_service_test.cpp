@@ -235,6 +235,10 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
 {
     const CoordinationEvent first = postAsPerson("first for codex", {"codex"});
     const CoordinationEvent second = postAsPerson("second for codex", {"codex"});
+    // The view that posted the second delivers it at once, before a pass meets the first: the
+    // two are held out of their order.
+    service->deliverNow(second);
+    ASSERT_TRUE(waitUntil([&] { return service->pending().byAgent.value("codex").size() == 1; }));
     runTask(service->tick());
     EXPECT_TRUE(logged("[poll] evt=" + first.id + " STASHED"));
     const QString file = PendingDeliveryStore::filePath(workspaceId);
@@ -242,7 +246,10 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(file) & others, QFile::Permissions());
-    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
+    QStringList held;
+    for (const CoordinationEvent &event : service->pending().byAgent.value("codex"))
+        held << event.id;
+    ASSERT_EQ(held, (QStringList {second.id, first.id}));
 
     TerminalRuntime *codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
                                        TerminalRuntimeServices::quiet(clock, clock));
