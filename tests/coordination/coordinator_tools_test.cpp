@@ -396,6 +396,58 @@ TEST_F(ToolsTest, AToolRunnerOutlivingItsExecutorAnswersUnavailable)
     EXPECT_EQ(runTask(runner("list_agents", "{}")), "{\"error\":\"coordinator unavailable\"}");
 }
 
+// A call whose workspace reply is still on its way when the executor goes (a workspace switch
+// or a sign-out) answers the error form and touches nothing of the executor.
+struct GoneCase
+{
+    const char *name;
+    QString tool;
+    QString arguments;
+    QString delayedPath; // under the workspace, posted to
+};
+
+class ExecutorGoneDuringACall
+    : public ToolsTest
+    , public testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(ExecutorGoneDuringACall, AnswersUnavailable)
+{
+    const GoneCase &c = GetParam();
+    const QString room = cloud->state()
+                             .area<LocalCloud::BoardObjects>()
+                             .addWorkPackage(cloud->state(), workspaceId, "Launch")
+                             .value("id")
+                             .toString();
+    const QString path
+        = "/api/workspaces/" + workspaceId + QString(c.delayedPath).replace("<room>", room);
+    cloud->faults().add(LocalCloud::Fault::delayed(300ms).on("POST", path));
+    std::optional<QString> answer;
+    [](WorkspaceToolExecutor *tools, QString tool, QString arguments, QString room,
+       CoordinatorToolExecutor::ExecutionLog *log,
+       std::optional<QString> *answer) -> QCoro::Task<> {
+        *answer = co_await tools->execute(tool, arguments, std::nullopt, room, log);
+    }(executor.get(), c.tool, c.arguments, room, &log, &answer);
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("POST", path) == 1; }));
+
+    executor.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, "{\"error\":\"coordinator unavailable\"}");
+    EXPECT_TRUE(log.confirmations.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExecutorGoneDuringACall,
+    testing::Values(GoneCase {"AssignRole", "assign_role", R"({"agent":"Kit","roles":["qa"]})",
+                              "/agents/kit/roles"},
+                    GoneCase {"CreateTask", "create_task", R"({"title":"Ship it"})", "/tasks"},
+                    GoneCase {"AttachTheNewTask", "create_task", R"({"title":"Ship it"})",
+                              "/work-packages/<room>/attach"},
+                    GoneCase {"Diagnose", "diagnose", "{}", "/diagnose"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A local model that answers every consult.
 class ReadyModel final : public LocalAgentSupport
 {
