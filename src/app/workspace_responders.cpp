@@ -103,6 +103,11 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         return DeliveryBindings::saveMemory(client, ws, std::move(type), std::move(title),
                                             std::move(content));
     };
+    // A coordinator's own card move leaves the board it read for the room's next brief.
+    tools.briefs = [delivery]() -> RoomBriefSessions * {
+        AgentDeliveryService *service = delivery();
+        return service ? &service->briefs() : nullptr;
+    };
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 
     WorkspaceAgentResponder::Services responder {workspace.subscriptions,

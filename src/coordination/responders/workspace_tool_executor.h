@@ -54,9 +54,12 @@ public:
         const RecipeStore &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
-        // Where a fresh board listing is cached for the next dispatch brief.
-        RoomBriefSessions *briefs = nullptr;
         Closures closures;
+        // The brief sessions a fresh board listing is kept in for the room's next dispatch
+        // brief, read at each move (the delivery service holding them is built after this);
+        // none keeps nothing.
+        std::function<RoomBriefSessions *()> briefs
+            = []() -> RoomBriefSessions * { return nullptr; };
     };
 
     explicit WorkspaceToolExecutor(Services services);

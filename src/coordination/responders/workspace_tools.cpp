@@ -121,8 +121,8 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
         if (gone(alive))
             co_return unavailable();
         const std::optional<BoardScope::TaskIDs> board = BoardScope::parseTaskIDs(listing, 50);
-        if (m_s.briefs)
-            m_s.briefs->cacheBoard(call.resolvedRoom, listing);
+        if (RoomBriefSessions *briefs = m_s.briefs())
+            briefs->cacheBoard(call.resolvedRoom, listing);
         const BoardScope::CardMoveVerdict verdict = BoardScope::guardCardMove(
             *taskId, call.resolvedRoom, board ? std::optional(board->ids) : std::nullopt,
             board && board->truncated);
