@@ -370,8 +370,8 @@ void AppContext::prepareResume(const QString &workspaceId)
     };
     InterruptedWork &interrupted = m_coordination->interruptedWork;
     interrupted.setFunctions(std::move(functions));
-    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board, {},
-                                        m_clock.now());
+    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board,
+                                        m_rooms->boardIndex, m_clock.now());
 }
 
 WorkspaceDeliveryShared AppContext::deliveryShared()

@@ -71,6 +71,7 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/supervision/room_resume.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -1157,6 +1158,31 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
     EXPECT_FALSE(context.conversations().transcripts.entry(lobby))
         << "another account starts empty";
+}
+
+// The person's answer to a room's resume question, met in a conversation's feed, is what the
+// room's next opening reads.
+TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
+{
+    const QString asked = RoomResume::key(QStringLiteral("obj_room"));
+    LocalCloud::EventLog::NewEvent answer;
+    answer.topic = "agent.message";
+    answer.type = "human.message";
+    answer.payload = QJsonObject {
+        {"text", "Continue — answering the room's question"},
+        {"decision_answer",
+         QJsonObject {{"request_id", asked}, {"option_id", "continue"}, {"label", "Continue"}}}};
+    answer.source = "manual";
+    answer.actorId = LocalCloudServer::developmentUser.id;
+    cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
+    auto app = startApp();
+    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
+    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
+
+    ASSERT_NE(app->openLobby(), nullptr);
+
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return resumes.answerState(asked) == RoomResume::State::continued; }));
 }
 
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)
