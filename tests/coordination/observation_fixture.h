@@ -116,6 +116,7 @@ protected:
         d.boardIndex = directoryCollaborators.boardIndex;
         d.recipes = directoryCollaborators.recipes;
         d.sessionScope = sessionScope;
+        d.lifecycles = lifecycles;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 
@@ -160,6 +161,7 @@ protected:
     CoordinatorDirectoryCollaborators directoryCollaborators;
     CoordinatorObservationShared shared;
     AgentSessionScope *sessionScope = nullptr;
+    DispatchTelemetry *lifecycles = nullptr;
     TestSupport::StandInClient stand {"Crew"};
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;

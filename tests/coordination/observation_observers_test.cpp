@@ -9,6 +9,8 @@
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
 #include "board_objects.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/dispatch_recovery.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
@@ -284,6 +286,68 @@ TEST_F(RepeatTest, PostsByThePersonOrNotesChangeNothingWhileAnAgentsHumanTypedPo
     say("e3", "Hi", false, "claude", "human.note");
     say("e4", "Hi", false, "claude", "human.note");
     EXPECT_TRUE(hooked.contains("loop claude"));
+}
+
+// What an agent's posting settles, without the repeat check a text needs.
+class AgentPostEffectsTest : public RepeatTest
+{
+protected:
+    void SetUp() override
+    {
+        shared.working = &working;
+        lifecycles = &telemetry;
+        RepeatTest::SetUp();
+    }
+
+    // The last record of the dispatch, once the telemetry's thread has answered.
+    std::optional<DispatchLifecycleRecord> lastRecord(const QString &dispatchId)
+    {
+        std::optional<QList<DispatchLifecycleRecord>> records;
+        telemetry.recentRecords(50, [&records](auto got) { records = got; });
+        if (!waitUntil([&] { return records.has_value(); }))
+            return std::nullopt;
+        std::optional<DispatchLifecycleRecord> last;
+        for (const DispatchLifecycleRecord &record : *records) {
+            if (record.dispatchId == dispatchId)
+                last = record;
+        }
+        return last;
+    }
+
+    BugReportRecording claims;
+    AgentWorkingRegistry working {claims, stand.clock};
+    DispatchTelemetry telemetry {std::nullopt, stand.clock, {}};
+};
+
+TEST_F(AgentPostEffectsTest, ATextlessTaskEventAnswersTheDispatchForgetsTheStallAndEndsTheTurn)
+{
+    telemetry.report("d1", DispatchPhase::DeliveredToTransport, DispatchTransport::Terminal,
+                     "claude", room, {}, 0);
+    telemetry.report("d1", DispatchPhase::InputVerified, DispatchTransport::Terminal, "claude",
+                     room, {}, 0);
+    ASSERT_EQ(lastRecord("d1")->phase, DispatchPhase::InputVerified);
+    // Working, and out of sight for a while.
+    working.stop("claude", "pane-1", true, stand.clock.now(), WorkEndReason::ObservedIdle,
+                 std::nullopt);
+    stand.clock.advance(std::chrono::seconds(qint64(AgentWorkingRegistry::progressWindow) + 30));
+    const QDateTime now = stand.clock.now();
+    ASSERT_TRUE(working.isWorking("claude", now));
+    DispatchLifecycleRecord failed;
+    failed.dispatchId = "d0";
+    failed.agentId = "claude";
+    failed.phase = DispatchPhase::Failed;
+    failed.scope = room;
+    failed.at = now;
+    service->recovery().handle(failed);
+    const QString stall = DispatchStallLadder::EscalationLedger::key("claude", room);
+    ASSERT_TRUE(service->recovery().stallLedger().noted.contains(stall));
+
+    observation().observe(event("e1", "task.claimed", "Claude-Code", room, 1, {{"task_id", "t1"}}));
+
+    EXPECT_EQ(lastRecord("d1")->phase, DispatchPhase::Responded);
+    EXPECT_FALSE(service->recovery().stallLedger().noted.contains(stall));
+    EXPECT_FALSE(working.isWorking("claude", now));
+    EXPECT_TRUE(hooked.isEmpty()) << "no text: no repeat check and no post hook";
 }
 
 TEST_F(RepeatTest, ForgettingAnAgentDropsOnlyItsHistory)
