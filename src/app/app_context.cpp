@@ -195,10 +195,7 @@ void AppContext::wireAreas()
             co_await weak->bootstrapWorkspace(std::move(workspace));
     });
     const HelperDeployment *helper = &m_installers->helperDeployment;
-    m_helperDeploy = [helper]() -> QCoro::Task<std::optional<QString>> {
-        const HelperDeployResult result = co_await helper->deployInBackground();
-        co_return result.ok() ? std::nullopt : std::optional<QString>(result.failureDescription());
-    };
+    m_helperDeploy = [helper] { return helper->deployInBackground(); };
     followSignInAndSelection();
 }
 

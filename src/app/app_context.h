@@ -31,6 +31,7 @@ struct CoordinationServices;
 struct CrashEvidence;
 struct DeepLinkRoute;
 struct DiagnosticsServices;
+struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
 struct LiveStateServices;
@@ -192,9 +193,10 @@ public:
     {
         m_bootstrapObserver = std::move(observer);
     }
-    // The helper deployment a bootstrap awaits (off the main thread): the failure text, none when
-    // it worked. The default deploys this program's helper.
-    using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
+    // The helper deployment a bootstrap awaits (off the main thread); the bootstrap then stores
+    // or clears the degraded-fallback note as the result says. The default deploys this
+    // program's helper.
+    using HelperDeploy = std::function<QCoro::Task<HelperDeployResult>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
     // A room whose cards were claimed before this launch, opened by the person: asks its agent
     // once per launch whether the work should continue and posts the person's "Continue".

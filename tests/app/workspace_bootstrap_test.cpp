@@ -21,6 +21,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
+#include "installers/helper_deployment.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 
@@ -104,13 +105,14 @@ protected:
         environment.clock = clock;
         environment.sleeper = clock;
         context = AppContext::makeDefault(std::move(environment));
-        // The helper deployment waits while the test holds it; its workspace is recorded.
-        context->setHelperDeploy([this]() -> QCoro::Task<std::optional<QString>> {
+        // The helper deployment waits while the test holds it; its workspace is recorded, and
+        // it answers what the test says.
+        context->setHelperDeploy([this]() -> QCoro::Task<HelperDeployResult> {
             const QString workspace = context->selectedWorkspaceId().value_or(QString());
             deploying << workspace;
             while (holdDeployOf == workspace)
                 co_await context->sleeper().sleep(TallowinKit::Milliseconds(5));
-            co_return std::nullopt;
+            co_return HelperDeployResult(deployed); // a copy: co_return moves from lvalues
         });
         context->setBootstrapObserver([this](const QString &step) { steps << step; });
     }
@@ -163,6 +165,7 @@ protected:
     QStringList steps;
     QStringList deploying;
     QString holdDeployOf;
+    HelperDeployResult deployed;
 };
 
 TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceKeepsItButSyncs)
@@ -334,6 +337,24 @@ TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)
     EXPECT_TRUE(stopped.isNull());
     ASSERT_TRUE(context->deliveryService());
     EXPECT_TRUE(context->deliveryService()->isStarted());
+}
+
+TEST_F(WorkspaceBootstrap, AFallbackToAnOlderHelperIsNotedUntilAGoodDeployment)
+{
+    deployed.failure = HelperDeployError(HelperDeployError::Kind::helperNotExecutable);
+    deployed.note = HelperDeployResult::Note::set;
+    deployed.noteText = QStringLiteral("This build's MCP helper won't run, so Tallowin fell back");
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(context->defaults().stringValue(helperDegradedFallbackKey), deployed.noteText);
+
+    // An in-place check keeps it; a deployment into a version folder clears it.
+    deployed = {};
+    TestSupport::runTask(context->refresh());
+    EXPECT_TRUE(context->defaults().contains(helperDegradedFallbackKey));
+    deployed.note = HelperDeployResult::Note::clear;
+    TestSupport::runTask(context->refresh());
+    EXPECT_FALSE(context->defaults().contains(helperDegradedFallbackKey));
 }
 
 TEST_F(WorkspaceBootstrap, AWakeFromSleepAsksForADeliveryPassAtOnce)
