@@ -1,7 +1,8 @@
 // Stopping agents in the running program, with fake-CLI panes against the stand-in, both on a
-// manual clock: one stop with its console open, two stops during a presence sync, the stop of
-// every live service, and signing out, which stops the local agents and purges what the account
-// left here.
+// manual clock: one stop with its console open, a Shutdown from the participant menu, two stops
+// during a presence sync, the stop of every live service, signing out, which stops the local
+// agents and purges what the account left here, and a pane's own end in its seat folder.
+#include "agents/adapters/agent_history_cleanup.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
@@ -98,11 +99,12 @@ protected:
     AppContext &context() { return app->context(); }
     AgentDeliveryService *delivery() { return context().deliveryService(); }
 
-    // The agent's pane, running in its hidden console.
-    TerminalRuntime *launch(const QString &agentId)
+    // The agent's pane, running in its hidden console (in `folder` when given).
+    TerminalRuntime *launch(const QString &agentId, std::optional<QString> folder = std::nullopt)
     {
         TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
         request.agentID = agentId;
+        request.cwd = folder;
         request.startHidden = true;
         EXPECT_NE(app->agentWindows().openWindow(request), nullptr);
         TerminalRuntime *pane = nullptr;
@@ -196,6 +198,31 @@ TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
     EXPECT_EQ(scope.launchRoom("claude"), std::nullopt);
     EXPECT_FALSE(context().liveState().working.isWorking("claude", now));
     EXPECT_TRUE(delivery()->presence().intentionalOffline.contains("claude"));
+}
+
+// An agent's CLI that ends by itself in its seat folder leaves Claude Code's history: the
+// transcript it wrote there moves to the application's agent history.
+TEST_F(AgentStops, APaneEndingInItsSeatFolderMovesItsTranscriptToTheAgentHistory)
+{
+    const AgentHistoryFolders &folders = context().terminals().agentHistory.folders();
+    const QString seat = folders.workspaces + "/" + AppPaths::idFileStem(workspace) + "/claude";
+    ASSERT_TRUE(QDir().mkpath(seat));
+    const QString project = *AgentHistory::claudeProjectName(seat);
+    const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jsonl";
+    const QString transcript = folders.claudeProjects() + "/" + project + "/" + session;
+    writeFile(transcript);
+    TerminalRuntime *pane = launch("claude", seat);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->cwd(), seat);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return pane->session()->visibleRows().join('\n').contains(QString::fromUtf8("\u276F"));
+    }));
+
+    pane->session()->send("\x04"); // the CLI's own end, as its /exit
+
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QFile::exists(folders.history() + "/" + project + "/" + session); }));
+    EXPECT_FALSE(QFile::exists(transcript));
 }
 
 TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSync)
