@@ -1,11 +1,8 @@
 // The live check on a locked keyring, in a D-Bus session and keyring of its own (the collection is
 // locked, which no other test may see): the agent's credential reads as unreachable, no prompt
 // is ever asked for, and the main thread keeps running.
-#include "api/credentials/credential_broker.h"
-#include "api/credentials/keyring.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "observation_fixture.h"
-#include "supervision_test_support.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,13 +11,11 @@
 #include <QDBusVirtualObject>
 #include <QJsonArray>
 #include <QTimer>
-#include <QUuid>
 
 namespace locked_keyring_test {
 
 using namespace observation_fixture;
 using namespace std::chrono_literals;
-using SupervisionTestSupport::event;
 using TestSupport::waitUntil;
 
 namespace {
@@ -44,25 +39,13 @@ public:
     }
 };
 
-// Codex-7 runs here on a key of its own, stored in the keyring's default collection.
-class LockedKeyring : public ObservationFixture
+// The relay's world, with this session's prompters stood in for.
+class LockedKeyring : public LiveCheckFixture
 {
 protected:
     void SetUp() override
     {
-        roster = {rosterRow("codex-7", "Codex", "codex", "online")};
-        shared.credentials = &broker;
-        ObservationFixture::SetUp();
-        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
-                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-        WorkspaceCredential credential;
-        credential.apiKey = "twk_agent";
-        credential.apiUrl = "https://api.example";
-        credential.workspaceId = stand.ws;
-        credential.client = "codex";
-        credential.createdAt = stand.clock.now();
-        ASSERT_FALSE(
-            broker.store(credential, CredentialBroker::account(stand.ws, "codex", "codex-7")));
+        LiveCheckFixture::SetUp();
         QDBusConnection bus = QDBusConnection::sessionBus();
         for (const char *name :
              {"org.gnome.keyring.SystemPrompter", "org.gnome.keyring.PrivatePrompter"})
@@ -73,7 +56,7 @@ protected:
     void TearDown() override
     {
         QDBusConnection::sessionBus().unregisterObject("/", QDBusConnection::UnregisterTree);
-        ObservationFixture::TearDown();
+        LiveCheckFixture::TearDown();
     }
 
     // Locks the keyring's default collection; locking asks nobody.
@@ -93,31 +76,6 @@ protected:
         return locked.type() == QDBusMessage::ReplyMessage;
     }
 
-    // The server's diagnostic note about Codex-7.
-    static QJsonObject serverNote()
-    {
-        return {{"kind", "diagnostic"},
-                {"diagnostic_origin", "server"},
-                {"text", "Codex looks stuck."},
-                {"target_agent_id", "codex-7"}};
-    }
-
-    // The host's answers to the server's diagnostic notes.
-    QList<QJsonObject> liveChecks() const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject &note : notes()) {
-            const QJsonObject payload = note.value("payload").toObject();
-            if (payload.value("kind") == "diagnostic"
-                && payload.value("diagnostic_origin") == "host")
-                found << note;
-        }
-        return found;
-    }
-
-    Keyring keyring {QStringLiteral("com.tallowin.Test.locked.")
-                     + QUuid::createUuid().toString(QUuid::Id128)};
-    CredentialBroker broker {KeychainStore::forAccessGroup({}), keyring};
     Prompters prompters;
 };
 
@@ -126,7 +84,7 @@ protected:
 TEST_F(LockedKeyring, TheLiveCheckNeverPromptsAndFindsTheCredentialUnreachable)
 {
     // Unlocked, the credential is there.
-    observation().observe(event("n0", "coordinator.note", "server", room, 1, serverNote()));
+    serverNote("n0", "codex-7");
     TestSupport::processEventsFor(100ms);
     for (const QJsonObject &check : liveChecks())
         EXPECT_FALSE(check.value("payload").toObject().value("text").toString().contains(
@@ -139,7 +97,7 @@ TEST_F(LockedKeyring, TheLiveCheckNeverPromptsAndFindsTheCredentialUnreachable)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
     timer.start(0);
 
-    observation().observe(event("n1", "coordinator.note", "server", room, 2, serverNote()));
+    serverNote("n1", "codex-7");
 
     ASSERT_TRUE(waitUntil([&] { return liveChecks().size() == before + 1; }));
     EXPECT_GT(ticks, 0) << "the main thread kept running";

@@ -29,6 +29,7 @@
 
 namespace observation_observers_test {
 
+using observation_fixture::LiveCheckFixture;
 using observation_fixture::ObservationFixture;
 using observation_fixture::rosterRow;
 using SupervisionTestSupport::event;
@@ -531,64 +532,8 @@ TEST_F(EscalationTest, FailedExhaustedAndStaleCardsAreEscalatedAndATerminalRoomI
 
 // --- Host diagnostics relay --------------------------------------------------------------------
 
-// Codex-7 runs here on a key of its own (its kind is "codex"); Claude runs here on the shared
-// one; Cy has no pane here. The keyring is a private schema of the real Secret Service.
-class LiveCheckTest : public ObservationFixture
+class LiveCheckTest : public LiveCheckFixture
 {
-protected:
-    void SetUp() override
-    {
-        roster = {rosterRow("claude", "Claude", "claude", "online"),
-                  rosterRow("codex-7", "Codex", "codex", "online"),
-                  rosterRow("cy", "Cy", "custom", "offline")};
-        shared.credentials = &broker;
-        sessionScope = &sessions;
-        ObservationFixture::SetUp();
-        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
-                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-        account = CredentialBroker::account(stand.ws, "codex", "codex-7");
-        WorkspaceCredential credential;
-        credential.apiKey = "twk_agent";
-        credential.apiUrl = "https://api.example";
-        credential.workspaceId = stand.ws;
-        credential.client = "codex";
-        credential.createdAt = stand.clock.now();
-        ASSERT_FALSE(broker.store(credential, account).has_value());
-    }
-
-    void TearDown() override
-    {
-        keyring.removeAll(QStringLiteral("com.tallowin.credential.v1.dev"));
-        ObservationFixture::TearDown();
-    }
-
-    // A server diagnostic note naming the agents, handed to the observation.
-    QString serverNote(const QString &id, const QString &targets)
-    {
-        QJsonObject payload {{"kind", "diagnostic"},
-                             {"diagnostic_origin", "server"},
-                             {"text", "Codex looks stuck."}};
-        if (!targets.isNull())
-            payload.insert("target_agent_id", targets);
-        observation().observe(event(id, "coordinator.note", "server", room, 1, payload));
-        return id;
-    }
-
-    QList<QJsonObject> liveChecks() const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject &note : ofKind(notes(), "diagnostic")) {
-            if (note.value("payload").toObject().value("diagnostic_origin") == "host")
-                found << note;
-        }
-        return found;
-    }
-
-    Keyring keyring {QStringLiteral("com.tallowin.Test.")
-                     + QUuid::createUuid().toString(QUuid::Id128)};
-    CredentialBroker broker {KeychainStore::forAccessGroup({}), keyring};
-    AgentSessionScope sessions;
-    QString account;
 };
 
 TEST_F(LiveCheckTest, AnUnreachableCredentialIsAnsweredOnceWithoutHoldingTheMainThread)
