@@ -77,6 +77,7 @@
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/objects_destination.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -84,6 +85,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/models/objects_view_model.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/shell/console_window.h"
@@ -824,6 +826,20 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The objects browser: a model of its own over the program's client for the selected
+        // workspace, opening objects through the pane.
+        {"signedIn.objectsScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 AppDestination::objects, *workspace, a.router(), nullptr));
+             auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
+             return objects && &objects->model().api() == &a.context().signIn().api
+                 && objects->model().workspaceId() == *workspace
+                 && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},

@@ -10,6 +10,7 @@
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -21,7 +22,6 @@
 #include "ui/shell/ui_context.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,18 +101,8 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
               DiscussionMode::discussion(design.id));
     EXPECT_TRUE(list->row(design.id)->isSelected());
 
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        app->ui().theme().setSchemeOverride(scheme);
-        TestSupport::processEventsFor(400ms);
-        const QString file = QStringLiteral("program-discussion-list-")
-            + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
-        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file))) << file.toStdString();
-    }
-    app->ui().theme().setSchemeOverride(std::nullopt);
+    TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
+                                   [window](ColorScheme) { return window->grab(); });
 }
 
 } // namespace

@@ -34,6 +34,9 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
         = request.queryValue(QStringLiteral("include_tasks")) == QStringLiteral("true")
         || type == QStringLiteral("task");
     const auto cursor = request.queryValue(QStringLiteral("cursor"));
+    // Whose objects ("author": the metadata's "source"), and the tags each must carry.
+    const auto author = request.queryValue(QStringLiteral("author"));
+    const QStringList tags = request.queryValues(QStringLiteral("tag"));
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
@@ -43,8 +46,13 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
             continue;
         }
         const QString objectType = object.value(QStringLiteral("type")).toString();
-        if ((type && objectType != *type)
-            || (!includeTasks && objectType == QStringLiteral("task")))
+        const QJsonObject metadata = object.value(QStringLiteral("metadata")).toObject();
+        const QJsonArray objectTags = metadata.value(QStringLiteral("tags")).toArray();
+        if ((type && objectType != *type) || (!includeTasks && objectType == QStringLiteral("task"))
+            || (author && metadata.value(QStringLiteral("source")).toString() != *author)
+            || std::any_of(tags.cbegin(), tags.cend(), [&objectTags](const QString &tag) {
+                   return !objectTags.contains(QJsonValue(tag));
+               }))
             continue;
         if (rows.size() >= std::min(limit, maxObjectLimit))
             break;

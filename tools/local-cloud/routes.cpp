@@ -11,6 +11,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerSubscriptionRoutes(server);
     registerKeyRoutes(server);
     registerObjectRoutes(server);
+    registerRelationshipRoutes(server);
     registerAgentRoutes(server);
     registerFactRoutes(server);
     registerPermissionRoutes(server);

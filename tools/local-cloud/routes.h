@@ -18,6 +18,7 @@ void registerEventRoutes(LocalCloudServer &server);
 void registerSubscriptionRoutes(LocalCloudServer &server);
 void registerKeyRoutes(LocalCloudServer &server);
 void registerObjectRoutes(LocalCloudServer &server);
+void registerRelationshipRoutes(LocalCloudServer &server);
 void registerAgentRoutes(LocalCloudServer &server);
 void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 
 #include <QByteArray>
 #include <QCoroTask>

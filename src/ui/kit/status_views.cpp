@@ -103,6 +103,16 @@ TWPrivacySignalView::TWPrivacySignalView(const PrivacySignal &signal, QWidget *p
     setAccessibleName(signal.text());
 }
 
+void TWPrivacySignalView::setSignal(const PrivacySignal &signal)
+{
+    if (signal == m_signal)
+        return;
+    m_signal = signal;
+    setAccessibleName(signal.text());
+    updateGeometry();
+    update();
+}
+
 QSize TWPrivacySignalView::sizeHint() const
 {
     const QFontMetrics fm(font());

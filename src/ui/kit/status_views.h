@@ -79,6 +79,7 @@ public:
     explicit TWPrivacySignalView(const PrivacySignal &signal, QWidget *parent = nullptr);
 
     const PrivacySignal &signal() const { return m_signal; }
+    void setSignal(const PrivacySignal &signal);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -47,9 +47,11 @@
 #include "tray_icon.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
+#include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -91,6 +93,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, parent);
                 });
+    // The objects browser over the program's client; opening an object is the pane's decision.
+    screens.add(
+        AppDestination::objects,
+        [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+            DetailCoordinator *coordinator = &destination.coordinator;
+            return new ObjectsDestination(
+                m_context->signIn().api, destination.workspaceId, m_context->clock(),
+                m_ui->shimmer(),
+                [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
+                parent);
+        });
     m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
