@@ -14,6 +14,7 @@
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/discussion/permission_approval_presenter.h"
+#include "ui/discussion/permission_approval_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/models/workspace_list_model.h"
@@ -250,6 +251,23 @@ TEST_F(HostedSignInOnManualTime, ThePersonSigningInNextIsShownNoRequestOfTheAcco
         return app->approvalPresenter() && app->approvalPresenter()->sheet()
             && app->approvalPresenter()->sheet()->request().id == asked;
     }));
+    // The dashboard as each person sees it, with the sheet over it when there is one.
+    const auto picture = [&](const QString &name) {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(200ms);
+        QPixmap shot = app->dashboardIfOpen()->grab();
+        PermissionApprovalPresenter *presenter = app->approvalPresenter();
+        if (QWidget *sheet = presenter ? presenter->sheet() : nullptr) {
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+            painter.drawPixmap((shot.width() - sheet->width()) / 2, 0, sheet->grab());
+        }
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    };
+    picture("approval-sheet-of-the-first-account.png");
 
     ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
     pacer.stop();
@@ -276,6 +294,7 @@ TEST_F(HostedSignInOnManualTime, ThePersonSigningInNextIsShownNoRequestOfTheAcco
     EXPECT_FALSE(shown.contains(asked));
     EXPECT_NE(approvals.workspaceId(), harbour);
     EXPECT_EQ(cloud->countReceived("GET", polls), polled);
+    picture("dashboard-of-the-next-person.png");
 }
 
 } // namespace
