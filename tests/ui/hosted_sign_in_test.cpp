@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ protected:
                                 return keys.value(name);
                             }),
             TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+        // Keyring items of its own: a sign-out purges every credential of its schema.
+        environment.keyringSchema = keyringSchema;
         environment.clock = clock;
         environment.sleeper = clock;
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
@@ -97,6 +100,8 @@ protected:
         return label ? label->text() : QString();
     }
 
+    const QString keyringSchema
+        = "com.tallowin.Test.hosted." + QUuid::createUuid().toString(QUuid::Id128);
     // The stand-in's and the program's clock; none: both run on the system's.
     TestSupport::ManualClock *clock = nullptr;
     std::unique_ptr<LocalCloudServer> cloud;

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,10 @@ protected:
     std::unique_ptr<TallowinApp> makeApp(QHash<QString, QString> keys = {})
     {
         keys.insert(ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString());
-        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
-                                             TestSupport::testHome() + "/defaults.conf"};
+        // Keyring items of its own: a sign-out purges every credential of its schema.
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(keys), TestSupport::testHome() + "/defaults.conf",
+            "com.tallowin.Test.window." + QUuid::createUuid().toString(QUuid::Id128)};
         auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                                  nullptr, QStringList {"tallowin"});
         app->openDashboard();
