@@ -13,7 +13,6 @@
 
 #include <QJsonObject>
 #include <QUrl>
-#include <QUuid>
 
 #include <memory>
 
@@ -26,14 +25,9 @@ namespace TestSupport {
 inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr)
 {
-    // Keyring items of its own unless the test names a schema: a sign-out purges every
-    // credential of its schema, and other tests run beside it on the same keyring.
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
-        testHome() + QStringLiteral("/defaults.conf"),
-        keyringSchema.isEmpty() ? QStringLiteral("com.tallowin.Test.program.")
-                + QUuid::createUuid().toString(QUuid::Id128)
-                                : keyringSchema};
+        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
     environment.clock = clock;
     environment.sleeper = clock;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
