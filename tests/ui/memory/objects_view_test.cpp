@@ -331,6 +331,8 @@ TEST_F(ObjectsPage, TheSaveFormShowsTheModelsErrorAndClosesWithTheNewObjectSelec
     form->typePicker()->setCurrentIndex(form->typePicker()->findData("implementation_plan"));
     QTest::keyClicks(form->contentEditor(), "Ship on Friday");
     QPointer<ManualSaveForm> alive(form);
+    // Saved a second after the seeded object, so the list's newest first is not a tie.
+    clock.advance(1s);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !alive; }));
     ASSERT_TRUE(model->selectedId());
