@@ -1,3 +1,4 @@
+#include "board_objects.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "replies.h"
@@ -337,6 +338,91 @@ TEST_F(LocalCloudTest, roomsCreatedAtOneInstantListInCreationOrder)
     for (qsizetype i = 0; i < 3; ++i)
         EXPECT_EQ(listed[i].toObject().value("id").toString(), created[i]);
     EXPECT_EQ(listed[0].toObject().value("objective"), "First");
+}
+
+TEST_F(LocalCloudTest, archivedRoomsListOnlyWhenAskedForAndEveryRoomChangeIsAnEvent)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString room
+        = data(call("POST", base + "/work-packages", {{"objective", "Launch"}, {"band", "B"}}))
+              .value("id")
+              .toString();
+    const Reply child
+        = call("POST", base + "/work-packages", {{"objective", "Milestone"}, {"parent_id", room}});
+    ASSERT_EQ(child.status, 201);
+    EXPECT_EQ(
+        call("POST", base + "/work-packages", {{"objective", "x"}, {"parent_id", "nope"}}).status,
+        404);
+    const Reply archived = call("POST", base + "/objects/archive",
+                                {{"ids", QJsonArray {data(child).value("id"), "missing"}}});
+    EXPECT_EQ(data(archived).value("changed"), 1);
+    EXPECT_EQ(data(archived).value("results").toArray().at(1).toObject().value("reason"),
+              "not_found");
+    EXPECT_EQ(call("GET", base + "/work-packages").json.value("data").toArray().size(), 1);
+    const QJsonArray all
+        = call("GET", base + "/work-packages?include_archived=true").json.value("data").toArray();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.at(1).toObject().value("parent_id"), room);
+    EXPECT_TRUE(all.at(1).toObject().contains("archived_at"));
+    EXPECT_EQ(all.at(0).toObject().value("band"), "B");
+    EXPECT_EQ(
+        call("PATCH", base + "/work-packages/" + room, {{"name", "Beta"}, {"band", QJsonValue()}})
+            .status,
+        200);
+
+    QStringList types;
+    for (const QJsonValue &event : call("GET", base + "/events?limit=50")
+                                       .json.value("data")
+                                       .toObject()
+                                       .value("events")
+                                       .toArray())
+        types << event.toObject().value("type").toString();
+    EXPECT_EQ(types,
+              (QStringList {"work_package.created", "work_package.created", "object.archived",
+                            "work_package.updated"}));
+}
+
+TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    auto &board = state.area<LocalCloud::BoardObjects>();
+    const QString room = board.addWorkPackage(state, ws, "Support").value("id").toString();
+    const QString card = board
+                             .fileIngestedCard(state, ws, room, "Checkout fails",
+                                               {{"webhook_id", "wh_1"}, {"name", "Sentry"}})
+                             .value("id")
+                             .toString();
+    const QString detail = "/api/workspaces/" + ws + "/work-packages/" + room;
+    const QJsonObject task = data(call("GET", detail))
+                                 .value("links")
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value("target")
+                                 .toObject()
+                                 .value("task")
+                                 .toObject();
+    EXPECT_EQ(task.value("held"), true);
+    EXPECT_EQ(task.value("ingest_source").toObject().value("name"), "Sentry");
+    ASSERT_EQ(call("POST", "/api/workspaces/" + ws + "/tasks/" + card + "/claim",
+                   {{"agent_id", "claude"}, {"release_hold", true}})
+                  .status,
+              200);
+    EXPECT_EQ(data(call("GET", detail))
+                  .value("links")
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value("target")
+                  .toObject()
+                  .value("task")
+                  .toObject()
+                  .value("held"),
+              false);
 }
 
 TEST_F(LocalCloudTest, objectsFilterByAuthorAndEveryTagBeforeTheLimit)

@@ -72,6 +72,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -88,6 +89,9 @@
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -485,10 +489,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex", Scope::Workspace, NotYet {"room board"},
+        {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex != nullptr;
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex == &a.context().rooms().boardIndex;
              });
          }},
         {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
@@ -636,9 +640,44 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
          }},
-        {"directory.roomBoardIndex", Scope::Workspace, NotYet {"room board"},
+        {"directory.roomBoardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
+             return directoryOf(a)
+                 && directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
+         }},
+        // The selected workspace's rooms model, filling the Rooms navigation, and the question
+        // it asks before a room's child boards go.
+        {"rooms.workPackages", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
+             const RoomsNav &nav = a.context().rooms().nav;
+             return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
+                 && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        {"rooms.purgeConfirmation", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ChildBoardPurgeConfirming>(
+                 a.context().rooms().purgeConfirmation.current());
+         }},
+        // Over the main window: the pending-deletion banner over the session and the roster,
+        // and the sheet answering the sidebar's "New room".
+        {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.dashboardShell()
+                 && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+         }},
+        {"signedIn.newRoomSheet", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (!a.dashboardShell())
+                 return false;
+             RoomsNav &nav = a.context().rooms().nav;
+             nav.createRequested = true;
+             nav.announceRequest();
+             NewRoomSheet &sheet = a.dashboardShell()->newRoomSheet();
+             const bool answered = !nav.createRequested && sheet.sheet() != nullptr;
+             if (sheet.form())
+                 Q_EMIT sheet.form()->cancelled();
+             return answered;
          }},
         {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
          [](TallowinApp &a) {
@@ -703,6 +742,11 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
+         }},
+        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
+        {"shell.interactiveSignIn", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
          }},
         // The coordination console's window.
         {"shell.coordinationWindow", Scope::Application, Filled {},
@@ -782,11 +826,28 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.probe == &a.context().conversations().feedProbe
                      && services.replyArcs == &a.context().conversations().replyArcs
                      && services.pulses == &a.context().rooms().pulses
+                     && services.boards == &a.context().rooms().boardIndex
                      && bool(services.refreshRoster);
              }
              if (window)
                  window->close();
              return filled;
+         }},
+        // A cleared room reloads the open conversation: its feed epoch follows the navigation's.
+        {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool follows = false;
+             if (screen) {
+                 RoomsNav &nav = a.context().rooms().nav;
+                 nav.raiseFeedEpoch();
+                 follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
+             }
+             if (window)
+                 window->close();
+             return follows;
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.
@@ -1422,18 +1483,15 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
 
-    // Four retries later the fix is offered in the dashboard's own dialog host.
+    // Four retries later the fix is offered in a sheet over the dashboard.
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    const auto &request = app->ui().dialogs().request();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
-    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
-    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
     // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
-    request->spec.primary.perform(QString());
-    app->ui().dialogs().endRequest();
+    QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
     EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);

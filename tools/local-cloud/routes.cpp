@@ -19,6 +19,8 @@ void registerAllRoutes(LocalCloudServer &server)
     registerBoardRoutes(server);
     registerTaskRoutes(server);
     registerWorkPackageRoutes(server);
+    registerWorkPackageRemovalRoutes(server);
+    registerArchiveRoutes(server);
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);

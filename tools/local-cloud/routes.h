@@ -26,6 +26,8 @@ void registerOrchestrationRoutes(LocalCloudServer &server);
 void registerBoardRoutes(LocalCloudServer &server);
 void registerTaskRoutes(LocalCloudServer &server);
 void registerWorkPackageRoutes(LocalCloudServer &server);
+void registerWorkPackageRemovalRoutes(LocalCloudServer &server);
+void registerArchiveRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);

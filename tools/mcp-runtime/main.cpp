@@ -3,6 +3,7 @@
 // workspace's tools as calls of the cloud API, with what the helper hands it in its
 // environment. Standard output carries protocol messages only.
 #include "cloud_calls.h"
+#include "line_reader.h"
 #include "mcp_server.h"
 #include "runtime_settings.h"
 #include "workspace_tools.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -31,36 +33,37 @@ void writeLine(const QByteArray &line)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CloudCalls cloud(RuntimeSettings::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    TallowinKit::SystemClock clock;
+    CloudCalls cloud(RuntimeSettings::fromEnvironment(QProcessEnvironment::systemEnvironment()),
+                     clock);
     WorkspaceTools tools(cloud);
-    McpServer server(tools, writeLine);
-
     // The client closing its end ends the runtime once the calls still out are answered.
     bool inputEnded = false;
-    server.idle = [&] {
+    McpServer server(tools, writeLine, [&inputEnded] {
         if (inputEnded)
             QCoreApplication::quit();
-    };
-    QByteArray pending;
+    });
+    LineReader lines(JsonRpc::maxMessageBytes, [&server](const QByteArray &line, bool overlong) {
+        if (overlong)
+            writeLine(JsonRpc::overlongMessageError());
+        else
+            server.receive(line);
+    });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[65536];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            return;
         if (count <= 0) {
             input.setEnabled(false);
             inputEnded = true;
-            if (!pending.isEmpty())
-                server.receive(std::exchange(pending, {}));
+            lines.finish();
             if (!server.isBusy())
                 QCoreApplication::quit();
             return;
         }
-        pending.append(buffer, count);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            server.receive(line);
-        }
+        lines.append(buffer, count);
     });
     return app.exec();
 }

@@ -19,8 +19,9 @@ class TerminalSession : public QObject
 {
     Q_OBJECT
 public:
-    // The frame a pane gets before any widget lays it out.
-    static constexpr QSize initialFrame {640, 360};
+    // The frame a pane gets before any widget lays it out: its frame in a console window at the
+    // console's default size, so a pane started hidden lays out as it will once shown.
+    static constexpr QSize initialFrame {880, 520};
 
     explicit TerminalSession(QSize grid, QObject *parent = nullptr);
     ~TerminalSession() override;

@@ -331,7 +331,7 @@ TEST_F(ObjectsPage, TheSaveFormShowsTheModelsErrorAndClosesWithTheNewObjectSelec
     form->typePicker()->setCurrentIndex(form->typePicker()->findData("implementation_plan"));
     QTest::keyClicks(form->contentEditor(), "Ship on Friday");
     QPointer<ManualSaveForm> alive(form);
-    // Saved a second after the seeded object, so the list's newest first is not a tie.
+    // Later than the seeded object: rows of one time are in id order, which is random.
     clock.advance(1s);
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !alive; }));
