@@ -331,7 +331,7 @@ void AppContext::bindRooms(const std::optional<QString> &workspaceId)
     m_rooms->setWorkPackages(makeWorkPackagesViewModel(
         m_signIn->api, *workspaceId,
         {m_rooms->boardIndex, m_rooms->nav, m_conversations->transcripts, m_diagnostics->bugReports,
-         m_coordination->taskEvents, m_rooms->purgeConfirmation, m_clock, m_clock}));
+         m_coordination->taskEvents, m_rooms->purgeConfirmation, m_clock, m_sleeper}));
     m_rooms->workPackages()->load();
 }
 

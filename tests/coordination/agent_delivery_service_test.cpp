@@ -611,17 +611,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A room the index knows as shipped.
-class ClosedRoomIndex final : public RoomBoardIndex
-{
-public:
-    bool isLoaded() const override { return true; }
-    std::optional<QString> status(const QString &roomId) const override
-    {
-        return roomId == u"room-shipped" ? std::optional<QString>("shipped") : std::nullopt;
-    }
-};
-
 TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPostedIt)
 {
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
@@ -632,7 +621,9 @@ TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPo
     registry.registerWorkspace(&pane);
     RecordingTelemetry telemetry;
     BoardHoldRegistry holds;
-    ClosedRoomIndex rooms;
+    RoomBoardIndex rooms;
+    rooms.rebuild({WorkPackageSummaryDTO {
+        .id = "room-shipped", .objective = "Ship", .status = WPStatus::Shipped}});
     PendingDeliveryQueue queue("ws-closed", {registry, telemetry, clock, holds, &rooms});
     const auto held = [&](const QString &id, const QString &source) {
         CoordinationEvent e;

@@ -310,23 +310,6 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
               "session_restore");
 }
 
-// The room index's answers for the cards it knows.
-class CardRooms final : public RoomBoardIndex
-{
-public:
-    QHash<QString, QString> roomByCard;
-    QHash<QString, QString> parentByBoard;
-    std::optional<QString> roomOfCard(const QString &cardId) const override
-    {
-        return roomByCard.contains(cardId) ? std::optional(roomByCard.value(cardId)) : std::nullopt;
-    }
-    std::optional<QString> parentBoard(const QString &boardId) const override
-    {
-        return parentByBoard.contains(boardId) ? std::optional(parentByBoard.value(boardId))
-                                               : std::nullopt;
-    }
-};
-
 // Cards held by the snapshot's agents are found claimed, then running, page by page, each with
 // its room; a failed page ends only its status.
 TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapshotsAgents)
@@ -349,9 +332,11 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
 
     CoordinationService boardClient(*stand.client);
     // The claimed card lies in a room's sub-board: its room is the room, not the sub-board.
-    CardRooms rooms;
-    rooms.roomByCard.insert(claimed, "obj_room");
-    rooms.parentByBoard.insert(claimed, "obj_elsewhere");
+    RoomBoardIndex rooms;
+    WorkPackageSummaryDTO room {.id = "obj_room", .objective = "Ship"};
+    WorkPackageSummaryDTO sub {.id = "obj_sub", .objective = "Docs", .parentId = "obj_room"};
+    rooms.rebuild({room, sub});
+    rooms.recordTasks({claimed}, "obj_sub");
     const RoomBoardIndex noRooms;
     ::RecordingTelemetry telemetry;
     InterruptedWork work(stand.clock, stand.clock, telemetry);

@@ -296,7 +296,7 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
                 if (!claim || !claim->agentId || claim->agentId->isEmpty())
                     continue;
                 cards << HeldCard {task.id, canonicalAgentID(*claim->agentId), task.title,
-                                   rooms.roomOfCard(task.id)};
+                                   rooms.roomForTask(task.id)};
             }
             cursor = listed.value().nextCursor;
             if (!cursor)
