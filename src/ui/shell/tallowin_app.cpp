@@ -35,6 +35,7 @@
 #include "dashboard_window.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
@@ -46,6 +47,7 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -56,6 +58,8 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/discussion_threads_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -76,6 +80,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
 
 // With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
 // for one. Ends when the sheet closes, signed in or not.
@@ -113,6 +119,20 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
+    // Object pages: the file screens' placeholders until they are built, and the object's own
+    // conversation over the Lobby window's feed services.
+    m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());
+    m_objectPages.reset(new ObjectPageServices {
+        m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
+        *m_artifactPages, m_context->clock(),
+        [this](const QString &workspaceId, const QString &objectId,
+               std::function<void(const QString &)> onOpenObject, QWidget *parent) -> QWidget * {
+            DiscussionScreenInputs inputs;
+            inputs.mode = DiscussionMode::object(objectId);
+            return makeConversationScreen(
+                *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
+                ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
+        }});
     DestinationScreens screens = DestinationScreens::standard();
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
@@ -136,7 +156,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
-    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
+    m_chrome
+        = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
@@ -354,6 +375,14 @@ void TallowinApp::openDashboard()
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();
         });
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this, [this] {
+            if (std::exchange(m_firstFrameLogged, true))
+                return;
+            if (const auto seconds = secondsSinceProcessStart())
+                qCInfo(lcShell).noquote()
+                    << QStringLiteral("[startup] first window drawn %1 s after the process started")
+                           .arg(*seconds, 0, 'f', 3);
+        });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
@@ -405,7 +434,9 @@ void TallowinApp::openDashboard()
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
         followSheets(bool(m_authSheet), bool(m_connectTools));
-        m_signInOffer->start();
+        // The readiness probes fork login shells: they start once the window is on screen.
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
+                [offer = m_signInOffer] { offer->start(); });
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
