@@ -8,5 +8,16 @@ trap 'rm -rf "$home"' EXIT
 HOME="$home" XDG_DATA_HOME="$home/.local/share" dbus-run-session -- bash -c '
   set -euo pipefail
   printf "tallowin-tests" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  exec "$@"
+  # The daemon answers on the bus a moment after it returns; a program asking sooner would have
+  # the bus start a second, locked keyring in its place.
+  for _ in $(seq 100); do
+    if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+        grep -q "boolean true"; then
+      exec "$@"
+    fi
+    sleep 0.05
+  done
+  echo "the keyring did not come up on the session bus" >&2
+  exit 1
 ' bash "$@"
