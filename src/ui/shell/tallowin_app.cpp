@@ -103,10 +103,16 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
-    // Not QCoreApplication::quit(), which asks every window to close first.
-    quit.terminate = [] {
+    // Not QCoreApplication::quit(), which asks every window to close first and stops at the
+    // first that refuses (an agent's console only hides).
+    quit.terminate = [this] {
         QMetaObject::invokeMethod(
-            qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (m_eventLoopRunning)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
     };
     DelegateServices services;
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
@@ -278,6 +284,14 @@ void TallowinApp::launch()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
     runLaunchCheck();
+}
+
+int TallowinApp::exec()
+{
+    m_eventLoopRunning = true;
+    const int code = QApplication::exec();
+    m_eventLoopRunning = false;
+    return code;
 }
 
 QCoro::Task<> TallowinApp::runLaunchCheck()

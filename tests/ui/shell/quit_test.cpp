@@ -128,13 +128,13 @@ TEST_P(QuitWithAConsoleShown, EndsTheProgramWithCodeZero)
 {
     AgentConsoleWindow *console = showConsole(QStringLiteral("claude"));
     ASSERT_TRUE(console && console->isVisible());
-    // The event loop the program's main() runs; it ends by itself or, failing that, here.
+    // The event loop the program's main() runs; it ends by the quit or, failing that, here.
     QTimer::singleShot(0, app.get(), [this] { ask(GetParam().road); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(20s);
-    EXPECT_EQ(QCoreApplication::exec(), 0) << "the program was still running after 20 s";
+    EXPECT_EQ(app->exec(), 0) << "the program was still running after 20 s";
     EXPECT_TRUE(app->delegate().quitSequence().isQuitting());
     EXPECT_TRUE(app->context().terminals().registry.liveAgentIDs().isEmpty()
                 || TestSupport::waitUntil(
