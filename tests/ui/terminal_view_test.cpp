@@ -76,8 +76,7 @@ QByteArray recording(const char *name)
 
 QSizeF terminalCell()
 {
-    const QFontMetricsF metrics(TerminalSession::terminalFont());
-    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+    return TerminalSession::cellSize(TerminalSession::terminalFont());
 }
 
 // The brightest channel of any pixel in the cells [first, last) of the top rows.
