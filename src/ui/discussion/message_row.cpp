@@ -419,6 +419,7 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     if (m_input.showsHeader && message.createdAt)
         time = new TWText(relativeAgeText(message.createdAt, m_services.clock.now()),
                           Tokens::typeCaption, Tokens::inkTertiary);
+    m_time = time;
     if (human) {
         row->addStretch(1);
         row->addSpacing(48);
@@ -495,6 +496,15 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     }
     // Bubbles fit their content up to a reading measure; the spacer takes the rest of the row.
     m_bubble->setMaximumWidth(bubbleWidth);
+}
+
+void DiscussionMessageRow::refreshAge()
+{
+    if (!m_time || !m_input.message.createdAt)
+        return;
+    const QString age = relativeAgeText(m_input.message.createdAt, m_services.clock.now());
+    if (m_time->text() != age)
+        m_time->setText(age);
 }
 
 QWidget *DiscussionMessageRow::buildHeader()

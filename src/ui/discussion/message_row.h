@@ -23,6 +23,7 @@ class WorkspaceRosterStore;
 class QMenu;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
+class TWText;
 class QPushButton;
 class QToolButton;
 class TWSymbolView;
@@ -116,6 +117,8 @@ public:
 
     void setInput(MessageRowInput input);
     const MessageRowInput &input() const { return m_input; }
+    // Brings the message's age up to the clock ("just now", "5 minutes ago").
+    void refreshAge();
 
     bool rowHovered() const { return m_rowHovered; }
     void setRowHovered(bool hovered);
@@ -160,6 +163,7 @@ private:
     QGraphicsOpacityEffect *m_clusterOpacity = nullptr;
     QToolButton *m_copyButton = nullptr;
     QWidget *m_sequence = nullptr;
+    TWText *m_time = nullptr;
     TWSymbolView *m_receipt = nullptr;
     QPushButton *m_resend = nullptr;
     QGraphicsOpacityEffect *m_resendOpacity = nullptr;
