@@ -80,6 +80,18 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         };
         if (message->role != DiscussionRole::System)
             item.row.onOpenThread = bound(hooks.onOpenThread);
+        // A reply in a thread opens the thread of the message it replies to; drawn away from
+        // that message, it says it is a reply.
+        if (message->parentEventId && !message->parentEventId->isEmpty()) {
+            item.row.repliesInThread = !snapshot.rows.at(i).isReply;
+            for (const std::optional<DiscussionMessage> &root : snapshot.projected) {
+                if (root && root->id == *message->parentEventId && hooks.onOpenThread) {
+                    item.row.onOpenThread
+                        = [action = hooks.onOpenThread, root = *root] { action(root); };
+                    break;
+                }
+            }
+        }
         item.row.onInspectScope = bound(hooks.onInspectScope);
         if (snapshot.parsedDecisions.contains(i)) {
             const QString request = snapshot.parsedDecisions.value(i).requestId;

@@ -349,9 +349,11 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     content->setContentsMargins(12, 12, 12, 12);
     content->setSpacing(4);
 
-    // 1. Header.
+    // 1. Header, and the mark of a reply in a thread drawn away from its thread.
     if (m_input.showsHeader && !human)
         content->addWidget(buildHeader());
+    if (m_input.repliesInThread && message.parentEventId)
+        content->addWidget(buildThreadMarker(human && !pageSend));
     // 2. Page-send line.
     if (pageSend) {
         PageSendStamp stamp = *message.pageSend;
@@ -607,6 +609,28 @@ QWidget *DiscussionMessageRow::buildBody(const QString &text)
     }
     return new MessageFoldView(message.id, human ? m_input.isLatest : false, human && !pageSend,
                                view, m_input.onFold);
+}
+
+QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
+{
+    const QColor ink = onHumanBubble ? QColor(Qt::white) : Tokens::inkTertiary.resolve(this);
+    auto *marker = new QPushButton(QStringLiteral("Reply in a thread"));
+    marker->setObjectName(QStringLiteral("chat.threadMarker"));
+    marker->setFlat(true);
+    marker->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink)));
+    marker->setFont(kitFont(Tokens::typeCaption));
+    marker->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
+            .arg(ink.name()));
+    marker->setToolTip(QStringLiteral("Open the thread this replies in"));
+    marker->setEnabled(bool(m_input.onOpenThread));
+    if (m_input.onOpenThread)
+        marker->setCursor(Qt::PointingHandCursor);
+    connect(marker, &QPushButton::clicked, this, [this] {
+        if (m_input.onOpenThread)
+            m_input.onOpenThread();
+    });
+    return marker;
 }
 
 QWidget *DiscussionMessageRow::buildLinkedLine()

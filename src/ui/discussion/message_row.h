@@ -80,6 +80,9 @@ struct MessageRowInput
     std::function<void()> onFold;
     // Opens the message's reply thread; none offers no thread.
     std::function<void()> onOpenThread;
+    // A reply in a thread drawn away from the message it replies to: it carries a marker that
+    // says so (and opens the thread).
+    bool repliesInThread = false;
 };
 
 class MessageBubble;
@@ -149,6 +152,7 @@ private:
     QWidget *buildHoverCluster();
     QWidget *buildBody(const QString &text);
     QWidget *buildLinkedLine();
+    QWidget *buildThreadMarker(bool onHumanBubble);
     void prefetchNames();
     void refreshReceipt();
     void refreshCopy();
