@@ -88,6 +88,8 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  context.realtime().roster(),
                                  ui.shimmer()};
     view.orchestration = &context.conversations().orchestration;
+    view.feed.pauses = &context.terminals().pauses;
+    view.feed.wake = &context.terminals().wake;
 
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
