@@ -3,6 +3,7 @@
 #include "realtime_logging.h"
 
 #include "api/token_providing.h"
+#include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -83,10 +84,12 @@ RealtimeWakeClient::Status::fromJson(const QJsonValue &value)
     const QJsonValue connected = json.value(QStringLiteral("connected"));
     const QJsonValue frames = json.value(QStringLiteral("framesReceived"));
     const QJsonValue disconnects = json.value(QStringLiteral("disconnects"));
-    if (!value.isObject() || !connected.isBool() || !frames.isDouble() || !disconnects.isDouble())
+    // Counts are whole numbers a 64-bit integer holds; 1e300 or 2^63 is no count.
+    const std::optional<qint64> frameCount = TallowinKit::StrictObject::integerOf(frames);
+    const std::optional<qint64> disconnectCount = TallowinKit::StrictObject::integerOf(disconnects);
+    if (!value.isObject() || !connected.isBool() || !frameCount || !disconnectCount)
         return std::nullopt;
-    Status status {
-        connected.toBool(), qint64(frames.toDouble()), qint64(disconnects.toDouble()), {}, {}};
+    Status status {connected.toBool(), *frameCount, *disconnectCount, {}, {}};
     const QJsonValue frameAt = json.value(QStringLiteral("lastFrameAt"));
     if (frameAt.isString()) {
         const QDateTime at = QDateTime::fromString(frameAt.toString(), Qt::ISODateWithMs);

@@ -71,11 +71,13 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/objects_destination.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -83,8 +85,12 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/models/objects_view_model.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_shell.h"
@@ -482,10 +488,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex", Scope::Workspace, NotYet {"room board"},
+        {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex != nullptr;
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex == &a.context().rooms().boardIndex;
              });
          }},
         {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
@@ -633,9 +639,44 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
          }},
-        {"directory.roomBoardIndex", Scope::Workspace, NotYet {"room board"},
+        {"directory.roomBoardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
+             return directoryOf(a)
+                 && directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
+         }},
+        // The selected workspace's rooms model, filling the Rooms navigation, and the question
+        // it asks before a room's child boards go.
+        {"rooms.workPackages", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
+             const RoomsNav &nav = a.context().rooms().nav;
+             return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
+                 && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        {"rooms.purgeConfirmation", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ChildBoardPurgeConfirming>(
+                 a.context().rooms().purgeConfirmation.current());
+         }},
+        // Over the main window: the pending-deletion banner over the session and the roster,
+        // and the sheet answering the sidebar's "New room".
+        {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.dashboardShell()
+                 && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+         }},
+        {"signedIn.newRoomSheet", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (!a.dashboardShell())
+                 return false;
+             RoomsNav &nav = a.context().rooms().nav;
+             nav.createRequested = true;
+             nav.announceRequest();
+             NewRoomSheet &sheet = a.dashboardShell()->newRoomSheet();
+             const bool answered = !nav.createRequested && sheet.sheet() != nullptr;
+             if (sheet.form())
+                 Q_EMIT sheet.form()->cancelled();
+             return answered;
          }},
         {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
          [](TallowinApp &a) {
@@ -700,6 +741,11 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
+         }},
+        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
+        {"shell.interactiveSignIn", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
          }},
         // The coordination console's window.
         {"shell.coordinationWindow", Scope::Application, Filled {},
@@ -779,11 +825,28 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.probe == &a.context().conversations().feedProbe
                      && services.replyArcs == &a.context().conversations().replyArcs
                      && services.pulses == &a.context().rooms().pulses
+                     && services.boards == &a.context().rooms().boardIndex
                      && bool(services.refreshRoster);
              }
              if (window)
                  window->close();
              return filled;
+         }},
+        // A cleared room reloads the open conversation: its feed epoch follows the navigation's.
+        {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool follows = false;
+             if (screen) {
+                 RoomsNav &nav = a.context().rooms().nav;
+                 nav.raiseFeedEpoch();
+                 follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
+             }
+             if (window)
+                 window->close();
+             return follows;
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.
@@ -823,6 +886,20 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The objects browser: a model of its own over the program's client for the selected
+        // workspace, opening objects through the pane.
+        {"signedIn.objectsScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
+                 AppDestination::objects, *workspace, a.router(), nullptr));
+             auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
+             return objects && &objects->model().api() == &a.context().signIn().api
+                 && objects->model().workspaceId() == *workspace
+                 && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
@@ -1379,18 +1456,15 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
 
-    // Four retries later the fix is offered in the dashboard's own dialog host.
+    // Four retries later the fix is offered in a sheet over the dashboard.
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    const auto &request = app->ui().dialogs().request();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
-    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
-    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
     // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
-    request->spec.primary.perform(QString());
-    app->ui().dialogs().endRequest();
+    QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
     EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);

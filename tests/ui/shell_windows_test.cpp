@@ -29,6 +29,7 @@
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
+#include "terminal_workspace_double.h"
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/composer/composer_text_edit.h"
@@ -42,9 +43,11 @@
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/participants/participants_sidebar.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
@@ -53,12 +56,16 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
+#include "ui/shell/participants_sidebars.h"
+#include "ui/shell/shell_commands.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
 #include "ui/terminal/agent_terminal_windows.h"
+#include "ui/terminal/terminal_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -72,10 +79,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +189,59 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase {"AgentConsoleIsTheHosts", QStringLiteral("claude"), false}),
     [](const testing::TestParamInfo<ConsoleCase> &info) { return std::string(info.param.name); });
 
+TEST(TallowinAppTest, NoCodingToolOfferComesUpWhileTheSetupShows)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_NE(app->signInOffer(), nullptr);
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+    QPointer<QWidget> setup = app->openConnectTools();
+    EXPECT_TRUE(app->signInOffer()->isSuppressed());
+    setup->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return setup.isNull();
+    }));
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+}
+
+// A console that counts the agents whose attention was cleared.
+struct AttendedConsole final : FakeTerminalWorkspace
+{
+    QStringList cleared;
+    int clearAttention(const QString &agentId) override
+    {
+        cleared << agentId;
+        return 1;
+    }
+};
+
+// The participants column's console button toggles the console; its attention button shows the
+// console, then clears the pane's attention so its mark and the tray's count go.
+TEST(TallowinAppTest, TheParticipantsConsoleButtonsToggleAndAttend)
+{
+    auto app = makeApp();
+    AttendedConsole console;
+    app->context().terminals().registry.registerWorkspace(&console);
+    QStringList calls;
+    ParticipantsSidebarRoutes routes;
+    routes.toggleConsole = [&](const QString &id) { calls << "toggle " + id; };
+    routes.revealConsole = [&](const QString &id) {
+        calls << "reveal " + id;
+        EXPECT_TRUE(console.cleared.isEmpty()) << "shown first";
+    };
+    std::unique_ptr<ParticipantsSidebar> sidebar(
+        makeParticipantsSidebar(app->context(), app->ui(), {}, std::move(routes)));
+    const ParticipantsSidebarActions &actions = sidebar->model().actions();
+    const DiscussionAgent ada {.agentId = "ada", .displayName = "Ada"};
+    actions.onReveal(ada);
+    EXPECT_EQ(calls, QStringList {"toggle ada"});
+    EXPECT_TRUE(console.cleared.isEmpty());
+    actions.onAttend(ada);
+    EXPECT_EQ(calls, (QStringList {"toggle ada", "reveal ada"}));
+    EXPECT_EQ(console.cleared, QStringList {"ada"});
+}
+
 TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
 {
     auto app = makeApp();
@@ -228,6 +290,86 @@ TEST(TallowinAppTest, WindowsOpenInsideTheScreensAvailableArea)
     ASSERT_TRUE(agentConsole->isVisible());
     EXPECT_TRUE(inside(agentConsole));
     app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+}
+
+// The screen of a console's focused pane, row by row.
+QString screenOf(const TerminalView *view)
+{
+    return view->session() ? view->session()->visibleRows().join('\n') : QString();
+}
+
+// A console's view with a shell at its prompt, focused in the active window.
+TerminalView *focusedConsoleView(ConsoleWindow *console)
+{
+    console->activateWindow();
+    QApplication::setActiveWindow(console);
+    TerminalView *view = nullptr;
+    const bool ready = TestSupport::waitUntil([&] {
+        view = console->findChild<TerminalView *>();
+        if (!view || !view->session() || screenOf(view).trimmed().isEmpty())
+            return false;
+        view->setFocus();
+        return console->windowHandle()->focusObject() == view;
+    });
+    return ready ? view : nullptr;
+}
+
+// Shortcut keys pressed in a console reach the pane: Ctrl+D ends `cat` there and Ctrl+Q is
+// sent as 0x11, while the menu's "Open Dashboard" and "Quit Tallowin" stay untouched.
+TEST(TallowinAppTest, AConsoleGetsTheKeysOfTheMenusShortcuts)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_TRUE(app->dashboardIfOpen()->isVisible());
+    QSignalSpy opened(app->commands()->action(QStringLiteral("Open Dashboard")),
+                      &QAction::triggered);
+    QSignalSpy quit(app->commands()->action(QStringLiteral("Quit Tallowin")), &QAction::triggered);
+    ConsoleWindow *console = app->openConsole();
+    TerminalView *view = focusedConsoleView(console);
+    ASSERT_NE(view, nullptr);
+
+    // Each sum is on screen only once its step ran, not in the typed line; the shell has read
+    // the whole line once the first shows, so the key goes to cat.
+    QTest::keyClicks(view,
+                     QStringLiteral("echo cat-starts-$((1+1)); cat; echo cat-ended-$((40+2))"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-starts-2"); }));
+    QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-ended-42"); }))
+        << screenOf(view).toStdString();
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(100ms);
+        console->grab().save(dir + "/console-ctrl-d-ended-cat.png");
+    }
+
+    // Raw mode, so the line discipline hands 0x11 on instead of taking it for flow control.
+    QTest::keyClicks(
+        view, QStringLiteral("stty raw -echo; echo raw-$((1+1)); od -An -tx1 -N1; stty sane"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("raw-2"); }));
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const QStringList rows = screenOf(view).split('\n');
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const QString &row) { return row.trimmed() == QLatin1String("11"); });
+    })) << screenOf(view).toStdString();
+
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_FALSE(app->delegate().quitSequence().isQuitting());
+    EXPECT_TRUE(console->isVisible());
+
+    // The console's own command stays a shortcut.
+    QAction *toDashboard = nullptr;
+    for (QAction *action : console->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Go to Dashboard"))
+            toDashboard = action;
+    }
+    ASSERT_NE(toDashboard, nullptr);
+    QSignalSpy wentToDashboard(toDashboard, &QAction::triggered);
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(wentToDashboard.count(), 1);
 }
 
 bool showsDialog(QWidget *window)

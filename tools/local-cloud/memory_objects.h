@@ -11,8 +11,8 @@ namespace LocalCloud {
 
 class CloudState;
 
-// The workspace memory: its objects (notes, teams, step sets, artifacts) in creation order, with
-// the server's ids and times. Reach it as state.area<MemoryObjects>().
+// The workspace memory: its objects (notes, teams, step sets, artifacts, one per fact) in
+// creation order, with the server's ids and times. Reach it as state.area<MemoryObjects>().
 class MemoryObjects
 {
 public:

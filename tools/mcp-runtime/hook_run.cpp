@@ -2,17 +2,26 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 
 using HookAnswers::Verdict;
 
-HookRun::HookRun(CloudCalls &cloud, Options options, Answer answer, QObject *parent)
+HookRun::HookRun(CloudCalls &cloud, TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                 Options options, Answer answer, QObject *parent)
     : QObject(parent)
     , m_cloud(cloud)
+    , m_clock(clock)
+    , m_sleeper(sleeper)
     , m_options(std::move(options))
     , m_answer(std::move(answer))
+{ }
+
+QCoro::Task<> HookRun::pollAfter(std::chrono::milliseconds delay)
 {
-    m_pollTimer.setSingleShot(true);
-    connect(&m_pollTimer, &QTimer::timeout, this, &HookRun::poll);
+    QPointer<HookRun> self(this);
+    co_await m_sleeper.sleep(delay);
+    if (self && !self->m_answered)
+        self->poll();
 }
 
 void HookRun::start(const QByteArray &input)
@@ -40,7 +49,7 @@ void HookRun::start(const QByteArray &input)
         body.insert(QStringLiteral("agent_id"), m_cloud.settings().agentId);
     if (const QString room = m_cloud.settings().room(); !room.isEmpty())
         body.insert(QStringLiteral("subject_object_id"), room);
-    m_waited.start();
+    m_askedAt = m_clock.monotonicNow();
     m_cloud.send("POST", QStringLiteral("/permission-requests"), {}, body,
                  [this](const CloudCalls::Reply &reply) {
                      m_requestId = reply.data.toObject().value(QLatin1String("id")).toString();
@@ -48,7 +57,7 @@ void HookRun::start(const QByteArray &input)
                          finish(Verdict::Ask);
                          return;
                      }
-                     m_pollTimer.start(m_options.pollEvery);
+                     pollAfter(m_options.pollEvery);
                  });
 }
 
@@ -74,11 +83,11 @@ void HookRun::poll()
                              return;
                          }
                      }
-                     if (m_waited.elapsed() >= m_options.waitLimit.count()) {
+                     if (m_clock.monotonicNow() - m_askedAt >= m_options.waitLimit) {
                          finish(Verdict::Ask);
                          return;
                      }
-                     m_pollTimer.start(m_options.pollEvery);
+                     pollAfter(m_options.pollEvery);
                  });
 }
 
@@ -86,6 +95,5 @@ void HookRun::finish(Verdict verdict, const QString &reason)
 {
     if (std::exchange(m_answered, true))
         return;
-    m_pollTimer.stop();
     m_answer(HookAnswers::permission(m_event, verdict, reason));
 }

@@ -3,9 +3,10 @@
 #include "cloud_calls.h"
 #include "hook_answers.h"
 
-#include <QElapsedTimer>
+#include "tallowin_kit/clock.h"
+
+#include <QCoroTask>
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -32,20 +33,23 @@ public:
     };
     using Answer = std::function<void(const QJsonObject &answer)>;
 
-    HookRun(CloudCalls &cloud, Options options, Answer answer, QObject *parent = nullptr);
+    HookRun(CloudCalls &cloud, TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+            Options options, Answer answer, QObject *parent = nullptr);
 
     void start(const QByteArray &input);
 
 private:
     void finish(HookAnswers::Verdict verdict, const QString &reason = {});
+    QCoro::Task<> pollAfter(std::chrono::milliseconds delay);
     void poll();
 
     CloudCalls &m_cloud;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
     Options m_options;
     Answer m_answer;
     QString m_event;
     QString m_requestId;
-    QTimer m_pollTimer;
-    QElapsedTimer m_waited;
+    TallowinKit::Milliseconds m_askedAt {0};
     bool m_answered = false;
 };

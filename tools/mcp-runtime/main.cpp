@@ -5,6 +5,7 @@
 // answers that one hook of the AI tool instead and ends.
 #include "cloud_calls.h"
 #include "hook_run.h"
+#include "line_reader.h"
 #include "mcp_server.h"
 #include "runtime_settings.h"
 #include "workspace_tools.h"
@@ -15,6 +16,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +36,7 @@ void writeLine(const QByteArray &line)
 } // namespace
 
 // A hook: the tool's JSON on standard input, one JSON answer on standard output.
-int runHook(CloudCalls &cloud, const QString &hookWord)
+int runHook(CloudCalls &cloud, TallowinKit::SystemClock &clock, const QString &hookWord)
 {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
@@ -46,7 +48,7 @@ int runHook(CloudCalls &cloud, const QString &hookWord)
     options.approvalMode = environment.value(QStringLiteral("TALLOWIN_APPROVAL_MODE")).trimmed();
     options.gateProbe
         = environment.value(QStringLiteral("TALLOWIN_GATE_PROBE")) == QLatin1String("1");
-    HookRun hook(cloud, options, [](const QJsonObject &answer) {
+    HookRun hook(cloud, clock, clock, options, [](const QJsonObject &answer) {
         writeLine(QJsonDocument(answer).toJson(QJsonDocument::Compact));
         QCoreApplication::exit(0);
     });
@@ -57,40 +59,41 @@ int runHook(CloudCalls &cloud, const QString &hookWord)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    CloudCalls cloud(RuntimeSettings::fromEnvironment(QProcessEnvironment::systemEnvironment()));
+    TallowinKit::SystemClock clock;
+    CloudCalls cloud(RuntimeSettings::fromEnvironment(QProcessEnvironment::systemEnvironment()),
+                     clock);
     // The helper passes the tool's hook word as the only argument.
     if (const QStringList arguments = QCoreApplication::arguments();
         arguments.size() >= 2 && HookAnswers::hookWords().contains(arguments.at(1)))
-        return runHook(cloud, arguments.at(1));
+        return runHook(cloud, clock, arguments.at(1));
     WorkspaceTools tools(cloud);
-    McpServer server(tools, writeLine);
-
     // The client closing its end ends the runtime once the calls still out are answered.
     bool inputEnded = false;
-    server.idle = [&] {
+    McpServer server(tools, writeLine, [&inputEnded] {
         if (inputEnded)
             QCoreApplication::quit();
-    };
-    QByteArray pending;
+    });
+    LineReader lines(JsonRpc::maxMessageBytes, [&server](const QByteArray &line, bool overlong) {
+        if (overlong)
+            writeLine(JsonRpc::overlongMessageError());
+        else
+            server.receive(line);
+    });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[65536];
         const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            return;
         if (count <= 0) {
             input.setEnabled(false);
             inputEnded = true;
-            if (!pending.isEmpty())
-                server.receive(std::exchange(pending, {}));
+            lines.finish();
             if (!server.isBusy())
                 QCoreApplication::quit();
             return;
         }
-        pending.append(buffer, count);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            server.receive(line);
-        }
+        lines.append(buffer, count);
     });
     return app.exec();
 }

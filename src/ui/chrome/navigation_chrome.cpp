@@ -41,8 +41,9 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                                  {}};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
-    auto *sidebar = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
-                                        app->conversations().artifactMilestone, row, parent);
+    auto *sidebar
+        = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
+                              app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);
     model->setParent(sidebar);
     return sidebar;
 }

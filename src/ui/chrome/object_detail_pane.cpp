@@ -4,33 +4,10 @@
 #include "feature_dashboard_detail.h"
 #include "rooms/rooms_nav.h"
 #include "ui/kit/empty_states.h"
-#include "ui/kit/tokens.h"
+#include "ui/kit/layouts.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-
-namespace {
-
-class PaneDivider final : public QWidget
-{
-public:
-    explicit PaneDivider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedWidth(1);
-        setObjectName(QStringLiteral("objectPane.divider"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Tokens::hairline.resolve(this));
-    }
-};
-
-} // namespace
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
                                    AppContext &app, RoomsNav &roomsNav, QWidget *parent)
@@ -51,7 +28,9 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
                                 QStringLiteral("objectPane.rail"), this);
     rail->setFixedWidth(240);
     row->addWidget(rail);
-    row->addWidget(new PaneDivider(this));
+    auto *divider = new TWDivider(Qt::Vertical, this);
+    divider->setObjectName(QStringLiteral("objectPane.divider"));
+    row->addWidget(divider);
 
     QWidget *detail
         = notBuiltYet(QStringLiteral("cube"), QStringLiteral("Object"),

@@ -110,7 +110,7 @@ PresenceDot::PresenceDot(const PresenceLine &line, QWidget *parent)
     , m_line(line)
 {
     setFixedSize(11, 11);
-    setToolTip(line.text);
+    setToolTip(plainToolTip(line.text));
     setAccessibleName(line.text);
 }
 
@@ -599,7 +599,7 @@ QWidget *DiscussionMessageRow::buildBody(const QString &text)
         view->setToolTip(
             url.isEmpty() || routeMessageLink(url, true).kind != MessageLinkRoute::Kind::Refused
                 ? QString()
-                : url.toString());
+                : plainToolTip(url.toString()));
     });
     m_body = view;
     if (rendering.kind == MarkdownRendering::Kind::Plain) {

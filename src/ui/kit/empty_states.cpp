@@ -45,10 +45,10 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     title->setAlignment(Qt::AlignHCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    auto *message = new TWText(o.message, Tokens::typeBody, Tokens::inkSecondary, block);
-    message->setAlignment(Qt::AlignHCenter);
-    message->setWordWrap(true);
-    column->addWidget(message);
+    m_message = new TWText(o.message, Tokens::typeBody, Tokens::inkSecondary, block);
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
 
     if (o.actionTitle || o.secondaryTitle) {
         m_buttonRow = new QWidget(block);
@@ -88,6 +88,11 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     outer->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     styleButtons();
+}
+
+void TWEmptyState::setMessage(const QString &message)
+{
+    m_message->setText(message);
 }
 
 void TWEmptyState::changeEvent(QEvent *event)

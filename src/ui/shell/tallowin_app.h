@@ -33,6 +33,7 @@ class DashboardChrome;
 class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
+class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
@@ -126,6 +127,8 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    // Follows the sign-in sheet and the coding tools' setup on and off the screen.
+    void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
     void lastWindowClosed();
@@ -143,6 +146,7 @@ private:
     QPointer<DashboardShell> m_shell;
     QPointer<ShellCommands> m_commands;
     QPointer<TallowinAuthSheet> m_authSheet;
+    std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;

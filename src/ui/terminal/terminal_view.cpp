@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_session.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -67,6 +68,38 @@ std::optional<TerminalSurface::Key> mapKey(int key)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return K::Function;
     return std::nullopt;
+}
+
+bool isPaste(const QKeyEvent &event)
+{
+    return event.matches(QKeySequence::Paste)
+        || (event.key() == Qt::Key_V
+            && event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+bool isControlLetter(const QKeyEvent &event)
+{
+    return (event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A
+        && event.key() <= Qt::Key_Z;
+}
+
+// Whether a key press writes anything to the pane (see keyPressEvent).
+bool writesToPane(const QKeyEvent &event)
+{
+    return isPaste(event) || mapKey(event.key()) || isControlLetter(event)
+        || !event.text().isEmpty();
+}
+
+// Whether an enabled action of `widget` or of a widget around it has `keys` as a shortcut.
+bool claimedAround(const QWidget *widget, const QKeySequence &keys)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        for (const QAction *action : widget->actions()) {
+            if (action->isEnabled() && action->shortcuts().contains(keys))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -374,14 +407,28 @@ void TerminalView::paintEvent(QPaintEvent *event)
     }
 }
 
+bool TerminalView::takesKey(const QKeyEvent &event) const
+{
+    return m_session && writesToPane(event)
+        && !claimedAround(this, QKeySequence(event.keyCombination()));
+}
+
+bool TerminalView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && takesKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     if (!m_session)
         return;
     m_scrollOffset = 0;
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (event->matches(QKeySequence::Paste)
-        || (event->key() == Qt::Key_V && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    if (isPaste(*event)) {
         m_session->pasteFromUser(QApplication::clipboard()->text());
         return;
     }
@@ -392,7 +439,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QString text = event->text();
-    if ((mods & Qt::ControlModifier) && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+    if (isControlLetter(*event))
         text = QString(QChar(u'a' + (event->key() - Qt::Key_A)));
     if (!text.isEmpty())
         m_session->sendTextFromUser(text, mods & (Qt::ControlModifier | Qt::AltModifier));

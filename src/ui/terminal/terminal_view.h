@@ -13,6 +13,7 @@
 
 #include "agents/terminal/terminal_session.h"
 
+class QKeyEvent;
 class QPainter;
 
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
@@ -38,6 +39,9 @@ public:
     static constexpr std::chrono::milliseconds repaintLatencyCap {40};
 
 protected:
+    // Takes every key the pane would be sent before the application's shortcuts see it; only
+    // the commands of the view's own window (a console's "Go to Dashboard") stay shortcuts.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -59,6 +63,9 @@ private:
         bool operator==(const CursorLook &) const = default;
     };
 
+    // Whether `event` writes to the pane when pressed here, and no action of this view or of a
+    // widget around it claims it.
+    bool takesKey(const QKeyEvent &event) const;
     void screenChanged();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.

@@ -202,6 +202,8 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     ASSERT_NE(pane, nullptr);
     StandaloneTerminalView *view = c.view(window);
     view->launchTab(TerminalProfile::Shell); // the agent's tab is no longer the selected one
+    QAbstractButton *before = c.chip(view, "Codex");
+    ASSERT_NE(before, nullptr);
     pane->enqueueDispatch("delete the build folder", false, QString("d1"));
     ASSERT_TRUE(c.keepAliveUntil("codex", [&] { return pane->needsAttention(); }));
     TerminalWorkspaceModel *model = c.model("codex");
@@ -209,6 +211,7 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     EXPECT_EQ(c.attention.pendingCount(), 1);
     EXPECT_TRUE(c.agentAttention.needsAttention("codex"));
     QAbstractButton *codexChip = c.chip(view, "Codex");
+    EXPECT_EQ(codexChip, before) << "the mark changes the chip, not which chip";
     ASSERT_NE(codexChip, nullptr);
     EXPECT_EQ(codexChip->accessibleName(), QString("Codex console, needs a response"));
     EXPECT_FALSE(codexChip->icon().isNull());
@@ -218,6 +221,7 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     EXPECT_FALSE(pane->needsAttention());
     EXPECT_FALSE(c.agentAttention.needsAttention("codex"));
     EXPECT_EQ(c.attention.pendingCount(), 0);
+    EXPECT_EQ(c.chip(view, "Codex"), before) << "selecting its tab keeps the chip too";
     EXPECT_EQ(c.chip(view, "Codex")->accessibleName(), QString("Codex console"));
 }
 
