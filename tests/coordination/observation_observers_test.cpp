@@ -415,12 +415,16 @@ TEST_F(EscalationTest, TheStandInsReclaimedAndStaleCardsOfARoomAreEscalatedInTha
 
     runTask(service->tick());
     ASSERT_TRUE(waitUntil([&] { return escalations().size() == 2; }));
-    for (const QJsonObject &note : escalations())
+    // The two notes are posted side by side: either may reach the workspace first.
+    QStringList marks;
+    for (const QJsonObject &note : escalations()) {
         EXPECT_EQ(note.value("subject_object_id").toString(), roomId);
-    EXPECT_TRUE(
-        escalations()[0].value("payload").toObject().value("text").toString().startsWith("↺ "));
-    EXPECT_TRUE(
-        escalations()[1].value("payload").toObject().value("text").toString().startsWith("🧊 "));
+        marks << note.value("payload").toObject().value("text").toString().section(' ', 0, 0);
+    }
+    marks.sort();
+    QStringList expected {"↺", "🧊"};
+    expected.sort();
+    EXPECT_EQ(marks, expected);
 }
 
 TEST_F(EscalationTest, FailedExhaustedAndStaleCardsAreEscalatedAndATerminalRoomIsSkipped)

@@ -28,15 +28,32 @@
 
 namespace TestSupport {
 
+// The agent on the road and what its fake CLI does.
+struct MessageRoadAgent
+{
+    QString id = QStringLiteral("critic");
+    QString name = QStringLiteral("Critic");
+    QString kind = QStringLiteral("claude");
+    QString persona = QStringLiteral("claude");
+    QString scenario = QStringLiteral("turn = agent\n");
+};
+
 // The road of one message set up in the running program with its real composition: the
-// stand-in with a workspace and the agent "critic" (Claude Code, shown as "Critic"), the helper
-// and the MCP runtime where a deployment puts them, the fake CLI answering as an agent, and the
-// program started on the workspace. Header-only: its users link the program's areas and the
-// stand-in; the Secret Service must be running (scripts/test starts one).
+// stand-in with a workspace and the agent, the helper and the MCP runtime where a deployment puts
+// them, the fake CLI answering as the agent, and the program started on the workspace. Header-only:
+// its users link the program's areas and the stand-in; the Secret Service must be running
+// (scripts/test starts one).
 class MessageRoadSetup
 {
 public:
-    static inline const QString agentId = QStringLiteral("critic");
+    using Agent = MessageRoadAgent;
+
+    explicit MessageRoadSetup(Agent agent = {})
+        : agentId(agent.id)
+        , m_agent(std::move(agent))
+    { }
+
+    const QString agentId;
 
     ~MessageRoadSetup()
     {
@@ -53,10 +70,10 @@ public:
         if (!cloud)
             return false;
         workspace = seedSelectedWorkspace(*cloud,
-                                          {{{"id", "agt_critic"},
+                                          {{{"id", "agt_" + agentId},
                                             {"agent_id", agentId},
-                                            {"display_name", "Critic"},
-                                            {"kind", "claude"},
+                                            {"display_name", m_agent.name},
+                                            {"kind", m_agent.kind},
                                             {"created_at", "2026-03-01T12:00:00Z"}}});
         // This program's own folder holds neither the helper nor the runtime.
         const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
@@ -64,7 +81,7 @@ public:
             || !QFile::copy(buildTreePath(helperProgram), deployed + "/tallowin-mcp-helper")
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
-        cli.setScenario("claude", "turn = agent\n");
+        cli.setScenario(m_agent.persona, m_agent.scenario);
         app = startProgram(cloud->baseUrl());
         return true;
     }
@@ -92,7 +109,7 @@ public:
 
     bool cliLogged(const QString &kind, const QByteArray &containing) const
     {
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == kind && line.payload.contains(containing))
                 return true;
         }
@@ -106,11 +123,11 @@ public:
     QByteArray mcpTrouble() const
     {
         QByteArray said;
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == "mcp")
                 said += line.payload + '\n';
         }
-        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/claude.mcp-stderr");
+        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/" + m_agent.persona + ".mcp-stderr");
         if (errors.open(QIODevice::ReadOnly))
             said += errors.readAll();
         return said;
@@ -140,6 +157,9 @@ public:
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
     QString workspace;
     std::unique_ptr<TallowinApp> app;
+
+private:
+    Agent m_agent;
 };
 
 } // namespace TestSupport

@@ -8,7 +8,6 @@
 #include "task_runner.h"
 
 #include <QDir>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -172,10 +171,8 @@ TEST(TerminalViewGlyphs, SymbolsAtAReadableSizeAndEmojiInColour)
     EXPECT_GE(inkIn(image, cell, 0, 1).height, capitals * 0.8) << "the pause mark";
     EXPECT_GE(inkIn(image, cell, 2, 1).height, capitals * 0.8) << "the continuation corner";
     EXPECT_FALSE(inkIn(image, cell, 0, 1).coloured);
-    const bool colourEmojiInstalled = std::any_of(
-        QFontDatabase::families().cbegin(), QFontDatabase::families().cend(),
-        [](const QString &family) { return family.contains(QLatin1String("Color Emoji")); });
-    EXPECT_EQ(inkIn(image, cell, 4, 2).coloured, colourEmojiInstalled) << "the emoji";
+    // The setup installs a colour emoji font (fonts-noto-color-emoji).
+    EXPECT_TRUE(inkIn(image, cell, 4, 2).coloured) << "the emoji";
     EXPECT_GE(inkIn(image, cell, 4, 2).height, capitals * 0.8);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -351,12 +352,15 @@ bool TerminalView::isEmojiPresentation(const QString &text, int cells)
 
 std::optional<QFont> TerminalView::colourEmojiFont(const QFont &terminalFont)
 {
-    for (const QString &family : QFontDatabase::families()) {
-        if (family.contains(QLatin1String("Color Emoji"), Qt::CaseInsensitive)) {
-            QFont font(family);
-            font.setPointSizeF(terminalFont.pointSizeF());
+    QStringList families
+        = QFontDatabase::families().filter(QStringLiteral("Color Emoji"), Qt::CaseInsensitive);
+    // The usual ones by name too, in case the list left one out.
+    families << QStringLiteral("Noto Color Emoji") << QStringLiteral("Twitter Color Emoji");
+    for (const QString &family : std::as_const(families)) {
+        QFont font(family);
+        font.setPointSizeF(terminalFont.pointSizeF());
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0)
             return font;
-        }
     }
     return std::nullopt;
 }
