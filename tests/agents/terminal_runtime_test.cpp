@@ -170,12 +170,7 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
     pane.runFor(8s); // the rest of the submit ladder
     EXPECT_EQ(pane.submits(), QStringList {body});
     // The ladder stops once the submission is seen: no further Enter follows it.
-    bool submitted = false;
-    for (const FakeCliFolder::LogEntry &entry : fake.log(c.persona)) {
-        submitted = submitted || entry.kind == "submit";
-        EXPECT_FALSE(submitted && entry.kind == "empty-enter") << "an Enter after the submission";
-    }
-    EXPECT_TRUE(submitted);
+    EXPECT_EQ(fake.entersAfterSubmission(c.persona), 0);
     EXPECT_EQ(pane.ready, QStringList {c.agentId});
     EXPECT_EQ(
         pane.telemetry.phases("d1"),
@@ -206,14 +201,7 @@ TEST_P(RuntimeSubmitLadderTest, StopsAtTheFirstSignTheTurnStarted)
     ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
     pane.runFor(8s);
     EXPECT_EQ(pane.submits(), QStringList {body});
-    qsizetype enters = 0;
-    bool submitted = false;
-    for (const FakeCliFolder::LogEntry &entry : fake.log(c.persona)) {
-        submitted = submitted || entry.kind == "submit";
-        if (submitted && entry.kind == "in")
-            enters += entry.payload.count('\r');
-    }
-    EXPECT_EQ(enters, 0) << "Enters after the submission";
+    EXPECT_EQ(fake.entersAfterSubmission(c.persona), 0);
 }
 
 // Ollama has no turn to read on its screen; its single press is its whole ladder.
@@ -392,11 +380,7 @@ TEST_P(RuntimeCodexComposerTest, AWrappedDispatchIsSubmittedOnce)
         << pane.session->visibleRows().join('\n').toStdString();
     pane.runFor(10s);
     EXPECT_EQ(pane.submits().size(), 1);
-    bool submitted = false;
-    for (const FakeCliFolder::LogEntry &entry : fake.log("codex")) {
-        submitted = submitted || entry.kind == "submit";
-        EXPECT_FALSE(submitted && entry.kind == "empty-enter") << "an Enter after the submission";
-    }
+    EXPECT_EQ(fake.entersAfterSubmission("codex"), 0);
     EXPECT_FALSE(pane.runtime->needsAttention());
     EXPECT_TRUE(pane.telemetry.phases("d1").contains(DispatchPhase::InputVerified));
     EXPECT_FALSE(pane.runtime->isInjecting());

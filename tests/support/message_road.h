@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace TestSupport {
@@ -131,6 +133,17 @@ public:
         if (errors.open(QIODevice::ReadOnly))
             said += errors.readAll();
         return said;
+    }
+
+    // With TALLOWIN_SCREENSHOT_DIR set, the widget as it is on screen now.
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !widget)
+            return;
+        QDir().mkpath(dir);
+        processEventsFor(std::chrono::milliseconds(700));
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
     }
 
     // The lobby conversation screen.

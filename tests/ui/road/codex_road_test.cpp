@@ -14,7 +14,6 @@
 #include "message_road.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -42,17 +41,6 @@ TestSupport::MessageRoadSetup::Agent codexAgent()
                          "start.replay_typed_from = @Coder\nstart.replay_enter = ")
         + codexTurnStarted + QLatin1Char('\n');
     return agent;
-}
-
-// With TALLOWIN_SCREENSHOT_DIR set, the widget as it is on screen now.
-void shoot(QWidget *widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty() || !widget)
-        return;
-    QDir().mkpath(dir);
-    TestSupport::processEventsFor(700ms);
-    EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
 }
 
 TEST(CodexRoad, ALobbyMessageIsTypedOnceAndSubmittedOnceInAHiddenPane)
@@ -88,17 +76,14 @@ TEST(CodexRoad, ALobbyMessageIsTypedOnceAndSubmittedOnceInAHiddenPane)
     // The rest of the submit ladder's time: no second Enter follows the submission.
     TestSupport::processEventsFor(6s);
     qsizetype submits = 0;
-    bool submitted = false;
-    for (const TestSupport::FakeCliFolder::LogEntry &entry : road.cli.log("codex")) {
+    for (const TestSupport::FakeCliFolder::LogEntry &entry : road.cli.log("codex"))
         submits += entry.kind == "submit" ? 1 : 0;
-        submitted = submitted || entry.kind == "submit";
-        EXPECT_FALSE(submitted && entry.kind == "empty-enter") << "an Enter after the submission";
-    }
     EXPECT_EQ(submits, 1);
+    EXPECT_EQ(road.cli.entersAfterSubmission("codex"), 0);
     EXPECT_FALSE(pane->needsAttention()) << "its composer is no question";
     if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
         road.app->agentWindows().toggle("coder");
-        shoot(road.app->agentWindows().window("coder"), "codex-console-after-submit.png");
+        TestSupport::MessageRoadSetup::shoot(road.app->agentWindows().window("coder"), "codex-console-after-submit.png");
         road.app->agentWindows().toggle("coder");
     }
 
@@ -133,7 +118,7 @@ TEST(CodexRoad, ALobbyMessageIsTypedOnceAndSubmittedOnceInAHiddenPane)
     EXPECT_TRUE(lobby->feedPane()->feed()->typingRows().isEmpty() || TestSupport::waitUntil([&] {
                     return lobby->feedPane()->feed()->typingRows().isEmpty();
                 }));
-    shoot(window, "lobby-after-stop.png");
+    TestSupport::MessageRoadSetup::shoot(window, "lobby-after-stop.png");
     window->close();
 }
 
