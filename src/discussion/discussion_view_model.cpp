@@ -220,6 +220,10 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
         setSending(false);
         co_return true;
     }
+    // Delivery starts before the feed redraws with the new message, so the redraw never holds
+    // the agent's keystroke.
+    if (m_context.neighbours.humanMessagePostedHook)
+        m_context.neighbours.humanMessagePostedHook(created);
     if (m_hasNewer) {
         co_await jumpToLatest();
         if (!self)
@@ -240,8 +244,6 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     if (m_context.neighbours.replyArcs && !m_agents.isEmpty())
         m_context.neighbours.replyArcs->begin(
             created.id, created.subject_object_id.value_or(QString()), created.seq, recipients);
-    if (m_context.neighbours.humanMessagePostedHook)
-        m_context.neighbours.humanMessagePostedHook(created);
     markRecipientsThinking(finalMentions);
     m_context.firstMessage.markSent(m_workspaceId, created.seq);
     setSending(false);

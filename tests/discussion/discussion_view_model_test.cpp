@@ -376,17 +376,24 @@ TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
     neighbours.replyArcs = &arcs;
     roster.roster = {agent("codex", "Codex", "codex", true)};
     QList<CoordinationEvent> hooked;
-    neighbours.humanMessagePostedHook = [&hooked](const CoordinationEvent &e) { hooked << e; };
+    // Delivery hears of the message before the feed redraws with it.
+    QStringList shownWhenHooked;
+    std::unique_ptr<DiscussionViewModel> conversation;
+    neighbours.humanMessagePostedHook = [&](const CoordinationEvent &e) {
+        hooked << e;
+        shownWhenHooked = ids(conversation->events());
+    };
     serve(numbered(1, 2));
     service.postReply
         = [&](const QJsonObject &) { return APIResult<CoordinationEvent>(created("m3", 3)); };
-    auto conversation = model({DiscussionMode::object("room")});
+    conversation = model({DiscussionMode::object("room")});
     ASSERT_TRUE(runTask(conversation->load()));
     EXPECT_TRUE(*runTask(conversation->send("  hi  ", {"codex"}, {})));
     EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "m3"}));
     EXPECT_EQ(conversation->cursor(), 3);
     EXPECT_EQ(arcs.begun, QStringList({"m3"}));
     EXPECT_EQ(hooked.size(), 1);
+    EXPECT_EQ(shownWhenHooked, QStringList({"e1", "e2"}));
     EXPECT_EQ(milestone.anchor(), (FirstMessageMilestone::SendAnchor {"ws", 3}));
     EXPECT_FALSE(conversation->sending());
 

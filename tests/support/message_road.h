@@ -23,10 +23,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace TestSupport {
 
@@ -57,26 +59,61 @@ public:
 
     const QString agentId;
 
+    // Where the stand-in serves: on the program's thread (a test reads its state directly), or
+    // on a thread of its own, so that timing the program does not time the server too (read
+    // its state through onCloud then).
+    enum class StandIn { OnTheProgramsThread, OnItsOwnThread };
+
+    // Runs `work` where the stand-in serves, and waits for it.
+    template<typename Work> auto onCloud(Work work) const
+    {
+        if (!m_cloudThread.isRunning())
+            return work();
+        using Result = std::invoke_result_t<Work>;
+        if constexpr (std::is_void_v<Result>) {
+            QMetaObject::invokeMethod(&m_onCloudThread, work, Qt::BlockingQueuedConnection);
+        } else {
+            Result result {};
+            QMetaObject::invokeMethod(
+                &m_onCloudThread, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
+    }
+
     ~MessageRoadSetup()
     {
-        if (!app)
-            return;
-        app->context().terminals().registry.terminateAll(QStringLiteral("road over"));
-        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("road over"));
+            waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+            app.reset();
+        }
+        if (m_cloudThread.isRunning()) {
+            onCloud([&] { cloud.reset(); });
+            m_cloudThread.quit();
+            m_cloudThread.wait();
+        }
     }
 
     // False when the stand-in or the copies fail; the program is started otherwise.
-    bool start(const QString &helperProgram, const QString &runtimeProgram)
+    bool start(const QString &helperProgram, const QString &runtimeProgram,
+               StandIn standIn = StandIn::OnTheProgramsThread)
     {
-        cloud = LocalCloud::LocalCloudServer::start();
+        if (standIn == StandIn::OnItsOwnThread) {
+            m_cloudThread.start();
+            m_onCloudThread.moveToThread(&m_cloudThread);
+        }
+        onCloud([&] {
+            cloud = LocalCloud::LocalCloudServer::start();
+            if (cloud)
+                workspace = seedSelectedWorkspace(*cloud,
+                                                  {{{"id", "agt_" + agentId},
+                                                    {"agent_id", agentId},
+                                                    {"display_name", m_agent.name},
+                                                    {"kind", m_agent.kind},
+                                                    {"created_at", "2026-03-01T12:00:00Z"}}});
+        });
         if (!cloud)
             return false;
-        workspace = seedSelectedWorkspace(*cloud,
-                                          {{{"id", "agt_" + agentId},
-                                            {"agent_id", agentId},
-                                            {"display_name", m_agent.name},
-                                            {"kind", m_agent.kind},
-                                            {"created_at", "2026-03-01T12:00:00Z"}}});
         // This program's own folder holds neither the helper nor the runtime.
         const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
         if (!QDir().mkpath(deployed + "/runtime")
@@ -90,8 +127,12 @@ public:
 
     DiscussionAgent agent() const
     {
-        return *DiscussionAgent::fromJson(
-            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+        return onCloud([&] {
+            return *DiscussionAgent::fromJson(cloud->state()
+                                                  .area<LocalCloud::Roster>()
+                                                  .workspaces.value(workspace)
+                                                  .agents.first());
+        });
     }
 
     // The server's start of the agent, as a remote start command brings it.
@@ -156,14 +197,16 @@ public:
     // The workspace's events of a type (and sender), oldest first.
     QList<QJsonObject> events(const QString &type, const QString &source = {}) const
     {
-        QList<QJsonObject> found;
-        for (const QJsonObject &event :
-             cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
-            if (event.value("type").toString() == type
-                && (source.isEmpty() || event.value("source").toString() == source))
-                found.append(event);
-        }
-        return found;
+        return onCloud([&] {
+            QList<QJsonObject> found;
+            for (const QJsonObject &event :
+                 cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
+                if (event.value("type").toString() == type
+                    && (source.isEmpty() || event.value("source").toString() == source))
+                    found.append(event);
+            }
+            return found;
+        });
     }
 
     FakeCliFolder cli;
@@ -173,6 +216,9 @@ public:
 
 private:
     Agent m_agent;
+    // Declared last: the stand-in goes on its thread before the thread stops.
+    QThread m_cloudThread;
+    mutable QObject m_onCloudThread;
 };
 
 } // namespace TestSupport

@@ -108,8 +108,10 @@ public:
     static constexpr int retypeLimit = TerminalTyping::retypeLimit;
     static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
-    // once per this interval, and once more after the last output of a burst.
-    static constexpr Milliseconds outputReadingInterval {50};
+    // once per this window, on the pane's clock, and once more after the last output of a burst:
+    // a CLI that redraws a spinner ten times a second is read four times, and a question waits
+    // at most this long for its mark.
+    static constexpr Milliseconds outputReadingInterval {250};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
     QList<Milliseconds> submitLadder() const;

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The overview page: the sign-in state, the shortcuts, the reminders and the workspaces.
@@ -270,4 +272,11 @@ void DashboardWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         Q_EMIT contentAppeared();
+}
+
+void DashboardWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!std::exchange(m_drawn, true))
+        Q_EMIT firstFrameDrawn();
 }

@@ -63,6 +63,8 @@ Q_SIGNALS:
     void backRequested();
     // Appeared on screen (first open, and again after being closed).
     void contentAppeared();
+    // Its first frame is drawn (once per window).
+    void firstFrameDrawn();
     void quitRequested();
     void openConsoleRequested();
     void openCoordinationRequested();
@@ -72,6 +74,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -93,4 +96,5 @@ private:
     QLabel *m_workspaceNote = nullptr;
     QListView *m_workspaces = nullptr;
     QVBoxLayout *m_notices = nullptr;
+    bool m_drawn = false;
 };

@@ -77,6 +77,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 // With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
 // for one. Ends when the sheet closes, signed in or not.
 class SheetSignIn final : public InteractiveSignIn
@@ -372,6 +374,14 @@ void TallowinApp::openDashboard()
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();
         });
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this, [this] {
+            if (std::exchange(m_firstFrameLogged, true))
+                return;
+            if (const auto seconds = secondsSinceProcessStart())
+                qCInfo(lcShell).noquote()
+                    << QStringLiteral("[startup] first window drawn %1 s after the process started")
+                           .arg(*seconds, 0, 'f', 3);
+        });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
@@ -423,7 +433,9 @@ void TallowinApp::openDashboard()
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
         followSheets(bool(m_authSheet), bool(m_connectTools));
-        m_signInOffer->start();
+        // The readiness probes fork login shells: they start once the window is on screen.
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
+                [offer = m_signInOffer] { offer->start(); });
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();

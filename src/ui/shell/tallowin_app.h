@@ -161,6 +161,7 @@ private:
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
+    bool m_firstFrameLogged = false;
     // The quit sequence ends this loop; outside it (a test driving the program) it has none.
     bool m_eventLoopRunning = false;
 };

@@ -307,15 +307,24 @@ private:
         out("\r\x1b[K" + m_p.promptPrefix + (shown ? m_input : std::string()));
     }
 
-    // False when the CLI should end.
+    // False when the CLI should end. The input line is drawn again once per read, as the CLIs
+    // draw it (a pasted text shows once, not once per character).
     bool handle(const std::string &chunk)
     {
+        bool typed = false;
+        const auto drawTyped = [&] {
+            if (std::exchange(typed, false) && echoing())
+                drawPrompt();
+        };
         for (size_t i = 0; i < chunk.size(); ++i) {
             const char c = chunk[i];
             if (chunk.compare(i, 6, "\x1b[200~") == 0 || chunk.compare(i, 6, "\x1b[201~") == 0) {
                 i += 5;
                 continue;
             }
+            // What was typed shows before a key that clears, ends or submits the line.
+            if (c == '\x1b' || c == '\x03' || c == '\x04' || c == '\r')
+                drawTyped();
             if (c == '\x1b' || c == '\x03') {
                 if (c == '\x03' && m_p.name == "ollama" && m_input.empty())
                     out("\r\nUse Ctrl + d or /bye to exit.\r\n");
@@ -343,9 +352,9 @@ private:
             } else {
                 m_input += c == '\n' ? ' ' : c;
             }
-            if (echoing())
-                drawPrompt();
+            typed = true;
         }
+        drawTyped();
         return true;
     }
 

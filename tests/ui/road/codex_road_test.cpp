@@ -83,7 +83,8 @@ TEST(CodexRoad, ALobbyMessageIsTypedOnceAndSubmittedOnceInAHiddenPane)
     EXPECT_FALSE(pane->needsAttention()) << "its composer is no question";
     if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
         road.app->agentWindows().toggle("coder");
-        TestSupport::MessageRoadSetup::shoot(road.app->agentWindows().window("coder"), "codex-console-after-submit.png");
+        TestSupport::MessageRoadSetup::shoot(road.app->agentWindows().window("coder"),
+                                             "codex-console-after-submit.png");
         road.app->agentWindows().toggle("coder");
     }
 
