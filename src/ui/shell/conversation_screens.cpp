@@ -99,6 +99,8 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  context.realtime().roster(),
                                  ui.shimmer()};
     view.orchestration = &context.conversations().orchestration;
+    view.feed.pauses = &context.terminals().pauses;
+    view.feed.wake = &context.terminals().wake;
     view.openObject = std::move(hooks.openObject);
 
     // A reply thread opened from the feed.
