@@ -92,7 +92,7 @@ protected:
         UserDefaults stored(home + "/defaults.conf");
         stored.setValue(FirstRunGate::welcomeSeenKey, true);
         stored.sync();
-        app = TestSupport::startProgram(cloud->baseUrl(), {}, [this] {
+        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, [this] {
             auto store = std::make_unique<FakeRecipeStore>();
             recipes = store.get();
             return store;
