@@ -63,8 +63,8 @@ struct AgentUsageReading
     bool operator==(const AgentUsageReading &) const = default;
 };
 
-// The usage meter's assumed context windows. Until the meter provides its table, nothing is
-// known and callers use their own fallback.
+// The usage meter's assumed context windows (`UsageContextWindows`). This default knows none, and
+// callers use their own fallback.
 class ContextWindowTable
 {
 public:
