@@ -19,8 +19,7 @@ AdapterDependencies AdapterDependencies::defaults(std::shared_ptr<const ContextW
     AdapterDependencies dependencies;
     dependencies.makeCursorUsageParser = [] { return std::make_unique<CursorUsageParser>(); };
     dependencies.makeOllamaEgressParser = [] { return std::make_unique<OllamaEgressParser>(); };
-    dependencies.contextWindows
-        = windows ? std::move(windows) : std::make_shared<ContextWindowTable>();
+    dependencies.contextWindows = std::move(windows);
     return dependencies;
 }
 
