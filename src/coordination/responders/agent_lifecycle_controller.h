@@ -5,6 +5,7 @@
 #include "installers/client_id.h"
 #include "tallowin_kit/duration.h"
 #include "teams/agent_recipe.h"
+#include "teams/recipe_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -131,6 +132,10 @@ public:
         // The platform's status, read afresh when a credential could not be prepared, so the
         // person learns of an incident on its side.
         ServiceStatusReading *serviceStatus = nullptr;
+        // The application's one stop of an agent here (the agent id, the caller's reason), which
+        // a Shutdown, a Restart and a host's or coordinator's stop go through. Without one the
+        // shutdown plan runs alone.
+        std::function<void(const QString &agentId, const QString &reason)> stopAgent;
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -160,10 +165,9 @@ public:
     bool launches(const DiscussionAgent &agent) const;
     // Launches (a remote "start" action), then hides the consoles the person did not reveal.
     void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
-    void stopLocally(const DiscussionAgent &agent, const QString &reason);
     // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
     // The application's own stop also ends the agent's working mark (`clearWorking`, given the
-    // canonical id); a stop from a menu or a recycle leaves it.
+    // canonical id); a recycle leaves it.
     void runShutdownPlan(const QString &agentId, const QString &paneReason,
                          const std::function<void(const QString &canonicalId)> &clearWorking = {});
     // The context recycler asked for a restart with the stored hand-off.
@@ -211,6 +215,10 @@ private:
     AgentConsoleWindows *m_consoles;
     QList<QMetaObject::Connection> m_subscriptions;
 };
+
+// The deployed team the person works with: the current one, else the first deployed; none
+// without a deployed team.
+std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes);
 
 // The current team's agents that are not online (the current deployed team, else the first),
 // one per persona in the participants' order, the room's own seats preferred: whom waking the

@@ -9,7 +9,8 @@
 #include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "usage/token_counts.h"
+#include "ui/usage/context_fuel_gauge.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QEvent>
 #include <QGraphicsBlurEffect>
@@ -21,54 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The context fuel gauge: a capsule track, filled by the share in use (at least 2 wide),
-// green below 55 %, amber to 69 %, red from 70 %.
-class StatCardFuelGauge final : public QWidget
-{
-public:
-    StatCardFuelGauge(int height, QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(height);
-    }
-
-    void setFill(std::optional<ContextFill> fill)
-    {
-        const bool same = fill.has_value() == m_fill.has_value()
-            && (!fill || (fill->used == m_fill->used && fill->window == m_fill->window));
-        if (same)
-            return;
-        m_fill = fill;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const QRectF track(rect());
-        p.setBrush(Tokens::hairline.resolve(this));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        if (!m_fill)
-            return;
-        const int used = contextPercentUsed(*m_fill);
-        const double ratio = m_fill->window <= 0
-            ? 0
-            : std::clamp(double(m_fill->used) / double(m_fill->window), 0.0, 1.0);
-        const DynamicColor &tone
-            = used < 55 ? Tokens::success : (used < 70 ? Tokens::warning : Tokens::danger);
-        p.setBrush(tone.resolve(this));
-        const QRectF bar(track.left(), track.top(), std::max(2.0, track.width() * ratio),
-                         track.height());
-        p.drawRoundedRect(bar, track.height() / 2, track.height() / 2);
-    }
-
-private:
-    std::optional<ContextFill> m_fill;
-};
 
 // The avatar's presence dot: the tone's colour ringed in the card's surface.
 class StatCardDot final : public QWidget
@@ -209,6 +162,8 @@ AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *
     });
     if (m_services.pauses)
         connect(m_services.pauses, &AgentPauseRegistry::changed, this, &AgentStatCard::refresh);
+    if (m_services.usage)
+        connect(m_services.usage, &AgentUsageRegistry::changed, this, &AgentStatCard::refresh);
     refresh();
 }
 
@@ -278,7 +233,7 @@ QWidget *AgentStatCard::buildStats()
     auto *lines = new QVBoxLayout(m_context);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
-    m_gauge = new StatCardFuelGauge(6, m_context);
+    m_gauge = new ContextFuelGauge(std::nullopt, 6, m_context);
     lines->addWidget(m_gauge);
     m_usageLine = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, m_context);
     lines->addWidget(m_usageLine);
@@ -315,8 +270,10 @@ AgentStatCardModel AgentStatCard::model() const
     AgentStatCardModel::Inputs inputs;
     inputs.agent = m_agent;
     const QString canonical = canonicalAgentID(m_agent.agentId);
-    if (!m_agent.agentId.isEmpty() && m_services.usage)
-        inputs.reading = m_services.usage(canonical);
+    if (m_services.usage) {
+        if (const auto snapshot = m_services.usage->snapshot(m_agent.agentId))
+            inputs.reading = snapshot->reading;
+    }
     inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
     inputs.hasWindow = m_services.hasWindow && m_services.hasWindow(m_agent.agentId);
     if (m_services.windows && m_agent.kind)
@@ -381,8 +338,7 @@ void AgentStatCard::refreshStats(const AgentStatCardModel &values)
     m_context->setVisible(!local);
     m_context->setAccessibleName(local ? QString() : values.contextLabel());
     const AgentStatCardModel::Inputs &in = values.inputs;
-    static_cast<StatCardFuelGauge *>(m_gauge)->setFill(in.reading ? in.reading->context
-                                                                  : std::nullopt);
+    m_gauge->setFill(in.reading ? in.reading->context : std::nullopt);
     m_usageLine->setText(values.usageLine());
     m_console->setIcon(QIcon(kitIconPixmap(QStringLiteral("terminal"), 14,
                                            Tokens::ink.resolve(this), devicePixelRatioF())));

@@ -11,7 +11,9 @@
 
 class AgentAvatar;
 class AgentPauseRegistry;
+class AgentUsageRegistry;
 class APIClient;
+class ContextFuelGauge;
 class ContextWindowTable;
 class DefectCorpus;
 class QGraphicsBlurEffect;
@@ -44,8 +46,8 @@ public:
     };
     struct Services
     {
-        // The usage meter's latest reading for a canonical agent id.
-        std::function<std::optional<AgentUsageReading>(const QString &)> usage;
+        // The usage meter's readings; the card redraws when they change.
+        const AgentUsageRegistry *usage = nullptr;
         const AgentPauseRegistry *pauses = nullptr;
         const ContextWindowTable *windows = nullptr;
         // Whether the agent's console window exists.
@@ -119,7 +121,7 @@ private:
     QWidget *m_rule = nullptr;
     TWText *m_localNote = nullptr;
     QWidget *m_context = nullptr;
-    QWidget *m_gauge = nullptr;
+    ContextFuelGauge *m_gauge = nullptr;
     TWText *m_usageLine = nullptr;
     QPushButton *m_console = nullptr;
     QWidget *m_overlay = nullptr;

@@ -328,7 +328,8 @@ void DiscussionMessageRow::build()
     m_bodyView = nullptr;
     m_avatar = nullptr;
     m_presence = nullptr;
-    m_recovery = m_quote = m_bodySlot = m_attachments = m_hostedRequest = m_hostedReceipt = {};
+    m_recovery = m_threadMarker = m_quote = m_bodySlot = m_attachments = m_hostedRequest
+        = m_hostedReceipt = {};
     m_shownRecovery.reset();
     m_shownQuote.reset();
     m_shownAttachments.clear();
@@ -408,9 +409,10 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     content->setContentsMargins(12, 12, 12, 12);
     content->setSpacing(4);
 
-    // 1. Header.
+    // 1. Header, and the mark of a reply in a thread drawn away from its thread.
     if (!human)
         content->addWidget(buildHeader());
+    m_threadMarker = slotIn(content);
     // 2. Page-send line.
     if (pageSend) {
         m_pageSend
@@ -504,6 +506,15 @@ QWidget *DiscussionMessageRow::buildAvatarColumn()
     return m_avatarColumn;
 }
 
+void DiscussionMessageRow::refreshAge()
+{
+    if (!m_time || m_time->isHidden())
+        return;
+    const QString age = relativeAgeText(m_input.message.createdAt, m_services.clock.now());
+    if (m_time->text() != age)
+        m_time->setText(age);
+}
+
 QWidget *DiscussionMessageRow::buildHeader()
 {
     m_header = new QWidget;
@@ -549,6 +560,25 @@ QWidget *DiscussionMessageRow::buildHoverCluster()
     m_clusterOpacity = new QGraphicsOpacityEffect(m_cluster);
     m_cluster->setGraphicsEffect(m_clusterOpacity);
     return m_cluster;
+}
+
+QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
+{
+    const QColor ink = onHumanBubble ? QColor(Qt::white) : Tokens::inkTertiary.resolve(this);
+    auto *marker = new QPushButton(QStringLiteral("Reply in a thread"));
+    marker->setObjectName(QStringLiteral("chat.threadMarker"));
+    marker->setFlat(true);
+    marker->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink)));
+    marker->setFont(kitFont(Tokens::typeCaption));
+    marker->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
+            .arg(ink.name()));
+    marker->setToolTip(QStringLiteral("Open the thread this replies in"));
+    connect(marker, &QPushButton::clicked, this, [this] {
+        if (m_input.onOpenThread)
+            m_input.onOpenThread();
+    });
+    return marker;
 }
 
 QWidget *DiscussionMessageRow::buildLinkedLine()
@@ -645,6 +675,7 @@ void DiscussionMessageRow::refreshBubble()
     m_bubble->setStrip(strip);
     if (m_header)
         refreshHeader();
+    refreshThreadMarker();
     if (m_pageSend) {
         PageSendStamp stamp = *message.pageSend;
         if (message.pageSendMakerName && !message.pageSendMakerName->isEmpty())
@@ -678,6 +709,18 @@ void DiscussionMessageRow::refreshBubble()
                 .arg(Tokens::inkTertiary.resolve(this).name()));
     } else {
         refreshAvatar();
+    }
+}
+
+void DiscussionMessageRow::refreshThreadMarker()
+{
+    const bool wanted = m_input.repliesInThread && m_input.message.parentEventId;
+    if (wanted != (m_threadMarker.child != nullptr))
+        m_threadMarker.set(wanted ? buildThreadMarker(m_shape == Shape::Human) : nullptr);
+    if (QWidget *marker = m_threadMarker.child) {
+        const bool opens = bool(m_input.onOpenThread);
+        marker->setEnabled(opens);
+        marker->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 }
 

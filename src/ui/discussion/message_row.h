@@ -29,6 +29,7 @@ class WorkspaceRosterStore;
 class QMenu;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
+class TWText;
 class QPushButton;
 class QToolButton;
 class TWSymbolView;
@@ -85,6 +86,9 @@ struct MessageRowInput
     std::function<void()> onFold;
     // Opens the message's reply thread; none offers no thread.
     std::function<void()> onOpenThread;
+    // A reply in a thread drawn away from the message it replies to: it carries a marker that
+    // says so (and opens the thread).
+    bool repliesInThread = false;
 };
 
 class MessageBubble;
@@ -128,6 +132,8 @@ public:
 
     void setInput(MessageRowInput input);
     const MessageRowInput &input() const { return m_input; }
+    // Brings the message's age up to the clock ("just now", "5 minutes ago").
+    void refreshAge();
 
     bool rowHovered() const { return m_rowHovered; }
     void setRowHovered(bool hovered);
@@ -171,6 +177,7 @@ private:
     QWidget *buildTrailing();
     QWidget *buildAvatarColumn();
     QWidget *buildLinkedLine();
+    QWidget *buildThreadMarker(bool onHumanBubble);
     Slot slotIn(QBoxLayout *column);
     void refresh();
     void refreshPill();
@@ -184,6 +191,7 @@ private:
     void refreshHostedCards();
     void refreshLinkedLine();
     void refreshRecovery();
+    void refreshThreadMarker();
     void prefetchNames();
     void refreshReceipt();
     void refreshCopy();
@@ -214,6 +222,8 @@ private:
     TWText *m_sequence = nullptr;
     TWSymbolView *m_receipt = nullptr;
     SymbolLine *m_pageSend = nullptr;
+    // The mark of a reply in a thread drawn away from its thread.
+    Slot m_threadMarker;
     Slot m_quote;
     std::optional<std::pair<ArtifactQuote::Parsed, bool>> m_shownQuote;
     TWText *m_typeLine = nullptr;
