@@ -6,7 +6,7 @@
 
 #include "agents/live_state/agent_thinking_state.h"
 #include "foundation/agent_id.h"
-#include "hosting/human_send_ledger.h"
+#include "discussion/ports/human_send_ledger.h"
 #include "rooms/board/room_board_index.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"
