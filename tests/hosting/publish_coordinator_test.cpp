@@ -69,10 +69,12 @@ TEST_F(PublishCoordinatorTest, PublishesFourUploadsAtATimeAndTheSiteIsServedByte
     QObject::connect(&coordinator, &PublishCoordinator::phaseChanged, &coordinator,
                      [&] { phases.append(coordinator.phase()); });
     bool finished = false;
-    auto running = [&]() -> QCoro::Task<> {
+    // A named lambda: its captures must outlive the coroutine.
+    auto body = [&]() -> QCoro::Task<> {
         co_await coordinator.publish(build, fresh(), QStringLiteral("ws_1"));
         finished = true;
-    }();
+    };
+    auto running = body();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return uploadsReceived() == 4; }));
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(uploadsReceived(), 4);
@@ -126,10 +128,12 @@ TEST_F(PublishCoordinatorTest, SendsAnUnreachableUploadThreeTimesThenSaysSo)
     PublishCoordinator dropped(timed, standIn.clock);
     const TallowinKit::Milliseconds start = standIn.clock.monotonicNow();
     bool finished = false;
-    auto running = [&]() -> QCoro::Task<> {
+    // A named lambda: its captures must outlive the coroutine.
+    auto body = [&]() -> QCoro::Task<> {
         co_await dropped.publish(build, fresh(), std::nullopt);
         finished = true;
-    }();
+    };
+    auto running = body();
     for (const auto wait : {800ms, 1600ms}) {
         ASSERT_TRUE(
             TestSupport::waitUntil([&] { return standIn.clock.sleepRequests().contains(wait); }));
@@ -208,10 +212,12 @@ TEST_F(PublishCoordinatorTest, CancelEndsTheRunIdleAndTheScratchFolderGoesWithIt
     standIn.cloud->faults().add(
         Fault::held(gate).on("POST", uploads, Fault::PathMatch::Prefix).nth(2).times(1000));
     bool finished = false;
-    auto running = [&]() -> QCoro::Task<> {
+    // A named lambda: its captures must outlive the coroutine.
+    auto body = [&]() -> QCoro::Task<> {
         co_await coordinator.publish(build, fresh(), std::nullopt);
         finished = true;
-    }();
+    };
+    auto running = body();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return uploadsReceived() == 4; }));
     coordinator.cancel();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return finished; }));
