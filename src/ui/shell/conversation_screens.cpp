@@ -110,6 +110,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     thread.recipes = &context.teams().recipes;
     thread.boards = &context.rooms().boardIndex;
     thread.sendLedger = neighbours.sendLedger;
+    thread.hostedStamps = neighbours.hostedStamps;
     thread.humanSendHook = neighbours.humanMessagePostedHook;
     view.thread.emplace(DiscussionViewServices::Thread {thread,
                                                         {shared.rows,

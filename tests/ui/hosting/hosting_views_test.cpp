@@ -60,6 +60,10 @@ protected:
     }
     void TearDown() override { center.setPanelMaker({}); }
 
+    LocalCloud::HostedProjects &hosted()
+    {
+        return standIn.cloud->state().area<LocalCloud::HostedProjects>();
+    }
     void bind()
     {
         center.configure(standIn.client.get(), standIn.ws);
@@ -89,8 +93,11 @@ protected:
     }
     static QString status(QWidget *card)
     {
-        auto *line = card->findChild<QLabel *>(QRegularExpression("^hosting\\.requestStatus\\."));
-        return line ? line->text() : QString();
+        for (QLabel *line : card->findChildren<QLabel *>()) {
+            if (line->objectName().startsWith(QLatin1String("hosting.requestStatus.")))
+                return line->text();
+        }
+        return QString();
     }
     PublishPanelWindow *panel() const
     {
@@ -141,13 +148,18 @@ TEST(HostedRequestCardLines, SayTheStateAndTheVisibilityAskedFor)
 
 TEST_F(HostingViews, ARequestCardShowsOnlyWhileHostingIsOfferedAndPublishesTheAsk)
 {
+    hosted().offered = false;
+    center.configure(standIn.client.get(), standIn.ws);
     const HostedFeedRequest ask = request("evt_r1", HostedVisibility::Private);
     asked(ask);
     std::unique_ptr<HostedRequestCard> shown(card(ask));
+    TestSupport::processEventsFor(50ms);
     EXPECT_TRUE(shown->isHidden());
     // Not shown, so not considered: the person's message still waits.
     EXPECT_TRUE(ledger.lookup(*ask.stamp.parentEventId));
-    bind();
+    hosted().offered = true;
+    store.refresh();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return store.available(); }));
     EXPECT_FALSE(shown->isHidden());
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return status(shown.get()) == "Published · Private";

@@ -4,6 +4,9 @@
 // public request waits for the person, whose "Publish…" opens the panel.
 #include "hosting/hosting_services.h"
 #include "ui/composer/composer_text_edit.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/accessibility_ids.h"
@@ -64,6 +67,16 @@ protected:
         auto *line
             = window->findChild<QLabel *>("hosting.requestStatus." + accessibilitySlug(eventId));
         return line ? line->text() : QString();
+    }
+
+    // Opens a row's thread the way its "Reply in thread" does.
+    static bool openThread(DiscussionView &lobby, const QString &rootId)
+    {
+        DiscussionMessageRow *row = lobby.feedPane()->feed()->row(rootId);
+        if (!row || !row->input().onOpenThread)
+            return false;
+        row->input().onOpenThread();
+        return lobby.threadPanel() != nullptr;
     }
 
     static PublishPanelWindow *panel()
@@ -134,6 +147,9 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
         return request().has_value();
     })) << road.cli.received("claude").right(400).constData();
     const QString requestId = request()->value("id").toString();
+    // The answer is in the post's thread, which the person opens.
+    ASSERT_TRUE(
+        hop("the person opens the post's thread", [&] { return openThread(*lobby, postedId); }));
     ASSERT_TRUE(hop("the card publishes the request by itself", [&] {
         return cardStatus(window, requestId) == "Published · Private";
     })) << cardStatus(window, requestId).toStdString();
@@ -162,6 +178,7 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     window->close();
     lobby = road.openLobby();
     window = lobby->window();
+    ASSERT_TRUE(hop("the thread opens again", [&] { return openThread(*lobby, postedId); }));
     ASSERT_TRUE(hop("the lobby shows the published card again",
                     [&] { return cardStatus(window, requestId) == "Published · Private"; }));
     TestSupport::processEventsFor(200ms);
@@ -181,21 +198,18 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
                                         postedId, std::nullopt, "critic", "critic", std::nullopt});
         return event.value("id").toString();
     });
-    // It is filed in the thread; the lobby shows the thread's last replies under the post.
+    // The open thread shows it ready, and only the person's "Publish…" publishes it.
     HostedPublishCenter &center = road.app->context().hosting().center;
-    EXPECT_EQ(center.state(publicId).kind, HostedPublishCenter::RequestState::Kind::Idle);
-    const HostedFeedRequest asked {
-        {"dist", "Launch page", HostedVisibility::Public, postedId, std::nullopt},
-        publicId,
-        "critic",
-        std::nullopt,
-        road.app->context().clock().now(),
-        postedId};
-    center.consider(asked.stamp, HostedPublishCenter::Context::of(asked));
+    ASSERT_TRUE(hop("the thread shows the public request ready", [&] {
+        return cardStatus(window, publicId).startsWith("Ready to publish");
+    })) << cardStatus(window, publicId).toStdString();
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(center.state(publicId).kind, HostedPublishCenter::RequestState::Kind::Idle);
     EXPECT_EQ(creates(), 1);
-    center.present(asked.stamp, HostedPublishCenter::Context::of(asked));
+    auto *publish
+        = window->findChild<QPushButton *>("hosting.requestPublish." + accessibilitySlug(publicId));
+    ASSERT_TRUE(publish && publish->isVisible());
+    QTest::mouseClick(publish, Qt::LeftButton);
     ASSERT_TRUE(hop("the Publish panel opens", [&] { return panel() != nullptr; }));
     PublishPanelWindow *publishing = panel();
     EXPECT_EQ(publishing->windowTitle(), "Publish");
