@@ -35,6 +35,7 @@
 #include "dashboard_window.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "help_window.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
@@ -47,6 +48,7 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -57,6 +59,8 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/discussion_threads_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
@@ -121,6 +125,20 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
+    // Object pages: the file screens' placeholders until they are built, and the object's own
+    // conversation over the Lobby window's feed services.
+    m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());
+    m_objectPages.reset(new ObjectPageServices {
+        m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
+        *m_artifactPages, m_context->clock(),
+        [this](const QString &workspaceId, const QString &objectId,
+               std::function<void(const QString &)> onOpenObject, QWidget *parent) -> QWidget * {
+            DiscussionScreenInputs inputs;
+            inputs.mode = DiscussionMode::object(objectId);
+            return makeConversationScreen(
+                *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
+                ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
+        }});
     DestinationScreens screens = DestinationScreens::standard();
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
@@ -144,7 +162,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
-    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
+    m_chrome
+        = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
@@ -156,8 +175,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
-    quit.terminate
-        = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    // Not QCoreApplication::quit(), which asks every window to close first and stops at the
+    // first that refuses (an agent's console only hides).
+    quit.terminate = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_eventLoopRunning)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+    };
     DelegateServices services;
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
     // The time asleep counts neither as a quiet turn nor in elapsed times.
@@ -186,7 +214,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // Watch for termination signals before this copy becomes reachable.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
-            &QuitSequence::requestQuit);
+            &QuitSequence::requestUnattendedQuit);
 
     m_scriptConsole = std::make_unique<WindowScriptConsole>();
     m_context->shell().setScriptConsole(m_scriptConsole.get());
@@ -321,7 +349,8 @@ void TallowinApp::launch()
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {
-        connect(m_instance, &SingleInstance::quitRequested, &quit, &QuitSequence::requestQuit);
+        connect(m_instance, &SingleInstance::quitRequested, &quit,
+                &QuitSequence::requestUnattendedQuit);
         connect(m_instance, &SingleInstance::urlsReceived, m_delegate, &AppShellDelegate::openURLs);
     }
     connect(qApp, &QGuiApplication::commitDataRequest, &quit,
@@ -332,6 +361,14 @@ void TallowinApp::launch()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
     runLaunchCheck();
+}
+
+int TallowinApp::exec()
+{
+    m_eventLoopRunning = true;
+    const int code = QApplication::exec();
+    m_eventLoopRunning = false;
+    return code;
 }
 
 QCoro::Task<> TallowinApp::runLaunchCheck()

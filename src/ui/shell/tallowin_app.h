@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ArtifactPages;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -33,6 +34,7 @@ class DashboardChrome;
 class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
+struct ObjectPageServices;
 class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
@@ -57,6 +59,8 @@ public:
     // Launch: the delegate's steps, the theme following the desktop, the tray icon, and the
     // launch check 250 ms later.
     void launch();
+    // Runs the application's event loop until a quit ends it; its exit code.
+    int exec();
 
     AppContext &context() { return *m_context; }
     UIContext &ui() { return *m_ui; }
@@ -72,6 +76,8 @@ public:
     // What the main window takes from the navigation chrome (before the window opens).
     void setChrome(std::unique_ptr<DashboardChrome> chrome);
     DashboardChrome &chrome() { return *m_chrome; }
+    // What every object pane is built over (a chrome set from outside takes it too).
+    const ObjectPageServices &objectPages() const { return *m_objectPages; }
 
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();
@@ -140,6 +146,8 @@ private:
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
     std::unique_ptr<DashboardRouter> m_router;
+    std::unique_ptr<ArtifactPages> m_artifactPages;
+    std::unique_ptr<ObjectPageServices> m_objectPages;
     std::unique_ptr<DashboardChrome> m_chrome;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
@@ -163,4 +171,6 @@ private:
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
     bool m_firstFrameLogged = false;
+    // The quit sequence ends this loop; outside it (a test driving the program) it has none.
+    bool m_eventLoopRunning = false;
 };

@@ -34,6 +34,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/skeletons.h"
+#include "ui/memory/graph_root_picker.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -142,7 +143,8 @@ protected:
                 [log] { return std::make_unique<CountingSearch>(log); },
                 [loads](const QString &, const QString &, const QString &) {
                     return std::make_unique<CountingGraph>(loads);
-                })));
+                }),
+            made->objectPages()));
         made->openDashboard();
         return made;
     }
@@ -521,7 +523,7 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
         waitUntil([&] { return detail() && detail()->destination() == AppDestination::graph; }));
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph);
-    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+    EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
     EXPECT_EQ(graphLoads, 0);
 
     app->context().setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Design doc", "doc"});
@@ -533,7 +535,7 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
     EXPECT_EQ(graph->header()->text(), "Centered on object");
     graph->findChild<QPushButton *>("graph.changeCenter")->click();
     EXPECT_FALSE(app->context().graphRoot().has_value());
-    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+    EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
 }
 
 TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewhere)

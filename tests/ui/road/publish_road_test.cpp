@@ -13,6 +13,7 @@
 
 #include "hosted_projects.h"
 #include "message_road.h"
+#include "screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,14 +53,11 @@ protected:
         return ::testing::AssertionFailure() << "the road broke at the hop: " << name;
     }
 
-    static void shoot(QWidget *widget, const QString &name)
+    // With TALLOWIN_SCREENSHOT_DIR set, the widget in both schemes.
+    void shoot(QWidget *widget, const QString &name)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty() || !widget)
-            return;
-        QDir().mkpath(dir);
-        TestSupport::processEventsFor(700ms);
-        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
+        TestSupport::saveInBothSchemes(road.app->ui().theme(), name,
+                                       [widget](ColorScheme) { return widget->grab(); });
     }
 
     static QString cardStatus(QWidget *window, const QString &eventId)
@@ -165,7 +163,7 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
         hop("the receipt follows in the request's thread", [&] { return receipt().has_value(); }));
     EXPECT_EQ(receipt()->value("payload").toObject().value("mentions").toArray(),
               QJsonArray {"critic"});
-    shoot(window, "lobby-published-request.png");
+    shoot(window, "publish-road-published");
     // The site is live, byte for byte.
     const QByteArray served = road.onCloud([&] {
         LocalCloud::HostedProjects &hosted = road.cloud->state().area<LocalCloud::HostedProjects>();
@@ -206,6 +204,7 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(center.state(publicId).kind, HostedPublishCenter::RequestState::Kind::Idle);
     EXPECT_EQ(creates(), 1);
+    shoot(window, "publish-road-ready");
     auto *publish
         = window->findChild<QPushButton *>("hosting.requestPublish." + accessibilitySlug(publicId));
     ASSERT_TRUE(publish && publish->isVisible());
@@ -213,7 +212,6 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     ASSERT_TRUE(hop("the Publish panel opens", [&] { return panel() != nullptr; }));
     PublishPanelWindow *publishing = panel();
     EXPECT_EQ(publishing->windowTitle(), "Publish");
-    shoot(publishing, "publish-panel-running.png");
 
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     road.onCloud([&] {
@@ -229,6 +227,7 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
         PublishCoordinator::Target::newProject("Launch page", HostedVisibility::Public),
         road.workspace);
     ASSERT_TRUE(hop("the upload runs", [&] { return session.coordinator->phase().isBusy(); }));
+    shoot(publishing, "publish-road-panel-uploading");
     publishing->close();
     TestSupport::processEventsFor(100ms);
     EXPECT_TRUE(publishing->isVisible());
