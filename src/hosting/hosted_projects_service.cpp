@@ -106,25 +106,26 @@ auto HostedProjectsService::create(QString name, HostedVisibility visibility,
 auto HostedProjectsService::setVisibility(QString id, HostedVisibility visibility,
                                           Token cancellation) -> Reply<HostedProjectDTO>
 {
-    const QJsonObject body {{QStringLiteral("visibility"), hostedVisibilityText(visibility)}};
-    APIRequest request
-        = call(HTTPMethod::Patch, projectPath(id), std::move(cancellation), compact(body));
-    co_return co_await m_api.requestData<HostedProjectDTO>(std::move(request));
+    return patch(std::move(id), {{QStringLiteral("visibility"), hostedVisibilityText(visibility)}},
+                 std::move(cancellation));
 }
 
 auto HostedProjectsService::rename(QString id, QString name, Token cancellation)
     -> Reply<HostedProjectDTO>
 {
-    const QJsonObject body {{QStringLiteral("name"), name}};
-    APIRequest request
-        = call(HTTPMethod::Patch, projectPath(id), std::move(cancellation), compact(body));
-    co_return co_await m_api.requestData<HostedProjectDTO>(std::move(request));
+    return patch(std::move(id), {{QStringLiteral("name"), name}}, std::move(cancellation));
 }
 
 auto HostedProjectsService::setVisitorWrites(QString id, bool allowed, Token cancellation)
     -> Reply<HostedProjectDTO>
 {
-    const QJsonObject body {{QStringLiteral("visitor_writes"), allowed}};
+    return patch(std::move(id), {{QStringLiteral("visitor_writes"), allowed}},
+                 std::move(cancellation));
+}
+
+auto HostedProjectsService::patch(QString id, QJsonObject body, Token cancellation)
+    -> Reply<HostedProjectDTO>
+{
     APIRequest request
         = call(HTTPMethod::Patch, projectPath(id), std::move(cancellation), compact(body));
     co_return co_await m_api.requestData<HostedProjectDTO>(std::move(request));

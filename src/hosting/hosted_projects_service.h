@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QJsonObject;
+
 // The hosted-projects resource of the cloud API ("/api/hosted-projects", the signed-in user's
 // projects, not scoped by workspace): one request per operation, the decoded record back. Every
 // error of the API client reaches the caller unchanged; an id that cannot stand as one path
@@ -105,6 +107,8 @@ public:
 
 private:
     Reply<HostedProjectDTO> postAction(QString id, QString action, Token cancellation);
+    // A PATCH of the project with one field.
+    Reply<HostedProjectDTO> patch(QString id, QJsonObject body, Token cancellation);
 
     APIClient &m_api;
 };
