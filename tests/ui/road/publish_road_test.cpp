@@ -15,6 +15,7 @@
 #include "message_road.h"
 #include "screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -119,7 +120,7 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     DiscussionView *lobby = road.openLobby();
     ASSERT_TRUE(lobby);
     QWidget *window = lobby->window();
-    window->resize(760, 720);
+    window->resize(1040, 720);
     DiscussionViewModel &conversation = lobby->feedPane()->model();
     ASSERT_TRUE(hop("the conversation lists the agent", [&] {
         const QList<DiscussionAgent> &agents = conversation.agents();
@@ -176,6 +177,30 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     window->close();
     lobby = road.openLobby();
     window = lobby->window();
+    // The receipt answers the agent's message, so the conversation shows it as a reply with its
+    // card.
+    const QString receiptCard = "hosting.receipt."
+        + accessibilitySlug(receipt()
+                                ->value("payload")
+                                .toObject()
+                                .value("hosted_project")
+                                .toObject()
+                                .value("project_id")
+                                .toString());
+    // The thread is still open: its back button returns to the conversation.
+    auto *back = window->findChild<QAbstractButton *>("chat.thread.back");
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_TRUE(hop("the conversation shows the receipt's card", [&] {
+        auto *card = lobby->feedPane()->findChild<QWidget *>(receiptCard);
+        return card && card->isVisible();
+    }));
+    // The agent's request shows there as well, published.
+    auto *feedStatus = lobby->feedPane()->findChild<QLabel *>("hosting.requestStatus."
+                                                              + accessibilitySlug(requestId));
+    ASSERT_TRUE(feedStatus);
+    EXPECT_EQ(feedStatus->text(), "Published · Private");
+    shoot(window, "publish-road-receipt");
     ASSERT_TRUE(hop("the thread opens again", [&] { return openThread(*lobby, postedId); }));
     ASSERT_TRUE(hop("the lobby shows the published card again",
                     [&] { return cardStatus(window, requestId) == "Published · Private"; }));
@@ -205,8 +230,9 @@ TEST_F(PublishRoad, AnAgentsAnswerIsPublishedByItselfAndAPublicOneWaitsForThePan
     EXPECT_EQ(center.state(publicId).kind, HostedPublishCenter::RequestState::Kind::Idle);
     EXPECT_EQ(creates(), 1);
     shoot(window, "publish-road-ready");
-    auto *publish
-        = window->findChild<QPushButton *>("hosting.requestPublish." + accessibilitySlug(publicId));
+    ASSERT_TRUE(lobby->threadPanel());
+    auto *publish = lobby->threadPanel()->findChild<QPushButton *>("hosting.requestPublish."
+                                                                   + accessibilitySlug(publicId));
     ASSERT_TRUE(publish && publish->isVisible());
     QTest::mouseClick(publish, Qt::LeftButton);
     ASSERT_TRUE(hop("the Publish panel opens", [&] { return panel() != nullptr; }));
