@@ -71,12 +71,12 @@ TEST(CardDispatchRegistry, ShowsTheClaimantElseTheAssigneeOrTheAgentAWaitingCard
 
 TEST(RoomScopes, TheRoomAndItsBoardsAndTheAgentsWorkingThere)
 {
-    const QHash<QString, QString> parents {{"b1", "room"}, {"b2", "room"}, {"x", "other"},
-                                           {"", "room"}};
+    const QHash<QString, QString> parents {
+        {"b1", "room"}, {"b2", "room"}, {"x", "other"}, {"", "room"}};
     EXPECT_EQ(roomScopeIDs("room", parents), (QSet<QString> {"room", "b1", "b2"}));
     EXPECT_TRUE(roomScopeIDs("", parents).isEmpty());
-    const QHash<QString, QString> scopes {{"CLAUDE-MCP", "room"}, {"codex", "b2"},
-                                          {"cursor", "other"}, {"", "room"}, {"gemini", ""}};
+    const QHash<QString, QString> scopes {
+        {"CLAUDE-MCP", "room"}, {"codex", "b2"}, {"cursor", "other"}, {"", "room"}, {"gemini", ""}};
     EXPECT_EQ(agentsWorking({"room", "b2"}, scopes), (QStringList {"claude", "codex"}));
     EXPECT_TRUE(agentsWorking({}, scopes).isEmpty());
 }

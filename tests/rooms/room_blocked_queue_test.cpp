@@ -50,7 +50,8 @@ TEST(RoomBlockedQueue, TakesTheCardsWithAReasonOldestUpdateFirstThenById)
 TEST(RoomBlockedQueue, SummarisesTheCountAndTheOldestAge)
 {
     const BlockedCard recent {"a", "A", "R", "codex", "2026-03-01T11:59:30Z"};
-    EXPECT_EQ(RoomBlockedQueue::summary({recent}, noon), "1 card blocked on an answer · oldest just now");
+    EXPECT_EQ(RoomBlockedQueue::summary({recent}, noon),
+              "1 card blocked on an answer · oldest just now");
     const BlockedCard older {"b", "B", "R", std::nullopt, "2026-03-01T11:55:00.000Z"};
     EXPECT_EQ(RoomBlockedQueue::summary({recent, older}, noon),
               "2 cards blocked on an answer · oldest 5 minutes ago");

@@ -29,8 +29,8 @@ DiscussionAgent member(const QString &id, const QString &name, bool online = tru
 {
     return DiscussionAgent {.agentId = id,
                             .displayName = name,
-                            .effectiveStatus = online ? std::optional<QString>("online")
-                                                      : std::nullopt,
+                            .effectiveStatus
+                            = online ? std::optional<QString>("online") : std::nullopt,
                             .kind = std::move(kind)};
 }
 
@@ -44,8 +44,8 @@ QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> pr
 }
 
 Context contextOf(QList<RoomBoardColumn> columns = board({}),
-                  QList<DiscussionAgent> cast = {member("claude-code", "Claude"),
-                                                 member("codex", "Codex")})
+                  QList<DiscussionAgent> cast
+                  = {member("claude-code", "Claude"), member("codex", "Codex")})
 {
     Context context;
     context.columns = std::move(columns);
@@ -80,8 +80,9 @@ const RuleAction stopAction {.verb = V::Stop};
 CardLite lite(const QString &id, const QString &lane, std::optional<QString> agent = std::nullopt,
               bool files = false, QString title = {})
 {
-    return {id, title.isEmpty() ? "Card " + id : title, lane, std::move(agent), files,
-            "2026-03-01T09:00:00Z"};
+    return {id,    title.isEmpty() ? "Card " + id : title,
+            lane,  std::move(agent),
+            files, "2026-03-01T09:00:00Z"};
 }
 
 TEST(RoomRuleSnapshot, LeavesHeldCardsOutOfTheCardsButNotOutOfTheSignature)
@@ -140,13 +141,20 @@ const QString ten = QStringLiteral("tenletters");
 INSTANTIATE_TEST_SUITE_P(
     Table, Filters,
     testing::Values(
-        FilterCase {"ShorterThanTenWithSpaces", {K::TitleShorterThan, "  10 \t"}, {}, nine,
+        FilterCase {
+            "ShorterThanTenWithSpaces", {K::TitleShorterThan, "  10 \t"}, {}, nine, F::Matches},
+        FilterCase {
+            "TenIsNotShorterThanTen", {K::TitleShorterThan, "10"}, {}, ten, F::DoesNotMatch},
+        FilterCase {"TheTitleIsTrimmedFirst",
+                    {K::TitleShorterThan, "10"},
+                    {},
+                    " \n" + nine + " ",
                     F::Matches},
-        FilterCase {"TenIsNotShorterThanTen", {K::TitleShorterThan, "10"}, {}, ten,
-                    F::DoesNotMatch},
-        FilterCase {"TheTitleIsTrimmedFirst", {K::TitleShorterThan, "10"}, {}, " \n" + nine + " ",
+        FilterCase {"EmojiCountOnce",
+                    {K::TitleShorterThan, "3"},
+                    {},
+                    "👩‍👩‍👧👍🏽",
                     F::Matches},
-        FilterCase {"EmojiCountOnce", {K::TitleShorterThan, "3"}, {}, "👩‍👩‍👧👍🏽", F::Matches},
         FilterCase {"ZeroCannotTell", {K::TitleShorterThan, "0"}, {}, nine, F::CannotTell},
         FilterCase {"NegativeCannotTell", {K::TitleShorterThan, "-4"}, {}, nine, F::CannotTell},
         FilterCase {"AWordCannotTell", {K::TitleShorterThan, "ten"}, {}, nine, F::CannotTell},
@@ -161,37 +169,57 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     nine,
                     F::Matches},
-        FilterCase {"ALineBreakInTheNumberCannotTell", {K::TitleAtLeast, "5\n"}, {}, nine,
-                    F::CannotTell},
+        FilterCase {
+            "ALineBreakInTheNumberCannotTell", {K::TitleAtLeast, "5\n"}, {}, nine, F::CannotTell},
         FilterCase {"AtLeastTen", {K::TitleAtLeast, "10"}, {}, ten, F::Matches},
         FilterCase {"NoTitleCannotTell", {K::TitleAtLeast, "10"}, {}, {}, F::CannotTell},
-        FilterCase {"TheCardsTitleComesFirst", {K::TitleAtLeast, "10"}, lite("a", "ready",
-                    std::nullopt, false, ten), "x", F::Matches},
-        FilterCase {"ContainsIgnoresCase", {K::TitleContains, " LOGIN\n"}, {}, "fix the login page",
+        FilterCase {"TheCardsTitleComesFirst",
+                    {K::TitleAtLeast, "10"},
+                    lite("a", "ready", std::nullopt, false, ten),
+                    "x",
                     F::Matches},
-        FilterCase {"ContainsNot", {K::TitleContains, "signup"}, {}, "fix the login page",
-                    F::DoesNotMatch},
-        FilterCase {"ContainsOnlySpacesCannotTell", {K::TitleContains, "   "}, {}, "fix",
-                    F::CannotTell},
-        FilterCase {"ContainsWithoutTitleCannotTell", {K::TitleContains, "fix"}, {}, {},
-                    F::CannotTell},
-        FilterCase {"AFile", {K::HasWorkProduct, {}}, lite("a", "ready", {}, true), {},
+        FilterCase {"ContainsIgnoresCase",
+                    {K::TitleContains, " LOGIN\n"},
+                    {},
+                    "fix the login page",
                     F::Matches},
+        FilterCase {
+            "ContainsNot", {K::TitleContains, "signup"}, {}, "fix the login page", F::DoesNotMatch},
+        FilterCase {
+            "ContainsOnlySpacesCannotTell", {K::TitleContains, "   "}, {}, "fix", F::CannotTell},
+        FilterCase {
+            "ContainsWithoutTitleCannotTell", {K::TitleContains, "fix"}, {}, {}, F::CannotTell},
+        FilterCase {"AFile", {K::HasWorkProduct, {}}, lite("a", "ready", {}, true), {}, F::Matches},
         FilterCase {"NoFile", {K::HasWorkProduct, {}}, lite("a", "ready"), {}, F::DoesNotMatch},
         FilterCase {"NoCardNoFileToTell", {K::HasWorkProduct, {}}, {}, "title", F::CannotTell},
-        FilterCase {"AHolderOfSpacesIsNobody", {K::IsUnassigned, {}}, lite("a", "ready", "  "), {},
+        FilterCase {"AHolderOfSpacesIsNobody",
+                    {K::IsUnassigned, {}},
+                    lite("a", "ready", "  "),
+                    {},
                     F::Matches},
-        FilterCase {"AHolder", {K::IsUnassigned, {}}, lite("a", "ready", "codex"), {},
-                    F::DoesNotMatch},
+        FilterCase {
+            "AHolder", {K::IsUnassigned, {}}, lite("a", "ready", "codex"), {}, F::DoesNotMatch},
         FilterCase {"UnassignedWithoutCard", {K::IsUnassigned, {}}, {}, {}, F::CannotTell},
-        FilterCase {"WorkedByACanonicalHolder", {K::SomeoneIsWorkingIt, {}},
-                    lite("a", "progress", "Claude-Code"), {}, F::Matches},
-        FilterCase {"HeldButIdle", {K::SomeoneIsWorkingIt, {}}, lite("a", "progress", "codex"), {},
+        FilterCase {"WorkedByACanonicalHolder",
+                    {K::SomeoneIsWorkingIt, {}},
+                    lite("a", "progress", "Claude-Code"),
+                    {},
+                    F::Matches},
+        FilterCase {"HeldButIdle",
+                    {K::SomeoneIsWorkingIt, {}},
+                    lite("a", "progress", "codex"),
+                    {},
                     F::DoesNotMatch},
-        FilterCase {"WorkedWithoutHolderCannotTell", {K::SomeoneIsWorkingIt, {}},
-                    lite("a", "progress"), {}, F::CannotTell},
-        FilterCase {"WorkedWithEmptyHolderCannotTell", {K::SomeoneIsWorkingIt, {}},
-                    lite("a", "progress", ""), {}, F::CannotTell}),
+        FilterCase {"WorkedWithoutHolderCannotTell",
+                    {K::SomeoneIsWorkingIt, {}},
+                    lite("a", "progress"),
+                    {},
+                    F::CannotTell},
+        FilterCase {"WorkedWithEmptyHolderCannotTell",
+                    {K::SomeoneIsWorkingIt, {}},
+                    lite("a", "progress", ""),
+                    {},
+                    F::CannotTell}),
     [](const testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.name); });
 
 TEST(RoomRuleFilters, NoFilterMatches)
@@ -230,27 +258,39 @@ INSTANTIATE_TEST_SUITE_P(
                       {.verb = V::PostInChat, .agent = RuleAgentRef::anyFree(), .text = "x"},
                       {},
                       Referent::notNeeded()},
-        ReferentCase {"DispatchWithoutAgent", {.verb = V::DispatchAgent}, {},
-                      Referent::notNeeded()},
-        ReferentCase {"AnyFreeSkipsKindlessOfflineAndBusy", dispatchTo(RuleAgentRef::anyFree()),
-                      {}, Referent::resolved("claude", "Claude")},
-        ReferentCase {"TheCoordinatorTrimmedAndCanonical",
-                      dispatchTo(RuleAgentRef::coordinator()), {},
+        ReferentCase {
+            "DispatchWithoutAgent", {.verb = V::DispatchAgent}, {}, Referent::notNeeded()},
+        ReferentCase {"AnyFreeSkipsKindlessOfflineAndBusy",
+                      dispatchTo(RuleAgentRef::anyFree()),
+                      {},
                       Referent::resolved("claude", "Claude")},
-        ReferentCase {"TheClaimantWithoutCard", dispatchTo(RuleAgentRef::claimant()), {},
+        ReferentCase {"TheCoordinatorTrimmedAndCanonical",
+                      dispatchTo(RuleAgentRef::coordinator()),
+                      {},
+                      Referent::resolved("claude", "Claude")},
+        ReferentCase {"TheClaimantWithoutCard",
+                      dispatchTo(RuleAgentRef::claimant()),
+                      {},
                       Referent::unavailable("this moment has no card to read a holder from")},
         ReferentCase {"TheClaimantOfAnUnheldCard", dispatchTo(RuleAgentRef::claimant()),
-                      lite("a", "ready", " "), Referent::unavailable("nobody is holding this card")},
+                      lite("a", "ready", " "),
+                      Referent::unavailable("nobody is holding this card")},
         ReferentCase {"TheClaimantOutsideTheRoom", dispatchTo(RuleAgentRef::claimant()),
                       lite("a", "ready", "gemini"),
                       Referent::unavailable("whoever's holding this card isn't in this room")},
         ReferentCase {"TheClaimant", dispatchTo(RuleAgentRef::claimant()),
                       lite("a", "ready", " Codex "), Referent::resolved("codex", "Codex")},
-        ReferentCase {"ASeatedPersona", dispatchTo(RuleAgentRef::persona("reviewer")), {},
+        ReferentCase {"ASeatedPersona",
+                      dispatchTo(RuleAgentRef::persona("reviewer")),
+                      {},
                       Referent::resolved("claude", "Claude")},
-        ReferentCase {"APersonaSeatedOutsideTheCast", dispatchTo(RuleAgentRef::persona("lost")),
-                      {}, Referent::broken("Lost Soul")},
-        ReferentCase {"AnUnseatedPersonaByItsKey", dispatchTo(RuleAgentRef::persona("qa")), {},
+        ReferentCase {"APersonaSeatedOutsideTheCast",
+                      dispatchTo(RuleAgentRef::persona("lost")),
+                      {},
+                      Referent::broken("Lost Soul")},
+        ReferentCase {"AnUnseatedPersonaByItsKey",
+                      dispatchTo(RuleAgentRef::persona("qa")),
+                      {},
                       Referent::broken("qa")}),
     [](const testing::TestParamInfo<ReferentCase> &info) { return std::string(info.param.name); });
 
@@ -276,11 +316,11 @@ TEST(RoomRuleFirings, ChangesFireEnterExitAndAddOnlyWhereTheyBelong)
     const CardLite moved = lite("m", "progress");
     const CardLite created = lite("n", "progress");
     const CardLite filed = lite("r", "ready");
-    const QList<Firing> firings = changeFirings(
-        rules,
-        {LaneChange::moved(moved, "ready", "progress"), LaneChange::appeared(created),
-         LaneChange::appeared(filed)},
-        contextOf());
+    const QList<Firing> firings
+        = changeFirings(rules,
+                        {LaneChange::moved(moved, "ready", "progress"),
+                         LaneChange::appeared(created), LaneChange::appeared(filed)},
+                        contextOf());
     EXPECT_EQ(firings,
               (QList<Firing> {{"enter", "m", "Card m"},
                               {"exit", "m", "Card m"},
@@ -310,10 +350,10 @@ TEST(RoomRuleFirings, AnUnavailableAgentStillFiresAndABrokenOneIsPaused)
 
 TEST(RoomRuleFirings, ADeletedCardFiresItsLanesDeleteRules)
 {
-    const QList<RoomRule> rules {rule("trace", M::OnDelete, "done", say("gone")),
-                                 rule("other", M::OnDelete, "ready", say("gone")),
-                                 rule("withFile", M::OnDelete, "done", say("gone"),
-                                      RuleFilter {K::HasWorkProduct})};
+    const QList<RoomRule> rules {
+        rule("trace", M::OnDelete, "done", say("gone")),
+        rule("other", M::OnDelete, "ready", say("gone")),
+        rule("withFile", M::OnDelete, "done", say("gone"), RuleFilter {K::HasWorkProduct})};
     EXPECT_EQ(deleteFirings(rules, lite("d", "done"), contextOf()),
               (QList<Firing> {{"trace", "d", "Card d"}}));
 }
@@ -339,7 +379,9 @@ TEST(RoomRuleFirings, TicksFireStaleCardsAtTheirDurationAndEmptyLanesOnce)
     EXPECT_EQ(tickFirings(rules, columns, since, {staleKey("stale", "fired")}, {"latched"},
                           contextOf(columns)),
               (QList<Firing> {{"stale", "old", "Card old"}, {"empty", std::nullopt, ""}}));
-    EXPECT_EQ(staleKey("r", "c"), QStringLiteral("r\x1F" "c"));
+    EXPECT_EQ(staleKey("r", "c"),
+              QStringLiteral("r\x1F"
+                             "c"));
 }
 
 TEST(RoomRuleFirings, CompletionFiresOnlyOnceCompleteAndNotLatched)
@@ -368,8 +410,8 @@ TEST(RoomRuleStops, DeleteMoveAndAddRefuseUnlessTheCardMeetsTheFilter)
     EXPECT_TRUE(stopRule(needsFile, BeforeChange::remove("d"), context));
     EXPECT_FALSE(stopRule(needsFile, BeforeChange::remove("filed"), context));
 
-    const QList<RoomRule> intoDone {rule("done", M::BeforeMove, "done", stopAction, std::nullopt,
-                                         "Review first")};
+    const QList<RoomRule> intoDone {
+        rule("done", M::BeforeMove, "done", stopAction, std::nullopt, "Review first")};
     EXPECT_TRUE(stopRule(intoDone, BeforeChange::move("p", "ready", "done"), context))
         << "the move's from lane is not looked at";
     EXPECT_FALSE(stopRule(intoDone, BeforeChange::move("p", "progress", "blocked"), context));
@@ -380,8 +422,8 @@ TEST(RoomRuleStops, DeleteMoveAndAddRefuseUnlessTheCardMeetsTheFilter)
     EXPECT_EQ(stopRule(longTitles, BeforeChange::add("Short"), context),
               (Stop {"long", "Say more"}));
     EXPECT_FALSE(stopRule(longTitles, BeforeChange::add("A long enough title"), context));
-    const QList<RoomRule> addNeedsFile {rule("f", M::BeforeAdd, "ready", stopAction,
-                                             RuleFilter {K::HasWorkProduct}, "No")};
+    const QList<RoomRule> addNeedsFile {
+        rule("f", M::BeforeAdd, "ready", stopAction, RuleFilter {K::HasWorkProduct}, "No")};
     EXPECT_FALSE(stopRule(addNeedsFile, BeforeChange::add("Short"), context))
         << "cannot tell lets the card be added";
     const QList<RoomRule> addOnDone {rule("x", M::BeforeAdd, "done", stopAction, {}, "No")};
@@ -439,7 +481,8 @@ TEST(RoomRuleCalls, EachVerbBecomesItsCallOrAReason)
               Call::createFollowUp("Write docs"));
     EXPECT_EQ(callOf({.verb = V::CreateFollowUp}, std::nullopt),
               Call::cannot("the rule has no title for the card"));
-    EXPECT_EQ(callOf({.verb = V::MoveCard, .lane = "ready"}, "d"), Call::move("d", "progress", "ready"))
+    EXPECT_EQ(callOf({.verb = V::MoveCard, .lane = "ready"}, "d"),
+              Call::move("d", "progress", "ready"))
         << "the rule's lane is the move's start, wherever the card is now";
     EXPECT_EQ(callOf({.verb = V::MoveCard, .lane = "ready"}, std::nullopt),
               Call::cannot("this moment has no card to move"));

@@ -130,10 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "action.agent.persona._0", ""},
         UnreadableCase {"AnAgentCaseThatIsNoObject", R"({"persona":{"_0":"reviewer"}})",
                         R"({"anyFree":true})", "action.agent.anyFree", ""},
-        UnreadableCase {"AMomentNamingNoCase", R"("onEnterLane")", R"("onArrival")", "moment",
-                        ""},
-        UnreadableCase {"AVerbNamingNoCase", R"("dispatchAgent")", R"("shout")", "action.verb",
-                        ""},
+        UnreadableCase {"AMomentNamingNoCase", R"("onEnterLane")", R"("onArrival")", "moment", ""},
+        UnreadableCase {"AVerbNamingNoCase", R"("dispatchAgent")", R"("shout")", "action.verb", ""},
         UnreadableCase {"AFilterKindNamingNoCase", R"("titleContains")", R"("titleIs")",
                         "filter.kind", ""},
         UnreadableCase {"MissingWords", R"("words":"",)", "", "words", ""},
@@ -142,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                         R"("durationSeconds":60.5)", "durationSeconds", ""},
         UnreadableCase {"EnabledAsANumber", R"("enabled":true)", R"("enabled":1)", "enabled", ""},
         UnreadableCase {"AFilterWithoutItsValue", R"(,"value":"Fix")", "", "filter.value", ""}),
-    [](const testing::TestParamInfo<UnreadableCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<UnreadableCase> &info) {
+        return std::string(info.param.name);
+    });
 
 struct RunnableCase
 {
@@ -167,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RunnableCase {"AStopWithBlankWords", rule(M::BeforeDelete, "done", stopAction, " \n\t "),
                       false},
-        RunnableCase {"AStopWithWords", rule(M::BeforeDelete, "done", stopAction, "Keep it"),
-                      true},
+        RunnableCase {"AStopWithWords", rule(M::BeforeDelete, "done", stopAction, "Keep it"), true},
         RunnableCase {"AStopAfterTheFact", rule(M::OnEnterLane, "done", stopAction, "No"), false},
         RunnableCase {"ChatBeforeAMove", rule(M::BeforeMove, "done", say("Hi")), false},
         RunnableCase {"BlankChat", rule(M::OnEnterLane, "done", say("  \n")), false},
@@ -180,11 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         RunnableCase {"MoveOnCompletion",
                       rule(M::OnBoardComplete, "progress", {.verb = V::MoveCard, .lane = "done"}),
                       false},
-        RunnableCase {"AskOnCompletion",
-                      rule(M::OnBoardComplete, "",
-                           {.verb = V::AskAgent, .agent = RuleAgentRef::coordinator(),
-                            .text = "Wrap up"}),
-                      true},
+        RunnableCase {
+            "AskOnCompletion",
+            rule(M::OnBoardComplete, "",
+                 {.verb = V::AskAgent, .agent = RuleAgentRef::coordinator(), .text = "Wrap up"}),
+            true},
         RunnableCase {"AskWithoutText",
                       rule(M::OnEnterLane, "done",
                            {.verb = V::AskAgent, .agent = RuleAgentRef::coordinator()}),
@@ -231,14 +230,14 @@ TEST(RoomRuleLanes, MoveTargetsNeedNoClaimAndMomentsFollowTheLane)
                            M::OnDelete,    M::BeforeMove, M::BeforeDelete};
     EXPECT_EQ(moments("progress"), middle);
     EXPECT_EQ(moments("blocked"), middle);
-    EXPECT_EQ(moments("done"),
-              (QList<M> {M::OnEnterLane, M::OnLaneEmpty, M::OnDelete, M::BeforeMove,
-                         M::BeforeDelete}));
+    EXPECT_EQ(
+        moments("done"),
+        (QList<M> {M::OnEnterLane, M::OnLaneEmpty, M::OnDelete, M::BeforeMove, M::BeforeDelete}));
     EXPECT_EQ(moments("failed"),
               (QList<M> {M::OnEnterLane, M::OnLaneEmpty, M::OnDelete, M::BeforeDelete}));
     EXPECT_EQ(moments("other"),
-              (QList<M> {M::OnEnterLane, M::OnExitLane, M::OnLaneStale, M::OnLaneEmpty,
-                         M::OnDelete, M::BeforeDelete}));
+              (QList<M> {M::OnEnterLane, M::OnExitLane, M::OnLaneStale, M::OnLaneEmpty, M::OnDelete,
+                         M::BeforeDelete}));
     EXPECT_FALSE(isReachable("failed"));
     EXPECT_TRUE(isReachable("progress")) << "a move that begins with a claim counts";
 }
@@ -272,9 +271,10 @@ TEST(RoomRuleCases, ListInTheirOrder)
     EXPECT_EQ(rawValue(RuleFilter::Kind::SomeoneIsWorkingIt), "someoneIsWorkingIt");
     EXPECT_EQ(rawValue(V::CreateFollowUp), "createFollowUp");
     for (const RuleFilter::Kind kind : RuleFilter::allKinds())
-        EXPECT_EQ(RuleFilter::takesValue(kind), kind == RuleFilter::Kind::TitleShorterThan
-                                                    || kind == RuleFilter::Kind::TitleAtLeast
-                                                    || kind == RuleFilter::Kind::TitleContains);
+        EXPECT_EQ(RuleFilter::takesValue(kind),
+                  kind == RuleFilter::Kind::TitleShorterThan
+                      || kind == RuleFilter::Kind::TitleAtLeast
+                      || kind == RuleFilter::Kind::TitleContains);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 class TerminalScreenLooks
 {
 public:
+    TerminalScreenLooks() = default;
+    TerminalScreenLooks(const TerminalScreenLooks &) = delete;
+    TerminalScreenLooks &operator=(const TerminalScreenLooks &) = delete;
     virtual ~TerminalScreenLooks() = default;
     virtual bool shouldLook(const QString &agentId, const std::optional<QDateTime> &workingSince,
                             const QDateTime &now) const

@@ -9,6 +9,9 @@
 class CardDispatchRecording
 {
 public:
+    CardDispatchRecording() = default;
+    CardDispatchRecording(const CardDispatchRecording &) = delete;
+    CardDispatchRecording &operator=(const CardDispatchRecording &) = delete;
     virtual ~CardDispatchRecording() = default;
     virtual void record(const QString &taskID, const QString &agentID, const QDateTime &at)
     {

@@ -70,9 +70,8 @@ std::optional<QString> CardDispatchRegistry::shownAgent(const std::optional<Disp
                                                         const std::optional<QString> &agentID,
                                                         const std::optional<QString> &assigneeID)
 {
-    const auto present = [](const std::optional<QString> &id) {
-        return id && !id->trimmed().isEmpty();
-    };
+    const auto present
+        = [](const std::optional<QString> &id) { return id && !id->trimmed().isEmpty(); };
     if (present(agentID))
         return agentID;
     if (!isWaiting(status))

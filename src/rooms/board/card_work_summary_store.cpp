@@ -89,10 +89,9 @@ QString trimmedOf(const QString &text, const std::function<bool(QChar)> &strip)
 const std::array<QLatin1String, 5> refusals {QLatin1String("none"), QLatin1String("sorry"),
                                              QLatin1String("i cannot"), QLatin1String("i am sorry"),
                                              QLatin1String("as an ai")};
-const std::array<const char16_t *, 7> apostropheRefusals {u"i'm sorry", u"i’m sorry",
-                                                          u"i can't",   u"i can’t",
-                                                          u"i'm unable", u"i’m unable",
-                                                          u"i am unable"};
+const std::array<const char16_t *, 7> apostropheRefusals {
+    u"i'm sorry",  u"i’m sorry",  u"i can't",    u"i can’t",
+    u"i'm unable", u"i’m unable", u"i am unable"};
 
 bool isRefusal(const QString &line)
 {
@@ -144,8 +143,8 @@ void CardWorkSummaryStore::setGenerate(Generate generate)
 
 void CardWorkSummaryStore::setModelAvailability(std::function<bool()> isModelAvailable)
 {
-    m_isModelAvailable = isModelAvailable ? std::move(isModelAvailable)
-                                          : [this] { return m_model.isAvailable(); };
+    m_isModelAvailable
+        = isModelAvailable ? std::move(isModelAvailable) : [this] { return m_model.isAvailable(); };
 }
 
 bool CardWorkSummaryStore::shouldLook(const QString &agentId,
@@ -162,8 +161,7 @@ bool CardWorkSummaryStore::shouldLook(const QString &agentId,
 }
 
 void CardWorkSummaryStore::look(const QString &agentId, const QString &screenText,
-                                const std::optional<QDateTime> &workingSince,
-                                const QDateTime &now)
+                                const std::optional<QDateTime> &workingSince, const QDateTime &now)
 {
     const QString agent = canonicalAgentID(agentId);
     if (!shouldLook(agent, workingSince, now))
@@ -206,8 +204,7 @@ QCoro::Task<> CardWorkSummaryStore::generateFor(QString agentId, QString lookTex
     Q_EMIT self->entriesChanged();
 }
 
-std::optional<CardWorkSummaryStore::Entry>
-CardWorkSummaryStore::entry(const QString &agentId) const
+std::optional<CardWorkSummaryStore::Entry> CardWorkSummaryStore::entry(const QString &agentId) const
 {
     const auto found = m_entries.constFind(canonicalAgentID(agentId));
     return found == m_entries.cend() ? std::nullopt : std::optional(*found);
@@ -294,7 +291,7 @@ QString CardWorkSummaryStore::prompt(const QString &lookText)
 }
 
 QCoro::Task<std::optional<QString>> CardWorkSummaryStore::defaultGenerate(SystemModelOneShot &model,
-                                                                         QString lookText)
+                                                                          QString lookText)
 {
     QCoro::Task<std::optional<QString>> asking
         = model.respond(summaryInstructions, prompt(lookText), responseTokens);

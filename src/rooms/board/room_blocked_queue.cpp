@@ -115,7 +115,8 @@ QList<ParsedDecisionRequest> asks(const QList<BlockedCard> &cards, const QSet<QS
 
 QString unblockMessage(const BlockedCard &card)
 {
-    return QStringLiteral("I unblocked “") + trimSpacesAndTabs(RoomBoardRules::oneLine(card.title)) + QStringLiteral("” (") + card.id
+    return QStringLiteral("I unblocked “") + trimSpacesAndTabs(RoomBoardRules::oneLine(card.title))
+        + QStringLiteral("” (") + card.id
         + QStringLiteral(") — carry on with it, and say here if it is still stuck.");
 }
 

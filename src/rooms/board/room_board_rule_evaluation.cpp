@@ -260,8 +260,7 @@ Referent resolveAgent(const RuleAction &action, const Context &context,
     return Referent::notNeeded();
 }
 
-LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope,
-                          const Context &context)
+LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope, const Context &context)
 {
     LaneRuleStatus status;
     for (const RoomRule &rule : rulesInScope(rules, scope)) {
@@ -403,13 +402,11 @@ Call call(const RoomRule &rule, const std::optional<QString> &cardID, const QStr
             return Call::cannot(QStringLiteral("the rule has nothing to say"));
         return Call::postInChat(text);
     case V::DispatchAgent:
-        return callWithAgent(resolveAgent(rule.action, context, card),
-                             [&](const Referent &agent) {
-                                 if (!cardID)
-                                     return Call::cannot(
-                                         QStringLiteral("this moment has no card to hand over"));
-                                 return Call::dispatch(agent.agentID, *cardID, taskTitle);
-                             });
+        return callWithAgent(resolveAgent(rule.action, context, card), [&](const Referent &agent) {
+            if (!cardID)
+                return Call::cannot(QStringLiteral("this moment has no card to hand over"));
+            return Call::dispatch(agent.agentID, *cardID, taskTitle);
+        });
     case V::AskAgent:
         if (text.isEmpty())
             return Call::cannot(QStringLiteral("the rule has nothing to ask for"));

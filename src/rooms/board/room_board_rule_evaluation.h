@@ -40,8 +40,7 @@ Referent resolveAgent(const RuleAction &action, const Context &context,
                       const std::optional<CardLite> &card);
 // The scope's enabled rules and how many of them are paused (their agent cannot be resolved
 // in this room at all).
-LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope,
-                          const Context &context);
+LaneRuleStatus laneStatus(const QList<RoomRule> &rules, const Scope &scope, const Context &context);
 // The rules a list of lane changes fires: OnExitLane and OnEnterLane for moves, OnAdd for new
 // cards, each when its filter matches.
 QList<Firing> changeFirings(const QList<RoomRule> &rules, const QList<LaneChange> &changes,

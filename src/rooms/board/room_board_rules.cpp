@@ -174,8 +174,7 @@ private:
     std::optional<ReadFailure> m_failure;
 };
 
-std::optional<RuleAgentRef> readAgent(const QJsonValue &value, const QString &path,
-                                      Reader &outer)
+std::optional<RuleAgentRef> readAgent(const QJsonValue &value, const QString &path, Reader &outer)
 {
     Reader reader(value, path);
     if (!reader.ok()) {
@@ -296,7 +295,8 @@ RuleReading readRule(const QJsonValue &value)
     rule.id = reader.required<QString>(QStringLiteral("id"));
     rule.moment = reader.requiredCase(QStringLiteral("moment"), momentNames);
     rule.lane = reader.required<QString>(QStringLiteral("lane"));
-    if (const auto filter = reader.optionalMember(QStringLiteral("filter")); filter && reader.ok()) {
+    if (const auto filter = reader.optionalMember(QStringLiteral("filter"));
+        filter && reader.ok()) {
         Reader member(*filter, reader.pathOf(QStringLiteral("filter")));
         RuleFilter read;
         read.kind = member.requiredCase(QStringLiteral("kind"), filterNames);
@@ -334,9 +334,8 @@ bool isRunnable(const RoomRule &rule)
         return isBeforeMoment(rule.moment) && !isTrimmedEmpty(rule.words);
     if (isBeforeMoment(rule.moment))
         return false;
-    if (rule.moment == M::OnBoardComplete
-        && action.verb != V::PostInChat && action.verb != V::AskAgent
-        && action.verb != V::CreateFollowUp)
+    if (rule.moment == M::OnBoardComplete && action.verb != V::PostInChat
+        && action.verb != V::AskAgent && action.verb != V::CreateFollowUp)
         return false;
     switch (action.verb) {
     case V::PostInChat:

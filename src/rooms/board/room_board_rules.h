@@ -255,7 +255,10 @@ struct Call
     {
         return {Kind::Dispatch, agentID, taskID, taskTitle, {}, {}};
     }
-    static Call ask(QString agentID, QString text) { return {Kind::Ask, agentID, {}, text, {}, {}}; }
+    static Call ask(QString agentID, QString text)
+    {
+        return {Kind::Ask, agentID, {}, text, {}, {}};
+    }
     static Call createFollowUp(QString title)
     {
         return {Kind::CreateFollowUp, {}, {}, title, {}, {}};

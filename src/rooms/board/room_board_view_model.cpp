@@ -303,8 +303,8 @@ RoomBoardViewModel::stopRule(const RoomBoardRules::BeforeChange &change) const
     return m_rules->runner.refusal(change, m_rules->scope, m_rules->context());
 }
 
-void RoomBoardViewModel::recordClaim(const QString &from, const QString &to,
-                                     const QString &reason, const QString &cardID)
+void RoomBoardViewModel::recordClaim(const QString &from, const QString &to, const QString &reason,
+                                     const QString &cardID)
 {
     BugClaim claim;
     claim.id = QUuid::createUuid();
@@ -349,8 +349,7 @@ void RoomBoardViewModel::endDrag()
     Q_EMIT dragChanged();
 }
 
-bool RoomBoardViewModel::attemptMove(const QString &taskID, const QString &from,
-                                     const QString &to)
+bool RoomBoardViewModel::attemptMove(const QString &taskID, const QString &from, const QString &to)
 {
     endDrag();
     const QString refusedTitle
@@ -481,8 +480,7 @@ QList<RoomBoardViewModel::AssigneeTile> RoomBoardViewModel::assigneeTiles() cons
     const auto progress
         = std::find_if(m_columns.cbegin(), m_columns.cend(),
                        [](const RoomBoardColumn &column) { return column.key == progressLane; });
-    const QString coordinator
-        = m_coordinatorID ? canonicalAgentID(*m_coordinatorID) : QString();
+    const QString coordinator = m_coordinatorID ? canonicalAgentID(*m_coordinatorID) : QString();
     QList<AssigneeTile> tiles;
     for (const DiscussionAgent &agent : m_cast) {
         AssigneeTile tile;
@@ -498,10 +496,10 @@ QList<RoomBoardViewModel::AssigneeTile> RoomBoardViewModel::assigneeTiles() cons
             tile.roleLine = agent.kind.value_or(QStringLiteral("agent"));
         qsizetype running = 0;
         if (progress != m_columns.cend()) {
-            running = std::count_if(
-                progress->tasks.cbegin(), progress->tasks.cend(), [&id](const RoomBoardTask &t) {
-                    return t.agentID && canonicalAgentID(*t.agentID) == id;
-                });
+            running = std::count_if(progress->tasks.cbegin(), progress->tasks.cend(),
+                                    [&id](const RoomBoardTask &t) {
+                                        return t.agentID && canonicalAgentID(*t.agentID) == id;
+                                    });
         }
         if (running > 0)
             tile.runningLine = QString::number(running) + QStringLiteral(" running");
@@ -664,19 +662,20 @@ RoomBoardViewModel::CardFacts RoomBoardViewModel::cardFacts(const RoomBoardTask 
         facts.soleAgentID = soleWorkingAgentID(facts.agent->agentId);
     if (CardDispatchRegistry::isStaleDispatch(facts.dispatch, card.status, now)) {
         const std::optional<DiscussionAgent> sentTo = resolved(facts.dispatch->agentID);
-        facts.notPickedUp = sentTo ? QStringLiteral("Sent to ") + sentTo->displayName
-                + QStringLiteral(" — not picked up")
-                                   : QStringLiteral("Sent — not picked up");
+        facts.notPickedUp = sentTo
+            ? QStringLiteral("Sent to ") + sentTo->displayName + QStringLiteral(" — not picked up")
+            : QStringLiteral("Sent — not picked up");
     }
     if (card.status == QLatin1String("blocked")) {
         facts.blockerReason = presentText(
             trimSpacesAndTabs(RoomBoardRules::oneLine(card.blockerReason.value_or(QString()))));
-        if (const auto since = card.updatedAt ? AgentClientText::parseFlexibleDate(*card.updatedAt)
-                                              : std::nullopt)
+        if (const auto since
+            = card.updatedAt ? AgentClientText::parseFlexibleDate(*card.updatedAt) : std::nullopt)
             facts.blockedSince
                 = QStringLiteral("Blocked ") + AgentClientText::relativeAgeText(*since, now);
     }
-    facts.accessibleLabel = card.title + QStringLiteral(", ") + WPTaskState::statusLabel(card.status);
+    facts.accessibleLabel
+        = card.title + QStringLiteral(", ") + WPTaskState::statusLabel(card.status);
     if (!card.agentID && facts.agent)
         facts.accessibleLabel += QStringLiteral(", handed to ") + facts.agent->displayName
             + QStringLiteral(", not claimed yet");
@@ -712,10 +711,10 @@ RoomBoardViewModel::soleWorkingAgentID(const std::optional<QString> &agentID) co
                        [](const RoomBoardColumn &column) { return column.key == progressLane; });
     if (progress == m_columns.cend())
         return std::nullopt;
-    const auto kept = std::count_if(
-        progress->tasks.cbegin(), progress->tasks.cend(), [&](const RoomBoardTask &task) {
-            const auto agent = resolved(workingAgentID(task));
-            return agent && agent->agentId == *agentID;
-        });
+    const auto kept = std::count_if(progress->tasks.cbegin(), progress->tasks.cend(),
+                                    [&](const RoomBoardTask &task) {
+                                        const auto agent = resolved(workingAgentID(task));
+                                        return agent && agent->agentId == *agentID;
+                                    });
     return kept == 1 ? agentID : std::nullopt;
 }

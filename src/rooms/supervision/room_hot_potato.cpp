@@ -1,8 +1,8 @@
 #include "rooms/supervision/room_hot_potato.h"
 
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_rule_evaluation.h"
 #include "foundation/text_trimming.h"
+#include "rooms/board/room_board_rule_evaluation.h"
 #include "tallowin_kit/text_rules.h"
 
 #include <algorithm>
@@ -38,8 +38,8 @@ QList<Free> freeAgents(const QList<RoomBoardColumn> &columns, const QList<Discus
     return free;
 }
 
-std::optional<std::pair<QString, QString>> coordinatorSeat(const std::optional<QString> &coordinatorID,
-                                                           const QList<DiscussionAgent> &cast)
+std::optional<std::pair<QString, QString>>
+coordinatorSeat(const std::optional<QString> &coordinatorID, const QList<DiscussionAgent> &cast)
 {
     const QString trimmed = coordinatorID ? coordinatorID->trimmed() : QString();
     if (trimmed.isEmpty())
@@ -57,8 +57,7 @@ QString clip(const QString &text, int limit)
     const QString flat = trimSpacesAndTabs(RoomBoardRules::oneLine(text));
     if (TallowinKit::TextRules::graphemeCount(flat) <= limit)
         return flat;
-    return TallowinKit::TextRules::graphemePrefix(flat, qMax(limit - 1, 0))
-        + QStringLiteral("…");
+    return TallowinKit::TextRules::graphemePrefix(flat, qMax(limit - 1, 0)) + QStringLiteral("…");
 }
 
 } // namespace RoomHotPotato

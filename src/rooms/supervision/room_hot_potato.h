@@ -31,8 +31,8 @@ QList<Free> freeAgents(const QList<RoomBoardColumn> &columns, const QList<Discus
 // The coordinator's seat: the canonical id (of the id trimmed of white space and line breaks)
 // and the display name of the first cast member with that canonical id; none for an absent or
 // blank id or nobody matching.
-std::optional<std::pair<QString, QString>> coordinatorSeat(const std::optional<QString> &coordinatorID,
-                                                           const QList<DiscussionAgent> &cast);
+std::optional<std::pair<QString, QString>>
+coordinatorSeat(const std::optional<QString> &coordinatorID, const QList<DiscussionAgent> &cast);
 // The text on one line (split at line feeds, carriage returns and tabs, empty pieces dropped,
 // joined with single spaces, trimmed of spaces and tabs); past `limit` user-perceived
 // characters, its first `limit - 1` and "…".
