@@ -180,19 +180,21 @@ TEST_F(CardWorkSummaryStoreTest, ALineFromAnEarlierTurnIsNotConfirmed)
 
 TEST_F(CardWorkSummaryStoreTest, PastFiveHundredAgentsTheMapsStartAgain)
 {
+    // An answer at once, through the injected generation.
+    store.setGenerate([](QString) -> QCoro::Task<std::optional<QString>> {
+        co_return QStringLiteral("Editing the board files now.");
+    });
     for (int i = 0; i <= 500; ++i) {
         const QString agent = QStringLiteral("agent%1").arg(i);
         store.addInterest(agent);
-        lookAt(20, screen(QStringLiteral("Task %1").arg(QChar(u'a' + i % 26))), agent);
-        model.answers.complete("answer", QStringLiteral("Editing file number %1 now.").arg(i));
-        ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.inFlight(); }));
+        lookAt(20, screen("Fix the lane pager"), agent);
+        ASSERT_FALSE(store.inFlight());
     }
+    EXPECT_TRUE(model.asked.isEmpty());
     EXPECT_TRUE(store.entry("agent500"));
     EXPECT_TRUE(store.entry("agent0"));
     store.addInterest("last");
     lookAt(20, screen("Final"), "last");
-    model.answers.complete("answer", "Editing the final file now.");
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.inFlight(); }));
     EXPECT_TRUE(store.entry("last"));
     EXPECT_FALSE(store.entry("agent0")) << "emptied first past 500 agents";
 }
