@@ -314,7 +314,7 @@ TEST_F(BoardModelTest, DeletingWaitsForTheConfirmation)
     model.dismissDelete();
     EXPECT_TRUE(deleted.isEmpty());
     model.requestDelete(card("a"));
-    model.confirmDelete();
+    model.confirmDelete(*model.pendingDelete());
     EXPECT_EQ(deleted, QStringList {"a"});
     EXPECT_FALSE(model.pendingDelete());
 }

@@ -429,12 +429,9 @@ void RoomBoardViewModel::requestDelete(const RoomBoardTask &card)
     Q_EMIT pendingDeleteChanged();
 }
 
-void RoomBoardViewModel::confirmDelete()
+void RoomBoardViewModel::confirmDelete(const RoomBoardTask &card)
 {
-    if (!m_pendingDelete)
-        return;
-    const RoomBoardTask card = *std::exchange(m_pendingDelete, std::nullopt);
-    Q_EMIT pendingDeleteChanged();
+    dismissDelete();
     if (m_actions.onDeleteTask)
         (*m_actions.onDeleteTask)(card.taskObjectId, card.title);
 }

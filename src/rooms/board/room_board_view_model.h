@@ -136,13 +136,14 @@ public:
     bool loading() const { return m_loading; }
     void setBoardID(const std::optional<QString> &boardID);
     void setRoster(const QList<DiscussionAgent> &roster);
+    const QList<DiscussionAgent> &roster() const { return m_roster; }
     void setCast(const QList<DiscussionAgent> &cast);
     const QList<DiscussionAgent> &cast() const { return m_cast; }
     void setCoordinatorID(const std::optional<QString> &coordinatorID);
     void setJustCompletedIDs(const QSet<QString> &ids);
     void setSelectedTaskID(const std::optional<QString> &id);
     void setRules(const std::optional<RoomRulesBinding> &rules);
-    bool hasRules() const { return m_rules.has_value(); }
+    const RoomRulesBinding *rulesBinding() const { return m_rules ? &*m_rules : nullptr; }
     // The board search, owned by the room's toolbar; a change sends every lane to its first page.
     void setSearch(const QString &search);
     const QString &search() const { return m_search; }
@@ -181,7 +182,8 @@ public:
     // Deleting asks the stop rules, then waits for the confirmation.
     void requestDelete(const RoomBoardTask &card);
     const std::optional<RoomBoardTask> &pendingDelete() const { return m_pendingDelete; }
-    void confirmDelete();
+    // The confirmation's answer (the card it asked about, even when it has already closed).
+    void confirmDelete(const RoomBoardTask &card);
     void dismissDelete();
     static QString deleteTitle(const RoomBoardTask &card);
     static const QString deleteBody;
