@@ -3,7 +3,6 @@
 #include "rooms/board/card_dispatch_registry.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/kit/accessibility_ids.h"
-#include "ui/kit/card_sweep.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
@@ -17,6 +16,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
@@ -81,7 +81,7 @@ QSize RoomBoardChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int icon = m_symbol.isEmpty() ? 0 : 14;
-    return {8 + icon + metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
+    return {8 + icon + metrics.horizontalAdvance(text()) + 10, metrics.height() + 4};
 }
 
 QSize RoomBoardChip::minimumSizeHint() const
@@ -126,6 +126,7 @@ RoomBoardCardRow::RoomBoardCardRow(RoomBoardViewModel &model, RoomBoardServices 
     , m_defects(new QWidget)
     , m_delete(new CardDeleteButton(this))
     , m_glow(new BoardTransition(services.frames, 0, this))
+    , m_entrance(new BoardTransition(services.frames, 1, this))
 {
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -151,6 +152,20 @@ RoomBoardCardRow::RoomBoardCardRow(RoomBoardViewModel &model, RoomBoardServices 
     connect(m_glow, &BoardTransition::valueChanged, this, [this] {
         update();
         Q_EMIT glowChanged();
+    });
+    connect(m_entrance, &BoardTransition::valueChanged, this, [this](qreal progress) {
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+        if (progress >= 1.0) {
+            if (fade)
+                setGraphicsEffect(nullptr);
+        } else {
+            if (!fade) {
+                fade = new QGraphicsOpacityEffect(this);
+                setGraphicsEffect(fade);
+            }
+            fade->setOpacity(std::clamp(progress, 0.0, 1.0));
+        }
+        Q_EMIT entranceMoved();
     });
 }
 
@@ -275,6 +290,7 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
 void RoomBoardCardRow::refresh(const QDateTime &now)
 {
     const RoomBoardViewModel::CardFacts facts = m_model.cardFacts(m_card, m_lane, now);
+    const QList<bool> partsBefore = shownParts();
     setAgent(facts.agent);
     if (facts.agent) {
         m_name->setText(facts.agent->displayName);
@@ -335,13 +351,34 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
                               QEasingCurve(Tokens::motionBoardFade.curve));
     }
     m_facts = facts;
+    // The lane's list asks cards for their heights only when told they changed.
+    if (shownParts() != partsBefore)
+        updateGeometry();
     update();
+}
+
+QList<bool> RoomBoardCardRow::shownParts() const
+{
+    QList<bool> parts;
+    const QList<const QWidget *> optional {m_pickup,  m_workBar,     m_summary,
+                                           m_blocked, m_reasonRow,   m_since,
+                                           m_pause,   m_notPickedUp, m_incoming,
+                                           m_files,   m_defects};
+    for (const QWidget *part : optional)
+        parts.append(!part->isHidden());
+    return parts;
 }
 
 void RoomBoardCardRow::sweepIn()
 {
-    auto *sweep = new Tokens::CardSweep(this);
-    sweep->play(true);
+    if (::reduceMotion(this))
+        return;
+    m_entrance->animate(0, 1, Tokens::motionBoardEntrance, Tokens::motionBoardEntranceCurve());
+}
+
+qreal RoomBoardCardRow::entranceOffset() const
+{
+    return Tokens::cardSweepOffset(m_entrance->value());
 }
 
 qreal RoomBoardCardRow::glowLevel() const

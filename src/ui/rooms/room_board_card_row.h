@@ -60,8 +60,10 @@ public:
     const QString &lane() const { return m_lane; }
     // Re-reads the model and the live state at `now`.
     void refresh(const QDateTime &now);
-    // Entering its lane: slides in from the left (not under reduce motion).
+    // Entering its lane: slides in from 28 px to the left while it fades in (not under reduce
+    // motion); the lane's list adds the offset to the place it lays the card out at.
     void sweepIn();
+    qreal entranceOffset() const;
     // How strongly it glows as a card that just arrived (0 none).
     qreal glowLevel() const;
     // The context menu, not yet shown (a popup the row owns until it closes).
@@ -86,6 +88,7 @@ public:
 
 Q_SIGNALS:
     void glowChanged();
+    void entranceMoved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -104,6 +107,7 @@ private:
     void setAgent(const std::optional<DiscussionAgent> &agent);
     void setChips(const RoomBoardTask &card);
     void placeDeleteButton();
+    QList<bool> shownParts() const;
     void startDrag();
 
     RoomBoardViewModel &m_model;
@@ -138,5 +142,6 @@ private:
     QList<RoomBoardDefect> m_shownDefects;
     QAbstractButton *m_delete;
     BoardTransition *m_glow;
+    BoardTransition *m_entrance;
     std::optional<QPoint> m_pressedAt;
 };

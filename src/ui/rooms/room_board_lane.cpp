@@ -120,10 +120,28 @@ protected:
             painter.setBrush(Qt::NoBrush);
             for (int ring = 1; ring <= 11; ++ring) {
                 const qreal fade = 1.0 - ring / 12.0;
-                painter.setPen(QPen(withAlpha(glow, glow.alphaF() * level * fade * fade * 0.6), 2));
+                painter.setPen(QPen(withAlpha(glow, glow.alphaF() * level * fade * fade), 2));
                 painter.drawRoundedRect(QRectF(row->geometry()).adjusted(-ring, -ring, ring, ring),
                                         8 + ring, 8 + ring);
             }
+        }
+    }
+};
+
+// The cards' column's layout: a card sliding in sits its entrance offset from its place.
+class LaneListLayout final : public QVBoxLayout
+{
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setGeometry(const QRect &rect) override
+    {
+        QVBoxLayout::setGeometry(rect);
+        const int left = contentsRect().left();
+        for (int i = 0; i < count(); ++i) {
+            auto *row = qobject_cast<RoomBoardCardRow *>(itemAt(i)->widget());
+            if (row && !row->isHidden())
+                row->move(left + qRound(row->entranceOffset()), row->y());
         }
     }
 };
@@ -342,7 +360,7 @@ QWidget *RoomBoardLaneView::buildList()
     m_scroll->viewport()->setAutoFillBackground(false);
     m_listContent = new LaneListContent;
     m_listContent->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(m_listContent);
+    m_list = new LaneListLayout(m_listContent);
     m_list->setContentsMargins(8, 8, 8, 8);
     m_list->setSpacing(8);
     m_empty = new EmptyLane(m_key);
@@ -351,6 +369,7 @@ QWidget *RoomBoardLaneView::buildList()
     m_list->addWidget(buildAddCard());
     m_list->addStretch(1);
     m_scroll->setWidget(m_listContent);
+    m_listContent->setAutoFillBackground(false); // setWidget turns it on
     return m_scroll;
 }
 
@@ -470,6 +489,10 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
             row = new RoomBoardCardRow(m_model, m_services, m_listContent);
             connect(row, &RoomBoardCardRow::glowChanged, m_listContent,
                     qOverload<>(&QWidget::update));
+            connect(row, &RoomBoardCardRow::entranceMoved, this, [this] {
+                m_list->setGeometry(m_listContent->rect());
+                m_listContent->update();
+            });
             inserted.append(row);
         }
         row->setCard(card, m_key);
@@ -487,7 +510,6 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
         row->show();
     if (inserted.isEmpty())
         return;
-    m_list->activate();
     for (RoomBoardCardRow *row : std::as_const(inserted)) {
         if (m_model.lastArrivals().contains(row->card().taskObjectId))
             row->sweepIn();

@@ -109,6 +109,7 @@ QWidget *RoomBoardView::buildContent()
     m_row->setSpacing(12);
     m_row->addStretch(1);
     m_scroll->setWidget(row);
+    row->setAutoFillBackground(false); // setWidget turns it on
     stack->addWidget(m_scroll, 1);
     m_emptyText = new TWText(QString(), Tokens::typeCallout, Tokens::inkTertiary);
     m_emptyText->setObjectName(QStringLiteral("board.emptyText"));

@@ -154,8 +154,12 @@ protected:
                                .value("id")
                                .toString();
         board().attach(state(), stand.ws, room, id, "contains");
+        // Leases of a day: the pictures move the clock on.
+        QJsonObject withLease = body;
+        withLease.insert("lease_seconds", 86400);
         for (const QString &verb : verbs)
-            EXPECT_FALSE(tasks().act(state(), stand.ws, id, verb, agent, body).refusal) << verb.toStdString();
+            EXPECT_FALSE(tasks().act(state(), stand.ws, id, verb, agent, withLease).refusal)
+                << verb.toStdString();
         return id;
     }
     // The room's detail read through the rooms' service, as the room screen shows it.
@@ -723,11 +727,13 @@ TEST_F(BoardViewTest, Screenshots)
     // A card arriving: its glow and its lane's bump.
     card("Just arrived");
     load();
+    advance(350ms);
     TestSupport::saveInBothSchemes(theme, "board-arrival", shot);
     advance(2s);
 
     drop("ready|" + designed, "done");
     ASSERT_TRUE(refusalShown("Can't move to Done."));
+    advance(300ms);
     TestSupport::saveInBothSchemes(theme, "board-refusal", shot);
     advance(9s);
 
