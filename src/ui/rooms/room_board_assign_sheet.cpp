@@ -19,7 +19,7 @@ RoomBoardAssigneeTile::RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeT
 {
     setObjectName(QStringLiteral("board.assignee.") + accessibilitySlug(tile.agent.agentId));
     setAccessibleName(tile.accessibleLabel);
-    setToolTip(tile.help);
+    setToolTip(plainToolTip(tile.help));
     setCursor(Qt::PointingHandCursor);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(6, 8, 6, 8);
@@ -33,8 +33,8 @@ RoomBoardAssigneeTile::RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeT
     name->setWeight(QFont::DemiBold);
     auto *role = new TWText(tile.roleLine, TypeToken {10, QFont::Normal},
                             DynamicColor {tint().name(), tint().name()});
-    auto *running = new TWText(tile.runningLine, TypeToken {10, QFont::Normal},
-                               Tokens::inkTertiary);
+    auto *running
+        = new TWText(tile.runningLine, TypeToken {10, QFont::Normal}, Tokens::inkTertiary);
     for (TWText *line : {name, role, running}) {
         line->setElided(true);
         line->setAlignment(Qt::AlignHCenter);
@@ -119,9 +119,8 @@ void RoomBoardAssignSheet::refresh()
     m_tiles.clear();
     for (const RoomBoardViewModel::AssigneeTile &tile : tiles) {
         auto *button = new RoomBoardAssigneeTile(tile, m_recipes);
-        connect(button, &QAbstractButton::clicked, this, [this, id = tile.agent.agentId] {
-            m_model.chooseAssignee(id);
-        });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id = tile.agent.agentId] { m_model.chooseAssignee(id); });
         m_grid->addWidget(button, int(m_tiles.size()) / 3, int(m_tiles.size()) % 3);
         m_tiles.append(button);
     }

@@ -66,14 +66,14 @@ QWidget *iconRow(const QString &symbol, TWText *text, const DynamicColor &color)
 
 } // namespace
 
-RoomBoardChip::RoomBoardChip(const QString &symbol, const QString &text,
-                             const DynamicColor &color, QWidget *parent)
+RoomBoardChip::RoomBoardChip(const QString &symbol, const QString &text, const DynamicColor &color,
+                             QWidget *parent)
     : QAbstractButton(parent)
     , m_symbol(symbol)
     , m_color(color)
 {
     setText(text);
-    setToolTip(text);
+    setToolTip(plainToolTip(text));
     setFont(kitFont(Tokens::typeBadge));
 }
 
@@ -117,8 +117,8 @@ RoomBoardCardRow::RoomBoardCardRow(RoomBoardViewModel &model, RoomBoardServices 
     , m_services(services)
     , m_title(new TWClampedText(QString(), Tokens::typeCallout, Tokens::ink, 3))
     , m_pickup(new CoordinatorPickupBar(services.frames))
-    , m_workBar(new CardWorkBar(services.working, services.activity, services.horizons,
-                                services.frames))
+    , m_workBar(
+          new CardWorkBar(services.working, services.activity, services.horizons, services.frames))
     , m_summary(new CardWorkSummaryLine(services.summaries, services.working, services.frames))
     , m_pause(new CardRestartPauseMark(services.interrupted))
     , m_incoming(new IncomingCardMark)
@@ -147,8 +147,7 @@ RoomBoardCardRow::RoomBoardCardRow(RoomBoardViewModel &model, RoomBoardServices 
     stack->addWidget(m_files);
     stack->addWidget(m_defects);
     m_delete->hide();
-    connect(m_delete, &QAbstractButton::clicked, this,
-            [this] { m_model.requestDelete(m_card); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { m_model.requestDelete(m_card); });
     connect(m_glow, &BoardTransition::valueChanged, this, [this] {
         update();
         Q_EMIT glowChanged();
@@ -205,8 +204,8 @@ QWidget *RoomBoardCardRow::buildBlockedSection()
 QWidget *RoomBoardCardRow::buildNotPickedUp()
 {
     m_notPickedUpText = new TWText(QString(), Tokens::typeBadge, Tokens::warning);
-    m_notPickedUp = iconRow(QStringLiteral("tray.and.arrow.down"), m_notPickedUpText,
-                            Tokens::warning);
+    m_notPickedUp
+        = iconRow(QStringLiteral("tray.and.arrow.down"), m_notPickedUpText, Tokens::warning);
     m_notPickedUp->setToolTip(QStringLiteral(
         "The card was handed off but never claimed on the board. Drag it to In Progress to "
         "assign it yourself, or mention someone to re-dispatch it."));
@@ -219,7 +218,8 @@ void RoomBoardCardRow::setCard(const RoomBoardTask &card, const QString &lane)
     m_lane = lane;
     setObjectName(QStringLiteral("board.card.") + accessibilitySlug(card.taskObjectId));
     m_title->setText(card.title);
-    m_delete->setToolTip(QStringLiteral("Delete “") + card.title + QStringLiteral("” — asks first"));
+    m_delete->setToolTip(
+        plainToolTip(QStringLiteral("Delete “") + card.title + QStringLiteral("” — asks first")));
     m_delete->setAccessibleName(QStringLiteral("Delete task ") + card.title);
     m_pause->setTaskID(card.taskObjectId);
     m_incoming->setTask(card);
@@ -230,8 +230,8 @@ void RoomBoardCardRow::setCard(const RoomBoardTask &card, const QString &lane)
 void RoomBoardCardRow::setAgent(const std::optional<DiscussionAgent> &agent)
 {
     const auto identity = [](const std::optional<DiscussionAgent> &a) {
-        return a ? std::optional(std::make_tuple(a->agentId, a->displayName, a->avatarColor,
-                                                 a->isOnline()))
+        return a ? std::optional(
+                   std::make_tuple(a->agentId, a->displayName, a->avatarColor, a->isOnline()))
                  : std::nullopt;
     };
     if (identity(agent) == identity(m_avatarAgent))
@@ -273,12 +273,13 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
         qDeleteAll(m_defectChips);
         m_defectChips.clear();
         for (const RoomBoardDefect &defect : card.defects) {
-            const CardDefectStyles::Style style = m_services.defects->severityStyle(defect.severity);
+            const CardDefectStyles::Style style
+                = m_services.defects->severityStyle(defect.severity);
             auto *chip = new RoomBoardChip(style.symbol, defect.title, style.color);
             chip->setFocusPolicy(Qt::NoFocus);
-            chip->setToolTip(style.label + QStringLiteral(" · ")
-                             + m_services.defects->classLabel(defect.defectClass)
-                             + QStringLiteral(": ") + defect.title);
+            chip->setToolTip(plainToolTip(style.label + QStringLiteral(" · ")
+                                          + m_services.defects->classLabel(defect.defectClass)
+                                          + QStringLiteral(": ") + defect.title));
             chip->setAccessibleName(style.label + QStringLiteral(" defect: ") + defect.title);
             m_defects->layout()->addWidget(chip);
             m_defectChips.append(chip);
@@ -295,9 +296,10 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     if (facts.agent) {
         m_name->setText(facts.agent->displayName);
         m_name->setColor(facts.justCompleted ? Tokens::success : Tokens::inkTertiary);
-        m_name->setToolTip(facts.handed ? QStringLiteral("Handed to ") + facts.agent->displayName
-                                   + QStringLiteral(" — not claimed yet")
-                                        : QString());
+        m_name->setToolTip(plainToolTip(facts.handed ? QStringLiteral("Handed to ")
+                                                + facts.agent->displayName
+                                                + QStringLiteral(" — not claimed yet")
+                                                     : QString()));
     } else {
         m_status->setText(facts.pickupName
                               ? *facts.pickupName + QStringLiteral(" is picking someone")
@@ -321,7 +323,7 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
 
     m_blocked->setVisible(m_card.status == QLatin1String("blocked"));
     m_reason->setText(facts.blockerReason.value_or(QString()));
-    m_reasonRow->setToolTip(facts.blockerReason.value_or(QString()));
+    m_reasonRow->setToolTip(plainToolTip(facts.blockerReason.value_or(QString())));
     m_reasonRow->setVisible(facts.blockerReason.has_value());
     m_since->setText(facts.blockedSince.value_or(QString()));
     m_since->setVisible(facts.blockedSince.has_value());
@@ -342,13 +344,14 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     if (facts.glowing != wasGlowing || !m_facts) {
         const bool still = ::reduceMotion(this);
         if (facts.glowing)
-            m_glow->animateTo(1, still ? std::chrono::milliseconds(0)
-                                       : Tokens::springSettleDuration(Tokens::motionBoardSpring),
+            m_glow->animateTo(1,
+                              still ? std::chrono::milliseconds(0)
+                                    : Tokens::springSettleDuration(Tokens::motionBoardSpring),
                               Tokens::motionBoardSpringCurve());
         else
-            m_glow->animateTo(0, still ? std::chrono::milliseconds(0)
-                                       : Tokens::motionBoardFade.duration,
-                              QEasingCurve(Tokens::motionBoardFade.curve));
+            m_glow->animateTo(
+                0, still ? std::chrono::milliseconds(0) : Tokens::motionBoardFade.duration,
+                QEasingCurve(Tokens::motionBoardFade.curve));
     }
     m_facts = facts;
     // The lane's list asks cards for their heights only when told they changed.
@@ -360,10 +363,9 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
 QList<bool> RoomBoardCardRow::shownParts() const
 {
     QList<bool> parts;
-    const QList<const QWidget *> optional {m_pickup,  m_workBar,     m_summary,
-                                           m_blocked, m_reasonRow,   m_since,
-                                           m_pause,   m_notPickedUp, m_incoming,
-                                           m_files,   m_defects};
+    const QList<const QWidget *> optional {m_pickup,    m_workBar, m_summary, m_blocked,
+                                           m_reasonRow, m_since,   m_pause,   m_notPickedUp,
+                                           m_incoming,  m_files,   m_defects};
     for (const QWidget *part : optional)
         parts.append(!part->isHidden());
     return parts;
@@ -489,9 +491,8 @@ QMenu *RoomBoardCardRow::makeContextMenu()
         moveTo->setObjectName(QStringLiteral("board.cardMenu.moveTo"));
         for (const auto &[key, title] : items.moveTo) {
             QAction *lane = moveTo->addAction(literalButtonText(title));
-            connect(lane, &QAction::triggered, this, [this, key = key] {
-                m_model.attemptMove(m_card.taskObjectId, m_lane, key);
-            });
+            connect(lane, &QAction::triggered, this,
+                    [this, key = key] { m_model.attemptMove(m_card.taskObjectId, m_lane, key); });
         }
     }
     addIncomingCardMenuItem(*menu, m_card);
@@ -507,8 +508,8 @@ QMenu *RoomBoardCardRow::makeContextMenu()
     if (items.deleteTask) {
         menu->addSeparator();
         QAction *remove = menu->addAction(QStringLiteral("Delete Task…"));
-        remove->setIcon(QIcon(kitIconPixmap(QStringLiteral("trash"), 16,
-                                            Tokens::danger.resolve(this))));
+        remove->setIcon(
+            QIcon(kitIconPixmap(QStringLiteral("trash"), 16, Tokens::danger.resolve(this))));
         connect(remove, &QAction::triggered, this, [this] { m_model.requestDelete(m_card); });
     }
     if (QAction *report = m_services.reports->makeItem(

@@ -36,10 +36,10 @@ IncomingCardMark::IncomingCardMark(QWidget *parent)
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    m_held = markRow(QStringLiteral("hand.raised"),
-                     new TWText(QStringLiteral("Waiting for you"), Tokens::typeBadge,
-                                Tokens::accent),
-                     Tokens::accent);
+    m_held
+        = markRow(QStringLiteral("hand.raised"),
+                  new TWText(QStringLiteral("Waiting for you"), Tokens::typeBadge, Tokens::accent),
+                  Tokens::accent);
     m_held->setToolTip(QStringLiteral(
         "This card came in from outside the room. No agent will pick it up until you drag it to "
         "In Progress and choose who takes it."));
@@ -62,7 +62,7 @@ void IncomingCardMark::setTask(const RoomBoardTask &task)
         return;
     m_sourceText->setText(QStringLiteral("Via ") + task.ingestSource->name);
     const std::optional<QUrl> link = webURL(task.ingestSource->url);
-    m_source->setToolTip(link ? link->toString() : QString());
+    m_source->setToolTip(link ? plainToolTip(link->toString()) : QString());
 }
 
 CardRestartPauseMark::CardRestartPauseMark(const InterruptedWork &interrupted, QWidget *parent)
@@ -71,10 +71,10 @@ CardRestartPauseMark::CardRestartPauseMark(const InterruptedWork &interrupted, Q
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(markRow(QStringLiteral("pause.circle"),
-                              new TWText(QStringLiteral("Paused since restart"), Tokens::typeBadge,
-                                         Tokens::inkTertiary),
-                              Tokens::inkTertiary));
+    layout->addWidget(markRow(
+        QStringLiteral("pause.circle"),
+        new TWText(QStringLiteral("Paused since restart"), Tokens::typeBadge, Tokens::inkTertiary),
+        Tokens::inkTertiary));
     setToolTip(QStringLiteral("Dizuri was quit while this card was in progress. Answer the resume "
                               "prompt to continue it or send it back to To Do."));
     connect(&m_interrupted, &InterruptedWork::stateChanged, this, &CardRestartPauseMark::follow);

@@ -47,6 +47,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ DiscussionAgent member(const QString &id, const QString &name, const QString &co
     return DiscussionAgent {.id = "row_" + id,
                             .agentId = id,
                             .displayName = name,
-                            .effectiveStatus = online ? std::optional<QString>("online")
-                                                      : std::nullopt,
+                            .effectiveStatus
+                            = online ? std::optional<QString>("online") : std::nullopt,
                             .kind = QStringLiteral("claude"),
                             .avatarColor = color};
 }
@@ -110,7 +111,10 @@ protected:
     {
         ASSERT_TRUE(stand.cloud);
         help.pages = {HelpSurface::boardIllegalMove};
-        room = board().createWorkPackage(state(), stand.ws, {"Ship the beta"}).value("id").toString();
+        room = board()
+                   .createWorkPackage(state(), stand.ws, {"Ship the beta"})
+                   .value("id")
+                   .toString();
         service = std::make_unique<APIWorkPackagesService>(*stand.client, stand.ws);
         window.resize(1440, 760);
         auto *layout = new QVBoxLayout(&window);
@@ -130,10 +134,9 @@ protected:
         actions.onOpenFile = [](const QString &) {};
         actions.onFileDefect = [](const RoomBoardTask &) {};
         model().setActions(actions);
-        const QList<DiscussionAgent> roster {member("claude", "Claude", "#7C3AED"),
-                                             member("codex", "Codex", "#52C878"),
-                                             member("cursor", "Cursor", "#F5B84B", false),
-                                             member("ondrel", "Ondrel", "#64D2FF")};
+        const QList<DiscussionAgent> roster {
+            member("claude", "Claude", "#7C3AED"), member("codex", "Codex", "#52C878"),
+            member("cursor", "Cursor", "#F5B84B", false), member("ondrel", "Ondrel", "#64D2FF")};
         model().setRoster(roster);
         model().setCast(roster);
         model().setCoordinatorID("ondrel");
@@ -150,7 +153,8 @@ protected:
     QString card(const QString &title, const QStringList &verbs = {},
                  const QString &agent = QStringLiteral("claude"), const QJsonObject &body = {})
     {
-        const QString id = tasks().create(state(), stand.ws, {title, {}, {}, "manual", "manual"})
+        const QString id = tasks()
+                               .create(state(), stand.ws, {title, {}, {}, "manual", "manual"})
                                .value("id")
                                .toString();
         board().attach(state(), stand.ws, room, id, "contains");
@@ -250,9 +254,8 @@ protected:
     TWDialogCenter dialogs;
     FakeHelpLinks help;
     ShimmerClock frames {stand.clock};
-    RoomBoardServices services {stand.clock, stand.clock, dispatches, summaries, working,
-                                activity,    horizons,    interrupted, claims,  dialogs,
-                                help,        frames};
+    RoomBoardServices services {stand.clock, stand.clock, dispatches, summaries, working, activity,
+                                horizons,    interrupted, claims,     dialogs,   help,    frames};
     QWidget window;
     RoomBoardView *view = nullptr;
     std::unique_ptr<TWDialogHost> host;
@@ -288,7 +291,8 @@ TEST_F(BoardViewTest, AnIllegalDropShowsTheLaneOrderWithItsHelpAndRecordsOneClai
     ASSERT_EQ(claims.claims.size(), 1);
     EXPECT_EQ(claims.claims.front().detail, "ready→done illegal transition");
     EXPECT_TRUE(moves.isEmpty());
-    for (const QString &payload : QStringList {"ready" + waiting, "ready|a|b", "|" + waiting, "ready|"})
+    for (const QString &payload :
+         QStringList {"ready" + waiting, "ready|a|b", "|" + waiting, "ready|"})
         EXPECT_FALSE(drop(payload, "progress")) << payload.toStdString();
     EXPECT_EQ(claims.claims.size(), 1) << "an undecodable payload is refused without a claim";
 }
@@ -308,7 +312,7 @@ TEST_F(BoardViewTest, IntoInProgressTheSheetAsksWhoAndATileMovesTheCardWithThatA
     ASSERT_TRUE(codex);
     EXPECT_EQ(codex->accessibleName(), "Codex, claude, 1 running");
     auto *cursor = sheet->findChild<RoomBoardAssigneeTile *>("board.assignee.cursor");
-    EXPECT_EQ(cursor->toolTip(), "Cursor is offline — assigning wakes them");
+    EXPECT_EQ(cursor->toolTip(), plainToolTip("Cursor is offline — assigning wakes them"));
     QTest::mouseClick(codex, Qt::LeftButton);
     EXPECT_EQ(moves, (QList<Move> {{waiting, "ready", "progress", QString("codex")}}));
     EXPECT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
@@ -333,8 +337,8 @@ TEST_F(BoardViewTest, AStopRuleRefusesAMoveADeleteAndAnAddKeepingTheTitle)
     RoomRulesReading store;
     ScriptedGate gate;
     gate.answer = RoomBoardRules::Stop {"r1", "Review it first."};
-    model().setRules(RoomRulesBinding {"room", store, gate,
-                                       [] { return RoomBoardRules::Context {}; }, {}});
+    model().setRules(
+        RoomRulesBinding {"room", store, gate, [] { return RoomBoardRules::Context {}; }, {}});
     open();
     EXPECT_FALSE(drop("progress|" + running, "done"));
     ASSERT_TRUE(refusalShown("Can't move to Done."));
@@ -479,6 +483,22 @@ TEST_F(BoardViewTest, ARefusalLeavesAfterEightSecondsAndASecondStaysItsFullTime)
     EXPECT_TRUE(waitUntil([&] { return !view->refusalPanel()->isVisible(); }));
 }
 
+TEST_F(BoardViewTest, TitlesReasonsAndNamesFromTheServerAreShownAsWritten)
+{
+    const QString markup = QStringLiteral("<b>Ship</b> & <a href='x'>tell</a>");
+    const QString id = card(markup, {"claim", "start", "block"}, "claude",
+                            QJsonObject {{"reason", "<i>Which</i> key?"}});
+    open();
+    RoomBoardCardRow *row = this->row(id);
+    EXPECT_EQ(row->titleText()->text(), markup);
+    EXPECT_EQ(row->blockerReason()->text(), "<i>Which</i> key?");
+    EXPECT_EQ(row->blockerReason()->textFormat(), Qt::PlainText);
+    // What the tooltip shows, read as the tooltip reads it.
+    QTextDocument shown;
+    shown.setHtml(row->deleteButton()->toolTip());
+    EXPECT_EQ(shown.toPlainText(), "Delete “" + markup + "” — asks first");
+}
+
 TEST_F(BoardViewTest, ConfirmingTheDeleteDialogDeletesTheCard)
 {
     const QString waiting = card("Design the lanes");
@@ -486,7 +506,8 @@ TEST_F(BoardViewTest, ConfirmingTheDeleteDialogDeletesTheCard)
     RoomBoardCardRow *card = row(waiting);
     hover(card);
     ASSERT_TRUE(waitUntil([&] { return card->deleteButton()->isVisible(); }));
-    EXPECT_EQ(card->deleteButton()->toolTip(), "Delete “Design the lanes” — asks first");
+    EXPECT_EQ(card->deleteButton()->toolTip(),
+              plainToolTip("Delete “Design the lanes” — asks first"));
     QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(dialogs.hasRequest());
     const TWDialogSpec spec = dialogs.request()->spec;
@@ -516,7 +537,8 @@ TEST_F(BoardViewTest, TheOneCardOfAWorkingAgentGetsItsSummaryLineUntilItGoesQuie
     systemModel.answers.complete("answer", "Editing the board documentation in docs/board.md.");
     ASSERT_TRUE(waitUntil([&] { return line->isVisible(); }));
     EXPECT_EQ(line->shown()->text, "Editing the board documentation in docs/board.md.");
-    EXPECT_EQ(line->toolTip(), "Written on this computer from what the agent's terminal is showing.");
+    EXPECT_EQ(line->toolTip(),
+              "Written on this computer from what the agent's terminal is showing.");
     EXPECT_EQ(line->sweep(), 1) << "the first line shows without a sweep";
 
     stand.clock.setWallClock(started.addSecs(50));
@@ -621,7 +643,7 @@ TEST_F(BoardViewTest, CardMarksFollowTheCard)
     EXPECT_TRUE(customer->incomingMark()->heldRow()->isVisible());
     EXPECT_EQ(customer->incomingMark()->sourceText()->text(), "Via Support desk");
     EXPECT_EQ(customer->incomingMark()->sourceRow()->toolTip(),
-              "https://support.example.com/tickets/42");
+              plainToolTip("https://support.example.com/tickets/42"));
     EXPECT_FALSE(customer->pickupBar()->isVisible()) << "a held card waits for you";
     RoomBoardCardRow *mailed = titled("Mailed in");
     EXPECT_EQ(mailed->incomingMark()->sourceRow()->toolTip(), QString());
@@ -664,8 +686,7 @@ TEST_F(BoardViewTest, Screenshots)
     const QString designed = card("Design the lane rules composer");
     const QString handed = card("Write the onboarding copy for the board");
     const QString sent = card("Sweep the stale fixtures");
-    TaskBoard::NewCard review {"Review the pull request for the pager", {}, {}, "manual",
-                               "manual"};
+    TaskBoard::NewCard review {"Review the pull request for the pager", {}, {}, "manual", "manual"};
     review.assigneeAgentId = "claude";
     board().attach(state(), stand.ws, room,
                    tasks().create(state(), stand.ws, review).value("id").toString(), "contains");
@@ -683,9 +704,10 @@ TEST_F(BoardViewTest, Screenshots)
     card("Migrate the old boards", {"claim", "start", "fail"}, "claude",
          QJsonObject {{"error", "schema mismatch"}});
     auto &memory = state().area<LocalCloud::MemoryObjects>();
-    const QString file = memory.create(state(), stand.ws, "artifact", "board-view.png", QJsonObject())
-                             .value("id")
-                             .toString();
+    const QString file
+        = memory.create(state(), stand.ws, "artifact", "board-view.png", QJsonObject())
+              .value("id")
+              .toString();
     board().attach(state(), stand.ws, room, file, "produced", QJsonObject {{"task_id", done}});
     const QString defect
         = memory.create(state(), stand.ws, "defect", "Count does not bump", QJsonObject())
@@ -706,8 +728,7 @@ TEST_F(BoardViewTest, Screenshots)
                  std::nullopt);
     working.noteProgress("claude", now.addSecs(-5));
     horizons.record("claude", AgentQuietWindow::DeclaredHorizon {10, now.addSecs(-180)});
-    working.stop("codex", "p2", true, now.addSecs(-120), WorkEndReason::ObservedIdle,
-                 std::nullopt);
+    working.stop("codex", "p2", true, now.addSecs(-120), WorkEndReason::ObservedIdle, std::nullopt);
     working.noteProgress("codex", now.addSecs(-5));
     horizons.record("codex",
                     AgentQuietWindow::DeclaredHorizon {20, now.addSecs(-120), {}, "ondrel"});
@@ -739,11 +760,10 @@ TEST_F(BoardViewTest, Screenshots)
 
     drop("ready|" + designed, "progress");
     ASSERT_TRUE(waitUntil([&] { return view->assignSheet()->isVisible(); }));
-    TestSupport::saveInBothSchemes(theme, "board-assign-sheet",
-                                   [this](ColorScheme) {
-                                       TestSupport::processEventsFor(100ms);
-                                       return view->assignSheet()->grab();
-                                   });
+    TestSupport::saveInBothSchemes(theme, "board-assign-sheet", [this](ColorScheme) {
+        TestSupport::processEventsFor(100ms);
+        return view->assignSheet()->grab();
+    });
     view->assignSheet()->reject();
 
     model().requestDelete(*find(designed));
