@@ -1,6 +1,7 @@
 #include "board_objects.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "memory_objects.h"
 #include "replies.h"
 #include "task_runner.h"
 
@@ -504,6 +505,57 @@ TEST_F(LocalCloudTest, relationshipsAreCreatedUncheckedAndListedWithCurrentTitle
                      .toArray()[0]
                      .toObject()
                      .contains("source_title"));
+}
+
+TEST_F(LocalCloudTest, anObjectsDetailCarriesItsRevisionsProvenanceAndVerification)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Detail"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws + "/objects";
+    const QString id
+        = data(call("POST", base,
+                    {{"type", "research_note"},
+                     {"title", "Paging"},
+                     {"metadata",
+                      QJsonObject {{"source", "claude"},
+                                   {"verification",
+                                    QJsonObject {{"status", "potentially_stale"},
+                                                 {"at", "2026-03-01T00:00:00.000Z"}}}}}}))
+              .value("id")
+              .toString();
+    clock.advance(std::chrono::seconds(30));
+    call("PATCH", base + "/" + id, {{"title", "Paging rules"}});
+    auto &history = cloud->state().area<LocalCloud::MemoryObjects>().history(id);
+    history.contributingTools = QJsonArray {"claude_code"};
+
+    const QJsonObject detail = data(call("GET", base + "/" + id));
+    EXPECT_EQ(detail.value("title"), "Paging rules");
+    const QJsonArray revisions = detail.value("revisions").toArray();
+    ASSERT_EQ(revisions.size(), 2) << "one per write";
+    EXPECT_EQ(revisions[1].toObject().value("revision_number"), 2);
+    EXPECT_EQ(revisions[1].toObject().value("created_at"), "2026-03-04T05:06:37.089Z");
+    EXPECT_EQ(revisions[1].toObject().value("created_by"), LocalCloudServer::developmentUser.id);
+    EXPECT_EQ(detail.value("provenance").toObject(), QJsonObject({{"source", "claude"}}));
+    EXPECT_EQ(detail.value("verification").toObject().value("status"), "potentially_stale");
+    EXPECT_EQ(detail.value("contributing_tools").toArray(), QJsonArray({"claude_code"}));
+    EXPECT_FALSE(detail.contains("provenance_history")) << "nothing seeded";
+    EXPECT_FALSE(call("GET", base).json.value("data").toArray()[0].toObject().contains("revisions"))
+        << "the list keeps the plain record";
+}
+
+TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Gone"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws + "/objects";
+    const QString id
+        = data(call("POST", base, {{"type", "note"}, {"title", "Old"}})).value("id").toString();
+    const Reply deleted = call("PATCH", base + "/" + id, {{"deleted", true}});
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_EQ(data(deleted).value("deleted"), true);
+    EXPECT_EQ(call("GET", base + "/" + id).status, 404);
+    EXPECT_TRUE(call("GET", base).json.value("data").toArray().isEmpty());
+    EXPECT_EQ(call("PATCH", base + "/" + id, {{"deleted", true}}).status, 404);
 }
 
 } // namespace

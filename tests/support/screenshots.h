@@ -2,8 +2,12 @@
 
 #include "task_runner.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QString>
 
@@ -33,6 +37,29 @@ inline void saveInBothSchemes(Theme &theme, const QString &name,
         EXPECT_TRUE(shot(scheme).save(QDir(dir).filePath(file))) << file.toStdString();
     }
     theme.setSchemeOverride(std::nullopt);
+}
+
+// The same for a window with what opens over it drawn where the person sees it: each open menu
+// at its place, each sheet `isSheet` names centred 80 px from the top, each in a hairline
+// frame (what the window manager would draw).
+inline void saveWindowInBothSchemes(Theme &theme, const QString &name, QWidget *window,
+                                    const std::function<bool(const QWidget *)> &isSheet)
+{
+    saveInBothSchemes(theme, name, [window, &isSheet](ColorScheme scheme) {
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const bool sheet = isSheet(top);
+            if (top == window || !top->isVisible() || !(qobject_cast<QMenu *>(top) || sheet))
+                continue;
+            const QPoint at = sheet ? QPoint((shot.width() - top->width()) / 2, 80)
+                                    : top->geometry().topLeft() - window->geometry().topLeft();
+            painter.drawPixmap(at, top->grab());
+            painter.setPen(Tokens::hairline.resolve(scheme));
+            painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
+        }
+        return shot;
+    });
 }
 
 } // namespace TestSupport

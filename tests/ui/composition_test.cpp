@@ -66,17 +66,23 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/memory_home_view_model.h"
+#include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/supervision/room_resume.h"
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/memory_home_destination.h"
+#include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
@@ -85,13 +91,18 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/empty_states.h"
+#include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
+#include "ui/memory/object_detail_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
@@ -218,6 +229,26 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
         = void (*)(const std::optional<QString> &, const std::optional<QString> &, const QString &);
     const Writer *writer = monitor.ladderLog().target<Writer>();
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
+}
+
+// The detail pane of a destination for the selected workspace; none without a selection.
+std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(
+        app.chrome().makeDetail(destination, *workspace, app.router(), nullptr));
+}
+
+// The object pane pushed for an object of the selected workspace; none without a selection.
+std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objectId)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(app.chrome().makePushedPage(
+        DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
 }
 
 // Every collaborator slot of the composition: filled by the program today, or waiting for the
@@ -753,6 +784,11 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
          }},
+        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
+        {"shell.interactiveSignIn", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
+         }},
         // The coordination console's window.
         {"shell.coordinationWindow", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -897,16 +933,50 @@ const std::vector<CompositionSlot> &compositionSlots()
         // workspace, opening objects through the pane.
         {"signedIn.objectsScreen", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
-             if (!workspace)
-                 return false;
-             std::unique_ptr<QWidget> detail(a.chrome().makeDetail(
-                 AppDestination::objects, *workspace, a.router(), nullptr));
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
              auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
              return objects && &objects->model().api() == &a.context().signIn().api
-                 && objects->model().workspaceId() == *workspace
+                 && objects->model().workspaceId() == a.context().selectedWorkspaceId()
                  && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
+        // The memory home: a model of its own over the program's client for the selected
+        // workspace.
+        {"signedIn.memoryScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
+             auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
+             return memory && &memory->model().api() == &a.context().signIn().api
+                 && memory->model().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // The object page of a pushed object pane, over a model of its own.
+        {"signedIn.objectPage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+             auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
+             return pane && pane->detail() && &pane->model().api() == &a.context().signIn().api
+                 && pane->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && pane->model().objectId() == "obj_probe";
+         }},
+        // The graph without a centre offers the object picker.
+        {"signedIn.graphPicker", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (a.context().graphRoot())
+                 return false;
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
+             return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && picker->model().excluding().isEmpty();
+         }},
+        // The object pane's files rail and the object page's file page are the artifact
+        // screens'.
+        {"objectPane.filesRail", Scope::Workspace, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+             QWidget *rail = page ? page->findChild<QWidget *>("objectPane.rail") : nullptr;
+             return rail && !qobject_cast<TWEmptyState *>(rail);
+         }},
+        {"objectPage.filePage", Scope::Application, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -1242,6 +1312,31 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "another account starts empty";
 }
 
+// The person's answer to a room's resume question, met in a conversation's feed, is what the
+// room's next opening reads.
+TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
+{
+    const QString asked = RoomResume::key(QStringLiteral("obj_room"));
+    LocalCloud::EventLog::NewEvent answer;
+    answer.topic = "agent.message";
+    answer.type = "human.message";
+    answer.payload = QJsonObject {
+        {"text", "Continue — answering the room's question"},
+        {"decision_answer",
+         QJsonObject {{"request_id", asked}, {"option_id", "continue"}, {"label", "Continue"}}}};
+    answer.source = "manual";
+    answer.actorId = LocalCloudServer::developmentUser.id;
+    cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
+    auto app = startApp();
+    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
+    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
+
+    ASSERT_NE(app->openLobby(), nullptr);
+
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return resumes.answerState(asked) == RoomResume::State::continued; }));
+}
+
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)
 {
     auto app = startApp();
@@ -1433,15 +1528,16 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
-    EXPECT_EQ(steps,
-              QStringList({"stop the local agents", "tear down the live graph",
-                           "delete the workspace credentials", "empty the transcript cache",
-                           "clear the workspace list and selection",
-                           "purge the local files and settings", "reset the debug mirror",
-                           "reload the persona library", "reload the decision profile",
-                           "reset the milestones", "unbind the roster", "unbind the object namings",
-                           "empty the dispatch scopes", "empty the room questions",
-                           "reset the client state sync", "forget the hydrated user"}));
+    EXPECT_EQ(
+        steps,
+        QStringList({"stop the local agents", "tear down the live graph",
+                     "delete the workspace credentials", "empty the transcript cache",
+                     "clear the workspace list and selection", "purge the local files and settings",
+                     "reset the debug mirror", "reload the persona library",
+                     "reload the decision profile", "reset the milestones", "unbind the roster",
+                     "unbind the approvals", "unbind the object namings",
+                     "empty the dispatch scopes", "empty the room questions",
+                     "reset the client state sync", "forget the hydrated user"}));
     EXPECT_EQ(context.workspaceGraph(), nullptr);
     EXPECT_TRUE(context.signIn().workspace.workspaces().isEmpty());
     EXPECT_FALSE(context.signIn().workspace.selected());
@@ -1462,18 +1558,15 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
 
-    // Four retries later the fix is offered in the dashboard's own dialog host.
+    // Four retries later the fix is offered in a sheet over the dashboard.
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    const auto &request = app->ui().dialogs().request();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
-    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
-    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
     // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
-    request->spec.primary.perform(QString());
-    app->ui().dialogs().endRequest();
+    QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
     EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);

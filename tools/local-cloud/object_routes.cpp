@@ -63,7 +63,13 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
+// Who a write is recorded as: the agent of a workspace key, else the signed-in user.
+QString writer(const Caller &caller)
+{
+    return caller.keyAgentId.value_or(caller.userId);
+}
+
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
@@ -73,26 +79,26 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     const QJsonObject &object = state.area<MemoryObjects>().create(
         state, workspace.id, body->value(QStringLiteral("type")).toString(),
         body->value(QStringLiteral("title")).toString(), body->value(QStringLiteral("content")),
-        metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt);
+        metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt, writer(caller));
     return ok(request, object, {{"workspace_id", workspace.id}}, 201);
 }
 
-// One object: its stored record, with its "kind" read from its metadata when it has none.
+// One object's detail record: a memory object with its revisions, provenance and verification;
+// a room as it is kept, with no history.
 HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
-    const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id);
+    MemoryObjects &objects = state.area<MemoryObjects>();
+    if (const QJsonObject *object = objects.find(workspace.id, id))
+        return ok(request, objects.detail(*object), {{"workspace_id", workspace.id}});
     // Rooms and cards are objects too ("work_package", "task").
-    if (!object)
-        object = state.area<BoardObjects>().object(workspace.id, id);
-    if (!object)
+    const QJsonObject *room = state.area<BoardObjects>().object(workspace.id, id);
+    if (!room)
         return notFound(request, QStringLiteral("No such object."));
-    QJsonObject shown = *object;
-    const QJsonValue kind
-        = object->value(QStringLiteral("metadata")).toObject().value(QStringLiteral("kind"));
-    if (!shown.contains(QStringLiteral("kind")) && kind.isString())
-        shown.insert(QStringLiteral("kind"), kind);
+    QJsonObject shown = *room;
+    shown.insert(QStringLiteral("revisions"), QJsonArray());
+    shown.insert(QStringLiteral("provenance"), QJsonObject());
     return ok(request, shown, {{"workspace_id", workspace.id}});
 }
 
@@ -109,9 +115,7 @@ HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Ca
         board.remove(workspace.id, id);
     } else if (const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id)) {
         gone = *object;
-        state.area<MemoryObjects>().objects(workspace.id).removeIf([&id](const QJsonObject &o) {
-            return o.value(QStringLiteral("id")) == id;
-        });
+        state.area<MemoryObjects>().remove(workspace.id, id);
     }
     if (!gone)
         return notFound(request, QStringLiteral("No such object."));
@@ -137,7 +141,8 @@ HttpResponse update(CloudState &state, const HttpRequest &request, const Caller 
     if (body && body->value(QStringLiteral("deleted")) == QJsonValue(true))
         return markDeleted(state, request, caller, workspace);
     MemoryObjects &objects = state.area<MemoryObjects>();
-    QJsonObject *object = objects.find(workspace.id, request.param(QStringLiteral("id")));
+    const QString id = request.param(QStringLiteral("id"));
+    QJsonObject *object = objects.find(workspace.id, id);
     if (!object)
         return notFound(request, QStringLiteral("No such object."));
     if (!body)
@@ -146,18 +151,15 @@ HttpResponse update(CloudState &state, const HttpRequest &request, const Caller 
         if (body->contains(QLatin1String(key)))
             object->insert(QLatin1String(key), body->value(QLatin1String(key)));
     }
-    objects.touch(state, *object);
+    objects.touch(state, *object, writer(caller));
     return ok(request, *object, {{"workspace_id", workspace.id}});
 }
 
 HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
                     const Workspace &workspace)
 {
-    QList<QJsonObject> &objects = state.area<MemoryObjects>().objects(workspace.id);
     const QString id = request.param(QStringLiteral("id"));
-    const auto removed = objects.removeIf(
-        [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
-    if (removed == 0)
+    if (!state.area<MemoryObjects>().remove(workspace.id, id))
         return notFound(request, QStringLiteral("No such object."));
     return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
 }

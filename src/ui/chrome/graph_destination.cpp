@@ -1,20 +1,24 @@
 #include "graph_destination.h"
 
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "feature_dashboard_detail.h"
 #include "memory/graph/graph_model.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/graph_root_picker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GraphContent::GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent)
+GraphContent::GraphContent(AppContext &app, QString workspaceId, ModelFactory makeModel,
+                           QWidget *parent)
     : QWidget(parent)
     , m_app(app)
+    , m_workspaceId(std::move(workspaceId))
     , m_makeModel(std::move(makeModel))
 {
     setObjectName(QStringLiteral("destination.graph"));
@@ -34,14 +38,25 @@ QString GraphContent::centeredOnText(const QString &title)
 
 void GraphContent::render()
 {
-    delete m_shown;
+    // The pick or the button that changed the centre may still be on the stack: the old part
+    // leaves the tree now and goes later.
+    if (m_shown) {
+        m_shown->setParent(nullptr);
+        m_shown->deleteLater();
+    }
     m_header = nullptr;
     const std::optional<AppContext::GraphRootSelection> &root = m_app.graphRoot();
     if (!root) {
-        m_shown = notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
-                              QStringLiteral("Choose an object to center the graph"),
-                              QStringLiteral("The object picker is not part of this build yet."),
-                              QStringLiteral("graph.picker"), this);
+        AppContext *app = &m_app;
+        m_shown = new GraphRootPicker(
+            app->signIn().api, m_workspaceId, {},
+            QStringLiteral("Choose an object to center the graph"),
+            [app](const PickedObject &picked) {
+                app->setGraphRoot(
+                    AppContext::GraphRootSelection {picked.id, picked.title, picked.typeSlug});
+            },
+            this);
+        m_shown->setObjectName(QStringLiteral("graph.picker"));
         layout()->addWidget(m_shown);
         return;
     }

@@ -10,9 +10,9 @@ class AppContext;
 class GraphModeling;
 class QLabel;
 
-// The graph destination: with no centre, the root picker (the graph screens' own, an empty
-// state until they exist); with one, the "Centered on" header and the graph around it, loaded
-// when it comes on screen. Follows the context's graph root.
+// The graph destination: with no centre, the object picker ("Choose an object to center the
+// graph"), whose pick becomes the centre; with one, the "Centered on" header and the graph around
+// it, loaded when it comes on screen. Follows the context's graph root.
 class GraphContent final : public QWidget
 {
     Q_OBJECT
@@ -21,7 +21,8 @@ public:
     using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
 
-    GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent = nullptr);
+    GraphContent(AppContext &app, QString workspaceId, ModelFactory makeModel,
+                 QWidget *parent = nullptr);
     ~GraphContent() override;
 
     // "Centered on " and the title, or "object" without one.
@@ -32,6 +33,7 @@ private:
     void render();
 
     AppContext &m_app;
+    const QString m_workspaceId;
     ModelFactory m_makeModel;
     QWidget *m_shown = nullptr;
     QLabel *m_header = nullptr;

@@ -1,22 +1,28 @@
 #include "object_detail_pane.h"
 
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "discussion/conversation_services.h"
 #include "feature_dashboard_detail.h"
+#include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/layouts.h"
+#include "ui/memory/object_detail_view.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                                   AppContext &app, RoomsNav &roomsNav, QWidget *parent)
+                                   AppContext &app, RoomsNav &roomsNav,
+                                   const ObjectPageServices &pages, QWidget *parent)
     : QWidget(parent)
     , m_objectId(std::move(objectId))
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)
     , m_app(app)
     , m_roomsNav(roomsNav)
+    , m_pages(pages)
 {
     setObjectName(QStringLiteral("objectPane"));
     auto *row = new QHBoxLayout(this);
@@ -31,12 +37,36 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
     auto *divider = new TWDivider(Qt::Vertical, this);
     divider->setObjectName(QStringLiteral("objectPane.divider"));
     row->addWidget(divider);
+    showObject();
+}
 
-    QWidget *detail
-        = notBuiltYet(QStringLiteral("cube"), QStringLiteral("Object"),
-                      QStringLiteral("This object's page is not part of this build yet."),
-                      QStringLiteral("objectPane.detail"), this);
-    row->addWidget(detail, 1);
+void ObjectDetailPane::showObject()
+{
+    delete m_detail;
+    delete m_model;
+    ConversationServices &conversations = m_app.conversations();
+    m_model = new ObjectDetailViewModel(
+        m_app.signIn().api, m_workspaceId, m_objectId,
+        ObjectDetailViewModel::Neighbours {
+            [&conversations](QString workspaceId, QString objectId) {
+                return conversations.discussions.artifactContent(std::move(workspaceId),
+                                                                 std::move(objectId));
+            },
+            [&conversations](const QStringList &ids) { conversations.namings.prefetch(ids); }},
+        this);
+    ObjectDetailViewModel *model = m_model;
+    m_detail = new ObjectDetailView(
+        *m_model, m_pages,
+        ObjectDetailView::Actions {
+            [this](const QString &id) { openRelated(id); },
+            [this, model](const QString &id) {
+                const std::optional<MemoryObjectDetailDTO> &loaded = model->phase().object;
+                viewGraph(id, loaded ? std::optional(loaded->title) : std::nullopt,
+                          loaded ? std::optional(loaded->type) : std::nullopt);
+            },
+            [this](const QString &roomId) { openRoom(roomId); }},
+        this);
+    static_cast<QHBoxLayout *>(layout())->addWidget(m_detail, 1);
 }
 
 void ObjectDetailPane::selectObject(const QString &objectId)
@@ -44,6 +74,7 @@ void ObjectDetailPane::selectObject(const QString &objectId)
     if (objectId == m_objectId)
         return;
     m_objectId = objectId;
+    showObject();
     Q_EMIT objectChanged(objectId);
 }
 

@@ -159,7 +159,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     ScreenPanels *panels = &screen->panels();
     ScreenTimeline *timeline = &screen->timeline();
     ScopeDraftCache *drafts = &screen->drafts();
-    m_pane->onOpenObject = {};
+    m_pane->onOpenObject = services.openObject;
     m_pane->objectScope = screen->inputs().mode.kind() == DiscussionMode::Kind::Object;
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);
@@ -174,7 +174,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     ScopeWakeNotes *notes = &screen->wakeNotes();
     m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
-    timeline->setNeighbours(feedNeighbours());
+    timeline->setNeighbours(feedNeighbours(m_controller->services().resumes));
     m_pane->timeline
         = [timeline]() -> const DiscussionTimelineSnapshot & { return timeline->snapshot(); };
     m_pane->onFilters

@@ -22,6 +22,16 @@
 
 #include <vector>
 
+QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 6px; padding: 5px 12px; }"
+                          "QPushButton:disabled { background: %4; color: %5; }")
+        .arg(fill.name(QColor::HexArgb), text.name(), border.name(QColor::HexArgb),
+             withAlpha(fill, 0.45).name(QColor::HexArgb),
+             withAlpha(text, 0.7).name(QColor::HexArgb));
+}
+
 namespace {
 
 // One pass of a box blur along a line of an alpha mask (`step` apart); the mask's padding is
@@ -274,7 +284,8 @@ void TWDialogCard::submitPrimary()
 
 void TWDialogCard::runAction(const TWDialogSpec::Action &action)
 {
-    const QString text = m_field ? dialogTrimmed(m_field->text()) : QString();
+    const QString typed = m_field ? m_field->text() : QString();
+    const QString text = m_spec.entry && !m_spec.entry->trimmed ? typed : dialogTrimmed(typed);
     const auto perform = action.perform; // the card may be gone once the dialog has ended
     m_dismiss();
     if (perform)

@@ -41,10 +41,10 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing((hero ? 16 : 4));
 
-    auto *title = new TWText(o.title, Tokens::typeHeadline, Tokens::ink, block);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
+    m_title = new TWText(o.title, Tokens::typeHeadline, Tokens::ink, block);
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
     m_message = new TWText(o.message, Tokens::typeBody, Tokens::inkSecondary, block);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setWordWrap(true);
@@ -88,6 +88,11 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     outer->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     styleButtons();
+}
+
+void TWEmptyState::setTitle(const QString &title)
+{
+    m_title->setText(title);
 }
 
 void TWEmptyState::setMessage(const QString &message)

@@ -16,15 +16,9 @@ inline QString literalButtonText(const QString &text)
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// A tooltip that shows the text as written: a tooltip reads text that looks like markup as
-// rich text, so names, titles and reasons from the server or agents go through here.
-inline QString plainToolTip(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped()
-        + QStringLiteral("</p>");
-}
+// A tooltip that shows `text` exactly as written, its lines kept: a tooltip otherwise takes
+// text that looks like markup (a name from the server such as "<b>x</b>") as rich text.
+QString plainToolTip(const QString &text);
 
 class TWText : public QLabel
 {

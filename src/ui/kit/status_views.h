@@ -20,6 +20,7 @@ class TWStatusPill : public QWidget
 public:
     TWStatusPill(const QString &text, TWStatus status, QWidget *parent = nullptr);
 
+    void setStatus(const QString &text, TWStatus status);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -406,13 +406,8 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     }
     DashboardRouter &router = m_services.router;
     const QString workspaceId = context.selectedWorkspaceId().value_or(QString());
-    if (!router.path().isEmpty()) {
-        delete m_pushed;
-        m_pushed
-            = m_services.chrome.makePushedPage(router.path().last(), workspaceId, router, window);
-        if (m_pushed)
-            return m_pushed;
-    }
+    if (QWidget *pushed = followPath(workspaceId))
+        return pushed;
     // A screen of one workspace is built again when the workspace or destination changes.
     if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
         || !m_dashboard) {
@@ -424,6 +419,25 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
         m_shownDestination = router.selection();
     }
     return m_dashboard;
+}
+
+QWidget *DashboardShell::followPath(const QString &workspaceId)
+{
+    const QList<DashboardRoute> &path = m_services.router.path();
+    qsizetype kept = 0;
+    if (workspaceId == m_pushedWorkspace) {
+        while (kept < m_pushed.size() && kept < path.size()
+               && m_pushed.at(kept).route == path.at(kept))
+            ++kept;
+    }
+    while (m_pushed.size() > kept)
+        delete m_pushed.takeLast().page;
+    m_pushedWorkspace = workspaceId;
+    for (qsizetype i = kept; i < path.size(); ++i)
+        m_pushed.append({path.at(i),
+                         m_services.chrome.makePushedPage(path.at(i), workspaceId,
+                                                          m_services.router, m_window)});
+    return m_pushed.isEmpty() ? nullptr : m_pushed.last().page.data();
 }
 
 void DashboardShell::restoreSelection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/status/deep_link_route.h"
+#include "dashboard_router.h"
 #include "dashboard_rules.h"
 
 #include "tallowin_kit/clock.h"
@@ -14,7 +15,6 @@
 
 class AppContext;
 class DashboardChrome;
-class DashboardRouter;
 class DashboardWindow;
 class HostedAuthClient;
 class FinishSetupRowEnvironment;
@@ -96,6 +96,8 @@ private:
     void update();
     void applyUpdate();
     QWidget *pageFor(DetailRoot root);
+    // Makes the pushed pages follow the router's path; the top one, or none.
+    QWidget *followPath(const QString &workspaceId);
     void restoreSelection();
     void persistSelection();
     void persistRoomFocus();
@@ -131,7 +133,15 @@ private:
     QPointer<QWidget> m_welcome;
     QPointer<QWidget> m_connect;
     QPointer<QWidget> m_dashboard;
-    QPointer<QWidget> m_pushed;
+    // One page per route of the router's path, kept while its route stays in the path (going
+    // back shows the page below as it was); all go when the workspace changes.
+    struct PushedPage
+    {
+        DashboardRoute route;
+        QPointer<QWidget> page;
+    };
+    QList<PushedPage> m_pushed;
+    QString m_pushedWorkspace;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;

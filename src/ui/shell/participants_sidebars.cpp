@@ -1,6 +1,7 @@
 #include "participants_sidebars.h"
 
 #include "agents/live_state/live_state_services.h"
+#include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
@@ -65,12 +66,16 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
         app->agentControl().lifecycle.launch(agent, true, room);
     };
-    const auto reveal = [reveal = routes.revealConsole](const DiscussionAgent &agent) {
+    actions.onReveal = [toggle = routes.toggleConsole](const DiscussionAgent &agent) {
+        if (toggle)
+            toggle(agent.agentId);
+    };
+    TerminalRegistry *terminals = &context.terminals().registry;
+    actions.onAttend = [reveal = routes.revealConsole, terminals](const DiscussionAgent &agent) {
         if (reveal)
             reveal(agent.agentId);
+        terminals->clearAttention(agent.agentId);
     };
-    actions.onReveal = reveal;
-    actions.onAttend = reveal;
     actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {
         app->agentControl().lifecycle.restartOrShutdown(agent, action);
     };

@@ -54,14 +54,7 @@ protected:
         cloud = LocalCloudServer::start(&serverClock);
         ASSERT_TRUE(cloud);
         ws = TestSupport::seedSelectedWorkspace(*cloud, {});
-        // No coding tool on the login shell's PATH.
-        TestSupport::setTestEnv("SHELL", "/bin/bash");
-        QFile profile(TestSupport::testHome() + "/.profile");
-        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-        profile.write("PATH=/usr/bin:/bin; export PATH\n");
-        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
-        stored.setValue(FirstRunGate::welcomeSeenKey, true);
-        stored.sync();
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
     }
 
     // A workspace as agents leave it: decisions, plans, research and notes from several tools,
@@ -147,26 +140,13 @@ protected:
         return objects()->list()->visualRect(objects()->list()->model()->index(row, 0));
     }
 
-    // The window with its popups and sheets drawn where they stand, in both schemes.
+    // The window with its popups and the save form drawn where they stand, in both schemes.
     void picture(const QString &name)
     {
-        TestSupport::saveInBothSchemes(app->ui().theme(), name, [this](ColorScheme scheme) {
-            QPixmap shot = window()->grab();
-            QPainter painter(&shot);
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (top == window() || !top->isVisible()
-                    || !(qobject_cast<QMenu *>(top) || qobject_cast<ManualSaveForm *>(top)))
-                    continue;
-                QPoint at = top->geometry().topLeft() - window()->geometry().topLeft();
-                if (qobject_cast<ManualSaveForm *>(top))
-                    at = QPoint((shot.width() - top->width()) / 2, 80);
-                painter.drawPixmap(at, top->grab());
-                // The frame the window manager would draw.
-                painter.setPen(Tokens::hairline.resolve(scheme));
-                painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
-            }
-            return shot;
-        });
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window(), [](const QWidget *top) {
+                return qobject_cast<const ManualSaveForm *>(top) != nullptr;
+            });
     }
 
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-4)};
