@@ -7,6 +7,7 @@
 #include "coordination/delivery/interrupted_work.h"
 
 #include "manual_clock.h"
+#include "recording_board_owner.h"
 #include "recording_claims.h"
 #include "task_runner.h"
 
@@ -55,12 +56,7 @@ QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> pr
     return columns;
 }
 
-struct Move
-{
-    QString id, from, to;
-    std::optional<QString> agent;
-    bool operator==(const Move &) const = default;
-};
+using Move = TestSupport::RecordingBoardOwner::Move;
 
 // The stop rules of a room: every asked change recorded, and one refusal when told.
 struct ScriptedGate final : RoomRuleRefusalGate
@@ -90,14 +86,9 @@ class BoardModelTest : public testing::Test
 protected:
     void SetUp() override
     {
-        VM::Actions actions;
-        actions.onMoveTask = [this](const QString &id, const QString &from, const QString &to,
-                                    const std::optional<QString> &agent) {
-            moves.append({id, from, to, agent});
-        };
-        actions.onDeleteTask = [this](const QString &id, const QString &) { deleted << id; };
-        actions.onAddTask = [this](const QString &title) { added << title; };
-        model.setActions(actions);
+        using Action = RoomBoardOwner::Action;
+        owner.offered = {Action::Delete, Action::Move, Action::Add};
+        model.setOwner(owner);
         model.setCast({agent("claude", "Claude"), agent("codex", "Codex", false)});
         model.setRoster(
             {agent("claude", "Claude"), agent("codex", "Codex", false), agent("cursor", "Cursor")});
@@ -117,9 +108,10 @@ protected:
     VM model {{dispatches, interrupted, claims, clock, clock}};
     ScriptedGate gate;
     RulesStore store;
-    QList<Move> moves;
-    QStringList deleted;
-    QStringList added;
+    TestSupport::RecordingBoardOwner owner;
+    QList<Move> &moves = owner.moves;
+    QStringList &deleted = owner.deleted;
+    QStringList &added = owner.added;
 };
 
 TEST_F(BoardModelTest, ALegalMoveIsHandedOnWithoutAnAgentAndEndsTheDrag)
@@ -334,7 +326,7 @@ TEST_F(BoardModelTest, MoveToListsExactlyTheLegalLanesInColumnOrder)
     EXPECT_TRUE(menu.deleteTask);
     EXPECT_FALSE(menu.fileDefect);
     EXPECT_FALSE(menu.sourceLink);
-    model.setActions({});
+    model.setOwner(RoomBoardOwner::none());
     EXPECT_TRUE(model.cardMenu(card("a"), "progress").moveTo.isEmpty());
     EXPECT_FALSE(model.cardMenu(card("a"), "progress").deleteTask);
 }

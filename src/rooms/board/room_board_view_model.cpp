@@ -52,9 +52,9 @@ RoomBoardViewModel::~RoomBoardViewModel()
 
 // --- Inputs ---
 
-void RoomBoardViewModel::setActions(Actions actions)
+void RoomBoardViewModel::setOwner(RoomBoardOwner &owner)
 {
-    m_actions = std::move(actions);
+    m_owner = &owner;
     Q_EMIT boardChanged();
 }
 
@@ -374,8 +374,8 @@ bool RoomBoardViewModel::attemptMove(const QString &taskID, const QString &from,
         setPendingAssign(RoomBoardDragRef {taskID, from});
         return true;
     }
-    if (m_actions.onMoveTask)
-        (*m_actions.onMoveTask)(taskID, from, to, std::nullopt);
+    if (m_owner->offers(RoomBoardOwner::Action::Move))
+        m_owner->moveTask(taskID, from, to, std::nullopt);
     return true;
 }
 
@@ -432,8 +432,8 @@ void RoomBoardViewModel::requestDelete(const RoomBoardTask &card)
 void RoomBoardViewModel::confirmDelete(const RoomBoardTask &card)
 {
     dismissDelete();
-    if (m_actions.onDeleteTask)
-        (*m_actions.onDeleteTask)(card.taskObjectId, card.title);
+    if (m_owner->offers(RoomBoardOwner::Action::Delete))
+        m_owner->deleteTask(card.taskObjectId, card.title);
 }
 
 void RoomBoardViewModel::dismissDelete()
@@ -518,8 +518,8 @@ void RoomBoardViewModel::chooseAssignee(const QString &agentID)
     if (!m_pendingAssign)
         return;
     const RoomBoardDragRef pending = *m_pendingAssign;
-    if (m_actions.onMoveTask)
-        (*m_actions.onMoveTask)(pending.taskObjectID, pending.from, progressLane, agentID);
+    if (m_owner->offers(RoomBoardOwner::Action::Move))
+        m_owner->moveTask(pending.taskObjectID, pending.from, progressLane, agentID);
     setPendingAssign(std::nullopt);
 }
 
@@ -559,8 +559,8 @@ void RoomBoardViewModel::submitNewCard()
         return;
     }
     m_addRefusal.reset();
-    if (m_actions.onAddTask)
-        (*m_actions.onAddTask)(title);
+    if (m_owner->offers(RoomBoardOwner::Action::Add))
+        m_owner->addTask(title);
     m_newTitle.clear();
     Q_EMIT composingChanged();
 }
@@ -683,19 +683,19 @@ RoomBoardViewModel::CardMenu RoomBoardViewModel::cardMenu(const RoomBoardTask &c
                                                           const QString &lane) const
 {
     CardMenu menu;
-    if (m_actions.onMoveTask)
+    if (m_owner->offers(RoomBoardOwner::Action::Move))
         menu.moveTo = moveTargets(lane);
     if (card.ingestSource)
         menu.sourceLink = webURL(card.ingestSource->url);
-    menu.fileDefect = m_actions.onFileDefect.has_value();
-    menu.deleteTask = m_actions.onDeleteTask.has_value();
+    menu.fileDefect = m_owner->offers(RoomBoardOwner::Action::FileDefect);
+    menu.deleteTask = m_owner->offers(RoomBoardOwner::Action::Delete);
     return menu;
 }
 
 void RoomBoardViewModel::selectCard(const RoomBoardTask &card)
 {
-    if (m_actions.onSelect)
-        (*m_actions.onSelect)(card.taskObjectId, card.title);
+    if (m_owner->offers(RoomBoardOwner::Action::Select))
+        m_owner->selectTask(card.taskObjectId, card.title);
 }
 
 std::optional<QString>

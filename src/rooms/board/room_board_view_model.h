@@ -5,6 +5,7 @@
 #include "rooms/board/room_board_entrance.h"
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/board/room_board_rules.h"
+#include "rooms/ports/room_board_owner.h"
 #include "rooms/supervision/room_rules_binding.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -18,7 +19,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -48,20 +48,6 @@ public:
         std::optional<QString> help;
 
         bool operator==(const Refusal &) const = default;
-    };
-
-    // What the owner does; an absent one is not offered (or, for moves and deletes, the board
-    // only closes its sheet or dialog).
-    struct Actions
-    {
-        std::optional<std::function<void(const QString &id, const QString &title)>> onSelect;
-        std::optional<std::function<void(const QString &id, const QString &title)>> onDeleteTask;
-        std::optional<std::function<void(const QString &id, const QString &from, const QString &to,
-                                         const std::optional<QString> &agentID)>>
-            onMoveTask;
-        std::optional<std::function<void(const QString &title)>> onAddTask;
-        std::optional<std::function<void(const QString &fileObjectID)>> onOpenFile;
-        std::optional<std::function<void(const RoomBoardTask &card)>> onFileDefect;
     };
 
     struct Collaborators
@@ -128,8 +114,9 @@ public:
     ~RoomBoardViewModel() override;
 
     // Inputs from the room.
-    void setActions(Actions actions);
-    const Actions &actions() const { return m_actions; }
+    // Who acts on the board's requests; the board offers only what it does.
+    void setOwner(RoomBoardOwner &owner);
+    RoomBoardOwner &owner() const { return *m_owner; }
     void setColumns(const QList<RoomBoardColumn> &columns);
     const QList<RoomBoardColumn> &columns() const { return m_columns; }
     void setLoading(bool loading);
@@ -255,7 +242,7 @@ private:
     QCoro::Task<> clearArrivalsLater(TallowinKit::CancellationToken token);
 
     Collaborators m_c;
-    Actions m_actions;
+    RoomBoardOwner *m_owner = &RoomBoardOwner::none();
     QList<RoomBoardColumn> m_columns;
     bool m_loading = false;
     std::optional<QString> m_boardID;

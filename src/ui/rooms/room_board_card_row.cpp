@@ -256,17 +256,17 @@ void RoomBoardCardRow::setChips(const RoomBoardTask &card)
         for (const RoomBoardFile &file : card.files) {
             auto *chip = new RoomBoardChip(QStringLiteral("doc"), file.name, Tokens::violet);
             chip->setAccessibleName(QStringLiteral("Open ") + file.name);
-            chip->setEnabled(m_model.actions().onOpenFile.has_value());
+            chip->setEnabled(m_model.owner().offers(RoomBoardOwner::Action::OpenFile));
             connect(chip, &QAbstractButton::clicked, this, [this, id = file.objectID] {
-                if (m_model.actions().onOpenFile)
-                    (*m_model.actions().onOpenFile)(id);
+                if (m_model.owner().offers(RoomBoardOwner::Action::OpenFile))
+                    m_model.owner().openFile(id);
             });
             m_files->layout()->addWidget(chip);
             m_fileChips.append(chip);
         }
     }
     for (RoomBoardChip *chip : std::as_const(m_fileChips))
-        chip->setEnabled(m_model.actions().onOpenFile.has_value());
+        chip->setEnabled(m_model.owner().offers(RoomBoardOwner::Action::OpenFile));
     m_files->setVisible(!card.files.isEmpty());
     if (card.defects != m_shownDefects) {
         m_shownDefects = card.defects;
@@ -332,11 +332,12 @@ void RoomBoardCardRow::refresh(const QDateTime &now)
     setChips(m_card);
 
     setAccessibleName(facts.accessibleLabel);
-    setAccessibleDescription(m_model.actions().onSelect
+    setAccessibleDescription(m_model.owner().offers(RoomBoardOwner::Action::Select)
                                  ? QStringLiteral("Shows this task's thread in chat")
                                  : QString());
-    setCursor(m_model.actions().onSelect ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_delete->setVisible(m_model.actions().onDeleteTask
+    setCursor(m_model.owner().offers(RoomBoardOwner::Action::Select) ? Qt::PointingHandCursor
+                                                                     : Qt::ArrowCursor);
+    m_delete->setVisible(m_model.owner().offers(RoomBoardOwner::Action::Delete)
                          && m_model.hoveredTaskID() == m_card.taskObjectId);
     placeDeleteButton();
 
@@ -501,8 +502,8 @@ QMenu *RoomBoardCardRow::makeContextMenu()
         QAction *defect = menu->addAction(QStringLiteral("File Defect…"));
         defect->setIcon(QIcon(kitIconPixmap(QStringLiteral("ladybug"), 16, ink)));
         connect(defect, &QAction::triggered, this, [this] {
-            if (m_model.actions().onFileDefect)
-                (*m_model.actions().onFileDefect)(m_card);
+            if (m_model.owner().offers(RoomBoardOwner::Action::FileDefect))
+                m_model.owner().fileDefect(m_card);
         });
     }
     if (items.deleteTask) {

@@ -443,7 +443,8 @@ void RoomBoardLaneView::refresh(const RoomBoardColumn &column, const QDateTime &
     m_pageText->setText(QStringLiteral("%1 of %2").arg(shown + 1).arg(m_page.pageCount));
     m_newer->setEnabled(m_page.page > 0);
     m_older->setEnabled(m_page.page < m_page.pageCount - 1);
-    refreshAddCard(m_key == QLatin1String("ready") && m_model.actions().onAddTask
+    refreshAddCard(m_key == QLatin1String("ready")
+                   && m_model.owner().offers(RoomBoardOwner::Action::Add)
                    && m_page.page >= m_page.pageCount - 1);
     update();
 }
@@ -460,8 +461,7 @@ void RoomBoardLaneView::refreshHeader(const RoomBoardColumn &column)
     m_rulesControl = nullptr;
     if (const RoomRulesBinding *binding = m_model.rulesBinding(); binding && status) {
         m_rulesControl = m_services.laneRules->makeControl(RoomBoardRules::Scope::forLane(m_key),
-                                                           *binding, *status, m_model,
-                                                           m_rulesSlot);
+                                                           *binding, *status, m_model, m_rulesSlot);
         if (m_rulesControl)
             m_rulesSlot->layout()->addWidget(m_rulesControl);
     }
@@ -529,8 +529,7 @@ void RoomBoardLaneView::refreshAddCard(bool shown)
     static_cast<AddCardField *>(m_addField)->setRefused(m_model.addRefusal().has_value());
     m_addRefusal->setVisible(m_model.addRefusal().has_value());
     if (m_model.addRefusal())
-        m_addRefusal->setRefusal(QStringLiteral("Not added."), *m_model.addRefusal(),
-                                 std::nullopt);
+        m_addRefusal->setRefusal(QStringLiteral("Not added."), *m_model.addRefusal(), std::nullopt);
 }
 
 void RoomBoardLaneView::tick(const QDateTime &now)
@@ -551,8 +550,8 @@ void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_services.laneRules->addMenuItems(*menu, RoomBoardRules::Scope::forLane(m_key),
-                                       *m_rulesStatus, m_model);
+    m_services.laneRules->addMenuItems(*menu, RoomBoardRules::Scope::forLane(m_key), *m_rulesStatus,
+                                       m_model);
     if (menu->actions().isEmpty()) {
         delete menu;
         return;

@@ -34,6 +34,7 @@
 #include "board_objects.h"
 #include "deferred_completions.h"
 #include "memory_objects.h"
+#include "recording_board_owner.h"
 #include "recording_claims.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
@@ -74,12 +75,7 @@ DiscussionAgent member(const QString &id, const QString &name, const QString &co
                             .avatarColor = color};
 }
 
-struct Move
-{
-    QString id, from, to;
-    std::optional<QString> agent;
-    bool operator==(const Move &) const = default;
-};
+using Move = TestSupport::RecordingBoardOwner::Move;
 
 // A system model that is there and answers when the test says.
 class ScriptedSystemModel final : public SystemModelOneShot
@@ -123,17 +119,7 @@ protected:
         layout->addWidget(view);
         setDialogWindowId(&window, 7);
         host = std::make_unique<TWDialogHost>(dialogs, &window, 7, help);
-        VM::Actions actions;
-        actions.onMoveTask = [this](const QString &id, const QString &from, const QString &to,
-                                    const std::optional<QString> &agent) {
-            moves.append({id, from, to, agent});
-        };
-        actions.onDeleteTask = [this](const QString &id, const QString &) { deleted << id; };
-        actions.onAddTask = [this](const QString &title) { added << title; };
-        actions.onSelect = [](const QString &, const QString &) {};
-        actions.onOpenFile = [](const QString &) {};
-        actions.onFileDefect = [](const RoomBoardTask &) {};
-        model().setActions(actions);
+        model().setOwner(owner);
         const QList<DiscussionAgent> roster {
             member("claude", "Claude", "#7C3AED"), member("codex", "Codex", "#52C878"),
             member("cursor", "Cursor", "#F5B84B", false), member("ondrel", "Ondrel", "#64D2FF")};
@@ -259,9 +245,10 @@ protected:
     QWidget window;
     RoomBoardView *view = nullptr;
     std::unique_ptr<TWDialogHost> host;
-    QList<Move> moves;
-    QStringList deleted;
-    QStringList added;
+    TestSupport::RecordingBoardOwner owner;
+    QList<Move> &moves = owner.moves;
+    QStringList &deleted = owner.deleted;
+    QStringList &added = owner.added;
 };
 
 TEST_F(BoardViewTest, ALegalDropHandsTheMoveToTheRoom)
@@ -519,6 +506,44 @@ TEST_F(BoardViewTest, ConfirmingTheDeleteDialogDeletesTheCard)
     QTest::mouseClick(host->scrim()->card()->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(deleted, QStringList {waiting});
     EXPECT_FALSE(model().pendingDelete());
+}
+
+TEST_F(BoardViewTest, ACardOffersOnlyWhatItsRoomDoes)
+{
+    const QString waiting = card("Draw the lanes");
+    const QString file = state()
+                             .area<LocalCloud::MemoryObjects>()
+                             .create(state(), stand.ws, "artifact", "lanes.png", QJsonObject())
+                             .value("id")
+                             .toString();
+    board().attach(state(), stand.ws, room, file, "produced", QJsonObject {{"task_id", waiting}});
+    open();
+    RoomBoardCardRow *card = row(waiting);
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+    EXPECT_EQ(owner.selected, QStringList {waiting});
+    EXPECT_EQ(card->accessibleDescription(), "Shows this task's thread in chat");
+    ASSERT_EQ(card->fileChips().size(), 1);
+    QTest::mouseClick(card->fileChips().front(), Qt::LeftButton);
+    EXPECT_EQ(owner.opened, QStringList {file});
+
+    owner.offered.clear();
+    model().setOwner(owner);
+    TestSupport::processEventsFor(50ms);
+    card = row(waiting);
+    EXPECT_FALSE(card->fileChips().front()->isEnabled());
+    EXPECT_EQ(card->accessibleDescription(), QString());
+    QTest::mouseClick(card, Qt::LeftButton, Qt::NoModifier, QPoint(20, 12));
+    EXPECT_EQ(owner.selected.size(), 1) << "a room that shows no thread selects nothing";
+    hover(card);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_FALSE(card->deleteButton()->isVisible());
+    QMenu *menu = card->makeContextMenu();
+    for (const QAction *action : menu->actions())
+        EXPECT_TRUE(action->isSeparator() || action->text().isEmpty())
+            << action->text().toStdString();
+    delete menu;
+    EXPECT_FALSE(lane("ready")->addCardButton()->isVisible());
 }
 
 TEST_F(BoardViewTest, TheOneCardOfAWorkingAgentGetsItsSummaryLineUntilItGoesQuiet)
