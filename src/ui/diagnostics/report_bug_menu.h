@@ -53,7 +53,7 @@ struct ReportedSubject
     }
     // A board card: its id, claimant and title.
     static ReportedSubject task(const QString &taskId, const QString &title,
-                               const std::optional<QString> &agentId)
+                                const std::optional<QString> &agentId)
     {
         return {Kind::task, taskId, agentId, title};
     }

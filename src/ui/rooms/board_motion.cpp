@@ -57,9 +57,8 @@ void BoardTransition::jumpTo(qreal value)
 
 void BoardTransition::step()
 {
-    const qreal t = std::clamp(qreal((m_frames.now() - m_startedAt).count())
-                                   / qreal(m_duration.count()),
-                               0.0, 1.0);
+    const qreal t = std::clamp(
+        qreal((m_frames.now() - m_startedAt).count()) / qreal(m_duration.count()), 0.0, 1.0);
     m_value = m_from + (m_to - m_from) * m_curve.valueForProgress(t);
     if (t >= 1.0) {
         m_value = m_to;

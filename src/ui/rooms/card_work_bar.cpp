@@ -128,8 +128,7 @@ void CardWorkBar::setAgentID(const QString &agentID)
 std::optional<CardWorkBar::Look> CardWorkBar::content(AgentWorkingRegistry &working,
                                                       AgentActivityRegistry &activity,
                                                       const AgentHorizonRegistry &horizons,
-                                                      const QString &agentID,
-                                                      const QDateTime &now)
+                                                      const QString &agentID, const QDateTime &now)
 {
     const std::optional<QDateTime> since = working.entry(agentID, now);
     if (!since)
@@ -144,9 +143,8 @@ std::optional<CardWorkBar::Look> CardWorkBar::content(AgentWorkingRegistry &work
 
 void CardWorkBar::refresh(const QDateTime &now)
 {
-    m_look = m_agentID.isEmpty()
-        ? std::nullopt
-        : content(m_working, m_activity, m_horizons, m_agentID, now);
+    m_look = m_agentID.isEmpty() ? std::nullopt
+                                 : content(m_working, m_activity, m_horizons, m_agentID, now);
     if (!m_look)
         return;
     m_bar->setFill(m_look->fill);

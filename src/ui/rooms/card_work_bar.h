@@ -79,8 +79,8 @@ public:
 
     static std::optional<Look> content(AgentWorkingRegistry &working,
                                        AgentActivityRegistry &activity,
-                                       const AgentHorizonRegistry &horizons,
-                                       const QString &agentID, const QDateTime &now);
+                                       const AgentHorizonRegistry &horizons, const QString &agentID,
+                                       const QDateTime &now);
 
 private:
     AgentWorkingRegistry &m_working;

@@ -16,9 +16,8 @@ const TypeToken summaryType {12, QFont::Normal};
 
 } // namespace
 
-CardWorkSummaryLine::CardWorkSummaryLine(CardWorkSummaryStore &store,
-                                         AgentWorkingRegistry &working, ShimmerClock &frames,
-                                         QWidget *parent)
+CardWorkSummaryLine::CardWorkSummaryLine(CardWorkSummaryStore &store, AgentWorkingRegistry &working,
+                                         ShimmerClock &frames, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
     , m_working(working)

@@ -17,8 +17,8 @@ class RoomBoardAssigneeTile final : public QAbstractButton
 {
     Q_OBJECT
 public:
-    RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeTile &tile,
-                          const RecipeStore *recipes, QWidget *parent = nullptr);
+    RoomBoardAssigneeTile(const RoomBoardViewModel::AssigneeTile &tile, const RecipeStore *recipes,
+                          QWidget *parent = nullptr);
 
     const RoomBoardViewModel::AssigneeTile &tile() const { return m_tile; }
     QColor tint() const;

@@ -29,8 +29,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
         painter.setBrush(m_fill.resolve(this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius,
-                                m_radius);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
 
 private:
@@ -94,8 +93,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
         header->setSpacing(8);
         const qreal headerPhase = phase(l, 0, laneCount, cardsPerLane);
         header->addWidget(new TWSkeleton(clock, 4, 8, 8, headerPhase));
-        header->addWidget(
-            new TWSkeleton(clock, 8, titleWidth(lanes.at(l).title), 11, headerPhase));
+        header->addWidget(new TWSkeleton(clock, 8, titleWidth(lanes.at(l).title), 11, headerPhase));
         header->addWidget(new TWSkeleton(clock, 7, 20, 14, headerPhase));
         header->addStretch(1);
         column->addLayout(header);
@@ -117,8 +115,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
             const int lineCount = cyclic(titleLines, l + k);
             for (int i = 0; i < lineCount; ++i) {
                 if (i == lineCount - 1)
-                    lines->addWidget(new TWSkeleton(clock, 8, 96, 11, cardPhase), 0,
-                                     Qt::AlignLeft);
+                    lines->addWidget(new TWSkeleton(clock, 8, 96, 11, cardPhase), 0, Qt::AlignLeft);
                 else
                     lines->addWidget(new TWSkeleton(clock, 8, std::nullopt, 11, cardPhase));
             }
