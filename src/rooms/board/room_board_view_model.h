@@ -29,7 +29,8 @@ class InterruptedWork;
 // search and paging of its lanes, arrivals and their glow, the move gate (the lane table, the
 // room's stop rules, then who takes a card moved into In Progress), the assign sheet, the delete
 // request, the refusal shown for 8 s, adding a card, hover, and what each card row shows. The
-// board acts only through its owner's actions. Timers run on the injected sleeper. Main thread.
+// board acts only through its owner (`RoomBoardOwner`). Timers run on the injected sleeper. Main
+// thread.
 class RoomBoardViewModel final : public QObject
 {
     Q_OBJECT

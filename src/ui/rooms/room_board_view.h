@@ -25,8 +25,8 @@ class TWText;
 // when it follows a workflow; the loading placeholder while the board is fetched; the empty and
 // no-match texts; the refusal panel at the bottom for 8 s; the sheet asking who takes a card
 // moved into In Progress; and the in-window dialog before a card is deleted. The room sets its
-// inputs and actions on the model; the board acts only through those actions. Live parts of the
-// cards are redrawn every second while the board is shown.
+// inputs and itself as the owner on the model; the board acts only through its owner. Live parts of
+// the cards are redrawn every second while the board is shown.
 class RoomBoardView final : public QWidget
 {
     Q_OBJECT
