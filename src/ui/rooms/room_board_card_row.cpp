@@ -50,20 +50,6 @@ protected:
     }
 };
 
-QWidget *iconRow(const QString &symbol, TWText *text, const DynamicColor &color)
-{
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *icon = new TWSymbolView(symbol, 12);
-    icon->setColor(color);
-    layout->addWidget(icon);
-    text->setElided(true);
-    layout->addWidget(text, 1);
-    return row;
-}
-
 } // namespace
 
 RoomBoardChip::RoomBoardChip(const QString &symbol, const QString &text, const DynamicColor &color,
@@ -194,7 +180,7 @@ QWidget *RoomBoardCardRow::buildBlockedSection()
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(2);
     m_reason = new TWText(QString(), Tokens::typeBadge, Tokens::warning);
-    m_reasonRow = iconRow(QStringLiteral("pause.circle"), m_reason, Tokens::warning);
+    m_reasonRow = cardMarkRow(QStringLiteral("pause.circle"), m_reason, Tokens::warning);
     m_since = new TWText(QString(), Tokens::typeBadge, Tokens::inkTertiary);
     section->addWidget(m_reasonRow);
     section->addWidget(m_since);
@@ -205,7 +191,7 @@ QWidget *RoomBoardCardRow::buildNotPickedUp()
 {
     m_notPickedUpText = new TWText(QString(), Tokens::typeBadge, Tokens::warning);
     m_notPickedUp
-        = iconRow(QStringLiteral("tray.and.arrow.down"), m_notPickedUpText, Tokens::warning);
+        = cardMarkRow(QStringLiteral("tray.and.arrow.down"), m_notPickedUpText, Tokens::warning);
     m_notPickedUp->setToolTip(QStringLiteral(
         "The card was handed off but never claimed on the board. Drag it to In Progress to "
         "assign it yourself, or mention someone to re-dispatch it."));

@@ -11,9 +11,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace {
-
-QWidget *markRow(const QString &symbol, TWText *text, const DynamicColor &color)
+QWidget *cardMarkRow(const QString &symbol, TWText *text, const DynamicColor &color)
 {
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
@@ -27,8 +25,6 @@ QWidget *markRow(const QString &symbol, TWText *text, const DynamicColor &color)
     return row;
 }
 
-} // namespace
-
 IncomingCardMark::IncomingCardMark(QWidget *parent)
     : QWidget(parent)
     , m_sourceText(new TWText(QString(), Tokens::typeBadge, Tokens::inkTertiary))
@@ -36,14 +32,14 @@ IncomingCardMark::IncomingCardMark(QWidget *parent)
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    m_held
-        = markRow(QStringLiteral("hand.raised"),
-                  new TWText(QStringLiteral("Waiting for you"), Tokens::typeBadge, Tokens::accent),
-                  Tokens::accent);
+    m_held = cardMarkRow(
+        QStringLiteral("hand.raised"),
+        new TWText(QStringLiteral("Waiting for you"), Tokens::typeBadge, Tokens::accent),
+        Tokens::accent);
     m_held->setToolTip(QStringLiteral(
         "This card came in from outside the room. No agent will pick it up until you drag it to "
         "In Progress and choose who takes it."));
-    m_source = markRow(QStringLiteral("arrow.down.to.line"), m_sourceText, Tokens::inkTertiary);
+    m_source = cardMarkRow(QStringLiteral("arrow.down.to.line"), m_sourceText, Tokens::inkTertiary);
     stack->addWidget(m_held);
     stack->addWidget(m_source);
 }
@@ -71,7 +67,7 @@ CardRestartPauseMark::CardRestartPauseMark(const InterruptedWork &interrupted, Q
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(markRow(
+    layout->addWidget(cardMarkRow(
         QStringLiteral("pause.circle"),
         new TWText(QStringLiteral("Paused since restart"), Tokens::typeBadge, Tokens::inkTertiary),
         Tokens::inkTertiary));

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+struct DynamicColor;
 class InterruptedWork;
 class QMenu;
 class TWText;
@@ -51,3 +52,6 @@ private:
 // "Open Source Link" after a divider, when the card's sender gave a web address; nothing
 // otherwise. The address opens in the default browser.
 void addIncomingCardMenuItem(QMenu &menu, const RoomBoardTask &task);
+
+// One line of a card's marks: the kit symbol and the text, one line elided, 4 px apart.
+QWidget *cardMarkRow(const QString &symbol, TWText *text, const DynamicColor &color);
