@@ -16,9 +16,10 @@ struct RoomBoardSteps
     WorkflowRecipe recipe;
     WorkflowStepProgress progress;
     bool compact = false;
-    std::function<void(int step)> onMark;
-    std::function<void()> onRestart;
-    std::function<void()> onStop;
+    // The room's actions on its steps; each does nothing until the room gives its own.
+    std::function<void(int step)> onMark = [](int) {};
+    std::function<void()> onRestart = [] {};
+    std::function<void()> onStop = [] {};
 };
 
 // Makes the Steps column shown before a board's lanes. The workflow steps' screens provide the
