@@ -6,7 +6,7 @@
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/board/room_board_rules.h"
 #include "rooms/ports/room_board_owner.h"
-#include "rooms/supervision/room_rules_binding.h"
+#include "rooms/ports/room_rules_binding.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 

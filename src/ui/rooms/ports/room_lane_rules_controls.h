@@ -1,7 +1,7 @@
 #pragma once
 
 #include "rooms/board/room_board_rules.h"
-#include "rooms/supervision/room_rules_binding.h"
+#include "rooms/ports/room_rules_binding.h"
 
 #include <QString>
 
