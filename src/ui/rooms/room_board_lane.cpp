@@ -251,15 +251,25 @@ private:
 RoomBoardLaneCount::RoomBoardLaneCount(ShimmerClock &frames, QWidget *parent)
     : QWidget(parent)
     , m_scale(new BoardTransition(frames, 1.0, this))
+    , m_roll(new BoardTransition(frames, 1.0, this))
 {
     setFont(kitFont(TypeToken {11, QFont::Medium, true}));
-    connect(m_scale, &BoardTransition::valueChanged, this, qOverload<>(&QWidget::update));
+    for (BoardTransition *motion : {m_scale, m_roll})
+        connect(motion, &BoardTransition::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void RoomBoardLaneCount::setCount(int count, bool bumped)
 {
     if (count == m_count && bumped == m_bumped)
         return;
+    // A new number rolls in from below over the old one, the first one stands at once.
+    if (count != m_count && m_count >= 0 && !::reduceMotion(this)) {
+        m_rolledFrom = m_count;
+        m_roll->animate(0.0, 1.0, Tokens::motionStandard.duration,
+                        QEasingCurve(Tokens::motionStandard.curve));
+    } else if (count != m_count) {
+        m_roll->jumpTo(1.0);
+    }
     m_count = count;
     setAccessibleName(QString::number(count) + QStringLiteral(" tasks"));
     if (bumped != m_bumped) {
@@ -278,6 +288,11 @@ void RoomBoardLaneCount::setCount(int count, bool bumped)
 qreal RoomBoardLaneCount::scale() const
 {
     return m_scale->value();
+}
+
+qreal RoomBoardLaneCount::rolled() const
+{
+    return m_roll->value();
 }
 
 QSize RoomBoardLaneCount::sizeHint() const
@@ -302,7 +317,18 @@ void RoomBoardLaneCount::paintEvent(QPaintEvent *)
     painter.setBrush(Tokens::canvas.resolve(this));
     painter.drawRoundedRect(area, area.height() / 2, area.height() / 2);
     painter.setPen((m_bumped ? Tokens::accent : Tokens::inkTertiary).resolve(this));
-    painter.drawText(area, Qt::AlignCenter, text);
+    const qreal rolled = m_roll->value();
+    if (rolled >= 1.0) {
+        painter.drawText(area, Qt::AlignCenter, text);
+        return;
+    }
+    painter.setClipRect(area);
+    const qreal rise = area.height();
+    painter.setOpacity(1.0 - rolled);
+    painter.drawText(area.translated(0, -rolled * rise), Qt::AlignCenter,
+                     QString::number(qMax(m_rolledFrom, 0)));
+    painter.setOpacity(rolled);
+    painter.drawText(area.translated(0, (1.0 - rolled) * rise), Qt::AlignCenter, text);
 }
 
 RoomBoardLaneView::RoomBoardLaneView(RoomBoardViewModel &model, RoomBoardServices &services,

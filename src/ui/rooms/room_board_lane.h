@@ -17,7 +17,8 @@ class TWText;
 struct RoomBoardServices;
 
 // The card count in a lane header: accent and scaled 1.35 while the lane has just received a
-// card, tertiary otherwise; spoken as "<count> tasks".
+// card, tertiary otherwise; a new number rolls in from below over 0.2 s (at once under reduce
+// motion); spoken as "<count> tasks".
 class RoomBoardLaneCount final : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     int count() const { return m_count; }
     bool bumped() const { return m_bumped; }
     qreal scale() const;
+    // How far a new number has rolled in over the one before it (1 at rest).
+    qreal rolled() const;
     QSize sizeHint() const override;
 
 protected:
@@ -35,7 +38,9 @@ protected:
 
 private:
     BoardTransition *m_scale;
+    BoardTransition *m_roll;
     int m_count = -1;
+    int m_rolledFrom = -1;
     bool m_bumped = false;
 };
 

@@ -441,9 +441,11 @@ TEST_F(BoardViewTest, AnArrivingCardGlowsAndClearsAfterNineTenthsOfASecondAndIts
     ASSERT_TRUE(glowing);
     EXPECT_EQ(model().glowingCards(), QSet<QString> {arriving});
     EXPECT_TRUE(lane("ready")->countBadge()->bumped());
+    EXPECT_LT(lane("ready")->countBadge()->rolled(), 1.0) << "the new count rolls in";
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return glowing->glowLevel() > 0.5; }));
     EXPECT_GT(lane("ready")->countBadge()->scale(), 1.2);
+    EXPECT_TRUE(waitUntil([&] { return lane("ready")->countBadge()->rolled() == 1.0; }));
     advance(450ms);
     ASSERT_TRUE(waitUntil([&] { return model().glowingCards().isEmpty(); }))
         << "cleared 0.9 s after it arrived";
