@@ -28,6 +28,7 @@ class ReplyArcRegistry;
 class DeliveryLoopHealth;
 class DispatchScopeIndex;
 class DispatchTelemetrySink;
+class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
 class RecipeStore;
 class RoomOpenQuestions;
@@ -75,6 +76,7 @@ struct WorkspaceDeliveryShared
     WorkspaceRosterStore *roster = nullptr;
     LocalHostPresence *localPresence = nullptr;
     AgentSessionScope *sessionScope = nullptr;
+    const AgentUsageSnapshots *usage = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
     // What the coordinator observation writes to and records in.
     CoordinatorObservationShared observation;
