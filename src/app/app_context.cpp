@@ -75,8 +75,7 @@ AppContext::AppContext(Environment environment)
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_clock,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
-                                      &m_diagnostics->bugLifecycles,
-                                      &m_diagnostics->mirrorDispatch},
+                                      &m_diagnostics->bugLifecycles, &m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the selected workspace's board index.
           [this]() -> const RoomBoardIndex * {
@@ -91,7 +90,7 @@ AppContext::AppContext(Environment environment)
           },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
           [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
-          m_usage->snapshots, m_liveState->working,
+          m_usage->meter, m_liveState->working,
           [this](const QString &agentId) {
               return recycleRosterRow(m_realtime->roster().agents(), agentId);
           },
@@ -404,7 +403,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.sessionScope = &m_liveState->sessionScope;
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugLifecycles;
-    shared.observation.mirror = &m_diagnostics->mirrorDispatch;
+    shared.observation.mirror = &m_diagnostics->debugMirror;
     shared.observation.approvals = &m_conversations->approvals;
     shared.observation.activity = &m_liveState->activity;
     shared.observation.working = &m_liveState->working;
@@ -441,7 +440,7 @@ TerminalRuntimeServices AppContext::runtimeServices()
                                       m_conversations->receipts,
                                       m_diagnostics->bugReports,
                                       m_diagnostics->debugMirror,
-                                      m_usage->recording,
+                                      m_usage->meter,
                                       {},
                                       {}};
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "api/client_id.h"
 #include "foundation/application_info.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
-#include "installers/client_id.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 

@@ -14,6 +14,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
+#include "teams/recipe_store.h"
 
 #include <QPointer>
 

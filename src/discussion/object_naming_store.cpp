@@ -4,7 +4,7 @@
 
 #include "api/api_client.h"
 #include "foundation/json_decoding.h"
-#include "memory/memory_kind.h"
+#include "foundation/memory_kind.h"
 
 #include <QPointer>
 

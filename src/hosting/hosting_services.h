@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosting/hosted_project_stamps.h"
-#include "hosting/human_send_ledger.h"
+#include "discussion/ports/hosted_project_stamps.h"
+#include "discussion/ports/human_send_ledger.h"
 
 // The hosted publishing engine's side of the conversations. The engine is not built yet: no
 // stamp is read and no send is recorded. Main thread.

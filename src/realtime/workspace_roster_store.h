@@ -19,14 +19,14 @@
 class AgentBusyRegistry;
 class AgentWakeRegistry;
 class ManagedCoordinatorName;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 
 // What a refresh settles besides the roster; every member may be absent.
 struct RosterCollaborators
 {
     AgentWakeRegistry *wakeRegistry = nullptr;
     AgentBusyRegistry *busyRegistry = nullptr;
-    RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
+    RoomCoordinatorOverrides *roomOverrides = nullptr;
     ManagedCoordinatorName *managedCoordinatorName = nullptr;
     std::function<LocalHostPresence()> localPresence;
     ProviderKindCheck isProviderKind;

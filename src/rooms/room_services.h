@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rooms/board/room_board_index.h"
+#include "coordination/ports/room_board_index.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"

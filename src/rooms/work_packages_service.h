@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
-#include "rooms/work_package_summary.h"
+#include "coordination/board/work_package_summary.h"
 #include "tallowin_kit/work_package.h"
 
 #include <QString>

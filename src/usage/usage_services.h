@@ -1,18 +1,14 @@
 #pragma once
 
-#include "usage/agent_usage.h"
-#include "usage/agent_usage_recording.h"
+#include "usage/usage_meter.h"
 
-// The usage meter's side of the program. The meter is not built yet: the panes' readings are
-// kept nowhere and no agent has a snapshot. Main thread.
+// The usage meter's side of the program. Main thread.
 struct UsageServices
 {
     UsageServices() = default;
     UsageServices(const UsageServices &) = delete;
     UsageServices &operator=(const UsageServices &) = delete;
 
-    // What the panes' output readers report.
-    AgentUsageRecording recording;
-    // The latest reading of each agent.
-    AgentUsageSnapshots snapshots;
+    // What the panes' output readers report, and the latest reading of each agent.
+    UsageMeter meter;
 };

@@ -10,11 +10,11 @@
 #include "agents/terminal/terminal_registry.h"
 #include "api/url_session_api_client.h"
 #include "coordination/delivery/agent_control_actions.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "discussion/discussion_service.h"
 #include "realtime/subscription_client.h"
-#include "teams/recipe_store.h"
 
 #include "board_objects.h"
 #include "event_log.h"
@@ -55,7 +55,7 @@ public:
 };
 
 // Two personas outside every room, one seated in "obj_room".
-class Personas final : public RecipeStore
+class Personas final : public SeatReading
 {
 public:
     QList<AgentRecipe> allRecipes() const override

@@ -1,8 +1,8 @@
 // The approval centre against the local stand-in.
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "foundation/settings/app_preferences.h"

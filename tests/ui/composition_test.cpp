@@ -7,6 +7,8 @@
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/live_state_services.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -46,23 +48,21 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "diagnostics/diagnostics_services.h"
-#include "diagnostics/loopback/debug_cache_counters.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
-#include "discussion/delivery_receipts.h"
 #include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/object_naming_store.h"
+#include "discussion/ports/debug_cache_counters.h"
+#include "discussion/ports/hosted_project_stamps.h"
+#include "discussion/ports/human_send_ledger.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
-#include "hosting/hosted_project_stamps.h"
-#include "hosting/human_send_ledger.h"
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
@@ -93,7 +93,7 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
-#include "usage/agent_usage_recording.h"
+#include "usage/usage_meter.h"
 #include "usage/usage_services.h"
 
 #include <QAbstractButton>
@@ -666,7 +666,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"runtime.mirror", Scope::Application, NotYet {"debug mirror"},
          [](TallowinApp &a) {
-             return isOwnImplementation<DebugMirrorRecording>(a.context().runtimeServices().mirror);
+             return isOwnImplementation<DebugMirror>(a.context().runtimeServices().mirror);
          }},
         {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
@@ -712,7 +712,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"runtime.usage", Scope::Application, NotYet {"usage meter"},
          [](TallowinApp &a) {
-             return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
+             return isOwnImplementation<UsageMeter>(a.context().runtimeServices().usage);
          }},
         // What a conversation model is given and reports to.
         {"conversation.roster", Scope::Application, Filled {},
@@ -800,7 +800,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
                      && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().snapshots
+                     && shared.usage == &c.usage().meter
                      && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
                      && shared.interactionTranscript && actions.onWake && actions.onReveal
                      && actions.onAction && actions.onAttend && actions.onBulk

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "agents/ports/cli_catalog_source.h"
 #include "tallowin_kit/clock.h"
-#include "teams/launch_spec.h"
 
 #include <QByteArray>
 #include <QHash>

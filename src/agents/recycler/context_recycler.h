@@ -1,8 +1,8 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "agents/recycler/context_handoff.h"
 #include "tallowin_kit/clock.h"
-#include "usage/agent_usage.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -2,12 +2,12 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/text_trimming.h"
 
+#include "agents/ports/agent_usage_recording.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_surface_host.h"
 #include "agents/terminal/terminal_text.h"
-#include "diagnostics/terminal_recorders.h"
-#include "usage/agent_usage_recording.h"
 
 void TerminalRuntime::attach(TerminalSession *session)
 {

@@ -1,9 +1,9 @@
 // The tick: readiness, the end of a dispatch in flight, attention retraction and the pump.
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
-#include "diagnostics/terminal_recorders.h"
 
 void TerminalRuntime::tick()
 {

@@ -1,11 +1,11 @@
 #include "agents/terminal/terminal_workspace_model.h"
 
 #include "agents/adapters/cli_one_shot.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/screen_parsers.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "foundation/settings/app_preferences.h"
 

@@ -3,14 +3,14 @@
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_pane_registry.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -95,7 +95,7 @@ AgentControlActions::resolveTargets(const QString &spec, const std::optional<QSt
                                     const std::optional<QString> &scope) const
 {
     QSet<QString> seated;
-    if (const RecipeStore *recipes = m_directory.collaborators().recipes) {
+    if (const SeatReading *recipes = m_directory.collaborators().recipes) {
         seated = recipes->roomTeamAgentIds(scope);
         const QString trimmed = scope ? scope->trimmed() : QString();
         if (!trimmed.isEmpty()) {

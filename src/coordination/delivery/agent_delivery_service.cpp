@@ -24,6 +24,7 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -38,7 +39,6 @@
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 #include <chrono>
 #include <coroutine>

@@ -48,7 +48,7 @@ class HostedAgentResponder;
 class LocalAgentEgressBridge;
 class MessageDeliveryRegistry;
 class ProviderRegistry;
-class RecipeStore;
+class SeatReading;
 class RelayBreaker;
 class InterruptedWorkReading;
 class CoordinatorDispatchStateWriter;
@@ -59,7 +59,7 @@ class ServiceStatusReading;
 class SubscriptionServicing;
 class TaskEventNotifier;
 class TerminalRegistry;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 struct DeliveryHooks;
 
 namespace TallowinKit {
@@ -121,9 +121,9 @@ public:
         BoardHoldRegistry &boardHolds;
         std::function<bool()> deliveryEnabled; // the preference, read at each decision
         AgentPauseRegistry *pauses = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
+        WorkflowSteps *steps = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
         // The reply arcs supervision's notes move; none moves none.
         ReplyArcRegistry *replyArcs = nullptr;

@@ -1,8 +1,8 @@
 #include "dispatch_lifecycle_telemetry.h"
 
-#include "diagnostics/dispatch_recorders.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "foundation/app_paths.h"
 #include "tallowin_kit/clock.h"
 

@@ -6,12 +6,12 @@
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/message_delivery_registry.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 

@@ -13,11 +13,11 @@
 #include <optional>
 
 class CoordinatorDirectory;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
 class RoomBriefSessions;
 class TerminalRegistry;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 
 namespace TallowinKit {
 class Clock;
@@ -57,9 +57,9 @@ public:
         CoordinatorDirectory &directory;
         TerminalRegistry &registry;
         const TallowinKit::Clock &clock;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
+        WorkflowSteps *steps = nullptr;
         RoomBriefSessions *briefs = nullptr; // none: a coordinator gets no brief or context
         FetchThread fetchThread;
         FetchArtifactText fetchArtifactText;

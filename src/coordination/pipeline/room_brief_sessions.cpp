@@ -3,14 +3,14 @@
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/delivery/room_brief.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/coordinator_briefing_texts.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "discussion/decision_asks.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -70,7 +70,7 @@ QString RoomBriefSessions::sessionKey(const QString &agentId, const Coordination
 
 bool RoomBriefSessions::isBoundToTeam(const std::optional<QString> &roomScope) const
 {
-    const RecipeStore *recipes = m_directory.collaborators().recipes;
+    const SeatReading *recipes = m_directory.collaborators().recipes;
     return roomScope && recipes && recipes->teamByRoom().contains(*roomScope);
 }
 
@@ -258,8 +258,8 @@ QString RoomBriefSessions::coordinatorContext(const CoordinationEvent &event,
     }
     input.boardId = workPackage;
     input.boardIsEmpty = workPackage && snapshot && snapshot->stats.held == 0;
-    const RecipeStore fallbackRecipes;
-    const RecipeStore &recipes = m_directory.collaborators().recipes
+    const SeatReading fallbackRecipes;
+    const SeatReading &recipes = m_directory.collaborators().recipes
         ? *m_directory.collaborators().recipes
         : fallbackRecipes;
     input.cast = CoordinatorBriefing::teamCast(team, coordinator->agentID, recipes, m_providers);

@@ -8,13 +8,13 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
-#include "app/status/service_status_reading.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "coordination/ports/seat_reading.h"
+#include "coordination/ports/service_status_reading.h"
 #include "foundation/agent_id.h"
 #include "installers/codex_client_installer.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 namespace {
 

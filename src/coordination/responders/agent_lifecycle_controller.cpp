@@ -11,11 +11,11 @@
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/participants/participant_ordering.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/agent_shutdown_plan.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 AgentLifecycleController::AgentLifecycleController(Services services, QObject *parent)
     : QObject(parent)
@@ -310,7 +310,7 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
 }
 
 QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
-                                               const RecipeStore &recipes,
+                                               const SeatReading &recipes,
                                                const QList<DiscussionAgent> &roster)
 {
     const QList<DeployedTeam> teams = recipes.deployedTeams();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "agents/terminal/terminal_launch_request.h"
+#include "api/client_id.h"
+#include "coordination/ports/agent_recipe.h"
 #include "discussion/discussion_agent.h"
-#include "installers/client_id.h"
 #include "tallowin_kit/duration.h"
-#include "teams/agent_recipe.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -30,7 +30,7 @@ class HostNotePublisher;
 class HostSessionSync;
 class InterruptedWork;
 class LaunchEnvironment;
-class RecipeStore;
+class SeatReading;
 class ServiceStatusReading;
 class TerminalRegistry;
 
@@ -106,7 +106,7 @@ public:
         TerminalRegistry &terminals;
         AgentTerminalSessions &sessions;
         ContextRecycler &recycler;
-        const RecipeStore &recipes;
+        const SeatReading &recipes;
         DispatchTelemetrySink &telemetry;
         LaunchEnvironment &launchEnvironment;
         AgentSessionScope &sessionScope;
@@ -216,5 +216,5 @@ private:
 // one per persona in the participants' order, the room's own seats preferred: whom waking the
 // team starts.
 QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
-                                               const RecipeStore &recipes,
+                                               const SeatReading &recipes,
                                                const QList<DiscussionAgent> &roster);

@@ -1,6 +1,7 @@
 #include "workspace_agent_responder.h"
 
 #include "agents/adapters/agent_identity_prompt.h"
+#include "agents/ports/delivery_receipts.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/delivery_predicates.h"
@@ -8,7 +9,6 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordinator_tool.h"
-#include "discussion/delivery_receipts.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"

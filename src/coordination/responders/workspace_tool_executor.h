@@ -15,7 +15,7 @@ class CoordinatorDirectory;
 class DispatchTelemetrySink;
 class ExpertConsultService;
 class ProviderRegistry;
-class RecipeStore;
+class SeatReading;
 class RoomBriefSessions;
 class SubscriptionServicing;
 
@@ -51,7 +51,7 @@ public:
         CoordinatorDirectory &directory;
         AgentControlActions &controlActions;
         DispatchTelemetrySink &telemetry;
-        const RecipeStore &recipes;
+        const SeatReading &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
         // Where a fresh board listing is cached for the next dispatch brief.

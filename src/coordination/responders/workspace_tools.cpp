@@ -4,12 +4,12 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/delivery_predicates.h"
 #include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/board_scope.h"
 #include "coordination/supervision/consult_profile.h"
 #include "coordinator_tool.h"
 #include "expert_consult_service.h"
 #include "realtime/subscription_servicing.h"
-#include "teams/recipe_store.h"
 #include "tool_arguments.h"
 
 namespace {

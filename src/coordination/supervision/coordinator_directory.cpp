@@ -1,12 +1,12 @@
 #include "coordinator_directory.h"
 
 #include "coordination/delivery/event_payload.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
-#include "rooms/room_coordinator_override_registry.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 
@@ -31,6 +31,23 @@ bool isAcceptableCoordinator(const QString &agentId, const QSet<QString> &local)
 std::optional<QString> normalisedKind(const std::optional<QString> &kind)
 {
     return kind ? std::optional<QString>(kind->trimmed().toLower()) : std::nullopt;
+}
+
+// The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the
+// first candidate exactly as given.
+std::optional<QString> firstRoomId(const std::optional<QString> &first,
+                                   const std::optional<QString> &second,
+                                   const std::optional<QString> &third,
+                                   const std::function<bool(const QString &)> &test)
+{
+    for (const std::optional<QString> *candidate : {&first, &second, &third}) {
+        if (!*candidate)
+            continue;
+        const QString trimmed = (*candidate)->trimmed();
+        if (!trimmed.isEmpty() && test(trimmed))
+            return trimmed;
+    }
+    return first;
 }
 
 } // namespace

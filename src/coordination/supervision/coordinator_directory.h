@@ -1,10 +1,10 @@
 #pragma once
 
+#include "coordination/board/work_package_summary.h"
 #include "coordination/supervision/coordinator_context.h"
 #include "discussion/discussion.h"
 #include "discussion/discussion_agent.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/work_package_summary.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -18,9 +18,9 @@
 #include <functional>
 #include <optional>
 
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 
 // The coordinator of one scope.
 struct CoordinatorInfo
@@ -37,8 +37,8 @@ struct CoordinatorInfo
 struct CoordinatorDirectoryCollaborators
 {
     RoomBoardIndex *boardIndex = nullptr;
-    const RecipeStore *recipes = nullptr;
-    const RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
+    const SeatReading *recipes = nullptr;
+    const RoomCoordinatorOverrides *roomOverrides = nullptr;
 };
 
 // Who is on one workspace's roster and what they are called, which agent coordinates a scope

@@ -2,19 +2,19 @@
 
 #include "board_hold_registry.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
+#include "coordination/ports/workflow_steps.h"
 #include "coordinator_directory.h"
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/subscription_servicing.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
-#include "rooms/room_coordinator_override_registry.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 #include "tallowin_kit/text_rules.h"
-#include "teams/recipe_store.h"
-#include "teams/steps/workflow_recipe.h"
 
 #include <QPointer>
 

@@ -16,11 +16,11 @@
 class BoardHoldRegistry;
 class CoordinatorDirectory;
 class InterruptedWorkReading;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 class SubscriptionServicing;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 
 namespace TallowinKit {
 class Clock;
@@ -53,9 +53,9 @@ public:
         Resolve resolve;
         const InterruptedWorkReading *interrupted = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        const RecipeStore *recipes = nullptr;
-        const RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
-        const WorkflowRecipeStore *steps = nullptr;
+        const SeatReading *recipes = nullptr;
+        const RoomCoordinatorOverrides *roomOverrides = nullptr;
+        const WorkflowSteps *steps = nullptr;
         std::function<void(const QString &)> diag;
     };
 

@@ -1,9 +1,9 @@
 #include "dispatch_state_fact.h"
 
 #include "board_hold_registry.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordinator_briefing_texts.h"
 #include "foundation/json_decoding.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 #include "tallowin_kit/text_rules.h"
 

@@ -20,14 +20,14 @@
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/relay_breaker.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "installers/background_work.h"
 #include "realtime/subscription_servicing.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QJsonArray>
 #include <QPointer>

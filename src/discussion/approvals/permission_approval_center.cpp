@@ -1,7 +1,7 @@
 #include "permission_approval_center.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/discussion_service.h"
 #include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"

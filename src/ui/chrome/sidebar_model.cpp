@@ -1,9 +1,9 @@
 #include "sidebar_model.h"
 
 #include "agents/live_state/agent_working_registry.h"
+#include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
 #include "ui/shell/dashboard_router.h"
 
 namespace SidebarRules {

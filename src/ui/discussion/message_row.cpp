@@ -3,7 +3,7 @@
 #include "message_body_view.h"
 #include "message_fold_view.h"
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "discussion/feed_labels.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/object_links.h"

@@ -24,7 +24,7 @@
 
 namespace {
 
-// Until the room facts and the team library provide theirs: no override, no model families.
+// Until the rooms' override registry is built: no override, and the person's changes go nowhere.
 RoomCoordinatorOverrideRegistry &noRoomOverrides()
 {
     static RoomCoordinatorOverrideRegistry none;
@@ -38,10 +38,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarRoutes routes, QWidget *parent)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
-    RoomCoordinatorOverrideRegistry *overrides = roster.collaborators().roomOverrides;
-    ParticipantsSidebarShared shared {roster, context.teams().recipes,
-                                      overrides ? *overrides : noRoomOverrides(), context.clock(),
-                                      context.sleeper()};
+    ParticipantsSidebarShared shared {roster, context.teams().recipes, noRoomOverrides(),
+                                      context.clock(), context.sleeper()};
     shared.pauses = &context.terminals().pauses;
     shared.wake = &context.terminals().wake;
     shared.busy = &context.terminals().busy;
@@ -50,7 +48,7 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.working = &context.liveState().working;
     shared.activity = &context.liveState().activity;
     shared.horizons = &context.liveState().horizons;
-    shared.usage = &context.usage().snapshots;
+    shared.usage = &context.usage().meter;
     shared.loadingCounts = &context.shell().loadingCounts;
     shared.providers = &context.agentControl().providers;
     shared.sentMilestone = &context.conversations().firstMessage;

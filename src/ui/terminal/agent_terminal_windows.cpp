@@ -1,9 +1,9 @@
 #include "ui/terminal/agent_terminal_windows.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_surface_host.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "foundation/user_defaults.h"
 #include "ui/shell/console_window.h"

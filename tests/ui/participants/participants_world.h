@@ -6,8 +6,9 @@
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/agent_usage.h"
+#include "agents/ports/terminal_recorders.h"
 #include "app/loading_counts_cache.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
 #include "room_and_team_doubles.h"
@@ -17,7 +18,6 @@
 #include "teams/lead_model_caution.h"
 #include "test_environment.h"
 #include "ui/participants/models/participants_sidebar_model.h"
-#include "usage/agent_usage.h"
 
 #include <QJsonArray>
 #include <QUuid>

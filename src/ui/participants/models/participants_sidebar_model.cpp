@@ -6,6 +6,7 @@
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/agent_usage.h"
 #include "agents/providers/provider_registry.h"
 #include "app/loading_counts_cache.h"
 #include "coordination/participants/participant_ordering.h"
@@ -18,7 +19,6 @@
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
 #include "ui/kit/accessibility_ids.h"
-#include "usage/agent_usage.h"
 
 #include <QPointer>
 
