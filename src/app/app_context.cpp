@@ -65,7 +65,7 @@ AppContext::AppContext(Environment environment)
     , m_usage(std::make_unique<UsageServices>())
     , m_hosting(std::make_unique<HostingServices>())
     , m_memory(std::make_unique<MemoryServices>())
-    , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
+    , m_teams(std::make_unique<TeamServices>(environment.recipes()))
     , m_rooms(std::make_unique<RoomServices>())
     , m_liveState(std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_clock))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
@@ -115,6 +115,11 @@ AppContext::AppContext(Environment environment)
 
 AppContext::~AppContext() = default;
 
+Hook<std::unique_ptr<RecipeStore>()> AppContext::defaultRecipes()
+{
+    return Hook<std::unique_ptr<RecipeStore>()>([] { return std::make_unique<RecipeStore>(); });
+}
+
 std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
 {
     std::unique_ptr<AppContext> context(new AppContext(std::move(environment)));
@@ -146,14 +151,10 @@ void AppContext::wireAreas()
     // read at each call: the selected workspace's delivery service fills them while it runs.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
     ConversationNeighbours &neighbours = m_conversations->neighbours;
-    neighbours.humanMessagePostedHook = [hooks](const TallowinKit::CoordinationEvent &event) {
-        if (hooks->eventPosted)
-            hooks->eventPosted(event);
-    };
-    neighbours.permissionDecidedHook = [hooks](const QString &requestId) {
-        if (hooks->permissionSettled)
-            hooks->permissionSettled(requestId);
-    };
+    neighbours.humanMessagePostedHook
+        = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
+    neighbours.permissionDecidedHook
+        = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
 
     // The context recycler's restarts go to the shell; its refresh and cap reach the selected
     // workspace's observation, when there is one.
@@ -362,7 +363,7 @@ void AppContext::prepareResume(const QString &workspaceId)
     };
     InterruptedWork &interrupted = m_coordination->interruptedWork;
     interrupted.setFunctions(std::move(functions));
-    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board, {},
+    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board,
                                         m_clock.now());
 }
 
@@ -446,27 +447,18 @@ TerminalRuntimeServices AppContext::runtimeServices()
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
     // to the delivery service's slots, read at each call.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
-    services.onReady = [hooks](const QString &agentId) {
-        if (hooks->agentReady)
-            hooks->agentReady(agentId);
-    };
+    services.onReady = [hooks](const QString &agentId) { hooks->agentReady(agentId); };
     services.onDispatch = [hooks](const QString &agentId, const QString &dispatchId) {
-        if (hooks->sessionScope)
-            hooks->sessionScope(agentId, dispatchId);
+        hooks->sessionScope(agentId, dispatchId);
     };
     services.onEgress = [hooks](const QString &agentId, const OllamaEnvelope &reply) {
-        if (hooks->localReply)
-            hooks->localReply(agentId, reply);
+        hooks->localReply(agentId, reply);
     };
     services.onFileRequest = [hooks](const QString &agentId, const QString &fileName) {
-        if (hooks->localFileRequest)
-            hooks->localFileRequest(agentId, fileName);
+        hooks->localFileRequest(agentId, fileName);
     };
     // Read at each call: the console windows come with the shell, after this context.
-    services.revealConsoleToReattach = [this](const QString &agentId) {
-        if (m_revealConsole)
-            m_revealConsole(agentId);
-    };
+    services.revealConsoleToReattach = [this](const QString &agentId) { m_revealConsole(agentId); };
     return services;
 }
 
@@ -516,7 +508,7 @@ QCoro::Task<> AppContext::refresh()
     const WorkspaceDTO workspace = *selected;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
     SingleFlight::Body body = [self, workspace]() -> QCoro::Task<> {
-        if (self && self->m_workspaceRefresh)
+        if (self)
             co_await self->m_workspaceRefresh(workspace);
     };
     const QString key = workspace.id;

@@ -3,6 +3,7 @@
 #include "api/api_envelope.h"
 #include "api/client_id.h"
 #include "foundation/application_info.h"
+#include "foundation/hook.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
@@ -67,6 +68,9 @@ public:
         bool operator==(const GraphRootSelection &) const = default;
     };
 
+    // Makes the persona and team store until the library is built: one that seats nobody.
+    static Hook<std::unique_ptr<RecipeStore>()> defaultRecipes();
+
     // What the composition root is given from outside: the application's configuration and
     // where its user defaults live (empty: the user's settings file).
     struct Environment
@@ -75,8 +79,8 @@ public:
         QString userDefaultsPath;
         // The keyring schema of the session and credential items (empty: the application's).
         QString keyringSchema;
-        // The persona and team store (none: the default, which seats nobody).
-        std::function<std::unique_ptr<RecipeStore>()> recipes;
+        // Makes the persona and team store (by default the one that seats nobody).
+        Hook<std::unique_ptr<RecipeStore>()> recipes = defaultRecipes();
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -206,7 +210,7 @@ public:
     // given a copy of the selected workspace's record.
     using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
-    bool hasWorkspaceRefresh() const { return bool(m_workspaceRefresh); }
+    bool hasWorkspaceRefresh() const { return m_workspaceRefresh.isInstalled(); }
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
@@ -287,11 +291,12 @@ private:
     const std::unique_ptr<ShellServices> m_shell;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;
-    std::function<void(const QString &)> m_revealConsole;
+    Hook<void(const QString &)> m_revealConsole;
     TerminalConsoleVisibility *m_consoleVisibility = nullptr;
-    WorkspaceRefresh m_workspaceRefresh;
-    std::function<void(const QString &)> m_bootstrapObserver;
-    std::function<void(const QString &)> m_purgeObserver;
+    Hook<QCoro::Task<>(WorkspaceDTO workspace)> m_workspaceRefresh {
+        [](WorkspaceDTO) -> QCoro::Task<> { co_return; }};
+    Hook<void(const QString &)> m_bootstrapObserver;
+    Hook<void(const QString &)> m_purgeObserver;
     HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;

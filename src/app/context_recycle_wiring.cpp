@@ -58,7 +58,7 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
     sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
     const auto overrides = readers.roomOverrides;
     sources.roomCoordinator = [overrides](const QString &roomId) -> std::optional<QString> {
-        const RoomCoordinatorOverrides *registry = overrides ? overrides() : nullptr;
+        const RoomCoordinatorOverrides *registry = overrides();
         if (!registry)
             return std::nullopt;
         const QHash<QString, QString> table = registry->overrides();

@@ -20,7 +20,7 @@ struct ContextHandoffReaders
 {
     APIClient &api;
     const RecipeStore &recipes;
-    // The selected workspace's room coordinator overrides, when there are any.
+    // The selected workspace's room coordinator overrides, when there are any (required).
     std::function<const RoomCoordinatorOverrides *()> roomOverrides;
     std::function<std::optional<QString>()> workspaceCoordinator;
     const DispatchStateReading &dispatchState;

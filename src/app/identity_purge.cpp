@@ -25,10 +25,7 @@ const QString accountChangedReason = QStringLiteral("account changed");
 
 QCoro::Task<> AppContext::purgeIdentity()
 {
-    const auto step = [this](const char *name) {
-        if (m_purgeObserver)
-            m_purgeObserver(QString::fromLatin1(name));
-    };
+    const auto step = [this](const char *name) { m_purgeObserver(QString::fromLatin1(name)); };
     qCInfo(lcShell) << "[identity] purging the previous account's state:" << accountChangedReason;
     step("stop the local agents");
     stopLocalAgents(accountChangedReason);

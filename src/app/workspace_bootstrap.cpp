@@ -311,8 +311,7 @@ QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
             co_return;
         if (!row.body || (row.graph && run.keepsGraph))
             continue;
-        if (self->m_bootstrapObserver)
-            self->m_bootstrapObserver(QString::fromLatin1(row.name));
+        self->m_bootstrapObserver(QString::fromLatin1(row.name));
         const bool goesOn = co_await row.body(self, run);
         if (!goesOn) {
             qCInfo(lcShell) << "[bootstrap] workspace" << run.workspace.id

@@ -33,18 +33,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
     AgentControlActions::Collaborators controls;
-    if (AgentLifecycleController *lifecycle = shared.lifecycle) {
-        controls.launchAgent
-            = [lifecycle](const DiscussionAgent &agent, const std::optional<QString> &scope) {
-                  if (!lifecycle->launches(agent))
-                      return false;
-                  lifecycle->startAgent(agent, scope);
-                  return true;
-              };
-        controls.shutdownAgent = [lifecycle](const DiscussionAgent &agent) {
-            lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
-        };
-    }
+    if (AgentLifecycleController *lifecycle = shared.lifecycle)
+        controls.commands = lifecycle->localCommands();
     controls.syncPresence = [delivery] {
         if (AgentDeliveryService *service = delivery())
             service->hostSessionSync().requestPresenceSync();
@@ -80,7 +70,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                            m_consults.get()};
     // The workspace the graph was built for, even while a switch is under way.
     const QString ws = workspace.workspaceId;
-    WorkspaceToolExecutor::Closures &closures = tools.closures;
+    WorkspaceToolExecutor::Closures closures;
     closures.createRoom = [client, ws](QString objective, std::optional<QString> name) {
         return DeliveryBindings::createRoom(client, ws, std::move(objective), std::move(name));
     };
@@ -103,6 +93,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         return DeliveryBindings::saveMemory(client, ws, std::move(type), std::move(title),
                                             std::move(content));
     };
+    tools.closures = std::move(closures);
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 
     WorkspaceAgentResponder::Services responder {workspace.subscriptions,

@@ -73,6 +73,11 @@ struct DiscussionAgent
 
 // Whether a kind names an inference provider whose registry row is a cloud or embedded one.
 using ProviderKindCheck = std::function<bool(const QString &kind)>;
+// Until the provider registry is built, no kind does.
+inline bool noProviderKind(const QString &)
+{
+    return false;
+}
 
 // With a set, the agents whose canonical id is in it (in order); without one, all of them.
 QList<DiscussionAgent> filterAgents(const QList<DiscussionAgent> &agents,

@@ -187,7 +187,7 @@ QCoro::Task<> RealtimeWakeClient::connectionLoop(TallowinKit::CancellationToken 
 {
     QPointer<RealtimeWakeClient> self(this);
     while (self && !cancellation->isCancelled()) {
-        if (m_isEnabled && m_isEnabled()) {
+        if (m_isEnabled()) {
             co_await runConnection(cancellation);
             if (!self || cancellation->isCancelled())
                 co_return;
@@ -310,7 +310,7 @@ void RealtimeWakeClient::frameReceived(QWebSocket *socket)
         status.lastHandshakeStatus = 101;
     });
     // Frames that arrive together wake once: every wake starts the same pulls.
-    if (!m_onWake || m_wakePending)
+    if (m_wakePending)
         return;
     m_wakePending = true;
     QMetaObject::invokeMethod(

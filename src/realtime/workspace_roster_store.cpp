@@ -117,8 +117,7 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
 
 void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
 {
-    const LocalHostPresence presence
-        = m_collaborators.localPresence ? m_collaborators.localPresence() : LocalHostPresence {};
+    const LocalHostPresence presence = m_collaborators.localPresence();
     setAgents(presence.reconcile(fetched));
     m_participants = DiscussionAgent::dedupedRoster(m_agents, m_collaborators.isProviderKind);
     Q_EMIT participantsChanged();

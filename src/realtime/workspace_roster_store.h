@@ -5,6 +5,7 @@
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_service.h"
 #include "discussion/workspace_coordinator.h"
+#include "foundation/hook.h"
 #include "realtime/local_host_presence.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -21,15 +22,17 @@ class AgentWakeRegistry;
 class ManagedCoordinatorName;
 class RoomCoordinatorOverrides;
 
-// What a refresh settles besides the roster; every member may be absent.
+// What a refresh settles besides the roster; every pointer may be null. Without this host's
+// presence the roster shows the server's, and without the provider registry no kind is a
+// provider.
 struct RosterCollaborators
 {
     AgentWakeRegistry *wakeRegistry = nullptr;
     AgentBusyRegistry *busyRegistry = nullptr;
     RoomCoordinatorOverrides *roomOverrides = nullptr;
     ManagedCoordinatorName *managedCoordinatorName = nullptr;
-    std::function<LocalHostPresence()> localPresence;
-    ProviderKindCheck isProviderKind;
+    Hook<LocalHostPresence()> localPresence {[] { return LocalHostPresence {}; }};
+    Hook<bool(const QString &kind)> isProviderKind {noProviderKind};
 };
 
 // The live roster of the bound workspace: its agents (with this host's presence overlay), the

@@ -175,8 +175,8 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     QPointer<AgentDeliveryService> delivery = context->deliveryService();
     EXPECT_TRUE(delivery->isStarted());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(harbour) == 1; }));
-    EXPECT_TRUE(context->shell().hooks.onTerminate && context->shell().hooks.onWake
-                && context->shell().hooks.onNetworkRestored);
+    EXPECT_TRUE(context->shell().hooks.onTerminate && context->shell().hooks.onWake.isInstalled()
+                && context->shell().hooks.onNetworkRestored.isInstalled());
     EXPECT_EQ(context->conversations().approvals.workspaceId(), harbour);
     // Nothing was interrupted: settled, and the queue flows.
     EXPECT_TRUE(TestSupport::waitUntil([&] {
@@ -231,14 +231,15 @@ TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
 
 TEST_F(WorkspaceBootstrap, AgentsLeavingATeamHaveTheirIdentitiesRetiredWhileTheContextLives)
 {
-    EXPECT_FALSE(context->shell().hooks.onAgentsRemoved) << "nothing bootstrapped yet";
+    EXPECT_FALSE(context->shell().hooks.onAgentsRemoved.isInstalled())
+        << "nothing bootstrapped yet";
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     const auto retired = [this](const QString &agent) {
         return cloud->countReceived("DELETE", "/api/workspaces/" + harbour + "/agents/" + agent);
     };
     const auto hook = context->shell().hooks.onAgentsRemoved;
-    ASSERT_TRUE(hook);
+    ASSERT_TRUE(hook.isInstalled());
     hook({{"codex-a", "recipe-1"}}, {"cursor-x"}, "team deleted");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return retired("codex-a") == 1; }));
 

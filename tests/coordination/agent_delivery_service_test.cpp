@@ -207,7 +207,7 @@ TEST_F(DeliveryServiceTest, AnImmediateDeliveryIsTypedAtOnceAndThePassLeavesItAl
     service->start();
     ASSERT_TRUE(waitUntil([&] { return !service->isTicking(); }));
     const CoordinationEvent posted = postAsPerson("ship it", {"claude"});
-    ASSERT_TRUE(hooks.eventPosted);
+    ASSERT_TRUE(hooks.eventPosted.isInstalled());
     hooks.eventPosted(posted);
     ASSERT_TRUE(waitUntil([&] { return typed(claude).size() == 1; }));
     EXPECT_TRUE(logged("[deliver] evt=" + posted.id + " scope=nil human=true"));
@@ -221,7 +221,7 @@ TEST_F(DeliveryServiceTest, AnImmediateDeliveryIsTypedAtOnceAndThePassLeavesItAl
                                          + " SKIPPED (enabled=true seen=true)"));
     EXPECT_EQ(typed(claude).size(), 2);
     service->stop();
-    EXPECT_FALSE(hooks.eventPosted);
+    EXPECT_FALSE(hooks.eventPosted.isInstalled());
 }
 
 TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenItIsReady)

@@ -373,8 +373,10 @@ TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPr
     interrupted.beginPreparation();
     interrupted.finishPreparation(held, {});
     QList<InterruptedWorkPolicy::Summary> shown;
-    controller->presentResumePrompt
-        = [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; };
+    controller->presentResumePrompt = [&shown](const InterruptedWorkPolicy::Summary &summary) {
+        shown << summary;
+        return true;
+    };
     // An agent that is no CLI is not launched and asks nothing.
     EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
     EXPECT_TRUE(shown.isEmpty());

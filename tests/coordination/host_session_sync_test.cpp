@@ -114,12 +114,14 @@ protected:
                               stand.clock,
                               host};
         if (withLifecycle) {
-            d.launchAgent = [this](const DiscussionAgent &agent) {
-                launched << agent.agentId;
-                panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
-                           TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-            };
-            d.shutdownAgent = [this](const DiscussionAgent &agent) { panes.close(agent.agentId); };
+            d.commands = LocalAgentCommands {
+                [this](const DiscussionAgent &agent, const std::optional<QString> &) {
+                    launched << agent.agentId;
+                    panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
+                               TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+                    return true;
+                },
+                [this](const DiscussionAgent &agent) { panes.close(agent.agentId); }};
         }
         d.pauses = &pauses;
         d.claims = &claims;

@@ -281,7 +281,7 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     work.setFunctions(functions);
 
     TestSupport::runTask(
-        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, stand.clock.now()));
     ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
     EXPECT_TRUE(queue.hold);
     EXPECT_FALSE(InterruptedWorkStore::load(stand.ws));
@@ -340,8 +340,8 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
         holds.clear();
         telemetry.lines.clear();
         stand.cloud->clearReceived();
-        TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {},
-                                                                 stand.clock.now()));
+        TestSupport::runTask(
+            InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, stand.clock.now()));
     };
 
     scan({"claude-mcp"});
@@ -372,7 +372,7 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
     holds.clear();
     stand.cloud->clearReceived();
     TestSupport::runTask(
-        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, stand.clock.now()));
     EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
     EXPECT_EQ(holds, (QList<bool> {true, false}));
     EXPECT_TRUE(stand.cloud->received().isEmpty());

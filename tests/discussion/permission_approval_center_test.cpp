@@ -196,10 +196,12 @@ TEST_P(SwitchDuringList, ALateListOfTheOldWorkspaceIsDropped)
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchDuringList, testing::Values("all", "auto"));
 
-TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsOneTick)
+TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndAPollNowRunsOneTick)
 {
     setMode("all");
-    EXPECT_FALSE(center->pollNowHook());
+    // Without a workspace a poll now lists nothing.
+    ASSERT_TRUE(runTask(center->tick()));
+    EXPECT_EQ(lists(quay), 0);
     EXPECT_FALSE(*runTask(center->decide(PermissionRequest {}, "approve", std::nullopt)));
     center->setWorkspace(quay);
     ASSERT_TRUE(waitUntil([&] { return lists(quay) == 1; }));
@@ -209,15 +211,10 @@ TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsO
     EXPECT_EQ(published.size(), 0);
     EXPECT_EQ(lists(quay), 1);
 
-    const auto hook = center->pollNowHook();
-    ASSERT_TRUE(hook);
-    hook();
+    center->tick();
     ASSERT_TRUE(waitUntil([&] { return lists(quay) == 2; }));
     TestSupport::processEventsFor(30ms);
     EXPECT_EQ(lists(quay), 2);
-    // A hook outliving its centre does nothing.
-    center.reset();
-    hook();
 }
 
 TEST_F(ApprovalCenter, TheOldestPendingRequestIsTheSmallestCreationTimeFirstOfEquals)

@@ -151,7 +151,7 @@ QCoro::Task<> TerminalRuntime::runAfter(Milliseconds delay, std::function<void()
 
 QString TerminalRuntime::hooked(const QString &text) const
 {
-    return m_cli.prepareInput ? m_cli.prepareInput(text) : text;
+    return m_cli.prepareInput(text);
 }
 
 void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id,

@@ -23,7 +23,7 @@ void TerminalRuntime::tick()
             && (m_dialect->promptVisible(capped(m_outputTail))
                 || t - m_launchedAt >= readyWaitCap)) {
             m_readyFired = true;
-            if (const auto agent = agentID(); agent && m_services.onReady)
+            if (const auto agent = agentID())
                 m_services.onReady(*agent);
         }
         if (!m_readyFired && (t - m_launchedAt < readyWaitCap || asks))
@@ -54,8 +54,7 @@ void TerminalRuntime::tick()
             m_reattachAttemptedAt = t;
             diag(QStringLiteral(" surface detached post-boot \u2014 forcing a window reveal to "
                                 "reattach"));
-            if (m_services.revealConsoleToReattach)
-                m_services.revealConsoleToReattach(*agent);
+            m_services.revealConsoleToReattach(*agent);
         }
         return;
     }
@@ -70,8 +69,7 @@ void TerminalRuntime::tick()
         return;
     }
     if (const auto agent = agentID(); agent && head.id) {
-        if (m_services.onDispatch)
-            m_services.onDispatch(*agent, *head.id);
+        m_services.onDispatch(*agent, *head.id);
         report(head.id, DispatchPhase::DeliveredToTransport, QStringLiteral("pane=") + m_id);
     }
     submit(head.text, head.id);

@@ -146,8 +146,7 @@ TerminalRuntime *TerminalWorkspaceModel::makeRuntime(const QString &paneId, Term
 
 void TerminalWorkspaceModel::notifyRegistry()
 {
-    if (m_services.registry.onChange)
-        m_services.registry.onChange();
+    m_services.registry.onChange();
 }
 
 void TerminalWorkspaceModel::openShellTabIfEmpty()
@@ -203,8 +202,7 @@ void TerminalWorkspaceModel::focusSelectedTab()
 void TerminalWorkspaceModel::layoutChanged()
 {
     Q_EMIT dockChanged();
-    if (onChange)
-        onChange(m_dock);
+    onChange(m_dock);
 }
 
 QSet<QString> TerminalWorkspaceModel::agentIDs() const

@@ -155,14 +155,14 @@ QStringList AgentControlActions::launch(const QList<Target> &targets,
                                         const std::optional<QString> &scope)
 {
     QStringList started;
-    if (!m_collaborators.launchAgent)
+    if (!m_collaborators.commands)
         return started;
     for (const Target &target : targets) {
         if (isLive(target.agentId) || !m_directory.isLaunchable(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
-        if (row && m_collaborators.launchAgent(*row, scope))
+        if (row && m_collaborators.commands->launch(*row, scope))
             started << target.name;
     }
     return started;
@@ -189,22 +189,20 @@ QStringList AgentControlActions::stop(const QString &spec, const std::optional<Q
 {
     QStringList stopped;
     for (const Target &target : resolveTargets(spec, excluded, scope)) {
-        if (!m_collaborators.shutdownAgent || !isLive(target.agentId))
+        if (!m_collaborators.commands || !isLive(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
         if (!row)
             continue;
-        if (m_collaborators.recordTerminal)
-            m_collaborators.recordTerminal(target.agentId, QStringLiteral("stop"),
-                                           QStringLiteral("coordinator stop_agents / SHUTDOWN "
-                                                          "directive"));
-        m_collaborators.shutdownAgent(*row);
-        if (m_collaborators.markIntentionalOffline)
-            m_collaborators.markIntentionalOffline(target.agentId);
+        m_collaborators.recordTerminal(target.agentId, QStringLiteral("stop"),
+                                       QStringLiteral("coordinator stop_agents / SHUTDOWN "
+                                                      "directive"));
+        m_collaborators.commands->shutdown(*row);
+        m_collaborators.markIntentionalOffline(target.agentId);
         stopped << row->displayName;
     }
-    if (!stopped.isEmpty() && m_collaborators.syncPresence)
+    if (!stopped.isEmpty())
         m_collaborators.syncPresence();
     return stopped;
 }

@@ -395,7 +395,7 @@ void DispatchTelemetry::reportOutward(const Records &appended, const Records &pu
     for (const DispatchLifecycleRecord &record : published) {
         if (m_outward.mirror && m_outward.mirror->isCapturing())
             m_outward.mirror->recordDelivery(record);
-        if (record.phase == DispatchPhase::Failed && m_onFailure)
+        if (record.phase == DispatchPhase::Failed)
             m_onFailure(record);
     }
 }
@@ -442,8 +442,7 @@ void DispatchTelemetry::decideOnTelemetryThread(
                 if (!self)
                     return;
                 self->reportOutward(appended, {});
-                if (done)
-                    done(records);
+                done(records);
             },
             Qt::QueuedConnection);
     });
@@ -458,7 +457,7 @@ void DispatchTelemetry::recentRecords(int count, RecordsHandler done)
         QMetaObject::invokeMethod(
             this,
             [self, records, done] {
-                if (self && done)
+                if (self)
                     done(records);
             },
             Qt::QueuedConnection);

@@ -133,8 +133,7 @@ void InterruptedWork::beginPreparation()
     m_promptRaised = false;
     m_stashedEventIDs.clear();
     setState({});
-    if (m_functions.setHold)
-        m_functions.setHold(true);
+    m_functions.setHold(true);
 }
 
 void InterruptedWork::finishPreparation(std::optional<Summary> summary,
@@ -142,8 +141,7 @@ void InterruptedWork::finishPreparation(std::optional<Summary> summary,
 {
     if (!summary) {
         setState({Phase::Settled, std::nullopt});
-        if (m_functions.setHold)
-            m_functions.setHold(false);
+        m_functions.setHold(false);
         return;
     }
     m_stashedEventIDs = std::move(stashedEventIDs);
@@ -204,8 +202,7 @@ void InterruptedWork::resume()
     cancelTimeout();
     m_telemetry.diag(QStringLiteral("[resume] resumed by the reader"));
     setState({Phase::Settled, std::nullopt});
-    if (m_functions.setHold)
-        m_functions.setHold(false);
+    m_functions.setHold(false);
 }
 
 QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
@@ -223,9 +220,7 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
     QHash<QString, int> released;
     QStringList roomOrder;
     for (const HeldCard &card : held.cards) {
-        bool ok = false;
-        if (functions.release)
-            ok = co_await functions.release(card.taskID, card.ownerID);
+        const bool ok = co_await functions.release(card.taskID, card.ownerID);
         if (!ok)
             continue;
         const QString room = card.roomID.value_or(QString());
@@ -234,33 +229,29 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
         released[room] += 1;
     }
     if (reason == DeclineReason::Unattended) {
-        if (functions.dropStashEvents && !stashed.isEmpty())
+        if (!stashed.isEmpty())
             functions.dropStashEvents(stashed);
-    } else if (functions.dropStash) {
+    } else {
         functions.dropStash();
     }
     int total = 0;
     for (const QString &room : std::as_const(roomOrder)) {
         const int count = released.value(room);
         total += count;
-        if (functions.note)
-            functions.note(room.isEmpty() ? std::nullopt : std::optional<QString>(room),
-                           releaseNote(count, reason));
+        functions.note(room.isEmpty() ? std::nullopt : std::optional<QString>(room),
+                       releaseNote(count, reason));
     }
     if (self)
         self->m_telemetry.diag(QStringLiteral("[resume] declined (%1): released %2 card(s)")
                                    .arg(reasonName(reason))
                                    .arg(total));
-    if (functions.setHold)
-        functions.setHold(false);
+    functions.setHold(false);
 }
 
 namespace InterruptedWorkPreparation {
 
 QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
-                      CoordinationServicing &board,
-                      std::function<std::optional<QString>(const QString &taskId)> roomOfCard,
-                      QDateTime now)
+                      CoordinationServicing &board, QDateTime now)
 {
     if (!work)
         co_return;
@@ -297,7 +288,7 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
                 if (!claim || !claim->agentId || claim->agentId->isEmpty())
                     continue;
                 cards << HeldCard {task.id, canonicalAgentID(*claim->agentId), task.title,
-                                   roomOfCard ? roomOfCard(task.id) : std::nullopt};
+                                   std::nullopt};
             }
             cursor = listed.value().nextCursor;
             if (!cursor)

@@ -259,13 +259,11 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                              QString paneId, FlushHooks hooks)
 {
     QPointer<PendingDeliveryQueue> self = this;
-    if (hooks.refreshRoomIndex)
-        co_await hooks.refreshRoomIndex();
+    co_await hooks.refreshRoomIndex();
     if (!self)
         co_return;
     for (const CoordinationEvent &event : std::as_const(events)) {
-        const bool fromCoordinator
-            = hooks.isFromScopeCoordinator && hooks.isFromScopeCoordinator(event);
+        const bool fromCoordinator = hooks.isFromScopeCoordinator(event);
         const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
         const QDateTime now = m_collaborators.clock.now();
         if (created && created->msecsTo(now) > PendingDeliveryStore::maximumAgeSeconds * 1000) {
@@ -284,9 +282,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                      .arg(event.id, agent));
             continue;
         }
-        std::optional<EnrichedDispatch> composed;
-        if (hooks.compose)
-            composed = co_await hooks.compose(event, paneId);
+        const std::optional<EnrichedDispatch> composed = co_await hooks.compose(event, paneId);
         if (!self)
             co_return;
         if (!composed) {
@@ -295,8 +291,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
             continue;
         }
         const std::optional<QString> scope = event.subject_object_id;
-        if (hooks.rememberScope)
-            hooks.rememberScope(agent, scope);
+        hooks.rememberScope(agent, scope);
         TerminalRuntime *runtime = m_collaborators.registry.runtime(paneId);
         const DispatchTransport transport = runtime && runtime->profile() == TerminalProfile::Ollama
             ? DispatchTransport::Ollama
@@ -319,8 +314,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                  composed->covers);
         if (m_collaborators.receipts)
             m_collaborators.receipts->mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
-        if (hooks.noteDispatched)
-            hooks.noteDispatched(event, agent);
+        hooks.noteDispatched(event, agent);
         byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
         PendingDeliveryStore::save(m_workspaceId, byAgent);
     }

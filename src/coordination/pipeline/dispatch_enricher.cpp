@@ -235,7 +235,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
     options.sentinelEgress = ollama;
     if (room && m_collaborators.boardIndex)
         options.parentRoomId = m_collaborators.boardIndex->parentBoard(*room);
-    options.liveAudience = m_collaborators.liveAudience && m_collaborators.liveAudience();
+    options.liveAudience = m_collaborators.liveAudience();
     options.includeHandOff = handOff;
     options.now = m_collaborators.clock.now();
     QString text = dispatchText(event, options);
@@ -243,7 +243,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
         text += co_await attachmentBlock(event);
 
     const QString root = event.parent_id ? event.parent_id->trimmed() : QString();
-    if (root.isEmpty() || !m_collaborators.fetchThread)
+    if (root.isEmpty())
         co_return EnrichedDispatch {text, std::nullopt, {}};
     QList<CoordinationEvent> thread = co_await m_collaborators.fetchThread(m_workspaceId, root);
     thread.removeIf([&event](const CoordinationEvent &other) { return other.id == event.id; });
@@ -273,9 +273,8 @@ QCoro::Task<QString> DispatchEnricher::attachmentBlock(CoordinationEvent event)
     QStringList contents;
     QStringList unreadable;
     for (const ArtifactRef &attachment : attachments) {
-        std::optional<QString> text;
-        if (m_collaborators.fetchArtifactText)
-            text = co_await m_collaborators.fetchArtifactText(m_workspaceId, attachment.objectId);
+        const std::optional<QString> text
+            = co_await m_collaborators.fetchArtifactText(m_workspaceId, attachment.objectId);
         if (!text || text->trimmed().isEmpty()) {
             unreadable << quotedName(attachment.filename);
             continue;

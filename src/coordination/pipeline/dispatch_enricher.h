@@ -2,6 +2,7 @@
 
 #include "coordination/delivery/pending_delivery.h"
 #include "discussion/artifact_ref.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QCoroTask>
@@ -61,9 +62,19 @@ public:
         const RoomBoardIndex *boardIndex = nullptr;
         WorkflowSteps *steps = nullptr;
         RoomBriefSessions *briefs = nullptr; // none: a coordinator gets no brief or context
-        FetchThread fetchThread;
-        FetchArtifactText fetchArtifactText;
-        std::function<bool()> liveAudience; // the broadcast show has viewers
+        // A thread's events (none by default) and an artifact's text (unreadable by default).
+        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                QString rootId)>
+            fetchThread {
+                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
+                    co_return QList<TallowinKit::CoordinationEvent>();
+                }};
+        Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+            fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
+        // The broadcast show has viewers; none by default.
+        Hook<bool()> liveAudience {[] { return false; }};
     };
 
     static constexpr int maxRecentAttachments = 12;

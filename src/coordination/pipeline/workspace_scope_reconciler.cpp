@@ -51,7 +51,7 @@ WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) cons
 void WorkspaceScopeReconciler::noteDispatch(const TallowinKit::CoordinationEvent &event,
                                             const QString &agentId, bool viaTerminal)
 {
-    if (const auto card = payloadTaskID(event); card && m_c.recordCardDispatch)
+    if (const auto card = payloadTaskID(event))
         m_c.recordCardDispatch(*card, canonicalAgentID(agentId), m_c.clock.now());
     if (!viaTerminal)
         return;

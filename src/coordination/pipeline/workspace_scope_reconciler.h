@@ -2,6 +2,8 @@
 
 #include "host_session_sync.h"
 
+#include "foundation/hook.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -39,8 +41,9 @@ public:
         AgentSessionScope *sessionScope = nullptr;
         const DispatchScopeIndex *dispatchScopes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        // Records that a card was handed to an agent (the room board's hand-off record).
-        std::function<void(const QString &cardId, const QString &agentId, const QDateTime &at)>
+        // Records that a card was handed to an agent (the room board's hand-off record; none is
+        // kept until the room board is built).
+        Hook<void(const QString &cardId, const QString &agentId, const QDateTime &at)>
             recordCardDispatch;
     };
 

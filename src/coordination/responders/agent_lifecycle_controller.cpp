@@ -38,8 +38,7 @@ void AgentLifecycleController::addSubscription(QMetaObject::Connection connectio
 
 void AgentLifecycleController::toast(const QString &text) const
 {
-    if (showToast)
-        showToast(text);
+    showToast(text);
 }
 
 void AgentLifecycleController::diag(const QString &line) const
@@ -50,7 +49,7 @@ void AgentLifecycleController::diag(const QString &line) const
 void AgentLifecycleController::postNote(const QString &text, const std::optional<QString> &subject,
                                         const QJsonObject &payload)
 {
-    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
         delivery->notes.post(text, subject, payload);
 }
 
@@ -82,7 +81,7 @@ bool AgentLifecycleController::isLocal(const DiscussionAgent &agent) const
     if (m_s.terminals.runtime(agent.agentId))
         return true;
     const std::optional<QString> host = hostOf(agent);
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     return host && delivery && delivery->hosts.hostId() == host;
 }
 
@@ -90,7 +89,7 @@ bool AgentLifecycleController::isRemote(const DiscussionAgent &agent) const
 {
     if (m_s.terminals.runtime(agent.agentId) || !agent.hostedBy)
         return false;
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     if (!delivery)
         return true;
     const std::optional<QString> own = delivery->hosts.hostId();
@@ -147,12 +146,25 @@ void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const Q
     runShutdownPlan(agent.agentId, reason);
 }
 
+LocalAgentCommands AgentLifecycleController::localCommands()
+{
+    return {[this](const DiscussionAgent &agent, const std::optional<QString> &scope) {
+                if (!launches(agent))
+                    return false;
+                startAgent(agent, scope);
+                return true;
+            },
+            [this](const DiscussionAgent &agent) {
+                restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+            }};
+}
+
 void AgentLifecycleController::runShutdownPlan(
     const QString &agentId, const QString &paneReason,
     const std::function<void(const QString &canonicalId)> &clearWorking)
 {
     const QString id = canonicalAgentID(agentId);
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     for (const AgentShutdownPlan::Step step : AgentShutdownPlan::steps(m_consoles->hasWindow(id))) {
         switch (step) {
         case AgentShutdownPlan::Step::declareIntentionalOffline:
@@ -163,8 +175,7 @@ void AgentLifecycleController::runShutdownPlan(
             m_s.pauses.setPaused(id, false);
             m_s.wake.clear(id);
             m_s.thinking.end(id);
-            if (clearWorking)
-                clearWorking(id);
+            clearWorking(id);
             break;
         case AgentShutdownPlan::Step::terminateTerminals:
             m_s.terminals.terminate(agentId, paneReason);
@@ -187,7 +198,7 @@ QCoro::Task<> AgentLifecycleController::relaunchLater(QPointer<AgentLifecycleCon
     co_await self->m_s.sleeper.sleep(relaunchPause);
     if (!self)
         co_return;
-    const std::optional<QString> room = self->openRoomID ? self->openRoomID() : std::nullopt;
+    const std::optional<QString> room = self->openRoomID();
     launchThenHide(self, agent, room);
 }
 
@@ -296,7 +307,7 @@ AgentLifecycleController::relaunchAfterTeardown(QPointer<AgentLifecycleControlle
 void AgentLifecycleController::launchFailed(const QString &agentId, const QString &message,
                                             const std::optional<QString> &scope)
 {
-    const QList<DiscussionAgent> roster = m_s.roster ? m_s.roster() : QList<DiscussionAgent>();
+    const QList<DiscussionAgent> roster = m_s.roster();
     const QString name
         = WorkspaceRosterStore::displayName(agentId, roster).value_or(QStringLiteral("An agent"));
     const QString text = name + QStringLiteral(" couldn’t start. ") + message;
@@ -305,7 +316,7 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
         text, subject,
         HostNotePublisher::makePayload(QStringLiteral("work_stopped"), agentId, QString(), false));
     toast(text);
-    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
         delivery->hosts.reportStartFailure(agentId, message);
 }
 

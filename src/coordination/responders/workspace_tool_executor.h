@@ -25,8 +25,8 @@ class SubscriptionServicing;
 class WorkspaceToolExecutor final : public CoordinatorToolExecutor
 {
 public:
-    // The application's reaches into the workspace's REST services; each answers the tool's
-    // text (as a rule a JSON object with "ok"). An absent one makes its tools unavailable.
+    // The application's reaches into the workspace's REST services, all required; each answers
+    // the tool's text (as a rule a JSON object with "ok").
     struct Closures
     {
         std::function<QCoro::Task<QString>(QString objective, std::optional<QString> name)>
@@ -56,7 +56,8 @@ public:
         ExpertConsultService *consults = nullptr;
         // Where a fresh board listing is cached for the next dispatch brief.
         RoomBriefSessions *briefs = nullptr;
-        Closures closures;
+        // None: every tool that reaches the workspace is unavailable.
+        std::optional<Closures> closures;
     };
 
     explicit WorkspaceToolExecutor(Services services);
@@ -73,7 +74,7 @@ public:
     ToolRunner toolRunner(std::optional<QString> scope, std::optional<QString> room,
                           std::shared_ptr<ExecutionLog> log);
 
-    const Closures &closures() const { return m_s.closures; }
+    const std::optional<Closures> &closures() const { return m_s.closures; }
 
     // {"error": message}, the message escaped as a JSON string, assembled as text.
     static QString errorText(const QString &message);

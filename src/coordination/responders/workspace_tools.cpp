@@ -77,7 +77,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::createTask(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
 {
-    if (!m_s.closures.updateTask)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("board updates unavailable"));
     const std::optional<QString> taskId
         = ToolArguments::required(call.args, QStringLiteral("task_id"));
@@ -104,9 +104,9 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
     if (!call.coordinatorId || call.coordinatorId->isEmpty())
         co_return errorText(QStringLiteral(
             "no coordinator resolved for this discussion — cannot attribute the move"));
-    if (BoardScope::roomID(call.resolvedRoom) && m_s.closures.listTasks) {
+    if (BoardScope::roomID(call.resolvedRoom)) {
         const std::optional<QString> noStatus;
-        const QString listing = co_await m_s.closures.listTasks(noStatus, 50, call.resolvedRoom);
+        const QString listing = co_await m_s.closures->listTasks(noStatus, 50, call.resolvedRoom);
         const std::optional<BoardScope::TaskIDs> board = BoardScope::parseTaskIDs(listing, 50);
         if (m_s.briefs)
             m_s.briefs->cacheBoard(call.resolvedRoom, listing);
@@ -117,7 +117,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
             co_return errorText(*refusal);
     }
     const QString result
-        = co_await m_s.closures.updateTask(*taskId, action, reason, *call.coordinatorId);
+        = co_await m_s.closures->updateTask(*taskId, action, reason, *call.coordinatorId);
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << CoordinatorTool::movePastTense(action) + QStringLiteral(" task ")
@@ -128,14 +128,14 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::createRoom(Call call)
 {
-    if (!m_s.closures.createRoom)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("room creation unavailable"));
     const std::optional<QString> objective
         = ToolArguments::required(call.args, QStringLiteral("objective"));
     if (!objective)
         co_return errorText(QStringLiteral("objective is required"));
     const std::optional<QString> name = ToolArguments::content(call.args, QStringLiteral("name"));
-    const QString result = co_await m_s.closures.createRoom(*objective, name);
+    const QString result = co_await m_s.closures->createRoom(*objective, name);
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << QStringLiteral("created room “") + name.value_or(*objective)
@@ -146,17 +146,17 @@ QCoro::Task<QString> WorkspaceToolExecutor::createRoom(Call call)
 
 QCoro::Task<QString> WorkspaceToolExecutor::listTasks(Call call)
 {
-    if (!m_s.closures.listTasks)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("task list unavailable"));
     std::optional<QString> status = ToolArguments::text(call.args, QStringLiteral("status"));
     status = status && !status->isEmpty() ? std::optional(status->toLower()) : std::nullopt;
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 25);
-    co_return co_await m_s.closures.listTasks(status, limit, call.resolvedRoom);
+    co_return co_await m_s.closures->listTasks(status, limit, call.resolvedRoom);
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
 {
-    if (!m_s.closures.searchMemory)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("memory search unavailable"));
     const QString query
         = ToolArguments::text(call.args, QStringLiteral("query")).value_or(QString());
@@ -164,21 +164,21 @@ QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
     if (type && type->isEmpty())
         type.reset();
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 20);
-    co_return co_await m_s.closures.searchMemory(query, type, limit);
+    co_return co_await m_s.closures->searchMemory(query, type, limit);
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::workspaceContext(Call call)
 {
-    if (!m_s.closures.fetchWorkspaceContext)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("workspace context unavailable"));
     const QString query
         = ToolArguments::text(call.args, QStringLiteral("query")).value_or(QString());
-    co_return co_await m_s.closures.fetchWorkspaceContext(query);
+    co_return co_await m_s.closures->fetchWorkspaceContext(query);
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
 {
-    if (!m_s.closures.saveMemory)
+    if (!m_s.closures)
         co_return errorText(QStringLiteral("memory write unavailable"));
     const std::optional<QString> title
         = ToolArguments::required(call.args, QStringLiteral("title"));
@@ -198,7 +198,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
         payload = {{QStringLiteral("body"),
                     ToolArguments::text(call.args, QStringLiteral("content")).value_or(QString())}};
     }
-    const QString result = co_await m_s.closures.saveMemory(type, *title, payload);
+    const QString result = co_await m_s.closures->saveMemory(type, *title, payload);
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << (decision ? QStringLiteral("recorded decision “")

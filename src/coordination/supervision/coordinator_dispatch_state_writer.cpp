@@ -112,7 +112,7 @@ void CoordinatorDispatchStateWriter::syncScope(const QString &scope, const QStri
                                   rosterRow->kind->trimmed().toLower());
     if (!serverHosted) {
         const std::optional<CoordinatorInfo> info = m_c.directory.coordinator(scopeArg);
-        if (!info || !m_c.resolve)
+        if (!info)
             return;
         const CoordinatorContext context = m_c.resolve(info->agentID, info->name);
         if (!context.isLocal || context.agentId != coordinator)
@@ -211,8 +211,7 @@ QCoro::Task<> CoordinatorDispatchStateWriter::loadPersisted(QString scope)
         const QString line = QStringLiteral("[dispatch-state] read-back failed for ") + scope
             + QStringLiteral(", writing live: ") + read.error().errorDescription();
         qInfo().noquote() << line;
-        if (m_c.diag)
-            m_c.diag(line);
+        m_c.diag(line);
         m_persistedAtLaunch.insert(scope, std::nullopt);
     }
     m_persistedLoading.remove(scope);

@@ -160,8 +160,7 @@ std::optional<DispatchStateFact> SupervisionDispatchStateReading::decode(const Q
 
 bool SupervisionDispatchStateReading::isBoardHeld(const std::optional<QString> &scope) const
 {
-    return DispatchStateFact::isScopeHeld(scope, m_holds.held(),
-                                          m_boardIndex ? m_boardIndex() : nullptr);
+    return DispatchStateFact::isScopeHeld(scope, m_holds.held(), m_boardIndex());
 }
 
 QString singleLine(const QString &text)

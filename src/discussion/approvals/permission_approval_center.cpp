@@ -30,11 +30,6 @@ void PermissionApprovalCenter::setWorkspace(const QString &workspaceId)
     m_workspaceId = workspaceId;
     m_pending.clear();
     Q_EMIT pendingChanged();
-    QPointer<PermissionApprovalCenter> self(this);
-    m_pollNow = [self] {
-        if (self)
-            self->tick();
-    };
     start();
 }
 

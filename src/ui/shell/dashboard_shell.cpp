@@ -216,9 +216,11 @@ void DashboardShell::followSignedIn()
     }
     QPointer<DashboardShell> self = this;
     lifecycle.openRoomID = [self] { return self ? self->openRoomID() : std::nullopt; };
+    // A shell already gone leaves the work for the next launch to ask about.
     lifecycle.presentResumePrompt = [self](const InterruptedWorkPolicy::Summary &summary) {
         if (self)
             self->m_prompts->presentResumePrompt(summary);
+        return true;
     };
 }
 
