@@ -68,7 +68,7 @@ struct ConversationNeighbours
         [](const std::optional<QString> &) { return QStringList(); }};
     Hook<QHash<QString, QString>()> retiredNames {[] { return QHash<QString, QString>(); }};
     // Whether a kind names a cloud or embedded inference provider.
-    Hook<bool(const QString &kind)> isProviderKind {noProviderKind};
+    ProviderKindCheck isProviderKind;
     // The milestones of a first agent reply and a first shared artifact.
     Hook<void(const QList<TallowinKit::CoordinationEvent> &, const QList<DiscussionAgent> &,
               const std::optional<QString> &)>

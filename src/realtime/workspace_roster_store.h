@@ -32,7 +32,7 @@ struct RosterCollaborators
     RoomCoordinatorOverrides *roomOverrides = nullptr;
     ManagedCoordinatorName *managedCoordinatorName = nullptr;
     Hook<LocalHostPresence()> localPresence {[] { return LocalHostPresence {}; }};
-    Hook<bool(const QString &kind)> isProviderKind {noProviderKind};
+    ProviderKindCheck isProviderKind;
 };
 
 // The live roster of the bound workspace: its agents (with this host's presence overlay), the

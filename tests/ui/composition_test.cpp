@@ -313,7 +313,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         // The console.
         {"shell.consoleViewFactory", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
+         [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
         // Connection recovery reads the network phase (online when there is no reader).
         {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
          [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
@@ -802,10 +802,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
                      && shared.usage == &c.usage().meter
-                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
-                     && shared.interactionTranscript && actions.onWake && actions.onReveal
-                     && actions.onAction && actions.onAttend && actions.onBulk
-                     && actions.manageTeams && actions.copyText;
+                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow.isInstalled()
+                     && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
+                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
+                     && actions.manageTeams.isInstalled() && actions.copyText.isInstalled();
              }
              if (window)
                  window->close();

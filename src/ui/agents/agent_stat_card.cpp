@@ -125,10 +125,10 @@ AgentStatCardModel AgentStatCard::model() const
     AgentStatCardModel::Inputs inputs;
     inputs.agent = m_agent;
     const QString canonical = canonicalAgentID(m_agent.agentId);
-    if (!m_agent.agentId.isEmpty() && m_services.usage)
+    if (!m_agent.agentId.isEmpty())
         inputs.reading = m_services.usage(canonical);
     inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
-    inputs.hasWindow = m_services.hasWindow && m_services.hasWindow(m_agent.agentId);
+    inputs.hasWindow = m_services.hasWindow(m_agent.agentId);
     if (m_services.windows && m_agent.kind)
         inputs.assumedWindow
             = m_services.windows->contextWindowTokens(*m_agent.kind, m_agent.model);
@@ -306,10 +306,8 @@ void AgentStatCard::rebuild()
                                "border-radius: 8px; padding: 8px 18px; font-weight: 600; }")
                     .arg(Tokens::accent.resolve(this).name()));
             connect(m_start, &QPushButton::clicked, this, [this] {
-                if (m_actions.onWake)
-                    m_actions.onWake();
-                if (m_actions.onDismiss)
-                    m_actions.onDismiss();
+                m_actions.onWake();
+                m_actions.onDismiss();
             });
             centre->addWidget(m_start);
         } else {
@@ -374,23 +372,18 @@ void AgentStatCard::showEvent(QShowEvent *event)
 
 void AgentStatCard::togglePower()
 {
-    if (model().online()) {
-        if (m_actions.onShutdown)
-            m_actions.onShutdown();
-    } else if (m_actions.onWake) {
+    if (model().online())
+        m_actions.onShutdown();
+    else
         m_actions.onWake();
-    }
-    if (m_actions.onDismiss)
-        m_actions.onDismiss();
+    m_actions.onDismiss();
 }
 
 void AgentStatCard::openConsole()
 {
-    if (m_services.hasWindow && m_services.hasWindow(m_agent.agentId)) {
-        if (m_actions.onViewTerminal)
-            m_actions.onViewTerminal();
-        if (m_actions.onDismiss)
-            m_actions.onDismiss();
+    if (m_services.hasWindow(m_agent.agentId)) {
+        m_actions.onViewTerminal();
+        m_actions.onDismiss();
         return;
     }
     setConfirmViewTerminal(true);
@@ -398,14 +391,11 @@ void AgentStatCard::openConsole()
 
 void AgentStatCard::confirmOpenConsole()
 {
-    if (m_services.hasWindow && m_services.hasWindow(m_agent.agentId)) {
-        if (m_actions.onViewTerminal)
-            m_actions.onViewTerminal();
-    } else if (m_actions.onWake) {
+    if (m_services.hasWindow(m_agent.agentId))
+        m_actions.onViewTerminal();
+    else
         m_actions.onWake();
-    }
-    if (m_actions.onDismiss)
-        m_actions.onDismiss();
+    m_actions.onDismiss();
 }
 
 void AgentStatCard::setConfirmViewTerminal(bool confirm)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "ui/agents/models/agent_stat_card_model.h"
 
 #include <QPointer>
@@ -27,21 +28,22 @@ class AgentStatCard final : public QWidget
 public:
     static constexpr int cardWidth = 288;
 
+    // Each does nothing until installed.
     struct Actions
     {
-        std::function<void()> onViewTerminal;
-        std::function<void()> onWake;
-        std::function<void()> onShutdown;
-        std::function<void()> onDismiss;
+        Hook<void()> onViewTerminal;
+        Hook<void()> onWake;
+        Hook<void()> onShutdown;
+        Hook<void()> onDismiss;
     };
     struct Services
     {
-        // The usage meter's latest reading for a canonical agent id.
-        std::function<std::optional<AgentUsageReading>(const QString &)> usage;
+        // The usage meter's latest reading for a canonical agent id; none by default.
+        Hook<std::optional<AgentUsageReading>(const QString &)> usage;
         const AgentPauseRegistry *pauses = nullptr;
         const ContextWindowTable *windows = nullptr;
-        // Whether the agent's console window exists.
-        std::function<bool(const QString &)> hasWindow;
+        // Whether the agent's console window exists; none does by default.
+        Hook<bool(const QString &)> hasWindow;
         DefectCorpus *defects = nullptr;
         TWDialogCenter &dialogs;
     };

@@ -48,9 +48,15 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
     return empty;
 }
 
-DestinationScreens
-DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel,
-                             GraphModelFactory graphModel)
+std::unique_ptr<GraphModeling> DestinationScreens::noGraphModel(const QString &, const QString &,
+                                                                const QString &)
+{
+    return nullptr;
+}
+
+DestinationScreens DestinationScreens::standard(
+    std::optional<std::function<std::unique_ptr<SearchModeling>()>> searchModel,
+    GraphModelFactory graphModel)
 {
     DestinationScreens screens;
     screens.add(AppDestination::graph,
@@ -67,11 +73,12 @@ DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> se
             parent);
     });
     if (searchModel) {
-        screens.add(AppDestination::search,
-                    [searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                        return new SearchDestination(context.router, context.coordinator,
-                                                     context.workspaceId, searchModel(), parent);
-                    });
+        screens.add(
+            AppDestination::search,
+            [make = *searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
+                return new SearchDestination(context.router, context.coordinator,
+                                             context.workspaceId, make(), parent);
+            });
     }
     return screens;
 }

@@ -70,8 +70,7 @@ void GraphContent::render()
     connect(change, &QPushButton::clicked, this, [app] { app->setGraphRoot(std::nullopt); });
     line->addWidget(change);
     column->addWidget(headerRow);
-    std::unique_ptr<GraphModeling> model
-        = m_makeModel ? m_makeModel(root->id, root->title, root->typeSlug) : nullptr;
+    std::unique_ptr<GraphModeling> model = m_makeModel(root->id, root->title, root->typeSlug);
     if (model) {
         column->addWidget(new GraphDestination(std::move(model), m_shown), 1);
     } else {

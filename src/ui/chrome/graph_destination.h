@@ -17,7 +17,8 @@ class GraphContent final : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the model for a centre (id, title, type); none shows the graph's empty state.
+    // Builds the model for a centre (id, title, type), required; none built shows the graph's
+    // empty state.
     using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
 

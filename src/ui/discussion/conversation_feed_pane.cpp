@@ -72,11 +72,12 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         item.row.onFold = hooks.onFold;
         const TallowinKit::CoordinationEvent &event = snapshot.rows.at(i).event;
         item.isReply = snapshot.rows.at(i).isReply;
-        const auto bound = [&message](const std::function<void(const DiscussionMessage &)> &action)
-            -> std::function<void()> {
+        const auto bound =
+            [&message](const std::optional<std::function<void(const DiscussionMessage &)>> &action)
+            -> std::optional<std::function<void()>> {
             if (!action)
-                return {};
-            return [action, row = *message] { action(row); };
+                return std::nullopt;
+            return [action = *action, row = *message] { action(row); };
         };
         if (message->role != DiscussionRole::System)
             item.row.onOpenThread = bound(hooks.onOpenThread);
@@ -175,8 +176,7 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
     connect(m_toolbar, &DiscussionToolbar::filtersChanged, this,
             [this](const DiscussionFilterState &filters) {
                 m_filters = filters;
-                if (onFilters)
-                    onFilters(filters);
+                onFilters(filters);
                 refresh();
             });
     DiscussionViewModel *owner = m_model;
@@ -204,10 +204,14 @@ void ConversationFeedPane::setFilters(const DiscussionFilterState &filters)
     refresh();
 }
 
+const DiscussionTimelineSnapshot &ConversationFeedPane::noTimeline()
+{
+    static const DiscussionTimelineSnapshot none;
+    return none;
+}
+
 void ConversationFeedPane::refresh()
 {
-    if (!timeline)
-        return;
     const QDateTime now = m_services.typing.clock.now();
     const QString workspaceId = m_model->workspaceId();
     // A copy (its lists are shared, not copied): the screen's cache may rebuild meanwhile.
@@ -245,11 +249,9 @@ void ConversationFeedPane::refresh()
             }
         }
     }
-    if (resolution) {
-        for (FeedItem &item : items) {
-            if (!item.permission)
-                item.row.resolution = resolution(item.row.message.id);
-        }
+    for (FeedItem &item : items) {
+        if (!item.permission)
+            item.row.resolution = resolution(item.row.message.id);
     }
     const int rowsBuilt = m_feed->setItems(items);
     const FeedPlaceholder placeholder = FeedPlaceholder::of(
@@ -262,8 +264,7 @@ void ConversationFeedPane::refresh()
                                                                  : nullptr;
         m_feed->setPlaceholder(shown.text, help);
     }
-    if (built)
-        built(snapshot, m_filters, rowsBuilt);
+    built(snapshot, m_filters, rowsBuilt);
 
     // Agents thinking about or working in this conversation get a typing row.
     QList<DiscussionAgent> busy;

@@ -135,8 +135,7 @@ void MessageFoldView::placeBody()
 
 void MessageFoldView::press()
 {
-    if (m_onFold)
-        m_onFold();
+    m_onFold();
     m_model.toggle();
     relayout();
 }

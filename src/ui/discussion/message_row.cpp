@@ -324,7 +324,7 @@ void DiscussionMessageRow::buildPill(QBoxLayout *column)
     pill->installEventFilter(new Capsule(pill));
     pill->setMaximumWidth(560);
     column->addWidget(pill, 0, Qt::AlignHCenter);
-    if (m_input.recovery && !m_input.resolution && m_services.recoveryRow) {
+    if (m_input.recovery && !m_input.resolution) {
         if (QWidget *recovery = m_services.recoveryRow(*m_input.recovery))
             column->addWidget(recovery, 0, Qt::AlignHCenter);
     }
@@ -382,7 +382,7 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
         content->addWidget(buildBody(*bodyText));
     // 6. Attachments.
     if (!message.attachments.isEmpty() && m_input.loadArtifact)
-        content->addWidget(new ArtifactAttachmentsView(message.attachments, m_input.loadArtifact,
+        content->addWidget(new ArtifactAttachmentsView(message.attachments, *m_input.loadArtifact,
                                                        m_services.openFile));
     // 7, 8. Publish cards.
     if (m_services.hostedCards) {
@@ -445,10 +445,8 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
                                     + accessibilitySlug(message.id));
             m_resendOpacity = new QGraphicsOpacityEffect(m_resend);
             m_resend->setGraphicsEffect(m_resendOpacity);
-            connect(m_resend, &QPushButton::clicked, this, [this] {
-                if (m_input.onResend)
-                    m_input.onResend();
-            });
+            connect(m_resend, &QPushButton::clicked, this,
+                    [resend = *m_input.onResend] { resend(); });
             stack->addWidget(m_resend, 0, Qt::AlignRight);
         }
         trailing->installEventFilter(this);
@@ -641,10 +639,8 @@ QWidget *DiscussionMessageRow::buildLinkedLine()
         button->setFont(kitFont(Tokens::typeCaption));
         button->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;color:%1;}")
                                   .arg(Tokens::info.resolve(this).name()));
-        connect(button, &QPushButton::clicked, this, [this, subject] {
-            if (m_input.onOpenObject)
-                m_input.onOpenObject(subject);
-        });
+        connect(button, &QPushButton::clicked, this,
+                [open = *m_input.onOpenObject, subject] { open(subject); });
         row->addWidget(button);
     } else {
         auto *text = new TWText(title, Tokens::typeCaption, Tokens::info);
@@ -739,16 +735,12 @@ void DiscussionMessageRow::fillMenu(QMenu &menu)
     if (m_input.onOpenThread && message.role != DiscussionRole::System)
         menu.addAction(QIcon(kitIconPixmap(QStringLiteral("bubble.left.and.bubble.right"), 14,
                                            Tokens::ink.resolve(this))),
-                       QStringLiteral("Reply in thread"), this, [this] {
-                           if (m_input.onOpenThread)
-                               m_input.onOpenThread();
-                       });
+                       QStringLiteral("Reply in thread"), this,
+                       [open = *m_input.onOpenThread] { open(); });
     if (m_input.onInspectScope && message.role != DiscussionRole::System)
         menu.addAction(QIcon(kitIconPixmap(QStringLiteral("scope"), 14, Tokens::ink.resolve(this))),
-                       QStringLiteral("Inspect scope"), this, [this] {
-                           if (m_input.onInspectScope)
-                               m_input.onInspectScope();
-                       });
+                       QStringLiteral("Inspect scope"), this,
+                       [inspect = *m_input.onInspectScope] { inspect(); });
     menu.addSeparator();
     if (m_services.reports) {
         if (QAction *report
@@ -764,22 +756,23 @@ void DiscussionMessageRow::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
+void MessageRowServices::openInDesktopBrowser(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
 void DiscussionMessageRow::openLink(const QUrl &url)
 {
-    const MessageLinkRoute route = routeMessageLink(url, bool(m_input.onOpenObject));
+    const MessageLinkRoute route = routeMessageLink(url, m_input.onOpenObject.has_value());
     switch (route.kind) {
     case MessageLinkRoute::Kind::OpenObject:
-        m_input.onOpenObject(route.objectId);
+        (*m_input.onOpenObject)(route.objectId);
         break;
     case MessageLinkRoute::Kind::ProgramLink:
-        if (m_services.openProgramLink)
-            m_services.openProgramLink(url);
+        m_services.openProgramLink(url);
         break;
     case MessageLinkRoute::Kind::Browser:
-        if (m_services.openInBrowser)
-            m_services.openInBrowser(url);
-        else
-            QDesktopServices::openUrl(url);
+        m_services.openInBrowser(url);
         break;
     case MessageLinkRoute::Kind::Refused:
         break;

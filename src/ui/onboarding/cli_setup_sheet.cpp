@@ -247,8 +247,7 @@ void CLISetupSheet::readinessChanged()
     rebuild();
     if (changed && CLISetupText::isUsable(now) && !m_announcedReady) {
         m_announcedReady = true;
-        if (m_onReady)
-            m_onReady();
+        m_onReady();
     }
 }
 
@@ -500,10 +499,7 @@ void CLISetupSheet::rebuild()
         = new QPushButton(usable ? QStringLiteral("Done") : QStringLiteral("Close"), footer);
     primary->setObjectName(QStringLiteral("setup.later"));
     primary->setDefault(true);
-    connect(primary, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    connect(primary, &QPushButton::clicked, this, [this] { m_onClose(); });
     buttons->addWidget(primary);
     layout()->replaceWidget(m_footer, footer);
     // Out of the sheet now (it may hold the button being pressed), gone later.

@@ -123,15 +123,15 @@ AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model, const Dis
 {
     QPointer<ParticipantsSidebarModel> guard(&model);
     return {[guard, agent] {
-                if (guard && guard->actions().onReveal)
+                if (guard)
                     guard->actions().onReveal(agent);
             },
             [guard, agent] {
-                if (guard && guard->actions().onWake)
+                if (guard)
                     guard->actions().onWake(agent);
             },
             [guard, agent] {
-                if (guard && guard->actions().onAction)
+                if (guard)
                     guard->actions().onAction(agent, ParticipantMenuAction::shutdown);
             }};
 }
@@ -327,7 +327,6 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     , m_services(services)
 {
     const ParticipantsSidebarShared &shared = model.shared();
-    const ParticipantsSidebarActions &owner = model.actions();
     const AgentRowState::Inputs inputs = model.rowInputs(agent);
     const QString label = AgentRowState::label(inputs);
     const bool online = agent.isOnline();
@@ -425,8 +424,8 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     layout->addWidget(card, 1);
 
     // Trailing accessories.
-    const AgentRowState::Accessory accessory
-        = AgentRowState::accessory(inputs, bool(owner.onAttend), bool(owner.onAction));
+    const AgentRowState::Accessory accessory = AgentRowState::accessory(
+        inputs, ParticipantsSidebarModel::ownerAttends, ParticipantsSidebarModel::ownerActs);
     if (accessory.busyText) {
         auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
         spinner->setObjectName(QStringLiteral("participants.spinner"));
@@ -443,7 +442,7 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
                            + QStringLiteral(" needs attention \u2014 open console"));
         attend->setAccessibleName(agent.displayName + QStringLiteral(" needs attention"));
         connect(attend, &QToolButton::clicked, this, [guard, agent] {
-            if (guard && guard->actions().onAttend)
+            if (guard)
                 guard->actions().onAttend(agent);
         });
         layout->addWidget(attend);

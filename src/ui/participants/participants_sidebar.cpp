@@ -357,8 +357,6 @@ QWidget *ParticipantsSidebar::buildSwitcher(QWidget *parent)
 
 QWidget *ParticipantsSidebar::buildPowerControl(QWidget *parent)
 {
-    if (!m_model->actions().onBulk)
-        return nullptr;
     const TeamPowerPlan plan = m_model->powerPlan();
     QPointer<ParticipantsSidebarModel> model(m_model.get());
     switch (plan.kind) {
@@ -498,8 +496,6 @@ QWidget *ParticipantsSidebar::buildToolsRow(QWidget *parent)
 
 QWidget *ParticipantsSidebar::buildBulkMenu(QWidget *parent)
 {
-    if (!m_model->actions().onBulk)
-        return nullptr;
     const auto candidates = m_model->bulkCandidates();
     const std::optional<QString> wake = ParticipantBulkAction::wakeTitle(candidates);
     const std::optional<QString> shut = ParticipantBulkAction::shutdownTitle(candidates);

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
-                                 std::function<void()> openSettings)
+                                 std::optional<std::function<void()>> openSettings)
 {
     const QString reassurance = QStringLiteral(
         "Agents running on this computer keep their work either way \u2014 nothing you\u2019ve "
@@ -44,13 +44,13 @@ TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryC
     if (openSettings)
         spec.secondary = TWDialogSpec::Action {
             QStringLiteral("Open Settings"),
-            [openSettings = std::move(openSettings)](const QString &) { openSettings(); }};
+            [openSettings = std::move(*openSettings)](const QString &) { openSettings(); }};
     return spec;
 }
 
 ConnectionFixPresenter::ConnectionFixPresenter(ConnectionRecoveryController &recovery,
                                                TWDialogCenter &dialogs, QWidget *window,
-                                               std::function<void()> openSettings)
+                                               std::optional<std::function<void()>> openSettings)
     : QObject(window)
     , m_recovery(recovery)
     , m_openSettings(std::move(openSettings))

@@ -506,8 +506,7 @@ void DashboardShell::showCrash(const CrashEvidence &evidence)
     AppContext &context = m_services.context;
     context.shell().toasts.show(crashToast);
     const BugClaim claim = appCrashClaim(evidence, context.clock().now());
-    if (m_services.activate)
-        m_services.activate();
+    m_services.activate();
     BugReportRequest request;
     request.claimID = claim.id;
     request.headline = crashReportHeadline(evidence.kind);

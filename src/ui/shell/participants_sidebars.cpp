@@ -63,10 +63,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
         app->agentControl().lifecycle.launch(agent, true, room);
     };
-    const auto reveal = [reveal = routes.revealConsole](const DiscussionAgent &agent) {
-        if (reveal)
-            reveal(agent.agentId);
-    };
+    const auto reveal
+        = [reveal = routes.revealConsole](const DiscussionAgent &agent) { reveal(agent.agentId); };
     actions.onReveal = reveal;
     actions.onAttend = reveal;
     actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {

@@ -280,8 +280,7 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
         m_replies.append(*created);
         Q_EMIT repliesChanged();
     }
-    if (m_services.humanSendHook)
-        m_services.humanSendHook(*created);
+    m_services.humanSendHook(*created);
     if (m_services.thinking) {
         QSet<QString> online;
         for (const DiscussionAgent &agent : std::as_const(m_agents)) {

@@ -4,6 +4,7 @@
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include "api/api_client.h"
 #include "tallowin_kit/cancellation.h"
@@ -50,7 +51,7 @@ public:
         const RoomBoardIndex *boards = nullptr;
         HumanSendLedger *sendLedger = nullptr;
         // The delivery service's hook for a person's accepted message; none when not installed.
-        std::function<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
+        Hook<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
     };
 
     DiscussionThreadViewModel(Services services, QString workspaceId, DiscussionMessage root,
