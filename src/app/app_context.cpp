@@ -9,6 +9,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -111,6 +112,12 @@ AppContext::AppContext(Environment environment)
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_clock, m_hub, *m_signIn,
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime}))
+    , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
+          m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
+          *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
+          *m_agentControl, *m_shell, [this] { return deliveryService(); },
+          [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
+          [this] { return refresh(); }}))
 { }
 
 AppContext::~AppContext() = default;
@@ -180,7 +187,7 @@ void AppContext::wireAreas()
     QPointer<AppContext> weak = this;
     m_signIn->session.setOnPurgeIdentity([weak]() -> QCoro::Task<> {
         if (weak)
-            co_await weak->purgeIdentity();
+            co_await weak->m_useCases->purge.run();
     });
     m_signIn->session.setOnSignOutFlush([weak]() -> QCoro::Task<> {
         if (weak)
@@ -521,14 +528,6 @@ void AppContext::setLastSyncedAt(const QDateTime &at)
         return;
     m_lastSyncedAt = at;
     Q_EMIT lastSyncedAtChanged();
-}
-
-void AppContext::setGraphRoot(std::optional<GraphRootSelection> root)
-{
-    if (m_graphRoot == root)
-        return;
-    m_graphRoot = std::move(root);
-    Q_EMIT graphRootChanged();
 }
 
 void AppContext::setHydratedUserId(std::optional<QString> userId)

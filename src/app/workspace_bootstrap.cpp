@@ -9,6 +9,7 @@
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "app_use_cases.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/live_agent_ledger.h"
@@ -85,7 +86,7 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> stopStrandedAgents(QPointer<AppContext> context,
                                                 WorkspaceBootstrapRun &)
     {
-        context->stopStrandedAgents(QStringLiteral("workspace changed"));
+        context->m_useCases->stops.stopStrandedAgents(QStringLiteral("workspace changed"));
         co_return true;
     }
 
@@ -94,7 +95,7 @@ struct WorkspaceBootstrapSteps
     {
         context->m_teams->recipes.onPersonaSaved = [context, workspaceId = run.workspace.id] {
             if (context)
-                context->syncAgentDisplayNames(workspaceId);
+                context->m_useCases->identities.syncDisplayNames(workspaceId);
         };
         co_return true;
     }
@@ -108,11 +109,11 @@ struct WorkspaceBootstrapSteps
             co_return;
         if (context->m_shell->clientState.hydrationOutcome()
             != ClientStateSync::HydrationOutcome::failed) {
-            co_await context->cleanUpSupersededSeats();
+            co_await context->m_useCases->identities.cleanUpSupersededSeats();
             if (!context)
                 co_return;
         }
-        co_await context->syncAgentDisplayNames(workspaceId);
+        co_await context->m_useCases->identities.syncDisplayNames(workspaceId);
         if (context)
             co_await context->m_realtime->roster().refresh(true);
     }
@@ -192,14 +193,14 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> installAgentsRemovedHook(QPointer<AppContext> context,
                                                       WorkspaceBootstrapRun &)
     {
-        context->m_shell->hooks.onAgentsRemoved
-            = [context](QList<TeamRetirement::Retiree> retirees, QStringList unexplained,
-                        QString reason) {
-                  // Each call retires on by itself; two in quick succession run side by side.
-                  if (context)
-                      context->retireAgentIdentities(std::move(retirees), std::move(unexplained),
-                                                     std::move(reason));
-              };
+        context->m_shell->hooks.onAgentsRemoved = [context](QList<TeamRetirement::Retiree> retirees,
+                                                            QStringList unexplained,
+                                                            QString reason) {
+            // Each call retires on by itself; two in quick succession run side by side.
+            if (context)
+                context->m_useCases->identities.retire(std::move(retirees), std::move(unexplained),
+                                                       std::move(reason));
+        };
         co_return true;
     }
 

@@ -7,6 +7,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
@@ -113,7 +114,7 @@ protected:
     void TearDown() override
     {
         if (context)
-            TestSupport::runTask(context->purgeIdentity());
+            TestSupport::runTask(context->useCases().purge.run());
     }
 
     // Signs in and loads the list, which selects the stored workspace and bootstraps it.
@@ -370,8 +371,8 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
     };
     const QString key = RoomResume::key("wp_1");
     EXPECT_TRUE(key.startsWith("resume:wp_1:20"));
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",
+                                                                          "wp_1", "Website"));
     const QList<QJsonObject> questions = ofType("coordinator.note");
     ASSERT_EQ(questions.size(), 1);
     const QJsonObject asked = questions.first().value("payload").toObject();
@@ -395,17 +396,17 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
     EXPECT_EQ(context->rooms().resumes.answerState(key), RoomResume::State::continued);
 
     // Opened again in this launch: nothing is sent.
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",
+                                                                          "wp_1", "Website"));
     EXPECT_EQ(ofType("human.message").size(), 1);
 
     // After a restart the room is asked and continued again.
-    TestSupport::runTask(context->purgeIdentity());
+    TestSupport::runTask(context->useCases().purge.run());
     makeContext();
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", std::nullopt, "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom(
+        "Claude-Code", std::nullopt, "wp_1", "Website"));
     ASSERT_EQ(ofType("human.message").size(), 2);
     EXPECT_EQ(ofType("coordinator.note").size(), 2);
     EXPECT_FALSE(ofType("human.message").last().value("payload").toObject().contains("room_id"));

@@ -26,6 +26,7 @@
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/app_use_cases.h"
 #include "app/connection_recovery.h"
 #include "app/needs_you_store.h"
 #include "app/shell_services.h"
@@ -1348,7 +1349,7 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
         std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
     QStringList steps;
-    context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
+    context.useCases().purge.setObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
     EXPECT_EQ(steps,

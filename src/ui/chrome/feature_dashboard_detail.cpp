@@ -61,7 +61,7 @@ DestinationScreens DestinationScreens::standard(
     DestinationScreens screens;
     screens.add(AppDestination::graph,
                 [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    return new GraphContent(context.app, graphModel, parent);
+                    return new GraphContent(context.ui.graphRoot(), graphModel, parent);
                 });
     screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;

@@ -1,5 +1,7 @@
 #include "graph_destination.h"
 
+#include "ui/chrome/graph_root.h"
+
 #include "app/app_context.h"
 #include "feature_dashboard_detail.h"
 #include "memory/graph/graph_model.h"
@@ -12,16 +14,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GraphContent::GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent)
+GraphContent::GraphContent(GraphRoot &root, ModelFactory makeModel, QWidget *parent)
     : QWidget(parent)
-    , m_app(app)
+    , m_root(root)
     , m_makeModel(std::move(makeModel))
 {
     setObjectName(QStringLiteral("destination.graph"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&app, &AppContext::graphRootChanged, this, &GraphContent::render);
+    connect(&root, &GraphRoot::changed, this, &GraphContent::render);
     render();
 }
 
@@ -36,7 +38,7 @@ void GraphContent::render()
 {
     delete m_shown;
     m_header = nullptr;
-    const std::optional<AppContext::GraphRootSelection> &root = m_app.graphRoot();
+    const std::optional<GraphRootSelection> &root = m_root.selection();
     if (!root) {
         m_shown = notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
                               QStringLiteral("Choose an object to center the graph"),
@@ -66,8 +68,8 @@ void GraphContent::render()
     change->setObjectName(QStringLiteral("graph.changeCenter"));
     change->setFlat(true);
     change->setFont(kitFont(Tokens::typeCaption));
-    AppContext *app = &m_app;
-    connect(change, &QPushButton::clicked, this, [app] { app->setGraphRoot(std::nullopt); });
+    GraphRoot *centre = &m_root;
+    connect(change, &QPushButton::clicked, this, [centre] { centre->setSelection(std::nullopt); });
     line->addWidget(change);
     column->addWidget(headerRow);
     std::unique_ptr<GraphModeling> model = m_makeModel(root->id, root->title, root->typeSlug);

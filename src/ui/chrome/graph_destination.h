@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class GraphRoot;
 class GraphModeling;
 class QLabel;
 
@@ -22,7 +22,7 @@ public:
     using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
 
-    GraphContent(AppContext &app, ModelFactory makeModel, QWidget *parent = nullptr);
+    GraphContent(GraphRoot &root, ModelFactory makeModel, QWidget *parent = nullptr);
     ~GraphContent() override;
 
     // "Centered on " and the title, or "object" without one.
@@ -32,7 +32,7 @@ public:
 private:
     void render();
 
-    AppContext &m_app;
+    GraphRoot &m_root;
     ModelFactory m_makeModel;
     QWidget *m_shown = nullptr;
     QLabel *m_header = nullptr;

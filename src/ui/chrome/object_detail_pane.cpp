@@ -1,5 +1,7 @@
 #include "object_detail_pane.h"
 
+#include "ui/chrome/graph_root.h"
+
 #include "app/app_context.h"
 #include "feature_dashboard_detail.h"
 #include "rooms/rooms_nav.h"
@@ -33,12 +35,12 @@ protected:
 } // namespace
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                                   AppContext &app, RoomsNav &roomsNav, QWidget *parent)
+                                   GraphRoot &graphRoot, RoomsNav &roomsNav, QWidget *parent)
     : QWidget(parent)
     , m_objectId(std::move(objectId))
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)
-    , m_app(app)
+    , m_graphRoot(graphRoot)
     , m_roomsNav(roomsNav)
 {
     setObjectName(QStringLiteral("objectPane"));
@@ -76,8 +78,8 @@ void ObjectDetailPane::openRelated(const QString &objectId)
 void ObjectDetailPane::viewGraph(const QString &objectId, const std::optional<QString> &loadedTitle,
                                  const std::optional<QString> &loadedType)
 {
-    m_app.setGraphRoot(AppContext::GraphRootSelection {objectId, loadedTitle.value_or(QString()),
-                                                       loadedType.value_or(QString())});
+    m_graphRoot.setSelection(GraphRootSelection {objectId, loadedTitle.value_or(QString()),
+                                                 loadedType.value_or(QString())});
     m_router.select(AppDestination::graph);
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class AppContext;
+class GraphRoot;
 class DashboardRouter;
 class RoomsNav;
 
@@ -19,7 +19,7 @@ class ObjectDetailPane final : public QWidget
     Q_OBJECT
 public:
     ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                     AppContext &app, RoomsNav &roomsNav, QWidget *parent = nullptr);
+                     GraphRoot &graphRoot, RoomsNav &roomsNav, QWidget *parent = nullptr);
 
     const QString &objectId() const { return m_objectId; }
     const QString &workspaceId() const { return m_workspaceId; }
@@ -39,6 +39,6 @@ private:
     QString m_objectId;
     QString m_workspaceId;
     DashboardRouter &m_router;
-    AppContext &m_app;
+    GraphRoot &m_graphRoot;
     RoomsNav &m_roomsNav;
 };

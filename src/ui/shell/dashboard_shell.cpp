@@ -8,6 +8,7 @@
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/client_state_sync.h"
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
@@ -496,9 +497,13 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
 {
     QPointer<DashboardShell> self = this;
     // A link into another of the person's workspaces selects that workspace first.
-    co_await m_services.context.openDeepLinkTarget(route);
-    if (self)
-        self->m_services.router.open(route);
+    const std::optional<QString> centre
+        = co_await m_services.context.useCases().workspaceSwitch.openDeepLinkTarget(route);
+    if (!self)
+        co_return;
+    if (centre)
+        self->m_services.ui.graphRoot().setSelection(GraphRootSelection {*centre, {}, {}});
+    self->m_services.router.open(route);
 }
 
 void DashboardShell::showCrash(const CrashEvidence &evidence)
