@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -31,8 +32,10 @@ using BenchLoop::spinUntil;
 void BM_MessageRoad(benchmark::State &state)
 {
     TestSupport::MessageRoadSetup road;
+    // The stand-in serves on its own thread: the server's work is not the program's.
     if (!road.start(QStringLiteral(TALLOWIN_HELPER_PROGRAM),
-                    QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM))) {
+                    QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM),
+                    TestSupport::MessageRoadSetup::StandIn::OnItsOwnThread)) {
         state.SkipWithError("the stand-in or the helper's copies failed");
         return;
     }
@@ -70,6 +73,9 @@ void BM_MessageRoad(benchmark::State &state)
         QElapsedTimer timer;
         lobby->composerModel().setText(text);
         const qint64 postedAt = QDateTime::currentMSecsSinceEpoch();
+        // Beside the dispatch trace's lines (with QT_MESSAGE_PATTERN's time) this tells where
+        // each part of the road waits.
+        qInfo().noquote() << "[road] posted" << text;
         timer.start();
         QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
         // The fake CLI logs every byte it reads from its terminal.
@@ -80,10 +86,18 @@ void BM_MessageRoad(benchmark::State &state)
         }
         keystroke_ms << timer.nsecsElapsed() / 1e6;
         const QString quoted = QStringLiteral("You asked: \u201C") + text;
-        // The model keeps a window of the newest events, so the reply is looked for by its text.
+        // The model keeps a window of the newest events, so the reply is looked for by its text,
+        // among the events that arrived since the last look (reading every event's text at each
+        // turn of the loop would load the thread whose latency is measured).
+        QSet<QString> looked;
+        for (const TallowinKit::CoordinationEvent &event : conversation.events())
+            looked.insert(event.id);
         const auto replied = [&] {
             const QList<TallowinKit::CoordinationEvent> &events = conversation.events();
             for (auto event = events.crbegin(); event != events.crend(); ++event) {
+                if (looked.contains(event->id))
+                    continue;
+                looked.insert(event->id);
                 const QJsonValue said = event->payload
                     ? event->payload->toJson().toObject().value("text")
                     : QJsonValue();
@@ -125,7 +139,13 @@ void BM_MessageRoad(benchmark::State &state)
     state.counters["submitted_p50_ms"] = percentile(submitted_ms, 0.50);
     state.counters["published_p50_ms"] = percentile(published_ms, 0.50);
 }
-BENCHMARK(BM_MessageRoad)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+// TALLOWIN_ROAD_MESSAGES sets how many (100 by default).
+BENCHMARK(BM_MessageRoad)
+    ->UseManualTime()
+    ->Iterations(qEnvironmentVariableIntValue("TALLOWIN_ROAD_MESSAGES") > 0
+                     ? qEnvironmentVariableIntValue("TALLOWIN_ROAD_MESSAGES")
+                     : 100)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

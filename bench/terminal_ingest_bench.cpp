@@ -13,6 +13,7 @@
 #include "terminal_streams.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -57,7 +58,10 @@ const char *outputName(Output output)
 
 QTemporaryDir &workDir()
 {
-    static QTemporaryDir dir;
+    // In memory where the machine has it, so no reader waits on the disk.
+    static QTemporaryDir dir(QDir("/dev/shm").exists()
+                                 ? QStringLiteral("/dev/shm/tallowin-ingest-XXXXXX")
+                                 : QDir::tempPath() + "/tallowin-ingest-XXXXXX");
     return dir;
 }
 
@@ -300,13 +304,7 @@ BENCHMARK_CAPTURE(BM_IdlePanes, spinner, true)->Iterations(1)->Unit(benchmark::k
 // A 200-column pane whose scrollback is full of long lines in several colours.
 void BM_PaneMemoryWithFullScrollback(benchmark::State &state)
 {
-    QByteArray line;
-    for (int part = 0; part < 20; ++part)
-        line += "\x1b[38;5;" + QByteArray::number(17 + part * 11) + "m"
-            + QByteArray("compiled module ")
-                  .append(QByteArray::number(part))
-                  .leftJustified(10, '.');
-    line += "\x1b[0m\r\n";
+    const QByteArray line = TerminalStreams::colouredLongLine();
     for (auto _ : state) {
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;

@@ -1,5 +1,6 @@
 // One frame of a pane's view: a full redraw of a 200x50 coloured screen, and the frame after one
-// row changed (a spinner's status line), painted offscreen.
+// row changed (a spinner's status line), painted offscreen; and what a shown pane takes in memory
+// once its scrollback is full of long coloured lines.
 
 #include "agents/terminal/terminal_session.h"
 #include "terminal_streams.h"
@@ -9,6 +10,10 @@
 #include <QFontMetricsF>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
 
 namespace {
 
@@ -59,6 +64,36 @@ void BM_ViewFrameWithOneChangedRow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ViewFrameWithOneChangedRow)->Unit(benchmark::kMicrosecond);
+
+// A shown 200-column pane, drawn once, then its scrollback filled with lines in several colours
+// as a build log prints them, and drawn again.
+// Heap in use, the large blocks malloc maps on their own (images) included.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void BM_ShownPaneMemoryWithFullScrollback(benchmark::State &state)
+{
+    const QByteArray line = TerminalStreams::colouredLongLine();
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = heapInUse();
+        auto pane = std::make_unique<ShownPane>();
+        const size_t shown = heapInUse();
+        for (int i = 0; i < 2500; ++i)
+            pane->session.surface().feed(line);
+        pane->view.repaint();
+        const size_t after = heapInUse();
+        state.counters["MiB_per_shown_pane"]
+            = static_cast<double>(after - before) / (1024.0 * 1024.0);
+        state.counters["MiB_of_its_scrollback"]
+            = static_cast<double>(after - shown) / (1024.0 * 1024.0);
+        state.counters["scrollback_lines"] = pane->session.surface().scrollbackLines();
+    }
+}
+BENCHMARK(BM_ShownPaneMemoryWithFullScrollback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -120,7 +120,8 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
                                 : m_session.sendCustomRequest(networkRequest, verb));
 
     QPointer<QNetworkReply> guard(reply.get());
-    const std::shared_ptr<bool> tooLarge = TallowinKit::abortWhenBodyExceeds(reply.get());
+    const std::shared_ptr<TallowinKit::CollectedBody> collected
+        = TallowinKit::collectBody(reply.get());
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
@@ -142,7 +143,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
     // whatever status the head carried.
     if (*timedOut)
         co_return APIError::offline();
-    if (*tooLarge)
+    if (collected->tooLarge)
         co_return APIError::tooLarge();
     if (TallowinKit::endedInTransportFailure(reply->error()))
         co_return APIError::fromTransport(reply->error());
@@ -154,7 +155,7 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
     }
 
     *status = statusAttribute.toInt();
-    QByteArray body = reply->readAll();
+    QByteArray body = std::move(collected->bytes);
     if (*status >= 200 && *status <= 299)
         co_return body;
     co_return APIError::fromStatus(*status, Json::decodeBody<APIErrorBody>(body));

@@ -5,29 +5,19 @@
 #include "coordination/delivery/agent_scope_file.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/supervision/board_scope.h"
-#include "foundation/app_paths.h"
-#include "installers/client_discovery.h"
 #include "realtime/workspace_roster_store.h"
 #include "remote_agent_action.h"
+#include "rooms/managed_workspace_folder.h"
 #include "shell_notifications.h"
 #include "shell_services.h"
 #include "teams/team_services.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QVariantMap>
 
 namespace {
 
 const QString lifecycleManagedDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
-
-// A folder name an id may become: not blank and not only dots (which would leave the folder).
-bool isFolderName(const QString &id)
-{
-    const QString trimmed = id.trimmed();
-    return !trimmed.isEmpty()
-        && std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c != u'.'; });
-}
 
 std::optional<QString> stringValue(const QVariantMap &map, const QString &key)
 {
@@ -105,17 +95,14 @@ QCoro::Task<std::optional<QString>> AppContext::writeAgentScopeFile(std::optiona
                                                                     std::optional<QString> roomId)
 {
     const std::optional<QString> workspaceId = selectedWorkspaceId();
-    if (!workspaceId || !isFolderName(*workspaceId))
+    if (!workspaceId)
         co_return std::nullopt;
-    QString folder = workspacesFolderPath() + QLatin1Char('/') + AppPaths::idFileStem(*workspaceId);
     const QString agent = agentId.value_or(QString()).trimmed();
-    if (!agent.isEmpty()) {
-        if (!isFolderName(agent))
-            co_return std::nullopt;
-        folder += QLatin1Char('/') + AppPaths::idFileStem(agent);
-    }
-    if (!QDir().mkpath(folder))
+    const std::optional<QString> prepared
+        = prepareManagedWorkspaceFolder(*workspaceId, agent, m_clock.now());
+    if (!prepared)
         co_return std::nullopt;
+    const QString folder = *prepared;
     QPointer<AppContext> self = this;
     if (agent.isEmpty()) {
         // Each argument a named value: GCC 12 destroys temporaries of a co_await twice.

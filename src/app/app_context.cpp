@@ -26,6 +26,7 @@
 #include "memory/memory_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "shell_services.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
@@ -78,11 +79,8 @@ AppContext::AppContext(Environment environment)
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
                                       &m_diagnostics->bugLifecycles, &m_diagnostics->debugMirror},
           m_liveState->working,
-          // Held boards are read from the selected workspace's board index.
-          [this]() -> const RoomBoardIndex * {
-              const AgentDeliveryService *service = deliveryService();
-              return service ? service->dependencies().boardIndex : nullptr;
-          }}))
+          // Held boards are read from the rooms' board index.
+          [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_clock, m_coordination->telemetry, m_teams->catalog,
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
@@ -308,15 +306,36 @@ void AppContext::bindWorkspace(std::optional<QString> workspaceId)
     if (!workspaceId) {
         // Signed out, or nothing selected: the live graph, its socket and its stores stop.
         tearDownLiveGraph();
+        bindRooms(std::nullopt);
         m_conversations->namings.configure(nullptr, std::nullopt);
         m_terminals->recycler.reset();
         return;
     }
     if (m_workspaceGraph && m_workspaceGraph->workspaceId() == *workspaceId)
         return;
+    bindRooms(workspaceId);
     // The workspace's bootstrap builds its graph; the lobby shows at once when first opened.
     m_conversations->warmUp.warm(m_conversations->discussions, *workspaceId, std::nullopt, {});
     refresh();
+}
+
+void AppContext::bindRooms(const std::optional<QString> &workspaceId)
+{
+    WorkPackagesViewModel *current = m_rooms->workPackages();
+    if (current && workspaceId == current->workspaceId())
+        return;
+    if (!workspaceId) {
+        m_rooms->setWorkPackages(nullptr);
+        m_rooms->nav.setRooms({});
+        return;
+    }
+    // One rooms model per selected workspace: a switch drops the old one, its refresh with it.
+    m_rooms->nav.setRooms({});
+    m_rooms->setWorkPackages(makeWorkPackagesViewModel(
+        m_signIn->api, *workspaceId,
+        {m_rooms->boardIndex, m_rooms->nav, m_conversations->transcripts, m_diagnostics->bugReports,
+         m_coordination->taskEvents, m_rooms->purgeConfirmation, m_clock, m_clock}));
+    m_rooms->workPackages()->load();
 }
 
 namespace {

@@ -189,6 +189,8 @@ private:
     void wireAreas();
     void followSignInAndSelection();
     void bindWorkspace(std::optional<QString> workspaceId);
+    // The selected workspace's rooms model, rebuilt at a switch and loaded at once.
+    void bindRooms(const std::optional<QString> &workspaceId);
     // What each workspace graph's delivery service takes from this context.
     WorkspaceDeliveryShared deliveryShared();
     // At a workspace's start: installs the interrupted work's functions over the workspace's

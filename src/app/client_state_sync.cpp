@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "app/shell_notifications.h"
 #include "foundation/user_defaults.h"
+#include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
@@ -118,11 +119,14 @@ std::optional<ClientStateSync::Envelope> ClientStateSync::Envelope::fromJson(con
     const QJsonValue captured = root.value(QStringLiteral("capturedAt"));
     const QJsonValue files = root.value(QStringLiteral("files"));
     const QJsonValue defaults = root.value(QStringLiteral("defaults"));
-    if (!version.isDouble() || !captured.isDouble() || !files.isObject() || !defaults.isObject())
+    // A time no date can hold is no capture time: the blob is refused as any malformed one.
+    const std::optional<double> capturedSeconds
+        = TallowinKit::StrictObject::dateSecondsOf(captured);
+    if (!version.isDouble() || !capturedSeconds || !files.isObject() || !defaults.isObject())
         return std::nullopt;
     Envelope envelope;
     envelope.envelopeVersion = version.toInt();
-    envelope.capturedAt = referenceDate.addMSecs(qint64(captured.toDouble() * 1000.0));
+    envelope.capturedAt = referenceDate.addMSecs(qint64(*capturedSeconds * 1000.0));
     const QJsonObject fileObject = files.toObject();
     for (auto it = fileObject.begin(); it != fileObject.end(); ++it) {
         if (!it.value().isString())

@@ -9,6 +9,7 @@
 #include "foundation/agent_id.h"
 #include "realtime/fact_value_reader.h"
 #include "realtime/ports/room_coordinator_overrides.h"
+#include "rooms/work_package_content.h"
 #include "rooms/work_packages_service.h"
 #include "teams/recipe_store.h"
 
@@ -19,18 +20,16 @@ namespace {
 QCoro::Task<std::optional<HandoffRoomDetail>> readHandoffRoom(APIClient *api, QString workspaceId,
                                                               QString roomId)
 {
-    APIWorkPackagesService rooms(*api);
-    const auto result = co_await rooms.detail(workspaceId, roomId);
+    APIWorkPackagesService rooms(*api, workspaceId);
+    const auto result = co_await rooms.detail(roomId);
     if (!result)
         co_return std::nullopt;
-    const TallowinKit::WorkPackageDetailDTO &detail = result.value();
+    const WorkPackageDetailDTO &detail = result.value();
     HandoffRoomDetail room;
-    if (detail.work_package) {
-        const WorkPackageContent content = WorkPackageContent::fromObject(*detail.work_package);
-        room.objective = content.objective;
-        room.name = content.name;
-    }
-    for (const TallowinKit::WorkPackageLinkDTO &link : detail.links) {
+    const WorkPackageContent content = WorkPackageContent::fromObject(detail.workPackage);
+    room.objective = content.objective;
+    room.name = content.name;
+    for (const WorkPackageLinkDTO &link : detail.links) {
         HandoffRoomDetail::Link item {link.target.title, std::nullopt};
         if (link.target.task)
             item.task

@@ -92,9 +92,9 @@ QCoro::Task<QList<Discussion>> listedDiscussions(std::shared_ptr<DiscussionThrea
 }
 
 QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>
-listedRooms(std::shared_ptr<APIWorkPackagesService> service, QString workspaceId)
+listedRooms(std::shared_ptr<APIWorkPackagesService> service)
 {
-    APIResult<QList<WorkPackageSummaryDTO>> listed = co_await service->list(std::move(workspaceId));
+    APIResult<QList<WorkPackageSummaryDTO>> listed = co_await service->list();
     if (!listed)
         co_return std::nullopt;
     co_return listed.value();
@@ -232,8 +232,8 @@ DeliveryGraphBindings::DeliveryGraphBindings(APIClient &api, QString id,
     auto threads = std::make_shared<DiscussionThreadService>(api);
     directory.listDiscussions
         = [threads](QString ws) { return listedDiscussions(threads, std::move(ws)); };
-    auto rooms = std::make_shared<APIWorkPackagesService>(api);
-    directory.listWorkPackages = [rooms, ws = workspaceId] { return listedRooms(rooms, ws); };
+    auto rooms = std::make_shared<APIWorkPackagesService>(api, workspaceId);
+    directory.listWorkPackages = [rooms] { return listedRooms(rooms); };
     QPointer<WorkspaceRosterStore> store = roster;
     directory.fetchWorkspaceCoordinator = [store]() -> QCoro::Task<WorkspaceCoordinator> {
         co_return store ? store->coordinator() : WorkspaceCoordinator::unknown();

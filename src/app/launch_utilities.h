@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QWindow;
 class UserDefaults;
 
@@ -15,6 +17,10 @@ bool isHostingStart(const QStringList &arguments, const UserDefaults &defaults);
 
 // Writes "[TW] " + message + a line feed to standard error in one write; failures are ignored.
 void logToStandardError(const QString &message);
+
+// Seconds since the kernel started this process (its start-up log reads from there); none when
+// the process table cannot be read.
+std::optional<double> secondsSinceProcessStart();
 
 // Whether any of the windows can be the application's main window: a shown, ordinary window or
 // dialog. Tool windows (palettes), popups and tooltips never count.

@@ -2,6 +2,7 @@
 
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
+#include "api/session_controller.h"
 #include "api/sign_in_services.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
@@ -51,12 +52,18 @@ NeedsYouStore::KnownAgents rosterAgents(WorkspaceRosterStore &roster)
 
 } // namespace
 
+QCoro::Task<> SessionSignIn::signIn()
+{
+    co_await m_session.signIn();
+}
+
 ShellServices::ShellServices(Around around)
     : toasts(around.sleeper)
     , paneEvents(around.hub, around.terminals.wake, around.terminals.attention)
     , recovery(around.sleeper)
     , projectMCP(around.installers.engine, around.installers.helperDeployment,
                  &ProjectMCPSetup::enableCursorMCPServer)
+    , m_sessionSignIn(around.signIn.session)
     , credentialPresence(storedCredentials(around.signIn.credentials))
     , loadingCounts(around.defaults)
     , needsYou(around.realtime.wakeCenter(), around.sleeper, rosterAgents(around.realtime.roster()))

@@ -9,6 +9,7 @@
 #include "loading_counts_cache.h"
 #include "needs_you_store.h"
 #include "onboarding/script_console.h"
+#include "ports/interactive_sign_in.h"
 #include "project_mcp_setup.h"
 #include "shell_toast_center.h"
 #include "status/agent_reply_milestone.h"
@@ -73,6 +74,19 @@ public:
     void setScriptConsole(ScriptConsole *console)
     {
         m_scriptConsole = console ? console : &m_noScriptConsole;
+    }
+
+private:
+    SessionSignIn m_sessionSignIn;
+    InteractiveSignIn *m_interactiveSignIn = &m_sessionSignIn;
+
+public:
+    // How the person is asked to sign in; the shell presents the hosted sign-in sheet.
+    InteractiveSignIn &interactiveSignIn() { return *m_interactiveSignIn; }
+    // None puts the session's own sign-in back.
+    void setInteractiveSignIn(InteractiveSignIn *signIn)
+    {
+        m_interactiveSignIn = signIn ? signIn : &m_sessionSignIn;
     }
 
     // Whether each AI tool holds a credential for the selected workspace, read off the main

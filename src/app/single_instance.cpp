@@ -3,13 +3,17 @@
 #include "shell_logging.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,7 +21,8 @@ namespace {
 constexpr qint64 maxRequestBytes = 64 * 1024;
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 
-// Only the user who owns this copy may talk to it.
+// Only the user who owns this copy may talk to it, both ways: the server checks who connected,
+// a launch checks who listens before it hands anything over.
 bool peerIsSameUser(const QLocalSocket *socket)
 {
     ucred credentials {};
@@ -29,14 +34,39 @@ bool peerIsSameUser(const QLocalSocket *socket)
     return credentials.uid == ::getuid();
 }
 
+// A folder only this user can enter: made 0700 when missing; an existing one must be a real
+// folder (not a link) of this user's, and is closed to others if it was not.
+bool isPrivateFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return false;
+    struct stat info
+    {
+    };
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ::chmod(name.constData(), S_IRWXU) == 0;
+}
+
 } // namespace
 
 QString SingleInstance::socketPath(const QString &bundleIdentifier)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
     const QString name = bundleIdentifier.isEmpty() ? QStringLiteral("tallowin") : bundleIdentifier;
+    // Qt checks that the runtime folder is the user's own and private, and answers nothing
+    // otherwise.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) {
+        // Never the shared temporary folder itself: anyone could listen there first.
+        dir = QDir(QDir::tempPath())
+                  .filePath(name + QStringLiteral("-") + QString::number(::getuid()));
+        if (!isPrivateFolder(dir)) {
+            qCWarning(lcShell) << "[instance] no private folder for the instance socket at" << dir;
+            return {};
+        }
+    }
     return QDir(dir).filePath(name + QStringLiteral(".instance"));
 }
 
@@ -87,10 +117,19 @@ bool SingleInstance::askRunningCopyToQuit(std::chrono::milliseconds bound)
 // Blocking on purpose: this runs at launch, before the event loop has anything to do.
 bool SingleInstance::send(const QByteArray &request, std::chrono::milliseconds bound)
 {
+    if (m_socketPath.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(int(bound.count())))
         return false;
+    // Links may carry sign-in codes: they go to this user's own copy or nowhere.
+    if (!peerIsSameUser(&socket)) {
+        qCWarning(lcShell) << "[instance] another user listens on" << m_socketPath
+                           << "; nothing was handed over";
+        socket.abort();
+        return false;
+    }
     socket.write(request);
     if (!socket.waitForBytesWritten(int(bound.count())))
         return false;
@@ -104,6 +143,8 @@ bool SingleInstance::listen()
 {
     if (m_server.isListening())
         return true;
+    if (m_socketPath.isEmpty())
+        return false; // logged when the path was looked for
     // A copy that died left its socket file behind; nobody answered on it above.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server.listen(m_socketPath)) {
@@ -128,18 +169,30 @@ void SingleInstance::acceptConnection()
             socket->deleteLater();
             continue;
         }
-        // Idle connections cannot pile up: past the cap a new one is closed at once.
+        // Idle connections cannot pile up: past the cap the oldest one that has sent nothing
+        // yet makes room (a real launch writes its request at once); when every open one has
+        // begun a request, the new one is closed.
         m_connections.removeIf([](const QPointer<QLocalSocket> &open) { return !open; });
         if (m_connections.size() >= maxConnections) {
-            qCWarning(lcShell) << "[instance] too many open connections; refused one";
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            const auto silent = std::find_if(m_connections.begin(), m_connections.end(),
+                                             [](const QPointer<QLocalSocket> &open) {
+                                                 return !open->property("heard").toBool();
+                                             });
+            QLocalSocket *dropped = silent != m_connections.end() ? silent->data() : socket;
+            qCWarning(lcShell) << "[instance] too many open connections; closed"
+                               << (dropped == socket ? "the newest" : "a silent one");
+            if (silent != m_connections.end())
+                m_connections.erase(silent);
+            dropped->abort();
+            dropped->deleteLater();
+            if (dropped == socket)
+                continue;
         }
         m_connections.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         dropIfSilent(QPointer<QLocalSocket>(socket));
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            socket->setProperty("heard", true);
             if (socket->bytesAvailable() > maxRequestBytes) {
                 socket->abort();
                 return;

@@ -10,20 +10,24 @@
 
 #include <chrono>
 
-// Keeps one running copy per user. A local socket in the user's runtime folder, accepting only
-// peers of the same user, carries two requests: "quit" (a newer copy takes over) and "open"
-// (a launch that only carries links hands them over and exits).
+// Keeps one running copy per user. A local socket in the user's runtime folder carries two
+// requests: "quit" (a newer copy takes over) and "open" (a launch that only carries links hands
+// them over and exits). Both ends check that the other is the same user.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
 public:
-    // The socket path for an application identifier, in the user's runtime folder.
+    // The socket path for an application identifier, in the user's runtime folder; without a
+    // usable one, in a private folder of the user's own beside the temporary files
+    // ("<temp>/<identifier>-<uid>", 0700), never in the shared temporary folder itself. Empty
+    // (no single instance) when neither can be had.
     static QString socketPath(const QString &bundleIdentifier);
     // The links a launch carries: "tallowin:" URLs and the sign-in callback scheme.
     static QList<QUrl> urlsFromArguments(const QStringList &arguments,
                                          const QString &bundleIdentifier);
 
-    // A connection must send its whole request within this; only so many are open at once.
+    // A connection must send its whole request within this; only so many are open at once, and
+    // a new one past the cap closes the oldest that has sent nothing yet.
     static constexpr TallowinKit::Milliseconds readDeadline {2000};
     static constexpr int maxConnections = 8;
 

@@ -80,5 +80,5 @@ void StartupBootstrap::installRecovery()
                                                            state.kind == AuthState::Kind::Error};
     };
     recovery.performSignIn
-        = [context]() -> QCoro::Task<> { co_await context->signIn().session.signIn(); };
+        = [context]() -> QCoro::Task<> { co_await context->shell().interactiveSignIn().signIn(); };
 }

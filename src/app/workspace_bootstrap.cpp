@@ -20,6 +20,7 @@
 #include "installers/installer_services.h"
 #include "realtime/subscriber_name.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "teams/team_services.h"
 
 #include <QPointer>
@@ -346,7 +347,7 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
 {
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
-        CoordinatorDirectoryCollaborators {},
+        CoordinatorDirectoryCollaborators {&m_rooms->boardIndex},
         WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
                                  consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());

@@ -5,6 +5,7 @@
 #include "foundation/snapshot_file.h"
 #include "interrupted_work_store.h"
 #include "realtime/local_host_presence.h"
+#include "tallowin_kit/json_reading.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,8 +85,7 @@ std::optional<QStringList> agentIds(const QByteArray &bytes)
     if (!version.isDouble() || !ids.isArray()
         || !object.value(QStringLiteral("updatedAt")).isString())
         return std::nullopt;
-    const double number = version.toDouble();
-    if (number != double(qint64(number)) || qint64(number) != schemaVersion)
+    if (TallowinKit::StrictObject::integerOf(version) != schemaVersion)
         return std::nullopt;
     QStringList agentIds;
     for (const QJsonValue &id : ids.toArray()) {

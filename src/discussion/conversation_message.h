@@ -1,6 +1,6 @@
 #pragma once
 
-#include "artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "page_send_stamp.h"
 #include "sender_attribution.h"
 

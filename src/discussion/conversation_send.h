@@ -6,7 +6,7 @@
 #include "staffing_plans.h"
 #include "workspace_coordinator.h"
 
-#include "artifact_ref.h"
+#include "api/artifact_ref.h"
 
 #include <QJsonObject>
 #include <QStringList>

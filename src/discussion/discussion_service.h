@@ -1,6 +1,6 @@
 #pragma once
 
-#include "artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "discussion_agent.h"
 #include "discussion_mode.h"
 #include "permission_decision.h"

@@ -216,6 +216,9 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
         setSending(false);
         co_return true;
     }
+    // Delivery starts before the feed redraws with the new message, so the redraw never holds
+    // the agent's keystroke.
+    m_context.neighbours.humanMessagePostedHook(created);
     if (m_hasNewer) {
         co_await jumpToLatest();
         if (!self)
@@ -232,10 +235,10 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
             && mention.compare(QLatin1String("human"), Qt::CaseInsensitive) != 0)
             recipients.insert(mention);
     }
-    if (m_context.neighbours.replyArcs)
+    // With no agent in the workspace nobody could answer: no arc, so no "needs you" either.
+    if (m_context.neighbours.replyArcs && !m_agents.isEmpty())
         m_context.neighbours.replyArcs->begin(
             created.id, created.subject_object_id.value_or(QString()), created.seq, recipients);
-    m_context.neighbours.humanMessagePostedHook(created);
     markRecipientsThinking(finalMentions);
     m_context.firstMessage.markSent(m_workspaceId, created.seq);
     setSending(false);

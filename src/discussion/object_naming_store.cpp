@@ -32,14 +32,6 @@ struct ObjectNamingDTO
 
 } // namespace
 
-QString objectKindWord(const std::optional<QString> &type, const std::optional<QString> &kind)
-{
-    if (type.value_or(QString()).toLower() == QLatin1String("work_package"))
-        return QStringLiteral("Room");
-    const std::optional<MemoryKind> memory = memoryKind(kind, type);
-    return memory ? memoryKindWord(*memory) : QStringLiteral("Note");
-}
-
 ObjectNamingStore::ObjectNamingStore(TallowinKit::Sleeper &sleeper, QObject *parent)
     : QObject(parent)
     , m_sleeper(sleeper)

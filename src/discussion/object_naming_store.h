@@ -15,10 +15,6 @@
 
 class APIClient;
 
-// The kind word of a workspace object: "Room" for a work package whatever its kind, else the
-// memory kind's word ("Decision", "Research", ...), else "Note".
-QString objectKindWord(const std::optional<QString> &type, const std::optional<QString> &kind);
-
 // The titles and kind words of the objects that messages mention, for the selected workspace.
 // Views read what is known, prefetch the ids they are about to show (fetched 120 ms later in
 // batches of 4 at once) and redraw on `resolvedChanged`. An id that got no naming is never

@@ -20,6 +20,14 @@ inline QString trimSpacesAndTabs(const QString &text)
     return trimmedWhere(text, [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
+// Trims tabs and the Unicode space separators (spaces, no-break and other wide spaces) at both
+// ends; line breaks stay.
+inline QString trimSpacesKeepingLineBreaks(const QString &text)
+{
+    return trimmedWhere(
+        text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
+}
+
 // The text without its trailing line feeds and carriage returns.
 inline QString withoutTrailingLineBreaks(QString text)
 {

@@ -3,9 +3,7 @@
 #include "agent_texts.h"
 #include "config_merge.h"
 
-#include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace {
 
@@ -42,19 +40,22 @@ InstallerResult<ConfigPlan> CodexClientInstaller::plan(const InstallPlanContext 
     const QString table = ConfigMerge::codexServerTable(
         context.helperPath, context.workspaceId, ClientID::Codex, context.agentId, context.scopeId,
         context.scopeFile, !managed, keychainGroup());
-    addTextChange(plan, configPath, config,
-                  ConfigMerge::appendingTOMLBlock(
-                      ConfigMerge::removingTOMLTable(config.value_or(QString()),
-                                                     ConfigMerge::codexServerTableName),
-                      table),
+    // A text the edit cannot keep whole is left as it is, and the install says so.
+    const std::optional<QString> configured = ConfigMerge::replacingTOMLTable(
+        config.value_or(QString()), ConfigMerge::codexServerTableName, table);
+    if (!configured)
+        return InstallerError::validationFailed(configPath);
+    addTextChange(plan, configPath, config, *configured,
                   QStringLiteral("Add Tallowin MCP server (Codex config.toml, keychain-backed)"));
 
     if (managed) {
         const QString userConfigPath = homeFile(codexConfigFile);
         const auto userConfig = readText(userConfigPath);
-        addTextChange(plan, userConfigPath, userConfig,
-                      ConfigMerge::trustingCodexProject(userConfig.value_or(QString()),
-                                                        standardizedPath(context.projectRoot)),
+        const std::optional<QString> trusted = ConfigMerge::trustingCodexProject(
+            userConfig.value_or(QString()), standardizedPath(context.projectRoot));
+        if (!trusted)
+            return InstallerError::validationFailed(userConfigPath);
+        addTextChange(plan, userConfigPath, userConfig, *trusted,
                       QStringLiteral("Trust managed folder for Codex (~/.codex/config.toml)"));
         const QString versionPath = homeFile(codexVersionFile);
         if (const auto version = readText(versionPath)) {
@@ -81,10 +82,14 @@ InstallerResult<ConfigPlan> CodexClientInstaller::remove(const InstallPlanContex
         return *failure;
     // An empty result deletes the file: the table was all it held.
     const QString configPath = projectFile(context, codexConfigFile);
-    if (const auto config = readText(configPath))
-        addTextChange(plan, configPath, config,
-                      ConfigMerge::removingTOMLTable(*config, ConfigMerge::codexServerTableName),
+    if (const auto config = readText(configPath)) {
+        const std::optional<QString> removed
+            = ConfigMerge::removingTOMLTable(*config, ConfigMerge::codexServerTableName);
+        if (!removed)
+            return InstallerError::validationFailed(configPath);
+        addTextChange(plan, configPath, config, *removed,
                       QStringLiteral("Remove Tallowin MCP server (Codex config.toml)"));
+    }
     // The folder's trust and the dismissed update prompt stay.
     addMarkerGuardedDeletions(plan, {homeFile(codexSkillFile), homeFile(codexLegacySkillFile)},
                               AgentTexts::modeMarker, QStringLiteral("Remove Tallowin mode skill"));
@@ -93,13 +98,9 @@ InstallerResult<ConfigPlan> CodexClientInstaller::remove(const InstallPlanContex
 
 ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &context) const
 {
-    bool hasTable = false;
-    if (const auto config = readText(projectFile(context, codexConfigFile))) {
-        const QStringList lines = config->split(QLatin1Char('\n'));
-        hasTable = std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
-            return ConfigMerge::isTOMLTableHeader(line, ConfigMerge::codexServerTableName);
-        });
-    }
+    const auto config = readText(projectFile(context, codexConfigFile));
+    const bool hasTable
+        = config && ConfigMerge::holdsTOMLTable(*config, ConfigMerge::codexServerTableName);
     const ClientInstallStatus files
         = verifyConfigFiles({projectFile(context, codexHooksFile)}, context);
     if (files.kind != ClientInstallStatus::Kind::configured)
@@ -115,16 +116,11 @@ ClientInstallStatus CodexClientInstaller::verify(const InstallPlanContext &conte
 void CodexClientInstaller::predismissUpdatePrompt(const QString &versionFilePath,
                                                   const std::function<void(const QString &)> &log)
 {
-    QFile file(versionFilePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read as every configuration file: a FIFO or a device there never holds the launch up.
+    const std::optional<QString> text = PosixFileSystem().read(versionFilePath).text();
+    if (!text)
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError())
-        return;
-    const std::optional<QString> dismissed = ConfigMerge::dismissingCodexUpdate(text);
+    const std::optional<QString> dismissed = ConfigMerge::dismissingCodexUpdate(*text);
     if (!dismissed)
         return;
     QSaveFile out(versionFilePath);

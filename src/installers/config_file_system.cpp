@@ -74,6 +74,11 @@ std::optional<QString> ConfigFileSystem::Read::text() const
     return decoded;
 }
 
+QString ConfigFileSystem::Read::failureText() const
+{
+    return reason.isEmpty() ? errorText(error) : reason;
+}
+
 mode_t ConfigFileSystem::defaultFileMode()
 {
     // Reading the mask through umask() would change it for every thread for a moment.
@@ -89,26 +94,44 @@ QString ConfigFileSystem::errorText(int error)
 ConfigFileSystem::Read PosixFileSystem::read(const QString &path) const
 {
     Read result;
-    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO cannot hold the open; the type check then refuses it.
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         result.error = errno;
         result.status = result.error == ENOENT || result.error == ENOTDIR ? Read::Status::missing
                                                                           : Read::Status::failed;
         return result;
     }
+    const auto fail = [&](int error, QString reason) {
+        ::close(fd);
+        result.bytes.clear();
+        result.error = error;
+        result.reason = std::move(reason);
+        result.status = Read::Status::failed;
+        return result;
+    };
+    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(maxReadBytes / (1024 * 1024));
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return fail(errno, {});
+    if (!S_ISREG(info.st_mode))
+        return fail(EINVAL, QStringLiteral("not a regular file"));
+    if (info.st_size > maxReadBytes)
+        return fail(EFBIG, tooLarge);
     char buffer[65536];
     while (true) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            result.error = errno;
-            result.status = Read::Status::failed;
-            ::close(fd);
-            return result;
-        }
+        if (count < 0)
+            return fail(errno, {});
         if (count == 0)
             break;
+        // A file that grows while it is read stops at the bound all the same.
+        if (result.bytes.size() + count > maxReadBytes)
+            return fail(EFBIG, tooLarge);
         result.bytes.append(buffer, count);
     }
     ::close(fd);
@@ -123,7 +146,10 @@ std::optional<ConfigFileSystem::Status> PosixFileSystem::status(const QString &p
     };
     if (::stat(nativePath(path).constData(), &info) != 0)
         return std::nullopt;
-    return Status {mode_t(info.st_mode & 07777), info.st_uid, info.st_gid};
+    return Status {mode_t(info.st_mode & 07777), info.st_uid, info.st_gid,
+                   QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000
+                                                      + info.st_mtim.tv_nsec / 1'000'000,
+                                                  Qt::UTC)};
 }
 
 QString PosixFileSystem::resolveLinks(const QString &path) const

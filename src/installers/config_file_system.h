@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,14 +14,21 @@
 class ConfigFileSystem
 {
 public:
+    // The largest file read: more than any tool's configuration holds.
+    static constexpr qint64 maxReadBytes = 256 * 1024 * 1024;
+
     struct Read
     {
         enum class Status { ok, missing, failed };
         Status status = Status::missing;
         QByteArray bytes;
         int error = 0;
+        // Why it failed when the error number alone does not say ("not a regular file").
+        QString reason;
         // The content as text, none when missing, unreadable or not UTF-8.
         std::optional<QString> text() const;
+        // Why it failed, as the person reads it.
+        QString failureText() const;
     };
 
     struct Status
@@ -28,11 +36,13 @@ public:
         mode_t mode = 0; // permission bits
         uid_t owner = 0;
         gid_t group = 0;
+        QDateTime modified; // the content's last change
     };
 
     virtual ~ConfigFileSystem() = default;
 
-    // The whole content of a file, following links.
+    // The whole content of a regular file (links followed) of at most maxReadBytes, read with
+    // that bound; a folder, a FIFO or a device fails at once without being opened for long.
     virtual Read read(const QString &path) const = 0;
     // Permissions and owner of an existing file (links followed), none when there is none.
     virtual std::optional<Status> status(const QString &path) const = 0;

@@ -119,10 +119,25 @@ QString codexServerTable(const QString &helperPath, const QString &workspaceId, 
                          const std::optional<QString> &scopeId,
                          const std::optional<QString> &scopeFile, bool recallOnly,
                          const std::optional<QString> &keychainGroup);
-bool isTOMLTableHeader(const QString &line, const QString &tableName);
-QString removingTOMLTable(const QString &text, const QString &tableName);
+// The TOML edits stay textual (comments and layout are the person's), but tables and values are
+// located by a TOML parser, and every result is parsed before it is handed back: an edit whose
+// text does not parse, or whose tables other than the one edited differ from before, gives none.
+
+// Whether the text is a TOML document.
+bool isValidTOML(const QString &text);
+// Whether the document holds the table (a dotted name of bare keys), in any form.
+bool holdsTOMLTable(const QString &text, const QString &tableName);
+// The text without the table: its headers and sub-tables with the values under them, or its
+// inline form; comments between its parts go with it, a comment above the next table stays.
+// Blank lines left at a seam shrink to one, leading blank lines go. None when the text is no
+// TOML or the edit would touch anything else.
+std::optional<QString> removingTOMLTable(const QString &text, const QString &tableName);
+// The text with the table replaced by `block` (that table's text), appended at the end.
+std::optional<QString> replacingTOMLTable(const QString &text, const QString &tableName,
+                                          const QString &block);
 QString appendingTOMLBlock(const QString &text, const QString &block);
-QString trustingCodexProject(const QString &text, const QString &folderPath);
+// The text with the folder's trust table appended unless the document already has one.
+std::optional<QString> trustingCodexProject(const QString &text, const QString &folderPath);
 QString trimmingTrailingWhitespace(const QString &text);
 
 // ---- Codex update prompt

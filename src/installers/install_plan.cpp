@@ -1,6 +1,7 @@
 #include "install_plan.h"
 
 #include "config_file_system.h"
+#include "config_merge.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ QString InstallerError::description() const
 {
     switch (m_kind) {
     case Kind::validationFailed:
+        if (m_text.endsWith(QLatin1String(".toml")))
+            return QStringLiteral("The config file at %1 isn't TOML this app can edit safely, so "
+                                  "it was left untouched.")
+                .arg(m_text);
         return QStringLiteral("The config file at %1 isn't valid JSON, so it was left untouched.")
             .arg(m_text);
     case Kind::concurrentEdit:
@@ -75,6 +80,8 @@ InstallerResult<JSONObjectFile> readJSONObject(const QString &path, const Config
     const ConfigFileSystem::Read read = fs.read(path);
     if (read.status == ConfigFileSystem::Read::Status::missing)
         return JSONObjectFile {};
+    if (read.status == ConfigFileSystem::Read::Status::failed)
+        return FileSystemError {QStringLiteral("read"), path, read.failureText()};
     const auto text = read.text();
     if (!text)
         return InstallerError::io(QStringLiteral("unreadable: ") + path);
@@ -91,5 +98,7 @@ bool isValidConfigContent(const QString &path, const QString &content)
 {
     if (isJSONPath(path))
         return ConfigJSON::isValidDocument(content.toUtf8());
+    if (path.endsWith(QLatin1String(".toml")))
+        return !content.trimmed().isEmpty() && ConfigMerge::isValidTOML(content);
     return !content.trimmed().isEmpty();
 }

@@ -19,10 +19,26 @@ QString folderOf(const QString &path)
     return QFileInfo(path).path();
 }
 
+const QString temporaryPrefix = QStringLiteral(".tallowin-tmp-");
+
 QString temporaryPathIn(const QString &folder)
 {
-    return folder + QStringLiteral("/.tallowin-tmp-")
+    return folder + QLatin1Char('/') + temporaryPrefix
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// The store's own temporary names and nothing wider: its prefix and an upper-case UUID.
+bool isTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.tallowin-tmp-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                       "[0-9A-F]{12}$"));
+    return pattern.match(name).hasMatch();
+}
+
+FileSystemError readError(const QString &path, const Read &read)
+{
+    return {QStringLiteral("read"), path, read.failureText()};
 }
 
 // Does the file hold what the plan saw? No file when none was seen, or the same text. A file
@@ -103,6 +119,8 @@ std::optional<InstallerFailure> TransactionalFileStore::apply(const ConfigChange
     // A linked file is written where the link points; the link stays a link.
     const QString target = m_fs->resolveLinks(path);
     const Read found = m_fs->read(target);
+    if (found.status == Read::Status::failed)
+        return readError(path, found);
     if (!holdsPlannedContent(found, change.before))
         return InstallerError::concurrentEdit(path);
     const bool replacing = found.status == Read::Status::ok;
@@ -110,6 +128,7 @@ std::optional<InstallerFailure> TransactionalFileStore::apply(const ConfigChange
     const QString folder = folderOf(target);
     if (m_fs->makeFolders(folder) != 0)
         return InstallerError::permissionDenied(folder);
+    removeLeftoverTemporaries(folder);
 
     if (replacing) {
         const auto made = backup(path);
@@ -205,8 +224,7 @@ InstallerResult<std::optional<QString>> TransactionalFileStore::backup(const QSt
     if (found.status == Read::Status::missing)
         return std::optional<QString>();
     if (found.status == Read::Status::failed)
-        return FileSystemError {QStringLiteral("back up"), path,
-                                ConfigFileSystem::errorText(found.error)};
+        return FileSystemError {QStringLiteral("back up"), path, found.failureText()};
     const auto status = m_fs->status(path);
     const mode_t mode = status ? status->mode : 0600;
     const QString base = path + QStringLiteral(".bak-") + backupStamp(m_now());
@@ -224,6 +242,22 @@ InstallerResult<std::optional<QString>> TransactionalFileStore::backup(const QSt
         return std::optional<QString>(name);
     }
     return FileSystemError {QStringLiteral("back up"), path, ConfigFileSystem::errorText(EEXIST)};
+}
+
+void TransactionalFileStore::removeLeftoverTemporaries(const QString &folder) const
+{
+    const auto names = m_fs->list(folder);
+    if (!names)
+        return;
+    const QDateTime before = m_now().addMSecs(-leftoverAge.count());
+    for (const QString &name : *names) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        const auto status = m_fs->status(path);
+        if (status && status->modified.isValid() && status->modified < before)
+            m_fs->remove(path);
+    }
 }
 
 void pruneBackups(const QString &path, const ConfigFileSystem &fs)

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 
@@ -21,7 +23,8 @@ public:
 
     // Writes `change.after` where the file still holds `change.before`. A write by someone else
     // at any moment up to the read-back fails the apply with concurrentEdit and leaves their
-    // content in place; a failed backup fails with the file system's error.
+    // content in place; a file that cannot be read (not a regular file, too large) and a failed
+    // backup fail with the file system's error, naming the path.
     std::optional<InstallerFailure> apply(const ConfigChange &change) const;
 
     // Removes the file at `path` when it still holds exactly `before`: concurrentEdit when it is
@@ -38,9 +41,16 @@ public:
     // "2026-12-16T03-44-54Z": the UTC time with ":" and "." replaced by "-".
     static QString backupStamp(const QDateTime &at);
 
+    // A temporary file of the store's own name this long untouched is what an apply killed
+    // mid-way left behind, never one an apply running now still needs; the next apply in its
+    // folder removes it.
+    static constexpr std::chrono::milliseconds leftoverAge {std::chrono::minutes(1)};
+
     const ConfigFileSystem &fileSystem() const { return *m_fs; }
 
 private:
+    void removeLeftoverTemporaries(const QString &folder) const;
+
     std::shared_ptr<const ConfigFileSystem> m_fs;
     Now m_now;
 };

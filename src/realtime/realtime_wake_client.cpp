@@ -3,6 +3,7 @@
 #include "realtime_logging.h"
 
 #include "api/token_providing.h"
+#include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
@@ -83,10 +84,12 @@ RealtimeWakeClient::Status::fromJson(const QJsonValue &value)
     const QJsonValue connected = json.value(QStringLiteral("connected"));
     const QJsonValue frames = json.value(QStringLiteral("framesReceived"));
     const QJsonValue disconnects = json.value(QStringLiteral("disconnects"));
-    if (!value.isObject() || !connected.isBool() || !frames.isDouble() || !disconnects.isDouble())
+    // Counts are whole numbers a 64-bit integer holds; 1e300 or 2^63 is no count.
+    const std::optional<qint64> frameCount = TallowinKit::StrictObject::integerOf(frames);
+    const std::optional<qint64> disconnectCount = TallowinKit::StrictObject::integerOf(disconnects);
+    if (!value.isObject() || !connected.isBool() || !frameCount || !disconnectCount)
         return std::nullopt;
-    Status status {
-        connected.toBool(), qint64(frames.toDouble()), qint64(disconnects.toDouble()), {}, {}};
+    Status status {connected.toBool(), *frameCount, *disconnectCount, {}, {}};
     const QJsonValue frameAt = json.value(QStringLiteral("lastFrameAt"));
     if (frameAt.isString()) {
         const QDateTime at = QDateTime::fromString(frameAt.toString(), Qt::ISODateWithMs);
@@ -157,6 +160,9 @@ void RealtimeWakeClient::start()
 
 void RealtimeWakeClient::stop()
 {
+    if (m_pendingWake)
+        m_pendingWake->cancel();
+    m_wakePending = false;
     // The cancelled connection closes its socket with 1001 from the event loop; closing it here
     // would re-enter the socket from inside its own signals.
     if (m_loop) {
@@ -309,17 +315,41 @@ void RealtimeWakeClient::frameReceived(QWebSocket *socket)
         status.lastFrameAt = now;
         status.lastHandshakeStatus = 101;
     });
-    // Frames that arrive together wake once: every wake starts the same pulls.
+    requestWake();
+}
+
+void RealtimeWakeClient::requestWake()
+{
+    // Every wake starts the same pulls: a frame while one waits is already covered by it.
     if (m_wakePending)
         return;
     m_wakePending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_wakePending = false;
-            m_onWake();
-        },
-        Qt::QueuedConnection);
+    const TallowinKit::Milliseconds now = m_clock.monotonicNow();
+    const TallowinKit::Milliseconds wait = m_lastWakeAt && now - *m_lastWakeAt < minimumWakeGap
+        ? minimumWakeGap - (now - *m_lastWakeAt)
+        : TallowinKit::Milliseconds(0);
+    m_pendingWake = TallowinKit::Cancellation::create();
+    wakeAfter(wait, m_pendingWake);
+}
+
+QCoro::Task<> RealtimeWakeClient::wakeAfter(TallowinKit::Milliseconds wait,
+                                            TallowinKit::CancellationToken cancel)
+{
+    QPointer<RealtimeWakeClient> self(this);
+    if (wait > TallowinKit::Milliseconds(0)) {
+        co_await m_sleeper.sleep(wait, cancel);
+    } else {
+        // Never inside the socket's own signal.
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        co_await qCoro(&timer, &QTimer::timeout);
+    }
+    if (!self || cancel->isCancelled())
+        co_return;
+    m_wakePending = false;
+    m_lastWakeAt = m_clock.monotonicNow();
+    m_onWake();
 }
 
 #include "realtime_wake_client.moc"

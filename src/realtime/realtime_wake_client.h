@@ -19,9 +19,12 @@
 class QWebSocket;
 class TokenProviding;
 
-// Keeps one WebSocket to a workspace's event feed open and calls its wake callback on every
-// frame; a frame says only "pull now". Reconnects after 2 s, doubling up to 60 s while
-// connections end without a frame. Main thread.
+// Keeps one WebSocket to a workspace's event feed open and calls its wake callback for the
+// frames it receives; a frame says only "pull now". Wakes keep a minimum gap on the injected
+// sleeper: a frame after a quiet gap wakes at once (from the event loop), frames within the gap
+// wake once more when it ends, so a storm of frames never becomes a storm of pulls and the last
+// frame is never lost. Reconnects after 2 s, doubling up to 60 s while connections end without a
+// frame. Main thread.
 class RealtimeWakeClient : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,7 @@ public:
     static std::optional<QUrl> subscribeURL(const QUrl &baseURL, const QString &workspaceId);
 
     static constexpr std::chrono::milliseconds disabledRecheck {5000};
+    static constexpr std::chrono::milliseconds minimumWakeGap {1000};
     static constexpr std::chrono::milliseconds handshakeTimeout {60000};
 
 Q_SIGNALS:
@@ -79,6 +83,8 @@ private:
     QCoro::Task<> runConnection(TallowinKit::CancellationToken cancellation);
     QCoro::Task<std::optional<QNetworkRequest>> handshakeRequest();
     void frameReceived(QWebSocket *socket);
+    void requestWake();
+    QCoro::Task<> wakeAfter(TallowinKit::Milliseconds wait, TallowinKit::CancellationToken cancel);
     template<typename Change> void updateStatus(Change change);
 
     const QUrl m_baseURL;
@@ -92,7 +98,9 @@ private:
 
     Status m_status;
     WakeBackoff m_backoff;
-    bool m_wakePending = false;
+    bool m_wakePending = false; // a wake waits for the event loop or the end of the gap
+    std::optional<TallowinKit::Milliseconds> m_lastWakeAt; // monotonic
+    TallowinKit::CancellationToken m_pendingWake;
     QPointer<QWebSocket> m_socket;
     TallowinKit::CancellationToken m_loop;
 };

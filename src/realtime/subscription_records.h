@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/api_envelope.h"
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "foundation/json_decoding.h"
 #include "tallowin_kit/wire_records.h"
 

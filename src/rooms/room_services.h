@@ -1,14 +1,21 @@
 #pragma once
 
 #include "coordination/ports/room_board_index.h"
+#include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
 
-// The rooms' shared state, one of each for the run. Main thread.
+#include <memory>
+
+class WorkPackagesViewModel;
+
+// The rooms' shared state, one of each for the run, and the selected workspace's rooms model.
+// Main thread.
 struct RoomServices
 {
-    RoomServices() = default;
+    RoomServices();
+    ~RoomServices();
     RoomServices(const RoomServices &) = delete;
     RoomServices &operator=(const RoomServices &) = delete;
 
@@ -16,8 +23,20 @@ struct RoomServices
     RoomsNav nav;
     // Every room's pulse, shown over its conversation.
     RoomPulseRegistry pulses;
-    // The index of rooms, boards and cards; knows nothing until the room board fills it.
+    // The index of rooms, boards and cards, fed by the rooms model.
     RoomBoardIndex boardIndex;
     // Which rooms were asked and answered in this run.
     RoomResumeRegistry resumes;
+    // Asks before a room's sub-boards are deleted; the rooms' screens install theirs, and
+    // without one nothing is deleted.
+    ChildBoardPurgeConfirmation purgeConfirmation;
+
+    // The selected workspace's rooms model; none while nothing is selected or signed out.
+    WorkPackagesViewModel *workPackages() const { return m_workPackages.get(); }
+    // Replaces the model (none drops it). Until the rooms shell takes over, the navigation's
+    // room list follows the model's: its live rooms after each load.
+    void setWorkPackages(std::unique_ptr<WorkPackagesViewModel> model);
+
+private:
+    std::unique_ptr<WorkPackagesViewModel> m_workPackages;
 };

@@ -6,11 +6,20 @@ bool roomHasAttentionAgent(const WPTaskRollup &rollup, const QSet<QString> &atte
 {
     if (attention.isEmpty())
         return false;
-    for (const QString &agent : rollup.agentIds) {
+    for (const QString &agent : rollup.agentIDs) {
         if (attention.contains(canonicalAgentID(agent)))
             return true;
     }
     return false;
+}
+
+QList<WorkPackageSummaryDTO> liveRooms(const QList<WorkPackageSummaryDTO> &rooms)
+{
+    QList<WorkPackageSummaryDTO> live;
+    std::copy_if(
+        rooms.cbegin(), rooms.cend(), std::back_inserter(live),
+        [](const WorkPackageSummaryDTO &room) { return !room.archivedAt && !room.parentId; });
+    return live;
 }
 
 RoomsNav::RoomsNav(QObject *parent)
@@ -78,4 +87,10 @@ void RoomsNav::recordRollup(const QString &roomId, const WPTaskRollup &rollup)
         return;
     m_rollups.insert(roomId, rollup);
     Q_EMIT changed();
+}
+
+void RoomsNav::raiseFeedEpoch()
+{
+    ++m_feedEpoch;
+    Q_EMIT feedEpochChanged();
 }

@@ -36,6 +36,8 @@ enum class RoomMark { needsYou, blocked };
 
 // Whether one of the board's agents (canonical ids) waits on the person.
 bool roomHasAttentionAgent(const WPTaskRollup &rollup, const QSet<QString> &attention);
+// The rooms of the list: neither archived nor a child board, in order.
+QList<WorkPackageSummaryDTO> liveRooms(const QList<WorkPackageSummaryDTO> &rooms);
 
 // The Rooms area's navigation, shared by the sidebar, the detail pane and the Rooms screens: the
 // workspace's rooms, what is selected, the rooms opened lately, the agents waiting on the person,
@@ -68,6 +70,10 @@ public:
     WPTaskRollup rollup(const WorkPackageSummaryDTO &room) const;
     void recordRollup(const QString &roomId, const WPTaskRollup &rollup);
 
+    // Raised after each confirmed clear of a room or board: open conversations reload.
+    int feedEpoch() const { return m_feedEpoch; }
+    void raiseFeedEpoch();
+
     // Requests the Rooms area answers.
     bool createRequested = false;
     std::optional<QString> renameRequested;
@@ -82,6 +88,7 @@ public:
 Q_SIGNALS:
     void changed();
     void requestsChanged();
+    void feedEpochChanged();
 
 private:
     QList<WorkPackageSummaryDTO> m_rooms;
@@ -90,4 +97,5 @@ private:
     QStringList m_recentRoomIDs;
     QSet<QString> m_attentionAgentIDs;
     QHash<QString, WPTaskRollup> m_rollups;
+    int m_feedEpoch = 0;
 };

@@ -317,7 +317,7 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
                                 : m_session->sendCustomRequest(request, rawValue(method));
     const OwnedNetworkReply owned(reply);
     const QPointer<QNetworkReply> guard(reply);
-    const std::shared_ptr<bool> tooLarge = abortWhenBodyExceeds(reply);
+    const std::shared_ptr<CollectedBody> collected = collectBody(reply);
     auto timedOut = std::make_shared<bool>(false);
     const CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, m_timeout, stopTimer, guard, timedOut);
@@ -337,11 +337,11 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
     // A body cut short or timed out after the head is a failure whatever the head said.
     if (*timedOut)
         co_return APIError::offline();
-    if (*tooLarge)
+    if (collected->tooLarge)
         co_return APIError::tooLarge();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && !endedInTransportFailure(reply->error()))
-        co_return Reply {status.toInt(), reply->readAll()};
+        co_return Reply {status.toInt(), std::move(collected->bytes)};
     if (isOfflineError(reply->error()))
         co_return APIError::offline();
     qCDebug(lcTallowinKit) << "transport failure" << reply->error();

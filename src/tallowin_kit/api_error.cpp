@@ -1,6 +1,7 @@
 #include "api_error.h"
 
 #include "json_reading.h"
+#include "text_rules.h"
 
 namespace TallowinKit {
 
@@ -72,7 +73,8 @@ QString APIError::errorDescription() const
     case Case::RateLimited:
         return QStringLiteral("Too many requests — wait a moment and try again.");
     case Case::Server:
-        return m_message;
+        // The server's own words, shown as plain text of a sane length.
+        return TextRules::shownMessage(m_message);
     case Case::Offline:
         return QStringLiteral("You appear to be offline. Check your connection and try again.");
     case Case::Decoding:

@@ -314,6 +314,9 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
     refuseRedirects(request);
     // The reply goes away with its session, which may end before this loop resumes.
     const QPointer<QNetworkReply> reply = m_session->get(request);
+    // Lines are taken as they come; the network thread reads no further ahead than this, so a
+    // line that never ends is noticed at twice the longest line instead of piling up.
+    reply->setReadBufferSize(2 * InputLimits::maxEventLineBytes);
     const auto release = qScopeGuard([reply] {
         if (reply) {
             reply->abort();

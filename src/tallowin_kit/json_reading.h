@@ -102,6 +102,19 @@ public:
         return value.toInteger();
     }
 
+    // A JSON number of seconds (fractions allowed) that a date can stand on: finite and within
+    // ten thousand years of its epoch either way, so converting it can never overflow.
+    static std::optional<double> dateSecondsOf(const QJsonValue &value)
+    {
+        constexpr double maxSeconds = 10'000.0 * 366 * 24 * 3600;
+        if (!value.isDouble())
+            return std::nullopt;
+        const double seconds = value.toDouble();
+        if (!std::isfinite(seconds) || std::abs(seconds) > maxSeconds)
+            return std::nullopt;
+        return seconds;
+    }
+
 private:
     template<typename T, typename Convert>
     std::optional<T> read(const QString &key, Convert convert)

@@ -40,9 +40,22 @@ inline constexpr qint64 maxSocketMessageBytes = 1024 * 1024; // one WebSocket fr
 // to another origin, so a 3xx comes back as the reply and counts as a server error.
 void refuseRedirects(QNetworkRequest &request);
 
-// Aborts the reply as soon as its announced length or the bytes it has buffered pass `cap`;
-// the returned flag then reads true.
-std::shared_ptr<bool> abortWhenBodyExceeds(QNetworkReply *reply,
+// A reply's body as collectBody took it in.
+struct CollectedBody
+{
+    QByteArray bytes;
+    bool tooLarge = false; // it passed the cap and the reply was aborted
+};
+
+// How far the network thread may read ahead of the reader of a reply; the reader drains it.
+inline constexpr qint64 replyReadAheadBytes = 1024 * 1024;
+
+// Takes the reply's body in as it arrives, through a read buffer of replyReadAheadBytes, so a
+// body without an announced length (chunked) never piles up in the reply faster than it is
+// checked; aborts the reply as soon as its announced length or the bytes taken pass `cap`.
+// Call it right after sending, before the event loop runs; then read the body from the record,
+// never from the reply.
+std::shared_ptr<CollectedBody> collectBody(QNetworkReply *reply,
                                            qint64 cap = InputLimits::maxBodyBytes);
 
 // Refuses WebSocket frames and messages longer than InputLimits::maxSocketMessageBytes: the

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
+#include <utility>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace pty_process_test {
@@ -69,6 +73,26 @@ TEST(PtyProcessTest, ReportsTheEndOnceAfterTheLastOutput)
     EXPECT_TRUE(run.output.contains("line199"));
     EXPECT_FALSE(run.outputAfterEnd);
     EXPECT_FALSE(run.process.isRunning());
+}
+
+// More than the reader keeps while the pane is busy: the child waits on the full terminal, and
+// every byte arrives once, in order, before the end.
+TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
+{
+    ChildRun run;
+    bool held = false;
+    QObject::connect(&run.process, &PtyProcess::dataReceived, [&held](const QByteArray &) {
+        if (!std::exchange(held, true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    ASSERT_TRUE(run.start("/usr/bin/seq", {"1", "500000"}));
+    ASSERT_TRUE(run.waitForEnd());
+    QByteArray expected;
+    for (int i = 1; i <= 500000; ++i)
+        expected += QByteArray::number(i) + "\r\n";
+    EXPECT_EQ(run.output.size(), expected.size());
+    EXPECT_TRUE(run.output == expected);
+    EXPECT_FALSE(run.outputAfterEnd);
 }
 
 TEST(PtyProcessTest, ExecFailureEndsWith127)

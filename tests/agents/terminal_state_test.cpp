@@ -345,7 +345,8 @@ QByteArray recording(const char *name)
 const QByteArray queries = "\x1b[c\x1b[0c\x1b[1c\x1b[>c\x1b[=c\x1b[5n\x1b[6n\x1b[?6n\x1b[3n"
                            "\x1b[?1$p\x1b[?5$p\x1b[?6$p\x1b[?7$p\x1b[?12$p\x1b[?25$p\x1b[?69$p"
                            "\x1b[?1000$p\x1b[?1002$p\x1b[?1003$p\x1b[?1004$p\x1b[?1005$p"
-                           "\x1b[?1006$p\x1b[?1015$p\x1b[?1047$p\x1b[?2004$p\x1b[?9999$p\x1b[4$p"
+                           "\x1b[?1006$p\x1b[?1015$p\x1b[?1047$p\x1b[?1048$p\x1b[?1049$p"
+                           "\x1b[?2004$p\x1b[?9999$p\x1b[4$p\x1b[20$p\x1b[2$p"
                            "\x1bP$qm\x1b\\\x1bP$qr\x1b\\\x1bP$qs\x1b\\\x1bP$q q\x1b\\"
                            "\x1bP$q\"q\x1b\\\x1bP$qx\x1b\\\x1bP+q544e\x1b\\"
                            "\x1b]10;?\x07\x1b]11;?\x1b\\\x1b]4;1;?\x07\x1b]12;?\x07";
@@ -623,7 +624,12 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase {"GeneratedLog", 20, 100, {TerminalStreams::colouredLog(20000)}},
         StreamCase {"Soup", 12, 30, {soup(1500, 41)}},
         StreamCase {"NarrowSoup", 7, 17, {soup(1500, 42), Resize {9, 13}, soup(800, 43)}},
-        StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}}),
+        StreamCase {"WideSoup", 30, 100, {soup(3000, 44)}},
+        StreamCase {"SoupBetweenResizes",
+                    10,
+                    40,
+                    {soup(600, 45), Resize {14, 25}, soup(600, 46), Resize {6, 60}, soup(600, 47),
+                     Resize {10, 40}, soup(600, 48) + queries}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Keys come out as libvterm encodes them, in every mode that changes them.

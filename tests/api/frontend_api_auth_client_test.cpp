@@ -1,11 +1,18 @@
 // The hosted-authentication client against the stand-in of the service's Frontend API on
 // 127.0.0.1, with its client token in the real Secret Service.
 #include "api/auth/frontend_api_auth_client.h"
+#include "flood_server.h"
+#include "hostile_numbers.h"
 #include "keyring_test_support.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "tallowin_kit/network_reply.h"
+#include "tallowin_kit/text_rules.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -327,6 +334,54 @@ TEST_F(FrontendApiClient, refusalsByTheServiceStayApartFromTransportFailures)
               "Couldn't reach the sign-in service. Check your connection and try again.");
 }
 
+// A chunked answer that never ends is refused once it passes the body cap, having taken in
+// little more than that.
+TEST_F(FrontendApiClient, anEndlessAnswerIsUnreadableWithinTheCap)
+{
+    TestSupport::FloodServer flood(1024LL * 1024 * 1024);
+    FrontendApiAuthClient client(
+        {keyOf("pk_test_", "127.0.0.1:" + QByteArray::number(flood.baseUrl().port()) + "$"),
+         service, QUrl()},
+        network, keyring, clock, clock, {});
+    const auto outcome
+        = TestSupport::startTask(client.createSignIn(QStringLiteral("ann@example.com")));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }, 60s));
+    const auto &refused = *outcome;
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().kind(), AuthError::Kind::Transport);
+    EXPECT_EQ(refused->error().description(),
+              "The sign-in service sent an answer this app can't read.");
+    EXPECT_LT(flood.bytesSent(), TallowinKit::InputLimits::maxBodyBytes + 16 * 1024 * 1024);
+}
+
+// The service's refusal reaches the sign-in sheet as one plain line of a sane length: no escape
+// sequence, direction override or line break of a hostile service's text survives.
+TEST_F(FrontendApiClient, aRefusalIsShownPlainAndCut)
+{
+    auto client = loadedClient();
+    const QString hostile = QString(200 * 1024, QLatin1Char('a'))
+        + QStringLiteral("\x1b[2J\u202Etxt.exe\nSign in at evil.example");
+    const QJsonObject body {{"errors",
+                             QJsonArray {QJsonObject {{"code", "form_identifier_not_found"},
+                                                      {"long_message", hostile}}}}};
+    cloud->faults().add(LocalCloud::Fault::reply(422, QJsonDocument(body).toJson())
+                            .on("POST", "/v1/client/sign_ins"));
+    const auto refused = runTask(client->createSignIn(QStringLiteral("ann@example.com")));
+    ASSERT_TRUE(refused);
+    ASSERT_FALSE(*refused);
+    EXPECT_EQ(refused->error().kind(), AuthError::Kind::Service);
+    EXPECT_EQ(refused->error().code(), "form_identifier_not_found");
+    const QString shown = refused->error().description();
+    EXPECT_EQ(shown.size(), TallowinKit::TextRules::maxShownMessageLength);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
+    for (const QChar refusedChar : {QChar(0x1b), QChar(0x202E), QChar(u'\n')})
+        EXPECT_FALSE(shown.contains(refusedChar));
+    EXPECT_EQ(FrontendApi::serviceError(422, "{\"errors\":[{\"message\":\"No\\u001b[1m\\nway\"}]}")
+                  .description(),
+              "No [1m way");
+}
+
 TEST_F(FrontendApiClient, aKeyThatDoesNotDecodeNeverLoads)
 {
     FrontendApiAuthClient client({QStringLiteral("pk_test_x"), service, QUrl()}, network, keyring,
@@ -508,6 +563,22 @@ TEST_F(FrontendApiClient, noTokenIsEverLogged)
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }
 }
+
+class TokenExpiries : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// An "exp" no date holds is no expiry: the token reads as one without a known expiry.
+TEST_P(TokenExpiries, ANumberNoDateHoldsIsNoExpiry)
+{
+    const QByteArray payload
+        = ("{\"exp\":" + GetParam().json + "}")
+              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    EXPECT_FALSE(FrontendApi::tokenExpiry(QString::fromLatin1("e30." + payload + ".sig")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, TokenExpiries, testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace
 

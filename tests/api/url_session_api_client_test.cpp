@@ -1,5 +1,6 @@
 #include "api/api_envelope.h"
 #include "api/url_session_api_client.h"
+#include "flood_server.h"
 #include "foundation/application_info.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -292,21 +293,11 @@ TEST_F(URLSessionAPIClientTest, getDataAcceptsAnEmptySuccessAndSendsNoContentTyp
     EXPECT_FALSE(cloud->received().last().headers.contains("content-type"));
 }
 
-// Starts a request and returns its outcome slot, filled when it finishes.
-template<typename T> std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task)
-{
-    auto slot = std::make_shared<std::optional<T>>();
-    [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
-        out->emplace(co_await std::move(inner));
-    }(std::move(task), slot);
-    return slot;
-}
-
 TEST_F(URLSessionAPIClientTest, aReplySlowerThanTheTimeoutIsOffline)
 {
     cloud->faults().add(Fault::delayed(60s));
     URLSessionAPIClient client = makeClient();
-    auto outcome = start(client.getData("/api/workspaces"));
+    auto outcome = TestSupport::startTask(client.getData("/api/workspaces"));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
     clock.advance(URLSessionAPIClient::defaultTimeout - 1ms);
@@ -345,7 +336,7 @@ TEST_F(URLSessionAPIClientTest, aBodyStillDrippingAtTheDeadlineIsOffline)
 {
     cloud->faults().add(Fault::drip(50ms));
     URLSessionAPIClient client = makeClient();
-    auto outcome = start(client.getData("/api/workspaces"));
+    auto outcome = TestSupport::startTask(client.getData("/api/workspaces"));
     ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 1; }));
     TestSupport::processEventsFor(120ms); // the head and the first bytes have come
     clock.advance(URLSessionAPIClient::defaultTimeout);
@@ -362,12 +353,27 @@ TEST_F(URLSessionAPIClientTest, aBodyPastTheCapFailsAsTooLarge)
     EXPECT_EQ(result.error(), APIError::tooLarge());
 }
 
+// A chunked body announces no length: the client takes in little more than the cap before it
+// gives up, however much the server offers.
+TEST_F(URLSessionAPIClientTest, anEndlessChunkedBodyIsRefusedWithinTheCap)
+{
+    TestSupport::FloodServer flood(1024LL * 1024 * 1024);
+    URLSessionAPIClient client = makeClient(flood.baseUrl());
+    const auto outcome = TestSupport::startTask(client.getData("/api/workspaces"));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }, 60s));
+    const auto &result = **outcome;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), APIError::tooLarge());
+    EXPECT_LT(flood.bytesSent(), TallowinKit::InputLimits::maxBodyBytes + 16 * 1024 * 1024);
+}
+
 TEST_F(URLSessionAPIClientTest, cancellingARunningRequestGivesCancelled)
 {
     cloud->faults().add(Fault::delayed(60s));
     URLSessionAPIClient client = makeClient();
     auto cancellation = TallowinKit::Cancellation::create();
-    auto outcome = start(client.getData("/api/workspaces", true, cancellation));
+    auto outcome = TestSupport::startTask(client.getData("/api/workspaces", true, cancellation));
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->countReceived("GET", "/api/workspaces") == 1; }));
     cancellation->cancel();

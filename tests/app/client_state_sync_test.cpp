@@ -1,6 +1,7 @@
 // The per-device copy of the library and settings, against the stand-in: hydration into an empty
 // library, the key filter on restore, debounced and limited pushes, and the device report.
 #include "app/client_state_sync.h"
+#include "hostile_numbers.h"
 
 #include "agents/adapters/cli_readiness_store.h"
 #include "app/device_telemetry_reporter.h"
@@ -301,5 +302,20 @@ TEST_F(ClientStateSyncTest, OneDeviceReportPerRunListingTheToolsTheFirstProbeFou
     QCoreApplication::processEvents();
     EXPECT_EQ(reports.size(), 1);
 }
+
+class CaptureTimes : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// A capture time no date holds makes the blob unreadable, as any malformed one.
+TEST_P(CaptureTimes, ANumberNoDateHoldsIsRefused)
+{
+    EXPECT_FALSE(ClientStateSync::Envelope::fromJson(R"({"envelopeVersion":1,"capturedAt":)"
+                                                     + GetParam().json
+                                                     + R"(,"files":{},"defaults":{}})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, CaptureTimes, testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace client_state_sync_test

@@ -107,6 +107,17 @@ TEST(LogToStandardErrorTest, WritesOnePrefixedLine)
               QStringLiteral("[TW] repaired “cursor”\n").toUtf8());
 }
 
+// The start-up log counts from the kernel's start of this process: a test program has been
+// running for a moment, and not for hours.
+TEST(ProcessAgeTest, CountsFromTheStartOfThisProcess)
+{
+    const std::optional<double> first = secondsSinceProcessStart();
+    ASSERT_TRUE(first);
+    EXPECT_GE(*first, 0.0);
+    EXPECT_LT(*first, 3600.0);
+    EXPECT_GE(*secondsSinceProcessStart(), *first);
+}
+
 } // namespace
 
 } // namespace launch_utilities_test

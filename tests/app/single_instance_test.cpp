@@ -13,6 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace single_instance_test {
@@ -142,6 +149,20 @@ TEST_F(TwoCopiesTest, TheProgramSignsInAndLoadsTheWorkspaceListFromTheLocalCloud
     }
 }
 
+// Peers connected to `path` that send nothing; empty when one could not connect.
+std::vector<std::unique_ptr<QLocalSocket>> connectedPeers(const QString &path, int count)
+{
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(path);
+        if (!peer->waitForConnected(2000))
+            return {};
+        peers.push_back(std::move(peer));
+    }
+    return peers;
+}
+
 // A peer that sends half a line, or only opens connections, cannot hold the socket.
 TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
 {
@@ -151,13 +172,9 @@ TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
     instance.setSleeper(clock);
     ASSERT_TRUE(instance.listen());
 
-    std::vector<std::unique_ptr<QLocalSocket>> peers;
-    for (int i = 0; i < SingleInstance::maxConnections + 3; ++i) {
-        auto peer = std::make_unique<QLocalSocket>();
-        peer->connectToServer(path);
-        ASSERT_TRUE(peer->waitForConnected(2000));
-        peers.push_back(std::move(peer));
-    }
+    const std::vector<std::unique_ptr<QLocalSocket>> peers
+        = connectedPeers(path, SingleInstance::maxConnections + 3);
+    ASSERT_FALSE(peers.empty());
     peers.front()->write("{\"command\":\"op"); // never finished
     peers.front()->flush();
     const auto closed = [&] {
@@ -166,10 +183,141 @@ TEST(SingleInstanceTest, SilentAndSurplusConnectionsAreClosed)
         });
     };
     ASSERT_TRUE(TestSupport::waitUntil([&] { return closed() == 3; })); // the surplus ones
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return clock.pendingSleepers() == SingleInstance::maxConnections; }));
+    // Every connection taken in got its deadline, those closed to make room too.
+    ASSERT_TRUE(
+        TestSupport::waitUntil([&] { return clock.pendingSleepers() == int(peers.size()); }));
     clock.advance(SingleInstance::readDeadline);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return closed() == int(peers.size()); }));
+}
+
+// Silent peers holding every slot do not keep a real launch out: the oldest silent one makes
+// room, and the launch's links come through.
+TEST(SingleInstanceTest, SilentPeersHoldingTheCapMakeRoomForARealLaunch)
+{
+    TestSupport::ManualClock clock;
+    const QString path = TestSupport::testHome() + QStringLiteral("/instance.sock");
+    SingleInstance instance(path);
+    instance.setSleeper(clock);
+    ASSERT_TRUE(instance.listen());
+    QList<QUrl> received;
+    QObject::connect(&instance, &SingleInstance::urlsReceived, &instance,
+                     [&](const QList<QUrl> &urls) { received = urls; });
+
+    const std::vector<std::unique_ptr<QLocalSocket>> silent
+        = connectedPeers(path, SingleInstance::maxConnections);
+    ASSERT_FALSE(silent.empty());
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return clock.pendingSleepers() == SingleInstance::maxConnections; }));
+
+    QLocalSocket launch;
+    launch.connectToServer(path);
+    ASSERT_TRUE(launch.waitForConnected(2000));
+    launch.write(R"({"command":"open","urls":["tallowin://workspace/ws_1"]})"
+                 "\n");
+    QByteArray answer;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        answer += launch.readAll();
+        return answer.contains('\n') || launch.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(answer, "ok\n");
+    EXPECT_EQ(received, QList<QUrl> {QUrl("tallowin://workspace/ws_1")});
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return silent.front()->state() == QLocalSocket::UnconnectedState;
+    })) << "the oldest silent peer made room";
+}
+
+// Without a runtime folder of the user's own, the socket goes into a private folder, never into
+// the shared temporary folder where anyone could listen first.
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheSocketStaysInAPrivateFolder)
+{
+    const QString shared = TestSupport::testHome() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    TestSupport::unsetTestEnv("XDG_RUNTIME_DIR");
+    TestSupport::setTestEnv("TMPDIR", shared);
+    // Qt's own fallback folder is taken by something else (as another user could).
+    const passwd *user = ::getpwuid(::getuid());
+    ASSERT_TRUE(user);
+    QFile taken(
+        QDir(shared).filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name)));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const QString own
+        = QDir(shared).filePath(QStringLiteral("com.test.app-") + QString::number(::getuid()));
+    // A folder of that name left open to others is closed first.
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+
+    const QString path = SingleInstance::socketPath(QStringLiteral("com.test.app"));
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), own);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    SingleInstance instance(path);
+    EXPECT_TRUE(instance.listen());
+
+    // A link where the private folder should be is no folder of ours: no socket at all.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QFile::link(shared, own));
+    EXPECT_TRUE(SingleInstance::socketPath(QStringLiteral("com.test.app")).isEmpty());
+}
+
+// A launch hands its links (which may carry a sign-in code) only to a copy of the same user:
+// a listener of another user gets nothing, and the launch does not believe it handed them over.
+TEST(SingleInstanceTest, ALaunchHandsNothingToAnotherUsersListener)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    const QString folder = TestSupport::testHome() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/instance.sock");
+    const QByteArray name = QFile::encodeName(path);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t listener = ::fork();
+    ASSERT_GE(listener, 0);
+    if (listener == 0) {
+        // The other user: bound here, listening as "nobody", answering as our copy would.
+        ::close(report[0]);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+        if (server < 0
+            || ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(server, 4) != 0)
+            ::_exit(1);
+        char ready = 'r';
+        (void)::write(report[1], &ready, 1);
+        const int peer = ::accept(server, nullptr, nullptr);
+        char bytes[4096];
+        ssize_t heard = 0;
+        for (ssize_t got = 1; peer >= 0 && got > 0;) {
+            got = ::read(peer, bytes, sizeof bytes);
+            if (got > 0) {
+                heard += got;
+                (void)::write(peer, "ok\n", 3);
+            }
+        }
+        char count = heard > 0 ? 'h' : 'n';
+        (void)::write(report[1], &count, 1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+
+    SingleInstance launch(path);
+    EXPECT_FALSE(launch.handOver({QUrl("com.tallowin.desktop://callback?code=secret")}));
+    char heard = 0;
+    ASSERT_EQ(::read(report[0], &heard, 1), 1);
+    EXPECT_EQ(heard, 'n') << "the other user's listener heard nothing";
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(listener, &status, 0);
 }
 
 TEST(SingleInstanceTest, LaunchLinksAreTheTallowinAndCallbackSchemesOnly)

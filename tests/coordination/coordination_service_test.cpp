@@ -302,6 +302,24 @@ TEST_F(CoordinationServiceTest, TheRoomFilterListsOnlyTheCardsAttachedToThatRoom
     EXPECT_EQ(titles("limit=50&room=obj_other"), QStringList {});
 }
 
+// The needs-you read: the blocked cards in their summary view; any other view is refused.
+TEST_F(CoordinationServiceTest, TheSummaryViewListsTheBlockedCards)
+{
+    const QString blocked = newTask("Rotate keys");
+    newTask("Deploy");
+    ASSERT_TRUE(act("claim", blocked, "ada"));
+    ASSERT_TRUE(act("block", blocked, "ada"));
+    const auto blockedTasks
+        = runTask(service->listTasks(workspaceId, TaskStatus::Blocked, std::nullopt, 250));
+    ASSERT_TRUE(blockedTasks && *blockedTasks);
+    ASSERT_EQ((*blockedTasks)->size(), 1);
+    EXPECT_EQ((*blockedTasks)->first().title, "Rotate keys");
+    const APIResult<QByteArray> other
+        = *runTask(api->getData("/api/workspaces/" + workspaceId + "/tasks?limit=5&view=full"));
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().message(), "\"view\" can only be \"summary\".");
+}
+
 TEST_F(CoordinationServiceTest, EventPagesFollowTheirCursors)
 {
     const QString taskId = newTask();

@@ -6,6 +6,7 @@
 #include "coordination/live_agent_ledger.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
 #include "foundation/app_paths.h"
+#include "hostile_numbers.h"
 #include "realtime/local_host_presence.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "test_environment.h"
@@ -285,5 +286,19 @@ TEST(DiagnosticFindingTest, HeadlineAndPayload)
     EXPECT_EQ(DiagnosticFinding::anyFault({unknown, idleFinding}),
               Contract::isActionableFinding("idle_at_prompt"));
 }
+
+class LedgerVersions : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// A schema version no integer holds is no version of ours: the ledger is not read.
+TEST_P(LedgerVersions, ANumberNoIntegerHoldsIsRefused)
+{
+    EXPECT_FALSE(LiveAgentLedger::agentIds(R"({"schemaVersion":)" + GetParam().json
+                                           + R"(,"agentIds":["codex"],"updatedAt":"x"})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, LedgerVersions, testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace delivery_guard_texts_test

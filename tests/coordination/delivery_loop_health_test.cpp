@@ -1,4 +1,5 @@
 #include "coordination/delivery/delivery_loop_health.h"
+#include "hostile_numbers.h"
 
 #include <QJsonDocument>
 
@@ -82,6 +83,22 @@ TEST(DeliveryLoopHealthTest, VerdictNames)
     EXPECT_EQ(DeliveryLoopHealth::verdictFromName("healthy"), Verdict::Healthy);
     EXPECT_FALSE(DeliveryLoopHealth::verdictFromName("Healthy"));
 }
+
+class StoredLoopCounts : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// A stored count no integer holds makes the stored status unreadable, never a wrapped count.
+TEST_P(StoredLoopCounts, ANumberNoIntegerHoldsIsRefused)
+{
+    const QJsonObject stored
+        = QJsonDocument::fromJson(R"({"abandonedTicks":)" + GetParam().json + "}").object();
+    EXPECT_FALSE(Status::fromJson(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, StoredLoopCounts,
+                         testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace
 

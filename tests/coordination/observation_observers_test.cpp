@@ -415,12 +415,17 @@ TEST_F(EscalationTest, TheStandInsReclaimedAndStaleCardsOfARoomAreEscalatedInTha
 
     runTask(service->tick());
     ASSERT_TRUE(waitUntil([&] { return escalations().size() == 2; }));
-    for (const QJsonObject &note : escalations())
+    // The two notes are posted side by side, so they may reach the stand-in in either order.
+    int reclaimed = 0;
+    int stale = 0;
+    for (const QJsonObject &note : escalations()) {
         EXPECT_EQ(note.value("subject_object_id").toString(), roomId);
-    EXPECT_TRUE(
-        escalations()[0].value("payload").toObject().value("text").toString().startsWith("↺ "));
-    EXPECT_TRUE(
-        escalations()[1].value("payload").toObject().value("text").toString().startsWith("🧊 "));
+        const QString text = note.value("payload").toObject().value("text").toString();
+        reclaimed += text.startsWith("↺ ") ? 1 : 0;
+        stale += text.startsWith("🧊 ") ? 1 : 0;
+    }
+    EXPECT_EQ(reclaimed, 1);
+    EXPECT_EQ(stale, 1);
 }
 
 TEST_F(EscalationTest, FailedExhaustedAndStaleCardsAreEscalatedAndATerminalRoomIsSkipped)

@@ -64,11 +64,21 @@ DiscussionAgent rosterAgent(const QString &id)
     return a;
 }
 
+WPTaskRollup rollup(qint64 total, qint64 done, qint64 active, qint64 blocked,
+                    QHash<QString, qint64> byStatus = {})
+{
+    return {.total = total,
+            .done = done,
+            .active = active,
+            .blocked = blocked,
+            .byStatus = std::move(byStatus)};
+}
+
 WorkPackageSummaryDTO room(const QString &id, WPTaskRollup tasks,
                            std::optional<QString> parent = std::nullopt,
-                           const QString &status = QStringLiteral("active"))
+                           WPStatus status = WPStatus::Active)
 {
-    return {id, status, std::nullopt, std::move(parent), std::move(tasks)};
+    return {.id = id, .status = status, .parentId = std::move(parent), .tasks = std::move(tasks)};
 }
 
 // A directory whose workspace coordinator is "cora" (when `hasCoordinator`), the room list the
@@ -144,7 +154,7 @@ protected:
 TEST_F(RelayBreakerTest, TheSeventhAgentEventIsDroppedAndOneWedgeIsHandled)
 {
     rooms = QList<WorkPackageSummaryDTO> {
-        room("room-1", {5, 1, 1, 1, {{"cancelled", 1}}}),
+        room("room-1", rollup(5, 1, 1, 1, {{"cancelled", 1}})),
     };
     load();
     wedge();
@@ -260,30 +270,30 @@ const QString resumes
 INSTANTIATE_TEST_SUITE_P(
     Cases, WedgeHandlingTest,
     testing::Values(
-        WedgeCase {"BoardFinished", true, QList {room("room-1", {4, 4, 0, 0, {}})}, true,
+        WedgeCase {"BoardFinished", true, QList {room("room-1", rollup(4, 4, 0, 0))}, true,
                    ": board finished — noting done",
                    "✅ All 4 cards on this board are finished. Agent-to-agent relay paused after 6 "
                    "consecutive agent turns — say anything here to start something new.",
                    "board_done"},
-        WedgeCase {"OneCardFinished", true, QList {room("room-1", {1, 1, 0, 0, {}})}, true,
+        WedgeCase {"OneCardFinished", true, QList {room("room-1", rollup(1, 1, 0, 0))}, true,
                    ": board finished — noting done",
                    "✅ All 1 card on this board are finished. Agent-to-agent relay paused after 6 "
                    "consecutive agent turns — say anything here to start something new.",
                    "board_done"},
         WedgeCase {
-            "OpenCardsWithoutCoordinator", false, QList {room("room-1", {3, 0, 0, 0, {}})}, true,
+            "OpenCardsWithoutCoordinator", false, QList {room("room-1", rollup(3, 0, 0, 0))}, true,
             ": no coordinator to wake — noting pause",
             "⏸️ Paused agent-to-agent relay after 6 consecutive agent turns. Say anything "
             "here to resume.",
             "streak=6"},
         WedgeCase {"ArchivedRoom", true,
-                   QList {WorkPackageSummaryDTO {"room-1", "active", "2026-01-01", {}, {}}}, true,
+                   QList {WorkPackageSummaryDTO {.id = "room-1", .archivedAt = "2026-01-01"}}, true,
                    ": room is closed — noting pause", resumes, "streak=6"},
-        WedgeCase {"RoomMissingFromTheList", true, QList {room("room-2", {3, 0, 0, 0, {}})}, true,
+        WedgeCase {"RoomMissingFromTheList", true, QList {room("room-2", rollup(3, 0, 0, 0))}, true,
                    ": board unreadable (fetch ok, no cards) — woke coordinator", std::nullopt, ""},
         WedgeCase {"ListFailed", true, std::nullopt, true,
                    ": board unreadable (fetch failed) — woke coordinator", std::nullopt, ""},
-        WedgeCase {"WakeFailed", true, QList {room("room-1", {3, 0, 0, 0, {}})}, false,
+        WedgeCase {"WakeFailed", true, QList {room("room-1", rollup(3, 0, 0, 0))}, false,
                    ": coordinator wake FAILED — noting instead", resumes, "wake_failed"},
         WedgeCase {"UnreadableWakeFailed", true, std::nullopt, false,
                    ": board unreadable, coordinator wake FAILED — noting instead", resumes,
@@ -293,10 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RelayWedgeTest, OpenChildRoomsCountTowardTheBoard)
 {
     const QList<WorkPackageSummaryDTO> rooms {
-        room("r", {2, 1, 0, 0, {}}),
-        room("child", {3, 0, 1, 0, {}}, QStringLiteral("r")),
-        room("shipped", {5, 0, 0, 0, {}}, QStringLiteral("r"), QStringLiteral("shipped")),
-        {"archived", "active", "2026-01-01", QStringLiteral("r"), WPTaskRollup {7, 0, 0, 0, {}}},
+        room("r", rollup(2, 1, 0, 0)),
+        room("child", rollup(3, 0, 1, 0), QStringLiteral("r")),
+        room("shipped", rollup(5, 0, 0, 0), QStringLiteral("r"), WPStatus::Shipped),
+        {.id = "archived",
+         .archivedAt = "2026-01-01",
+         .parentId = QStringLiteral("r"),
+         .tasks = rollup(7, 0, 0, 0)},
     };
     EXPECT_EQ(boardCounts(" r ", rooms), (BoardCounts {5, 1, 1, 0, 0}));
     EXPECT_EQ(boardCounts("  ", rooms), std::nullopt);

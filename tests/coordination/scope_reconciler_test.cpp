@@ -30,11 +30,13 @@ public:
     {
         return boardId == subOfA ? std::optional<QString>(roomA) : std::nullopt;
     }
-    bool hasStatus(const QString &roomId) const override
+    std::optional<WPStatus> status(const QString &roomId) const override
     {
-        return roomId == roomA || roomId == roomB;
+        if (roomId == roomA || roomId == roomB)
+            return WPStatus::Active;
+        return std::nullopt;
     }
-    bool isLoaded() const override { return true; }
+    bool hasLoaded() const override { return true; }
 };
 
 class Notes final : public HostNotePublisher

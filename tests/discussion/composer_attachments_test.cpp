@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -271,6 +275,119 @@ TEST(ComposerAttachmentFiles, ReadsRealFilesAndMarksTheUnreadableOnes)
     }
     EXPECT_EQ(uploaded.size(), 2);
 }
+
+// What is no regular file of a bounded size is never read whole, and nothing blocks on it: a
+// FIFO, a link to an endless device and a file past the limit each fail at once.
+TEST(ComposerAttachmentFiles, RefusesWhatIsNoRegularFileOfBoundedSize)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeros = folder.filePath("zeros.bin");
+    ASSERT_TRUE(QFile::link("/dev/zero", zeros));
+    const QString big = folder.filePath("big.mov");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(ComposerAttachmentsModel::maxAttachmentBytes + 1)); // sparse
+    }
+    const QString small = folder.filePath("small.txt");
+    {
+        QFile file(small);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("fits");
+    }
+    // Lets a reader that did block on the FIFO go, whatever the outcome.
+    const auto unblock = qScopeGuard([&] {
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+
+    QStringList uploaded;
+    ComposerAttachmentsModel model;
+    model.add({QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(zeros), QUrl::fromLocalFile(big),
+               QUrl::fromLocalFile(small)},
+              [&](QByteArray data, QString filename,
+                  QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
+                  uploaded.append(filename);
+                  co_return refFor(filename, data.size(), mime);
+              });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.queue().hasPending(); }));
+    const QList<PendingAttachment> &items = model.queue().items;
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items.at(0).failure, "Couldn't read");
+    EXPECT_EQ(items.at(1).failure, "Couldn't read");
+    EXPECT_EQ(items.at(2).failure, "Larger than 64 MB");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items.at(i).status, Status::failed) << i;
+    EXPECT_EQ(items.at(3).status, Status::done);
+    EXPECT_EQ(uploaded, QStringList {"small.txt"});
+}
+
+// A file whose name holds a line break is shown and uploaded under its safe name.
+TEST(ComposerAttachmentFiles, UploadsUnderTheSafeName)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("line\nbreak\u202Etxt.exe");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    QStringList uploaded;
+    ComposerAttachmentsModel model;
+    model.add({QUrl::fromLocalFile(path)},
+              [&](QByteArray data, QString filename,
+                  QString mime) -> QCoro::Task<std::optional<ArtifactRef>> {
+                  uploaded.append(filename);
+                  co_return refFor(filename, data.size(), mime);
+              });
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !model.queue().hasPending(); }));
+    EXPECT_EQ(model.queue().items.first().filename, "line_breaktxt.exe");
+    EXPECT_EQ(uploaded, QStringList {"line_breaktxt.exe"});
+}
+
+struct NameCase
+{
+    const char *name;
+    QString filename;
+    QString stored;
+};
+
+void PrintTo(const NameCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class StoredNames : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(StoredNames, AreSafeBoundedAndKeepTheExtension)
+{
+    const QString stored = ComposerAttachmentsModel::storedName(GetParam().filename);
+    EXPECT_EQ(stored, GetParam().stored);
+    EXPECT_LE(stored.toUtf8().size(), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StoredNames,
+    testing::Values(NameCase {"Plain", "Report 2026.pdf", "Report 2026.pdf"},
+                    NameCase {"LineBreaks", "a\nb\r\u2028c.txt", "a_b__c.txt"},
+                    NameCase {"Controls", QStringLiteral("x\x1b[31m\x7f\u0085.md"), "x_[31m__.md"},
+                    NameCase {"Separators", "../up\\and/over.sh", ".._up_and_over.sh"},
+                    NameCase {"DirectionOverride", "\u202Egnp.exe", "gnp.exe"},
+                    NameCase {"DotsOnly", "..", "attachment"},
+                    NameCase {"Blank", "  ", "attachment"},
+                    NameCase {"LongKeepsTheExtension", QString(5000, u'x') + ".png",
+                              QString(251, u'x') + ".png"},
+                    NameCase {"LongMultibyteCutsWholeCharacters", QString(300, u'\u00e9') + ".txt",
+                              QString(125, u'\u00e9') + ".txt"},
+                    NameCase {"LongWithAnOverlongSuffix", "a." + QString(400, u'y'),
+                              "a." + QString(253, u'y')}),
+    [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 

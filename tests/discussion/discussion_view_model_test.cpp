@@ -374,18 +374,26 @@ TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
     };
     RecordingArcs arcs {clock};
     neighbours.replyArcs = &arcs;
+    roster.roster = {agent("codex", "Codex", "codex", true)};
     QList<CoordinationEvent> hooked;
-    neighbours.humanMessagePostedHook = [&hooked](const CoordinationEvent &e) { hooked << e; };
+    // Delivery hears of the message before the feed redraws with it.
+    QStringList shownWhenHooked;
+    std::unique_ptr<DiscussionViewModel> conversation;
+    neighbours.humanMessagePostedHook = [&](const CoordinationEvent &e) {
+        hooked << e;
+        shownWhenHooked = ids(conversation->events());
+    };
     serve(numbered(1, 2));
     service.postReply
         = [&](const QJsonObject &) { return APIResult<CoordinationEvent>(created("m3", 3)); };
-    auto conversation = model({DiscussionMode::object("room")});
+    conversation = model({DiscussionMode::object("room")});
     ASSERT_TRUE(runTask(conversation->load()));
     EXPECT_TRUE(*runTask(conversation->send("  hi  ", {"codex"}, {})));
     EXPECT_EQ(ids(conversation->events()), QStringList({"e1", "e2", "m3"}));
     EXPECT_EQ(conversation->cursor(), 3);
     EXPECT_EQ(arcs.begun, QStringList({"m3"}));
     EXPECT_EQ(hooked.size(), 1);
+    EXPECT_EQ(shownWhenHooked, QStringList({"e1", "e2"}));
     EXPECT_EQ(milestone.anchor(), (FirstMessageMilestone::SendAnchor {"ws", 3}));
     EXPECT_FALSE(conversation->sending());
 
@@ -702,6 +710,24 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     EXPECT_EQ(thinking.ended, QStringList({"codex"}));
     EXPECT_EQ(arcs.replies, QStringList({"codex"}));
     EXPECT_EQ(arcs.begun, QStringList({"h"}));
+}
+
+// A workspace without agents has nobody to answer the person: their messages start no reply
+// arc, so none of them ever reads "No reply — needs you".
+TEST_F(ConversationModel, APersonsMessageInAWorkspaceWithoutAgentsStartsNoReplyArc)
+{
+    RecordingArcs arcs {clock};
+    neighbours.replyArcs = &arcs;
+    service.postReply = [&](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(
+            event("m1", 1, "human.message", "manual", R"({"text":"hi"})", "u1"));
+    };
+    serve({});
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_TRUE(*runTask(conversation->send("hi", {}, {})));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"m1"}));
+    EXPECT_TRUE(arcs.begun.isEmpty());
 }
 
 TEST_F(ConversationModel, TheWarmUpFillsAtMostFourScopesInOrder)

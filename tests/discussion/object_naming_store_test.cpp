@@ -20,33 +20,6 @@ namespace {
 
 using Naming = DiscussionObjectLinks::Naming;
 
-struct WordCase
-{
-    std::optional<QString> type;
-    std::optional<QString> kind;
-    const char *word;
-};
-
-TEST(ObjectKindWord, FollowsTheTable)
-{
-    const QList<WordCase> cases {
-        {QString("WORK_PACKAGE"), QString("task"), "Room"},
-        {QString("note"), QString("decision"), "Decision"},
-        {QString("plan"), QString("Decision"), "Plan"},
-        {QString("defect"), std::nullopt, "Bug"},
-        {QString("research_note"), std::nullopt, "Research"},
-        {QString("Architecture_Decision"), std::nullopt, "Decision"},
-        {QString("implementation_plan"), QString("odd"), "Plan"},
-        {QString("Artifact"), std::nullopt, "Artifact"},
-        {std::nullopt, QString("assumption"), "Assumption"},
-        {QString("widget"), std::nullopt, "Note"},
-        {std::nullopt, std::nullopt, "Note"},
-    };
-    for (const WordCase &c : cases)
-        EXPECT_EQ(objectKindWord(c.type, c.kind), QString(c.word))
-            << c.type.value_or("-").toStdString() << " " << c.kind.value_or("-").toStdString();
-}
-
 class NamingStore
     : public testing::Test
     , public TestSupport::StandInClient

@@ -331,28 +331,34 @@ TEST_P(InstallerPlanFailure, StopsTheWholePlan)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerPlanFailure,
-    testing::Values(PlanFailureCase {"ClaudeEmptyMCPFile", ClientID::Claude, Folder::unmanaged,
-                                     ".mcp.json", "", false, "parser"},
-                    PlanFailureCase {"ClaudeListMCPFile", ClientID::Claude, Folder::unmanaged,
-                                     ".mcp.json", "[]", false, "validation"},
-                    PlanFailureCase {"ClaudeListMCPFileOnRemoval", ClientID::Claude,
-                                     Folder::unmanaged, ".mcp.json", "[]", true, "validation"},
-                    PlanFailureCase {"ClaudeMalformedStateManaged", ClientID::Claude,
-                                     Folder::managed, "~/.claude.json", "{x", false, "parser"},
-                    PlanFailureCase {"ClaudeMalformedStateUnmanaged", ClientID::Claude,
-                                     Folder::unmanaged, "~/.claude.json", "{x", false, "ok"},
-                    PlanFailureCase {"DesktopListFile", ClientID::ClaudeDesktop, Folder::unmanaged,
-                                     "~/.config/Claude/claude_desktop_config.json", "[1]", false,
-                                     "validation"},
-                    PlanFailureCase {"CursorBadHooksManaged", ClientID::Cursor, Folder::managed,
-                                     ".cursor/hooks.json", "{", false, "parser"},
-                    PlanFailureCase {"CursorBadHooksUnmanaged", ClientID::Cursor, Folder::unmanaged,
-                                     ".cursor/hooks.json", "{", false, "parser"},
-                    PlanFailureCase {"CodexBadHooks", ClientID::Codex, Folder::unmanaged,
-                                     ".codex/hooks.json", "nope", false, "parser"},
-                    PlanFailureCase {"CodexUnreadableTOMLIsMissing", ClientID::Codex,
-                                     Folder::unmanaged, ".codex/config.toml", "\xff\xfe", false,
-                                     "ok"}),
+    testing::Values(
+        PlanFailureCase {"ClaudeEmptyMCPFile", ClientID::Claude, Folder::unmanaged, ".mcp.json", "",
+                         false, "parser"},
+        PlanFailureCase {"ClaudeListMCPFile", ClientID::Claude, Folder::unmanaged, ".mcp.json",
+                         "[]", false, "validation"},
+        PlanFailureCase {"ClaudeListMCPFileOnRemoval", ClientID::Claude, Folder::unmanaged,
+                         ".mcp.json", "[]", true, "validation"},
+        PlanFailureCase {"ClaudeMalformedStateManaged", ClientID::Claude, Folder::managed,
+                         "~/.claude.json", "{x", false, "parser"},
+        PlanFailureCase {"ClaudeMalformedStateUnmanaged", ClientID::Claude, Folder::unmanaged,
+                         "~/.claude.json", "{x", false, "ok"},
+        PlanFailureCase {"DesktopListFile", ClientID::ClaudeDesktop, Folder::unmanaged,
+                         "~/.config/Claude/claude_desktop_config.json", "[1]", false, "validation"},
+        PlanFailureCase {"CursorBadHooksManaged", ClientID::Cursor, Folder::managed,
+                         ".cursor/hooks.json", "{", false, "parser"},
+        PlanFailureCase {"CursorBadHooksUnmanaged", ClientID::Cursor, Folder::unmanaged,
+                         ".cursor/hooks.json", "{", false, "parser"},
+        PlanFailureCase {"CodexBadHooks", ClientID::Codex, Folder::unmanaged, ".codex/hooks.json",
+                         "nope", false, "parser"},
+        PlanFailureCase {"CodexUnreadableTOMLIsMissing", ClientID::Codex, Folder::unmanaged,
+                         ".codex/config.toml", "\xff\xfe", false, "ok"},
+        // Text that is no TOML is never edited line by line into something worse.
+        PlanFailureCase {"CodexConfigThatIsNoTOML", ClientID::Codex, Folder::unmanaged,
+                         ".codex/config.toml", "[mcp_servers.tallowin\n", false, "validation"},
+        PlanFailureCase {"CodexConfigThatIsNoTOMLOnRemoval", ClientID::Codex, Folder::unmanaged,
+                         ".codex/config.toml", "a = [\n", true, "validation"},
+        PlanFailureCase {"CodexUserConfigThatIsNoTOML", ClientID::Codex, Folder::managed,
+                         "~/.codex/config.toml", "model = \"x\n", false, "validation"}),
     [](const testing::TestParamInfo<PlanFailureCase> &info) { return info.param.name; });
 
 struct VerifyCase
@@ -728,7 +734,8 @@ TEST_F(InstallerTest, RoundTripsKeepEverythingTheInstallersDoNotOwn)
     EXPECT_EQ(
         QString::fromUtf8(readBytes(project + QStringLiteral("/.codex/config.toml"))),
         ConfigMerge::removingTOMLTable(QString::fromUtf8(fixture(QStringLiteral("config.toml"))),
-                                       ConfigMerge::codexServerTableName));
+                                       ConfigMerge::codexServerTableName)
+            .value_or("failed"));
 }
 
 } // namespace client_installers_test

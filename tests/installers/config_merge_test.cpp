@@ -393,21 +393,23 @@ TEST(CodexTOMLTest, QuotingEscapesLineBreaksAndControlCharacters)
               QStringLiteral("\"a\\nb\\tc\\r\\u0001\\u007F\\\\\\\"\""));
 }
 
-TEST(CodexTOMLTest, HeadersOfTheTableAndItsSubTables)
+TEST(CodexTOMLTest, TheTableIsFoundInEveryFormTOMLGivesIt)
 {
-    for (const char *line :
-         {"[mcp_servers.tallowin]", "  [mcp_servers.tallowin]\t", "[mcp_servers.tallowin]\r",
-          "[[mcp_servers.tallowin]]", "[mcp_servers.tallowin.env]", "[[mcp_servers.tallowin.x]]"})
-        EXPECT_TRUE(isTOMLTableHeader(QString::fromLatin1(line), codexServerTableName)) << line;
-    for (const char *line : {"[mcp_servers.tallowinx]", "# [mcp_servers.tallowin]",
-                             "mcp_servers.tallowin = 1", "[mcp_servers]"})
-        EXPECT_FALSE(isTOMLTableHeader(QString::fromLatin1(line), codexServerTableName)) << line;
+    for (const char *text :
+         {"[mcp_servers.tallowin]", "  [mcp_servers.tallowin]\t", "[mcp_servers.tallowin]\r\n",
+          "[mcp_servers.tallowin] # ours", "[ mcp_servers . \"tallowin\" ]",
+          "[mcp_servers.tallowin.env]", "[mcp_servers]\ntallowin = { command = \"x\" }",
+          "mcp_servers.tallowin.command = \"x\""})
+        EXPECT_TRUE(holdsTOMLTable(QString::fromLatin1(text), codexServerTableName)) << text;
+    for (const char *text : {"[mcp_servers.tallowinx]", "# [mcp_servers.tallowin]", "[mcp_servers]",
+                             "s = \"\"\"\n[mcp_servers.tallowin]\n\"\"\"", "[not toml"})
+        EXPECT_FALSE(holdsTOMLTable(QString::fromLatin1(text), codexServerTableName)) << text;
 }
 
 TEST(CodexTOMLTest, RemovingTheTableKeepsEverythingElse)
 {
     const QString text = QString::fromUtf8(InstallerTests::fixture(QStringLiteral("config.toml")));
-    const QString removed = removingTOMLTable(text, codexServerTableName);
+    const QString removed = removingTOMLTable(text, codexServerTableName).value_or("failed");
     EXPECT_FALSE(removed.contains(QStringLiteral("ws_old")));
     EXPECT_FALSE(removed.contains(QStringLiteral("a comment inside the old table")));
     EXPECT_TRUE(removed.contains(QStringLiteral(
@@ -426,6 +428,9 @@ TEST(CodexTOMLTest, RemovingTheTableKeepsEverythingElse)
               QString());
     EXPECT_EQ(removingTOMLTable(QStringLiteral("\n\na = 1\n\n\n\n\nb = 2"), codexServerTableName),
               QStringLiteral("a = 1\n\nb = 2"));
+    // Text that is no TOML is never edited.
+    EXPECT_EQ(removingTOMLTable(QStringLiteral("[mcp_servers.tallowin\n"), codexServerTableName),
+              std::nullopt);
 }
 
 TEST(CodexTOMLTest, ReplacingTheTableIsIdempotentFromTheSecondRun)
@@ -434,7 +439,7 @@ TEST(CodexTOMLTest, ReplacingTheTableIsIdempotentFromTheSecondRun)
         = codexServerTable(QStringLiteral("/h"), QStringLiteral("ws"), ClientID::Codex,
                            std::nullopt, std::nullopt, std::nullopt, true, QStringLiteral("G"));
     const auto replace = [&](const QString &text) {
-        return appendingTOMLBlock(removingTOMLTable(text, codexServerTableName), table);
+        return replacingTOMLTable(text, codexServerTableName, table).value_or("failed");
     };
     const QString once
         = replace(QString::fromUtf8(InstallerTests::fixture(QStringLiteral("config.toml"))));
@@ -446,13 +451,20 @@ TEST(CodexTOMLTest, ReplacingTheTableIsIdempotentFromTheSecondRun)
 TEST(CodexTOMLTest, TrustingAFolderOnce)
 {
     const QString trusted
-        = trustingCodexProject(QStringLiteral("model = \"x\"\n"), QStringLiteral("/w/a \"b\""));
+        = trustingCodexProject(QStringLiteral("model = \"x\"\n"), QStringLiteral("/w/a \"b\""))
+              .value_or("failed");
     EXPECT_EQ(trusted,
               QStringLiteral(
                   "model = \"x\"\n\n[projects.\"/w/a \\\"b\\\"\"]\ntrust_level = \"trusted\"\n"));
     EXPECT_EQ(trustingCodexProject(trusted, QStringLiteral("/w/a \"b\"")), trusted);
     const QString untrusted = QStringLiteral("[projects.\"/w/c\"]\ntrust_level = \"untrusted\"\n");
     EXPECT_EQ(trustingCodexProject(untrusted, QStringLiteral("/w/c")), untrusted);
+    // A header with a trailing comment, or in another spelling, is the same folder's.
+    const QString commented
+        = QStringLiteral("[projects.'/w/d'] # mine\ntrust_level = \"trusted\"\n");
+    EXPECT_EQ(trustingCodexProject(commented, QStringLiteral("/w/d")), commented);
+    EXPECT_EQ(trustingCodexProject(QStringLiteral("[projects\n"), QStringLiteral("/w/d")),
+              std::nullopt);
 }
 
 // ---- Codex update prompt

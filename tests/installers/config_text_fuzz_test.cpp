@@ -113,16 +113,23 @@ void checkJSON(const QByteArray &input)
 void checkTOML(const QString &text, const QString &table)
 {
     using namespace ConfigMerge;
-    const auto replace = [&](const QString &current) {
-        return appendingTOMLBlock(removingTOMLTable(current, codexServerTableName), table);
-    };
-    const QString once = replace(text);
-    ASSERT_EQ(replace(once), once) << text.toStdString();
-    const QString withoutTable = removingTOMLTable(once, codexServerTableName);
-    for (const QString &line : withoutTable.split(QLatin1Char('\n')))
-        ASSERT_FALSE(isTOMLTableHeader(line, codexServerTableName)) << text.toStdString();
-    const QString trusted = trustingCodexProject(text, QStringLiteral("/w/a \"b\"\n"));
-    ASSERT_EQ(trustingCodexProject(trusted, QStringLiteral("/w/a \"b\"\n")), trusted);
+    // Text that is no TOML, or that the edit could not keep whole, is refused; whatever is
+    // handed back parses, keeps the rest and settles from the second run.
+    const std::optional<QString> once = replacingTOMLTable(text, codexServerTableName, table);
+    if (once) {
+        ASSERT_TRUE(isValidTOML(*once)) << text.toStdString();
+        ASSERT_EQ(replacingTOMLTable(*once, codexServerTableName, table), once)
+            << text.toStdString();
+        const std::optional<QString> withoutTable = removingTOMLTable(*once, codexServerTableName);
+        ASSERT_TRUE(withoutTable) << text.toStdString();
+        ASSERT_FALSE(holdsTOMLTable(*withoutTable, codexServerTableName)) << text.toStdString();
+    }
+    const std::optional<QString> trusted
+        = trustingCodexProject(text, QStringLiteral("/w/a \"b\"\n"));
+    if (trusted) {
+        ASSERT_TRUE(isValidTOML(*trusted)) << text.toStdString();
+        ASSERT_EQ(trustingCodexProject(*trusted, QStringLiteral("/w/a \"b\"\n")), trusted);
+    }
 }
 
 } // namespace

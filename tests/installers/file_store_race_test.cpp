@@ -167,21 +167,23 @@ class StoreRace : public testing::TestWithParam<RaceCase>
 
 TEST(StoreProtocolTest, ReplacingTakesTheseOperationsInThisOrder)
 {
-    EXPECT_EQ(applyWithUser(Start::existing, std::nullopt, UserWrite::inPlace).operations,
-              QStringList(
-                  {QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
-                   QStringLiteral("makeFolders race"), QStringLiteral("read .mcp.json"),
-                   QStringLiteral("status .mcp.json"), QStringLiteral("writeNew .mcp.json.bak-"),
-                   QStringLiteral("list race"), QStringLiteral("status .mcp.json"),
-                   QStringLiteral("writeNew .tallowin-tmp-"), QStringLiteral("read .mcp.json"),
-                   QStringLiteral("exchange .tallowin-tmp-"), QStringLiteral("read .tallowin-tmp-"),
-                   QStringLiteral("remove .tallowin-tmp-"), QStringLiteral("read .mcp.json")}));
-    EXPECT_EQ(applyWithUser(Start::missing, std::nullopt, UserWrite::inPlace).operations,
-              QStringList(
-                  {QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
-                   QStringLiteral("makeFolders race"), QStringLiteral("writeNew .tallowin-tmp-"),
-                   QStringLiteral("read .mcp.json"), QStringLiteral("moveNoReplace .tallowin-tmp-"),
-                   QStringLiteral("read .mcp.json")}));
+    EXPECT_EQ(
+        applyWithUser(Start::existing, std::nullopt, UserWrite::inPlace).operations,
+        QStringList({QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
+                     QStringLiteral("makeFolders race"), QStringLiteral("list race"),
+                     QStringLiteral("read .mcp.json"), QStringLiteral("status .mcp.json"),
+                     QStringLiteral("writeNew .mcp.json.bak-"), QStringLiteral("list race"),
+                     QStringLiteral("status .mcp.json"), QStringLiteral("writeNew .tallowin-tmp-"),
+                     QStringLiteral("read .mcp.json"), QStringLiteral("exchange .tallowin-tmp-"),
+                     QStringLiteral("read .tallowin-tmp-"), QStringLiteral("remove .tallowin-tmp-"),
+                     QStringLiteral("read .mcp.json")}));
+    EXPECT_EQ(
+        applyWithUser(Start::missing, std::nullopt, UserWrite::inPlace).operations,
+        QStringList({QStringLiteral("resolveLinks .mcp.json"), QStringLiteral("read .mcp.json"),
+                     QStringLiteral("makeFolders race"), QStringLiteral("list race"),
+                     QStringLiteral("writeNew .tallowin-tmp-"), QStringLiteral("read .mcp.json"),
+                     QStringLiteral("moveNoReplace .tallowin-tmp-"),
+                     QStringLiteral("read .mcp.json")}));
 }
 
 // Before every operation up to and including the read-back, the user's write wins: the apply

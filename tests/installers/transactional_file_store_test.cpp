@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace transactional_file_store_test {
@@ -267,6 +272,105 @@ TEST_F(StoreTest, TheSweepThinsHomeAndManagedProjectFiles)
     }
     EXPECT_EQ(managedProjectRoots(home, path(QStringLiteral("absent")), PosixFileSystem()),
               QStringList {home});
+}
+
+// A configuration path holding no regular file of a sane size is refused at once, naming the
+// path: nothing blocks on a FIFO, reads an endless device or takes in a huge file.
+struct UnreadableCase
+{
+    const char *name;
+    std::function<void(const QString &)> make;
+};
+
+void PrintTo(const UnreadableCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class UnreadableConfigPath : public testing::TestWithParam<UnreadableCase>
+{
+};
+
+TEST_P(UnreadableConfigPath, IsRefusedAtOnceWithAClearError)
+{
+    const QString folder = TestSupport::testHome() + QStringLiteral("/.codex");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/config.toml");
+    GetParam().make(file);
+    // Lets a reader that did block on a FIFO go, whatever the outcome.
+    const auto unblock = qScopeGuard([&] {
+        const int writer = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    });
+    const bool large = QString(GetParam().name) == QLatin1String("HugeFile");
+    const QString reason
+        = large ? QStringLiteral("larger than 256 MiB") : QStringLiteral("not a regular file");
+
+    const auto fs = std::make_shared<PosixFileSystem>();
+    const ConfigFileSystem::Read read = fs->read(file);
+    EXPECT_EQ(read.status, ConfigFileSystem::Read::Status::failed);
+    EXPECT_EQ(read.failureText(), reason);
+    EXPECT_TRUE(read.bytes.isEmpty());
+
+    const QString expected = QStringLiteral("Couldn't read %1: %2").arg(file, reason);
+    TransactionalFileStore store(fs, [] { return start; });
+    EXPECT_EQ(describe(store.apply({file, std::nullopt, QStringLiteral("a = 1\n"), {}})), expected);
+    EXPECT_EQ(describe(readJSONObject(file, *fs).ok()
+                           ? std::nullopt
+                           : std::optional<InstallerFailure>(readJSONObject(file, *fs).failure())),
+              expected);
+    EXPECT_EQ(namesIn(folder, QStringLiteral(".tallowin-tmp-")), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnreadableConfigPath,
+    testing::Values(
+        UnreadableCase {"Fifo",
+                        [](const QString &file) {
+                            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+                        }},
+        UnreadableCase {"LinkToAnEndlessDevice",
+                        [](const QString &file) { ASSERT_TRUE(QFile::link("/dev/zero", file)); }},
+        UnreadableCase {"Folder", [](const QString &file) { ASSERT_TRUE(QDir().mkpath(file)); }},
+        UnreadableCase {"HugeFile",
+                        [](const QString &file) {
+                            QFile huge(file);
+                            ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+                            ASSERT_TRUE(huge.resize(ConfigFileSystem::maxReadBytes + 1)); // sparse
+                        }}),
+    [](const testing::TestParamInfo<UnreadableCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// What an apply killed mid-way left behind goes with the next apply in its folder: only the
+// store's own temporary names, and only those no running apply can still be writing.
+TEST_F(StoreTest, TheNextApplyRemovesTemporariesAKilledApplyLeft)
+{
+    const QString folder = path(QStringLiteral("p/.codex"));
+    const auto place = [&](const QString &name, const QDateTime &modified) {
+        const QString file = folder + QLatin1Char('/') + name;
+        writeBytes(file, "left\n");
+        QFile handle(file);
+        EXPECT_TRUE(handle.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(handle.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QString leftover = QStringLiteral(".tallowin-tmp-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    const QString writing = QStringLiteral(".tallowin-tmp-11111111-2222-3333-4444-555555555555");
+    place(leftover, start.addSecs(-3600));
+    place(writing, start.addSecs(-5)); // another apply's, still being written
+    place(QStringLiteral(".tallowin-tmp-notes"), start.addSecs(-3600));
+    place(QStringLiteral(".tallowin-tmp-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"),
+          start.addSecs(-3600));
+    place(QStringLiteral("notes.tmp"), start.addSecs(-3600));
+
+    EXPECT_EQ(describe(apply(folder + QStringLiteral("/config.toml"), std::nullopt,
+                             QStringLiteral("a = 1\n"))),
+              QString());
+    EXPECT_EQ(namesIn(folder),
+              (QStringList {QStringLiteral(".tallowin-tmp-0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"),
+                            writing, QStringLiteral(".tallowin-tmp-notes"),
+                            QStringLiteral("config.toml"), QStringLiteral("notes.tmp")}));
 }
 
 } // namespace transactional_file_store_test

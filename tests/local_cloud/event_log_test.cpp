@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageCase {"AfterMiddle", "after=2&limit=2", {3, 4}, 4, 3, true},
         PageCase {"AfterHeadIsEmpty", "after=6&limit=2", {}, 6, std::nullopt, false},
         PageCase {"Latest", "latest=1&limit=2", {5, 6}, 6, 5, true},
+        PageCase {"LatestOverACursor", "latest=1&after=1&limit=2", {5, 6}, 6, 5, true},
+        PageCase {"LatestOverBefore", "before=3&latest=1&limit=2", {5, 6}, 6, 5, true},
         PageCase {"NoPositionIsLatest", "limit=3", {4, 5, 6}, 6, 4, true},
         PageCase {"Before", "before=5&limit=2", {3, 4}, 6, 3, true},
         PageCase {"BeforeFirstIsEmpty", "before=1&limit=2", {}, 6, std::nullopt, false},

@@ -1,5 +1,7 @@
+#include "board_objects.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
+#include "memory_objects.h"
 #include "replies.h"
 #include "task_runner.h"
 
@@ -337,6 +339,223 @@ TEST_F(LocalCloudTest, roomsCreatedAtOneInstantListInCreationOrder)
     for (qsizetype i = 0; i < 3; ++i)
         EXPECT_EQ(listed[i].toObject().value("id").toString(), created[i]);
     EXPECT_EQ(listed[0].toObject().value("objective"), "First");
+}
+
+TEST_F(LocalCloudTest, archivedRoomsListOnlyWhenAskedForAndEveryRoomChangeIsAnEvent)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString room
+        = data(call("POST", base + "/work-packages", {{"objective", "Launch"}, {"band", "B"}}))
+              .value("id")
+              .toString();
+    const Reply child
+        = call("POST", base + "/work-packages", {{"objective", "Milestone"}, {"parent_id", room}});
+    ASSERT_EQ(child.status, 201);
+    EXPECT_EQ(
+        call("POST", base + "/work-packages", {{"objective", "x"}, {"parent_id", "nope"}}).status,
+        404);
+    const Reply archived = call("POST", base + "/objects/archive",
+                                {{"ids", QJsonArray {data(child).value("id"), "missing"}}});
+    EXPECT_EQ(data(archived).value("changed"), 1);
+    EXPECT_EQ(data(archived).value("results").toArray().at(1).toObject().value("reason"),
+              "not_found");
+    EXPECT_EQ(call("GET", base + "/work-packages").json.value("data").toArray().size(), 1);
+    const QJsonArray all
+        = call("GET", base + "/work-packages?include_archived=true").json.value("data").toArray();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all.at(1).toObject().value("parent_id"), room);
+    EXPECT_TRUE(all.at(1).toObject().contains("archived_at"));
+    EXPECT_EQ(all.at(0).toObject().value("band"), "B");
+    EXPECT_EQ(
+        call("PATCH", base + "/work-packages/" + room, {{"name", "Beta"}, {"band", QJsonValue()}})
+            .status,
+        200);
+
+    QStringList types;
+    for (const QJsonValue &event : call("GET", base + "/events?limit=50")
+                                       .json.value("data")
+                                       .toObject()
+                                       .value("events")
+                                       .toArray())
+        types << event.toObject().value("type").toString();
+    EXPECT_EQ(types,
+              (QStringList {"work_package.created", "work_package.created", "object.archived",
+                            "work_package.updated"}));
+}
+
+TEST_F(LocalCloudTest, anIngestedCardIsHeldWithItsSenderUntilAClaimReleasesIt)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Rooms"}})).value("id").toString();
+    LocalCloud::CloudState &state = cloud->state();
+    auto &board = state.area<LocalCloud::BoardObjects>();
+    const QString room = board.addWorkPackage(state, ws, "Support").value("id").toString();
+    const QString card = board
+                             .fileIngestedCard(state, ws, room, "Checkout fails",
+                                               {{"webhook_id", "wh_1"}, {"name", "Sentry"}})
+                             .value("id")
+                             .toString();
+    const QString detail = "/api/workspaces/" + ws + "/work-packages/" + room;
+    const QJsonObject task = data(call("GET", detail))
+                                 .value("links")
+                                 .toArray()
+                                 .first()
+                                 .toObject()
+                                 .value("target")
+                                 .toObject()
+                                 .value("task")
+                                 .toObject();
+    EXPECT_EQ(task.value("held"), true);
+    EXPECT_EQ(task.value("ingest_source").toObject().value("name"), "Sentry");
+    ASSERT_EQ(call("POST", "/api/workspaces/" + ws + "/tasks/" + card + "/claim",
+                   {{"agent_id", "claude"}, {"release_hold", true}})
+                  .status,
+              200);
+    EXPECT_EQ(data(call("GET", detail))
+                  .value("links")
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value("target")
+                  .toObject()
+                  .value("task")
+                  .toObject()
+                  .value("held"),
+              false);
+}
+
+TEST_F(LocalCloudTest, objectsFilterByAuthorAndEveryTagBeforeTheLimit)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Memory"}})).value("id").toString();
+    const QString objects = "/api/workspaces/" + ws + "/objects";
+    const auto create = [&](const QString &title, const QString &source, const QJsonArray &tags) {
+        const Reply reply = call("POST", objects,
+                                 {{"type", "note"},
+                                  {"title", title},
+                                  {"content", QJsonObject {{"body", title}}},
+                                  {"metadata", QJsonObject {{"source", source}, {"tags", tags}}}});
+        EXPECT_EQ(reply.status, 201);
+    };
+    create("one", "a&type=x #1", {"red"});
+    create("two", "cursor", {"red", "blue"});
+    create("three", "a&type=x #1", {"red", "blue"});
+    create("four", "a&type=x #1", {"blue"});
+    const auto titles = [&](const QString &query) {
+        QStringList found;
+        for (const QJsonValue &row :
+             call("GET", objects + "?" + query).json.value("data").toArray())
+            found << row.toObject().value("title").toString();
+        return found;
+    };
+    EXPECT_EQ(titles("limit=2&author=a%26type%3Dx%20%231"), QStringList({"one", "three"}));
+    EXPECT_EQ(titles("limit=5&tag=red&tag=blue"), QStringList({"two", "three"}));
+    EXPECT_EQ(titles("limit=5&author=cursor&tag=blue"), QStringList({"two"}));
+    EXPECT_EQ(titles("limit=5&author=nobody"), QStringList());
+}
+
+TEST_F(LocalCloudTest, eachFactIsAnObjectOfTypeFact)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Facts"}})).value("id").toString();
+    const Reply written = call("PUT", "/api/workspaces/" + ws + "/facts/deploy.region",
+                               {{"value", "eu-west"}, {"description", "Where we deploy"}});
+    ASSERT_EQ(written.status, 200);
+    const QString objectId = data(written).value("object_id").toString();
+    const QJsonObject object = data(call("GET", "/api/workspaces/" + ws + "/objects/" + objectId));
+    EXPECT_EQ(object.value("type"), "fact");
+    EXPECT_EQ(object.value("title"), "deploy.region");
+    EXPECT_EQ(object.value("content").toObject().value("value"), "eu-west");
+    clock.advance(std::chrono::seconds(5));
+    const Reply rewritten
+        = call("PUT", "/api/workspaces/" + ws + "/facts/deploy.region", {{"value", "us-east"}});
+    EXPECT_EQ(data(rewritten).value("object_id"), objectId);
+    const QJsonObject updated = data(call("GET", "/api/workspaces/" + ws + "/objects/" + objectId));
+    EXPECT_EQ(updated.value("content").toObject().value("value"), "us-east");
+    EXPECT_EQ(updated.value("updated_at"), "2026-03-04T05:06:12.089Z");
+}
+
+TEST_F(LocalCloudTest, relationshipsAreCreatedUncheckedAndListedWithCurrentTitles)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Links"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws;
+    const QString plan = data(call("POST", base + "/objects",
+                                   {{"type", "implementation_plan"}, {"title", "Plan"}}))
+                             .value("id")
+                             .toString();
+    const Reply made = call(
+        "POST", base + "/relationships",
+        {{"source_object_id", plan}, {"target_object_id", "obj_gone"}, {"type", "references"}});
+    ASSERT_EQ(made.status, 201);
+    EXPECT_EQ(data(made).value("source_object_id"), plan);
+    EXPECT_FALSE(data(made).contains("source_title"));
+    EXPECT_EQ(call("POST", base + "/relationships", {{"type", "self"}}).status, 201)
+        << "nothing is checked";
+    call("PATCH", base + "/objects/" + plan, {{"title", "Plan B"}});
+    const QJsonArray listed
+        = call("GET", base + "/relationships?include_titles=1").json.value("data").toArray();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].toObject().value("source_title"), "Plan B");
+    EXPECT_FALSE(listed[0].toObject().contains("target_title")) << "no object, no title";
+    EXPECT_FALSE(call("GET", base + "/relationships")
+                     .json.value("data")
+                     .toArray()[0]
+                     .toObject()
+                     .contains("source_title"));
+}
+
+TEST_F(LocalCloudTest, anObjectsDetailCarriesItsRevisionsProvenanceAndVerification)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Detail"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws + "/objects";
+    const QString id
+        = data(call("POST", base,
+                    {{"type", "research_note"},
+                     {"title", "Paging"},
+                     {"metadata",
+                      QJsonObject {{"source", "claude"},
+                                   {"verification",
+                                    QJsonObject {{"status", "potentially_stale"},
+                                                 {"at", "2026-03-01T00:00:00.000Z"}}}}}}))
+              .value("id")
+              .toString();
+    clock.advance(std::chrono::seconds(30));
+    call("PATCH", base + "/" + id, {{"title", "Paging rules"}});
+    auto &history = cloud->state().area<LocalCloud::MemoryObjects>().history(id);
+    history.contributingTools = QJsonArray {"claude_code"};
+
+    const QJsonObject detail = data(call("GET", base + "/" + id));
+    EXPECT_EQ(detail.value("title"), "Paging rules");
+    const QJsonArray revisions = detail.value("revisions").toArray();
+    ASSERT_EQ(revisions.size(), 2) << "one per write";
+    EXPECT_EQ(revisions[1].toObject().value("revision_number"), 2);
+    EXPECT_EQ(revisions[1].toObject().value("created_at"), "2026-03-04T05:06:37.089Z");
+    EXPECT_EQ(revisions[1].toObject().value("created_by"), LocalCloudServer::developmentUser.id);
+    EXPECT_EQ(detail.value("provenance").toObject(), QJsonObject({{"source", "claude"}}));
+    EXPECT_EQ(detail.value("verification").toObject().value("status"), "potentially_stale");
+    EXPECT_EQ(detail.value("contributing_tools").toArray(), QJsonArray({"claude_code"}));
+    EXPECT_FALSE(detail.contains("provenance_history")) << "nothing seeded";
+    EXPECT_FALSE(call("GET", base).json.value("data").toArray()[0].toObject().contains("revisions"))
+        << "the list keeps the plain record";
+}
+
+TEST_F(LocalCloudTest, aDeletedObjectIsNeitherListedNorFound)
+{
+    const QString ws
+        = data(call("POST", "/api/workspaces", {{"name", "Gone"}})).value("id").toString();
+    const QString base = "/api/workspaces/" + ws + "/objects";
+    const QString id
+        = data(call("POST", base, {{"type", "note"}, {"title", "Old"}})).value("id").toString();
+    const Reply deleted = call("PATCH", base + "/" + id, {{"deleted", true}});
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_EQ(data(deleted).value("deleted"), true);
+    EXPECT_EQ(call("GET", base + "/" + id).status, 404);
+    EXPECT_TRUE(call("GET", base).json.value("data").toArray().isEmpty());
+    EXPECT_EQ(call("PATCH", base + "/" + id, {{"deleted", true}}).status, 404);
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 // The local MCP runtime as the helper starts it: a real child process spoken to over its pipes,
 // serving the workspace tools against the stand-in cloud on 127.0.0.1.
 #include "board_objects.h"
+#include "cloud_calls.h"
 #include "cloud_state.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "mcp_server.h"
 #include "mcp_session.h"
+#include "tallowin_kit/network_reply.h"
 #include "task_board.h"
+#include "task_runner.h"
 #include "test_environment.h"
+#include "workspace_tools.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,8 +23,10 @@
 
 namespace mcp_runtime_test {
 
+using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::McpSession;
+using TestSupport::waitUntil;
 
 class McpRuntime : public testing::Test
 {
@@ -295,6 +303,195 @@ TEST_F(McpRuntime, RecallAccessOnlyReads)
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->value("isError").toBool());
     EXPECT_EQ(cloud->state().area<LocalCloud::EventLog>().events(workspace).size(), before);
+}
+
+// The workspace key goes only to the configured origin: a redirect comes back as the call's
+// error and the other origin never hears of the call.
+TEST_F(McpRuntime, ARedirectFailsTheCallAndTheKeyNeverLeaves)
+{
+    const auto elsewhere = LocalCloudServer::start();
+    ASSERT_TRUE(elsewhere);
+    for (const int status : {302, 307}) {
+        Fault redirect
+            = Fault::redirect(elsewhere->baseUrl()
+                                  .resolved(QUrl("/api/workspaces/" + workspace + "/agents"))
+                                  .toEncoded());
+        redirect.httpStatus = status;
+        cloud->faults().add(redirect.on("GET", "/api/workspaces/" + workspace + "/agents"));
+    }
+    start(environment());
+    for (const char *status : {"HTTP 302", "HTTP 307"}) {
+        const std::optional<QJsonObject> result = runtime.callTool("tallowin_list_agents", {});
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->value("isError").toBool());
+        EXPECT_TRUE(McpSession::resultData(*result).toString().startsWith(status))
+            << McpSession::resultData(*result).toString().toStdString();
+    }
+    EXPECT_TRUE(elsewhere->received().isEmpty());
+}
+
+// A reply that is not a whole envelope is the tool's error, never an empty success.
+struct BrokenReply
+{
+    const char *name;
+    Fault fault;
+    const char *says;
+};
+
+void PrintTo(const BrokenReply &reply, std::ostream *out)
+{
+    *out << reply.name;
+}
+
+class McpRuntimeBrokenReply
+    : public McpRuntime
+    , public testing::WithParamInterface<BrokenReply>
+{
+};
+
+TEST_P(McpRuntimeBrokenReply, FailsTheToolWithWhatWentWrong)
+{
+    Fault fault = GetParam().fault;
+    cloud->faults().add(fault.on("GET", "/api/workspaces/" + workspace + "/agents"));
+    start(environment());
+    const std::optional<QJsonObject> result = runtime.callTool("tallowin_list_agents", {});
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->value("isError").toBool());
+    const QString text = McpSession::resultData(*result).toString();
+    EXPECT_TRUE(text.contains(GetParam().says)) << text.toStdString();
+    // The runtime serves on.
+    const std::optional<QJsonObject> again = runtime.callTool("tallowin_list_agents", {});
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->value("isError").toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, McpRuntimeBrokenReply,
+    testing::Values(
+        BrokenReply {"CutShort", Fault::truncate(), "did not answer"},
+        BrokenReply {"NotJson", Fault::reply(200, "<html>maintenance</html>"), "HTTP 200 with"},
+        BrokenReply {"NoEnvelope", Fault::reply(200, "[1,2,3]"), "HTTP 200 with"},
+        BrokenReply {"Empty", Fault::emptySuccess(), "HTTP 204 with"},
+        // Chunked, so no announced length gives it away.
+        BrokenReply {"Endless", Fault::oversize(TallowinKit::InputLimits::maxBodyBytes + 1),
+                     "larger than 32 MiB"}),
+    [](const testing::TestParamInfo<BrokenReply> &info) { return std::string(info.param.name); });
+
+// A call the server holds back delays neither a ping nor another call.
+TEST_F(McpRuntime, ASlowCallHoldsUpNeitherPingsNorOtherCalls)
+{
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", "/api/workspaces/" + workspace + "/agents"));
+    start(environment());
+    runtime.sendLine(
+        R"({"jsonrpc":"2.0","id":"slow","method":"tools/call","params":{"name":"tallowin_list_agents"}})");
+    ASSERT_TRUE(waitUntil([&] {
+        return cloud->countReceived("GET", "/api/workspaces/" + workspace + "/agents") == 1;
+    }));
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_TRUE(ping->contains("result"));
+    const std::optional<QJsonObject> listed = runtime.callTool("tallowin_list_tasks", {});
+    ASSERT_TRUE(listed);
+    EXPECT_FALSE(listed->value("isError").toBool());
+
+    gate->open();
+    const std::optional<QJsonObject> slow = runtime.nextReply();
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->value("id").toString(), "slow");
+    EXPECT_FALSE(slow->value("result").toObject().value("isError").toBool());
+}
+
+// The peak memory of a process, from the kernel's own count.
+qint64 peakResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A line without end is answered with an error once and dropped as it comes, never held.
+TEST_F(McpRuntime, AnEndlessLineIsRefusedWithoutBeingHeld)
+{
+    start(environment());
+    constexpr qint64 floodBytes = 128 * 1024 * 1024;
+    const QByteArray chunk(1024 * 1024, 'x');
+    for (qint64 sent = 0; sent < floodBytes; sent += chunk.size())
+        runtime.process().write(chunk);
+    runtime.sendLine({});
+    const std::optional<QJsonObject> refused = runtime.nextReply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->value("id"), QJsonValue::Null);
+    EXPECT_EQ(refused->value("error").toObject().value("code").toInt(), -32600);
+    EXPECT_TRUE(refused->value("error").toObject().value("message").toString().contains("4 MiB"));
+    const std::optional<QJsonObject> ping = runtime.request("ping");
+    ASSERT_TRUE(ping);
+    EXPECT_TRUE(ping->contains("result"));
+    EXPECT_LT(peakResidentBytes(runtime.process().processId()), 64 * 1024 * 1024);
+}
+
+// An id is one path segment: a dot-only id is refused before anything is sent, so it never
+// reaches another resource.
+TEST_F(McpRuntime, DotIdsAreRefusedBeforeAnyRequest)
+{
+    start(environment());
+    const qsizetype before = cloud->received().size();
+    for (const char *id : {"..", ".", "..."}) {
+        const std::optional<QJsonObject> result
+            = runtime.callTool("tallowin_claim_task", {{"taskId", id}});
+        ASSERT_TRUE(result) << id;
+        EXPECT_TRUE(result->value("isError").toBool()) << id;
+        EXPECT_TRUE(McpSession::resultData(*result).toString().contains("nothing was sent")) << id;
+    }
+    EXPECT_EQ(cloud->received().size(), before);
+
+    QProcessEnvironment env = environment();
+    env.insert("TALLOWIN_WORKSPACE_ID", "..");
+    McpSession dotWorkspace;
+    ASSERT_TRUE(dotWorkspace.start(
+        TestSupport::buildTreePath(QStringLiteral(TALLOWIN_MCP_RUNTIME_PROGRAM)), {}, env));
+    const std::optional<QJsonObject> claimed
+        = dotWorkspace.callTool("tallowin_claim_task", {{"taskId", "task_1"}});
+    ASSERT_TRUE(claimed);
+    EXPECT_TRUE(claimed->value("isError").toBool());
+    EXPECT_TRUE(McpSession::resultData(*claimed).toString().startsWith("TALLOWIN_WORKSPACE_ID"));
+    EXPECT_EQ(cloud->received().size(), before);
+}
+
+// Each call has a deadline of its own over the whole reply: a server that keeps a call alive one
+// byte at a time is cut off when it passes, on the injected clock.
+TEST_F(McpRuntime, ACallThatDripsEndsAtItsDeadline)
+{
+    cloud->faults().add(Fault::drip(std::chrono::milliseconds(50))
+                            .on("GET", "/api/workspaces/" + workspace + "/agents"));
+    TestSupport::ManualClock clock;
+    CloudCalls calls(RuntimeSettings::fromEnvironment(environment()), clock);
+    WorkspaceTools tools(calls);
+    QList<QJsonObject> written;
+    McpServer server(
+        tools,
+        [&](const QByteArray &line) { written.append(QJsonDocument::fromJson(line).object()); },
+        [] {});
+    server.receive(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"tallowin_list_agents"}})");
+    ASSERT_TRUE(waitUntil([&] {
+        return cloud->countReceived("GET", "/api/workspaces/" + workspace + "/agents") == 1;
+    }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(120)); // a few bytes come
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_TRUE(server.isBusy());
+    clock.advance(CloudCalls::callDeadline);
+    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }));
+    const QJsonObject result = written.first().value("result").toObject();
+    EXPECT_TRUE(result.value("isError").toBool());
+    EXPECT_TRUE(McpSession::resultData(result).toString().contains("within 30 s"))
+        << McpSession::resultData(result).toString().toStdString();
+    EXPECT_FALSE(server.isBusy());
 }
 
 } // namespace mcp_runtime_test

@@ -1,11 +1,13 @@
 #include "api/token_providing.h"
 #include "event_log.h"
+#include "hostile_numbers.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/realtime_wake_center.h"
 #include "realtime/realtime_wake_client.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -80,6 +82,7 @@ TEST_F(RealtimeWakeClientTest, EveryAppendWakesAndStopClosesWithGoingAway)
 
     appendEvent();
     ASSERT_TRUE(waitUntil([&] { return wakes == 1; }));
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
     appendEvent();
     ASSERT_TRUE(waitUntil([&] { return wakes == 2; }));
     EXPECT_EQ(client->status().framesReceived, 2);
@@ -103,6 +106,38 @@ TEST_F(RealtimeWakeClientTest, AFloodOfFramesWakesOncePerBurst)
     TestSupport::processEventsFor(std::chrono::milliseconds(20));
     EXPECT_GE(wakes, 1);
     EXPECT_LT(wakes, 200);
+}
+
+// A storm spread over time, each frame in an event-loop turn of its own, wakes once at once and
+// once more when the gap ends, so the last frame is never lost; a frame after a quiet gap wakes
+// at once again.
+TEST_F(RealtimeWakeClientTest, AStormSpreadOverTimeWakesOncePerGapWithATrailingWake)
+{
+    auto client = makeClient();
+    client->start();
+    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
+    appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return wakes == 1; }));
+    for (int frame = 2; frame <= 50; ++frame) {
+        clock.advance(2ms);
+        appendEvent();
+        ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == frame; }));
+        processEventsFor(1ms);
+    }
+    EXPECT_EQ(wakes, 1) << "frames inside the gap wait for its end";
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
+    ASSERT_TRUE(waitUntil([&] { return wakes == 2; }));
+    clock.advance(RealtimeWakeClient::minimumWakeGap * 3);
+    processEventsFor(10ms);
+    EXPECT_EQ(wakes, 2) << "one trailing wake covers them all";
+
+    appendEvent();
+    ASSERT_TRUE(waitUntil([&] { return wakes == 3; })) << "after a quiet gap, at once";
+    client->stop();
+    appendEvent();
+    clock.advance(RealtimeWakeClient::minimumWakeGap);
+    processEventsFor(10ms);
+    EXPECT_EQ(wakes, 3);
 }
 
 TEST_F(RealtimeWakeClientTest, RefusedHandshakeBacksOffTwoFourEight)
@@ -273,6 +308,24 @@ TEST(RealtimeWakeCenterTest, WakesEverySubscriberAndForgetsUnsubscribed)
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
 }
+
+class StoredWakeCounts : public testing::TestWithParam<TestSupport::HostileNumber>
+{
+};
+
+// A stored count no integer holds makes the stored status unreadable, never a wrapped count.
+TEST_P(StoredWakeCounts, ANumberNoIntegerHoldsIsRefused)
+{
+    for (const char *key : {"framesReceived", "disconnects"}) {
+        QJsonObject stored {{"connected", true}, {"framesReceived", 1}, {"disconnects", 2}};
+        stored.insert(key, QJsonDocument::fromJson("[" + GetParam().json + "]").array().first());
+        EXPECT_FALSE(RealtimeWakeClient::Status::fromJson(stored)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, StoredWakeCounts,
+                         testing::ValuesIn(TestSupport::hostileNumbers()),
+                         TestSupport::hostileNumberName);
 
 } // namespace
 

@@ -32,6 +32,13 @@ void McpSession::sendLine(const QByteArray &line)
 
 std::optional<QJsonObject> McpSession::nextReply()
 {
+    if (!m_kept.isEmpty())
+        return m_kept.takeFirst();
+    return nextLine();
+}
+
+std::optional<QJsonObject> McpSession::nextLine()
+{
     if (!waitUntil([&] { return m_process.canReadLine(); }, 30s))
         return std::nullopt;
     return QJsonDocument::fromJson(m_process.readLine()).object();
@@ -44,11 +51,19 @@ std::optional<QJsonObject> McpSession::request(const QString &method, const QJso
     if (!params.isEmpty())
         message.insert("params", params);
     sendLine(QJsonDocument(message).toJson(QJsonDocument::Compact));
-    while (const std::optional<QJsonObject> reply = nextReply()) {
+    QList<QJsonObject> others;
+    std::optional<QJsonObject> found;
+    while (!found) {
+        const std::optional<QJsonObject> reply = nextLine();
+        if (!reply)
+            break;
         if (reply->value("id") == QJsonValue(id))
-            return reply;
+            found = reply;
+        else
+            others.append(*reply);
     }
-    return std::nullopt;
+    m_kept.append(others);
+    return found;
 }
 
 void McpSession::notify(const QString &method, const QJsonObject &params)

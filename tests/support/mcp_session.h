@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -30,7 +31,7 @@ public:
     // when none came within 30 s (each reply of another id is kept for `nextReply`).
     std::optional<QJsonObject> request(const QString &method, const QJsonObject &params = {});
     void notify(const QString &method, const QJsonObject &params = {});
-    // The next reply line as an object, or none within 30 s.
+    // The next reply (one kept by `request` first) as an object, or none within 30 s.
     std::optional<QJsonObject> nextReply();
 
     // "initialize" then "notifications/initialized"; the initialize result.
@@ -48,7 +49,10 @@ public:
     QProcess &process() { return m_process; }
 
 private:
+    std::optional<QJsonObject> nextLine();
+
     QProcess m_process;
+    QList<QJsonObject> m_kept;
     int m_nextId = 1;
 };
 

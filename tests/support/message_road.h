@@ -23,56 +23,116 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace TestSupport {
 
+// The agent on the road and what its fake CLI does.
+struct MessageRoadAgent
+{
+    QString id = QStringLiteral("critic");
+    QString name = QStringLiteral("Critic");
+    QString kind = QStringLiteral("claude");
+    QString persona = QStringLiteral("claude");
+    QString scenario = QStringLiteral("turn = agent\n");
+};
+
 // The road of one message set up in the running program with its real composition: the
-// stand-in with a workspace and the agent "critic" (Claude Code, shown as "Critic"), the helper
-// and the MCP runtime where a deployment puts them, the fake CLI answering as an agent, and the
-// program started on the workspace. Header-only: its users link the program's areas and the
-// stand-in; the Secret Service must be running (scripts/test starts one).
+// stand-in with a workspace and the agent, the helper and the MCP runtime where a deployment puts
+// them, the fake CLI answering as the agent, and the program started on the workspace. Header-only:
+// its users link the program's areas and the stand-in; the Secret Service must be running
+// (scripts/test starts one).
 class MessageRoadSetup
 {
 public:
-    static inline const QString agentId = QStringLiteral("critic");
+    using Agent = MessageRoadAgent;
+
+    explicit MessageRoadSetup(Agent agent = {})
+        : agentId(agent.id)
+        , m_agent(std::move(agent))
+    { }
+
+    const QString agentId;
+
+    // Where the stand-in serves: on the program's thread (a test reads its state directly), or
+    // on a thread of its own, so that timing the program does not time the server too (read
+    // its state through onCloud then).
+    enum class StandIn { OnTheProgramsThread, OnItsOwnThread };
+
+    // Runs `work` where the stand-in serves, and waits for it.
+    template<typename Work> auto onCloud(Work work) const
+    {
+        if (!m_cloudThread.isRunning())
+            return work();
+        using Result = std::invoke_result_t<Work>;
+        if constexpr (std::is_void_v<Result>) {
+            QMetaObject::invokeMethod(&m_onCloudThread, work, Qt::BlockingQueuedConnection);
+        } else {
+            Result result {};
+            QMetaObject::invokeMethod(
+                &m_onCloudThread, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
+    }
 
     ~MessageRoadSetup()
     {
-        if (!app)
-            return;
-        app->context().terminals().registry.terminateAll(QStringLiteral("road over"));
-        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+        if (app) {
+            app->context().terminals().registry.terminateAll(QStringLiteral("road over"));
+            waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+            app.reset();
+        }
+        if (m_cloudThread.isRunning()) {
+            onCloud([&] { cloud.reset(); });
+            m_cloudThread.quit();
+            m_cloudThread.wait();
+        }
     }
 
     // False when the stand-in or the copies fail; the program is started otherwise.
-    bool start(const QString &helperProgram, const QString &runtimeProgram)
+    bool start(const QString &helperProgram, const QString &runtimeProgram,
+               StandIn standIn = StandIn::OnTheProgramsThread)
     {
-        cloud = LocalCloud::LocalCloudServer::start();
+        if (standIn == StandIn::OnItsOwnThread) {
+            m_cloudThread.start();
+            m_onCloudThread.moveToThread(&m_cloudThread);
+        }
+        onCloud([&] {
+            cloud = LocalCloud::LocalCloudServer::start();
+            if (cloud)
+                workspace = seedSelectedWorkspace(*cloud,
+                                                  {{{"id", "agt_" + agentId},
+                                                    {"agent_id", agentId},
+                                                    {"display_name", m_agent.name},
+                                                    {"kind", m_agent.kind},
+                                                    {"created_at", "2026-03-01T12:00:00Z"}}});
+        });
         if (!cloud)
             return false;
-        workspace = seedSelectedWorkspace(*cloud,
-                                          {{{"id", "agt_critic"},
-                                            {"agent_id", agentId},
-                                            {"display_name", "Critic"},
-                                            {"kind", "claude"},
-                                            {"created_at", "2026-03-01T12:00:00Z"}}});
         // This program's own folder holds neither the helper nor the runtime.
         const QString deployed = AppPaths::applicationSupportPath() + "/helper/current";
         if (!QDir().mkpath(deployed + "/runtime")
             || !QFile::copy(buildTreePath(helperProgram), deployed + "/tallowin-mcp-helper")
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
-        cli.setScenario("claude", "turn = agent\n");
+        cli.setScenario(m_agent.persona, m_agent.scenario);
         app = startProgram(cloud->baseUrl());
         return true;
     }
 
     DiscussionAgent agent() const
     {
-        return *DiscussionAgent::fromJson(
-            cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents.first());
+        return onCloud([&] {
+            return *DiscussionAgent::fromJson(cloud->state()
+                                                  .area<LocalCloud::Roster>()
+                                                  .workspaces.value(workspace)
+                                                  .agents.first());
+        });
     }
 
     // The server's start of the agent, as a remote start command brings it.
@@ -92,7 +152,7 @@ public:
 
     bool cliLogged(const QString &kind, const QByteArray &containing) const
     {
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == kind && line.payload.contains(containing))
                 return true;
         }
@@ -106,14 +166,25 @@ public:
     QByteArray mcpTrouble() const
     {
         QByteArray said;
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == "mcp")
                 said += line.payload + '\n';
         }
-        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/claude.mcp-stderr");
+        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/" + m_agent.persona + ".mcp-stderr");
         if (errors.open(QIODevice::ReadOnly))
             said += errors.readAll();
         return said;
+    }
+
+    // With TALLOWIN_SCREENSHOT_DIR set, the widget as it is on screen now.
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !widget)
+            return;
+        QDir().mkpath(dir);
+        processEventsFor(std::chrono::milliseconds(700));
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
     }
 
     // The lobby conversation screen.
@@ -126,20 +197,28 @@ public:
     // The workspace's events of a type (and sender), oldest first.
     QList<QJsonObject> events(const QString &type, const QString &source = {}) const
     {
-        QList<QJsonObject> found;
-        for (const QJsonObject &event :
-             cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
-            if (event.value("type").toString() == type
-                && (source.isEmpty() || event.value("source").toString() == source))
-                found.append(event);
-        }
-        return found;
+        return onCloud([&] {
+            QList<QJsonObject> found;
+            for (const QJsonObject &event :
+                 cloud->state().area<LocalCloud::EventLog>().events(workspace)) {
+                if (event.value("type").toString() == type
+                    && (source.isEmpty() || event.value("source").toString() == source))
+                    found.append(event);
+            }
+            return found;
+        });
     }
 
     FakeCliFolder cli;
     std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
     QString workspace;
     std::unique_ptr<TallowinApp> app;
+
+private:
+    Agent m_agent;
+    // Declared last: the stand-in goes on its thread before the thread stops.
+    QThread m_cloudThread;
+    mutable QObject m_onCloudThread;
 };
 
 } // namespace TestSupport

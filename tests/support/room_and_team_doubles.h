@@ -25,7 +25,7 @@ struct FakeRoomBoardIndex : RoomBoardIndex
         const QString parent = parents.value(boardId.trimmed());
         return parent.isEmpty() ? std::nullopt : std::optional<QString>(parent);
     }
-    std::optional<QString> roomOfCard(const QString &cardId) const override
+    std::optional<QString> roomForTask(const QString &cardId) const override
     {
         const QString board = cardBoards.value(cardId.trimmed());
         if (board.isEmpty())
@@ -38,7 +38,7 @@ struct FakeRoomBoardIndex : RoomBoardIndex
                                        : std::nullopt;
     }
     void rebuild(const QList<WorkPackageSummaryDTO> &rooms) override { rebuilds.append(rooms); }
-    bool isTerminal(const QString &roomId) const override
+    bool isClosed(const QString &roomId) const override
     {
         return terminalRooms.contains(roomId.trimmed());
     }

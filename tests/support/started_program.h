@@ -8,8 +8,10 @@
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
+#include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -51,6 +53,21 @@ inline QString seedSelectedWorkspace(LocalCloud::LocalCloudServer &cloud,
     stored.setValue(WorkspaceSession::selectedWorkspaceIdKey, workspace);
     stored.sync();
     return workspace;
+}
+
+// The test home of a person past the welcome pages, with no coding tool on the login shell's
+// PATH; false when its profile cannot be written.
+inline bool preparePastWelcome()
+{
+    setTestEnv("SHELL", "/bin/bash");
+    QFile profile(testHome() + QStringLiteral("/.profile"));
+    if (!profile.open(QIODevice::WriteOnly))
+        return false;
+    profile.write("PATH=/usr/bin:/bin; export PATH\n");
+    UserDefaults stored(testHome() + QStringLiteral("/defaults.conf"));
+    stored.setValue(FirstRunGate::welcomeSeenKey, true);
+    stored.sync();
+    return true;
 }
 
 } // namespace TestSupport

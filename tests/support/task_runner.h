@@ -58,6 +58,16 @@ std::optional<T> runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = 
     return std::move(outcome->value);
 }
 
+// Starts a task and returns its outcome slot, filled when it finishes.
+template<typename T> std::shared_ptr<std::optional<T>> startTask(QCoro::Task<T> task)
+{
+    auto slot = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(inner));
+    }(std::move(task), slot);
+    return slot;
+}
+
 // The void form: true when the task finished within `bound`.
 bool runTask(QCoro::Task<void> task, std::chrono::milliseconds bound = defaultBound);
 

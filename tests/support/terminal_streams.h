@@ -150,4 +150,17 @@ inline QByteArray colouredLog(qint64 bytes)
     return out;
 }
 
+// A long line of a build log in 20 colours, ending in a line break: what fills a pane's
+// scrollback in the memory measurements.
+inline QByteArray colouredLongLine()
+{
+    QByteArray line;
+    for (int part = 0; part < 20; ++part)
+        line += "\x1b[38;5;" + QByteArray::number(17 + part * 11) + "m"
+            + QByteArray("compiled module ")
+                  .append(QByteArray::number(part))
+                  .leftJustified(10, '.');
+    return line + "\x1b[0m\r\n";
+}
+
 } // namespace TerminalStreams

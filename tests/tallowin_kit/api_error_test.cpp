@@ -44,6 +44,21 @@ INSTANTIATE_TEST_SUITE_P(APIError, APIErrorTexts, ::testing::Values(
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
+// A hostile server's words reach the person as one plain line of a sane length, as the
+// program's own client shows them.
+TEST(APIErrorTest, AServerMessageIsShownPlainAndCut)
+{
+    const QString hostile
+        = QStringLiteral("Denied\x1b[31m red\u202Egnp.exe\u2066x\u2069\r\nnext\u0085");
+    EXPECT_EQ(APIError::server("bad", hostile, "req_1").errorDescription(),
+              QStringLiteral("Denied [31m redgnp.exex next"));
+    const QString shown
+        = APIError::server("bad", QString(200 * 1024, QLatin1Char('a')) + hostile, "req_1")
+              .errorDescription();
+    EXPECT_EQ(shown.size(), 500);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026")));
+}
+
 struct StatusCase
 {
     const char *name;

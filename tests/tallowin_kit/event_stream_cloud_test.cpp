@@ -2,6 +2,7 @@
 // Server-Sent Events fallback and what each transport skips.
 #include "event_log.h"
 #include "fault_script.h"
+#include "flood_server.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "tallowin_kit/event_stream.h"
@@ -363,6 +364,26 @@ INSTANTIATE_TEST_SUITE_P(
                       "data: " + QByteArray(InputLimits::maxEventLineBytes, ' ') + sentinelWake,
                       true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A line that never ends, chunk after chunk: the stream is dropped once it passes the cap, and
+// the program took in little more than that however much the server offered.
+TEST(EventStreamFlood, AnEndlessLineIsDroppedBeforeItPilesUp)
+{
+    TestSupport::FloodServer flood(1024LL * 1024 * 1024, "text/event-stream");
+    QNetworkAccessManager network;
+    ManualClock clock;
+    EventStream stream(
+        flood.baseUrl(), "ws_1", &network,
+        []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("token"); }, clock);
+    stream.start([](WakeSource) -> QCoro::Task<void> { co_return; });
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream.transport() == StreamTransport::ServerSentEvents; }, 30s));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return stream.transport() == StreamTransport::Polling && flood.isOver(); }, 60s));
+    EXPECT_LT(flood.bytesSent(), 2 * InputLimits::maxEventLineBytes + 24 * 1024 * 1024);
+    stream.stop();
+}
 
 TEST_F(EventStreamAgainstTheCloud, ASocketMessageLongerThanTheCapClosesTheSocket)
 {

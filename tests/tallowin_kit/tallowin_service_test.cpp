@@ -111,8 +111,9 @@ TEST_F(TallowinServiceTest, ReadsTheSeededWorkspace)
     EXPECT_EQ(detail.work_package->id, room.id);
     EXPECT_TRUE(detail.links.isEmpty());
     const auto events = value(runTask(service->listEvents(ws, {})));
-    ASSERT_EQ(events.events.size(), 1);
+    ASSERT_EQ(events.events.size(), 2);
     EXPECT_EQ(events.events[0].source, "codex");
+    EXPECT_EQ(events.events[1].type, "work_package.created") << "the room's creation is an event";
 }
 
 TEST_F(TallowinServiceTest, PicksTeamsAndStepSetsOutOfTheObjects)

@@ -1,3 +1,4 @@
+#include "flood_server.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "tallowin_kit/api_client.h"
@@ -333,6 +334,21 @@ TEST_F(KitAPIClientTest, ABodyPastTheCapFailsAsTooLarge)
     auto result = *runTask(client()->fetchData("/api/workspaces"));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), APIError::tooLarge());
+}
+
+// A chunked body announces no length: the reply takes in no more than the cap before it gives
+// up, however much the server offers.
+TEST_F(KitAPIClientTest, AnEndlessChunkedBodyIsRefusedWithinTheCap)
+{
+    TestSupport::FloodServer flood(1024LL * 1024 * 1024);
+    const auto api = client({}, flood.baseUrl());
+    const auto outcome = TestSupport::startTask(api->fetchData("/api/workspaces"));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return outcome->has_value(); }, 60s));
+    const auto &result = **outcome;
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), APIError::tooLarge());
+    EXPECT_LT(flood.bytesSent(), InputLimits::maxBodyBytes + 16 * 1024 * 1024);
 }
 
 TEST(KitAPIClientDefaults, OtherClientsDoNotFetchOrUpload)

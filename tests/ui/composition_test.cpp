@@ -67,16 +67,24 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/memory_home_view_model.h"
+#include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/graph_root.h"
+#include "ui/chrome/memory_home_destination.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/chrome/objects_destination.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -84,13 +92,22 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/empty_states.h"
+#include "ui/memory/graph_root_picker.h"
+#include "ui/memory/models/objects_view_model.h"
+#include "ui/memory/object_detail_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -214,6 +231,26 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
         = void (*)(const std::optional<QString> &, const std::optional<QString> &, const QString &);
     const Writer *writer = monitor.ladderLog().target<Writer>();
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
+}
+
+// The detail pane of a destination for the selected workspace; none without a selection.
+std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(
+        app.chrome().makeDetail(destination, *workspace, app.router(), nullptr));
+}
+
+// The object pane pushed for an object of the selected workspace; none without a selection.
+std::unique_ptr<QWidget> pushedObjectPane(TallowinApp &app, const QString &objectId)
+{
+    const std::optional<QString> workspace = app.context().selectedWorkspaceId();
+    if (!workspace)
+        return nullptr;
+    return std::unique_ptr<QWidget>(app.chrome().makePushedPage(
+        DashboardRoute::objectDetail(objectId), *workspace, app.router(), nullptr));
 }
 
 // Every collaborator slot of the composition: filled by the program today, or waiting for the
@@ -482,10 +519,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.boardHolds.workspaceId() == d.workspaceId;
              });
          }},
-        {"graph.delivery.boardIndex", Scope::Workspace, NotYet {"room board"},
+        {"graph.delivery.boardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return d.boardIndex != nullptr;
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.boardIndex == &a.context().rooms().boardIndex;
              });
          }},
         {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
@@ -634,9 +671,44 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
          }},
-        {"directory.roomBoardIndex", Scope::Workspace, NotYet {"room board"},
+        {"directory.roomBoardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && directoryOf(a)->collaborators().boardIndex != nullptr;
+             return directoryOf(a)
+                 && directoryOf(a)->collaborators().boardIndex == &a.context().rooms().boardIndex;
+         }},
+        // The selected workspace's rooms model, filling the Rooms navigation, and the question
+        // it asks before a room's child boards go.
+        {"rooms.workPackages", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const WorkPackagesViewModel *rooms = a.context().rooms().workPackages();
+             const RoomsNav &nav = a.context().rooms().nav;
+             return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
+                 && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        {"rooms.purgeConfirmation", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ChildBoardPurgeConfirming>(
+                 a.context().rooms().purgeConfirmation.current());
+         }},
+        // Over the main window: the pending-deletion banner over the session and the roster,
+        // and the sheet answering the sidebar's "New room".
+        {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.dashboardShell()
+                 && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
+         }},
+        {"signedIn.newRoomSheet", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (!a.dashboardShell())
+                 return false;
+             RoomsNav &nav = a.context().rooms().nav;
+             nav.createRequested = true;
+             nav.announceRequest();
+             NewRoomSheet &sheet = a.dashboardShell()->newRoomSheet();
+             const bool answered = !nav.createRequested && sheet.sheet() != nullptr;
+             if (sheet.form())
+                 Q_EMIT sheet.form()->cancelled();
+             return answered;
          }},
         {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
          [](TallowinApp &a) {
@@ -702,6 +774,11 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ScriptConsole>(a.context().shell().scriptConsole());
+         }},
+        // With hosted sign-in, the fix dialog's and the tray's sign-in present the sheet.
+        {"shell.interactiveSignIn", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return !dynamic_cast<SessionSignIn *>(&a.context().shell().interactiveSignIn());
          }},
         // The coordination console's window.
         {"shell.coordinationWindow", Scope::Application, Filled {},
@@ -781,11 +858,28 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && services.probe == &a.context().conversations().feedProbe
                      && services.replyArcs == &a.context().conversations().replyArcs
                      && services.pulses == &a.context().rooms().pulses
+                     && services.boards == &a.context().rooms().boardIndex
                      && bool(services.refreshRoster);
              }
              if (window)
                  window->close();
              return filled;
+         }},
+        // A cleared room reloads the open conversation: its feed epoch follows the navigation's.
+        {"signedIn.conversationFeedEpoch", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool follows = false;
+             if (screen) {
+                 RoomsNav &nav = a.context().rooms().nav;
+                 nav.raiseFeedEpoch();
+                 follows = screen->controller().loader().feedEpoch() == nav.feedEpoch();
+             }
+             if (window)
+                 window->close();
+             return follows;
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.
@@ -826,6 +920,54 @@ const std::vector<CompositionSlot> &compositionSlots()
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
          }},
+        // The objects browser: a model of its own over the program's client for the selected
+        // workspace, opening objects through the pane.
+        {"signedIn.objectsScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::objects);
+             auto *objects = detail ? detail->findChild<ObjectsDestination *>() : nullptr;
+             return objects && &objects->model().api() == &a.context().signIn().api
+                 && objects->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && objects->model().pageSize() == ObjectsDestination::pageSize;
+         }},
+        // The memory home: a model of its own over the program's client for the selected
+        // workspace.
+        {"signedIn.memoryScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::memory);
+             auto *memory = detail ? detail->findChild<MemoryHomeDestination *>() : nullptr;
+             return memory && &memory->model().api() == &a.context().signIn().api
+                 && memory->model().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // The object page of a pushed object pane, over a model of its own.
+        {"signedIn.objectPage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+             auto *pane = qobject_cast<ObjectDetailPane *>(page.get());
+             return pane && pane->detail() && &pane->model().api() == &a.context().signIn().api
+                 && pane->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && pane->model().objectId() == "obj_probe";
+         }},
+        // The graph without a centre offers the object picker.
+        {"signedIn.graphPicker", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             if (a.ui().graphRoot().selection())
+                 return false;
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
+             return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && picker->model().excluding().isEmpty();
+         }},
+        // The object pane's files rail and the object page's file page are the artifact
+        // screens'.
+        {"objectPane.filesRail", Scope::Workspace, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
+             QWidget *rail = page ? page->findChild<QWidget *>("objectPane.rail") : nullptr;
+             return rail && !qobject_cast<TWEmptyState *>(rail);
+         }},
+        {"objectPage.filePage", Scope::Application, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},
@@ -1381,18 +1523,15 @@ TEST_F(Composition, AWorkspaceListThatKeepsFailingOffersTheFixDialogOnTheDashboa
     EXPECT_TRUE(recovery.hasPendingRetry());
     EXPECT_EQ(recovery.fixReason(), std::nullopt);
 
-    // Four retries later the fix is offered in the dashboard's own dialog host.
+    // Four retries later the fix is offered in a sheet over the dashboard.
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    const auto &request = app->ui().dialogs().request();
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->spec.key, QStringLiteral("connectionFix"));
-    EXPECT_EQ(request->spec.title, QString::fromUtf8("Dizuri can’t reach your workspace"));
-    EXPECT_EQ(request->windowId, dialogWindowIdOf(app->dashboardIfOpen()));
+    auto *fix = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::RetriesExhausted);
 
     // "Try Again" loads the list (the stand-in answers now) and the fix goes away.
-    request->spec.primary.perform(QString());
-    app->ui().dialogs().endRequest();
+    QTest::mouseClick(fix->primaryButton(), Qt::LeftButton);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !recovery.fixReason().has_value(); }));
     EXPECT_EQ(recovery.rule.consecutiveFailures, 0);
     EXPECT_EQ(app->context().signIn().workspace.workspaces().size(), 2);

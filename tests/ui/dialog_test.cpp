@@ -98,10 +98,20 @@ TEST_F(DialogTest, secondSpecWhileSetLeavesTheFirstOnScreen)
     EXPECT_EQ(center.request()->spec.key, QStringLiteral("first"));
 }
 
-TEST_F(DialogTest, returnSubmitsTheTrimmedTextAndEmptiesTheSpecFirst)
+// Return submits the text, trimmed unless the entry keeps it as typed, and the dialog has
+// ended before the action runs.
+class DialogSubmitTest
+    : public DialogTest
+    , public testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(DialogSubmitTest, returnSubmitsTheTextAndEmptiesTheSpecFirst)
+{
+    const bool trimmed = GetParam();
     bool emptiedBeforePerform = false;
     TWDialogSpec s = entrySpec("name", "");
+    s.entry->trimmed = trimmed;
     s.primary.perform = [&](const QString &text) {
         emptiedBeforePerform = !a.requester->spec() && !center.request();
         performed << text;
@@ -109,12 +119,19 @@ TEST_F(DialogTest, returnSubmitsTheTrimmedTextAndEmptiesTheSpecFirst)
     a.requester->setSpec(s);
     QLineEdit *field = a.find<QLineEdit>("dialog.name.field");
     ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace \t"));
+    QTest::keyClicks(field, QStringLiteral("  Ada Lovelace "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(performed, QStringList {"Ada Lovelace"});
+    EXPECT_EQ(
+        performed,
+        QStringList {trimmed ? QStringLiteral("Ada Lovelace") : QStringLiteral("  Ada Lovelace ")});
     EXPECT_TRUE(emptiedBeforePerform);
     EXPECT_FALSE(a.requester->spec());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, DialogSubmitTest, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Trimmed" : "AsTyped";
+                         });
 
 TEST_F(DialogTest, blankEntryDisablesPrimaryAndReturnDoesNothing)
 {

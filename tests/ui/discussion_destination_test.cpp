@@ -10,18 +10,20 @@
 #include "local_cloud_server.h"
 #include "realtime/workspace_roster_store.h"
 #include "roster.h"
+#include "screenshots.h"
 #include "started_program.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/ui_context.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,18 +103,25 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
               DiscussionMode::discussion(design.id));
     EXPECT_TRUE(list->row(design.id)->isSelected());
 
-    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-        app->ui().theme().setSchemeOverride(scheme);
-        TestSupport::processEventsFor(400ms);
-        const QString file = QStringLiteral("program-discussion-list-")
-            + (scheme == ColorScheme::Dark ? "dark.png" : "light.png");
-        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file))) << file.toStdString();
-    }
-    app->ui().theme().setSchemeOverride(std::nullopt);
+    // A settings change made in the conversation reloads the list beside it.
+    const QString discussions = "/api/workspaces/" + workspace + "/discussions";
+    const int loads = cloud->countReceived("GET", discussions);
+    const auto configChanged
+        = list->conversation()->controller().services().onDiscussionConfigChanged;
+    ASSERT_TRUE(configChanged);
+    ASSERT_TRUE(TestSupport::runTask(configChanged()));
+    EXPECT_EQ(cloud->countReceived("GET", discussions), loads + 1);
+    // Rows open objects through the window's detail pane.
+    const auto &openObject = list->conversation()->feedPane()->onOpenObject;
+    ASSERT_TRUE(openObject);
+    (*openObject)(QStringLiteral("obj_note"));
+    EXPECT_TRUE(waitUntil([&] {
+        return app->router().path()
+            == QList<DashboardRoute> {DashboardRoute::objectDetail("obj_note")};
+    })) << "an object the stand-in does not know opens as a pushed page";
+
+    TestSupport::saveInBothSchemes(app->ui().theme(), "program-discussion-list",
+                                   [window](ColorScheme) { return window->grab(); });
 }
 
 } // namespace

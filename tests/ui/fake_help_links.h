@@ -22,4 +22,13 @@ public:
         link->setObjectName("help." + helpSurfaceRawValue(surface));
         return link;
     }
+    QWidget *makeGlyph(HelpSurface surface, QWidget *parent) override
+    {
+        asked.append(surface);
+        if (!pages.contains(surface))
+            return nullptr;
+        auto *glyph = new QPushButton(QStringLiteral("?"), parent);
+        glyph->setObjectName("helpGlyph." + helpSurfaceRawValue(surface));
+        return glyph;
+    }
 };

@@ -4,22 +4,28 @@
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "app/shell_services.h"
 #include "local_cloud_server.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/kit/theme.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -136,7 +142,6 @@ TEST_F(HostedSignIn, withoutAKeyThereIsNoSheet)
     auto app = makeApp(false);
     app->openDashboard();
     EXPECT_EQ(app->presentSignIn(), nullptr);
-    EXPECT_FALSE(app->dashboardIfOpen()->findChild<QPushButton *>("dashboardSignIn")->isVisible());
 }
 
 // The dashboard with the sheet over it, as the screen shows them.
@@ -147,6 +152,87 @@ QPixmap composed(DashboardWindow &dashboard, TallowinAuthSheet &sheet)
     const QPoint at = sheet.mapToGlobal(QPoint(0, 0)) - dashboard.mapToGlobal(QPoint(0, 0));
     painter.drawPixmap(at, sheet.grab());
     return picture;
+}
+
+// The fix dialog's "Sign In" and the tray's "Connect…" both show the sheet (the session's own
+// sign-in would only wait for one); cancelling it leaves the gate.
+TEST_F(HostedSignIn, theFixDialogAndTheTrayPresentTheSheet)
+{
+    auto app = startApp();
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    SessionController &session = app->context().signIn().session;
+    const auto gateOffered = [&] {
+        auto *offer = dashboard->findChild<QPushButton *>("auth.signIn");
+        return offer && offer->isVisible() && offer->isEnabled();
+    };
+    ASSERT_TRUE(TestSupport::waitUntil(gateOffered));
+    // The gate's logo is the sheet's.
+    auto *logo = dashboard->findChild<QLabel *>("auth.gateLogo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->pixmap().toImage(),
+              TallowinAuthSheet::appLogo(22, logo->devicePixelRatioF()).toImage());
+    const auto shownSheet = [&]() -> TallowinAuthSheet * {
+        TallowinAuthSheet *sheet = nullptr;
+        TestSupport::waitUntil([&] {
+            sheet = app->authSheetIfOpen();
+            return sheet && sheet->isVisible() && sheet->controller().step() == Step::identifier;
+        });
+        return sheet;
+    };
+    const auto cancelLeavesTheGate = [&](TallowinAuthSheet *sheet) {
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        // The click came from outside any event loop: its deferred deletion is sent here.
+        EXPECT_TRUE(TestSupport::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return app->authSheetIfOpen() == nullptr;
+        }));
+        TestSupport::processEventsFor(50ms);
+        EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut);
+        EXPECT_TRUE(gateOffered());
+        EXPECT_FALSE(app->signInOffer()->isSuppressed());
+    };
+
+    // The fix a failed session offers.
+    ConnectionRecoveryController &recovery = app->context().shell().recovery;
+    const auto realSnapshot = recovery.authSnapshot;
+    recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {false, true}; };
+    recovery.evaluate();
+    auto *fix = dashboard->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        fix = dashboard->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+        return fix && fix->isVisible();
+    }));
+    recovery.authSnapshot = realSnapshot;
+    QTest::mouseClick(fix->findChild<QPushButton *>("connectionFix.primary"), Qt::LeftButton);
+    TallowinAuthSheet *sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr) << "the fix dialog's Sign In shows the sheet";
+    EXPECT_TRUE(app->signInOffer()->isSuppressed()) << "no coding tool's offer over the sheet";
+    EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut) << "not waiting in Signing in…";
+    cancelLeavesTheGate(sheet);
+
+    // The tray's "Connect…", clicked in its open menu (which fills itself as it opens).
+    TrayIcon &tray = app->tray();
+    QMenu &menu = tray.menu();
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return menu.isVisible(); }));
+    QAction *connectItem = nullptr;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == QStringLiteral("Connect…"))
+            connectItem = action;
+    }
+    ASSERT_NE(connectItem, nullptr);
+    const QPoint onItem = menu.actionGeometry(connectItem).center();
+    QTest::mouseMove(&menu, onItem);
+    QTest::mouseClick(&menu, Qt::LeftButton, {}, onItem);
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr) << "the tray's Connect… shows the sheet";
+    EXPECT_EQ(session.state().kind, AuthState::Kind::SignedOut);
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(200ms);
+        composed(*dashboard, *sheet).save(QDir(dir).filePath("sign-in-sheet-from-tray.png"));
+    }
+    cancelLeavesTheGate(sheet);
 }
 
 // The sheet over the running dashboard, as screenshots: loading, then the identifier step with

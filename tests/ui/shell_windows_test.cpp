@@ -7,6 +7,7 @@
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
@@ -28,6 +29,7 @@
 #include "task_runner.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
+#include "terminal_workspace_double.h"
 #include "test_environment.h"
 #include "ui/chrome/sign_in_gate_view.h"
 #include "ui/composer/composer_text_edit.h"
@@ -41,9 +43,11 @@
 #include "ui/discussion/recovery_affordance_row.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/cli_step_preview.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/participants/participants_sidebar.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
@@ -52,11 +56,16 @@
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
+#include "ui/shell/participants_sidebars.h"
+#include "ui/shell/shell_commands.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
+#include "ui/terminal/agent_terminal_windows.h"
+#include "ui/terminal/terminal_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -70,10 +79,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +120,10 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() && bootstraps == 1; }));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     EXPECT_EQ(dashboard->windowTitle(), QStringLiteral("Tallowin"));
-    EXPECT_EQ(dashboard->size(), DashboardWindow::defaultSize);
+    // Its default size, made narrower where the screen is (offscreen's is 800 wide).
+    EXPECT_EQ(dashboard->height(), DashboardWindow::defaultSize.height());
+    EXPECT_LE(dashboard->width(), DashboardWindow::defaultSize.width());
+    EXPECT_TRUE(dashboard->screen()->availableGeometry().contains(dashboard->geometry()));
 
     // Closing and reopening runs the bootstrap again.
     dashboard->close();
@@ -175,6 +189,59 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleCase {"AgentConsoleIsTheHosts", QStringLiteral("claude"), false}),
     [](const testing::TestParamInfo<ConsoleCase> &info) { return std::string(info.param.name); });
 
+TEST(TallowinAppTest, NoCodingToolOfferComesUpWhileTheSetupShows)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_NE(app->signInOffer(), nullptr);
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+    QPointer<QWidget> setup = app->openConnectTools();
+    EXPECT_TRUE(app->signInOffer()->isSuppressed());
+    setup->close();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return setup.isNull();
+    }));
+    EXPECT_FALSE(app->signInOffer()->isSuppressed());
+}
+
+// A console that counts the agents whose attention was cleared.
+struct AttendedConsole final : FakeTerminalWorkspace
+{
+    QStringList cleared;
+    int clearAttention(const QString &agentId) override
+    {
+        cleared << agentId;
+        return 1;
+    }
+};
+
+// The participants column's console button toggles the console; its attention button shows the
+// console, then clears the pane's attention so its mark and the tray's count go.
+TEST(TallowinAppTest, TheParticipantsConsoleButtonsToggleAndAttend)
+{
+    auto app = makeApp();
+    AttendedConsole console;
+    app->context().terminals().registry.registerWorkspace(&console);
+    QStringList calls;
+    ParticipantsSidebarRoutes routes;
+    routes.toggleConsole = [&](const QString &id) { calls << "toggle " + id; };
+    routes.revealConsole = [&](const QString &id) {
+        calls << "reveal " + id;
+        EXPECT_TRUE(console.cleared.isEmpty()) << "shown first";
+    };
+    std::unique_ptr<ParticipantsSidebar> sidebar(
+        makeParticipantsSidebar(app->context(), app->ui(), {}, std::move(routes)));
+    const ParticipantsSidebarActions &actions = sidebar->model().actions();
+    const DiscussionAgent ada {.agentId = "ada", .displayName = "Ada"};
+    actions.onReveal(ada);
+    EXPECT_EQ(calls, QStringList {"toggle ada"});
+    EXPECT_TRUE(console.cleared.isEmpty());
+    actions.onAttend(ada);
+    EXPECT_EQ(calls, (QStringList {"toggle ada", "reveal ada"}));
+    EXPECT_EQ(console.cleared, QStringList {"ada"});
+}
+
 TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
 {
     auto app = makeApp();
@@ -186,9 +253,123 @@ TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
     EXPECT_FALSE(first->request().id.isEmpty());
     HelpWindow *help = app->openHelp();
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Tallowin Help"));
-    EXPECT_EQ(help->size(), HelpWindow::defaultSize);
+    EXPECT_EQ(help->height(), HelpWindow::defaultSize.height());
+    EXPECT_LE(help->width(), HelpWindow::defaultSize.width());
     EXPECT_FALSE(help->initialSlug());
     help->close();
+}
+
+// Every window opens inside the screen's available area, smaller where the screen is: the
+// coordination console and the consoles, an agent's console with a frame saved partly off it.
+TEST(TallowinAppTest, WindowsOpenInsideTheScreensAvailableArea)
+{
+    auto app = makeApp();
+    const auto inside = [](QWidget *window) {
+        return window->screen()->availableGeometry().contains(window->geometry());
+    };
+    CoordinationWindow *coordination = app->openCoordination();
+    ASSERT_NE(coordination, nullptr);
+    EXPECT_TRUE(inside(coordination))
+        << coordination->geometry().width() << "x" << coordination->geometry().height();
+    for (int i = 0; i < 8; ++i) {
+        ConsoleWindow *console = app->openConsole();
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(inside(console)) << "console " << i << " at " << console->geometry().x() << ","
+                                     << console->geometry().y();
+    }
+    const QRect available = coordination->screen()->availableGeometry();
+    app->context().defaults().setValue(
+        QStringLiteral("tw.terminal.claude"),
+        QRect(available.right() - 200, available.bottom() - 100, 880, 560));
+    TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+    request.agentID = QStringLiteral("claude");
+    request.startHidden = true;
+    QWidget *agentConsole = app->agentWindows().openWindow(request);
+    ASSERT_NE(agentConsole, nullptr);
+    app->agentWindows().toggle(QStringLiteral("claude"));
+    ASSERT_TRUE(agentConsole->isVisible());
+    EXPECT_TRUE(inside(agentConsole));
+    app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+}
+
+// The screen of a console's focused pane, row by row.
+QString screenOf(const TerminalView *view)
+{
+    return view->session() ? view->session()->visibleRows().join('\n') : QString();
+}
+
+// A console's view with a shell at its prompt, focused in the active window.
+TerminalView *focusedConsoleView(ConsoleWindow *console)
+{
+    console->activateWindow();
+    QApplication::setActiveWindow(console);
+    TerminalView *view = nullptr;
+    const bool ready = TestSupport::waitUntil([&] {
+        view = console->findChild<TerminalView *>();
+        if (!view || !view->session() || screenOf(view).trimmed().isEmpty())
+            return false;
+        view->setFocus();
+        return console->windowHandle()->focusObject() == view;
+    });
+    return ready ? view : nullptr;
+}
+
+// Shortcut keys pressed in a console reach the pane: Ctrl+D ends `cat` there and Ctrl+Q is
+// sent as 0x11, while the menu's "Open Dashboard" and "Quit Tallowin" stay untouched.
+TEST(TallowinAppTest, AConsoleGetsTheKeysOfTheMenusShortcuts)
+{
+    auto app = makeApp();
+    app->openDashboard();
+    ASSERT_TRUE(app->dashboardIfOpen()->isVisible());
+    QSignalSpy opened(app->commands()->action(QStringLiteral("Open Dashboard")),
+                      &QAction::triggered);
+    QSignalSpy quit(app->commands()->action(QStringLiteral("Quit Tallowin")), &QAction::triggered);
+    ConsoleWindow *console = app->openConsole();
+    TerminalView *view = focusedConsoleView(console);
+    ASSERT_NE(view, nullptr);
+
+    // Each sum is on screen only once its step ran, not in the typed line; the shell has read
+    // the whole line once the first shows, so the key goes to cat.
+    QTest::keyClicks(view,
+                     QStringLiteral("echo cat-starts-$((1+1)); cat; echo cat-ended-$((40+2))"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-starts-2"); }));
+    QTest::keyClick(view, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("cat-ended-42"); }))
+        << screenOf(view).toStdString();
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(100ms);
+        console->grab().save(dir + "/console-ctrl-d-ended-cat.png");
+    }
+
+    // Raw mode, so the line discipline hands 0x11 on instead of taking it for flow control.
+    QTest::keyClicks(
+        view, QStringLiteral("stty raw -echo; echo raw-$((1+1)); od -An -tx1 -N1; stty sane"));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return screenOf(view).contains("raw-2"); }));
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        const QStringList rows = screenOf(view).split('\n');
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const QString &row) { return row.trimmed() == QLatin1String("11"); });
+    })) << screenOf(view).toStdString();
+
+    EXPECT_EQ(opened.count(), 0);
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_FALSE(app->delegate().quitSequence().isQuitting());
+    EXPECT_TRUE(console->isVisible());
+
+    // The console's own command stays a shortcut.
+    QAction *toDashboard = nullptr;
+    for (QAction *action : console->findChildren<QAction *>()) {
+        if (action->text() == QLatin1String("Go to Dashboard"))
+            toDashboard = action;
+    }
+    ASSERT_NE(toDashboard, nullptr);
+    QSignalSpy wentToDashboard(toDashboard, &QAction::triggered);
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(wentToDashboard.count(), 1);
 }
 
 bool showsDialog(QWidget *window)

@@ -76,8 +76,7 @@ QByteArray recording(const char *name)
 
 QSizeF terminalCell()
 {
-    const QFontMetricsF metrics(TerminalSession::terminalFont());
-    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+    return TerminalSession::cellSize(TerminalSession::terminalFont());
 }
 
 // The brightest channel of any pixel in the cells [first, last) of the top rows.
@@ -133,22 +132,34 @@ TEST(TerminalViewTest, TodaysCliGlyphsHaveAFontThatDrawsThem)
 // as pictures when TALLOWIN_SCREENSHOT_DIR is set).
 TEST(TerminalViewTest, DrawsTodaysCliScreens)
 {
-    for (const char *name : {"claude-2.1.351-idle", "codex-0.177.3-idle"}) {
-        TerminalSession session(QSize(120, 40));
+    struct Recorded
+    {
+        const char *name;
+        QSize grid;
+    };
+    for (const Recorded &recorded :
+         {Recorded {"claude-2.1.351-idle", QSize(120, 40)},
+          Recorded {"codex-0.177.3-idle", QSize(120, 40)},
+          Recorded {"codex-0.177.3-wrapped-dispatch-70x20", QSize(70, 20)}}) {
+        const char *name = recorded.name;
+        TerminalSession session(recorded.grid);
         session.surface().feed(recording(name));
         TerminalView view;
-        view.resize(static_cast<int>(terminalCell().width() * 120) + 2,
-                    static_cast<int>(terminalCell().height() * 40) + 2);
+        view.resize(static_cast<int>(terminalCell().width() * recorded.grid.width()) + 2,
+                    static_cast<int>(terminalCell().height() * recorded.grid.height()) + 2);
         view.setSession(&session);
         TestSupport::processEventsFor(30ms);
-        EXPECT_EQ(session.surface().rows(), 40) << name;
+        EXPECT_EQ(session.surface().rows(), recorded.grid.height()) << name;
         const QImage image = view.grab().toImage();
         if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
             QDir().mkpath(dir);
             image.save(dir + "/" + name + ".png");
         }
         // Something is drawn besides the background.
-        EXPECT_GT(brightestIn(image, terminalCell(), 0, 120, 40), 0x40) << name;
+        EXPECT_GT(
+            brightestIn(image, terminalCell(), 0, recorded.grid.width(), recorded.grid.height()),
+            0x40)
+            << name;
     }
 }
 

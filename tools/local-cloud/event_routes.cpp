@@ -133,7 +133,9 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
 
     QList<QJsonObject> page;
     qint64 nextCursor = 0;
-    if (after) {
+    // "latest=1" asks for the newest page whatever cursor rides along.
+    const bool latest = request.queryValue(QStringLiteral("latest")) == QStringLiteral("1");
+    if (after && !latest) {
         // The oldest matches past the cursor, so a full page is followed by the next one.
         for (const QJsonObject &event : std::as_const(filtered)) {
             if (seqOf(event) > *after && page.size() < take)
@@ -143,7 +145,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     } else {
         QList<QJsonObject> window;
         for (const QJsonObject &event : std::as_const(filtered)) {
-            if (!before || seqOf(event) < *before)
+            if (latest || !before || seqOf(event) < *before)
                 window.append(event);
         }
         page = window.mid(std::max<qsizetype>(0, window.size() - take));

@@ -2,6 +2,7 @@
 #include "cloud_state.h"
 #include "facts.h"
 #include "local_cloud_server.h"
+#include "memory_objects.h"
 #include "replies.h"
 #include "routes.h"
 
@@ -35,14 +36,26 @@ HttpResponse write(CloudState &state, const HttpRequest &request, const Caller &
         return badRequest(request, QStringLiteral("A fact needs a key."));
     auto &rows = state.area<Facts>().rows[workspace.id];
     QJsonObject row = rows.value(key);
-    if (row.isEmpty()) {
-        row.insert(QStringLiteral("key"), key);
-        row.insert(QStringLiteral("object_id"), state.newId(QStringLiteral("obj_")));
-    }
+    row.insert(QStringLiteral("key"), key);
     row.insert(QStringLiteral("value"), body->value(QStringLiteral("value")));
     if (body->value(QStringLiteral("description")).isString())
         row.insert(QStringLiteral("description"), body->value(QStringLiteral("description")));
     row.insert(QStringLiteral("updated_at"), state.timestamp());
+    // Each fact is also a memory object of type "fact", so relationships can reach it.
+    QJsonObject content {{QStringLiteral("key"), key},
+                         {QStringLiteral("value"), row.value(QStringLiteral("value"))}};
+    if (row.contains(QStringLiteral("description")))
+        content.insert(QStringLiteral("description"), row.value(QStringLiteral("description")));
+    MemoryObjects &objects = state.area<MemoryObjects>();
+    QJsonObject *object
+        = objects.find(workspace.id, row.value(QStringLiteral("object_id")).toString());
+    if (object) {
+        object->insert(QStringLiteral("content"), content);
+        objects.touch(state, *object);
+    } else {
+        object = &objects.create(state, workspace.id, QStringLiteral("fact"), key, content);
+        row.insert(QStringLiteral("object_id"), object->value(QStringLiteral("id")));
+    }
     rows.insert(key, row);
     return ok(request, row);
 }

@@ -12,6 +12,11 @@ std::optional<QString> HttpRequest::queryValue(const QString &key) const
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
+QStringList HttpRequest::queryValues(const QString &key) const
+{
+    return query.allQueryItemValues(key, QUrl::FullyDecoded);
+}
+
 std::optional<QJsonObject> HttpRequest::jsonBody() const
 {
     QJsonParseError error {};

@@ -60,6 +60,8 @@ struct HttpRequest
     QString param(const QString &name) const { return params.value(name); }
     // A query value, decoded; none when the key is absent.
     std::optional<QString> queryValue(const QString &key) const;
+    // Every value of a repeated query key, decoded, in order.
+    QStringList queryValues(const QString &key) const;
     // The body as a JSON object; none when it is not one.
     std::optional<QJsonObject> jsonBody() const;
     // The body as an "application/x-www-form-urlencoded" form ("+" is a space); the last of

@@ -7,7 +7,8 @@ namespace LocalCloud {
 QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId,
                                    const QString &type, const QString &title,
                                    const QJsonValue &content,
-                                   const std::optional<QJsonObject> &metadata)
+                                   const std::optional<QJsonObject> &metadata,
+                                   const QString &createdBy)
 {
     const QString now = state.timestamp();
     QJsonObject object {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
@@ -19,6 +20,7 @@ QJsonObject &MemoryObjects::create(CloudState &state, const QString &workspaceId
                         {QStringLiteral("updated_at"), now}};
     if (metadata)
         object.insert(QStringLiteral("metadata"), *metadata);
+    addRevision(state, object.value(QStringLiteral("id")).toString(), createdBy);
     QList<QJsonObject> &list = m_objects[workspaceId];
     list.append(object);
     return list.last();
@@ -33,9 +35,54 @@ QJsonObject *MemoryObjects::find(const QString &workspaceId, const QString &id)
     return nullptr;
 }
 
-void MemoryObjects::touch(CloudState &state, QJsonObject &object)
+void MemoryObjects::touch(CloudState &state, QJsonObject &object, const QString &by)
 {
     object.insert(QStringLiteral("updated_at"), state.timestamp());
+    addRevision(state, object.value(QStringLiteral("id")).toString(), by);
+}
+
+bool MemoryObjects::remove(const QString &workspaceId, const QString &id)
+{
+    const auto removed = m_objects[workspaceId].removeIf(
+        [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
+    m_history.remove(id);
+    return removed > 0;
+}
+
+QJsonObject MemoryObjects::detail(const QJsonObject &object)
+{
+    QJsonObject shown = object;
+    const QJsonObject metadata = object.value(QStringLiteral("metadata")).toObject();
+    const QJsonValue kind = metadata.value(QStringLiteral("kind"));
+    if (!shown.contains(QStringLiteral("kind")) && kind.isString())
+        shown.insert(QStringLiteral("kind"), kind);
+    const History &written = m_history[object.value(QStringLiteral("id")).toString()];
+    shown.insert(QStringLiteral("revisions"), written.revisions);
+    QJsonObject provenance;
+    if (metadata.value(QStringLiteral("source")).isString())
+        provenance.insert(QStringLiteral("source"), metadata.value(QStringLiteral("source")));
+    if (metadata.value(QStringLiteral("confidence")).isDouble())
+        provenance.insert(QStringLiteral("confidence"),
+                          metadata.value(QStringLiteral("confidence")));
+    shown.insert(QStringLiteral("provenance"), provenance);
+    if (written.provenance)
+        shown.insert(QStringLiteral("provenance_history"), *written.provenance);
+    if (written.contributingTools)
+        shown.insert(QStringLiteral("contributing_tools"), *written.contributingTools);
+    const QJsonValue verification = metadata.value(QStringLiteral("verification"));
+    if (verification.isObject()
+        && verification.toObject().value(QStringLiteral("status")).isString())
+        shown.insert(QStringLiteral("verification"), verification);
+    return shown;
+}
+
+void MemoryObjects::addRevision(CloudState &state, const QString &objectId, const QString &by)
+{
+    QJsonArray &revisions = m_history[objectId].revisions;
+    revisions.append(QJsonObject {{QStringLiteral("id"), state.newId(QStringLiteral("rev_"))},
+                                  {QStringLiteral("revision_number"), revisions.size() + 1},
+                                  {QStringLiteral("created_at"), state.timestamp()},
+                                  {QStringLiteral("created_by"), by}});
 }
 
 } // namespace LocalCloud

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -11,21 +12,44 @@ namespace LocalCloud {
 
 class CloudState;
 
-// The workspace memory: its objects (notes, teams, step sets, artifacts) in creation order, with
-// the server's ids and times. Reach it as state.area<MemoryObjects>().
+// The workspace memory: its objects (notes, teams, step sets, artifacts, one per fact) in
+// creation order, with the server's ids and times, and what each one's detail record adds: a
+// revision per write, the provenance history and the tools that contributed (the last two only
+// as the tests seed them). Reach it as state.area<MemoryObjects>().
 class MemoryObjects
 {
 public:
+    struct History
+    {
+        QJsonArray revisions; // {id, revision_number, created_at, created_by}, oldest first
+        std::optional<QJsonArray> provenance; // the detail's "provenance_history"
+        std::optional<QJsonArray> contributingTools;
+    };
+
+    // The first revision is written by `createdBy`.
     QJsonObject &create(CloudState &state, const QString &workspaceId, const QString &type,
                         const QString &title, const QJsonValue &content,
-                        const std::optional<QJsonObject> &metadata = std::nullopt);
+                        const std::optional<QJsonObject> &metadata = std::nullopt,
+                        const QString &createdBy = QStringLiteral("system"));
     QList<QJsonObject> &objects(const QString &workspaceId) { return m_objects[workspaceId]; }
     QJsonObject *find(const QString &workspaceId, const QString &id);
-    // Sets updated_at to the server's now.
-    void touch(CloudState &state, QJsonObject &object);
+    // A write: updated_at becomes the server's now and a revision by `by` is added.
+    void touch(CloudState &state, QJsonObject &object,
+               const QString &by = QStringLiteral("system"));
+    // Gone from the lists and from every lookup; false when nothing had the id.
+    bool remove(const QString &workspaceId, const QString &id);
+    History &history(const QString &objectId) { return m_history[objectId]; }
+
+    // What GET ".../objects/{id}" answers for a stored object: the record and its kind (its
+    // metadata's "kind" when it has none of its own), the revisions, the provenance (the
+    // metadata's "source"), the metadata's "verification" and what the tests seeded.
+    QJsonObject detail(const QJsonObject &object);
 
 private:
+    void addRevision(CloudState &state, const QString &objectId, const QString &by);
+
     QHash<QString, QList<QJsonObject>> m_objects;
+    QHash<QString, History> m_history;
 };
 
 } // namespace LocalCloud

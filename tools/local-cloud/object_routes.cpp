@@ -2,10 +2,12 @@
 // context pack over them.
 #include "board_objects.h"
 #include "cloud_state.h"
+#include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
 #include "replies.h"
 #include "routes.h"
+#include "task_board.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +36,9 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
         = request.queryValue(QStringLiteral("include_tasks")) == QStringLiteral("true")
         || type == QStringLiteral("task");
     const auto cursor = request.queryValue(QStringLiteral("cursor"));
+    // Whose objects ("author": the metadata's "source"), and the tags each must carry.
+    const auto author = request.queryValue(QStringLiteral("author"));
+    const QStringList tags = request.queryValues(QStringLiteral("tag"));
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
@@ -43,8 +48,13 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
             continue;
         }
         const QString objectType = object.value(QStringLiteral("type")).toString();
-        if ((type && objectType != *type)
-            || (!includeTasks && objectType == QStringLiteral("task")))
+        const QJsonObject metadata = object.value(QStringLiteral("metadata")).toObject();
+        const QJsonArray objectTags = metadata.value(QStringLiteral("tags")).toArray();
+        if ((type && objectType != *type) || (!includeTasks && objectType == QStringLiteral("task"))
+            || (author && metadata.value(QStringLiteral("source")).toString() != *author)
+            || std::any_of(tags.cbegin(), tags.cend(), [&objectTags](const QString &tag) {
+                   return !objectTags.contains(QJsonValue(tag));
+               }))
             continue;
         if (rows.size() >= std::min(limit, maxObjectLimit))
             break;
@@ -53,7 +63,13 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     return ok(request, rows, {{"workspace_id", workspace.id}});
 }
 
-HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &,
+// Who a write is recorded as: the agent of a workspace key, else the signed-in user.
+QString writer(const Caller &caller)
+{
+    return caller.keyAgentId.value_or(caller.userId);
+}
+
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
@@ -63,56 +79,87 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
     const QJsonObject &object = state.area<MemoryObjects>().create(
         state, workspace.id, body->value(QStringLiteral("type")).toString(),
         body->value(QStringLiteral("title")).toString(), body->value(QStringLiteral("content")),
-        metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt);
+        metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt, writer(caller));
     return ok(request, object, {{"workspace_id", workspace.id}}, 201);
 }
 
-// One object: its stored record, with its "kind" read from its metadata when it has none.
+// One object's detail record: a memory object with its revisions, provenance and verification;
+// a room as it is kept, with no history.
 HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &,
                   const Workspace &workspace)
 {
     const QString id = request.param(QStringLiteral("id"));
-    const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id);
+    MemoryObjects &objects = state.area<MemoryObjects>();
+    if (const QJsonObject *object = objects.find(workspace.id, id))
+        return ok(request, objects.detail(*object), {{"workspace_id", workspace.id}});
     // Rooms and cards are objects too ("work_package", "task").
-    if (!object)
-        object = state.area<BoardObjects>().object(workspace.id, id);
-    if (!object)
+    const QJsonObject *room = state.area<BoardObjects>().object(workspace.id, id);
+    if (!room)
         return notFound(request, QStringLiteral("No such object."));
-    QJsonObject shown = *object;
-    const QJsonValue kind
-        = object->value(QStringLiteral("metadata")).toObject().value(QStringLiteral("kind"));
-    if (!shown.contains(QStringLiteral("kind")) && kind.isString())
-        shown.insert(QStringLiteral("kind"), kind);
+    QJsonObject shown = *room;
+    shown.insert(QStringLiteral("revisions"), QJsonArray());
+    shown.insert(QStringLiteral("provenance"), QJsonObject());
     return ok(request, shown, {{"workspace_id", workspace.id}});
 }
 
-// Changes the title, content or metadata given.
-HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &,
+// {"deleted": true}: the object (a card or a memory object) goes with every edge to it.
+HttpResponse markDeleted(CloudState &state, const HttpRequest &request, const Caller &caller,
+                         const Workspace &workspace)
+{
+    const QString id = request.param(QStringLiteral("id"));
+    TaskBoard &board = state.area<TaskBoard>();
+    const bool card = board.task(workspace.id, id) != nullptr;
+    std::optional<QJsonObject> gone;
+    if (card) {
+        gone = *board.task(workspace.id, id);
+        board.remove(workspace.id, id);
+    } else if (const QJsonObject *object = state.area<MemoryObjects>().find(workspace.id, id)) {
+        gone = *object;
+        state.area<MemoryObjects>().remove(workspace.id, id);
+    }
+    if (!gone)
+        return notFound(request, QStringLiteral("No such object."));
+    state.area<BoardObjects>().removeEdgesTouching(workspace.id, id);
+    EventLog::NewEvent event;
+    event.topic = card ? QStringLiteral("tasks") : QStringLiteral("objects");
+    event.type = card ? QStringLiteral("task.deleted") : QStringLiteral("object.deleted");
+    event.payload
+        = QJsonObject {{card ? QStringLiteral("task_id") : QStringLiteral("object_id"), id},
+                       {QStringLiteral("title"), gone->value(QStringLiteral("title"))}};
+    event.source = caller.keyAgentId.value_or(QStringLiteral("manual"));
+    event.actorId = caller.keyAgentId.value_or(caller.userId);
+    state.area<EventLog>().append(state, workspace.id, std::move(event));
+    return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}},
+              {{"workspace_id", workspace.id}});
+}
+
+// Changes the title, content or metadata given; {"deleted": true} deletes the object.
+HttpResponse update(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (body && body->value(QStringLiteral("deleted")) == QJsonValue(true))
+        return markDeleted(state, request, caller, workspace);
     MemoryObjects &objects = state.area<MemoryObjects>();
-    QJsonObject *object = objects.find(workspace.id, request.param(QStringLiteral("id")));
+    const QString id = request.param(QStringLiteral("id"));
+    QJsonObject *object = objects.find(workspace.id, id);
     if (!object)
         return notFound(request, QStringLiteral("No such object."));
-    const std::optional<QJsonObject> body = request.jsonBody();
     if (!body)
         return badRequest(request, QStringLiteral("The body is a JSON object."));
     for (const char *key : {"title", "content", "metadata"}) {
         if (body->contains(QLatin1String(key)))
             object->insert(QLatin1String(key), body->value(QLatin1String(key)));
     }
-    objects.touch(state, *object);
+    objects.touch(state, *object, writer(caller));
     return ok(request, *object, {{"workspace_id", workspace.id}});
 }
 
 HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller &,
                     const Workspace &workspace)
 {
-    QList<QJsonObject> &objects = state.area<MemoryObjects>().objects(workspace.id);
     const QString id = request.param(QStringLiteral("id"));
-    const auto removed = objects.removeIf(
-        [&id](const QJsonObject &object) { return object.value(QStringLiteral("id")) == id; });
-    if (removed == 0)
+    if (!state.area<MemoryObjects>().remove(workspace.id, id))
         return notFound(request, QStringLiteral("No such object."));
     return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
 }

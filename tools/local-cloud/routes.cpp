@@ -11,6 +11,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerSubscriptionRoutes(server);
     registerKeyRoutes(server);
     registerObjectRoutes(server);
+    registerRelationshipRoutes(server);
     registerAgentRoutes(server);
     registerFactRoutes(server);
     registerPermissionRoutes(server);
@@ -18,6 +19,8 @@ void registerAllRoutes(LocalCloudServer &server)
     registerBoardRoutes(server);
     registerTaskRoutes(server);
     registerWorkPackageRoutes(server);
+    registerWorkPackageRemovalRoutes(server);
+    registerArchiveRoutes(server);
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);

@@ -131,6 +131,10 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
         content.insert(QStringLiteral("due_date"), card.dueDate);
     if (!card.ingestHold.isUndefined() && !card.ingestHold.isNull())
         content.insert(QStringLiteral("ingest_hold"), card.ingestHold);
+    if (card.ingestSource.isObject())
+        content.insert(QStringLiteral("ingest_source"), card.ingestSource);
+    if (!card.assigneeAgentId.isEmpty())
+        content.insert(QStringLiteral("assignee_agent_id"), card.assigneeAgentId);
     QJsonObject task {{QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
                       {QStringLiteral("workspace_id"), workspaceId},
                       {QStringLiteral("type"), QStringLiteral("task")},
@@ -143,6 +147,13 @@ QJsonObject TaskBoard::create(CloudState &state, const QString &workspaceId, con
     logMove(state, workspaceId, task, QStringLiteral("task.created"), card.actorId, {},
             card.source);
     return task;
+}
+
+bool TaskBoard::remove(const QString &workspaceId, const QString &taskId)
+{
+    return m_tasks[workspaceId].removeIf([&taskId](const QJsonObject &card) {
+        return card.value(QLatin1String("id")).toString() == taskId;
+    }) > 0;
 }
 
 const QJsonObject *TaskBoard::task(const QString &workspaceId, const QString &taskId) const

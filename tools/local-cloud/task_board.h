@@ -43,6 +43,9 @@ public:
         QString actorId;
         // Held back from agents after intake ("ingest_hold") until a claim releases it.
         QJsonValue ingestHold = QJsonValue(QJsonValue::Undefined);
+        // The webhook or inbox that filed it ({"webhook_id" or "inbox_id", "name", "url"?}).
+        QJsonValue ingestSource = QJsonValue(QJsonValue::Undefined);
+        QString assigneeAgentId; // assigned, not yet claimed
     };
 
     // Automatic reclaims of an expired lease before the card fails instead.
@@ -58,6 +61,8 @@ public:
     {
         return create(state, workspaceId, {title, summary, {}, actorId, actorId});
     }
+    // Takes the card off the board; false when there is none.
+    bool remove(const QString &workspaceId, const QString &taskId);
     // The card with that id as it stands, or null.
     const QJsonObject *task(const QString &workspaceId, const QString &taskId) const;
     // Cards of a workspace in creation order, after returning expired leases to the board.

@@ -22,6 +22,10 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
                           .toInt(&limitOk);
     if (!limitOk || limit < 1)
         return badRequest(request, QStringLiteral("\"limit\" must be a positive number."));
+    // The cards as listed are their summary view, the only one there is.
+    if (const std::optional<QString> view = request.queryValue(QStringLiteral("view"));
+        view && *view != QStringLiteral("summary"))
+        return badRequest(request, QStringLiteral("\"view\" can only be \"summary\"."));
     // The cursor is the position after the last card of the previous page.
     bool cursorOk = true;
     const QString cursorText = request.queryValue(QStringLiteral("cursor")).value_or(QString());

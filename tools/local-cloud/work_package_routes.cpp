@@ -1,8 +1,9 @@
-// Rooms as work packages: create, list with the task roll-up counted from linked cards, and detail
-// with each link's live task state from the task board.
+// Rooms as work packages: create, list with the task roll-up counted from linked cards, detail
+// with each link's live task state from the task board, update, advance and link-code.
 #include "board_objects.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
+#include "memory_objects.h"
 #include "replies.h"
 #include "routes.h"
 #include "task_board.h"
@@ -14,7 +15,6 @@ namespace LocalCloud {
 namespace {
 
 const QString taskType = QStringLiteral("task");
-const QString workPackageType = QStringLiteral("work_package");
 
 QString holderOf(const QJsonObject &task)
 {
@@ -30,14 +30,17 @@ QString holderOf(const QJsonObject &task)
 QJsonObject taskState(const QJsonObject &task)
 {
     const QJsonObject content = task.value(QStringLiteral("content")).toObject();
-    QJsonObject state {{QStringLiteral("status"), content.value(QStringLiteral("status"))},
-                       {QStringLiteral("reclaim_count"),
-                        content.value(QStringLiteral("reclaim_count")).toInteger()},
-                       {QStringLiteral("updated_at"), task.value(QStringLiteral("updated_at"))}};
+    QJsonObject state {
+        {QStringLiteral("status"), content.value(QStringLiteral("status"))},
+        {QStringLiteral("reclaim_count"),
+         content.value(QStringLiteral("reclaim_count")).toInteger()},
+        {QStringLiteral("updated_at"), task.value(QStringLiteral("updated_at"))},
+        {QStringLiteral("held"), content.value(QStringLiteral("ingest_hold")) == QJsonValue(true)}};
     const QString holder = holderOf(task);
     if (!holder.isEmpty())
         state.insert(QStringLiteral("agent_id"), holder);
-    for (const char *key : {"blocker_reason", "due_date", "step"}) {
+    for (const char *key :
+         {"blocker_reason", "due_date", "step", "ingest_source", "assignee_agent_id"}) {
         const QJsonValue value = content.value(QLatin1String(key));
         if (!value.isUndefined() && !value.isNull())
             state.insert(QLatin1String(key), value);
@@ -55,23 +58,17 @@ public:
     BoardObjects &board() { return m_state.area<BoardObjects>(); }
     QList<QJsonObject> &edges(const QString &ws) { return board().edges[ws]; }
 
-    // A linked object as it stands now: cards from the task board, the rest from the board
-    // objects. The caller sweeps expired leases once per request first.
+    // A linked object as it stands now: cards from the task board, rooms from the board
+    // objects, the rest from the memory. The caller sweeps expired leases once per request.
     std::optional<QJsonObject> target(const QString &ws, const QString &id)
     {
         if (const QJsonObject *task = m_state.area<TaskBoard>().task(ws, id))
             return *task;
         if (const QJsonObject *object = board().object(ws, id))
             return *object;
+        if (const QJsonObject *object = m_state.area<MemoryObjects>().find(ws, id))
+            return *object;
         return std::nullopt;
-    }
-
-    const QJsonObject *package(const QString &ws, const QString &id)
-    {
-        const QJsonObject *object = board().object(ws, id);
-        return object && object->value(QStringLiteral("type")).toString() == workPackageType
-            ? object
-            : nullptr;
     }
 
     HttpResponse create(const HttpRequest &request, const Caller &, const Workspace &workspace)
@@ -81,11 +78,17 @@ public:
         const QString objective = body.value(QStringLiteral("objective")).toString().trimmed();
         if (objective.isEmpty())
             return badRequest(request, QStringLiteral("A room needs an objective."));
-        const QJsonObject room = board().createWorkPackage(
-            m_state, ws,
-            {objective, body.value(QStringLiteral("name")).toString(),
-             body.value(QStringLiteral("acceptance_criteria")).toArray()});
-        return ok(request, room, {}, 201);
+        const QString parent = body.value(QStringLiteral("parent_id")).toString();
+        if (!parent.isEmpty() && !board().workPackage(ws, parent))
+            return notFound(request, QStringLiteral("No such parent room."));
+        BoardObjects::NewWorkPackage room {
+            objective, body.value(QStringLiteral("name")).toString(),
+            body.value(QStringLiteral("acceptance_criteria")).toArray()};
+        room.subtitle = body.value(QStringLiteral("subtitle")).toString();
+        room.summary = body.value(QStringLiteral("summary")).toString();
+        room.band = body.value(QStringLiteral("band")).toString();
+        room.parentId = parent;
+        return ok(request, board().addWorkPackage(m_state, ws, room), {}, 201);
     }
 
     QJsonObject rollup(const QString &ws, const QString &packageId)
@@ -118,6 +121,25 @@ public:
                 {QStringLiteral("agent_ids"), agentIds}, {QStringLiteral("by_status"), byStatus}};
     }
 
+    QJsonObject row(const QString &ws, const QJsonObject &object)
+    {
+        const QJsonObject content = object.value(QStringLiteral("content")).toObject();
+        QJsonObject row {
+            {QStringLiteral("id"), object.value(QStringLiteral("id"))},
+            {QStringLiteral("objective"), content.value("objective")},
+            {QStringLiteral("status"), content.value("status")},
+            {QStringLiteral("created_at"), object.value("created_at")},
+            {QStringLiteral("updated_at"), object.value("updated_at")},
+            {QStringLiteral("tasks"), rollup(ws, object.value(QStringLiteral("id")).toString())}};
+        for (const char *key : {"name", "subtitle", "band", "phase", "lifecycle", "parent_id"}) {
+            if (content.contains(QLatin1String(key)))
+                row.insert(QLatin1String(key), content.value(QLatin1String(key)));
+        }
+        if (object.contains(QStringLiteral("archived_at")))
+            row.insert(QStringLiteral("archived_at"), object.value(QStringLiteral("archived_at")));
+        return row;
+    }
+
     HttpResponse list(const HttpRequest &request, const Caller &, const Workspace &workspace)
     {
         const QString &ws = workspace.id;
@@ -126,36 +148,26 @@ public:
             = request.queryValue(QStringLiteral("limit")).value_or("100").toLongLong(&okLimit);
         if (!okLimit || limit < 1)
             return badRequest(request, QStringLiteral("limit takes a whole number above 0."));
+        const bool withArchived
+            = request.queryValue(QStringLiteral("include_archived")) == QStringLiteral("true");
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
         // Oldest first, as they were created.
         QJsonArray rows;
         for (const QJsonObject &object : std::as_const(board().objects[ws])) {
-            if (object.value(QStringLiteral("type")).toString() != workPackageType)
+            if (!board().workPackage(ws, object.value(QStringLiteral("id")).toString()))
+                continue;
+            if (!withArchived && object.contains(QStringLiteral("archived_at")))
                 continue;
             if (rows.size() >= limit)
                 break;
-            const QJsonObject content = object.value(QStringLiteral("content")).toObject();
-            QJsonObject row {{QStringLiteral("id"), object.value(QStringLiteral("id"))},
-                             {QStringLiteral("objective"), content.value("objective")},
-                             {QStringLiteral("status"), content.value("status")},
-                             {QStringLiteral("created_at"), object.value("created_at")},
-                             {QStringLiteral("updated_at"), object.value("updated_at")},
-                             {QStringLiteral("tasks"),
-                              rollup(ws, object.value(QStringLiteral("id")).toString())}};
-            if (content.contains(QStringLiteral("name")))
-                row.insert(QStringLiteral("name"), content.value(QStringLiteral("name")));
-            rows.append(row);
+            rows.append(row(ws, object));
         }
         return ok(request, rows);
     }
 
-    HttpResponse detail(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    QJsonObject detailOf(const QString &ws, const QJsonObject &room)
     {
-        const QString &ws = workspace.id;
-        const QString id = request.param(QStringLiteral("room"));
-        const QJsonObject *room = package(ws, id);
-        if (!room)
-            return notFound(request, QStringLiteral("No such room."));
+        const QString id = room.value(QStringLiteral("id")).toString();
         m_state.area<TaskBoard>().sweepExpiredLeases(m_state, ws);
         QJsonArray links;
         for (const QJsonObject &edge : edges(ws)) {
@@ -179,12 +191,110 @@ public:
                 link.insert(QStringLiteral("metadata"), edge.value("metadata"));
             links.append(link);
         }
-        return ok(request,
-                  QJsonObject {{QStringLiteral("work_package"), *room},
-                               {QStringLiteral("links"), links}});
+        return {{QStringLiteral("work_package"), room}, {QStringLiteral("links"), links}};
+    }
+
+    HttpResponse detail(const HttpRequest &request, const Caller &, const Workspace &workspace)
+    {
+        const QJsonObject *room = board().workPackage(workspace.id, request.param("room"));
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        return ok(request, detailOf(workspace.id, *room));
+    }
+
+    // Writes the room's changed content and answers with its detail, announced.
+    HttpResponse changed(const HttpRequest &request, const Caller &caller, const QString &ws,
+                         QJsonObject &room, QJsonObject content, const QString &eventType)
+    {
+        room.insert(QStringLiteral("content"), content);
+        const QString name = content.value(QStringLiteral("name")).toString();
+        room.insert(QStringLiteral("title"),
+                    name.isEmpty() ? content.value(QStringLiteral("objective")).toString() : name);
+        room.insert(QStringLiteral("updated_at"), m_state.timestamp());
+        const QJsonObject detail = detailOf(ws, room);
+        announceWorkPackage(m_state, ws, eventType, room.value(QStringLiteral("id")).toString(), {},
+                            caller.keyAgentId.value_or(QStringLiteral("manual")));
+        return ok(request, detail);
+    }
+
+    // Each of "name", "subtitle", "summary" and "band" given: a text replaces it, null drops it.
+    HttpResponse update(const HttpRequest &request, const Caller &caller,
+                        const Workspace &workspace)
+    {
+        QJsonObject *room = mutableRoom(workspace.id, request.param("room"));
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        QJsonObject content = room->value(QStringLiteral("content")).toObject();
+        for (const char *key : {"name", "subtitle", "summary", "band"}) {
+            const QJsonValue value = body.value(QLatin1String(key));
+            if (value.isNull())
+                content.remove(QLatin1String(key));
+            else if (value.isString())
+                content.insert(QLatin1String(key), value);
+            else if (!value.isUndefined())
+                return badRequest(request, QStringLiteral("%1 takes a text or null.").arg(key));
+        }
+        return changed(request, caller, workspace.id, *room, content,
+                       QStringLiteral("work_package.updated"));
+    }
+
+    HttpResponse advance(const HttpRequest &request, const Caller &caller,
+                         const Workspace &workspace)
+    {
+        QJsonObject *room = mutableRoom(workspace.id, request.param("id"));
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        QJsonObject content = room->value(QStringLiteral("content")).toObject();
+        if (const QJsonValue phase = body.value(QStringLiteral("phase")); phase.isString())
+            content.insert(QStringLiteral("phase"), phase);
+        if (const QJsonValue status = body.value(QStringLiteral("status")); !status.isUndefined()) {
+            static const QStringList statuses {"active", "blocked", "shipped", "abandoned"};
+            if (!statuses.contains(status.toString()))
+                return badRequest(request,
+                                  QStringLiteral("status is active, blocked, shipped or "
+                                                 "abandoned."));
+            content.insert(QStringLiteral("status"), status);
+        }
+        return changed(request, caller, workspace.id, *room, content,
+                       QStringLiteral("work_package.advanced"));
+    }
+
+    // Records the pull request, branch or commit as an object of its own linked to the room.
+    HttpResponse linkCode(const HttpRequest &request, const Caller &caller,
+                          const Workspace &workspace)
+    {
+        const QString id = request.param("id");
+        if (!board().workPackage(workspace.id, id))
+            return notFound(request, QStringLiteral("No such room."));
+        const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+        QJsonObject content;
+        QString title;
+        for (const char *key : {"commit_sha", "branch", "pr_url"}) {
+            const QString value = body.value(QLatin1String(key)).toString();
+            if (value.isEmpty())
+                continue;
+            content.insert(QLatin1String(key), value);
+            title = value;
+        }
+        if (content.isEmpty())
+            return badRequest(request, QStringLiteral("Name a pull request, branch or commit."));
+        const QJsonObject codeRef = m_state.area<MemoryObjects>().create(
+            m_state, workspace.id, QStringLiteral("code_ref"), title, content);
+        board().attach(m_state, workspace.id, id, codeRef.value(QStringLiteral("id")).toString(),
+                       QStringLiteral("links_code"));
+        announceWorkPackage(m_state, workspace.id, QStringLiteral("work_package.code_linked"), id,
+                            {}, caller.keyAgentId.value_or(QStringLiteral("manual")));
+        return ok(request, QJsonObject {{QStringLiteral("code_ref"), codeRef}}, {}, 201);
     }
 
 private:
+    QJsonObject *mutableRoom(const QString &ws, const QString &id)
+    {
+        return board().workPackage(ws, id) ? board().mutableObject(ws, id) : nullptr;
+    }
+
     CloudState &m_state;
 };
 
@@ -199,6 +309,12 @@ void registerWorkPackageRoutes(LocalCloudServer &server)
                       &WorkPackageRoutes::list);
     addWorkspaceRoute(server, "GET", QStringLiteral("/work-packages/{room}"), routes,
                       &WorkPackageRoutes::detail);
+    addWorkspaceRoute(server, "PATCH", QStringLiteral("/work-packages/{room}"), routes,
+                      &WorkPackageRoutes::update);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/advance"), routes,
+                      &WorkPackageRoutes::advance);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/work-packages/{id}/link-code"), routes,
+                      &WorkPackageRoutes::linkCode);
 }
 
 } // namespace LocalCloud

@@ -1,65 +1,110 @@
 #include "cloud_calls.h"
 
+#include "tallowin_kit/network_reply.h"
+#include "tallowin_kit/url_encoding.h"
+
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
-// How long one call may take before the tool reports it failed.
-constexpr int callTimeoutMs = 30'000;
+using TallowinKit::InputLimits::maxBodyBytes;
 
-CloudCalls::Reply replyOf(QNetworkReply *reply)
+const QString unansweredText = QStringLiteral("The workspace API did not answer: ");
+
+CloudCalls::Reply failure(int status, QString error)
 {
-    CloudCalls::Reply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
-    if (out.status >= 200 && out.status < 300) {
-        out.data = body.value(QLatin1String("data"));
-        return out;
+    return {status, QJsonValue::Undefined, std::move(error)};
+}
+
+// A whole reply, read strictly: a success is an envelope object holding "data"; anything else
+// with a 2xx status is a failure, never an empty success.
+CloudCalls::Reply replyOf(QNetworkReply *reply, bool timedOut,
+                          const TallowinKit::CollectedBody &body)
+{
+    if (timedOut)
+        return failure(0,
+                       unansweredText
+                           + QStringLiteral("no whole reply within %1 s.")
+                                 .arg(CloudCalls::callDeadline.count() / 1000));
+    if (body.tooLarge)
+        return failure(0,
+                       QStringLiteral("The workspace API's reply is larger than %1 MiB.")
+                           .arg(maxBodyBytes / (1024 * 1024)));
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A reply cut short after its head fails whatever status the head carried.
+    if (TallowinKit::endedInTransportFailure(reply->error()) || !statusAttribute.isValid())
+        return failure(0, unansweredText + reply->errorString());
+    const int status = statusAttribute.toInt();
+    QJsonParseError problem {};
+    const QJsonDocument document = QJsonDocument::fromJson(body.bytes, &problem);
+    const QJsonObject envelope = document.object();
+    if (status >= 200 && status < 300) {
+        if (problem.error != QJsonParseError::NoError || !document.isObject()
+            || !envelope.contains(QLatin1String("data")))
+            return failure(status,
+                           QStringLiteral("HTTP %1 with a reply that is not the "
+                                          "workspace API's JSON envelope.")
+                               .arg(status));
+        return {status, envelope.value(QLatin1String("data")), QString()};
     }
-    const QJsonObject error = body.value(QLatin1String("error")).toObject();
-    if (out.status == 0) {
-        out.error = QStringLiteral("The workspace API did not answer: ") + reply->errorString();
-        return out;
-    }
-    out.error = QStringLiteral("HTTP %1").arg(out.status);
-    const QString code = error.value(QLatin1String("code")).toString();
-    const QString message = error.value(QLatin1String("message")).toString();
+    QString error = QStringLiteral("HTTP %1").arg(status);
+    const QJsonObject detail = envelope.value(QLatin1String("error")).toObject();
+    const QString code = detail.value(QLatin1String("code")).toString();
+    const QString message = detail.value(QLatin1String("message")).toString();
     if (!code.isEmpty())
-        out.error += QStringLiteral(" ") + code;
+        error += QStringLiteral(" ") + code;
     if (!message.isEmpty())
-        out.error += QStringLiteral(": ") + message;
-    return out;
+        error += QStringLiteral(": ") + message;
+    return failure(status, error);
 }
 
 } // namespace
 
-CloudCalls::CloudCalls(RuntimeSettings settings, QObject *parent)
+CloudCalls::CloudCalls(RuntimeSettings settings, TallowinKit::Sleeper &sleeper, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_sleeper(sleeper)
 { }
 
 void CloudCalls::send(const QByteArray &method, const QString &path, const QUrlQuery &query,
                       const std::optional<QJsonObject> &body, Done done)
 {
+    const QString fullPath = TallowinKit::workspacePath(m_settings.workspaceId) + path;
+    if (!TallowinKit::isRoutablePath(fullPath)) {
+        done(failure(0,
+                     QStringLiteral("An id in this call is empty or only dots; nothing was "
+                                    "sent.")));
+        return;
+    }
     QUrl url = m_settings.baseUrl();
-    url.setPath(url.path() + QStringLiteral("/api/workspaces/")
-                    + QString::fromLatin1(QUrl::toPercentEncoding(m_settings.workspaceId)) + path,
-                QUrl::TolerantMode);
+    url.setPath(url.path(QUrl::FullyEncoded) + fullPath, QUrl::TolerantMode);
     if (!query.isEmpty())
         url.setQuery(query);
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "Bearer " + m_settings.apiKey.toUtf8());
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(callTimeoutMs);
+    request.setTransferTimeout(0); // the deadline below times the whole call
+    TallowinKit::refuseRedirects(request);
     QByteArray bytes;
     if (body) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, bytes);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        done(replyOf(reply));
-    });
+    const std::shared_ptr<TallowinKit::CollectedBody> collected = TallowinKit::collectBody(reply);
+    auto timedOut = std::make_shared<bool>(false);
+    const TallowinKit::CancellationToken stopDeadline = TallowinKit::Cancellation::create();
+    TallowinKit::abortReplyAfter(m_sleeper, callDeadline, stopDeadline,
+                                 QPointer<QNetworkReply>(reply), timedOut);
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, collected, timedOut, stopDeadline, done = std::move(done)] {
+                stopDeadline->cancel();
+                reply->deleteLater();
+                done(replyOf(reply, *timedOut, *collected));
+            });
 }

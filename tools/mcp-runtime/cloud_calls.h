@@ -2,6 +2,8 @@
 
 #include "runtime_settings.h"
 
+#include "tallowin_kit/clock.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -9,32 +11,40 @@
 #include <QObject>
 #include <QUrlQuery>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 // The cloud API as the tools call it: one request under "/api/workspaces/<workspace>" with the
-// workspace key, answered with the envelope's data or the error the server gave.
+// workspace key, answered with the envelope's data or the error the server gave. Calls run side
+// by side, each with its own deadline; none follows a redirect, so the key stays with the
+// configured origin.
 class CloudCalls : public QObject
 {
 public:
     struct Reply
     {
-        int status = 0; // the HTTP status; 0 when no answer came
+        int status = 0; // the HTTP status; 0 when no whole answer came
         QJsonValue data; // the envelope's "data"
         QString error; // empty on success: the server's code and message, or the transport's
     };
     using Done = std::function<void(const Reply &)>;
 
-    explicit CloudCalls(RuntimeSettings settings, QObject *parent = nullptr);
+    // How long one call may take, from sending to the last byte of its reply.
+    static constexpr std::chrono::milliseconds callDeadline {30'000};
+
+    CloudCalls(RuntimeSettings settings, TallowinKit::Sleeper &sleeper, QObject *parent = nullptr);
 
     const RuntimeSettings &settings() const { return m_settings; }
 
     // `path` follows the workspace ("" for the workspace itself, "/tasks", ...); each id in it
-    // is percent-encoded by the caller.
+    // goes through TallowinKit::pathSegment, so an empty or dot-only id fails the call before
+    // anything is sent. `done` may run before send returns.
     void send(const QByteArray &method, const QString &path, const QUrlQuery &query,
               const std::optional<QJsonObject> &body, Done done);
 
 private:
     RuntimeSettings m_settings;
+    TallowinKit::Sleeper &m_sleeper;
     QNetworkAccessManager m_network;
 };

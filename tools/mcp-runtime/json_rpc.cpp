@@ -61,6 +61,13 @@ Message parse(const QByteArray &line)
     return out;
 }
 
+QByteArray overlongMessageError()
+{
+    return error(QJsonValue::Null, invalidRequest,
+                 QStringLiteral("Invalid request: a message is at most %1 MiB.")
+                     .arg(maxMessageBytes / (1024 * 1024)));
+}
+
 QByteArray result(const QJsonValue &id, const QJsonValue &value)
 {
     return compact({{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},

@@ -29,7 +29,12 @@ struct Message
     QString errorMessage;
 };
 
+// The longest message taken in; a longer line is answered with an error and dropped.
+inline constexpr qsizetype maxMessageBytes = 4 * 1024 * 1024;
+
 Message parse(const QByteArray &line);
+// The error reply of a line longer than maxMessageBytes.
+QByteArray overlongMessageError();
 
 // The reply lines, without the line feed.
 QByteArray result(const QJsonValue &id, const QJsonValue &result);

@@ -25,29 +25,17 @@ QJsonObject initializeResult(const QJsonObject &params)
 
 } // namespace
 
-McpServer::McpServer(WorkspaceTools &tools, Write write)
+McpServer::McpServer(WorkspaceTools &tools, Write write, std::function<void()> idle)
     : m_tools(tools)
     , m_write(std::move(write))
+    , m_idle(std::move(idle))
 { }
 
 void McpServer::receive(const QByteArray &line)
 {
     if (line.trimmed().isEmpty())
         return;
-    m_waiting.append(line);
-    if (!m_busy)
-        serveNext();
-}
-
-void McpServer::serveNext()
-{
-    // A tool that answers at once finishes inside this loop; the loop then goes on.
-    m_serving = true;
-    while (!m_busy && !m_waiting.isEmpty())
-        serve(JsonRpc::parse(m_waiting.takeFirst()));
-    m_serving = false;
-    if (!m_busy && idle)
-        idle();
+    serve(JsonRpc::parse(line));
 }
 
 void McpServer::reply(const QByteArray &line)
@@ -86,7 +74,7 @@ void McpServer::serve(const JsonRpc::Message &message)
                                                 "object.")));
             return;
         }
-        m_busy = true;
+        ++m_callsOut;
         m_tools.call(
             name, arguments.toObject(),
             [this, id = message.id](const WorkspaceTools::Outcome &outcome) {
@@ -96,9 +84,8 @@ void McpServer::serve(const JsonRpc::Message &message)
                     JsonRpc::result(id,
                                     QJsonObject {{QStringLiteral("content"), QJsonArray {content}},
                                                  {QStringLiteral("isError"), outcome.isError}}));
-                m_busy = false;
-                if (!m_serving)
-                    serveNext();
+                if (--m_callsOut == 0)
+                    m_idle();
             });
     } else {
         reply(JsonRpc::error(message.id, JsonRpc::methodNotFound,

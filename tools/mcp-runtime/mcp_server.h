@@ -4,35 +4,33 @@
 #include "workspace_tools.h"
 
 #include <QByteArray>
-#include <QList>
 
 #include <functional>
 
 // The MCP server over one stream of lines: "initialize", "notifications/initialized", "ping",
-// "tools/list" and "tools/call". Messages are answered in the order they came; a malformed line,
-// an unknown method or an unknown tool gets a JSON-RPC error and the server goes on.
+// "tools/list" and "tools/call". Every message is served as it comes: tool calls run side by
+// side and each is answered when it ends, so a slow call holds up neither the others nor a
+// ping. A malformed line, an unknown method or an unknown tool gets a JSON-RPC error and the
+// server goes on.
 class McpServer
 {
 public:
     using Write = std::function<void(const QByteArray &line)>;
 
-    McpServer(WorkspaceTools &tools, Write write);
+    // `idle` runs whenever the last call still out is answered.
+    McpServer(WorkspaceTools &tools, Write write, std::function<void()> idle);
 
     // One line read from the client.
     void receive(const QByteArray &line);
     // True while a tool call is still out.
-    bool isBusy() const { return m_busy; }
-    // Called whenever the server becomes idle.
-    std::function<void()> idle;
+    bool isBusy() const { return m_callsOut > 0; }
 
 private:
-    void serveNext();
     void serve(const JsonRpc::Message &message);
     void reply(const QByteArray &line);
 
     WorkspaceTools &m_tools;
     Write m_write;
-    QList<QByteArray> m_waiting;
-    bool m_busy = false;
-    bool m_serving = false;
+    std::function<void()> m_idle;
+    int m_callsOut = 0;
 };

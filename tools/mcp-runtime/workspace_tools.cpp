@@ -1,5 +1,7 @@
 #include "workspace_tools.h"
 
+#include "tallowin_kit/url_encoding.h"
+
 #include <QJsonDocument>
 
 #include <memory>
@@ -17,9 +19,10 @@ QString textArgument(const QJsonObject &arguments, const char *name)
     return value.toString().trimmed();
 }
 
+// An empty or dot-only id becomes an empty segment, which CloudCalls refuses to send.
 QString segment(const QString &id)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return TallowinKit::pathSegment(id);
 }
 
 Outcome failed(const QString &text)
@@ -433,6 +436,10 @@ void WorkspaceTools::call(const QString &name, const QJsonObject &arguments, Don
         done(failed(missing
                     + QStringLiteral(" is not set: start this runtime through "
                                      "tallowin-mcp-helper.")));
+        return;
+    }
+    if (TallowinKit::isRefusedPathSegment(m_cloud.settings().workspaceId)) {
+        done(failed(QStringLiteral("TALLOWIN_WORKSPACE_ID is not a workspace id.")));
         return;
     }
     tool->run(m_cloud, arguments, std::move(done));

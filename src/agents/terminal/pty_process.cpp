@@ -10,10 +10,15 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
 #include <pty.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,7 +28,12 @@
 namespace {
 
 constexpr qsizetype readChunk = 64 * 1024;
-// Bytes read per readiness notification before other events get a turn, and the time.
+// What the reader keeps before it stops reading until the owner took some (the child then
+// blocks on a full terminal), and the most one burst hands over.
+constexpr qsizetype readerInboxLimit = 1024 * 1024;
+constexpr qsizetype readBurst = 256 * 1024;
+// Bytes handed over per turn of the owner's event loop before other events get a turn, and the
+// time.
 constexpr qsizetype readBudget = 1024 * 1024;
 constexpr qint64 readBudgetMs = 20;
 // At exit: what is buffered, bounded in bytes and time so a grandchild that keeps printing
@@ -89,6 +99,132 @@ struct CStringList
 
 } // namespace
 
+// Reads a master descriptor on a thread of its own until the terminal ends or it is stopped,
+// and keeps what it read for the owner, who is woken when bytes wait in an empty inbox and
+// when the terminal ended.
+class PtyReader
+{
+public:
+    struct Taken
+    {
+        QByteArray bytes;
+        bool ended = false; // the terminal ended and nothing more waits
+        bool more = false; // bytes still wait after these
+    };
+
+    PtyReader(int master, std::function<void()> wake)
+        : m_master(master)
+        , m_stop(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_wake(std::move(wake))
+        , m_thread([this] { run(); })
+    { }
+    ~PtyReader() { stop(); }
+
+    // Ends the thread; what it read stays to be taken.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_space.notify_all();
+        if (m_stop >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(m_stop, &one, sizeof one);
+        }
+        m_thread.join();
+        if (m_stop >= 0)
+            close(m_stop);
+    }
+
+    Taken take(qsizetype most)
+    {
+        Taken taken;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_inbox.size() <= most) {
+                taken.bytes.swap(m_inbox);
+            } else {
+                taken.bytes = m_inbox.left(most);
+                m_inbox.remove(0, most);
+            }
+            taken.more = !m_inbox.isEmpty();
+            taken.ended = m_ended && !taken.more;
+            if (!taken.more)
+                m_woken = false;
+        }
+        m_space.notify_all();
+        return taken;
+    }
+
+private:
+    void run()
+    {
+        QByteArray buffer(readChunk, Qt::Uninitialized);
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stop, POLLIN, 0}};
+        while (true) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_space.wait(lock,
+                             [this] { return m_stopping || m_inbox.size() < readerInboxLimit; });
+                if (m_stopping)
+                    return;
+            }
+            // Without its stop descriptor (none was left to make) it looks for the stop now and
+            // then instead.
+            if (poll(fds, 2, m_stop >= 0 ? -1 : 50) < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (fds[1].revents)
+                return;
+            const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+            if (n > 0) {
+                keep(buffer.constData(), n);
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            // EIO or end of file: every holder of the slave side is gone.
+            break;
+        }
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+            wake = !std::exchange(m_woken, true);
+        }
+        if (wake)
+            m_wake();
+    }
+
+    void keep(const char *bytes, qsizetype length)
+    {
+        bool wake = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_inbox.append(bytes, length);
+            wake = !std::exchange(m_woken, true);
+        }
+        if (wake)
+            m_wake();
+    }
+
+    const int m_master;
+    const int m_stop;
+    std::function<void()> m_wake;
+    std::mutex m_mutex;
+    std::condition_variable m_space;
+    QByteArray m_inbox;
+    bool m_ended = false;
+    bool m_stopping = false;
+    bool m_woken = false; // the owner was woken and has not emptied the inbox since
+    std::thread m_thread;
+};
+
 PtyProcess::PtyProcess(QObject *parent)
     : QObject(parent)
 { }
@@ -147,8 +283,9 @@ bool PtyProcess::start(const PtyLaunch &launch, QString *error)
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     fcntl(m_master, F_SETFD, fcntl(m_master, F_GETFD) | FD_CLOEXEC);
 
-    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::onReadable);
+    m_reader = std::make_unique<PtyReader>(m_master, [this] {
+        QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
+    });
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyProcess::onWritable);
@@ -271,9 +408,34 @@ void PtyProcess::signalChild(int signal)
         ::kill(m_pid, signal);
 }
 
-void PtyProcess::onReadable()
+void PtyProcess::takeRead()
 {
-    drain(readBudget, readBudgetMs);
+    QPointer<PtyProcess> self = this;
+    qsizetype total = 0;
+    QElapsedTimer started;
+    started.start();
+    while (m_reader) {
+        PtyReader::Taken taken = m_reader->take(readBurst);
+        if (!taken.bytes.isEmpty()) {
+            total += taken.bytes.size();
+            Q_EMIT dataReceived(taken.bytes);
+            if (!self)
+                return;
+        }
+        if (taken.ended) {
+            m_readEnded = true;
+            if (m_reaped)
+                finish();
+            return;
+        }
+        if (!taken.more)
+            return;
+        if (total >= readBudget || started.elapsed() >= readBudgetMs) {
+            // Other events get a turn; the rest follows.
+            QMetaObject::invokeMethod(this, &PtyProcess::takeRead, Qt::QueuedConnection);
+            return;
+        }
+    }
 }
 
 void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
@@ -282,7 +444,7 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
     qsizetype total = 0;
     QElapsedTimer started;
     started.start();
-    while (m_master >= 0 && total < budget && started.elapsed() < budgetMs) {
+    while (m_master >= 0 && !m_readEnded && total < budget && started.elapsed() < budgetMs) {
         buffer.resize(readChunk);
         const ssize_t n = ::read(m_master, buffer.data(), readChunk);
         if (n > 0) {
@@ -295,12 +457,29 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return;
-        // EIO or end of file: every holder of the slave side is gone.
-        m_readNotifier->setEnabled(false);
-        if (m_reaped)
-            finish();
+        m_readEnded = true;
         return;
     }
+}
+
+void PtyProcess::stopReader()
+{
+    if (!m_reader)
+        return;
+    m_reader->stop();
+    // What it read before it stopped goes first, in order.
+    QPointer<PtyProcess> self = this;
+    while (m_reader) {
+        PtyReader::Taken taken = m_reader->take(readBudget);
+        if (taken.ended)
+            m_readEnded = true;
+        if (taken.bytes.isEmpty())
+            break;
+        Q_EMIT dataReceived(taken.bytes);
+        if (!self)
+            return;
+    }
+    m_reader.reset();
 }
 
 void PtyProcess::onChildExited()
@@ -316,9 +495,15 @@ void PtyProcess::onChildExited()
     m_waitStatus = r == m_pid ? status : 0;
     if (m_exitNotifier)
         m_exitNotifier->setEnabled(false);
-    // Everything the child wrote is in the terminal's buffer by now: hand it over first.
+    // Everything the child wrote is in the terminal's buffer by now: hand it over first, what
+    // the reader holds and then what it had not read yet.
+    QPointer<PtyProcess> self = this;
+    stopReader();
+    if (!self)
+        return;
     drain(exitDrainBudget, exitDrainBudgetMs);
-    finish();
+    if (self)
+        finish();
 }
 
 void PtyProcess::finish()
@@ -332,7 +517,8 @@ void PtyProcess::finish()
 
 void PtyProcess::closeMaster()
 {
-    m_readNotifier.reset();
+    // The reader stops before its descriptor closes; what it still holds is not wanted now.
+    m_reader.reset();
     m_writeNotifier.reset();
     if (m_master >= 0) {
         close(m_master);

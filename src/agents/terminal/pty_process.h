@@ -13,6 +13,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class PtyReader;
 
 // What a pane child is started with. The environment list replaces the parent's environment.
 struct PtyLaunch
@@ -27,7 +28,9 @@ struct PtyLaunch
 
 // One child process on a pseudo-terminal. Owns the master descriptor and watches the child
 // through a pidfd, so other children of the application (QProcess) are never reaped here.
-// Everything happens on the owning thread's event loop; no call blocks.
+// The master is read on a thread of its own, which hands what it read to the owning thread in
+// bursts (the kernel's terminal reads cost as much as parsing what they return); everything
+// else happens on the owning thread's event loop, and no call blocks.
 class PtyProcess : public QObject
 {
     Q_OBJECT
@@ -74,10 +77,11 @@ Q_SIGNALS:
     void finished(int waitStatus);
 
 private:
-    void onReadable();
+    void takeRead();
     void onWritable();
     void onChildExited();
     void drain(qsizetype budget, qint64 budgetMs);
+    void stopReader();
     void flushWrites();
     void closeMaster();
     void finish();
@@ -96,7 +100,8 @@ private:
     bool m_writesDropped = false;
     QByteArray m_writeQueue;
     qint64 m_bytesQueued = 0;
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<PtyReader> m_reader;
+    bool m_readEnded = false;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;
 };

@@ -110,8 +110,10 @@ public:
     static constexpr int retypeLimit = TerminalTyping::retypeLimit;
     static constexpr qsizetype tailLimit = TerminalText::outputTailLimit;
     // Output and titles are read (the attention test over the tail, the screen's work) at most
-    // once per this interval, and once more after the last output of a burst.
-    static constexpr Milliseconds outputReadingInterval {50};
+    // once per this window, on the pane's clock, and once more after the last output of a burst:
+    // a CLI that redraws a spinner ten times a second is read four times, and a question waits
+    // at most this long for its mark.
+    static constexpr Milliseconds outputReadingInterval {250};
     // The prompt wait and echo window.
     Milliseconds injectWindow() const;
     QList<Milliseconds> submitLadder() const;
@@ -225,6 +227,7 @@ private:
     void after(Milliseconds delay, std::function<void()> step) override;
     void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
     QString screenOrTail() const override;
+    bool promptShown() const override;
     QString inputScreenOrTail() const override;
     QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
     QCoro::Task<> idleRepump();
@@ -278,6 +281,8 @@ private:
 
     bool m_hasProducedOutput = false;
     bool m_readyFired = false;
+    // The screen asked the person something before the CLI became ready (a trust screen).
+    bool m_askedBeforeReady = false;
 
     // Screen readings.
     TerminalAttention::AttentionSource m_attentionSource

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QSizeF>
 
 #include <functional>
 #include <optional>
@@ -20,12 +21,16 @@ class TerminalSession : public QObject
 {
     Q_OBJECT
 public:
-    // The frame a pane gets before any widget lays it out.
-    static constexpr QSize initialFrame {640, 360};
+    // The frame a pane gets before any widget lays it out: its frame in a console window at the
+    // console's default size, so a pane started hidden lays out as it will once shown.
+    static constexpr QSize initialFrame {880, 520};
 
     explicit TerminalSession(QSize grid, QObject *parent = nullptr);
     ~TerminalSession() override;
 
+    // One cell of the grid drawn with `font`: the advance of its "M" and its line spacing
+    // rounded up to whole pixels, so every row starts on a pixel row of its own.
+    static QSizeF cellSize(const QFont &font);
     // Columns and rows that fit `pixels` with `font` (at least 2x1).
     static QSize gridFor(QSize pixels, const QFont &font);
     // The font panes draw with.

@@ -156,8 +156,7 @@ FrontendApiAuthClient::decorated(const QString &path,
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
+    TallowinKit::refuseRedirects(request);
     request.setTransferTimeout(0); // the injected sleeper times the request
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     if (!m_clientToken.isEmpty())
@@ -197,6 +196,8 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
                                             : m_network.sendCustomRequest(
                                                 request, method, FrontendApi::formEncoded(form)));
     QPointer<QNetworkReply> guard(reply.get());
+    const std::shared_ptr<TallowinKit::CollectedBody> collected
+        = TallowinKit::collectBody(reply.get());
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, requestTimeout, stopTimer, guard, timedOut);
@@ -205,6 +206,11 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
     stopTimer->cancel();
     if (!self)
         co_return Reply {{}, AuthError::cancelled()};
+    if (collected->tooLarge) {
+        qCWarning(lcApi) << "[auth]" << method << path << "failed: the reply passed"
+                         << TallowinKit::InputLimits::maxBodyBytes << "bytes";
+        co_return Reply {{}, AuthError::transport(unreadableText)};
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -213,7 +219,7 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
         co_return Reply {{}, AuthError::transport(unreachableText)};
     }
     takeClientToken(*reply);
-    const QByteArray body = reply->readAll();
+    const QByteArray body = std::move(collected->bytes);
     const int code = status.toInt();
     if (code < 200 || code > 299) {
         AuthError refusal = FrontendApi::serviceError(code, body);

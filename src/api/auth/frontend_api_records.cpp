@@ -1,5 +1,7 @@
 #include "frontend_api_records.h"
 
+#include "tallowin_kit/json_reading.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -223,9 +225,11 @@ std::optional<QDateTime> tokenExpiry(const QString &token)
         return std::nullopt;
     const QJsonValue exp
         = QJsonDocument::fromJson(payload.decoded).object().value(QLatin1String("exp"));
-    if (!exp.isDouble())
+    // A number no date can hold (1e300, 2^63) is no expiry at all.
+    const std::optional<double> seconds = TallowinKit::StrictObject::dateSecondsOf(exp);
+    if (!seconds)
         return std::nullopt;
-    return QDateTime::fromSecsSinceEpoch(qint64(exp.toDouble()), Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(qint64(*seconds), Qt::UTC);
 }
 
 } // namespace FrontendApi

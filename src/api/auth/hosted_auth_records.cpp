@@ -1,5 +1,7 @@
 #include "hosted_auth_records.h"
 
+#include "tallowin_kit/text_rules.h"
+
 #include <QHash>
 
 namespace HostedAuth {
@@ -119,7 +121,9 @@ AuthError::AuthError(Kind kind, QString description, QString code, int httpStatu
 
 AuthError AuthError::service(QString description, QString code, int httpStatus)
 {
-    return AuthError(Kind::Service, std::move(description), std::move(code), httpStatus);
+    // The service's own words reach the sign-in sheet: one plain line of a sane length.
+    return AuthError(Kind::Service, TallowinKit::TextRules::shownMessage(description),
+                     std::move(code), httpStatus);
 }
 
 AuthError AuthError::transport(QString description)

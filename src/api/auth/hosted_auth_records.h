@@ -174,6 +174,8 @@ public:
         Local, // the client's or the sign-in flow's own failure
     };
 
+    // The description is the service's text, kept as one plain line of at most
+    // TextRules::maxShownMessageLength characters.
     static AuthError service(QString description, QString code = {}, int httpStatus = 0);
     static AuthError transport(QString description);
     static AuthError cancelled();

@@ -1,51 +1,298 @@
+// The decoders of the room records: the summary, its roll-up, and a detail's links,
+// cards and ingest sources, with the archive results.
+#include "coordination/board/work_package_records.h"
+
 #include "coordination/board/work_package_summary.h"
+#include "foundation/json_decoding.h"
+#include "foundation/text_trimming.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
-std::optional<QString> textMember(const QJsonObject &object, QLatin1String key)
+std::optional<QString> lenientText(const QJsonObject &object, QLatin1String key)
 {
     const QJsonValue member = object.value(key);
     return member.isString() ? std::optional<QString>(member.toString()) : std::nullopt;
 }
 
-} // namespace
+// A list whose every element is text; none for anything else.
+std::optional<QStringList> textList(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList texts;
+    for (const QJsonValue &element : value.toArray()) {
+        if (!element.isString())
+            return std::nullopt;
+        texts.append(element.toString());
+    }
+    return texts;
+}
 
-std::optional<WPTaskRollup> WPTaskRollup::fromJson(const QJsonValue &value)
+// An object whose every member is an integer; none for anything else.
+std::optional<QHash<QString, qint64>> integerMap(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
+    QHash<QString, qint64> map;
     const QJsonObject object = value.toObject();
-    WPTaskRollup rollup;
-    rollup.total = object.value(QLatin1String("total")).toInt();
-    rollup.done = object.value(QLatin1String("done")).toInt();
-    rollup.active = object.value(QLatin1String("active")).toInt();
-    rollup.blocked = object.value(QLatin1String("blocked")).toInt();
-    const QJsonObject byStatus = object.value(QLatin1String("by_status")).toObject();
-    for (auto it = byStatus.begin(); it != byStatus.end(); ++it)
-        rollup.byStatus.insert(it.key(), it.value().toInt());
-    for (const QJsonValue &agent : object.value(QLatin1String("agent_ids")).toArray()) {
-        if (agent.isString())
-            rollup.agentIds << agent.toString();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::optional<qint64> count = Json::decode<qint64>(it.value());
+        if (!count)
+            return std::nullopt;
+        map.insert(it.key(), *count);
     }
+    return map;
+}
+
+bool isAbsent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// An object member that must be an object when present; `ok` turns false otherwise.
+std::optional<QJsonObject> optionalObject(const QJsonObject &object, QLatin1String key, bool &ok)
+{
+    const QJsonValue member = object.value(key);
+    if (isAbsent(member))
+        return std::nullopt;
+    if (!member.isObject()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return member.toObject();
+}
+
+std::optional<qint64> optionalCount(Json::ObjectReader &reader, const char *key)
+{
+    return reader.optional<qint64>(QLatin1String(key));
+}
+
+} // namespace
+
+WPTaskRollup WPTaskRollup::fromJson(const QJsonValue &value)
+{
+    WPTaskRollup rollup;
+    if (!value.isObject())
+        return rollup;
+    const QJsonObject object = value.toObject();
+    const auto count = [&object](const char *key) {
+        return Json::decode<qint64>(object.value(QLatin1String(key))).value_or(0);
+    };
+    rollup.total = count("total");
+    rollup.done = count("done");
+    rollup.active = count("active");
+    rollup.blocked = count("blocked");
+    rollup.failed = count("failed");
+    rollup.unassigned = count("unassigned");
+    rollup.agentIDs = textList(object.value(QLatin1String("agent_ids"))).value_or(QStringList());
+    rollup.byStatus
+        = integerMap(object.value(QLatin1String("by_status"))).value_or(QHash<QString, qint64>());
+    return rollup;
+}
+
+WPTaskRollup WPTaskRollup::fromTasks(const QList<WorkPackageLinkDTO> &links)
+{
+    WPTaskRollup rollup;
+    QStringList agents;
+    for (const WorkPackageLinkDTO &link : links) {
+        const std::optional<WPTaskState> &task = link.target.task;
+        if (!task || task->status.isEmpty())
+            continue;
+        const QString &status = task->status;
+        ++rollup.total;
+        ++rollup.byStatus[status];
+        if (status == QLatin1String("completed"))
+            ++rollup.done;
+        else if (status == QLatin1String("claimed") || status == QLatin1String("running"))
+            ++rollup.active;
+        else if (status == QLatin1String("blocked"))
+            ++rollup.blocked;
+        else if (status == QLatin1String("failed"))
+            ++rollup.failed;
+        if (task->agentID && !task->agentID->isEmpty()) {
+            if (!agents.contains(*task->agentID))
+                agents.append(*task->agentID);
+        } else {
+            ++rollup.unassigned;
+        }
+    }
+    std::sort(agents.begin(), agents.end());
+    rollup.agentIDs = agents;
     return rollup;
 }
 
 std::optional<WorkPackageSummaryDTO> WorkPackageSummaryDTO::fromJson(const QJsonValue &value)
 {
-    const QJsonObject object = value.toObject();
-    const std::optional<QString> id = textMember(object, QLatin1String("id"));
-    if (!id)
-        return std::nullopt;
+    Json::ObjectReader reader(value);
     WorkPackageSummaryDTO room;
-    room.id = *id;
-    room.status = textMember(object, QLatin1String("status")).value_or(QString());
-    room.archivedAt = textMember(object, QLatin1String("archived_at"));
-    room.parentId = textMember(object, QLatin1String("parent_id"));
-    room.tasks = WPTaskRollup::fromJson(object.value(QLatin1String("tasks")));
-    room.name = textMember(object, QLatin1String("name")).value_or(QString());
-    room.objectiveTitle = textMember(object, QLatin1String("objective"));
+    room.id = reader.required<QString>(QLatin1String("id"));
+    room.objective = reader.required<QString>(QLatin1String("objective"));
+    room.name = reader.optional<QString>(QLatin1String("name"));
+    room.subtitle = reader.optional<QString>(QLatin1String("subtitle"));
+    room.band = reader.optional<QString>(QLatin1String("band"));
+    room.phase = reader.optional<QString>(QLatin1String("phase"));
+    bool ok = reader.ok();
+    if (const auto lifecycle = optionalObject(reader.object(), QLatin1String("lifecycle"), ok)) {
+        WPLifecycle read;
+        read.templateName
+            = lenientText(*lifecycle, QLatin1String("template")).value_or(read.templateName);
+        read.phases = textList(lifecycle->value(QLatin1String("phases"))).value_or(QStringList());
+        room.lifecycle = read;
+    }
+    room.status = wpStatusMatching(reader.required<QString>(QLatin1String("status")))
+                      .value_or(WPStatus::Unknown);
+    if (const auto repo = optionalObject(reader.object(), QLatin1String("repo"), ok)) {
+        Json::ObjectReader repoReader(*repo);
+        WPRepo read;
+        read.url = repoReader.required<QString>(QLatin1String("url"));
+        read.defaultBranch = repoReader.optional<QString>(QLatin1String("default_branch"));
+        ok = ok && repoReader.ok();
+        room.repo = read;
+    }
+    room.createdAt = reader.required<QString>(QLatin1String("created_at"));
+    room.updatedAt = reader.required<QString>(QLatin1String("updated_at"));
+    room.archivedAt = reader.optional<QString>(QLatin1String("archived_at"));
+    room.parentId = reader.optional<QString>(QLatin1String("parent_id"));
+    const QJsonValue tasks = reader.object().value(QLatin1String("tasks"));
+    if (!isAbsent(tasks))
+        room.tasks = WPTaskRollup::fromJson(tasks);
+    const QJsonValue evidence = reader.object().value(QLatin1String("evidence"));
+    if (!isAbsent(evidence)) {
+        room.evidence = integerMap(evidence);
+        ok = ok && room.evidence.has_value();
+    }
+    if (!ok || !reader.ok())
+        return std::nullopt;
     return room;
+}
+
+std::optional<WPIngestSource> WPIngestSource::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    WPIngestSource source;
+    source.webhookID = lenientText(object, QLatin1String("webhook_id"));
+    source.inboxID = lenientText(object, QLatin1String("inbox_id"));
+    // A source names its sender before anything else is read.
+    if (!source.webhookID && !source.inboxID)
+        return std::nullopt;
+    const std::optional<QString> name = lenientText(object, QLatin1String("name"));
+    if (!name)
+        return std::nullopt;
+    source.name = *name;
+    source.url = lenientText(object, QLatin1String("url"));
+    return source;
+}
+
+std::optional<WPTaskState> WPTaskState::fromJson(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    WPTaskState state;
+    state.status = lenientText(object, QLatin1String("status")).value_or(QString());
+    state.agentID = lenientText(object, QLatin1String("agent_id"));
+    state.blockerReason = lenientText(object, QLatin1String("blocker_reason"));
+    state.reclaimCount
+        = Json::decode<qint64>(object.value(QLatin1String("reclaim_count"))).value_or(0);
+    state.dueDate = lenientText(object, QLatin1String("due_date"));
+    state.updatedAt = lenientText(object, QLatin1String("updated_at"));
+    state.step = Json::decode<qint64>(object.value(QLatin1String("step")));
+    state.held = Json::decode<bool>(object.value(QLatin1String("held"))).value_or(false);
+    state.ingestSource = WPIngestSource::fromJson(object.value(QLatin1String("ingest_source")));
+    state.assigneeID = lenientText(object, QLatin1String("assignee_agent_id"));
+    return state;
+}
+
+QString WPTaskState::statusLabel(const QString &status)
+{
+    static const QHash<QString, QString> labels {
+        {QStringLiteral("ready"), QStringLiteral("Ready")},
+        {QStringLiteral("claimed"), QStringLiteral("Claimed")},
+        {QStringLiteral("running"), QStringLiteral("In progress")},
+        {QStringLiteral("completed"), QStringLiteral("Done")},
+        {QStringLiteral("blocked"), QStringLiteral("Blocked")},
+        {QStringLiteral("failed"), QStringLiteral("Failed")},
+        {QStringLiteral("cancelled"), QStringLiteral("Cancelled")}};
+    if (const auto found = labels.constFind(status.toLower()); found != labels.cend())
+        return *found;
+    QString words = trimSpacesAndTabs(QString(status).replace(u'_', u' '));
+    if (words.isEmpty())
+        return status;
+    words[0] = words.at(0).toUpper();
+    return words;
+}
+
+std::optional<WorkPackageLinkDTO::Target>
+WorkPackageLinkDTO::Target::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    Target target;
+    target.id = reader.required<QString>(QLatin1String("id"));
+    target.title = reader.required<QString>(QLatin1String("title"));
+    target.kind = reader.required<QString>(QLatin1String("kind"));
+    target.type = reader.required<QString>(QLatin1String("type"));
+    target.task = reader.optional<WPTaskState>(QLatin1String("task"));
+    return reader.finish(std::move(target));
+}
+
+std::optional<WorkPackageLinkDTO> WorkPackageLinkDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    WorkPackageLinkDTO link;
+    link.edgeId = reader.required<QString>(QLatin1String("edge_id"));
+    link.edgeType = reader.required<QString>(QLatin1String("edge_type"));
+    link.metadata = reader.optional<TallowinKit::JSONValue>(QLatin1String("metadata"));
+    link.target = reader.required<Target>(QLatin1String("target"));
+    link.createdAt = reader.required<QString>(QLatin1String("created_at"));
+    return reader.finish(std::move(link));
+}
+
+std::optional<WorkPackageDetailDTO> WorkPackageDetailDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    WorkPackageDetailDTO detail;
+    detail.workPackage
+        = reader.required<TallowinKit::MemoryObjectDTO>(QLatin1String("work_package"));
+    detail.links = reader.required<QList<WorkPackageLinkDTO>>(QLatin1String("links"));
+    return reader.finish(std::move(detail));
+}
+
+std::optional<ArchiveItemResultDTO> ArchiveItemResultDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    ArchiveItemResultDTO item;
+    item.id = reader.required<QString>(QLatin1String("id"));
+    item.ok = reader.required<bool>(QLatin1String("ok"));
+    item.reason = reader.optional<QString>(QLatin1String("reason"));
+    item.tasks = optionalCount(reader, "tasks");
+    item.boards = optionalCount(reader, "boards");
+    return reader.finish(std::move(item));
+}
+
+std::optional<ArchiveBulkResultDTO> ArchiveBulkResultDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    ArchiveBulkResultDTO result;
+    result.results = reader.required<QList<ArchiveItemResultDTO>>(QLatin1String("results"));
+    result.changed = optionalCount(reader, "changed");
+    result.deleted = optionalCount(reader, "deleted");
+    result.total = reader.required<qint64>(QLatin1String("total"));
+    result.tasks = optionalCount(reader, "tasks");
+    result.boards = optionalCount(reader, "boards");
+    return reader.finish(std::move(result));
+}
+
+QList<ArchiveItemResultDTO> ArchiveBulkResultDTO::failures() const
+{
+    QList<ArchiveItemResultDTO> failed;
+    std::copy_if(results.cbegin(), results.cend(), std::back_inserter(failed),
+                 [](const ArchiveItemResultDTO &item) { return !item.ok; });
+    return failed;
 }

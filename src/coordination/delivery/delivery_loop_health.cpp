@@ -1,5 +1,7 @@
 #include "delivery_loop_health.h"
 
+#include "tallowin_kit/json_reading.h"
+
 #include <QJsonValue>
 #include <QMutexLocker>
 
@@ -27,11 +29,13 @@ QJsonObject DeliveryLoopHealth::Status::toJson() const
 std::optional<DeliveryLoopHealth::Status>
 DeliveryLoopHealth::Status::fromJson(const QJsonObject &object)
 {
-    const QJsonValue abandoned = object.value(QStringLiteral("abandonedTicks"));
-    if (!abandoned.isDouble())
+    // A whole number a 64-bit integer holds; 1e300 or 2^63 is no count.
+    const std::optional<qint64> abandoned
+        = TallowinKit::StrictObject::integerOf(object.value(QStringLiteral("abandonedTicks")));
+    if (!abandoned)
         return std::nullopt;
     Status status;
-    status.abandonedTicks = qint64(abandoned.toDouble());
+    status.abandonedTicks = *abandoned;
     for (auto [key, field] : {std::pair {"tickStartedAt", &status.tickStartedAt},
                               std::pair {"tickFinishedAt", &status.tickFinishedAt}}) {
         const QJsonValue value = object.value(QLatin1String(key));

@@ -1,8 +1,8 @@
 #include "dispatch_text.h"
 
+#include "api/artifact_ref.h"
 #include "coordination/ports/workflow_steps.h"
 #include "coordinator_prompt_texts.h"
-#include "discussion/artifact_ref.h"
 #include "discussion/feed_mentions.h"
 #include "event_payload.h"
 #include "foundation/agent_id.h"

@@ -2,7 +2,7 @@
 
 #include "agents/terminal/event_targets.h"
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 
 #include <QRegularExpression>
 

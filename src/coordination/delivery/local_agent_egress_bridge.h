@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/terminal/ollama_egress_parsing.h"
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "foundation/hook.h"
 
 #include <QCoroTask>

@@ -325,19 +325,11 @@ std::optional<QString> PendingDeliveryQueue::closedRoomReason(const Coordination
 {
     const RoomBoardIndex *index = m_collaborators.boardIndex;
     const auto room = payloadRoomID(event);
-    if (!room || !index || !index->isLoaded())
+    if (!room || !index || !index->hasLoaded())
         return std::nullopt;
-    const auto closed = [index](const QString &id) {
-        const auto status = index->status(id);
-        return (status
-                && (*status == QLatin1String("shipped") || *status == QLatin1String("abandoned")))
-            || index->isArchived(id);
-    };
-    if (closed(*room))
+    if (index->isClosed(*room))
         return QStringLiteral("room %1 closed").arg(*room);
-    if (const auto parent = index->parentBoard(*room); parent && closed(*parent))
-        return QStringLiteral("room %1 closed").arg(*room);
-    if (!index->status(*room) && index->isListComplete())
+    if (!index->status(*room) && index->listComplete())
         return QStringLiteral("room %1 gone").arg(*room);
     return std::nullopt;
 }

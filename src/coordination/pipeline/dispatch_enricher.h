@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/artifact_ref.h"
 #include "coordination/delivery/pending_delivery.h"
-#include "discussion/artifact_ref.h"
 #include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 

@@ -183,8 +183,8 @@ void RoomBriefSessions::cacheBoard(const std::optional<QString> &scope,
         boardCacheKey(scope),
         BoardScope::CacheEntry {*stats, ids->ids, ids->truncated, items, m_clock.now()});
     if (RoomBoardIndex *index = m_directory.collaborators().boardIndex;
-        scope && index && index->hasStatus(*scope))
-        index->recordTasks(ids->ids, *scope);
+        scope && index && index->status(*scope))
+        index->recordTasks(ids->ids.values(), *scope);
 }
 
 QCoro::Task<> RoomBriefSessions::refreshBoardIfStale(std::optional<QString> scope)

@@ -30,7 +30,7 @@ std::optional<QString>
 WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) const
 {
     const RoomBoardIndex *index = m_c.boardIndex;
-    if (!index || !index->isLoaded())
+    if (!index || !index->hasLoaded())
         return std::nullopt;
     const QString trimmed = scope ? scope->trimmed() : QString();
     std::optional<QString> canonical;
@@ -42,7 +42,7 @@ WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) cons
             continue;
         if (const auto parent = index->parentBoard(*room))
             return parent;
-        if (index->hasStatus(*room))
+        if (index->status(*room))
             return room;
     }
     return std::nullopt;

@@ -177,7 +177,7 @@ CoordinatorDirectory::canonicalScope(const std::optional<QString> &scope) const
         return memo.value();
     if (!m_collaborators.boardIndex)
         return std::nullopt;
-    return m_collaborators.boardIndex->roomOfCard(*trimmed);
+    return m_collaborators.boardIndex->roomForTask(*trimmed);
 }
 
 std::optional<CoordinatorInfo>

@@ -199,7 +199,7 @@ void WorkspaceCoordinatorObservation::escalateReclaimedTask(
     std::optional<QString> room = observedString(event, QStringLiteral("work_package_id"));
     if (!room && prevOwner)
         room = m_c.host.lastDispatchScope(canonicalAgentID(*prevOwner));
-    if (room && m_c.boardIndex && m_c.boardIndex->isTerminal(*room)) {
+    if (room && m_c.boardIndex && m_c.boardIndex->isClosed(*room)) {
         diag(QStringLiteral("[escalation] task %1 skipped — room %2 is terminal")
                  .arg(taskId, *room));
         return;

@@ -1,6 +1,6 @@
 #include "artifact_milestone.h"
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 
 bool ArtifactMilestone::isArtifactEvent(const TallowinKit::CoordinationEvent &event)
 {

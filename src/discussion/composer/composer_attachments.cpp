@@ -1,10 +1,12 @@
 #include "composer_attachments.h"
 
+#include "foundation/snapshot_file.h"
+
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -24,15 +26,41 @@ PendingAttachment *attachmentWithId(QList<PendingAttachment> &items, const QUuid
     return found == items.end() ? nullptr : &*found;
 }
 
-std::optional<QByteArray> readWholeFile(const QString &path)
+std::optional<QByteArray> readAttachment(const QString &path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return SnapshotFile::readRegularFile(path, ComposerAttachmentsModel::maxAttachmentBytes);
+}
+
+// Most file systems take names of up to 255 bytes.
+constexpr qsizetype maxNameBytes = 255;
+// A suffix longer than this is part of the name, not an extension worth keeping whole.
+constexpr qsizetype maxKeptExtension = 32;
+
+bool isDirectionControl(char16_t u)
+{
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
+        || u == 0x200F || u == 0x061C;
+}
+
+bool isUnsafeInName(char16_t u)
+{
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == u'/'
+        || u == u'\\';
+}
+
+// The longest prefix of `text`, cut between grapheme clusters, of at most `bytes` UTF-8 bytes.
+QString prefixWithinBytes(const QString &text, qsizetype bytes)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    qsizetype used = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        used += QStringView(text).sliced(end, next - end).toUtf8().size();
+        if (used > bytes)
+            break;
+        end = next;
+    }
+    return text.left(end);
 }
 
 } // namespace
@@ -83,14 +111,15 @@ QList<QUuid> ComposerAttachmentQueue::startNext()
     return started;
 }
 
-bool ComposerAttachmentQueue::markRead(const QUuid &id, std::optional<qint64> size)
+bool ComposerAttachmentQueue::markRead(const QUuid &id, std::optional<qint64> size,
+                                       const QString &failure)
 {
     PendingAttachment *item = attachmentWithId(items, id);
     if (!item || item->status != PendingAttachment::Status::reading)
         return false;
     if (!size) {
         item->status = PendingAttachment::Status::failed;
-        item->failure = PendingAttachment::readFailure;
+        item->failure = failure;
         return false;
     }
     item->size = size;
@@ -124,7 +153,28 @@ ComposerAttachmentsModel::ComposerAttachmentsModel(Reader read, QObject *parent)
 
 QCoro::Task<std::optional<QByteArray>> ComposerAttachmentsModel::defaultRead(QString path)
 {
-    co_return co_await QtConcurrent::run(readWholeFile, path);
+    co_return co_await QtConcurrent::run(readAttachment, path);
+}
+
+QString ComposerAttachmentsModel::storedName(const QString &filename)
+{
+    QString name;
+    name.reserve(filename.size());
+    for (const QChar c : filename) {
+        if (isDirectionControl(c.unicode()))
+            continue;
+        name.append(isUnsafeInName(c.unicode()) ? QChar(u'_') : c);
+    }
+    name = name.trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("attachment");
+    if (name.toUtf8().size() <= maxNameBytes)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension
+        = dot > 0 && name.size() - dot <= maxKeptExtension + 1 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    return prefixWithinBytes(stem, maxNameBytes - extension.toUtf8().size()).trimmed() + extension;
 }
 
 QString ComposerAttachmentsModel::mimeType(const QString &filename)
@@ -143,7 +193,7 @@ void ComposerAttachmentsModel::add(const QList<QUrl> &files, Uploader upload)
     m_upload = std::move(upload);
     QStringList names;
     for (const QUrl &file : files)
-        names.append(file.fileName());
+        names.append(storedName(file.fileName()));
     const QList<QUuid> ids = m_queue.append(names);
     for (qsizetype i = 0; i < ids.size(); ++i)
         m_paths.insert(ids.at(i), files.at(i).toLocalFile());
@@ -206,7 +256,7 @@ void ComposerAttachmentsModel::pump()
         const auto path = m_paths.constFind(id);
         if (path == m_paths.constEnd())
             continue;
-        const QString filename = QUrl::fromLocalFile(*path).fileName();
+        const QString filename = storedName(QUrl::fromLocalFile(*path).fileName());
         const quint64 token = ++m_nextToken;
         m_tasks.insert(id, token);
         runItem(id, token, *path, *m_upload, filename, mimeType(filename));
@@ -234,8 +284,13 @@ QCoro::Task<> ComposerAttachmentsModel::runItem(QUuid id, quint64 token, QString
     const std::optional<QByteArray> data = co_await read(path);
     if (!self || !isCurrent(id, token))
         co_return;
+    // A regular file past the limit says so; anything else it could not read is unreadable.
+    const QFileInfo file(path);
+    const QString failure = file.isFile() && file.size() > maxAttachmentBytes
+        ? PendingAttachment::tooLargeFailure
+        : PendingAttachment::readFailure;
     const bool readOk
-        = m_queue.markRead(id, data ? std::optional<qint64>(data->size()) : std::nullopt);
+        = m_queue.markRead(id, data ? std::optional<qint64>(data->size()) : std::nullopt, failure);
     Q_EMIT queueChanged();
     if (readOk) {
         const std::optional<ArtifactRef> ref = co_await upload(*data, filename, mime);

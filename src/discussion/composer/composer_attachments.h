@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,6 +21,7 @@ struct PendingAttachment
     enum class Status { queued, reading, uploading, done, failed };
 
     static inline const QString readFailure = QStringLiteral("Couldn't read");
+    static inline const QString tooLargeFailure = QStringLiteral("Larger than 64 MB");
     static inline const QString uploadFailure = QStringLiteral("Upload failed");
 
     QUuid id;
@@ -52,9 +53,10 @@ struct ComposerAttachmentQueue
     QList<QUuid> append(const QStringList &filenames);
     // The first queued items, as many as slots are free, become reading; their ids.
     QList<QUuid> startNext();
-    // A reading item read (to uploading with its size) or not (failed); true when it goes on to
-    // upload. Any other item is left alone.
-    bool markRead(const QUuid &id, std::optional<qint64> size);
+    // A reading item read (to uploading with its size) or not (failed with `failure`); true when
+    // it goes on to upload. Any other item is left alone.
+    bool markRead(const QUuid &id, std::optional<qint64> size,
+                  const QString &failure = PendingAttachment::readFailure);
     // An uploading item uploaded (done) or not (failed); any other item is left alone.
     void markUploaded(const QUuid &id, const std::optional<ArtifactRef> &ref);
     void remove(const QUuid &id);
@@ -76,10 +78,20 @@ public:
     using Uploader = std::function<QCoro::Task<std::optional<ArtifactRef>>(
         QByteArray data, QString filename, QString mime)>;
 
+    // The largest file attached; a bigger one fails as too large without being read.
+    static constexpr qint64 maxAttachmentBytes = 64 * 1024 * 1024;
+
     explicit ComposerAttachmentsModel(Reader read = defaultRead, QObject *parent = nullptr);
 
-    // Reads the file on a worker thread; a folder, a missing or unreadable file gives none.
+    // Reads the file on a worker thread: only a regular file (through links) of at most
+    // maxAttachmentBytes, read with that bound; a folder, a FIFO, a device, a bigger, missing or
+    // unreadable file gives none, and nothing blocks on it.
     static QCoro::Task<std::optional<QByteArray>> defaultRead(QString path);
+    // The name a file is shown and uploaded under: control characters, line breaks and path
+    // separators become "_", direction controls are dropped, and a name longer than a file
+    // system takes (255 bytes of UTF-8) is cut before its extension, which it keeps; a name left
+    // empty, "." or ".." becomes "attachment".
+    static QString storedName(const QString &filename);
     // By the name's extension alone: its MIME type, "application/octet-stream" when it has no
     // extension or one no type claims.
     static QString mimeType(const QString &filename);

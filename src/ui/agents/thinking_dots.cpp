@@ -35,6 +35,14 @@ ThinkingDots::ThinkingDots(QColor color, qreal size, QWidget *parent)
     connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
+void ThinkingDots::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
 ThinkingDotPose ThinkingDots::pose(int index) const
 {
     if (!m_animating)

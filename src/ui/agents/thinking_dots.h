@@ -33,6 +33,7 @@ public:
     // `size` is one dot's diameter (callers use 3 to 6).
     ThinkingDots(QColor color, qreal size, QWidget *parent = nullptr);
 
+    void setColor(const QColor &color);
     bool animating() const { return m_animating; }
     ThinkingDotPose pose(int index) const;
     // The left edge of dot `index`: dots `size` wide, 0.7 × `size` apart.

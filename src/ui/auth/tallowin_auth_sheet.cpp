@@ -158,15 +158,7 @@ QWidget *TallowinAuthSheet::buildBrand()
     stack->setSpacing(12);
     auto *logo = new QLabel(brand);
     logo->setFixedSize(96, 96);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap pixmap(QSize(96, 96) * ratio);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(appLogoResource);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
-    painter.end();
-    pixmap.setDevicePixelRatio(ratio);
-    logo->setPixmap(pixmap);
+    logo->setPixmap(appLogo(96, devicePixelRatioF()));
     logo->setAccessibleName(QString()); // decorative
     stack->addWidget(logo, 0, Qt::AlignHCenter);
     auto *titles = new QVBoxLayout;
@@ -342,6 +334,19 @@ QWidget *TallowinAuthSheet::buildFooter()
     row->addWidget(new TWText(QStringLiteral("Secure authentication by Clerk"), Tokens::typeBadge,
                               Tokens::inkTertiary, footer));
     return footer;
+}
+
+QPixmap TallowinAuthSheet::appLogo(int side, qreal devicePixelRatio)
+{
+    Q_INIT_RESOURCE(auth);
+    QPixmap pixmap(QSize(side, side) * devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(appLogoResource);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 QString TallowinAuthSheet::legalText(const QString &prefix, const QUrl &terms, const QUrl &privacy)

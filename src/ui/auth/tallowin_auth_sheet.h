@@ -49,6 +49,9 @@ public:
     QLabel *titleLabel() const;
     QLabel *subtitleLabel() const;
 
+    // The application's logo, `side` points square.
+    static QPixmap appLogo(int side, qreal devicePixelRatio);
+
     // "prefix" + "Terms of Use" + " and " + "Privacy Policy" + ".", the two links to the
     // website's pages (the host escaped).
     static QString legalText(const QString &prefix, const QUrl &terms, const QUrl &privacy);

@@ -126,6 +126,8 @@ RoomListModel::RoomListModel(QObject *parent)
 
 void RoomListModel::setItems(QList<SidebarListItem> items)
 {
+    if (items == m_items)
+        return;
     beginResetModel();
     m_items = std::move(items);
     endResetModel();
@@ -157,6 +159,10 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const
         return item.kind == Kind::room && item.row.working && !item.row.mark;
     case SkeletonRowsRole:
         return item.skeletonRows;
+    case AccessibilityIdRole:
+        return item.kind == Kind::room
+            ? QVariant(QStringLiteral("nav.room.") + accessibilitySlug(item.room.id))
+            : QVariant();
     case Qt::ToolTipRole:
         return item.kind == Kind::room ? QVariant(item.row.status.text) : QVariant();
     default:
@@ -211,22 +217,9 @@ void RoomCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawLine(QPointF(rect.left() + 8, rect.center().y()),
                           QPointF(rect.right(), rect.center().y()));
         break;
-    case Kind::skeleton: {
-        static const int widths[] = {96, 72, 118, 84, 104};
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QColor grey = withAlpha(Tokens::inkTertiary.resolve(scheme), 0.18);
-        for (int i = 0; i < item.skeletonRows; ++i) {
-            const QRectF row(rect.left(), rect.top() + i * roomRowStride, rect.width(),
-                             RoomRowPainting::roomRowHeight);
-            const QPointF tile = RoomRowPainting::tileTopLeft(row);
-            fillRoundedRect(*painter, QRectF(tile, QSizeF(26, 26)), 8, grey);
-            const qreal left = tile.x() + 26 + 8;
-            fillRoundedRect(*painter, QRectF(left, row.center().y() - 9, widths[i % 5], 10), 5,
-                            grey);
-            fillRoundedRect(*painter, QRectF(left, row.center().y() + 4, 60, 8), 4, grey);
-        }
+    case Kind::skeleton:
+        // The placeholder rows are a widget over this entry (they shimmer on their own).
         break;
-    }
     case Kind::showAll:
         painter->setFont(kitFont({13, QFont::Normal}));
         painter->setPen(Tokens::inkTertiary.resolve(scheme));
@@ -267,13 +260,14 @@ void SidebarRowButton::leaveEvent(QEvent *event)
 
 TWDizuriSidebar::TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav,
                                  const RecipeStore &recipes,
-                                 const ArtifactMilestone &artifactMilestone,
+                                 const ArtifactMilestone &artifactMilestone, ShimmerClock &shimmer,
                                  QWidget *finishSetupRow, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
     , m_roomsNav(roomsNav)
     , m_recipes(recipes)
     , m_artifactMilestone(artifactMilestone)
+    , m_shimmer(shimmer)
     , m_finishSetup(finishSetupRow)
 {
     setObjectName(QStringLiteral("nav.sidebar"));
@@ -472,6 +466,7 @@ void TWDizuriSidebar::render()
 
     QList<SidebarListItem> items = m_model.listItems();
     m_rooms->setItems(items);
+    placeSkeleton();
     bool anyWorking = false;
     for (int row = 0; row < items.size(); ++row) {
         anyWorking = anyWorking || m_rooms->index(row).data(RoomListModel::WorkingRole).toBool();
@@ -532,6 +527,19 @@ void TWDizuriSidebar::updateMoreBelow()
     m_moreBelow->setVisible(overflows);
     if (overflows)
         m_moreBelow->raise();
+}
+
+void TWDizuriSidebar::placeSkeleton()
+{
+    const QList<SidebarListItem> &items = m_rooms->items();
+    for (int row = 0; row < items.size(); ++row) {
+        if (items.at(row).kind != Kind::skeleton)
+            continue;
+        const QModelIndex index = m_rooms->index(row);
+        if (!m_list->indexWidget(index))
+            m_list->setIndexWidget(
+                index, new RoomCardSkeleton(m_shimmer, items.at(row).skeletonRows, m_list));
+    }
 }
 
 void TWDizuriSidebar::pulseWorkingRows()

@@ -27,12 +27,16 @@ public:
     enum Role {
         KindRole = Qt::UserRole + 1,
         RoomIdRole,
+        // The spoken label ("Loading rooms" for the placeholder).
         AccessibilityRole,
         WorkingRole,
-        SkeletonRowsRole
+        SkeletonRowsRole,
+        // A room row's identifier, "nav.room." and the slug of its id; none for other entries.
+        AccessibilityIdRole
     };
 
     explicit RoomListModel(QObject *parent = nullptr);
+    // Resets the model only when the entries changed.
     void setItems(QList<SidebarListItem> items);
     const QList<SidebarListItem> &items() const { return m_items; }
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -87,8 +91,8 @@ class TWDizuriSidebar final : public QWidget
     Q_OBJECT
 public:
     TWDizuriSidebar(SidebarModel &model, RoomsNav &roomsNav, const RecipeStore &recipes,
-                    const ArtifactMilestone &artifactMilestone, QWidget *finishSetupRow,
-                    QWidget *parent = nullptr);
+                    const ArtifactMilestone &artifactMilestone, ShimmerClock &shimmer,
+                    QWidget *finishSetupRow, QWidget *parent = nullptr);
 
     SidebarModel &model() { return m_model; }
     QListView *roomsList() const { return m_list; }
@@ -110,12 +114,15 @@ private:
     void placeMoreBelow();
     void updateMoreBelow();
     void pulseWorkingRows();
+    // The placeholder rows over the list's skeleton entry, made again after each reset.
+    void placeSkeleton();
     void updateFilesCue();
 
     SidebarModel &m_model;
     RoomsNav &m_roomsNav;
     const RecipeStore &m_recipes;
     const ArtifactMilestone &m_artifactMilestone;
+    ShimmerClock &m_shimmer;
     QWidget *m_focusRow = nullptr;
     QWidget *m_lobbyGap = nullptr;
     SidebarRowButton *m_lobby = nullptr;

@@ -9,7 +9,10 @@
 #include "graph_destination.h"
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
+#include "memory_home_destination.h"
+#include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/empty_states.h"
@@ -61,8 +64,28 @@ DestinationScreens DestinationScreens::standard(
     DestinationScreens screens;
     screens.add(AppDestination::graph,
                 [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    return new GraphContent(context.ui.graphRoot(), graphModel, parent);
+                    return new GraphContent(context.ui.graphRoot(), context.app.signIn().api,
+                                            context.workspaceId, graphModel, parent);
                 });
+    // The memory home over the program's client; its wide layout shows the object pane.
+    screens.add(AppDestination::memory, [](DestinationContext &context, QWidget *parent) {
+        AppContext *app = &context.app;
+        DetailCoordinator *coordinator = &context.coordinator;
+        DashboardRouter *router = &context.router;
+        const ObjectPageServices *pages = &context.objectPages;
+        GraphRoot *graphRoot = &context.ui.graphRoot();
+        const QString workspaceId = context.workspaceId;
+        return new MemoryHomeDestination(
+            app->signIn().api, workspaceId,
+            MemoryHomeActions {
+                [coordinator](const QString &id) { coordinator->openObject(id); },
+                [coordinator](const QString &query) { coordinator->searchWorkspace(query); },
+                [app, router, pages, graphRoot, workspaceId](const QString &id, QWidget *parent) {
+                    return new ObjectDetailPane(id, workspaceId, *router, *app, *graphRoot,
+                                                app->rooms().nav, *pages, parent);
+                }},
+            parent);
+    });
     screens.add(AppDestination::coordination, [](DestinationContext &context, QWidget *parent) {
         DetailCoordinator *coordinator = &context.coordinator;
         return makeCoordinationConsole(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/app_destination.h"
+#include "ui/memory/object_page_services.h"
 
 #include <QHash>
 #include <QString>
@@ -26,6 +27,8 @@ struct DestinationContext
     DashboardRouter &router;
     DetailCoordinator &coordinator;
     QString workspaceId;
+    // What the object panes it shows are built over.
+    const ObjectPageServices &objectPages;
     // The team screens' deploy and seat operations (the team destination only).
     TeamDeployment *teamDeployment = nullptr;
 };
@@ -42,9 +45,9 @@ public:
     // The registered screen, or the empty state of a screen not in this build.
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
-    // The table the program starts from: the coordination console, the graph's centre and
-    // header (with the graph when a model factory makes one), and Search when a model factory
-    // is given.
+    // The table the program starts from: the memory home, the coordination console, the graph's
+    // centre and header (with the graph when a model factory makes one), and Search when a
+    // model factory is given.
     using GraphModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
     static std::unique_ptr<GraphModeling> noGraphModel(const QString &, const QString &,

@@ -2,21 +2,24 @@
 
 #include "ui/chrome/graph_root.h"
 
-#include "app/app_context.h"
 #include "feature_dashboard_detail.h"
 #include "memory/graph/graph_model.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/graph_root_picker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GraphContent::GraphContent(GraphRoot &root, ModelFactory makeModel, QWidget *parent)
+GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId,
+                           ModelFactory makeModel, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
+    , m_api(api)
+    , m_workspaceId(std::move(workspaceId))
     , m_makeModel(std::move(makeModel))
 {
     setObjectName(QStringLiteral("destination.graph"));
@@ -36,14 +39,23 @@ QString GraphContent::centeredOnText(const QString &title)
 
 void GraphContent::render()
 {
-    delete m_shown;
+    // The pick or the button that changed the centre may still be on the stack: the old part
+    // leaves the tree now and goes later.
+    if (m_shown) {
+        m_shown->setParent(nullptr);
+        m_shown->deleteLater();
+    }
     m_header = nullptr;
     const std::optional<GraphRootSelection> &root = m_root.selection();
+    GraphRoot *centre = &m_root;
     if (!root) {
-        m_shown = notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
-                              QStringLiteral("Choose an object to center the graph"),
-                              QStringLiteral("The object picker is not part of this build yet."),
-                              QStringLiteral("graph.picker"), this);
+        m_shown = new GraphRootPicker(
+            m_api, m_workspaceId, {}, QStringLiteral("Choose an object to center the graph"),
+            [centre](const PickedObject &picked) {
+                centre->setSelection(GraphRootSelection {picked.id, picked.title, picked.typeSlug});
+            },
+            this);
+        m_shown->setObjectName(QStringLiteral("graph.picker"));
         layout()->addWidget(m_shown);
         return;
     }
@@ -68,7 +80,6 @@ void GraphContent::render()
     change->setObjectName(QStringLiteral("graph.changeCenter"));
     change->setFlat(true);
     change->setFont(kitFont(Tokens::typeCaption));
-    GraphRoot *centre = &m_root;
     connect(change, &QPushButton::clicked, this, [centre] { centre->setSelection(std::nullopt); });
     line->addWidget(change);
     column->addWidget(headerRow);

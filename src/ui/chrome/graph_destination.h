@@ -6,13 +6,14 @@
 #include <functional>
 #include <memory>
 
+class APIClient;
 class GraphRoot;
 class GraphModeling;
 class QLabel;
 
-// The graph destination: with no centre, the root picker (the graph screens' own, an empty
-// state until they exist); with one, the "Centered on" header and the graph around it, loaded
-// when it comes on screen. Follows the context's graph root.
+// The graph destination: with no centre, the object picker ("Choose an object to center the
+// graph"), whose pick becomes the centre; with one, the "Centered on" header and the graph around
+// it, loaded when it comes on screen. Follows the context's graph root.
 class GraphContent final : public QWidget
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
 
-    GraphContent(GraphRoot &root, ModelFactory makeModel, QWidget *parent = nullptr);
+    GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, ModelFactory makeModel,
+                 QWidget *parent = nullptr);
     ~GraphContent() override;
 
     // "Centered on " and the title, or "object" without one.
@@ -33,6 +35,8 @@ private:
     void render();
 
     GraphRoot &m_root;
+    APIClient &m_api;
+    const QString m_workspaceId;
     ModelFactory m_makeModel;
     QWidget *m_shown = nullptr;
     QLabel *m_header = nullptr;

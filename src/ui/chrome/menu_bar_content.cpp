@@ -63,13 +63,14 @@ QList<MenuBarItem> menuItems(const MenuBarSnapshot &snapshot)
     return items;
 }
 
-QCoro::Task<> repairConnection(SessionController &session, ConnectionRecoveryController &recovery)
+QCoro::Task<> repairConnection(SessionController &session, InteractiveSignIn &signIn,
+                               ConnectionRecoveryController &recovery)
 {
     const AuthState::Kind kind = session.state().kind;
     if (kind == AuthState::Kind::SignedOut || kind == AuthState::Kind::Error) {
         QPointer<SessionController> alive(&session);
         QPointer<ConnectionRecoveryController> recovering(&recovery);
-        co_await session.signIn();
+        co_await signIn.signIn();
         if (!alive || !recovering || alive->state().kind != AuthState::Kind::SignedIn)
             co_return;
     }

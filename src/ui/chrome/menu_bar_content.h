@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection_health.h"
+#include "app/ports/interactive_sign_in.h"
 
 #include <QCoroTask>
 #include <QKeySequence>
@@ -53,9 +54,10 @@ struct MenuBarItem
 QList<MenuBarItem> menuItems(const MenuBarSnapshot &snapshot);
 
 // "Connect…" or "Repair Connection", decided by the session at the click: signed out or failed,
-// an interactive sign-in first (a failed one retries nothing); then, or at once, the failure
-// count goes back to 0 and the workspace load is retried now.
-QCoro::Task<> repairConnection(SessionController &session, ConnectionRecoveryController &recovery);
+// the person's sign-in first (a failed or cancelled one retries nothing); then, or at once, the
+// failure count goes back to 0 and the workspace load is retried now.
+QCoro::Task<> repairConnection(SessionController &session, InteractiveSignIn &signIn,
+                               ConnectionRecoveryController &recovery);
 
 // "Hosting · 2 running · 1 needs you"; empty with hosting mode off.
 QString hostingStatusLine(bool hostingMode, int runningAgents, int waitingPanes);

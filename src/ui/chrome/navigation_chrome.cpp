@@ -19,10 +19,12 @@
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/ui_context.h"
 
-NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens)
+NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationScreens screens,
+                                   const ObjectPageServices &objectPages)
     : m_app(app)
     , m_ui(ui)
     , m_screens(std::move(screens))
+    , m_objectPages(objectPages)
 { }
 
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
@@ -41,8 +43,9 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                                  {}};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
-    auto *sidebar = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
-                                        app->conversations().artifactMilestone, row, parent);
+    auto *sidebar
+        = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
+                              app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);
     model->setParent(sidebar);
     return sidebar;
 }
@@ -57,8 +60,9 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
     auto *detail = new FeatureDashboardDetail(
-        destination, DestinationContext {m_app, m_ui, router, *coordinator, workspaceId}, m_screens,
-        parent);
+        destination,
+        DestinationContext {m_app, m_ui, router, *coordinator, workspaceId, m_objectPages},
+        m_screens, parent);
     coordinator->setParent(detail);
     return detail;
 }
@@ -67,8 +71,8 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
                                           DashboardRouter &router, QWidget *parent)
 {
     if (route.kind == DashboardRoute::Kind::objectDetail)
-        return new ObjectDetailPane(route.id, workspaceId, router, m_ui.graphRoot(),
-                                    m_app.rooms().nav, parent);
+        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
+                                    m_app.rooms().nav, m_objectPages, parent);
     return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
                        QStringLiteral("This collection's page is not part of this build yet."),
                        QStringLiteral("collection.notBuilt"), parent);

@@ -1,47 +1,30 @@
 #include "object_detail_pane.h"
 
-#include "ui/chrome/graph_root.h"
-
+#include "api/sign_in_services.h"
 #include "app/app_context.h"
+#include "discussion/conversation_services.h"
 #include "feature_dashboard_detail.h"
+#include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/kit/empty_states.h"
-#include "ui/kit/tokens.h"
+#include "ui/kit/layouts.h"
+#include "ui/memory/object_detail_view.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-
-namespace {
-
-class PaneDivider final : public QWidget
-{
-public:
-    explicit PaneDivider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedWidth(1);
-        setObjectName(QStringLiteral("objectPane.divider"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Tokens::hairline.resolve(this));
-    }
-};
-
-} // namespace
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                                   GraphRoot &graphRoot, RoomsNav &roomsNav, QWidget *parent)
+                                   AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
+                                   const ObjectPageServices &pages, QWidget *parent)
     : QWidget(parent)
     , m_objectId(std::move(objectId))
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)
+    , m_app(app)
     , m_graphRoot(graphRoot)
     , m_roomsNav(roomsNav)
+    , m_pages(pages)
 {
     setObjectName(QStringLiteral("objectPane"));
     auto *row = new QHBoxLayout(this);
@@ -53,13 +36,39 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
                                 QStringLiteral("objectPane.rail"), this);
     rail->setFixedWidth(240);
     row->addWidget(rail);
-    row->addWidget(new PaneDivider(this));
+    auto *divider = new TWDivider(Qt::Vertical, this);
+    divider->setObjectName(QStringLiteral("objectPane.divider"));
+    row->addWidget(divider);
+    showObject();
+}
 
-    QWidget *detail
-        = notBuiltYet(QStringLiteral("cube"), QStringLiteral("Object"),
-                      QStringLiteral("This object's page is not part of this build yet."),
-                      QStringLiteral("objectPane.detail"), this);
-    row->addWidget(detail, 1);
+void ObjectDetailPane::showObject()
+{
+    delete m_detail;
+    delete m_model;
+    ConversationServices &conversations = m_app.conversations();
+    m_model = new ObjectDetailViewModel(
+        m_app.signIn().api, m_workspaceId, m_objectId,
+        ObjectDetailViewModel::Neighbours {
+            [&conversations](QString workspaceId, QString objectId) {
+                return conversations.discussions.artifactContent(std::move(workspaceId),
+                                                                 std::move(objectId));
+            },
+            [&conversations](const QStringList &ids) { conversations.namings.prefetch(ids); }},
+        this);
+    ObjectDetailViewModel *model = m_model;
+    m_detail = new ObjectDetailView(
+        *m_model, m_pages,
+        ObjectDetailView::Actions {
+            [this](const QString &id) { openRelated(id); },
+            [this, model](const QString &id) {
+                const std::optional<MemoryObjectDetailDTO> &loaded = model->phase().object;
+                viewGraph(id, loaded ? std::optional(loaded->title) : std::nullopt,
+                          loaded ? std::optional(loaded->type) : std::nullopt);
+            },
+            [this](const QString &roomId) { openRoom(roomId); }},
+        this);
+    static_cast<QHBoxLayout *>(layout())->addWidget(m_detail, 1);
 }
 
 void ObjectDetailPane::selectObject(const QString &objectId)
@@ -67,6 +76,7 @@ void ObjectDetailPane::selectObject(const QString &objectId)
     if (objectId == m_objectId)
         return;
     m_objectId = objectId;
+    showObject();
     Q_EMIT objectChanged(objectId);
 }
 

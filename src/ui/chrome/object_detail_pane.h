@@ -1,29 +1,38 @@
 #pragma once
 
+#include "ui/memory/object_page_services.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AppContext;
 class GraphRoot;
 class DashboardRouter;
+class ObjectDetailView;
+class ObjectDetailViewModel;
 class RoomsNav;
 
 // One workspace object with the artifact files rail beside it: rail, a one-pixel divider, the
-// object's detail. The rail and the detail are the artifact and memory screens'; until they
-// exist each place shows the kit's empty state. The pane keeps them in step and turns the
-// detail's requests into navigation. Main thread.
+// object's page over a model of its own. The rail is the artifact screens' (the kit's empty
+// state until they exist). The pane keeps the two in step and turns the page's requests into
+// navigation. Main thread.
 class ObjectDetailPane final : public QWidget
 {
     Q_OBJECT
 public:
     ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                     GraphRoot &graphRoot, RoomsNav &roomsNav, QWidget *parent = nullptr);
+                     AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
+                     const ObjectPageServices &pages, QWidget *parent = nullptr);
 
     const QString &objectId() const { return m_objectId; }
     const QString &workspaceId() const { return m_workspaceId; }
-    // A file picked in the rail; the object already shown changes nothing.
+    ObjectDetailView *detail() const { return m_detail; }
+    ObjectDetailViewModel &model() const { return *m_model; }
+    // A file picked in the rail: its page over a new model; the object already shown changes
+    // nothing.
     void selectObject(const QString &objectId);
     // A related object: another page over this one.
     void openRelated(const QString &objectId);
@@ -36,9 +45,15 @@ Q_SIGNALS:
     void objectChanged(const QString &objectId);
 
 private:
+    void showObject();
+
     QString m_objectId;
     QString m_workspaceId;
     DashboardRouter &m_router;
+    AppContext &m_app;
     GraphRoot &m_graphRoot;
     RoomsNav &m_roomsNav;
+    const ObjectPageServices &m_pages;
+    ObjectDetailViewModel *m_model = nullptr;
+    ObjectDetailView *m_detail = nullptr;
 };

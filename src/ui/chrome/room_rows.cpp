@@ -1,7 +1,6 @@
 #include "room_rows.h"
 
 #include "ui/kit/skeletons.h"
-#include "ui/kit/status_views.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -225,84 +224,6 @@ void paintLobbyRow(QPainter &painter, const QRectF &rect, bool active, ColorSche
 }
 
 } // namespace RoomRowPainting
-
-TWRoomMonogramTile::TWRoomMonogramTile(QString letters, int paletteIndex,
-                                       std::optional<RoomMark> mark, bool working, bool dimmed,
-                                       QWidget *parent)
-    : QWidget(parent)
-    , m_letters(std::move(letters))
-    , m_paletteIndex(paletteIndex)
-    , m_mark(mark)
-    , m_dimmed(dimmed)
-{
-    setFixedSize(sizeHint());
-    // A mark hides the working dot; the row's label speaks for the tile.
-    if (!mark && working) {
-        m_dot = new TWWorkingDot(this);
-        m_dot->setFixedSize(12, 12);
-        m_dot->move(4 + RoomRowPainting::tileSize - 8 + 5 - 2, 4 - 3 - 2);
-    }
-}
-
-bool TWRoomMonogramTile::showsWorkingDot() const
-{
-    return m_dot != nullptr;
-}
-
-void TWRoomMonogramTile::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const ColorScheme scheme = schemeOf(this);
-    const QPointF tile(4, 4);
-    RoomRowPainting::paintMonogramTile(painter, tile, m_letters, m_paletteIndex, m_dimmed, scheme);
-    if (m_mark)
-        RoomRowPainting::paintMark(painter, tile, scheme);
-}
-
-TWRoomCardRow::TWRoomCardRow(RoomCardRowSpec spec, QWidget *parent)
-    : QWidget(parent)
-    , m_spec(std::move(spec))
-{
-    setFixedHeight(RoomRowPainting::roomRowHeight);
-    // The pulsing dot is a widget of the kit; the rest is painted.
-    if (!m_spec.mark && m_spec.working) {
-        m_dot = new TWWorkingDot(this);
-        m_dot->setFixedSize(12, 12);
-        m_dot->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QPointF tile = RoomRowPainting::tileTopLeft(QRectF(0, 0, 240, height()));
-        m_dot->move(int(tile.x()) + RoomRowPainting::tileSize - 8 + 5 - 2, int(tile.y()) - 3 - 2);
-    }
-}
-
-void TWRoomCardRow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    RoomCardRowSpec shown = m_spec;
-    shown.working = false;
-    RoomRowPainting::paintRoomRow(painter, rect(), shown, schemeOf(this), 0);
-}
-
-TWLobbyCardRow::TWLobbyCardRow(bool active, QWidget *parent)
-    : QWidget(parent)
-    , m_active(active)
-{
-    setMinimumHeight(RoomRowPainting::lobbyRowHeight);
-    setMaximumHeight(RoomRowPainting::lobbyRowHeight);
-}
-
-void TWLobbyCardRow::setActive(bool active)
-{
-    if (active == m_active)
-        return;
-    m_active = active;
-    update();
-}
-
-void TWLobbyCardRow::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    RoomRowPainting::paintLobbyRow(painter, rect(), m_active, schemeOf(this));
-}
 
 qreal RoomCardSkeleton::phase(int row, int rows)
 {

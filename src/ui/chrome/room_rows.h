@@ -42,8 +42,8 @@ struct RoomCardRowSpec
     bool operator==(const RoomCardRowSpec &) const = default;
 };
 
-// The painting every room row shares, in the widgets below and in the sidebar's list delegate.
-// Names and statuses are drawn as plain text.
+// The painting of the sidebar's room rows, which its list delegate draws through. Names and
+// statuses are drawn as plain text.
 namespace RoomRowPainting {
 inline constexpr int roomRowHeight = 40;
 inline constexpr int lobbyRowHeight = 36;
@@ -68,63 +68,8 @@ void paintRoomRow(QPainter &painter, const QRectF &rect, const RoomCardRowSpec &
 void paintLobbyRow(QPainter &painter, const QRectF &rect, bool active, ColorScheme scheme);
 } // namespace RoomRowPainting
 
-// A room's tile: its letters on its tint, the needs-you/blocked mark or the working dot.
-class TWRoomMonogramTile : public QWidget
-{
-    Q_OBJECT
-public:
-    TWRoomMonogramTile(QString letters, int paletteIndex, std::optional<RoomMark> mark,
-                       bool working, bool dimmed, QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {34, 34}; }
-    bool showsWorkingDot() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_letters;
-    int m_paletteIndex;
-    std::optional<RoomMark> m_mark;
-    bool m_dimmed;
-    QWidget *m_dot = nullptr;
-};
-
-// One room as a compact card: tile, name and status line.
-class TWRoomCardRow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TWRoomCardRow(RoomCardRowSpec spec, QWidget *parent = nullptr);
-    const RoomCardRowSpec &spec() const { return m_spec; }
-    bool showsWorkingDot() const { return m_dot != nullptr; }
-    QSize sizeHint() const override { return {240, RoomRowPainting::roomRowHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    RoomCardRowSpec m_spec;
-    QWidget *m_dot = nullptr;
-};
-
-// The Lobby in the rooms' style.
-class TWLobbyCardRow : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit TWLobbyCardRow(bool active, QWidget *parent = nullptr);
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
-    QSize sizeHint() const override { return {240, RoomRowPainting::lobbyRowHeight}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    bool m_active;
-};
-
-// Placeholder room rows before the first room list arrives.
+// Placeholder room rows before the first room list arrives, in the rows' geometry: each row one
+// accessible element, "Loading rooms", its shimmer a little later than the row above.
 class RoomCardSkeleton : public QWidget
 {
     Q_OBJECT

@@ -150,7 +150,7 @@ std::optional<RoomMark> roomMark(const WorkPackageSummaryDTO &room, const WPTask
 {
     if (roomHasAttentionAgent(rollup, attention))
         return RoomMark::needsYou;
-    if (room.status == QLatin1String("blocked"))
+    if (room.status == WPStatus::Blocked)
         return RoomMark::blocked;
     return std::nullopt;
 }
@@ -170,9 +170,9 @@ RoomRowStatus roomStatus(const WorkPackageSummaryDTO &room, const WPTaskRollup &
             text += QStringLiteral(" · ") + *progress;
         return {text, Tone::normal};
     }
-    if (room.status == QLatin1String("shipped"))
+    if (room.status == WPStatus::Shipped)
         return {QStringLiteral("Shipped"), Tone::quiet};
-    if (room.status == QLatin1String("abandoned"))
+    if (room.status == WPStatus::Abandoned)
         return {QStringLiteral("Abandoned"), Tone::quiet};
     if (progress)
         return {*progress + QStringLiteral(" done"), Tone::quiet};
@@ -381,7 +381,7 @@ RoomCardRowSpec SidebarModel::roomRowModel(const WorkPackageSummaryDTO &room,
                                            names.value(room.id));
     spec.mark = mark;
     spec.working = isWorking;
-    spec.dimmed = room.status == QLatin1String("abandoned");
+    spec.dimmed = room.status == WPStatus::Abandoned;
     spec.active = isActive(RoomSelection::room(room.id));
     return spec;
 }

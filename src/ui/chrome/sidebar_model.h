@@ -91,6 +91,7 @@ struct SidebarListItem
     QString accessibilityLabel; // room rows
     QString text; // the show-all row
     int skeletonRows = 0;
+    bool operator==(const SidebarListItem &) const = default;
 };
 
 // The dizuri sidebar's state over the shared stores: the destination and focus of the router,

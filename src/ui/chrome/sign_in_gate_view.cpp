@@ -1,6 +1,7 @@
 #include "sign_in_gate_view.h"
 
 #include "api/session_controller.h"
+#include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/kit_text.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -63,14 +63,8 @@ SignInGateView::SignInGateView(Inputs inputs, QWidget *parent)
     logoLayout->setContentsMargins(0, 0, 0, 0);
     logoLayout->setSpacing(8);
     auto *logo = new QLabel(logoRow);
-    QPixmap pixmap(44, 44);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        QSvgRenderer(QStringLiteral(":/shell/MenuBarIcon.svg")).render(&painter);
-    }
-    pixmap.setDevicePixelRatio(2);
-    logo->setPixmap(pixmap);
+    logo->setObjectName(QStringLiteral("auth.gateLogo"));
+    logo->setPixmap(TallowinAuthSheet::appLogo(22, devicePixelRatioF()));
     logo->setFixedSize(22, 22);
     auto *name = new TWText(QStringLiteral("Tallowin"), {15, QFont::Medium}, Tokens::ink, logoRow);
     logoLayout->addStretch(1);

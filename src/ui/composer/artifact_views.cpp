@@ -144,7 +144,7 @@ ArtifactQuoteCard::ArtifactQuoteCard(ArtifactQuote::Parsed quote,
         auto *button = new QPushButton(literalButtonText(m_quote.filename));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip(QStringLiteral("Open ") + m_quote.filename);
+        button->setToolTip(plainToolTip(QStringLiteral("Open ") + m_quote.filename));
         QFont font = kitFont(Tokens::typeCaption);
         font.setUnderline(true);
         button->setFont(font);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "discussion/composer/artifact_quote.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "composer_chips.h"
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "discussion/feed_labels.h"
 #include "discussion/sender_avatar_style.h"
 #include "teams/steps/workflow_recipe.h"

@@ -244,7 +244,7 @@ EventRow::EventRow(const CoordinationEvent &event, const QList<CoordinationTask>
     const QString typeLabel = eventTypeLabel(event.type);
     auto *label = new TWText(typeLabel, Tokens::typeCallout, Tokens::ink, this);
     label->setObjectName(QStringLiteral("eventType"));
-    label->setToolTip(event.type);
+    label->setToolTip(plainToolTip(event.type));
     what->addWidget(label);
     what->addWidget(new TWText(event.topic, Tokens::typeBody, Tokens::inkTertiary, this));
     what->addStretch(1);

@@ -12,7 +12,10 @@
 
 #include <memory>
 
+class AgentPauseRegistry;
 class AgentThinkingRegistry;
+class AgentWakeRegistry;
+struct AgentLiveStateSources;
 class AgentWorkingRegistry;
 class MessageDeliveryRegistry;
 class ReplyArcRegistry;
@@ -59,18 +62,22 @@ struct ConversationFeedServices
     TallowinKit::Sleeper &sleeper;
     // Where a person's messages stand on their way to an answer; no captions without it.
     const ReplyArcRegistry *replyArcs = nullptr;
+    // Who is paused or being woken, for each agent's one state; none reads as nobody.
+    const AgentPauseRegistry *pauses = nullptr;
+    const AgentWakeRegistry *wake = nullptr;
 };
 
 // Who a reply arc's caption names and whether that agent is seen taking the message up: the
-// agent woken, held for or fallen back to; once delivered, the first responder both working
-// now and reached by the message (else the first responder, not seen).
+// agent woken, held for or fallen back to; once delivered, the first responder both working by
+// its one state on a turn seen running and reached by the message (else the first responder,
+// not seen).
 struct ReplyArcReading
 {
     QString agentName;
     bool observed = false;
 };
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
-                                const AgentWorkingRegistry &working,
+                                const AgentLiveStateSources &states,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
 // What an empty conversation says, about an object or in general.

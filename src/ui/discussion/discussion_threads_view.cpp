@@ -615,7 +615,8 @@ void DiscussionThreadsView::refreshDialogs()
                                 owner->submitRename(text, target);
                         }};
         spec.cancelTitle = QStringLiteral("Cancel");
-        spec.entry = TWDialogSpec::Entry {list->draftName, QStringLiteral("Name")};
+        // The name goes to the server as typed.
+        spec.entry = TWDialogSpec::Entry {list->draftName, QStringLiteral("Name"), false};
         return spec;
     });
     bind(m_resetConfirm, m_showResetConfirm, [list] {

@@ -159,7 +159,7 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     ScreenPanels *panels = &screen->panels();
     ScreenTimeline *timeline = &screen->timeline();
     ScopeDraftCache *drafts = &screen->drafts();
-    m_pane->onOpenObject = {};
+    m_pane->onOpenObject = services.openObject;
     m_pane->objectScope = screen->inputs().mode.kind() == DiscussionMode::Kind::Object;
     m_pane->feed()->addLeadRow(m_dmHeader);
     m_pane->feed()->addLeadRow(m_loadOlder);

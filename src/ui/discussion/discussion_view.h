@@ -50,6 +50,8 @@ struct DiscussionViewServices
     std::optional<Thread> thread;
     // Decisions and dispatch templates; without it the banner offers neither sheet.
     OrchestrationServicing *orchestration = nullptr;
+    // Opens a workspace object from a row; without it object titles and links stay plain.
+    std::function<void(const QString &objectId)> openObject;
 };
 
 // The conversation screen of one scope, or the reply thread of one of its messages in its

@@ -1,6 +1,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 
 #include "realtime/workspace_roster_store.h"
+#include "ui/discussion/models/permission_request_models.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
@@ -31,14 +32,6 @@ TWStatus permissionRiskStatus(const QString &risk)
     if (risk == QLatin1String("low"))
         return TWStatus::neutral;
     return TWStatus::warning;
-}
-
-std::optional<QString> permissionReason(const QString &typed)
-{
-    const QString trimmed = typed.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
 }
 
 PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDecide onDecide,

@@ -20,8 +20,6 @@ class WorkspaceRosterStore;
 // The pill tone of a request's risk: error for exactly "high", neutral for exactly "low",
 // warning for anything else.
 TWStatus permissionRiskStatus(const QString &risk);
-// What the person typed as a reason: trimmed, none when nothing is left.
-std::optional<QString> permissionReason(const QString &typed);
 
 // One permission request in a window-modal sheet: allow it once, allow it and stop asking, or
 // deny it with an optional reason. The person cannot dismiss it; its presenter closes it.

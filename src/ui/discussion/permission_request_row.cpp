@@ -6,6 +6,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
@@ -205,7 +206,7 @@ QCoro::Task<> PermissionRequestRow::submit(QString option)
     m_submitting = option;
     m_failed = false;
     refresh();
-    const std::optional<QString> reason = permissionRowReason(m_reasonField->toPlainText());
+    const std::optional<QString> reason = permissionReason(m_reasonField->toPlainText());
     QPointer<PermissionRequestRow> self = this;
     const PermissionDecisionResult result = co_await m_onDecide(option, reason);
     if (!self)
@@ -235,8 +236,7 @@ void PermissionRequestRow::refresh()
             Tokens::inkTertiary.resolve(this), Tokens::inkTertiary.resolve(this),
             SymbolWeight::Regular, devicePixelRatioF())));
     }
-    if (m_detail)
-        m_detail->setVisible(m_expanded);
+    Motion::fold(m_detail, m_expanded, Tokens::motionQuick);
 
     m_controls->setVisible(!now.settled());
     m_reasonField->setVisible(m_showReason);

@@ -5,6 +5,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/permission_chrome.h"
 #include "ui/discussion/permission_request_row.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
@@ -15,7 +16,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 // The header card's place: the card, and while folded two card-shaped layers behind it, each
 // 6 narrower a side and 4 lower than the one before.
@@ -83,10 +86,12 @@ PermissionRequestStack::PermissionRequestStack(QList<PermissionRequestStackItem>
     headerRow->addWidget(m_deck, 1);
     column->addLayout(headerRow);
 
-    m_rows = new QVBoxLayout;
+    m_rowsBox = new QWidget(this);
+    m_rowsBox->hide();
+    m_rows = new QVBoxLayout(m_rowsBox);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(8);
-    column->addLayout(m_rows);
+    column->addWidget(m_rowsBox);
     refresh();
 }
 
@@ -128,9 +133,10 @@ QList<PermissionRequestRow *> PermissionRequestStack::rows() const
 void PermissionRequestStack::toggle()
 {
     m_expanded = !m_expanded;
-    qDeleteAll(m_rowViews);
+    const QList<PermissionRequestRow *> leaving = m_rowViews;
     m_rowViews.clear();
     if (m_expanded) {
+        qDeleteAll(leaving);
         for (const PermissionRequestStackItem &item : std::as_const(m_items)) {
             const OnDecide onDecide = m_onDecide;
             const QString permId = item.parsed.permId;
@@ -144,6 +150,18 @@ void PermissionRequestStack::toggle()
             m_rows->addWidget(row);
             m_rowViews.append(row);
         }
+    }
+    Motion::fold(m_rowsBox, m_expanded, Tokens::motionQuick);
+    if (!m_expanded) {
+        // The rows fold away with their box, then go.
+        QList<QPointer<PermissionRequestRow>> guarded(leaving.begin(), leaving.end());
+        if (QVariantAnimation *folding = Motion::running(m_rowsBox))
+            connect(folding, &QVariantAnimation::finished, this, [guarded] {
+                for (const QPointer<PermissionRequestRow> &row : guarded)
+                    delete row;
+            });
+        else
+            qDeleteAll(leaving);
     }
     refresh();
 }

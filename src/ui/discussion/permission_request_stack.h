@@ -66,6 +66,8 @@ private:
     Deck *m_deck = nullptr;
     QWidget *m_card = nullptr;
     QWidget *m_headerLine = nullptr;
+    // The rows' box, which folds open and shut.
+    QWidget *m_rowsBox = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QList<PermissionRequestRow *> m_rowViews;
 };

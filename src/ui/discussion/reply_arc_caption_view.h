@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class ThinkingDots;
+class TWSymbolView;
 class TWText;
 
 // The one-line caption under a person's message that says where its reply arc stands: a glyph
@@ -20,16 +22,18 @@ public:
     void setStage(ReplyArcStage stage, QString agentName, bool observed);
     QString text() const;
     // The glyph shown now: the thinking dots or a symbol view.
-    QWidget *glyph() const { return m_glyph; }
+    QWidget *glyph() const;
 
 private:
-    void rebuild();
+    void refresh();
 
     ReplyArcStage m_stage;
     QString m_agentName;
     bool m_observed;
     bool m_hiddenAsAnswered = false;
     QHBoxLayout *m_row;
-    QWidget *m_glyph = nullptr;
+    // Both glyphs are built once; the stage shows one of them.
+    ThinkingDots *m_dots;
+    TWSymbolView *m_symbol;
     TWText *m_text;
 };

@@ -91,7 +91,7 @@ ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgen
             = new TWText(coordinator->displayName, {11, QFont::Medium}, Tokens::inkTertiary, who);
         whoName->setElided(true);
         whoRow->addWidget(whoName);
-        who->setToolTip(QStringLiteral("Coordinator: ") + coordinator->displayName);
+        who->setToolTip(plainToolTip(QStringLiteral("Coordinator: ") + coordinator->displayName));
         row->addWidget(who);
     }
     row->addSpacing(8);

@@ -256,7 +256,7 @@ void DiscussionTypingRow::redraw()
         }
         stack->addWidget(m_bar);
     }
-    setToolTip(TypingRowText::helpText(line, placement));
+    setToolTip(plainToolTip(TypingRowText::helpText(line, placement)));
     setAccessibleName(m_agent.displayName + QStringLiteral(": ")
                       + TypingRowText::spokenStatus(m_agent.displayName, line, placement, phrase));
 }

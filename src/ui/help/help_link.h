@@ -8,8 +8,8 @@
 
 class QWidget;
 
-// Makes the inline link that opens the help window at a surface's page. The help system
-// provides the real one; without it (NoHelpLinks) no link is drawn.
+// Makes the inline link, or the glyph, that opens the help window at a surface's page. The help
+// system provides the real one; without it (NoHelpLinks) no link is drawn.
 class HelpLinks
 {
 public:
@@ -19,6 +19,14 @@ public:
     virtual QWidget *makeLink(HelpSurface surface, const std::optional<QString> &title,
                               QWidget *parent)
         = 0;
+    // The small "?" glyph that opens the help window at the surface's page, or nullptr when
+    // there is none (nothing is drawn; the default until the help system draws one).
+    virtual QWidget *makeGlyph(HelpSurface surface, QWidget *parent)
+    {
+        Q_UNUSED(surface)
+        Q_UNUSED(parent)
+        return nullptr;
+    }
 };
 
 class NoHelpLinks final : public HelpLinks

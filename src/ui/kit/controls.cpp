@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTextBoundaryFinder>
 #include <QVariantAnimation>
 
@@ -409,6 +410,16 @@ void TWNewRoomButton::paintEvent(QPaintEvent *)
     }
 }
 
+QString kitButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: 6px; padding: 5px 12px; }"
+                          "QPushButton:disabled { background: %4; color: %5; }")
+        .arg(fill.name(QColor::HexArgb), text.name(), border.name(QColor::HexArgb),
+             withAlpha(fill, 0.45).name(QColor::HexArgb),
+             withAlpha(text, 0.7).name(QColor::HexArgb));
+}
+
 std::optional<QString> limitText(const QString &value, int n)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, value);
@@ -430,5 +441,17 @@ void limitText(QLineEdit *field, int n)
     QObject::connect(field, &QLineEdit::textChanged, field, [field, n](const QString &text) {
         if (const auto cut = limitText(text, n))
             field->setText(*cut);
+    });
+}
+
+void limitText(QPlainTextEdit *field, int n)
+{
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, n] {
+        const auto cut = limitText(field->toPlainText(), n);
+        if (!cut)
+            return;
+        // A paste that is too long keeps its beginning; the caret goes to the end of it.
+        field->setPlainText(*cut);
+        field->moveCursor(QTextCursor::End);
     });
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QVariantAnimation;
 class TWSymbolView;
 
@@ -149,7 +150,12 @@ private:
     QVariantAnimation *m_animation;
 };
 
+// A push button's style sheet in resolved colours: the fill, its text and its border, paler
+// while disabled (set again when the scheme changes).
+QString kitButtonStyle(const QColor &fill, const QColor &text, const QColor &border);
+
 // The first `n` user-perceived characters of `value` when it has more, else nothing.
 std::optional<QString> limitText(const QString &value, int n);
 // Keeps a field's text to `n` user-perceived characters as it is edited.
 void limitText(QLineEdit *field, int n);
+void limitText(QPlainTextEdit *field, int n);

@@ -2,6 +2,7 @@
 
 #include "ui/help/help_link.h"
 #include "ui/kit/accessibility_ids.h"
+#include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/layouts.h"
@@ -21,8 +22,6 @@
 
 #include <vector>
 
-namespace {
-
 QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
@@ -32,6 +31,8 @@ QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &
              withAlpha(fill, 0.45).name(QColor::HexArgb),
              withAlpha(text, 0.7).name(QColor::HexArgb));
 }
+
+namespace {
 
 // One pass of a box blur along a line of an alpha mask (`step` apart); the mask's padding is
 // transparent, so the window may run past both ends.
@@ -244,11 +245,11 @@ void TWDialogCard::applyColors()
                                                " padding: 6px 10px; background: transparent; }")
                                     .arg(Tokens::inkSecondary.resolve(this).name()));
     if (m_secondary)
-        m_secondary->setStyleSheet(dialogButtonStyle(Tokens::cardRaised.resolve(this),
-                                                     Tokens::ink.resolve(this),
-                                                     Tokens::hairline.resolve(this)));
+        m_secondary->setStyleSheet(kitButtonStyle(Tokens::cardRaised.resolve(this),
+                                                  Tokens::ink.resolve(this),
+                                                  Tokens::hairline.resolve(this)));
     const QColor tint = dialogPrimaryTint(m_spec.kind).resolve(this);
-    m_primary->setStyleSheet(dialogButtonStyle(tint, Qt::white, tint));
+    m_primary->setStyleSheet(kitButtonStyle(tint, Qt::white, tint));
     update();
 }
 
@@ -281,7 +282,8 @@ void TWDialogCard::submitPrimary()
 
 void TWDialogCard::runAction(const TWDialogSpec::Action &action)
 {
-    const QString text = m_field ? dialogTrimmed(m_field->text()) : QString();
+    const QString typed = m_field ? m_field->text() : QString();
+    const QString text = m_spec.entry && !m_spec.entry->trimmed ? typed : dialogTrimmed(typed);
     const auto perform = action.perform; // the card may be gone once the dialog has ended
     m_dismiss();
     perform(text);

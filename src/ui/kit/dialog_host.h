@@ -13,6 +13,9 @@ class HelpLinks;
 class QLineEdit;
 class QPushButton;
 
+// The style sheet of a dialog's button: its fill, text and border colours.
+QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border);
+
 // Draws a dialog person's avatar; the live-state views provide the real one. nullptr (the
 // default): none.
 using DialogAvatarFactory

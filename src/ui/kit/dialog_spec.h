@@ -20,12 +20,15 @@ struct TWDialogSpec
     {
         QString initial;
         QString placeholder;
+        // Whether the action gets the text trimmed at both ends (else as typed); a blank text
+        // is never submitted either way.
+        bool trimmed = true;
     };
 
     struct Action
     {
         QString title;
-        // Receives the field's text trimmed at both ends, or "" when there is no field; does
+        // Receives the field's text (see Entry::trimmed), or "" when there is no field; does
         // nothing until given.
         Hook<void(const QString &)> perform;
     };

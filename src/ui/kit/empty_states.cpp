@@ -41,14 +41,14 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing((hero ? 16 : 4));
 
-    auto *title = new TWText(o.title, Tokens::typeHeadline, Tokens::ink, block);
-    title->setAlignment(Qt::AlignHCenter);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto *message = new TWText(o.message, Tokens::typeBody, Tokens::inkSecondary, block);
-    message->setAlignment(Qt::AlignHCenter);
-    message->setWordWrap(true);
-    column->addWidget(message);
+    m_title = new TWText(o.title, Tokens::typeHeadline, Tokens::ink, block);
+    m_title->setAlignment(Qt::AlignHCenter);
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+    m_message = new TWText(o.message, Tokens::typeBody, Tokens::inkSecondary, block);
+    m_message->setAlignment(Qt::AlignHCenter);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
 
     if (o.actionTitle || o.secondaryTitle) {
         m_buttonRow = new QWidget(block);
@@ -88,6 +88,16 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
     outer->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     styleButtons();
+}
+
+void TWEmptyState::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void TWEmptyState::setMessage(const QString &message)
+{
+    m_message->setText(message);
 }
 
 void TWEmptyState::changeEvent(QEvent *event)

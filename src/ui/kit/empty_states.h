@@ -40,6 +40,8 @@ public:
     QPushButton *primaryButton() const { return m_primary; }
     QPushButton *secondaryButton() const { return m_secondary; }
     QWidget *buttonRow() const { return m_buttonRow; }
+    void setTitle(const QString &title);
+    void setMessage(const QString &message);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -48,6 +50,8 @@ private:
     // The button colours follow the scheme, so they are set again when it changes.
     void styleButtons();
 
+    TWText *m_title = nullptr;
+    TWText *m_message = nullptr;
     QPushButton *m_primary = nullptr;
     QPushButton *m_secondary = nullptr;
     QWidget *m_buttonRow = nullptr;

@@ -16,6 +16,10 @@ inline QString literalButtonText(const QString &text)
     return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// A tooltip that shows `text` exactly as written, its lines kept: a tooltip otherwise takes
+// text that looks like markup (a name from the server such as "<b>x</b>") as rich text.
+QString plainToolTip(const QString &text);
+
 class TWText : public QLabel
 {
     Q_OBJECT

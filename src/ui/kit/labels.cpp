@@ -302,6 +302,16 @@ void TWListRow::setSelected(bool selected)
     update();
 }
 
+void TWListRow::setContent(const ListRowContent &row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    setAccessibleName(listRowSpokenText(row));
+    updateGeometry();
+    update();
+}
+
 void TWListRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -99,6 +99,7 @@ struct ListRowContent
     std::optional<QString> subtitle;
     std::optional<QString> trailing;
     bool selected = false;
+    bool operator==(const ListRowContent &) const = default;
 };
 
 void paintListRow(QPainter &painter, const QRect &rect, const ListRowContent &row,
@@ -115,6 +116,7 @@ public:
     explicit TWListRow(const ListRowContent &row, QWidget *parent = nullptr);
 
     void setSelected(bool selected);
+    void setContent(const ListRowContent &row);
     const ListRowContent &content() const { return m_row; }
     QSize sizeHint() const override { return listRowSizeHint(m_row); }
     QSize minimumSizeHint() const override { return {0, 44}; }

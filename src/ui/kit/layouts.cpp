@@ -1,8 +1,10 @@
 #include "ui/kit/layouts.h"
+#include "ui/kit/tokens.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -298,4 +300,22 @@ std::optional<QString> listCapNote(int hidden, const QString &noun)
                           "see them.")
         .arg(hidden)
         .arg(noun);
+}
+
+TWDivider::TWDivider(Qt::Orientation orientation, QWidget *parent)
+    : QWidget(parent)
+{
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void TWDivider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Tokens::hairline.resolve(this));
 }

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QScrollArea>
 #include <QSizeF>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -104,6 +105,18 @@ public:
 
 // Makes a scroll area use overlay scroll bars, and keeps it so when the style changes.
 void applyOverlayScrollers(QAbstractScrollArea *area);
+
+// A one-pixel line in the hairline colour, across its parent's width (horizontal) or height
+// (vertical).
+class TWDivider : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TWDivider(Qt::Orientation orientation, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 // The note under a list cut to its first 400 rows; nothing when nothing was left out.
 std::optional<QString> listCapNote(int hidden, const QString &noun);

@@ -1,5 +1,6 @@
 #include "ui/kit/skeletons.h"
 
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
 
 #include <QHBoxLayout>
@@ -199,26 +200,6 @@ void TWSkeleton::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(x, 0, 140, height()), gradient);
 }
 
-namespace {
-class Divider : public QWidget
-{
-public:
-    explicit Divider(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Tokens::hairline.resolve(this));
-    }
-};
-} // namespace
-
 TWListSkeleton::TWListSkeleton(ShimmerClock &clock, const Options &o, QWidget *parent)
     : QWidget(parent)
 {
@@ -258,7 +239,7 @@ TWListSkeleton::TWListSkeleton(ShimmerClock &clock, const Options &o, QWidget *p
                 new TWSkeleton(clock, 8, SkeletonRules::listTrailingWidth(i), 10, trail, content));
         rowColumn->addWidget(content);
         if (o.dividers)
-            rowColumn->addWidget(new Divider(rowBox));
+            rowColumn->addWidget(new TWDivider(Qt::Horizontal, rowBox));
         column->addWidget(rowBox);
     }
     column->addStretch(1);
@@ -341,7 +322,7 @@ TWFilesSkeleton::TWFilesSkeleton(ShimmerClock &clock, int sections,
         const qreal hp = filesPhase(sections, filesPerSection, header, 0);
         headerRow->addWidget(new TWSkeleton(clock, 8, 96, 11, hp, body));
         headerRow->addWidget(new TWSkeleton(clock, 8, 14, 11, hp, body));
-        headerRow->addWidget(new Divider(body), 1);
+        headerRow->addWidget(new TWDivider(Qt::Horizontal, body), 1);
         section->addLayout(headerRow);
         for (int j = 0; j < filesIn(filesPerSection, s); ++j) {
             const int slot = header + 1 + j;

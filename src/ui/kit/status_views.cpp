@@ -42,6 +42,17 @@ TWStatusPill::TWStatusPill(const QString &text, TWStatus status, QWidget *parent
     setAccessibleName(text + QStringLiteral(" status"));
 }
 
+void TWStatusPill::setStatus(const QString &text, TWStatus status)
+{
+    if (text == m_text && status == m_status)
+        return;
+    m_text = text;
+    m_status = status;
+    setAccessibleName(text + QStringLiteral(" status"));
+    updateGeometry();
+    update();
+}
+
 QSize TWStatusPill::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -101,6 +112,16 @@ TWPrivacySignalView::TWPrivacySignalView(const PrivacySignal &signal, QWidget *p
     setFont(kitFont(Tokens::typeCaption));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(signal.text());
+}
+
+void TWPrivacySignalView::setSignal(const PrivacySignal &signal)
+{
+    if (signal == m_signal)
+        return;
+    m_signal = signal;
+    setAccessibleName(signal.text());
+    updateGeometry();
+    update();
 }
 
 QSize TWPrivacySignalView::sizeHint() const

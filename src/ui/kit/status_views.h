@@ -20,6 +20,7 @@ class TWStatusPill : public QWidget
 public:
     TWStatusPill(const QString &text, TWStatus status, QWidget *parent = nullptr);
 
+    void setStatus(const QString &text, TWStatus status);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -79,6 +80,7 @@ public:
     explicit TWPrivacySignalView(const PrivacySignal &signal, QWidget *parent = nullptr);
 
     const PrivacySignal &signal() const { return m_signal; }
+    void setSignal(const PrivacySignal &signal);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

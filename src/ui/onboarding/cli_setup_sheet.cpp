@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +38,14 @@ public:
         , m_stroked(stroked)
     { }
 
+    void setFilled(bool filled)
+    {
+        if (filled == m_filled)
+            return;
+        m_filled = filled;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -53,7 +62,8 @@ private:
     bool m_stroked;
 };
 
-QWidget *noticeRow(const QString &symbol, const QString &text, const char *name, QWidget *parent)
+// A warning-marked line; `text` is the label the row's text goes into.
+QWidget *noticeRow(const QString &symbol, TWText *&text, const char *name, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QLatin1String(name));
@@ -63,9 +73,9 @@ QWidget *noticeRow(const QString &symbol, const QString &text, const char *name,
     auto *mark = new TWSymbolView(symbol, 12, row);
     mark->setColor(Tokens::warning);
     layout->addWidget(mark, 0, Qt::AlignTop);
-    auto *label = new TWText(text, Tokens::typeBody, Tokens::inkSecondary, row);
-    label->setWordWrap(true);
-    layout->addWidget(label, 1);
+    text = new TWText(QString(), Tokens::typeBody, Tokens::inkSecondary, row);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
     return row;
 }
 
@@ -182,8 +192,7 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
-    m_footer = new QWidget(this);
-    layout->addWidget(m_footer);
+    layout->addWidget(buildFooter());
     m_lastReadiness = readiness();
     // A preview opens by itself where its step's button shows when the sheet appears.
     const std::optional<CLIReadiness> r = m_lastReadiness;
@@ -195,6 +204,16 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
         m_kind, CLIStepPreviewView::PreviewStep::signIn,
         signInCommand(m_kind) && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth),
         m_services.sleeper, this);
+    m_content = new QWidget;
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(32, 32, 32, 12);
+    column->setSpacing(24);
+    buildHeader(column);
+    buildSteps(column);
+    buildNotices(column);
+    buildRecast(column);
+    column->addStretch(1);
+    m_scroll->setWidget(m_content);
     connect(&m_services.store, &CLIReadinessStore::readinessChanged, this,
             &CLISetupSheet::readinessChanged);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
@@ -202,7 +221,7 @@ CLISetupSheet::CLISetupSheet(QString kind, std::function<void()> onReady,
                 if (state == Qt::ApplicationActive && isVisible())
                     recheck();
             });
-    rebuild();
+    refresh();
 }
 
 std::optional<CLIReadiness> CLISetupSheet::readiness() const
@@ -244,7 +263,7 @@ void CLISetupSheet::readinessChanged()
     const std::optional<CLIReadiness> now = readiness();
     const bool changed = now != m_lastReadiness;
     m_lastReadiness = now;
-    rebuild();
+    refresh();
     if (changed && CLISetupText::isUsable(now) && !m_announcedReady) {
         m_announcedReady = true;
         m_onReady();
@@ -256,14 +275,16 @@ void CLISetupSheet::launch(const std::function<bool()> &open)
     m_error.reset();
     if (!open())
         m_error = sheetOpenFailedText;
-    rebuild();
+    refresh();
 }
 
 QCoro::Task<> CLISetupSheet::recheck()
 {
     QPointer<CLISetupSheet> self = this;
+    // "Check again" is off while it runs, which takes the focus from it: it gets it back.
+    const bool pressedHere = m_again->hasFocus();
     m_busy = true;
-    rebuild();
+    refresh();
     const QString kind = m_kind;
     co_await m_services.store.reprobe(kind);
     if (!self)
@@ -273,10 +294,253 @@ QCoro::Task<> CLISetupSheet::recheck()
         = CLIInstaller::outcomeAfterReprobe(m_kind, now == CLIReadiness::Missing))
         m_outcome = outcome;
     m_busy = false;
-    rebuild();
+    refresh();
+    if (pressedHere)
+        m_again->setFocus(Qt::OtherFocusReason);
 }
 
-void CLISetupSheet::rebuild()
+QWidget *CLISetupSheet::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    auto *buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(32, 8, 32, 32);
+    buttons->setSpacing(8);
+    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, footer);
+    buttons->addWidget(m_loader);
+    buttons->addStretch(1);
+    m_again = new QPushButton(QStringLiteral("Check again"), footer);
+    m_again->setObjectName(sheetSlugId(m_kind, "recheck"));
+    connect(m_again, &QPushButton::clicked, this, [this] { recheck(); });
+    buttons->addWidget(m_again);
+    m_primary = new QPushButton(footer);
+    m_primary->setObjectName(QStringLiteral("setup.later"));
+    m_primary->setDefault(true);
+    connect(m_primary, &QPushButton::clicked, this, [this] { m_onClose(); });
+    buttons->addWidget(m_primary);
+    return footer;
+}
+
+void CLISetupSheet::refreshFooter(bool usable)
+{
+    m_loader->setVisible(m_busy);
+    m_again->setEnabled(!m_busy);
+    m_primary->setText(usable ? QStringLiteral("Done") : QStringLiteral("Close"));
+}
+
+void CLISetupSheet::buildHeader(QVBoxLayout *column)
+{
+    auto *header = new QHBoxLayout;
+    header->setSpacing(16);
+    m_badge = new TWSymbolView(QString(), 20, m_content);
+    m_badge->setColor(Tokens::accent);
+    m_badge->setFixedSize(44, 44);
+    header->addWidget(m_badge, 0, Qt::AlignTop);
+    m_headerTexts = new QVBoxLayout;
+    m_headerTexts->setSpacing(8);
+    m_title = new TWText(QString(), Tokens::typeTitle3, Tokens::ink, m_content);
+    m_title->setObjectName(QStringLiteral("sheetTitle"));
+    m_title->setWordWrap(true);
+    m_headerTexts->addWidget(m_title);
+    m_description = new TWText(QString(), Tokens::typeCallout, Tokens::inkSecondary, m_content);
+    m_description->setObjectName(QStringLiteral("sheetDescription"));
+    m_description->setWordWrap(true);
+    m_headerTexts->addWidget(m_description);
+    header->addLayout(m_headerTexts, 1);
+    column->addLayout(header);
+}
+
+CLISetupSheet::SheetStep CLISetupSheet::buildStep(QVBoxLayout *steps, const QString &title,
+                                                  const std::optional<QString> &command,
+                                                  CLIStepPreviewView *preview)
+{
+    SheetStep step;
+    auto *panel = new SheetPanel(16, true, false, m_content);
+    step.panel = panel;
+    auto *inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(16, 12, 16, 12);
+    inner->setSpacing(8);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(12);
+    step.mark = new TWSymbolView(QString(), 17, panel);
+    step.mark->setObjectName(QStringLiteral("stepSymbol"));
+    line->addWidget(step.mark);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    step.name = new TWText(title, Tokens::typeCallout, Tokens::ink, panel);
+    step.name->setWeight(QFont::DemiBold);
+    texts->addWidget(step.name);
+    if (command) {
+        auto *commandLine = new TWText(*command, Tokens::typeMono, Tokens::inkTertiary, panel);
+        commandLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        commandLine->setWordWrap(true);
+        texts->addWidget(commandLine);
+    }
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    step.button = new QPushButton(panel);
+    step.button->setDefault(true);
+    line->addWidget(step.button);
+    inner->addLayout(line);
+    // Without a command the preview shows nothing.
+    auto *indent = new QHBoxLayout;
+    indent->setContentsMargins(32, 0, 0, 0);
+    indent->addWidget(preview);
+    inner->addLayout(indent);
+    steps->addWidget(panel);
+    return step;
+}
+
+void CLISetupSheet::buildSteps(QVBoxLayout *column)
+{
+    const QString tool = clientDisplayName(m_kind);
+    auto *steps = new QVBoxLayout;
+    steps->setSpacing(8);
+    m_installStep = buildStep(steps, QStringLiteral("Install ") + tool,
+                              CLIInstaller::installCommand(m_kind), m_installPreview);
+    m_installStep.button->setText(QStringLiteral("Install"));
+    m_installStep.button->setObjectName(sheetSlugId(m_kind, "install"));
+    connect(m_installStep.button, &QPushButton::clicked, this, [this] {
+        launch([this] {
+            return CLIInstaller::openInstallScript(
+                m_kind, [this](const QString &name, const QString &script) {
+                    return openCommandScript(m_services.console, name, script);
+                });
+        });
+    });
+    m_signInStep = buildStep(steps, QStringLiteral("Sign in to ") + tool, signInCommand(m_kind),
+                             m_signInPreview);
+    m_signInStep.button->setText(QStringLiteral("Sign in"));
+    m_signInStep.button->setObjectName(sheetSlugId(m_kind, "signIn"));
+    connect(m_signInStep.button, &QPushButton::clicked, this,
+            [this] { launch([this] { return openSignInScript(m_services.console, m_kind); }); });
+    column->addLayout(steps);
+}
+
+void CLISetupSheet::buildNotices(QVBoxLayout *column)
+{
+    m_hint = new QWidget(m_content);
+    auto *hint = new QHBoxLayout(m_hint);
+    hint->setContentsMargins(0, 0, 0, 0);
+    hint->setSpacing(8);
+    auto *mark = new TWSymbolView(QStringLiteral("terminal"), 14, m_hint);
+    mark->setColor(Tokens::inkTertiary);
+    hint->addWidget(mark, 0, Qt::AlignTop);
+    auto *text = new TWText(
+        QStringLiteral("This opens a window and runs the command for you \u2014 some tools "
+                       "finish signing in through your browser. Come back to Dizuri when "
+                       "you\u2019re done and it picks up the change on its own."),
+        Tokens::typeBody, Tokens::inkTertiary, m_hint);
+    text->setObjectName(QStringLiteral("sheetHint"));
+    text->setWordWrap(true);
+    hint->addWidget(text, 1);
+    column->addWidget(m_hint);
+    m_outcomeNotice
+        = noticeRow(QStringLiteral("info.circle"), m_outcomeText, "outcomeNotice", m_content);
+    column->addWidget(m_outcomeNotice);
+    m_errorNotice = noticeRow(QStringLiteral("exclamationmark.triangle"), m_errorText,
+                              "errorNotice", m_content);
+    column->addWidget(m_errorNotice);
+}
+
+void CLISetupSheet::buildRecast(QVBoxLayout *column)
+{
+    m_recast = new SheetPanel(12, true, true, m_content);
+    m_recast->setObjectName(QStringLiteral("recastSection"));
+    auto *inner = new QVBoxLayout(m_recast);
+    inner->setContentsMargins(12, 12, 12, 12);
+    inner->setSpacing(8);
+    auto *heading = new TWText(QStringLiteral("Or run them on a coding tool you already have"),
+                               Tokens::typeCallout, Tokens::ink, m_recast);
+    heading->setWeight(QFont::DemiBold);
+    inner->addWidget(heading);
+    auto *explain = new TWText(
+        QStringLiteral("A persona isn\u2019t tied to a coding tool \u2014 its character, model "
+                       "preference and stats travel. Memory never does, and never did: every "
+                       "wake is a fresh session."),
+        Tokens::typeBody, Tokens::inkTertiary, m_recast);
+    explain->setWordWrap(true);
+    inner->addWidget(explain);
+    m_recastRows = new QVBoxLayout;
+    m_recastRows->setSpacing(8);
+    inner->addLayout(m_recastRows);
+    column->addWidget(m_recast);
+}
+
+void CLISetupSheet::refreshRecast(const QList<AgentRecipe> &affected)
+{
+    // The rows are made again only when the personas or the tools they could move to change.
+    const CLIReadinessMap all = m_services.store.readiness();
+    QList<std::pair<AgentRecipe, QStringList>> rows;
+    for (const AgentRecipe &persona : affected)
+        rows.append({persona, PersonaReadiness::recastOptions(persona, all, true)});
+    QList<std::pair<QString, QStringList>> key;
+    for (const auto &[persona, options] : rows)
+        key.append({persona.id + QLatin1Char('\n') + persona.name, options});
+    if (key == m_recastShown)
+        return;
+    m_recastShown = key;
+    while (QLayoutItem *item = m_recastRows->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    for (const auto &[persona, options] : rows) {
+        if (options.isEmpty()) {
+            auto *none = new TWText(persona.name
+                                        + QStringLiteral(" \u2014 no other coding tool is ready "
+                                                         "on this computer yet."),
+                                    Tokens::typeBody, Tokens::inkTertiary, m_recast);
+            none->setWordWrap(true);
+            m_recastRows->addWidget(none);
+            continue;
+        }
+        auto *row = new QWidget(m_recast);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        line->addWidget(new TWText(persona.name, Tokens::typeCallout, Tokens::inkSecondary, row));
+        line->addStretch(1);
+        for (const QString &option : options) {
+            auto *use = new QPushButton(QStringLiteral("Use ") + clientDisplayName(option), row);
+            use->setObjectName(QStringLiteral("recast.") + persona.id + QLatin1Char('.') + option);
+            connect(use, &QPushButton::clicked, this, [this, persona, option] {
+                AgentRecipe copy = persona;
+                copy.kind = option;
+                m_services.recipes.saveCustom(copy);
+            });
+            line->addWidget(use);
+        }
+        m_recastRows->addWidget(row);
+    }
+}
+
+void CLISetupSheet::refreshHelpLink(std::optional<CLIReadiness> readiness)
+{
+    const std::optional<HelpSurface> surface = CLISetupText::helpSurface(readiness);
+    if (m_helpLinkBuilt && surface == m_helpSurface)
+        return;
+    m_helpLinkBuilt = true;
+    m_helpSurface = surface;
+    delete m_helpLink;
+    m_helpLink = surface
+        ? m_services.help.makeLink(*surface, QStringLiteral("What does this mean?"), m_content)
+        : nullptr;
+    if (m_helpLink)
+        m_headerTexts->addWidget(m_helpLink, 0, Qt::AlignLeft);
+}
+
+void CLISetupSheet::refreshStep(SheetStep &step, const QString &symbol, const DynamicColor &tint,
+                                bool done, bool offersButton)
+{
+    static_cast<SheetPanel *>(step.panel)->setFilled(!done);
+    step.mark->setSymbol(symbol);
+    step.mark->setProperty("symbol", symbol);
+    step.mark->setColor(tint);
+    step.name->setColor(done ? Tokens::inkSecondary : Tokens::ink);
+    step.button->setVisible(offersButton);
+}
+
+void CLISetupSheet::refresh()
 {
     const std::optional<CLIReadiness> r = readiness();
     const bool usable = CLISetupText::isUsable(r);
@@ -285,237 +549,44 @@ void CLISetupSheet::rebuild()
     for (const AgentRecipe &persona : affected)
         names.append(persona.name);
 
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 32, 32, 12);
-    column->setSpacing(24);
-
-    // Header.
-    auto *header = new QHBoxLayout;
-    header->setSpacing(16);
-    auto *badge = new TWSymbolView(r == CLIReadiness::Missing ? QStringLiteral("arrow.down.circle")
-                                                              : QStringLiteral("person.badge.key"),
-                                   20, content);
-    badge->setColor(Tokens::accent);
-    badge->setFixedSize(44, 44);
-    header->addWidget(badge, 0, Qt::AlignTop);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(8);
-    auto *title = new TWText(CLISetupText::title(m_kind, r, names), Tokens::typeTitle3, Tokens::ink,
-                             content);
-    title->setObjectName(QStringLiteral("sheetTitle"));
-    title->setWordWrap(true);
-    texts->addWidget(title);
-    auto *description = new TWText(CLISetupText::description(m_kind, r), Tokens::typeCallout,
-                                   Tokens::inkSecondary, content);
-    description->setObjectName(QStringLiteral("sheetDescription"));
-    description->setWordWrap(true);
-    texts->addWidget(description);
-    if (const std::optional<HelpSurface> surface = CLISetupText::helpSurface(r))
-        if (QWidget *link
-            = m_services.help.makeLink(*surface, QStringLiteral("What does this mean?"), content))
-            texts->addWidget(link, 0, Qt::AlignLeft);
-    header->addLayout(texts, 1);
-    column->addLayout(header);
-
-    // Steps.
-    const QString tool = clientDisplayName(m_kind);
-    auto *steps = new QVBoxLayout;
-    steps->setSpacing(8);
-    const auto card = [&](const QString &symbol, const DynamicColor &tint, bool done,
-                          const QString &stepTitle, const std::optional<QString> &command,
-                          QPushButton *button, CLIStepPreviewView *preview) {
-        auto *panel = new SheetPanel(16, !done, false, content);
-        auto *inner = new QVBoxLayout(panel);
-        inner->setContentsMargins(16, 12, 16, 12);
-        inner->setSpacing(8);
-        auto *line = new QHBoxLayout;
-        line->setSpacing(12);
-        auto *mark = new TWSymbolView(symbol, 17, panel);
-        mark->setObjectName(QStringLiteral("stepSymbol"));
-        mark->setProperty("symbol", symbol);
-        mark->setColor(tint);
-        line->addWidget(mark);
-        auto *stepTexts = new QVBoxLayout;
-        stepTexts->setSpacing(4);
-        auto *name = new TWText(stepTitle, Tokens::typeCallout,
-                                done ? Tokens::inkSecondary : Tokens::ink, panel);
-        name->setWeight(QFont::DemiBold);
-        stepTexts->addWidget(name);
-        if (command) {
-            auto *commandLine = new TWText(*command, Tokens::typeMono, Tokens::inkTertiary, panel);
-            commandLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            commandLine->setWordWrap(true);
-            stepTexts->addWidget(commandLine);
-        }
-        line->addLayout(stepTexts, 1);
-        line->addSpacing(8);
-        if (button) {
-            button->setParent(panel);
-            line->addWidget(button);
-        }
-        inner->addLayout(line);
-        // Moved into the new card, state and all; without a command it shows nothing.
-        auto *indent = new QHBoxLayout;
-        indent->setContentsMargins(32, 0, 0, 0);
-        indent->addWidget(preview);
-        inner->addLayout(indent);
-        steps->addWidget(panel);
-    };
+    m_badge->setSymbol(r == CLIReadiness::Missing ? QStringLiteral("arrow.down.circle")
+                                                  : QStringLiteral("person.badge.key"));
+    m_title->setText(CLISetupText::title(m_kind, r, names));
+    m_description->setText(CLISetupText::description(m_kind, r));
+    refreshHelpLink(r);
 
     const std::optional<QString> install = CLIInstaller::installCommand(m_kind);
     const bool installDone = r && *r != CLIReadiness::Missing;
-    QPushButton *installButton = nullptr;
-    if (install && r == CLIReadiness::Missing) {
-        installButton = new QPushButton(QStringLiteral("Install"));
-        installButton->setObjectName(sheetSlugId(m_kind, "install"));
-        installButton->setDefault(true);
-        connect(installButton, &QPushButton::clicked, this, [this] {
-            launch([this] {
-                return CLIInstaller::openInstallScript(
-                    m_kind, [this](const QString &name, const QString &script) {
-                        return openCommandScript(m_services.console, name, script);
-                    });
-            });
-        });
-    }
-    card(setupStepSymbol(1, installDone ? SetupStepMark::done : SetupStepMark::pending),
-         installDone ? Tokens::success : Tokens::accent, installDone,
-         QStringLiteral("Install ") + tool, install, installButton, m_installPreview);
-
+    refreshStep(m_installStep,
+                setupStepSymbol(1, installDone ? SetupStepMark::done : SetupStepMark::pending),
+                installDone ? Tokens::success : Tokens::accent, installDone,
+                install && r == CLIReadiness::Missing);
     const std::optional<QString> signIn = signInCommand(m_kind);
     const SetupStepMark signInMark = r == CLIReadiness::Ready ? SetupStepMark::done
         : r == CLIReadiness::UnknownAuth                      ? SetupStepMark::unknown
                                                               : SetupStepMark::pending;
-    QPushButton *signInButton = nullptr;
-    if (signIn && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth)) {
-        signInButton = new QPushButton(QStringLiteral("Sign in"));
-        signInButton->setObjectName(sheetSlugId(m_kind, "signIn"));
-        signInButton->setDefault(true);
-        connect(signInButton, &QPushButton::clicked, this, [this] {
-            launch([this] { return openSignInScript(m_services.console, m_kind); });
-        });
-    }
-    card(setupStepSymbol(2, signInMark),
-         signInMark == SetupStepMark::done          ? Tokens::success
-             : signInMark == SetupStepMark::unknown ? Tokens::warning
-                                                    : Tokens::accent,
-         signInMark == SetupStepMark::done, QStringLiteral("Sign in to ") + tool, signIn,
-         signInButton, m_signInPreview);
-    column->addLayout(steps);
+    refreshStep(m_signInStep, setupStepSymbol(2, signInMark),
+                signInMark == SetupStepMark::done          ? Tokens::success
+                    : signInMark == SetupStepMark::unknown ? Tokens::warning
+                                                           : Tokens::accent,
+                signInMark == SetupStepMark::done,
+                signIn && (r == CLIReadiness::SignedOut || r == CLIReadiness::UnknownAuth));
 
-    if (!usable && (install || signIn)) {
-        auto *hint = new QHBoxLayout;
-        hint->setSpacing(8);
-        auto *mark = new TWSymbolView(QStringLiteral("terminal"), 14, content);
-        mark->setColor(Tokens::inkTertiary);
-        hint->addWidget(mark, 0, Qt::AlignTop);
-        auto *text = new TWText(
-            QStringLiteral("This opens a window and runs the command for you \u2014 some tools "
-                           "finish signing in through your browser. Come back to Dizuri when "
-                           "you\u2019re done and it picks up the change on its own."),
-            Tokens::typeBody, Tokens::inkTertiary, content);
-        text->setObjectName(QStringLiteral("sheetHint"));
-        text->setWordWrap(true);
-        hint->addWidget(text, 1);
-        column->addLayout(hint);
-    }
-    if (const std::optional<QString> advice
-        = CLIInstaller::notOnPathMessage(m_outcome, m_kind, m_services.loginShell))
-        column->addWidget(
-            noticeRow(QStringLiteral("info.circle"), *advice, "outcomeNotice", content));
-    if (m_error)
-        column->addWidget(noticeRow(QStringLiteral("exclamationmark.triangle"), *m_error,
-                                    "errorNotice", content));
+    m_hint->setVisible(!usable && (install || signIn));
+    const std::optional<QString> advice
+        = CLIInstaller::notOnPathMessage(m_outcome, m_kind, m_services.loginShell);
+    m_outcomeText->setText(advice.value_or(QString()));
+    m_outcomeNotice->setVisible(advice.has_value());
+    m_errorText->setText(m_error.value_or(QString()));
+    m_errorNotice->setVisible(m_error.has_value());
+    const bool offersRecast = !affected.isEmpty() && !usable;
+    m_recast->setVisible(offersRecast);
+    if (offersRecast)
+        refreshRecast(affected);
 
-    if (!affected.isEmpty() && !usable) {
-        auto *recast = new SheetPanel(12, true, true, content);
-        recast->setObjectName(QStringLiteral("recastSection"));
-        auto *inner = new QVBoxLayout(recast);
-        inner->setContentsMargins(12, 12, 12, 12);
-        inner->setSpacing(8);
-        auto *heading = new TWText(QStringLiteral("Or run them on a coding tool you already have"),
-                                   Tokens::typeCallout, Tokens::ink, recast);
-        heading->setWeight(QFont::DemiBold);
-        inner->addWidget(heading);
-        auto *explain = new TWText(
-            QStringLiteral("A persona isn\u2019t tied to a coding tool \u2014 its character, model "
-                           "preference and stats travel. Memory never does, and never did: every "
-                           "wake is a fresh session."),
-            Tokens::typeBody, Tokens::inkTertiary, recast);
-        explain->setWordWrap(true);
-        inner->addWidget(explain);
-        const CLIReadinessMap all = m_services.store.readiness();
-        for (const AgentRecipe &persona : affected) {
-            const QStringList options = PersonaReadiness::recastOptions(persona, all, true);
-            if (options.isEmpty()) {
-                auto *none
-                    = new TWText(persona.name
-                                     + QStringLiteral(" \u2014 no other coding tool is ready "
-                                                      "on this computer yet."),
-                                 Tokens::typeBody, Tokens::inkTertiary, recast);
-                none->setWordWrap(true);
-                inner->addWidget(none);
-                continue;
-            }
-            auto *row = new QHBoxLayout;
-            row->setSpacing(8);
-            row->addWidget(
-                new TWText(persona.name, Tokens::typeCallout, Tokens::inkSecondary, recast));
-            row->addStretch(1);
-            for (const QString &option : options) {
-                auto *use
-                    = new QPushButton(QStringLiteral("Use ") + clientDisplayName(option), recast);
-                use->setObjectName(QStringLiteral("recast.") + persona.id + QLatin1Char('.')
-                                   + option);
-                connect(use, &QPushButton::clicked, this, [this, persona, option] {
-                    AgentRecipe copy = persona;
-                    copy.kind = option;
-                    m_services.recipes.saveCustom(copy);
-                });
-                row->addWidget(use);
-            }
-            inner->addLayout(row);
-        }
-        column->addWidget(recast);
-    }
-    column->addStretch(1);
-
-    // Footer.
-    auto *footer = new QWidget(this);
-    auto *buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(32, 8, 32, 32);
-    buttons->setSpacing(8);
-    if (m_busy)
-        buttons->addWidget(
-            new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, footer));
-    buttons->addStretch(1);
-    auto *again = new QPushButton(QStringLiteral("Check again"), footer);
-    again->setObjectName(sheetSlugId(m_kind, "recheck"));
-    again->setEnabled(!m_busy);
-    connect(again, &QPushButton::clicked, this, [this] { recheck(); });
-    buttons->addWidget(again);
-    auto *primary
-        = new QPushButton(usable ? QStringLiteral("Done") : QStringLiteral("Close"), footer);
-    primary->setObjectName(QStringLiteral("setup.later"));
-    primary->setDefault(true);
-    connect(primary, &QPushButton::clicked, this, [this] { m_onClose(); });
-    buttons->addWidget(primary);
-    layout()->replaceWidget(m_footer, footer);
-    // Out of the sheet now (it may hold the button being pressed), gone later.
-    m_footer->hide();
-    m_footer->setParent(nullptr);
-    m_footer->deleteLater();
-    m_footer = footer;
-
+    refreshFooter(usable);
     // Short content gives a short sheet; long content scrolls inside one that fits the window.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->setParent(nullptr);
-        old->deleteLater();
-    }
-    m_scroll->setWidget(content);
-    m_content = content;
-    const int natural = content->sizeHint().height();
+    m_content->layout()->activate();
+    const int natural = m_content->sizeHint().height();
     m_scroll->setFixedHeight(std::min(natural, std::max(120, availableHeight(parentWidget()))));
 }

@@ -14,10 +14,14 @@
 
 class CLIStepPreviewView;
 class HelpLinks;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class RecipeStore;
 class ScriptConsole;
+class TWSymbolView;
+class TWText;
+struct DynamicColor;
 
 namespace TallowinKit {
 class Sleeper;
@@ -75,7 +79,30 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
+    // One step's card: its panel, mark, name and button.
+    struct SheetStep
+    {
+        QWidget *panel = nullptr;
+        TWSymbolView *mark = nullptr;
+        TWText *name = nullptr;
+        QPushButton *button = nullptr;
+    };
+
+    // Built once in these parts; refresh() then only calls setters, and makes the recast rows
+    // and the help link again only when what they show changes.
+    void buildHeader(QVBoxLayout *column);
+    SheetStep buildStep(QVBoxLayout *steps, const QString &title,
+                        const std::optional<QString> &command, CLIStepPreviewView *preview);
+    void buildSteps(QVBoxLayout *column);
+    void buildNotices(QVBoxLayout *column);
+    void buildRecast(QVBoxLayout *column);
+    QWidget *buildFooter();
+    void refreshHelpLink(std::optional<CLIReadiness> readiness);
+    void refreshStep(SheetStep &step, const QString &symbol, const DynamicColor &tint, bool done,
+                     bool offersButton);
+    void refreshRecast(const QList<AgentRecipe> &affected);
+    void refreshFooter(bool usable);
+    void refresh();
     void readinessChanged();
     std::optional<CLIReadiness> readiness() const;
 
@@ -92,7 +119,26 @@ private:
     bool m_shownOnce = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_footer = nullptr;
+    TWSymbolView *m_badge = nullptr;
+    QVBoxLayout *m_headerTexts = nullptr;
+    TWText *m_title = nullptr;
+    TWText *m_description = nullptr;
+    QWidget *m_helpLink = nullptr;
+    bool m_helpLinkBuilt = false;
+    std::optional<HelpSurface> m_helpSurface;
+    SheetStep m_installStep;
+    SheetStep m_signInStep;
+    QWidget *m_hint = nullptr;
+    QWidget *m_outcomeNotice = nullptr;
+    TWText *m_outcomeText = nullptr;
+    QWidget *m_errorNotice = nullptr;
+    TWText *m_errorText = nullptr;
+    QWidget *m_recast = nullptr;
+    QVBoxLayout *m_recastRows = nullptr;
+    QList<std::pair<QString, QStringList>> m_recastShown;
+    QWidget *m_loader = nullptr;
+    QPushButton *m_again = nullptr;
+    QPushButton *m_primary = nullptr;
     // Made once, so their play survives the sheet following the store.
     CLIStepPreviewView *m_installPreview = nullptr;
     CLIStepPreviewView *m_signInPreview = nullptr;

@@ -24,6 +24,7 @@ public:
 
     // While true no new offer starts (skipped, not queued).
     void setSuppressed(bool suppressed) { m_suppressed = suppressed; }
+    bool isSuppressed() const { return m_suppressed; }
     // The tool whose sheet is offered now.
     std::optional<QString> offer() const;
     const QSet<QString> &prompted() const { return m_prompted; }

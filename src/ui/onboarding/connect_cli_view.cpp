@@ -86,10 +86,9 @@ CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConso
     , m_loginShell(std::move(loginShell))
 {
     setObjectName(QStringLiteral("cliInstallRow.") + m_kind);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    m_content = new QWidget(this);
-    layout->addWidget(m_content);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
     // Only the Claude card opens a preview by itself, and only where its step's button shows.
     const CLIReadinessMap all = m_store.readiness();
     const CLIInstallRowState first = cliInstallRowState(
@@ -97,11 +96,16 @@ CLIInstallRow::CLIInstallRow(QString kind, CLIReadinessStore &store, ScriptConso
     const bool autoExpandPreview = m_kind == QLatin1String("claude");
     m_installPreview
         = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::install,
-                                 first.showInstall && autoExpandPreview, sleeper, m_content);
-    m_signInPreview
-        = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::signIn,
-                                 first.showSignIn && autoExpandPreview, sleeper, m_content);
-    rebuild();
+                                 first.showInstall && autoExpandPreview, sleeper, this);
+    m_signInPreview = new CLIStepPreviewView(m_kind, CLIStepPreviewView::PreviewStep::signIn,
+                                             first.showSignIn && autoExpandPreview, sleeper, this);
+    buildHeader(column);
+    buildInstall(column);
+    addPreview(column, m_installPreview);
+    buildSignIn(column);
+    addPreview(column, m_signInPreview);
+    buildFooter(column);
+    refresh();
 }
 
 void CLIInstallRow::paintEvent(QPaintEvent *)
@@ -113,134 +117,138 @@ void CLIInstallRow::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
-void CLIInstallRow::rebuild()
+void CLIInstallRow::buildHeader(QVBoxLayout *column)
+{
+    auto *title = new QHBoxLayout;
+    title->addWidget(
+        new TWText(clientDisplayName(m_kind), Tokens::typeHeadline, Tokens::ink, this));
+    title->addStretch(1);
+    m_status = new TWStatusPill(QString(), TWStatus::neutral, this);
+    m_status->setObjectName(slugId(m_kind, "status"));
+    title->addWidget(m_status);
+    column->addLayout(title);
+}
+
+CLIInstallRow::Step CLIInstallRow::buildStep(QVBoxLayout *column, const QString &name,
+                                             const std::optional<QString> &command)
+{
+    auto *line = new QHBoxLayout;
+    line->setSpacing(12);
+    Step step;
+    step.mark = new TWSymbolView(QString(), 16, this);
+    step.mark->setObjectName(QStringLiteral("stepSymbol"));
+    line->addWidget(step.mark, 0, Qt::AlignTop);
+    step.texts = new QVBoxLayout;
+    step.texts->setSpacing(2);
+    step.texts->addWidget(new TWText(name, Tokens::typeCallout, Tokens::ink, this));
+    if (command)
+        step.texts->addWidget(commandText(*command, this));
+    line->addLayout(step.texts, 1);
+    column->addLayout(line);
+    return step;
+}
+
+void CLIInstallRow::buildInstall(QVBoxLayout *column)
+{
+    m_install = buildStep(column, QStringLiteral("Install"), CLIInstaller::installCommand(m_kind));
+    m_installButton = new QPushButton(QStringLiteral("Install"), this);
+    m_installButton->setObjectName(slugId(m_kind, "install"));
+    m_installButton->setDefault(true);
+    connect(m_installButton, &QPushButton::clicked, this, [this] {
+        launch([this] {
+            return CLIInstaller::openInstallScript(
+                m_kind, [this](const QString &name, const QString &script) {
+                    return openCommandScript(m_console, name, script);
+                });
+        });
+    });
+    m_install.texts->addWidget(m_installButton, 0, Qt::AlignLeft);
+}
+
+void CLIInstallRow::buildSignIn(QVBoxLayout *column)
+{
+    m_signIn = buildStep(column, QStringLiteral("Sign in"), signInCommand(m_kind));
+    m_signInHint = new QWidget(this);
+    auto *hint = new QHBoxLayout(m_signInHint);
+    hint->setContentsMargins(0, 0, 0, 0);
+    hint->setSpacing(8);
+    hint->addWidget(new TWText(QStringLiteral("Installed \u2014 Dizuri couldn\u2019t read its "
+                                              "sign-in status."),
+                               Tokens::typeCaption, Tokens::warning, m_signInHint));
+    if (QWidget *link = m_help.makeLink(HelpSurface::setupCLIUnverified,
+                                        QStringLiteral("What does this mean?"), m_signInHint))
+        hint->addWidget(link);
+    hint->addStretch(1);
+    m_signIn.texts->addWidget(m_signInHint);
+    m_signInButton = new QPushButton(QStringLiteral("Sign in"), this);
+    m_signInButton->setObjectName(slugId(m_kind, "signIn"));
+    m_signInButton->setDefault(true);
+    connect(m_signInButton, &QPushButton::clicked, this,
+            [this] { launch([this] { return openSignInScript(m_console, m_kind); }); });
+    m_signIn.texts->addWidget(m_signInButton, 0, Qt::AlignLeft);
+}
+
+void CLIInstallRow::addPreview(QVBoxLayout *column, CLIStepPreviewView *preview)
+{
+    // One without a script hides itself and takes no space.
+    auto *indent = new QHBoxLayout;
+    indent->setContentsMargins(28, 0, 0, 0);
+    indent->addWidget(preview);
+    column->addLayout(indent);
+}
+
+void CLIInstallRow::buildFooter(QVBoxLayout *column)
+{
+    for (TWText **line : {&m_outcomeLine, &m_errorLine}) {
+        *line = new TWText(QString(), Tokens::typeCaption, Tokens::warning, this);
+        (*line)->setWordWrap(true);
+        column->addWidget(*line);
+    }
+    m_outcomeLine->setObjectName(QStringLiteral("outcomeLine"));
+    m_errorLine->setObjectName(QStringLiteral("errorLine"));
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    m_loader = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
+    actions->addWidget(m_loader);
+    m_recheck = new QPushButton(QStringLiteral("Check again"), this);
+    m_recheck->setObjectName(slugId(m_kind, "recheck"));
+    connect(m_recheck, &QPushButton::clicked, this, [this] { recheck(); });
+    actions->addWidget(m_recheck);
+    column->addLayout(actions);
+}
+
+void CLIInstallRow::refresh()
 {
     const CLIReadinessMap all = m_store.readiness();
     const std::optional<CLIReadiness> readiness
         = all.contains(m_kind) ? std::optional(all.value(m_kind)) : std::nullopt;
     const CLIInstallRowState state = cliInstallRowState(m_kind, readiness);
-
-    auto *fresh = new QWidget(this);
-    auto *column = new QVBoxLayout(fresh);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-
-    auto *title = new QHBoxLayout;
-    title->addWidget(
-        new TWText(clientDisplayName(m_kind), Tokens::typeHeadline, Tokens::ink, fresh));
-    title->addStretch(1);
     const CLIStatusPill pill = cliStatusPill(readiness);
-    auto *status = new TWStatusPill(pill.text, pill.status, fresh);
-    status->setObjectName(slugId(m_kind, "status"));
-    title->addWidget(status);
-    column->addLayout(title);
+    m_status->setStatus(pill.text, pill.status);
 
-    const auto step = [&](const QString &symbol, const DynamicColor &tint, const QString &name,
-                          const std::optional<QString> &command) {
-        auto *line = new QHBoxLayout;
-        line->setSpacing(12);
-        auto *mark = new TWSymbolView(symbol, 16, fresh);
-        mark->setObjectName(QStringLiteral("stepSymbol"));
-        mark->setProperty("symbol", symbol);
-        mark->setColor(tint);
-        line->addWidget(mark, 0, Qt::AlignTop);
-        auto *steps = new QVBoxLayout;
-        steps->setSpacing(2);
-        steps->addWidget(new TWText(name, Tokens::typeCallout, Tokens::ink, fresh));
-        if (command)
-            steps->addWidget(commandText(*command, fresh));
-        line->addLayout(steps, 1);
-        column->addLayout(line);
-        return steps;
-    };
-
-    QVBoxLayout *install
-        = step(state.installSymbol, state.installDone ? Tokens::success : Tokens::inkTertiary,
-               QStringLiteral("Install"), CLIInstaller::installCommand(m_kind));
-    if (state.showInstall) {
-        auto *button = new QPushButton(QStringLiteral("Install"), fresh);
-        button->setObjectName(slugId(m_kind, "install"));
-        button->setDefault(true);
-        connect(button, &QPushButton::clicked, this, [this] {
-            launch([this] {
-                return CLIInstaller::openInstallScript(
-                    m_kind, [this](const QString &name, const QString &script) {
-                        return openCommandScript(m_console, name, script);
-                    });
-            });
-        });
-        install->addWidget(button, 0, Qt::AlignLeft);
-    }
-    // Always moved into the new card (one without a script hides itself and takes no space),
-    // so it never goes down with the old one.
-    const auto preview = [&](CLIStepPreviewView *view) {
-        auto *indent = new QHBoxLayout;
-        indent->setContentsMargins(28, 0, 0, 0);
-        indent->addWidget(view); // moves it into the new card, state and all
-        column->addLayout(indent);
-    };
-    preview(m_installPreview);
+    m_install.mark->setSymbol(state.installSymbol);
+    m_install.mark->setProperty("symbol", state.installSymbol);
+    m_install.mark->setColor(state.installDone ? Tokens::success : Tokens::inkTertiary);
+    m_installButton->setVisible(state.showInstall);
 
     const DynamicColor &signInTint = readiness == CLIReadiness::Ready ? Tokens::success
         : state.signInUnknown                                         ? Tokens::warning
                                                                       : Tokens::inkTertiary;
-    QVBoxLayout *signIn
-        = step(state.signInSymbol, signInTint, QStringLiteral("Sign in"), signInCommand(m_kind));
-    if (state.signInUnknown) {
-        auto *hint = new QHBoxLayout;
-        hint->setSpacing(8);
-        hint->addWidget(new TWText(QStringLiteral("Installed \u2014 Dizuri couldn\u2019t read its "
-                                                  "sign-in status."),
-                                   Tokens::typeCaption, Tokens::warning, fresh));
-        if (QWidget *link = m_help.makeLink(HelpSurface::setupCLIUnverified,
-                                            QStringLiteral("What does this mean?"), fresh))
-            hint->addWidget(link);
-        hint->addStretch(1);
-        signIn->addLayout(hint);
-    }
-    if (state.showSignIn) {
-        auto *button = new QPushButton(QStringLiteral("Sign in"), fresh);
-        button->setObjectName(slugId(m_kind, "signIn"));
-        button->setDefault(true);
-        connect(button, &QPushButton::clicked, this,
-                [this] { launch([this] { return openSignInScript(m_console, m_kind); }); });
-        signIn->addWidget(button, 0, Qt::AlignLeft);
-    }
-    preview(m_signInPreview);
+    m_signIn.mark->setSymbol(state.signInSymbol);
+    m_signIn.mark->setProperty("symbol", state.signInSymbol);
+    m_signIn.mark->setColor(signInTint);
+    m_signInHint->setVisible(state.signInUnknown);
+    m_signInButton->setVisible(state.showSignIn);
 
-    if (const std::optional<QString> message
-        = CLIInstaller::notOnPathMessage(m_outcome, m_kind, m_loginShell)) {
-        auto *line = new TWText(*message, Tokens::typeCaption, Tokens::warning, fresh);
-        line->setObjectName(QStringLiteral("outcomeLine"));
-        line->setWordWrap(true);
-        column->addWidget(line);
-    }
-    if (m_error) {
-        auto *line = new TWText(*m_error, Tokens::typeCaption, Tokens::warning, fresh);
-        line->setObjectName(QStringLiteral("errorLine"));
-        line->setWordWrap(true);
-        column->addWidget(line);
-    }
-
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    if (m_busy)
-        actions->addWidget(
-            new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, fresh));
-    auto *recheckButton = new QPushButton(QStringLiteral("Check again"), fresh);
-    recheckButton->setObjectName(slugId(m_kind, "recheck"));
-    recheckButton->setEnabled(!m_busy);
-    connect(recheckButton, &QPushButton::clicked, this, [this] { recheck(); });
-    actions->addWidget(recheckButton);
-    column->addLayout(actions);
-
-    layout()->replaceWidget(m_content, fresh);
-    m_content->hide();
-    m_content->setParent(nullptr);
-    m_content->deleteLater(); // may hold the button being pressed
-    m_content = fresh;
-    fresh->show();
+    const std::optional<QString> outcome
+        = CLIInstaller::notOnPathMessage(m_outcome, m_kind, m_loginShell);
+    m_outcomeLine->setText(outcome.value_or(QString()));
+    m_outcomeLine->setVisible(outcome.has_value());
+    m_errorLine->setText(m_error.value_or(QString()));
+    m_errorLine->setVisible(m_error.has_value());
+    m_loader->setVisible(m_busy);
+    m_recheck->setEnabled(!m_busy);
 }
 
 void CLIInstallRow::launch(const std::function<bool()> &open)
@@ -248,13 +256,13 @@ void CLIInstallRow::launch(const std::function<bool()> &open)
     m_error.reset();
     if (!open())
         m_error = openFailedText;
-    rebuild();
+    refresh();
 }
 
 void CLIInstallRow::setBusy(bool busy)
 {
     m_busy = busy;
-    rebuild();
+    refresh();
 }
 
 QCoro::Task<> CLIInstallRow::recheck()
@@ -262,6 +270,8 @@ QCoro::Task<> CLIInstallRow::recheck()
     if (m_busy)
         co_return;
     QPointer<CLIInstallRow> self = this;
+    // "Check again" is off while it runs, which takes the focus from it: it gets it back.
+    const bool pressedHere = m_recheck->hasFocus();
     setBusy(true);
     const QString kind = m_kind;
     co_await m_store.reprobe(kind);
@@ -273,6 +283,8 @@ QCoro::Task<> CLIInstallRow::recheck()
         = CLIInstaller::outcomeAfterReprobe(m_kind, stillMissing))
         m_outcome = outcome;
     setBusy(false);
+    if (pressedHere)
+        m_recheck->setFocus(Qt::OtherFocusReason);
 }
 
 ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console, HelpLinks &help,
@@ -334,7 +346,7 @@ ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console,
 
     connect(&m_store, &CLIReadinessStore::readinessChanged, this, [this] {
         for (CLIInstallRow *row : std::as_const(m_rows))
-            row->rebuild();
+            row->refresh();
         refreshHeader();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,

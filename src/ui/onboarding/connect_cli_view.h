@@ -17,6 +17,8 @@ class QPushButton;
 class QVBoxLayout;
 class CLIStepPreviewView;
 class ScriptConsole;
+class TWSymbolView;
+class TWStatusPill;
 class TWText;
 
 namespace TallowinKit {
@@ -68,12 +70,25 @@ public:
     void launch(const std::function<bool()> &open);
     // "Check again": re-probes the tool and decides the install outcome.
     QCoro::Task<> recheck();
-    void rebuild();
+    // Follows the store and the card's own state through setters; nothing is made again.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // One step: its mark, name and command, and the layout its button and hint go into.
+    struct Step
+    {
+        TWSymbolView *mark = nullptr;
+        QVBoxLayout *texts = nullptr;
+    };
+    Step buildStep(QVBoxLayout *column, const QString &name, const std::optional<QString> &command);
+    void buildHeader(QVBoxLayout *column);
+    void buildInstall(QVBoxLayout *column);
+    void buildSignIn(QVBoxLayout *column);
+    void buildFooter(QVBoxLayout *column);
+    void addPreview(QVBoxLayout *column, CLIStepPreviewView *preview);
     void setBusy(bool busy);
 
     QString m_kind;
@@ -84,7 +99,16 @@ private:
     bool m_busy = false;
     std::optional<CLIInstaller::Outcome> m_outcome;
     std::optional<QString> m_error;
-    QWidget *m_content = nullptr;
+    TWStatusPill *m_status = nullptr;
+    Step m_install;
+    QPushButton *m_installButton = nullptr;
+    Step m_signIn;
+    QWidget *m_signInHint = nullptr;
+    QPushButton *m_signInButton = nullptr;
+    TWText *m_outcomeLine = nullptr;
+    TWText *m_errorLine = nullptr;
+    QWidget *m_loader = nullptr;
+    QPushButton *m_recheck = nullptr;
     CLIStepPreviewView *m_installPreview = nullptr;
     CLIStepPreviewView *m_signInPreview = nullptr;
 };

@@ -361,7 +361,7 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     QList<QWidget *> lines;
     auto *name = new TWText(agent.displayName, Tokens::typeBody, Tokens::ink);
     name->setTextFormat(Qt::PlainText);
-    name->setToolTip(ParticipantRowText::rolesLine(agent.roles).value_or(QString()));
+    name->setToolTip(plainToolTip(ParticipantRowText::rolesLine(agent.roles).value_or(QString())));
     lines << name;
     if (online && inputs.isWorking && shared.working && shared.activity && shared.horizons) {
         lines << new ParticipantWorkLine(
@@ -400,7 +400,7 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     } else if (online && agent.hostedBy) {
         auto *host = captionText(QStringLiteral("\u2302 ") + agent.hostedBy->name,
                                  Tokens::inkTertiary, nullptr);
-        host->setToolTip(QStringLiteral("Hosted on ") + agent.hostedBy->name);
+        host->setToolTip(plainToolTip(QStringLiteral("Hosted on ") + agent.hostedBy->name));
         lines << host;
     }
     if (!online) {
@@ -429,8 +429,8 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     if (accessory.busyText) {
         auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
         spinner->setObjectName(QStringLiteral("participants.spinner"));
-        spinner->setToolTip(*accessory.busyText + QLatin1Char(' ') + agent.displayName
-                            + QStringLiteral("\u2026"));
+        spinner->setToolTip(plainToolTip(*accessory.busyText + QLatin1Char(' ') + agent.displayName
+                                         + QStringLiteral("\u2026")));
         spinner->setAccessibleName(*accessory.busyText + QLatin1Char(' ') + agent.displayName);
         layout->addWidget(spinner);
     }
@@ -438,8 +438,8 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
         auto *attend = symbolButton(QStringLiteral("exclamationmark.triangle.fill"),
                                     Tokens::warning, 13, this);
         attend->setObjectName(QStringLiteral("participants.attention"));
-        attend->setToolTip(agent.displayName
-                           + QStringLiteral(" needs attention \u2014 open console"));
+        attend->setToolTip(plainToolTip(agent.displayName
+                                        + QStringLiteral(" needs attention \u2014 open console")));
         attend->setAccessibleName(agent.displayName + QStringLiteral(" needs attention"));
         connect(attend, &QToolButton::clicked, this, [guard, agent] {
             if (guard)
@@ -491,7 +491,7 @@ ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSideb
     avatar->setRecipes(&model.shared().recipes);
     auto *button = new AvatarCardButton(agent, cardActions(model, agent), model, services, avatar,
                                         model.scope().workspaceId, this);
-    button->setToolTip(agent.displayName + rowDot + label);
+    button->setToolTip(plainToolTip(agent.displayName + rowDot + label));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button);

@@ -1,39 +1,75 @@
 #pragma once
 
 #include "app/connection_recovery.h"
-#include "ui/kit/dialog_spec.h"
 
+#include <QDialog>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
-class QWidget;
-class TWDialogCenter;
-class TWDialogRequester;
+class HelpLinks;
+class QPushButton;
+class TWSymbolView;
+class TWText;
 
-// The dialog a fix reason offers: what is wrong and the one action that helps ("Try Again"
-// or "Sign In"), through the kit's dialog host.
-// "Open Settings" closes it and shows Settings at its own first section.
-// `openSettings` none: the dialog offers no "Open Settings".
-TWDialogSpec connectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
-                                 std::optional<std::function<void()>> openSettings = std::nullopt);
+// The sheet a fix reason offers, 400 wide: a warning badge with the reason's symbol, the title,
+// what is wrong, the reassurance that nothing is lost, and the buttons ("Open Settings" and the
+// one action that helps, "Try Again" or "Sign In", which takes Return).
+class ConnectionFixDialog final : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int dialogWidth = 400;
 
-// Shows the recovery controller's fix in a window while one is due, and takes it back when
+    ConnectionFixDialog(ConnectionFixReason reason, ConnectionRecoveryController &recovery,
+                        HelpLinks &help, std::function<void()> openSettings, QWidget *parent);
+
+    ConnectionFixReason reason() const { return m_reason; }
+    void setReason(ConnectionFixReason reason);
+
+    QPushButton *primaryButton() const { return m_primary; }
+    QPushButton *settingsButton() const { return m_settings; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildButtons(HelpLinks &help);
+    void refresh();
+    void applyColors();
+    void runPrimary();
+
+    ConnectionFixReason m_reason;
+    QPointer<ConnectionRecoveryController> m_recovery;
+    std::function<void()> m_openSettings;
+    TWSymbolView *m_symbol = nullptr;
+    TWText *m_title = nullptr;
+    TWText *m_body = nullptr;
+    QPushButton *m_settings = nullptr;
+    QPushButton *m_primary = nullptr;
+};
+
+// Shows the recovery controller's fix over a window while one is due, and takes it back when
 // the fix is no longer due.
 class ConnectionFixPresenter final : public QObject
 {
     Q_OBJECT
 public:
-    ConnectionFixPresenter(ConnectionRecoveryController &recovery, TWDialogCenter &dialogs,
-                           QWidget *window,
-                           std::optional<std::function<void()>> openSettings = std::nullopt);
+    ConnectionFixPresenter(ConnectionRecoveryController &recovery, HelpLinks &help, QWidget *window,
+                           std::function<void()> openSettings);
 
-    bool isShowing() const;
+    ConnectionFixDialog *dialog() const { return m_dialog; }
+    bool isShowing() const { return m_dialog && m_dialog->isVisible(); }
 
 private:
     void follow();
 
     ConnectionRecoveryController &m_recovery;
-    std::optional<std::function<void()>> m_openSettings;
-    TWDialogRequester *m_requester;
+    HelpLinks &m_help;
+    QWidget *m_window;
+    std::function<void()> m_openSettings;
+    QPointer<ConnectionFixDialog> m_dialog;
 };

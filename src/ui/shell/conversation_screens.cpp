@@ -23,6 +23,7 @@
 #include "discussion/direct_message.h"
 #include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_service.h"
+#include "discussion/discussion_threads_model.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/orchestration_service.h"
 #include "realtime/workspace_roster_store.h"
@@ -34,7 +35,8 @@
 
 DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
-                                       const DiscussionScreenInputs &inputs, QWidget *parent)
+                                       const DiscussionScreenInputs &inputs,
+                                       ConversationScreenHooks hooks, QWidget *parent)
 {
     const AuthState &auth = context.signIn().session.state();
     const std::optional<QString> userId
@@ -57,6 +59,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.replyArcs = &context.conversations().replyArcs;
     services.pulses = &context.rooms().pulses;
     services.recipes = &context.teams().recipes;
+    services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
     services.hasTerminal = [app](const QString &agentId) {
         return app->terminals().registry.runtime(agentId) != nullptr;
@@ -73,8 +76,15 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     };
     WorkspaceRosterStore *roster = &context.realtime().roster();
     services.refreshRoster = [roster] { return roster->refresh(true); };
+    services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
+    // A cleared room or board reloads every open conversation.
+    DiscussionScopeLoader *loader = &controller->loader();
+    const RoomsNav *nav = &context.rooms().nav;
+    loader->setFeedEpoch(nav->feedEpoch());
+    QObject::connect(nav, &RoomsNav::feedEpochChanged, controller.get(),
+                     [loader, nav] { loader->setFeedEpoch(nav->feedEpoch()); });
 
     ComposerViewModel::Shared composer {context.clock()};
     composer.working = &context.liveState().working;
@@ -88,6 +98,9 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  context.realtime().roster(),
                                  ui.shimmer()};
     view.orchestration = &context.conversations().orchestration;
+    view.feed.pauses = &context.terminals().pauses;
+    view.feed.wake = &context.terminals().wake;
+    view.openObject = std::move(hooks.openObject);
 
     // A reply thread opened from the feed.
     const ConversationNeighbours &neighbours = context.conversations().neighbours;
@@ -113,7 +126,9 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
 
 DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
                                           ConversationFeedShared &shared,
-                                          const QString &workspaceId, QWidget *parent)
+                                          const QString &workspaceId,
+                                          std::function<void(const QString &objectId)> openObject,
+                                          QWidget *parent)
 {
     AppContext *app = &context;
     auto candidates = [app] {
@@ -128,10 +143,20 @@ DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
         context.conversations().directMessageOpener, context.defaults(), std::move(candidates));
     UIContext *windows = &ui;
     ConversationFeedShared *feed = &shared;
+    QPointer<DiscussionListController> list = controller.get();
     DiscussionThreadsView::Services services {
         ui.dialogs(), &context.teams().recipes,
-        [app, windows, feed, workspaceId](const DiscussionScreenInputs &inputs, QWidget *parent) {
-            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs, parent);
+        [app, windows, feed, workspaceId, list, openObject](const DiscussionScreenInputs &inputs,
+                                                            QWidget *parent) {
+            ConversationScreenHooks hooks;
+            hooks.openObject = openObject;
+            // A discussion's settings changed there show in the list.
+            hooks.discussionConfigChanged = [list]() -> QCoro::Task<> {
+                if (list)
+                    co_await list->model().loadDiscussions();
+            };
+            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
+                                          std::move(hooks), parent);
         }};
     return new DiscussionThreadsView(std::move(services), std::move(controller), parent);
 }

@@ -2,7 +2,10 @@
 
 #include "discussion/discussion_mode.h"
 
+#include <QCoroTask>
 #include <QString>
+
+#include <functional>
 
 class AppContext;
 class DiscussionThreadsView;
@@ -12,17 +15,29 @@ class UIContext;
 struct ConversationFeedShared;
 struct DiscussionScreenInputs;
 
+// What the screen around a conversation does for it; each is optional (without one, object
+// links and titles stay plain and a settings change reloads nothing around it).
+struct ConversationScreenHooks
+{
+    std::function<void(const QString &objectId)> openObject;
+    std::function<QCoro::Task<>()> discussionConfigChanged;
+};
+
 // The conversation screen of a scope in a workspace, over the program's shared registries and
 // stores: drafts and prefills, board holds, pauses, the live-state registries, the approvals
 // centre, the terminals, the in-app responder and the shell's work-stopped notice.
 DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                        ConversationFeedShared &shared, const QString &workspaceId,
                                        const DiscussionScreenInputs &inputs,
+                                       ConversationScreenHooks hooks = {},
                                        QWidget *parent = nullptr);
 
 // The discussion list of a workspace: its own list model over the program's API client, the
 // shared direct-message opener, defaults and team store, coordinator candidates from the live
-// roster, and the conversation screen above for the selection.
+// roster, and the conversation screen above for the selection, which opens objects through
+// `openObject` and reloads the list when it changed a discussion's settings.
 DiscussionThreadsView *makeDiscussionList(AppContext &context, UIContext &ui,
                                           ConversationFeedShared &shared,
-                                          const QString &workspaceId, QWidget *parent = nullptr);
+                                          const QString &workspaceId,
+                                          std::function<void(const QString &objectId)> openObject,
+                                          QWidget *parent = nullptr);

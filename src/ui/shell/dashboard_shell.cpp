@@ -42,6 +42,8 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/welcome_view.h"
+#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui_context.h"
 #include "window_prompts.h"
 #include "workspace_bootstrap_view.h"
@@ -106,6 +108,12 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
         window->setSidebar(sidebar);
         m_hasSidebar = true;
     }
+    m_pendingDeletion = new WorkspacePendingDeletionBanner(
+        {context.signIn().workspace, context.realtime().roster(), m_services.ui.helpLinks(),
+         context.clock()},
+        window);
+    window->addTopInset(m_pendingDeletion);
+    m_newRoomSheet = new NewRoomSheet(context.rooms(), window);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
     m_approvals
@@ -401,13 +409,8 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     }
     DashboardRouter &router = m_services.router;
     const QString workspaceId = context.selectedWorkspaceId().value_or(QString());
-    if (!router.path().isEmpty()) {
-        delete m_pushed;
-        m_pushed
-            = m_services.chrome.makePushedPage(router.path().last(), workspaceId, router, window);
-        if (m_pushed)
-            return m_pushed;
-    }
+    if (QWidget *pushed = followPath(workspaceId))
+        return pushed;
     // A screen of one workspace is built again when the workspace or destination changes.
     if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
         || !m_dashboard) {
@@ -419,6 +422,25 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
         m_shownDestination = router.selection();
     }
     return m_dashboard;
+}
+
+QWidget *DashboardShell::followPath(const QString &workspaceId)
+{
+    const QList<DashboardRoute> &path = m_services.router.path();
+    qsizetype kept = 0;
+    if (workspaceId == m_pushedWorkspace) {
+        while (kept < m_pushed.size() && kept < path.size()
+               && m_pushed.at(kept).route == path.at(kept))
+            ++kept;
+    }
+    while (m_pushed.size() > kept)
+        delete m_pushed.takeLast().page;
+    m_pushedWorkspace = workspaceId;
+    for (qsizetype i = kept; i < path.size(); ++i)
+        m_pushed.append({path.at(i),
+                         m_services.chrome.makePushedPage(path.at(i), workspaceId,
+                                                          m_services.router, m_window)});
+    return m_pushed.isEmpty() ? nullptr : m_pushed.last().page.data();
 }
 
 void DashboardShell::restoreSelection()

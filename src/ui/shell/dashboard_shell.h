@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/status/deep_link_route.h"
+#include "dashboard_router.h"
 #include "dashboard_rules.h"
 #include "foundation/hook.h"
 
@@ -15,12 +16,13 @@
 
 class AppContext;
 class DashboardChrome;
-class DashboardRouter;
 class DashboardWindow;
 class HostedAuthClient;
 class FinishSetupRowEnvironment;
 class FirstRunGate;
 class FirstWorkspace;
+class NewRoomSheet;
+class WorkspacePendingDeletionBanner;
 class QDialog;
 class ShellToastView;
 class SignInGateView;
@@ -81,6 +83,10 @@ public:
     void setSetupPresented(bool presented);
     SignedInPermissionApprovals &approvals() { return *m_approvals; }
     WindowPrompts &prompts() { return *m_prompts; }
+    // The strip above the content while the selected workspace awaits deletion.
+    WorkspacePendingDeletionBanner &pendingDeletionBanner() { return *m_pendingDeletion; }
+    // The sheet answering the Rooms navigation's "New room".
+    NewRoomSheet &newRoomSheet() { return *m_newRoomSheet; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
 
@@ -91,6 +97,8 @@ private:
     void update();
     void applyUpdate();
     QWidget *pageFor(DetailRoot root);
+    // Makes the pushed pages follow the router's path; the top one, or none.
+    QWidget *followPath(const QString &workspaceId);
     void restoreSelection();
     void persistSelection();
     void persistRoomFocus();
@@ -126,9 +134,19 @@ private:
     QPointer<QWidget> m_welcome;
     QPointer<QWidget> m_connect;
     QPointer<QWidget> m_dashboard;
-    QPointer<QWidget> m_pushed;
+    // One page per route of the router's path, kept while its route stays in the path (going
+    // back shows the page below as it was); all go when the workspace changes.
+    struct PushedPage
+    {
+        DashboardRoute route;
+        QPointer<QWidget> page;
+    };
+    QList<PushedPage> m_pushed;
+    QString m_pushedWorkspace;
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
+    WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
+    NewRoomSheet *m_newRoomSheet = nullptr;
     WindowPrompts *m_prompts = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;

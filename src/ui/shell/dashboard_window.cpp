@@ -18,11 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The overview page: the sign-in state, the shortcuts, the reminders and the workspaces.
-QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QVBoxLayout *&notices,
-                      QLabel *&note, QListView *&list)
+QWidget *makeOverview(QWidget *parent, QLabel *&status, QVBoxLayout *&notices, QLabel *&note,
+                      QListView *&list)
 {
     auto *content = new QWidget(parent);
     content->setObjectName(QStringLiteral("dashboardOverview"));
@@ -39,10 +41,6 @@ QWidget *makeOverview(QWidget *parent, QLabel *&status, QPushButton *&signIn, QV
     status->setObjectName(QStringLiteral("dashboardStatus"));
     layout->addWidget(title);
     layout->addWidget(status);
-    signIn = new QPushButton(QStringLiteral("Sign In…"), content);
-    signIn->setObjectName(QStringLiteral("dashboardSignIn"));
-    signIn->hide();
-    layout->addWidget(signIn, 0, Qt::AlignLeft);
     auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
     coordination->setObjectName(QStringLiteral("dashboardCoordination"));
     auto *lobby = new QPushButton(QStringLiteral("Lobby"), content);
@@ -97,7 +95,15 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     auto *root = new QWidget(this);
     root->setObjectName(QStringLiteral("dashboardRoot"));
     root->setMinimumSize(minimumContentSize);
-    auto *row = new QHBoxLayout(root);
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_insets = new QVBoxLayout;
+    m_insets->setContentsMargins(0, 0, 0, 0);
+    m_insets->setSpacing(0);
+    column->addLayout(m_insets);
+    auto *row = new QHBoxLayout;
+    column->addLayout(row, 1);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sidebarColumn = new QWidget(root);
@@ -117,10 +123,8 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     row->addWidget(m_detail, 1);
     setCentralWidget(root);
 
-    m_overview
-        = makeOverview(m_detail, m_status, m_signIn, m_notices, m_workspaceNote, m_workspaces);
+    m_overview = makeOverview(m_detail, m_status, m_notices, m_workspaceNote, m_workspaces);
     m_detail->addWidget(m_overview);
-    connect(m_signIn, &QPushButton::clicked, this, &DashboardWindow::signInRequested);
     auto *coordination
         = m_overview->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
     connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
@@ -173,6 +177,11 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     connect(back, &QShortcut::activated, this, &DashboardWindow::backRequested);
 }
 
+void DashboardWindow::addTopInset(QWidget *inset)
+{
+    m_insets->addWidget(inset);
+}
+
 void DashboardWindow::setSidebar(QWidget *sidebar)
 {
     if (m_sidebar == sidebar)
@@ -213,12 +222,13 @@ void DashboardWindow::setWorkspaceTitle(const QString &primary,
     m_title->setText(primary);
     m_titleSuffix->setText(suffix ? QLatin1Char(' ') + *suffix : QString());
     m_titleSuffix->setVisible(suffix.has_value());
-    m_title->parentWidget()->setToolTip(suffix ? primary + QLatin1Char(' ') + *suffix : primary);
+    m_titleText = suffix ? primary + QLatin1Char(' ') + *suffix : primary;
+    m_title->parentWidget()->setToolTip(plainToolTip(m_titleText));
 }
 
 QString DashboardWindow::workspaceTitleText() const
 {
-    return m_title->parentWidget()->toolTip();
+    return m_titleText;
 }
 
 bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)
@@ -252,11 +262,6 @@ void DashboardWindow::setWorkspaceNote(const QString &text)
     m_workspaceNote->setVisible(!text.isEmpty());
 }
 
-void DashboardWindow::setSignInOffered(bool offered)
-{
-    m_signIn->setVisible(offered);
-}
-
 void DashboardWindow::addNotice(QWidget *row)
 {
     m_notices->addWidget(row);
@@ -267,4 +272,11 @@ void DashboardWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         Q_EMIT contentAppeared();
+}
+
+void DashboardWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!std::exchange(m_drawn, true))
+        Q_EMIT firstFrameDrawn();
 }

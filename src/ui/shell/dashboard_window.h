@@ -38,11 +38,14 @@ public:
     // The built-in overview: the status, the workspaces and the shortcuts. The dashboard root
     // until the detail pane of each destination exists.
     QWidget *overview() const { return m_overview; }
+    // A strip above the sidebar and the detail area (a banner); it takes no room while hidden.
+    void addTopInset(QWidget *inset);
     // Child widgets of this layer cover the content and let clicks through.
     QWidget *overlayLayer() const { return m_overlay; }
     QToolBar *titleBar() const { return m_titleBar; }
     // The title bar's workspace title and its tooltip.
     void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
+    // The title with its suffix, as its tooltip says it.
     QString workspaceTitleText() const;
 
     // One line under the title: the sign-in state.
@@ -51,9 +54,6 @@ public:
     void setWorkspaceModel(QAbstractItemModel *model);
     // A line above the list (loading, empty, failed); empty hides it.
     void setWorkspaceNote(const QString &text);
-    // Whether "Sign In…" is offered under the status (signed out, with hosted sign-in). The
-    // main window's sign-in gate replaces this.
-    void setSignInOffered(bool offered);
     // A reminder row under the shortcuts (it shows and hides itself).
     void addNotice(QWidget *row);
 
@@ -63,21 +63,24 @@ Q_SIGNALS:
     void backRequested();
     // Appeared on screen (first open, and again after being closed).
     void contentAppeared();
+    // Its first frame is drawn (once per window).
+    void firstFrameDrawn();
     void quitRequested();
     void openConsoleRequested();
     void openCoordinationRequested();
     void openLobbyRequested();
     void openConnectToolsRequested();
     void openHelpRequested();
-    void signInRequested();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placeOverlay();
 
+    QVBoxLayout *m_insets = nullptr;
     QWidget *m_sidebarColumn = nullptr;
     QWidget *m_sidebar = nullptr;
     QFrame *m_hairline = nullptr;
@@ -87,10 +90,11 @@ private:
     QToolBar *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_titleSuffix = nullptr;
+    QString m_titleText;
     int m_sidebarWidth = 0;
     QLabel *m_status = nullptr;
     QLabel *m_workspaceNote = nullptr;
-    QPushButton *m_signIn = nullptr;
     QListView *m_workspaces = nullptr;
     QVBoxLayout *m_notices = nullptr;
+    bool m_drawn = false;
 };

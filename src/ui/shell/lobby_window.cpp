@@ -62,7 +62,7 @@ LobbyWindows::~LobbyWindows()
 
 DiscussionView *LobbyWindows::makeScreen(const QString &workspaceId, QWidget *parent)
 {
-    return makeConversationScreen(m_context, m_ui, *m_shared, workspaceId, {}, parent);
+    return makeConversationScreen(m_context, m_ui, *m_shared, workspaceId, {}, {}, parent);
 }
 
 CoordinationWindow *LobbyWindows::open()

@@ -1,6 +1,7 @@
 #include "participants_sidebars.h"
 
 #include "agents/live_state/live_state_services.h"
+#include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
@@ -63,10 +64,13 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
         app->agentControl().lifecycle.launch(agent, true, room);
     };
-    const auto reveal
-        = [reveal = routes.revealConsole](const DiscussionAgent &agent) { reveal(agent.agentId); };
-    actions.onReveal = reveal;
-    actions.onAttend = reveal;
+    actions.onReveal
+        = [toggle = routes.toggleConsole](const DiscussionAgent &agent) { toggle(agent.agentId); };
+    TerminalRegistry *terminals = &context.terminals().registry;
+    actions.onAttend = [reveal = routes.revealConsole, terminals](const DiscussionAgent &agent) {
+        reveal(agent.agentId);
+        terminals->clearAttention(agent.agentId);
+    };
     actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {
         app->agentControl().lifecycle.restartOrShutdown(agent, action);
     };

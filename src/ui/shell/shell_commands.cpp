@@ -22,7 +22,9 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
         m_actions.newConsole);
     add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
     file->addSeparator();
-    QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence::Quit, m_actions.quit);
+    // The desktops' quit key, also where the platform names none (offscreen).
+    QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                        m_actions.quit);
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));

@@ -35,35 +35,44 @@
 #include "dashboard_window.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
+#include "discussion/conversation_services.h"
 #include "help_window.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_services.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
+#include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/discussion/discussion_threads_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/child_board_purge_dialog.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +80,29 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <utility>
+
+// With hosted sign-in the person signs in on the sheet: the session's own sign-in only waits
+// for one. Ends when the sheet closes, signed in or not.
+class SheetSignIn final : public InteractiveSignIn
+{
+public:
+    explicit SheetSignIn(TallowinApp &app)
+        : m_app(app)
+    { }
+
+    QCoro::Task<> signIn() override
+    {
+        QPointer<TallowinAuthSheet> sheet = m_app.presentSignIn();
+        if (!sheet)
+            co_return;
+        co_await qCoro(sheet.data(), &QDialog::finished);
+    }
+
+private:
+    TallowinApp &m_app;
+};
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
                          QStringList arguments, QObject *parent)
@@ -84,14 +116,48 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    // A room's child boards are deleted only once the person says so in the main window.
+    m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
+        m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
+    // Object pages: the file screens' placeholders until they are built, and the object's own
+    // conversation over the Lobby window's feed services.
+    m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());
+    m_objectPages.reset(new ObjectPageServices {
+        m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
+        *m_artifactPages, m_context->clock(),
+        [this](const QString &workspaceId, const QString &objectId,
+               std::function<void(const QString &)> onOpenObject, QWidget *parent) -> QWidget * {
+            DiscussionScreenInputs inputs;
+            inputs.mode = DiscussionMode::object(objectId);
+            return makeConversationScreen(
+                *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
+                ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
+        }});
     DestinationScreens screens = DestinationScreens::standard();
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
+                    const auto openObject = [coordinator](const QString &objectId) {
+                        if (coordinator)
+                            coordinator->openObject(objectId);
+                    };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
-                                              destination.workspaceId, parent);
+                                              destination.workspaceId, openObject, parent);
                 });
-    m_chrome = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens));
+    // The objects browser over the program's client; opening an object is the pane's decision.
+    screens.add(
+        AppDestination::objects,
+        [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+            DetailCoordinator *coordinator = &destination.coordinator;
+            return new ObjectsDestination(
+                m_context->signIn().api, destination.workspaceId, m_context->clock(),
+                m_ui->shimmer(),
+                [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
+                parent);
+        });
+    m_chrome
+        = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
     AgentWorkingRegistry &working = m_context->liveState().working;
     TallowinKit::Clock &clock = m_context->clock();
@@ -103,8 +169,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
-    quit.terminate
-        = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    // Not QCoreApplication::quit(), which asks every window to close first and stops at the
+    // first that refuses (an agent's console only hides).
+    quit.terminate = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_eventLoopRunning)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+    };
     DelegateServices services;
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
     // The time asleep counts neither as a quiet turn nor in elapsed times.
@@ -118,6 +193,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
     if (HostedAuthClient *hosted = m_context->signIn().hostedAuth.get()) {
+        m_sheetSignIn = std::make_unique<SheetSignIn>(*this);
+        m_context->shell().setInteractiveSignIn(m_sheetSignIn.get());
         services.handleAuthRedirect
             = [client = QPointer<HostedAuthClient>(hosted)](const QUrl &url) {
                   if (client)
@@ -131,7 +208,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // Watch for termination signals before this copy becomes reachable.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
-            &QuitSequence::requestQuit);
+            &QuitSequence::requestUnattendedQuit);
 
     m_scriptConsole = std::make_unique<WindowScriptConsole>();
     m_context->shell().setScriptConsole(m_scriptConsole.get());
@@ -238,6 +315,7 @@ TallowinApp::~TallowinApp()
     for (const auto &console : consoles)
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
+    m_context->rooms().purgeConfirmation.install(nullptr);
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue.reset();
@@ -249,6 +327,7 @@ TallowinApp::~TallowinApp()
     delete m_coordination;
     delete m_connectTools;
     delete m_dashboard;
+    m_context->shell().setInteractiveSignIn(nullptr);
     // After the dashboard: its discussion list draws with the Lobby's feed services.
     m_lobby.reset();
     delete m_delegate;
@@ -263,7 +342,8 @@ void TallowinApp::launch()
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {
-        connect(m_instance, &SingleInstance::quitRequested, &quit, &QuitSequence::requestQuit);
+        connect(m_instance, &SingleInstance::quitRequested, &quit,
+                &QuitSequence::requestUnattendedQuit);
         connect(m_instance, &SingleInstance::urlsReceived, m_delegate, &AppShellDelegate::openURLs);
     }
     connect(qApp, &QGuiApplication::commitDataRequest, &quit,
@@ -274,6 +354,14 @@ void TallowinApp::launch()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
     runLaunchCheck();
+}
+
+int TallowinApp::exec()
+{
+    m_eventLoopRunning = true;
+    const int code = QApplication::exec();
+    m_eventLoopRunning = false;
+    return code;
 }
 
 QCoro::Task<> TallowinApp::runLaunchCheck()
@@ -305,6 +393,14 @@ void TallowinApp::openDashboard()
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();
         });
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, this, [this] {
+            if (std::exchange(m_firstFrameLogged, true))
+                return;
+            if (const auto seconds = secondsSinceProcessStart())
+                qCInfo(lcShell).noquote()
+                    << QStringLiteral("[startup] first window drawn %1 s after the process started")
+                           .arg(*seconds, 0, 'f', 3);
+        });
         connect(m_dashboard, &DashboardWindow::quitRequested, m_delegate,
                 [this] { m_delegate->quitSequence().requestQuit(); });
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
@@ -315,7 +411,6 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openLobbyRequested, this, [this] { openLobby(); });
         connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
                 [this] { openConnectTools(); });
-        connect(m_dashboard, &DashboardWindow::signInRequested, this, [this] { presentSignIn(); });
         m_dashboard->setWorkspaceModel(m_workspaceList);
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
@@ -356,17 +451,19 @@ void TallowinApp::openDashboard()
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
              context->teams().recipes, context->sleeper(), loginShellPath()},
             dashboard);
-        m_signInOffer->start();
+        followSheets(bool(m_authSheet), bool(m_connectTools));
+        // The readiness probes fork login shells: they start once the window is on screen.
+        connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
+                [offer = m_signInOffer] { offer->start(); });
         dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
-        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->dialogs(), m_dashboard,
+        new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
                                    [router] {
                                        router->pendingSettingsSection.reset();
                                        router->select(AppDestination::settings);
                                    });
         showDashboardStatus();
-        m_shell->setSetupPresented(!m_connectTools.isNull());
     }
     m_dashboard->show();
     activate();
@@ -443,8 +540,10 @@ void TallowinApp::bindTrayMenu()
         snapshot.canMarkMoment = context->diagnostics().momentMarking.canMark();
         return menuItems(snapshot);
     });
-    connect(m_tray, &TrayIcon::connectionRequested, this,
-            [context] { repairConnection(context->signIn().session, context->shell().recovery); });
+    connect(m_tray, &TrayIcon::connectionRequested, this, [context] {
+        repairConnection(context->signIn().session, context->shell().interactiveSignIn(),
+                         context->shell().recovery);
+    });
     connect(m_tray, &TrayIcon::signOutRequested, this,
             [context] { context->signIn().session.signOut(); });
     connect(m_tray, &TrayIcon::markMomentRequested, this, [context] {
@@ -498,6 +597,10 @@ LobbyWindows &TallowinApp::lobbyWindows()
             = [this, router, revealConsole](const QString &workspaceId) -> QWidget * {
             ParticipantsSidebarRoutes participants;
             participants.revealConsole = revealConsole;
+            participants.toggleConsole = [this](const QString &agentId) {
+                if (m_agentWindows)
+                    m_agentWindows->toggle(agentId);
+            };
             participants.hasConsoleWindow = [this](const QString &agentId) {
                 return m_agentWindows && m_agentWindows->hasWindow(agentId);
             };
@@ -578,18 +681,25 @@ QWidget *TallowinApp::openConnectTools()
             window));
         m_ui->attachWindow(window);
         m_connectTools = window;
-        // No approval sheet opens over the dashboard while the setup shows.
-        if (m_shell)
-            m_shell->setSetupPresented(true);
-        connect(window, &QObject::destroyed, this, [this] {
-            if (m_shell)
-                m_shell->setSetupPresented(false);
-        });
+        connect(window, &QObject::destroyed, this,
+                [this] { followSheets(bool(m_authSheet), false); });
+        followSheets(bool(m_authSheet), true);
     }
     m_connectTools->show();
     m_connectTools->raise();
     m_connectTools->activateWindow();
     return m_connectTools;
+}
+
+void TallowinApp::followSheets(bool signingIn, bool settingUp)
+{
+    // No approval sheet and no coding tool's sign-in offer come up over these.
+    if (m_shell) {
+        m_shell->setAuthPresented(signingIn);
+        m_shell->setSetupPresented(settingUp);
+    }
+    if (m_signInOffer)
+        m_signInOffer->setSuppressed(signingIn || settingUp);
 }
 
 QCoro::Task<> TallowinApp::bootstrap()
@@ -606,10 +716,6 @@ void TallowinApp::showDashboardStatus()
                             m_bootstrap->workspaceLoadError()};
     m_dashboard->setStatusText(status.statusText());
     m_dashboard->setWorkspaceNote(status.workspaceNote());
-    const AuthState::Kind auth = m_context->signIn().session.state().kind;
-    m_dashboard->setSignInOffered(
-        m_context->signIn().hostedAuth.get()
-        && (auth == AuthState::Kind::SignedOut || auth == AuthState::Kind::Error));
 }
 
 PermissionApprovalPresenter *TallowinApp::approvalPresenter() const
@@ -640,12 +746,9 @@ TallowinAuthSheet *TallowinApp::presentSignIn()
         },
         m_dashboard);
     m_authSheet->setAttribute(Qt::WA_DeleteOnClose);
-    // No approval sheet opens over the sign-in sheet.
-    if (m_shell) {
-        m_shell->setAuthPresented(true);
-        connect(m_authSheet, &QObject::destroyed, m_shell,
-                [shell = m_shell] { shell->setAuthPresented(false); });
-    }
+    connect(m_authSheet, &QObject::destroyed, this,
+            [this] { followSheets(false, bool(m_connectTools)); });
+    followSheets(true, bool(m_connectTools));
     m_authSheet->open();
     return m_authSheet;
 }

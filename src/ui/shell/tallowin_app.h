@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class ArtifactPages;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -33,6 +34,8 @@ class DashboardChrome;
 class DashboardRouter;
 class DashboardShell;
 class ShellCommands;
+struct ObjectPageServices;
+class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
@@ -55,6 +58,8 @@ public:
     // Launch: the delegate's steps, the theme following the desktop, the tray icon, and the
     // launch check 250 ms later.
     void launch();
+    // Runs the application's event loop until a quit ends it; its exit code.
+    int exec();
 
     AppContext &context() { return *m_context; }
     UIContext &ui() { return *m_ui; }
@@ -70,6 +75,8 @@ public:
     // What the main window takes from the navigation chrome (before the window opens).
     void setChrome(std::unique_ptr<DashboardChrome> chrome);
     DashboardChrome &chrome() { return *m_chrome; }
+    // What every object pane is built over (a chrome set from outside takes it too).
+    const ObjectPageServices &objectPages() const { return *m_objectPages; }
 
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();
@@ -124,6 +131,8 @@ private:
     void reopen();
     void activate();
     void showDashboardStatus();
+    // Follows the sign-in sheet and the coding tools' setup on and off the screen.
+    void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
     void lastWindowClosed();
@@ -136,11 +145,14 @@ private:
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
     std::unique_ptr<DashboardRouter> m_router;
+    std::unique_ptr<ArtifactPages> m_artifactPages;
+    std::unique_ptr<ObjectPageServices> m_objectPages;
     std::unique_ptr<DashboardChrome> m_chrome;
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
     QPointer<ShellCommands> m_commands;
     QPointer<TallowinAuthSheet> m_authSheet;
+    std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
     QList<QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
@@ -155,4 +167,7 @@ private:
     WorkspaceListModel *m_workspaceList = nullptr;
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
+    bool m_firstFrameLogged = false;
+    // The quit sequence ends this loop; outside it (a test driving the program) it has none.
+    bool m_eventLoopRunning = false;
 };

@@ -70,9 +70,9 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
         m_model = &m_services.sessions->model(*m_request.agentID, folder);
     else
         m_model = new TerminalWorkspaceModel(folder, m_services.workspace, this);
-    connect(m_model, &TerminalWorkspaceModel::dockChanged, this, &StandaloneTerminalView::rebuild);
+    connect(m_model, &TerminalWorkspaceModel::dockChanged, this, &StandaloneTerminalView::refresh);
     connect(m_model, &TerminalWorkspaceModel::attentionChanged, this,
-            &StandaloneTerminalView::rebuild);
+            &StandaloneTerminalView::refresh);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +127,7 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
         connect(m_model, &TerminalWorkspaceModel::lastLaunchFailureChanged, this,
                 &StandaloneTerminalView::showLaunchFailure);
     }
-    rebuild();
+    refresh();
     showLaunchFailure();
     // An agent runs, and takes dispatches, whether or not its console is ever on screen.
     if (m_request.namesAgent())
@@ -199,48 +199,78 @@ void StandaloneTerminalView::showLaunchFailure()
     m_dialog->setSpec(spec);
 }
 
-void StandaloneTerminalView::rebuild()
+void StandaloneTerminalView::rebuildChips()
 {
-    // One chip per tab after the "Console" title; the selected one in the accent colour.
-    while (m_chips->count() > 3) {
-        QLayoutItem *item = m_chips->takeAt(1);
-        // Later: the chip may be the one whose click led here.
-        if (QWidget *chip = item->widget()) {
-            chip->hide();
-            chip->deleteLater();
-        }
-        delete item;
+    // A chip that had the focus hands it to the new chip of its tab.
+    std::optional<QString> focusedTab;
+    for (int i = 0; i < m_chipButtons.size(); ++i) {
+        if (m_chipButtons.at(i)->hasFocus())
+            focusedTab = m_chipTabs.at(i);
     }
-    if (!m_model)
-        return;
-    const TerminalDockLayout &dock = m_model->dock();
-    const std::optional<TerminalTab> selected = dock.selectedTab();
+    for (QPushButton *chip : std::as_const(m_chipButtons)) {
+        // Later: the chip may be the one whose click led here.
+        m_chips->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chipButtons.clear();
+    m_chipTabs.clear();
     int at = 1;
-    for (const TerminalTab &tab : dock.tabs) {
-        const bool isSelected = selected && selected->id == tab.id;
-        const bool needsResponse = !isSelected && m_model->anyNeedsAttention(tab.panes);
+    for (const TerminalTab &tab : m_model->dock().tabs) {
         auto *chip = new QPushButton(tab.name);
         chip->setFlat(true);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setAccessibleName(tab.name
-                                + (needsResponse ? QStringLiteral(" console, needs a response")
-                                                 : QStringLiteral(" console")));
-        if (needsResponse) {
-            chip->setIcon(attentionDot(this));
-            chip->setIconSize(QSize(7, 7));
-        }
-        const QColor ink
-            = isSelected ? Tokens::accent.resolve(this) : Tokens::inkSecondary.resolve(this);
-        chip->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; padding: 3px 8px; border: none; "
-                           "border-radius: 9px; font-size: 12px; %2 }")
-                .arg(ink.name(QColor::HexArgb),
-                     isSelected ? QStringLiteral("background: %1;")
-                                      .arg(withAlpha(Tokens::accent.resolve(this), 0.16)
-                                               .name(QColor::HexArgb))
-                                : QStringLiteral("background: transparent;")));
         connect(chip, &QPushButton::clicked, this, [this, id = tab.id] { m_model->selectTab(id); });
         m_chips->insertWidget(at++, chip);
+        m_chipButtons.append(chip);
+        m_chipTabs.append(tab.id);
+        if (focusedTab == tab.id)
+            chip->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void StandaloneTerminalView::styleChip(QPushButton *chip, const TerminalTab &tab, bool selected,
+                                       bool needsResponse) const
+{
+    chip->setText(tab.name);
+    chip->setAccessibleName(tab.name
+                            + (needsResponse ? QStringLiteral(" console, needs a response")
+                                             : QStringLiteral(" console")));
+    chip->setIcon(needsResponse ? attentionDot(this) : QIcon());
+    chip->setIconSize(QSize(7, 7));
+    const QColor ink = selected ? Tokens::accent.resolve(this) : Tokens::inkSecondary.resolve(this);
+    chip->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; padding: 3px 8px; border: none; "
+                       "border-radius: 9px; font-size: 12px; %2 }")
+            .arg(ink.name(QColor::HexArgb),
+                 selected
+                     ? QStringLiteral("background: %1;")
+                           .arg(withAlpha(Tokens::accent.resolve(this), 0.16).name(QColor::HexArgb))
+                     : QStringLiteral("background: transparent;")));
+}
+
+void StandaloneTerminalView::refresh()
+{
+    if (!m_model) {
+        m_chipTabs.clear();
+        for (QPushButton *chip : std::exchange(m_chipButtons, {})) {
+            chip->hide();
+            chip->deleteLater();
+        }
+        return;
+    }
+    const TerminalDockLayout &dock = m_model->dock();
+    QStringList tabs;
+    for (const TerminalTab &tab : dock.tabs)
+        tabs.append(tab.id);
+    if (tabs != m_chipTabs)
+        rebuildChips();
+    const std::optional<TerminalTab> selected = dock.selectedTab();
+    for (int i = 0; i < dock.tabs.size(); ++i) {
+        const TerminalTab &tab = dock.tabs.at(i);
+        const bool isSelected = selected && selected->id == tab.id;
+        styleChip(m_chipButtons.at(i), tab, isSelected,
+                  !isSelected && m_model->anyNeedsAttention(tab.panes));
         for (const TerminalPane &pane : tab.panes) {
             if (m_surfaces.contains(pane.id))
                 continue;

@@ -12,6 +12,8 @@
 
 class AgentTerminalSessions;
 class QHBoxLayout;
+class QPushButton;
+struct TerminalTab;
 class QStackedLayout;
 class TerminalPaneHost;
 class TWDialogCenter;
@@ -61,13 +63,22 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void rebuild();
+    // Follows the model: the chips are made again only when the tabs change, and only updated
+    // otherwise (a click or an attention mark keeps the chip and its focus); a new pane gets
+    // its surface once.
+    void refresh();
+    void rebuildChips();
+    void styleChip(QPushButton *chip, const TerminalTab &tab, bool selected,
+                   bool needsResponse) const;
     void showLaunchFailure();
 
     TerminalLaunchRequest m_request;
     StandaloneTerminalServices m_services;
     QPointer<TerminalWorkspaceModel> m_model;
     QHBoxLayout *m_chips = nullptr;
+    // The chips in tab order, and the tab ids they were made for.
+    QList<QPushButton *> m_chipButtons;
+    QStringList m_chipTabs;
     QStackedLayout *m_stack = nullptr;
     QHash<QString, QPointer<TerminalPaneHost>> m_surfaces;
     TWDialogRequester *m_dialog = nullptr;

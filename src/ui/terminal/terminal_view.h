@@ -3,14 +3,17 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QRawFont>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "agents/terminal/terminal_session.h"
 
+class QKeyEvent;
 class QPainter;
 
 // Draws one pane's session and forwards keys and pastes to it. Holds no terminal state of its
@@ -36,6 +39,9 @@ public:
     static constexpr std::chrono::milliseconds repaintLatencyCap {40};
 
 protected:
+    // Takes every key the pane would be sent before the application's shortcuts see it; only
+    // the commands of the view's own window (a console's "Go to Dashboard") stay shortcuts.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -57,6 +63,9 @@ private:
         bool operator==(const CursorLook &) const = default;
     };
 
+    // Whether `event` writes to the pane when pressed here, and no action of this view or of a
+    // widget around it claims it.
+    bool takesKey(const QKeyEvent &event) const;
     void screenChanged();
     // Asks for a repaint of the rows whose contents changed since they were painted (and of
     // the cursor's old and new rows when it moved or changed); everything once scrolled back.
@@ -68,16 +77,25 @@ private:
     CursorLook cursorLook() const;
     const QFont &faceFor(const TerminalCell &look) const;
     void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
-    void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
-                          const QString &text) const;
+    void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline, const QString &text,
+                          int cells) const;
+    // A character that shows as an emoji, drawn in its `cells`.
+    static bool isEmojiPresentation(const QString &text, int cells);
+    // The installed colour emoji font at the terminal font's size; none when there is none.
+    static std::optional<QFont> colourEmojiFont(const QFont &terminalFont);
 
     QPointer<TerminalSession> m_session;
     QFont m_font;
     QFont m_bold;
     QFont m_italic;
     QFont m_boldItalic;
+    std::optional<QFont> m_emojiFont;
+    // The terminal font alone, without the fallbacks Qt draws the rest with.
+    QRawFont m_rawFont;
     QSizeF m_cell;
+    int m_rowHeight = 1; // the cell's height, whole pixels
     qreal m_ascent = 0;
+    qreal m_capHeight = 0;
     bool m_facesKeepAdvance = true;
     // The version of each screen row as last painted, and the cursor as last drawn.
     std::vector<quint64> m_paintedVersions;

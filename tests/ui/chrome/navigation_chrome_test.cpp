@@ -8,6 +8,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/shell_notifications.h"
+#include "app/shell_services.h"
 #include "application_info_keys.h"
 #include "board_objects.h"
 #include "cloud_state.h"
@@ -20,6 +21,7 @@
 #include "memory_objects.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
+#include "screenshots.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/detail_coordinator.h"
@@ -32,6 +34,8 @@
 #include "ui/coordination/coordination_view.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/skeletons.h"
+#include "ui/memory/graph_root_picker.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -122,6 +126,8 @@ protected:
         app = makeApp();
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
         ASSERT_TRUE(passFirstRun());
+        // The workspace's rooms model has filled the navigation once: what a test sets stays.
+        ASSERT_TRUE(waitUntil([&] { return roomsNav().hasLoadedAnyWorkspace(); }));
     }
 
     std::unique_ptr<TallowinApp> makeApp()
@@ -140,7 +146,8 @@ protected:
                 [log] { return std::make_unique<CountingSearch>(log); },
                 [loads](const QString &, const QString &, const QString &) {
                     return std::make_unique<CountingGraph>(loads);
-                })));
+                }),
+            made->objectPages()));
         made->openDashboard();
         return made;
     }
@@ -173,14 +180,14 @@ protected:
             WorkPackageSummaryDTO room;
             room.id = QStringLiteral("wp_%1").arg(i);
             room.name = QStringLiteral("Room %1").arg(i);
-            room.status = "active";
+            room.status = WPStatus::Active;
             WPTaskRollup rollup;
             if (i == 2) {
                 rollup.done = 3;
                 rollup.total = 5;
             }
             if (i == 1 || i == 6 || i == 7)
-                rollup.agentIds = {"codex"};
+                rollup.agentIDs = {"codex"};
             room.tasks = rollup;
             rooms.append(room);
         }
@@ -195,20 +202,10 @@ protected:
 
     QList<SidebarListItem> listItems() const { return sidebar()->roomsModel()->items(); }
 
-    // Saves `widget` in both schemes when pictures are asked for.
     void picture(const QString &name, QWidget *widget)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
-            app->ui().theme().setSchemeOverride(scheme);
-            TestSupport::processEventsFor(400ms);
-            const QString suffix = scheme == ColorScheme::Light ? "-light.png" : "-dark.png";
-            EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + suffix)));
-        }
-        app->ui().theme().setSchemeOverride(ColorScheme::Light);
+        TestSupport::saveInBothSchemes(app->ui().theme(), name,
+                                       [widget](ColorScheme) { return widget->grab(); });
     }
 
     std::unique_ptr<LocalCloudServer> cloud;
@@ -217,6 +214,56 @@ protected:
     int graphLoads = 0;
     std::unique_ptr<TallowinApp> app;
 };
+
+// Before the first room list: placeholder rows, each spoken as "Loading rooms", whose shimmer
+// runs down the list; then the rooms, each carrying its identifier.
+TEST_F(NavigationChromeTest, TheRoomsPlaceholderShimmersDownTheListUntilTheRoomsArrive)
+{
+    app->context().shell().loadingCounts.record(LoadingCountsCache::Kind::rooms, 3, ws);
+    roomsNav().setRooms({});
+    roomsNav().setHasLoadedAnyWorkspace(false);
+    QListView *list = sidebar()->roomsList();
+    QPointer<RoomCardSkeleton> skeleton;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<SidebarListItem> items = listItems();
+        for (int row = 0; row < items.size(); ++row) {
+            if (items.at(row).kind == SidebarListItem::Kind::skeleton)
+                skeleton = qobject_cast<RoomCardSkeleton *>(
+                    list->indexWidget(sidebar()->roomsModel()->index(row)));
+        }
+        return skeleton != nullptr;
+    }));
+    EXPECT_TRUE(skeleton->isVisible());
+    const int rows = skeleton->rows();
+    ASSERT_GE(rows, 2);
+    QList<qreal> phases;
+    int spoken = 0;
+    for (QWidget *row : skeleton->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        spoken += row->accessibleName() == QLatin1String("Loading rooms");
+        const QList<TWSkeleton *> shapes = row->findChildren<TWSkeleton *>();
+        ASSERT_EQ(shapes.size(), 3);
+        phases << shapes.first()->phase();
+        for (const TWSkeleton *shape : shapes)
+            EXPECT_EQ(shape->phase(), phases.last());
+    }
+    EXPECT_EQ(spoken, rows);
+    ASSERT_EQ(phases.size(), rows);
+    EXPECT_EQ(phases.first(), 0);
+    EXPECT_DOUBLE_EQ(phases.last(), 0.62);
+    picture("sidebar-loading-rooms", sidebar());
+
+    eightRooms();
+    ASSERT_TRUE(waitUntil([&] { return listItems().size() == 6; }));
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return skeleton.isNull();
+    })) << "the placeholder goes with its entry";
+    const QModelIndex first = sidebar()->roomsModel()->index(0);
+    EXPECT_EQ(first.data(RoomListModel::AccessibilityIdRole).toString(), "nav.room.wp_1");
+    EXPECT_FALSE(
+        sidebar()->roomsModel()->index(5).data(RoomListModel::AccessibilityIdRole).isValid())
+        << "the show-all row is not a room";
+}
 
 TEST_F(NavigationChromeTest, TheSidebarShowsTheLobbyFiveRoomsAndTheRollupOfHiddenOnes)
 {
@@ -400,6 +447,35 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
     EXPECT_EQ(router().path(), QList<DashboardRoute> {DashboardRoute::objectDetail("wp_offline")});
 }
 
+// A pushed page stays the same widget through the window's updates (a list reload here), and
+// going back shows the page below as it was.
+TEST_F(NavigationChromeTest, PushedPagesStayThroughUpdatesAndGoingBackShowsTheOneBelow)
+{
+    const auto shownPane = [&](const QString &id) -> ObjectDetailPane * {
+        ObjectDetailPane *pane = nullptr;
+        waitUntil([&] {
+            pane = qobject_cast<ObjectDetailPane *>(window()->currentDetail());
+            return pane && pane->objectId() == id;
+        });
+        return pane;
+    };
+    router().setPath({DashboardRoute::objectDetail("obj_1")});
+    QPointer<ObjectDetailPane> first = shownPane("obj_1");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().workspace.reload()));
+    QCoreApplication::processEvents(); // the window's update is queued
+    EXPECT_EQ(window()->currentDetail(), first.data()) << "not built again by the update";
+
+    router().setPath(
+        {DashboardRoute::objectDetail("obj_1"), DashboardRoute::objectDetail("obj_2")});
+    QPointer<ObjectDetailPane> second = shownPane("obj_2");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(first) << "the page below is kept";
+    router().goBack();
+    EXPECT_EQ(shownPane("obj_1"), first.data());
+    EXPECT_FALSE(second) << "the page gone back from goes";
+}
+
 TEST_F(NavigationChromeTest, AMemorySearchRequestRunsTheQueryOnceInSearch)
 {
     router().select(AppDestination::memory);
@@ -461,7 +537,7 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
         waitUntil([&] { return detail() && detail()->destination() == AppDestination::graph; }));
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph);
-    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+    EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
     EXPECT_EQ(graphLoads, 0);
 
     app->ui().graphRoot().setSelection(GraphRootSelection {"obj_1", "Design doc", "doc"});
@@ -473,7 +549,7 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
     EXPECT_EQ(graph->header()->text(), "Centered on object");
     graph->findChild<QPushButton *>("graph.changeCenter")->click();
     EXPECT_FALSE(app->ui().graphRoot().selection().has_value());
-    EXPECT_TRUE(graph->findChild<TWEmptyState *>("graph.picker"));
+    EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
 }
 
 TEST_F(NavigationChromeTest, TheFilesRowIsPointedAtOnceAnArtifactArrivesElsewhere)

@@ -20,11 +20,11 @@ WorkPackageSummaryDTO room(const QString &id, const QString &status = "active", 
     WorkPackageSummaryDTO r;
     r.id = id;
     r.name = "Room " + id;
-    r.status = status;
+    r.status = wpStatusMatching(status).value_or(WPStatus::Unknown);
     WPTaskRollup rollup;
     rollup.done = done;
     rollup.total = total;
-    rollup.agentIds = std::move(agents);
+    rollup.agentIDs = std::move(agents);
     r.tasks = rollup;
     return r;
 }
@@ -354,7 +354,7 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
 {
     WorkPackageSummaryDTO r = room("wp");
     r.name = "  ";
-    r.objectiveTitle = "Design review";
+    r.objective = "Design review";
     const QList<RoomMenuItem> none = roomContextMenuItems(r, {}, std::nullopt);
     ASSERT_EQ(none.size(), 11);
     EXPECT_EQ(none.at(0).title, "Open Room");

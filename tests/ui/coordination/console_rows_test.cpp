@@ -1,6 +1,7 @@
 #include "ui/coordination/console_rows.h"
 
 #include "board_cards.h"
+#include "ui/kit/kit_text.h"
 
 #include <QAction>
 #include <QLabel>
@@ -184,7 +185,8 @@ TEST(EventRow, ShowsSequenceLabelReclaimDetailAndSender)
     EventRow row(reclaim, {boardCard({"t1", TaskStatus::Ready, {}, {}, "Deploy"})}, {codex},
                  std::nullopt);
     EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("eventSeq"))->text(), "#42");
-    EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("eventType"))->toolTip(), "task.reclaimed");
+    EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("eventType"))->toolTip(),
+              plainToolTip("task.reclaimed"));
     EXPECT_TRUE(row.findChild<QWidget *>(QStringLiteral("eventDetail")));
     EXPECT_EQ(row.accessibleName(),
               "Task returned to queue by "

@@ -1,18 +1,22 @@
 // The conversation's small cues: the waiting-asks pill, the loading skeleton and the reply-arc
 // caption.
 #include "manual_clock.h"
+#include "task_runner.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/discussion/models/waiting_pill_model.h"
 #include "ui/discussion/recipe_run_pill.h"
 #include "ui/discussion/reply_arc_caption_view.h"
 #include "ui/discussion/transcript_skeleton.h"
 #include "ui/discussion/waiting_questions_pill.h"
+#include "ui/kit/fold_motion.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QPushButton>
+
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,49 @@ INSTANTIATE_TEST_SUITE_P(
                      "No reply — needs you", false},
         CaptionCase {"Answered", ReplyArcStage::answered("codex"), "", false, "", false}),
     [](const testing::TestParamInfo<CaptionCase> &info) { return info.param.name; });
+
+// The caption is built once: a change of stage swaps which glyph shows and sets the text,
+// keeping every part.
+TEST(ReplyArcCaptionParts, AStageChangeKeepsTheCaptionsParts)
+{
+    QWidget host;
+    auto *caption = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, &host);
+    host.show();
+    QWidget *symbol = caption->glyph();
+    const QList<QWidget *> parts = caption->findChildren<QWidget *>();
+    caption->setStage(ReplyArcStage::delivering(), "Ada", false);
+    QWidget *dots = caption->glyph();
+    EXPECT_NE(qobject_cast<ThinkingDots *>(dots), nullptr);
+    EXPECT_TRUE(symbol->isHidden());
+    caption->setStage(ReplyArcStage::sent(), "Ada", false);
+    EXPECT_EQ(caption->glyph(), symbol);
+    EXPECT_TRUE(dots->isHidden());
+    EXPECT_EQ(caption->findChildren<QWidget *>(), parts) << "nothing made again";
+}
+
+// A change of stage eases the caption in over 0.15 s, at once while motion is reduced.
+TEST(ReplyArcCaptionMotion, AStageChangeFadesTheCaptionIn)
+{
+    for (const bool reduced : {false, true}) {
+        QWidget host;
+        host.setProperty("reduceMotion", reduced);
+        auto *caption = new ReplyArcCaptionView(ReplyArcStage::sent(), "Ada", false, &host);
+        host.show();
+        caption->setStage(ReplyArcStage::delivered(), "Ada", false);
+        QVariantAnimation *fade = Motion::running(caption);
+        if (reduced) {
+            EXPECT_EQ(fade, nullptr);
+            continue;
+        }
+        ASSERT_NE(fade, nullptr);
+        EXPECT_EQ(fade->duration(), 150);
+        EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::OutQuad);
+        caption->setStage(ReplyArcStage::delivered(), "Ada", false);
+        EXPECT_EQ(Motion::running(caption), fade) << "the same stage starts nothing new";
+        EXPECT_TRUE(TestSupport::waitUntil([&] { return Motion::running(caption) == nullptr; }));
+        EXPECT_EQ(caption->graphicsEffect(), nullptr) << "drawn plainly once it has arrived";
+    }
+}
 
 TEST(ReplyArcCaptionSymbols, EveryStagesSymbolIsDrawn)
 {

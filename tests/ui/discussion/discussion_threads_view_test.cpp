@@ -298,6 +298,7 @@ TEST_F(ThreadsView, RenamesThroughTheEntryDialogAndKeepsARefusedDeleteWithItsErr
     ASSERT_TRUE(rename->entry);
     EXPECT_EQ(rename->entry->initial, "Design");
     EXPECT_EQ(rename->entry->placeholder, "Name");
+    EXPECT_FALSE(rename->entry->trimmed) << "the name goes as typed";
     answer("Review");
     EXPECT_FALSE(view.controller().renameTarget());
     ASSERT_TRUE(waitUntil([&] { return view.row(design.id)->title() == "Review"; }));

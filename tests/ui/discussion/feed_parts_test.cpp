@@ -6,6 +6,7 @@
 #include "ui/composer/artifact_views.h"
 #include "ui/discussion/models/typing_row_model.h"
 #include "ui/help/help_link.h"
+#include "ui/kit/kit_text.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -41,7 +42,7 @@ TEST(ArtifactQuoteCard, OpensTheObjectAndKeepsTheRowMenu)
     ArtifactQuoteCard card(
         quote, [&](const QString &id) { opened.append(id); }, false, [&](QMenu &) { ++menus; });
     ASSERT_TRUE(card.openButton());
-    EXPECT_EQ(card.openButton()->toolTip(), "Open notes (2).md");
+    EXPECT_EQ(card.openButton()->toolTip(), plainToolTip("Open notes (2).md"));
     card.openButton()->click();
     EXPECT_EQ(opened, QStringList({quote.objectID}));
     EXPECT_EQ(card.excerptLabel()->textFormat(), Qt::PlainText);

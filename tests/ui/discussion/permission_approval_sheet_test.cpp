@@ -145,7 +145,7 @@ TEST_F(ApprovalSheet, TheOlderRequestShowsFirstAndEachAllowMovesOnWithFreshState
         EXPECT_FALSE(first->button(decision)->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return shows(*presenter, newer); }));
     EXPECT_EQ(stored(older).value("decision").toString(), "approve");
-    EXPECT_EQ(stored(older).value("reason").toString(), "looks safe");
+    EXPECT_EQ(stored(older).value("reason").toString(), "  looks safe \n") << "as typed";
 
     PermissionApprovalSheet *second = presenter->sheet();
     EXPECT_FALSE(second->showsReason());
@@ -158,7 +158,7 @@ TEST_F(ApprovalSheet, TheOlderRequestShowsFirstAndEachAllowMovesOnWithFreshState
     EXPECT_EQ(stored(newer).value("decision").toString(), "allow_always");
 }
 
-TEST_F(ApprovalSheet, ASecondDenySendsTheTrimmedReasonOrNoneForBlanks)
+TEST_F(ApprovalSheet, ASecondDenySendsTheReasonAsTypedOrNoneForBlanks)
 {
     const QString blank = ask("codex", "Bash");
     const QString reasoned = ask("codex", "Edit");
@@ -174,7 +174,7 @@ TEST_F(ApprovalSheet, ASecondDenySendsTheTrimmedReasonOrNoneForBlanks)
     presenter->sheet()->reasonField()->setPlainText("\nnot in prod\n");
     presenter->sheet()->button("deny")->click();
     ASSERT_TRUE(waitUntil([&] { return !presenter->presented(); }));
-    EXPECT_EQ(stored(reasoned).value("reason").toString(), "not in prod");
+    EXPECT_EQ(stored(reasoned).value("reason").toString(), "\nnot in prod\n");
 }
 
 TEST_F(ApprovalSheet, ARefusedDecisionShowsTheFailureLineUntilTheNextTry)

@@ -8,14 +8,18 @@
 #include "ui/discussion/models/permission_request_models.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
+#include "ui/kit/fold_motion.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +302,66 @@ TEST_F(RowView, FoldingTheStackDropsItsRowsStateButKeepsTheServersDecisions)
     EXPECT_EQ(stack.rows().at(2)->outcomeText(), QString("Approved"));
     EXPECT_EQ(stack.header().pendingCount, 1);
 }
+
+// A request's details and the stack's rows fold open and shut with an ease-out of 0.15 s, at
+// once while motion is reduced.
+class FoldMotion
+    : public RowView
+    , public testing::WithParamInterface<bool>
+{
+protected:
+    // The fold running on `part`, checked for its timing; none under reduced motion.
+    void expectFold(QWidget *part)
+    {
+        QVariantAnimation *fold = Motion::running(part);
+        if (GetParam()) {
+            EXPECT_EQ(fold, nullptr);
+            return;
+        }
+        ASSERT_NE(fold, nullptr);
+        EXPECT_EQ(fold->duration(), 150);
+        EXPECT_EQ(fold->easingCurve().type(), QEasingCurve::OutQuad);
+        EXPECT_TRUE(waitUntil([&] { return Motion::running(part) == nullptr; }));
+    }
+};
+
+TEST_P(FoldMotion, TheDetailsAndTheStackFoldWithTheirMotion)
+{
+    QWidget window;
+    window.setProperty("reduceMotion", GetParam());
+    auto *column = new QVBoxLayout(&window);
+    auto *row = new PermissionRequestRow(request(), std::nullopt, now, recorder.handler(), &roster,
+                                         clock, &window);
+    column->addWidget(row);
+    auto *stack = new PermissionRequestStack(
+        {{request("a"), std::nullopt, now}, {request("b"), std::nullopt, now}},
+        [](QString, QString, std::optional<QString>) -> QCoro::Task<PermissionDecisionResult> {
+            co_return PermissionDecisionResult {PermissionDecisionOutcome::Recorded, {}, {}};
+        },
+        &roster, clock, &window);
+    column->addWidget(stack);
+    window.show();
+
+    QTest::mouseClick(row->detailsToggle(), Qt::LeftButton);
+    EXPECT_TRUE(row->detailText()->isVisible());
+    expectFold(row->detailText());
+    EXPECT_TRUE(row->detailText()->isVisible());
+    QTest::mouseClick(row->detailsToggle(), Qt::LeftButton);
+    expectFold(row->detailText());
+    EXPECT_FALSE(row->detailText()->isVisible());
+
+    auto *header = stack->findChild<QWidget *>("permission.stack.header");
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header, Qt::LeftButton);
+    ASSERT_EQ(stack->rows().size(), 2);
+    expectFold(stack->rows().first()->parentWidget());
+    EXPECT_TRUE(stack->rows().first()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, FoldMotion, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ReducedMotion" : "Moving";
+                         });
 
 // Records what the report item was asked for.
 struct RecordingReports final : ReportBugMenu

@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,38 @@ TEST_F(SetupSheet, AnnouncesReadyOnceAndOffersTheStepsOfEachState)
     EXPECT_EQ(buttons(missing),
               (QStringList {"setup.client.claude.install", "setup.client.claude.recheck",
                             "setup.later"}));
+}
+
+// "Check again" pressed from the keyboard on a long sheet: the button keeps the focus and the
+// sheet its scroll position through the readiness change.
+TEST_F(SetupSheet, CheckAgainKeepsItsFocusAndTheScrollThroughTheChange)
+{
+    setStates({{"claude", AuthState::SignedOut}});
+    QList<AgentRecipe> blocked;
+    for (int i = 0; i < 24; ++i)
+        blocked.append(persona(QString("p%1").arg(i), QString("Persona %1").arg(i), "claude"));
+    CLISetupSheet sheet("claude", {}, blocked, {}, services());
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    auto *scroll = sheet.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->maximum() > 100; })) << "a long sheet";
+    bar->setValue(bar->maximum() - 10);
+    const int scrolled = bar->value();
+    auto *again = sheet.findChild<QPushButton *>("setup.client.claude.recheck");
+    ASSERT_TRUE(again);
+    again->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(again->hasFocus());
+
+    probes.states.clear(); // the next probe finds it gone
+    const QList<QWidget *> parts = sheet.findChildren<QWidget *>();
+    QTest::keyClick(again, Qt::Key_Space);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !sheet.isBusy(); }));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->value() == scrolled; }))
+        << bar->value() << " of " << bar->maximum();
+    EXPECT_EQ(sheet.findChildren<QWidget *>(), parts) << "nothing made again";
+    EXPECT_TRUE(again->hasFocus());
 }
 
 TEST_F(SetupSheet, RecastsAffectedPersonasOntoAToolThatWorks)

@@ -13,11 +13,13 @@
 #include "ui/help/help_link.h"
 #include "ui/onboarding/script_console_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -175,11 +177,19 @@ protected:
         window->close();
     }
 
+    // "Check again" pressed from the keyboard: the card's parts stay, the button its focus.
     void checkAgain(CLIInstallRow &row)
     {
-        row.findChild<QPushButton *>("setup.client.claude.recheck")->click();
+        QApplication::setActiveWindow(row.window());
+        auto *again = row.findChild<QPushButton *>("setup.client.claude.recheck");
+        again->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(again->hasFocus());
+        const QList<QWidget *> parts = row.findChildren<QWidget *>();
+        QTest::keyClick(again, Qt::Key_Space);
         ASSERT_TRUE(row.isBusy());
         ASSERT_TRUE(waitUntil([&] { return !row.isBusy(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(row.findChildren<QWidget *>(), parts) << "nothing made again";
+        EXPECT_TRUE(again->hasFocus());
     }
 
     LocalCloud::HttpServer server {[](LocalCloud::HttpRequest &) {
@@ -210,7 +220,8 @@ TEST_F(ConnectScreen, InstallRunsInTheScriptConsoleAndCheckAgainFindsTheSignedOu
     auto *status = row.findChild<QWidget *>("setup.client.claude.status");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->accessibleName(), "signed out status");
-    EXPECT_TRUE(row.findChild<QPushButton *>("setup.client.claude.signIn"));
+    EXPECT_TRUE(row.findChild<QPushButton *>("setup.client.claude.signIn")->isVisibleTo(&row));
+    EXPECT_FALSE(row.findChild<QPushButton *>("setup.client.claude.install")->isVisibleTo(&row));
     EXPECT_TRUE(view.findChild<QWidget *>("almostThere")->isVisibleTo(&view));
 }
 

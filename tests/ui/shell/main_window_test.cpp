@@ -23,6 +23,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,24 +253,32 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     ConnectionRecoveryController &recovery = app->context().shell().recovery;
     recovery.rule.consecutiveFailures = 5;
     recovery.evaluate();
-    TestSupport::processEventsFor(300ms);
-    picture(*app, "fix-retries-exhausted");
-    app->ui().dialogs().endRequest();
+    QPointer<ConnectionFixDialog> fix
+        = app->dashboardIfOpen()->findChild<ConnectionFixDialog *>("connectionFix.dialog");
+    ASSERT_TRUE(fix && fix->isVisible());
+    picture(*app, "fix-retries-exhausted", fix);
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {false, true}; };
     recovery.evaluate();
     EXPECT_EQ(recovery.fixReason(), ConnectionFixReason::SignInRequired);
-    TestSupport::processEventsFor(300ms);
-    picture(*app, "fix-sign-in-required");
-    app->ui().dialogs().endRequest();
+    EXPECT_EQ(fix->reason(), ConnectionFixReason::SignInRequired) << "the same sheet, new words";
+    picture(*app, "fix-sign-in-required", fix);
     recovery.authSnapshot = [] { return ConnectionRecoveryController::AuthSnapshot {true, false}; };
     recovery.rule.consecutiveFailures = 0;
     recovery.evaluate();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return fix.isNull();
+    })) << "no fix is due any more";
 
     // A list that does not load: the fixed text and "Refresh"; while it loads, the loader.
     cloud->faults().add(
         LocalCloud::Fault::status(503, "down", "Down.").on("GET", "/api/workspaces"));
-    auto *empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
-    ASSERT_TRUE(empty && empty->secondaryButton());
+    // Once the failed creation has ended, the buttons take clicks again.
+    TWEmptyState *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
+        return empty && empty->secondaryButton() && empty->secondaryButton()->isEnabled();
+    }));
     empty->secondaryButton()->click();
     QPushButton *refresh = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -280,6 +290,36 @@ TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)
     refresh->click();
     TestSupport::processEventsFor(200ms);
     picture(*app, "bootstrap-loading");
+}
+
+// While the automatic first workspace is being made (its POST held at the stand-in), the
+// bootstrap view says "Creating…" with its buttons off, and a press of "Create workspace"
+// joins the run under way: one workspace between them.
+TEST_F(MainWindow, TheAutomaticFirstWorkspaceAndTheButtonMakeOneBetweenThem)
+{
+    cloud->faults().add(LocalCloud::Fault::delayed(800ms).on("POST", "/api/workspaces").times(1));
+    auto app = makeApp();
+    ASSERT_TRUE(rootBecomes(*app, DetailRoot::workspaceBootstrap));
+    TWEmptyState *empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        empty = app->dashboardIfOpen()->findChild<TWEmptyState *>("workspaceBootstrap.empty");
+        return empty && empty->isVisible() && empty->primaryButton()
+            && empty->primaryButton()->text() == QString::fromUtf8("Creating…");
+    }));
+    EXPECT_FALSE(empty->primaryButton()->isEnabled());
+    QTest::mouseClick(empty->primaryButton(), Qt::LeftButton);
+    // The button's own path, pressed before it turned off: it waits for the run under way.
+    const std::optional<APIResult<void>> joined
+        = TestSupport::runTask(app->dashboardShell()->firstWorkspace().createFirst());
+    ASSERT_TRUE(joined && *joined);
+    EXPECT_TRUE(waitUntil([&] { return !app->dashboardShell()->firstWorkspace().creating(); }));
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces"), 1);
+    int named = 0;
+    for (const auto &workspace : cloud->state().workspaces())
+        named += workspace.name == FirstWorkspace::name;
+    EXPECT_EQ(named, 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
 }
 
 TEST_F(MainWindow, SigningOutInDevelopmentModeShowsTheGateThatSignsInDirectly)

@@ -13,6 +13,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
+#include "ui/terminal/terminal_view.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,26 @@ TEST(AgentConsoleTest, AStartHiddenConsoleLaunchesItsAgentAndTypesADispatchNever
     EXPECT_FALSE(c.windows->isVisible("claude"));
 }
 
+// A pane started with its console hidden already has the grid that console shows at its default
+// size, so its CLI lays out as it will when the person opens it.
+TEST(AgentConsoleTest, AHiddenPaneHasTheGridOfItsConsoleAtItsDefaultSize)
+{
+    Consoles c;
+    AgentConsoleWindow *window = c.open("codex");
+    ASSERT_NE(window, nullptr);
+    TerminalRuntime *pane = c.pane("codex");
+    ASSERT_NE(pane, nullptr);
+    const TerminalSurface &surface = pane->session()->surface();
+    const QSize hidden(surface.columns(), surface.rows());
+    c.windows->toggle("codex");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *view = window->findChild<TerminalView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isVisible() && view->width() > 100; }));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(QSize(surface.columns(), surface.rows()), hidden);
+}
+
 TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelected)
 {
     Consoles c;
@@ -180,6 +202,8 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     ASSERT_NE(pane, nullptr);
     StandaloneTerminalView *view = c.view(window);
     view->launchTab(TerminalProfile::Shell); // the agent's tab is no longer the selected one
+    QAbstractButton *before = c.chip(view, "Codex");
+    ASSERT_NE(before, nullptr);
     pane->enqueueDispatch("delete the build folder", false, QString("d1"));
     ASSERT_TRUE(c.keepAliveUntil("codex", [&] { return pane->needsAttention(); }));
     TerminalWorkspaceModel *model = c.model("codex");
@@ -187,6 +211,7 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     EXPECT_EQ(c.attention.pendingCount(), 1);
     EXPECT_TRUE(c.agentAttention.needsAttention("codex"));
     QAbstractButton *codexChip = c.chip(view, "Codex");
+    EXPECT_EQ(codexChip, before) << "the mark changes the chip, not which chip";
     ASSERT_NE(codexChip, nullptr);
     EXPECT_EQ(codexChip->accessibleName(), QString("Codex console, needs a response"));
     EXPECT_FALSE(codexChip->icon().isNull());
@@ -196,6 +221,7 @@ TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelect
     EXPECT_FALSE(pane->needsAttention());
     EXPECT_FALSE(c.agentAttention.needsAttention("codex"));
     EXPECT_EQ(c.attention.pendingCount(), 0);
+    EXPECT_EQ(c.chip(view, "Codex"), before) << "selecting its tab keeps the chip too";
     EXPECT_EQ(c.chip(view, "Codex")->accessibleName(), QString("Codex console"));
 }
 

@@ -274,13 +274,14 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
     if (m_services.sendLedger)
         m_services.sendLedger->record(created->id, created->subject_object_id, mentions,
                                       m_services.clock.now());
+    // Delivery starts before the thread redraws with the new reply.
+    m_services.humanSendHook(*created);
     if (!m_seen.contains(created->id)) {
         m_seen.insert(created->id);
         m_cursor = std::max(m_cursor, created->seq);
         m_replies.append(*created);
         Q_EMIT repliesChanged();
     }
-    m_services.humanSendHook(*created);
     if (m_services.thinking) {
         QSet<QString> online;
         for (const DiscussionAgent &agent : std::as_const(m_agents)) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discussion/artifact_ref.h"
+#include "api/artifact_ref.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"

@@ -58,7 +58,7 @@ PermissionRowState permissionRowState(const ParsedPermissionRequest &parsed,
     return state;
 }
 
-std::optional<QString> permissionRowReason(const QString &typed)
+std::optional<QString> permissionReason(const QString &typed)
 {
     if (typed.trimmed().isEmpty())
         return std::nullopt;

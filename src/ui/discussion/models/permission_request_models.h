@@ -44,8 +44,9 @@ PermissionRowState permissionRowState(const ParsedPermissionRequest &parsed,
                                       const std::optional<PermissionLocalOutcome> &local,
                                       bool submitting, const QDateTime &now);
 
-// The reason as sent: untouched when it holds anything but blanks, else none.
-std::optional<QString> permissionRowReason(const QString &typed);
+// A request's reason as sent, from the sheet or the row: as typed when it holds anything but
+// blanks, else none.
+std::optional<QString> permissionReason(const QString &typed);
 
 // The header values of a folded run of permission requests.
 struct PermissionStackHeader

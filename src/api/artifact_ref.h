@@ -11,8 +11,9 @@ namespace TallowinKit {
 class JSONValue;
 }
 
-// A file stored as a workspace object and attached to a message. The shared client library's
-// `TallowinKit::ArtifactRef` is its twin, kept apart.
+// The facts of a file stored as a workspace object: what a message attaches and what the memory
+// area reads off an artifact object. The shared client library's `TallowinKit::ArtifactRef` is
+// its twin, kept apart.
 struct ArtifactRef
 {
     QString objectId;

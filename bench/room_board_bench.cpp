@@ -1,0 +1,82 @@
+// A large room: decoding a detail of 2000 links (cards, their files and defects) from its reply
+// bytes, and building the board's columns from the decoded links.
+#include "coordination/board/work_package_records.h"
+#include "rooms/board/room_board_lanes.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Four cards in five are "contains" links across the lanes; the rest are files and defects.
+QByteArray roomDetail(int links)
+{
+    static const QStringList statuses {"ready",     "claimed", "running",  "blocked",
+                                       "completed", "failed",  "cancelled"};
+    QJsonArray array;
+    for (int i = 0; i < links; ++i) {
+        const QString card = QStringLiteral("obj_card_%1").arg(i / 5 * 5);
+        QJsonObject link {
+            {"edge_id", QStringLiteral("edge_%1").arg(i)},
+            {"created_at",
+             QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QChar(u'0'))}};
+        if (i % 5 == 4) {
+            link.insert("edge_type", i % 10 == 4 ? "produced" : "has_defect");
+            link.insert("metadata", QJsonObject {{"task_id", card}, {"severity", "rework"}});
+            link.insert("target",
+                        QJsonObject {{"id", QStringLiteral("obj_file_%1").arg(i)},
+                                     {"title", "report.md"},
+                                     {"kind", "artifact"},
+                                     {"type", "artifact"}});
+        } else {
+            link.insert("edge_type", "contains");
+            link.insert("target",
+                        QJsonObject {{"id", QStringLiteral("obj_card_%1").arg(i)},
+                                     {"title", QStringLiteral("Card number %1").arg(i)},
+                                     {"kind", "task"},
+                                     {"type", "task"},
+                                     {"task",
+                                      QJsonObject {{"status", statuses.at(i % 7)},
+                                                   {"agent_id", "claude"},
+                                                   {"reclaim_count", 0},
+                                                   {"held", false},
+                                                   {"updated_at", "2026-01-02T00:00:00Z"}}}});
+        }
+        array.append(link);
+    }
+    const QJsonObject detail {{"work_package",
+                               QJsonObject {{"id", "obj_room"},
+                                            {"type", "work_package"},
+                                            {"title", "Launch"},
+                                            {"content", QJsonObject {{"objective", "Launch"}}}}},
+                              {"links", array}};
+    return QJsonDocument(detail).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+static void BM_RoomDetailDecoding(benchmark::State &state)
+{
+    const QByteArray bytes = roomDetail(int(state.range(0)));
+    for (auto _ : state) {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        benchmark::DoNotOptimize(WorkPackageDetailDTO::fromJson(document.object()));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomDetailDecoding)->Arg(2000);
+
+static void BM_RoomBoardColumns(benchmark::State &state)
+{
+    const std::optional<WorkPackageDetailDTO> detail = WorkPackageDetailDTO::fromJson(
+        QJsonDocument::fromJson(roomDetail(int(state.range(0)))).object());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(roomBoardTasks(detail->links));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_RoomBoardColumns)->Arg(2000);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "tallowin_kit/json_value.h"
+#include "tallowin_kit/wire_records.h"
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The wire records of a room's detail and of the archive requests. Read-only values decoded
+// with their snake-case keys: a required member that is missing, null or mistyped fails the
+// record (and the reply), an optional one is absent when missing or null, a lenient one takes
+// its default. Timestamps stay the server's text.
+
+// The outside sender that filed a card: an incoming webhook or an inbox. It must name one.
+struct WPIngestSource
+{
+    std::optional<QString> webhookID;
+    std::optional<QString> inboxID;
+    QString name;
+    std::optional<QString> url;
+
+    bool operator==(const WPIngestSource &) const = default;
+
+    // None without a sender, without a text "name", or for a value that is no object.
+    static std::optional<WPIngestSource> fromJson(const QJsonValue &value);
+};
+
+// A card's state as a task target reports it. Every member is lenient; only a value that is no
+// object fails.
+struct WPTaskState
+{
+    QString status; // "ready", "claimed", "running", "completed", "blocked", "failed", ...
+    std::optional<QString> agentID; // the agent working the card
+    std::optional<QString> blockerReason;
+    qint64 reclaimCount = 0;
+    std::optional<QString> dueDate;
+    std::optional<QString> updatedAt;
+    std::optional<qint64> step;
+    bool held = false;
+    std::optional<WPIngestSource> ingestSource; // absent as well when the source fails its check
+    std::optional<QString> assigneeID; // assigned, not yet claimed
+
+    bool operator==(const WPTaskState &) const = default;
+
+    static std::optional<WPTaskState> fromJson(const QJsonValue &value);
+    // The words shown for a status: "In progress" for "running" in any case, else the status
+    // with "_" as spaces and a capital first letter.
+    static QString statusLabel(const QString &status);
+};
+
+// One edge from a room to another object (identity: `edgeId`); "contains" links a room to each
+// of its cards.
+struct WorkPackageLinkDTO
+{
+    struct Target
+    {
+        QString id;
+        QString title;
+        QString kind;
+        QString type;
+        std::optional<WPTaskState> task; // the card's state when the target is a task
+
+        bool operator==(const Target &) const = default;
+        static std::optional<Target> fromJson(const QJsonValue &value);
+    };
+
+    QString edgeId;
+    QString edgeType;
+    std::optional<TallowinKit::JSONValue> metadata;
+    Target target;
+    QString createdAt;
+
+    bool operator==(const WorkPackageLinkDTO &) const = default;
+    static std::optional<WorkPackageLinkDTO> fromJson(const QJsonValue &value);
+};
+
+// One room's detail: its memory object and its links; one bad link fails it whole.
+struct WorkPackageDetailDTO
+{
+    TallowinKit::MemoryObjectDTO workPackage;
+    QList<WorkPackageLinkDTO> links;
+
+    bool operator==(const WorkPackageDetailDTO &) const = default;
+    static std::optional<WorkPackageDetailDTO> fromJson(const QJsonValue &value);
+};
+
+// The outcome of archiving or restoring one object.
+struct ArchiveItemResultDTO
+{
+    QString id;
+    bool ok = false;
+    std::optional<QString> reason; // why it was not changed ("fact_key_conflict", ...)
+    std::optional<qint64> tasks;
+    std::optional<qint64> boards;
+
+    bool operator==(const ArchiveItemResultDTO &) const = default;
+    static std::optional<ArchiveItemResultDTO> fromJson(const QJsonValue &value);
+};
+
+// The outcome of archiving or restoring several objects in one request.
+struct ArchiveBulkResultDTO
+{
+    QList<ArchiveItemResultDTO> results;
+    std::optional<qint64> changed;
+    std::optional<qint64> deleted;
+    qint64 total = 0; // how many objects the request named
+    std::optional<qint64> tasks;
+    std::optional<qint64> boards;
+
+    bool operator==(const ArchiveBulkResultDTO &) const = default;
+    static std::optional<ArchiveBulkResultDTO> fromJson(const QJsonValue &value);
+
+    // The results whose `ok` is false, in order.
+    QList<ArchiveItemResultDTO> failures() const;
+};

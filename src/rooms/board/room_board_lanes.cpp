@@ -1,0 +1,275 @@
+#include "rooms/board/room_board_lanes.h"
+
+#include "discussion/discussion_agent.h"
+#include "foundation/text_trimming.h"
+#include "realtime/workspace_roster_store.h"
+
+#include <algorithm>
+
+namespace {
+
+using TallowinKit::JSONValue;
+
+const QString failedKey = QStringLiteral("failed");
+
+// The trimmed "task_id" of a link's non-empty object metadata; none otherwise.
+std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
+{
+    const auto object = link.metadata ? link.metadata->objectDictionary() : std::nullopt;
+    if (!object || object->isEmpty())
+        return std::nullopt;
+    const auto taskId = object->value(QStringLiteral("task_id")).stringValue();
+    if (!taskId || taskId->trimmed().isEmpty())
+        return std::nullopt;
+    return taskId->trimmed();
+}
+
+RoomBoardTask cardOf(const WorkPackageLinkDTO &link, const WPTaskState &state,
+                     const QHash<QString, QList<RoomBoardFile>> &files,
+                     const QHash<QString, QList<RoomBoardDefect>> &defects)
+{
+    RoomBoardTask card;
+    card.taskObjectId = link.target.id;
+    card.title = link.target.title;
+    card.status = state.status;
+    card.agentID = state.agentID;
+    card.createdAt = link.createdAt;
+    card.blockerReason = state.blockerReason;
+    card.updatedAt = state.updatedAt;
+    card.step = state.step;
+    card.held = state.held;
+    card.ingestSource = state.ingestSource;
+    card.assigneeID = state.assigneeID;
+    card.files = files.value(link.target.id);
+    card.defects = defects.value(link.target.id);
+    return card;
+}
+
+} // namespace
+
+const QList<RoomBoardLane> &roomBoardLanes()
+{
+    static const QList<RoomBoardLane> lanes {
+        {QStringLiteral("ready"), QStringLiteral("To Do"), {QStringLiteral("ready")}},
+        {QStringLiteral("progress"),
+         QStringLiteral("In Progress"),
+         {QStringLiteral("claimed"), QStringLiteral("running")}},
+        {QStringLiteral("blocked"), QStringLiteral("Blocked"), {QStringLiteral("blocked")}},
+        {QStringLiteral("done"), QStringLiteral("Done"), {QStringLiteral("completed")}}};
+    return lanes;
+}
+
+std::optional<QString> boardLaneKey(const QString &status)
+{
+    const QString word = trimSpacesAndTabs(status.toLower());
+    if (word.isEmpty())
+        return std::nullopt;
+    for (const RoomBoardLane &lane : roomBoardLanes()) {
+        if (lane.statuses.contains(word))
+            return lane.key;
+    }
+    if (word == failedKey)
+        return failedKey;
+    return std::nullopt;
+}
+
+std::optional<QString> boardLaneTaskStatus(const QString &laneKey)
+{
+    static const QHash<QString, QString> statuses {
+        {QStringLiteral("ready"), QStringLiteral("ready")},
+        {QStringLiteral("progress"), QStringLiteral("running")},
+        {QStringLiteral("blocked"), QStringLiteral("blocked")},
+        {QStringLiteral("done"), QStringLiteral("completed")},
+        {failedKey, failedKey}};
+    const auto found = statuses.constFind(laneKey);
+    return found == statuses.cend() ? std::nullopt : std::optional(*found);
+}
+
+QString emptyLaneText(const QString &laneKey)
+{
+    static const QHash<QString, QString> captions {
+        {QStringLiteral("ready"), QStringLiteral("Nothing to do")},
+        {QStringLiteral("progress"), QStringLiteral("Nothing in progress")},
+        {QStringLiteral("blocked"), QStringLiteral("Nothing blocked")},
+        {QStringLiteral("done"), QStringLiteral("Nothing done yet")},
+        {failedKey, QStringLiteral("Nothing failed")}};
+    return captions.value(laneKey, QStringLiteral("Empty"));
+}
+
+QHash<QString, QList<RoomBoardDefect>>
+roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links)
+{
+    QHash<QString, QList<RoomBoardDefect>> byTask;
+    for (const WorkPackageLinkDTO &link : links) {
+        if (link.edgeType != QLatin1String("has_defect"))
+            continue;
+        const std::optional<QString> key = metadataTaskID(link);
+        if (!key)
+            continue;
+        const auto severity = (*link.metadata)[QStringLiteral("severity")];
+        const auto defectClass = (*link.metadata)[QStringLiteral("defect_class")];
+        byTask[*key].append(
+            {link.target.id, link.target.title,
+             (severity ? severity->stringValue() : std::nullopt).value_or(QStringLiteral("rework")),
+             (defectClass ? defectClass->stringValue() : std::nullopt).value_or(QString())});
+    }
+    return byTask;
+}
+
+QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackageLinkDTO> &links)
+{
+    QHash<QString, QList<RoomBoardFile>> byTask;
+    for (const WorkPackageLinkDTO &link : links) {
+        if (link.edgeType != QLatin1String("produced") || link.target.task)
+            continue;
+        if (const std::optional<QString> key = metadataTaskID(link))
+            byTask[*key].append({link.target.id, link.target.title, QString(), std::nullopt});
+    }
+    return byTask;
+}
+
+QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links)
+{
+    const QHash<QString, QList<RoomBoardDefect>> defects = roomBoardDefectsByTask(links);
+    const QHash<QString, QList<RoomBoardFile>> files = roomBoardFilesByTask(links);
+    QHash<QString, QList<std::pair<RoomBoardTask, qsizetype>>> buckets;
+    for (qsizetype position = 0; position < links.size(); ++position) {
+        const WorkPackageLinkDTO &link = links.at(position);
+        if (link.edgeType != QLatin1String("contains") || !link.target.task)
+            continue;
+        const std::optional<QString> lane = boardLaneKey(link.target.task->status);
+        if (!lane)
+            continue;
+        buckets[*lane].append({cardOf(link, *link.target.task, files, defects), position});
+    }
+    const auto sorted = [&buckets](const QString &key) {
+        QList<std::pair<RoomBoardTask, qsizetype>> bucket = buckets.value(key);
+        std::sort(bucket.begin(), bucket.end(), [](const auto &a, const auto &b) {
+            if (a.first.createdAt != b.first.createdAt)
+                return a.first.createdAt > b.first.createdAt;
+            return a.second < b.second;
+        });
+        QList<RoomBoardTask> cards;
+        cards.reserve(bucket.size());
+        for (auto &entry : bucket)
+            cards.append(std::move(entry.first));
+        return cards;
+    };
+    QList<RoomBoardColumn> columns;
+    for (const RoomBoardLane &lane : roomBoardLanes())
+        columns.append({lane.key, lane.title, sorted(lane.key)});
+    if (buckets.contains(failedKey))
+        columns.append({failedKey, QStringLiteral("Failed"), sorted(failedKey)});
+    return columns;
+}
+
+QList<RoomBoardTask> flattenBoardTasks(const QList<RoomBoardColumn> &columns)
+{
+    QList<RoomBoardTask> all;
+    for (const RoomBoardColumn &column : columns)
+        all.append(column.tasks);
+    return all;
+}
+
+QSet<QString> doneTaskIDs(const QList<RoomBoardColumn> &columns)
+{
+    QSet<QString> done;
+    const auto column
+        = std::find_if(columns.cbegin(), columns.cend(),
+                       [](const RoomBoardColumn &c) { return c.key == QLatin1String("done"); });
+    if (column == columns.cend())
+        return done;
+    for (const RoomBoardTask &task : column->tasks)
+        done.insert(task.taskObjectId);
+    return done;
+}
+
+QSet<QString> newlyAddedIDs(const std::optional<QSet<QString>> &previous,
+                            const QSet<QString> &current)
+{
+    if (!previous)
+        return {};
+    return QSet<QString>(current).subtract(*previous);
+}
+
+QList<RoomTaskCompletion> recentCompletions(const QList<RoomBoardTask> &tasks,
+                                            const QList<DiscussionAgent> &roster, int limit)
+{
+    QList<RoomBoardTask> ordered = tasks;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const RoomBoardTask &a, const RoomBoardTask &b) {
+                         if (a.createdAt != b.createdAt)
+                             return a.createdAt > b.createdAt;
+                         return a.taskObjectId < b.taskObjectId;
+                     });
+    QList<RoomTaskCompletion> completions;
+    for (const RoomBoardTask &task : std::as_const(ordered)) {
+        if (completions.size() >= qMax(limit, 0))
+            break;
+        std::optional<QString> name;
+        if (const auto agent = WorkspaceRosterStore::resolveAgent(task.agentID, roster)) {
+            const QString trimmed = trimSpacesAndTabs(agent->displayName);
+            if (!trimmed.isEmpty())
+                name = trimmed;
+        }
+        completions.append({task.taskObjectId, task.title, task.agentID, name});
+    }
+    return completions;
+}
+
+bool roomBoardTaskMatches(const RoomBoardTask &task, const QString &query,
+                          const QStringList &extraNames)
+{
+    const QString needle = query.trimmed().toLower();
+    if (needle.isEmpty())
+        return true;
+    const auto has = [&needle](const QString &text) { return text.toLower().contains(needle); };
+    if (has(task.title) || has(task.taskObjectId))
+        return true;
+    if (std::any_of(task.files.cbegin(), task.files.cend(),
+                    [&has](const RoomBoardFile &file) { return has(file.name); }))
+        return true;
+    if (std::any_of(task.defects.cbegin(), task.defects.cend(),
+                    [&has](const RoomBoardDefect &defect) { return has(defect.title); }))
+        return true;
+    return std::any_of(extraNames.cbegin(), extraNames.cend(), has);
+}
+
+int boardLanePageCount(int count, int pageSize)
+{
+    if (pageSize < 1)
+        return 1;
+    return qMax(1, (count + pageSize - 1) / pageSize);
+}
+
+QList<RoomBoardTask> boardLanePage(const QList<RoomBoardTask> &tasks, int page, int pageSize)
+{
+    if (tasks.isEmpty() || pageSize < 1)
+        return {};
+    const int pages = boardLanePageCount(int(tasks.size()), pageSize);
+    const int clamped = std::clamp(page, 0, pages - 1);
+    const qsizetype start = qsizetype(clamped) * pageSize;
+    return tasks.mid(start, qMin<qsizetype>(pageSize, tasks.size() - start));
+}
+
+QString roomBoardDragPayload(const QString &laneKey, const QString &taskObjectId)
+{
+    return laneKey + u'|' + taskObjectId;
+}
+
+std::optional<RoomBoardDragRef> roomBoardDragRef(const QString &payload)
+{
+    const QStringList parts = payload.split(u'|');
+    if (parts.size() != 2 || parts.at(0).isEmpty() || parts.at(1).isEmpty())
+        return std::nullopt;
+    return RoomBoardDragRef {parts.at(1), parts.at(0)};
+}
+
+QList<WorkPackageLinkDTO> linksRemovingTarget(const QList<WorkPackageLinkDTO> &links,
+                                              const QString &id)
+{
+    QList<WorkPackageLinkDTO> kept;
+    std::copy_if(links.cbegin(), links.cend(), std::back_inserter(kept),
+                 [&id](const WorkPackageLinkDTO &link) { return link.target.id != id; });
+    return kept;
+}

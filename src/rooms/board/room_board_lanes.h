@@ -1,0 +1,137 @@
+#pragma once
+
+#include "coordination/board/work_package_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct DiscussionAgent;
+
+// A file a card produced.
+struct RoomBoardFile
+{
+    QString objectID;
+    QString name;
+    QString createdAt; // empty on a card's own files
+    std::optional<QString> taskID;
+    bool operator==(const RoomBoardFile &) const = default;
+};
+
+// A defect filed against a card.
+struct RoomBoardDefect
+{
+    QString objectID;
+    QString title;
+    QString severity; // "blocking", "rework" or "cosmetic"
+    QString defectClass; // words joined by "_", empty when not given
+    bool operator==(const RoomBoardDefect &) const = default;
+};
+
+// One card as the board shows it, filled from a room detail's "contains" link (keyed by
+// `taskObjectId` throughout the board). Its lane is the key of the column that holds it.
+struct RoomBoardTask
+{
+    QString taskObjectId;
+    QString title;
+    QString status; // the task status as received, not trimmed or lower-cased
+    std::optional<QString> agentID; // the claimant
+    QString createdAt; // when the card was put into the room: the link's created_at
+    std::optional<QString> blockerReason;
+    std::optional<QString> updatedAt;
+    std::optional<qint64> step;
+    bool held = false;
+    std::optional<WPIngestSource> ingestSource;
+    std::optional<QString> assigneeID; // assigned, not yet claimed
+    QList<RoomBoardFile> files;
+    QList<RoomBoardDefect> defects;
+    bool operator==(const RoomBoardTask &) const = default;
+};
+
+// One lane (identity: `key`).
+struct RoomBoardColumn
+{
+    QString key; // "ready", "progress", "blocked", "done" or "failed"
+    QString title;
+    QList<RoomBoardTask> tasks; // in display order
+    bool operator==(const RoomBoardColumn &) const = default;
+};
+
+// A completed card the room announces.
+struct RoomTaskCompletion
+{
+    QString id;
+    QString taskTitle;
+    std::optional<QString> agentID;
+    std::optional<QString> displayName;
+    bool operator==(const RoomTaskCompletion &) const = default;
+};
+
+// The card being dragged, or waiting for the assign sheet.
+struct RoomBoardDragRef
+{
+    QString taskObjectID;
+    QString from; // the lane key it was picked up from
+    bool operator==(const RoomBoardDragRef &) const = default;
+};
+
+// One row of the lane table.
+struct RoomBoardLane
+{
+    QString key;
+    QString title;
+    QStringList statuses; // the task statuses whose cards the lane shows
+};
+
+// The lane table, built once: "ready" "To Do", "progress" "In Progress", "blocked" "Blocked",
+// "done" "Done". The "failed" lane ("Failed") is not in it: it follows only while it has cards.
+const QList<RoomBoardLane> &roomBoardLanes();
+
+// The lane of a task status, lower-cased and trimmed of spaces and tabs only; none for any
+// other status ("cancelled", "unknown", ...).
+std::optional<QString> boardLaneKey(const QString &status);
+// The status a card moved into the lane gets: "ready", "running", "blocked", "completed",
+// "failed"; none for any other key.
+std::optional<QString> boardLaneTaskStatus(const QString &laneKey);
+// The caption of an empty lane.
+QString emptyLaneText(const QString &laneKey);
+
+// The board of a detail's links: the four lanes of the table, each newest card first (ties in
+// link order), then "failed" when it has cards; files from "produced" and defects from
+// "has_defect" links, by their metadata's trimmed "task_id".
+QList<RoomBoardColumn> roomBoardTasks(const QList<WorkPackageLinkDTO> &links);
+QHash<QString, QList<RoomBoardDefect>>
+roomBoardDefectsByTask(const QList<WorkPackageLinkDTO> &links);
+QHash<QString, QList<RoomBoardFile>> roomBoardFilesByTask(const QList<WorkPackageLinkDTO> &links);
+
+QList<RoomBoardTask> flattenBoardTasks(const QList<RoomBoardColumn> &columns);
+// The cards of the first "done" column.
+QSet<QString> doneTaskIDs(const QList<RoomBoardColumn> &columns);
+// The ids new since the previous set; nothing without one (a first look announces nothing).
+QSet<QString> newlyAddedIDs(const std::optional<QSet<QString>> &previous,
+                            const QSet<QString> &current);
+// The newest `limit` cards by createdAt (ties by id), with their agents' names from the roster.
+QList<RoomTaskCompletion> recentCompletions(const QList<RoomBoardTask> &tasks,
+                                            const QList<DiscussionAgent> &roster, int limit);
+
+// Whether the card matches the search: an empty query matches all; else the lower-cased title,
+// id, file names, defect titles or extra names contain the trimmed, lower-cased query.
+bool roomBoardTaskMatches(const RoomBoardTask &task, const QString &query,
+                          const QStringList &extraNames);
+
+int boardLanePageCount(int count, int pageSize);
+// The page's cards, the page index clamped to the pages that exist.
+QList<RoomBoardTask> boardLanePage(const QList<RoomBoardTask> &tasks, int page, int pageSize);
+
+// A card's drag payload: its lane key, "|" and its id.
+QString roomBoardDragPayload(const QString &laneKey, const QString &taskObjectId);
+// The card of a payload of exactly two non-empty parts; none otherwise.
+std::optional<RoomBoardDragRef> roomBoardDragRef(const QString &payload);
+
+// The links whose target is another object, in order.
+QList<WorkPackageLinkDTO> linksRemovingTarget(const QList<WorkPackageLinkDTO> &links,
+                                              const QString &id);

@@ -1,0 +1,20 @@
+#include "rooms/room_services.h"
+
+#include "rooms/work_packages_view_model.h"
+
+RoomServices::RoomServices() = default;
+RoomServices::~RoomServices() = default;
+
+void RoomServices::setWorkPackages(std::unique_ptr<WorkPackagesViewModel> model)
+{
+    m_workPackages = std::move(model);
+    WorkPackagesViewModel *rooms = m_workPackages.get();
+    if (!rooms)
+        return;
+    RoomsNav *navigation = &nav;
+    QObject::connect(rooms, &WorkPackagesViewModel::listLoadedChanged, &nav, [rooms, navigation] {
+        navigation->setRooms(liveRooms(rooms->summaries()));
+        if (rooms->listLoaded())
+            navigation->setHasLoadedAnyWorkspace(true);
+    });
+}

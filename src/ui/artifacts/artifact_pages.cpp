@@ -1,0 +1,52 @@
+#include "artifact_pages.h"
+
+#include "ui/kit/empty_states.h"
+#include "ui/kit/skeletons.h"
+
+#include <QVBoxLayout>
+
+ArtifactFileView::ArtifactFileView(ArtifactFileInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+{
+    setObjectName(QStringLiteral("artifactFile"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    TWEmptyState::Options options;
+    options.systemImage = QStringLiteral("doc");
+    options.title = QStringLiteral("File");
+    options.message = QStringLiteral("This file's page is not part of this build yet.");
+    options.size = TWEmptyState::Size::embedded;
+    m_placeholder = new TWEmptyState(options, this);
+    m_placeholder->setObjectName(QStringLiteral("artifactFile.notBuilt"));
+    column->addWidget(m_placeholder);
+}
+
+void ArtifactFileView::setFile(const MemoryObjectDetailDTO &object, const ArtifactRef &ref)
+{
+    Q_UNUSED(object)
+    m_placeholder->setTitle(ref.filename);
+}
+
+void ArtifactFileView::setPhase(const ObjectDetailViewModel::ArtifactPhase &phase)
+{
+    Q_UNUSED(phase)
+}
+
+ArtifactFileView *ArtifactPages::makeFileView(ArtifactFileInputs inputs, QWidget *parent)
+{
+    return new ArtifactFileView(std::move(inputs), parent);
+}
+
+QWidget *ArtifactPages::makePageSkeleton(const ArtifactContentSkeleton &content, QWidget *parent)
+{
+    Q_UNUSED(content)
+    TWListSkeleton::Options options;
+    options.rows = 8;
+    options.verticalPadding = 24;
+    options.horizontalPadding = 24;
+    options.label = QStringLiteral("Loading the file");
+    auto *skeleton = new TWListSkeleton(m_shimmer, options, parent);
+    skeleton->setObjectName(QStringLiteral("artifactPage.skeleton"));
+    return skeleton;
+}

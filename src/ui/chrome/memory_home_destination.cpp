@@ -1,0 +1,22 @@
+#include "memory_home_destination.h"
+
+#include "memory/memory_home_view_model.h"
+
+#include <QVBoxLayout>
+
+MemoryHomeDestination::MemoryHomeDestination(APIClient &api, QString workspaceId,
+                                             MemoryHomeActions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new MemoryHomeViewModel(api, std::move(workspaceId), this))
+    , m_view(new MemoryHomeView(*m_model, std::move(actions), this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+MemoryHomeDestination::~MemoryHomeDestination()
+{
+    // The page reads the model to its end.
+    delete m_view;
+}

@@ -1,0 +1,24 @@
+#include "objects_destination.h"
+
+#include "ui/memory/models/objects_view_model.h"
+#include "ui/memory/objects_view.h"
+
+#include <QVBoxLayout>
+
+ObjectsDestination::ObjectsDestination(APIClient &api, QString workspaceId,
+                                       const TallowinKit::Clock &clock, ShimmerClock &shimmer,
+                                       std::function<void(const QString &)> onOpen, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new ObjectsViewModel(api, std::move(workspaceId), pageSize, clock, this))
+    , m_view(new ObjectsView(*m_model, std::move(onOpen), clock, shimmer, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+ObjectsDestination::~ObjectsDestination()
+{
+    // The page reads the model to its end.
+    delete m_view;
+}

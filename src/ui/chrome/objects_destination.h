@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tallowin_kit/clock.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class APIClient;
+class ObjectsView;
+class ObjectsViewModel;
+class ShimmerClock;
+
+// The Objects destination: one objects browser model (pages of 50) for the workspace, kept as
+// long as the destination lives, and its page; opening an object goes to `onOpen`.
+class ObjectsDestination final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int pageSize = 50;
+
+    ObjectsDestination(APIClient &api, QString workspaceId, const TallowinKit::Clock &clock,
+                       ShimmerClock &shimmer, std::function<void(const QString &objectId)> onOpen,
+                       QWidget *parent = nullptr);
+    ~ObjectsDestination() override;
+
+    ObjectsViewModel &model() const { return *m_model; }
+    ObjectsView *view() const { return m_view; }
+
+private:
+    ObjectsViewModel *m_model;
+    ObjectsView *m_view;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "memory/graph/graph_object_picker_model.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+
+class APIClient;
+class QListWidget;
+class QStackedWidget;
+class TWEmptyState;
+class TWSearchField;
+class TWText;
+
+// The object picker: a heading, "Search objects…", then the loading block, the failure with
+// "Refresh", the no-match state, or one row per object (its display title and type label) whose
+// click hands back the object. It loads its own model, made once, each time it comes on screen;
+// the caller decides what a pick means and when the picker goes. Built once; the model's signals
+// only update it. Main thread.
+class GraphRootPicker final : public QWidget
+{
+    Q_OBJECT
+public:
+    GraphRootPicker(APIClient &api, const QString &workspaceId, const QSet<QString> &excluding,
+                    const QString &title, std::function<void(const PickedObject &)> onPick,
+                    QWidget *parent = nullptr);
+
+    GraphObjectPickerModel &model() const { return *m_model; }
+    TWSearchField *searchField() const { return m_search; }
+    QListWidget *list() const { return m_list; }
+    QStackedWidget *content() const { return m_content; }
+
+    // "Nothing matches "<query>"." (the query as typed), or "This workspace has no objects
+    // yet." for a blank one.
+    static QString noMatchText(const QString &query);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    void refreshRows();
+
+    GraphObjectPickerModel *m_model;
+    std::function<void(const PickedObject &)> m_onPick;
+    TWSearchField *m_search;
+    QStackedWidget *m_content;
+    QWidget *m_loading;
+    QWidget *m_failed;
+    TWEmptyState *m_empty;
+    QListWidget *m_list;
+};

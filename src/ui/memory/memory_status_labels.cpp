@@ -1,0 +1,41 @@
+#include "memory_status_labels.h"
+
+std::optional<std::pair<QString, TWStatus>> trustLabel(const MemoryObjectDTO &object)
+{
+    const std::optional<JSONValue> verification
+        = object.metadata ? (*object.metadata)[QStringLiteral("verification")] : std::nullopt;
+    const std::optional<QString> status = stringMember(verification, QStringLiteral("status"));
+    if (status == QStringLiteral("valid"))
+        return std::pair(QStringLiteral("Trusted"), TWStatus::success);
+    if (status == QStringLiteral("potentially_stale"))
+        return std::pair(QStringLiteral("May be outdated"), TWStatus::warning);
+    if (status == QStringLiteral("flagged"))
+        return std::pair(QStringLiteral("Flagged"), TWStatus::error);
+    return std::nullopt;
+}
+
+std::optional<PrivacySignal> privacySignal(const FeatureLoadState &state)
+{
+    using Source = FeatureLoadState::DataSource;
+    switch (state.kind()) {
+    case FeatureLoadState::Case::Loaded:
+        switch (state.source().kind()) {
+        case Source::Case::Live:
+            return PrivacySignal::cloudWorkspace();
+        case Source::Case::Cache:
+            return PrivacySignal::offlineCached();
+        case Source::Case::SessionOnly:
+            return PrivacySignal::refreshError(state.source().freshnessLabel());
+        }
+        break;
+    case FeatureLoadState::Case::Empty:
+        return PrivacySignal::cloudWorkspace();
+    case FeatureLoadState::Case::OfflineNoCache:
+        return PrivacySignal::offlineNoCache();
+    case FeatureLoadState::Case::InitialLoading:
+    case FeatureLoadState::Case::PermissionDenied:
+    case FeatureLoadState::Case::ServerError:
+        break;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,109 @@
+#include "objects_browser_rules.h"
+
+#include "agents/adapters/agent_client_texts.h"
+#include "api/api_error.h"
+#include "tallowin_kit/text_rules.h"
+#include "tallowin_kit/url_encoding.h"
+
+#include <algorithm>
+
+bool ObjectFilters::sameServerQuery(const ObjectFilters &other) const
+{
+    return canonicallyEqual(type, other.type) && canonicallyEqual(author, other.author)
+        && tags == other.tags;
+}
+
+bool operator==(const ObjectFilters &a, const ObjectFilters &b)
+{
+    return a.sameServerQuery(b) && a.dateAfter == b.dateAfter;
+}
+
+namespace ObjectsBrowser {
+
+QString pageQuery(int pageSize, const std::optional<QString> &cursor, const ObjectFilters &filters)
+{
+    using TallowinKit::percentEncoded;
+    QString query = QStringLiteral("limit=") + QString::number(pageSize);
+    if (cursor)
+        query += QStringLiteral("&cursor=") + percentEncoded(*cursor);
+    if (filters.type)
+        query += QStringLiteral("&type=") + percentEncoded(*filters.type);
+    if (filters.author)
+        query += QStringLiteral("&author=") + percentEncoded(*filters.author);
+    for (const QString &tag : filters.tags)
+        query += QStringLiteral("&tag=") + percentEncoded(tag);
+    return query;
+}
+
+std::optional<QString> nextCursor(const QList<MemoryObjectDTO> &page, int pageSize)
+{
+    if (pageSize == 0 || page.size() != pageSize)
+        return std::nullopt;
+    return page.last().id;
+}
+
+ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now)
+{
+    return ObjectRowModel {
+        object.id,
+        object.displayTitle(),
+        object.type,
+        MemoryObjectDTO::typeLabel(object.type),
+        object.source().value_or(QStringLiteral("manual")),
+        AgentClientText::relativeAgeText(std::optional(object.updatedAt), QStringLiteral("—"), now),
+        object.updatedAt};
+}
+
+QList<ObjectRowModel> rows(const QList<MemoryObjectDTO> &objects, const ObjectFilters &filters,
+                           const QDateTime &now)
+{
+    QList<const MemoryObjectDTO *> kept;
+    for (const MemoryObjectDTO &object : objects) {
+        if (filters.type && object.type != *filters.type)
+            continue;
+        if (filters.dateAfter) {
+            const std::optional<QDateTime> updated
+                = AgentClientText::parseFlexibleDate(object.updatedAt);
+            if (updated && *updated < *filters.dateAfter)
+                continue;
+        }
+        kept.append(&object);
+    }
+    // Text order: time order for timestamps written in one format.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const MemoryObjectDTO *a, const MemoryObjectDTO *b) {
+                         if (a->updatedAt != b->updatedAt)
+                             return a->updatedAt > b->updatedAt;
+                         return a->id < b->id;
+                     });
+    QList<ObjectRowModel> rows;
+    rows.reserve(kept.size());
+    for (const MemoryObjectDTO *object : std::as_const(kept))
+        rows.append(row(*object, now));
+    return rows;
+}
+
+QString errorText(const APIError &error)
+{
+    switch (error.kind()) {
+    case APIError::Kind::Unauthorized:
+    case APIError::Kind::Forbidden:
+        return QStringLiteral("You don't have permission to do that.");
+    case APIError::Kind::NotFound:
+        return QStringLiteral("We couldn't find this workspace's data.");
+    case APIError::Kind::RateLimited:
+        return QStringLiteral("Too many requests. Try again in a moment.");
+    case APIError::Kind::Server:
+        return TallowinKit::TextRules::shownMessage(error.message()) + QStringLiteral(" (ref: ")
+            + error.requestId() + QLatin1Char(')');
+    case APIError::Kind::Offline:
+        return writeDisabledReason;
+    case APIError::Kind::Decoding:
+        return QStringLiteral("We received an unexpected response.");
+    case APIError::Kind::Cancelled:
+        break;
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+} // namespace ObjectsBrowser

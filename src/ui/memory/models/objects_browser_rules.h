@@ -1,0 +1,62 @@
+#pragma once
+
+#include "memory/memory_records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class APIError;
+
+// The objects browser's filters. `type`, `author` and `tags` go to the server with every page;
+// `type` and `dateAfter` also narrow the rows already loaded.
+struct ObjectFilters
+{
+    std::optional<QString> type; // a wire type, matched exactly
+    std::optional<QString> author;
+    QStringList tags; // one "tag" each, in order
+    std::optional<QDateTime> dateAfter; // on the object's `updated_at`
+
+    bool isEmpty() const { return !type && !author && tags.isEmpty() && !dateAfter; }
+    // Whether both ask the server for the same pages.
+    bool sameServerQuery(const ObjectFilters &other) const;
+    friend bool operator==(const ObjectFilters &a, const ObjectFilters &b);
+};
+
+// One row of the objects list.
+struct ObjectRowModel
+{
+    QString id;
+    QString title; // the display title
+    QString typeSlug; // the wire type
+    QString typeLabel;
+    QString source; // the metadata's text "source", else "manual"
+    QString timeLabel; // how long ago it was updated, "—" when that does not read
+    QString updatedAt;
+
+    bool operator==(const ObjectRowModel &) const = default;
+};
+
+// The browser's rules as pure functions.
+namespace ObjectsBrowser {
+
+// Why nothing can be saved, and what a request that failed offline shows.
+inline const QString writeDisabledReason
+    = QStringLiteral("Saving needs a connection. You're offline.");
+
+// "limit=50", then the cursor, type, author and each tag, every value percent-encoded.
+QString pageQuery(int pageSize, const std::optional<QString> &cursor, const ObjectFilters &filters);
+// The last object's id when the page is exactly full; none ends the list.
+std::optional<QString> nextCursor(const QList<MemoryObjectDTO> &page, int pageSize);
+ObjectRowModel row(const MemoryObjectDTO &object, const QDateTime &now);
+// The objects the filters keep (a type exactly; a date unless `updated_at` does not read),
+// newest `updated_at` text first, equal ones by ascending id.
+QList<ObjectRowModel> rows(const QList<MemoryObjectDTO> &objects, const ObjectFilters &filters,
+                           const QDateTime &now);
+// The text a failed page or save shows.
+QString errorText(const APIError &error);
+
+} // namespace ObjectsBrowser

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class ArtifactPages;
+class ComposerPrefill;
+class ObjectNamingStore;
+class QWidget;
+class TWDialogCenter;
+namespace TallowinKit {
+class Clock;
+}
+
+// The application-wide parts every object page uses: the composers' prefills, the shared object
+// names, the dialog centre, the file screens' views, the clock, and the object's own
+// conversation in a workspace (opening an object from it goes to the callback). The composition
+// root makes one; the chrome hands it to each object pane.
+struct ObjectPageServices
+{
+    using DiscussionFactory = std::function<QWidget *(
+        const QString &workspaceId, const QString &objectId,
+        std::function<void(const QString &objectId)> onOpenObject, QWidget *parent)>;
+
+    ComposerPrefill &prefill;
+    const ObjectNamingStore &namings;
+    TWDialogCenter &dialogs;
+    ArtifactPages &files;
+    const TallowinKit::Clock &clock;
+    DiscussionFactory makeDiscussion;
+};

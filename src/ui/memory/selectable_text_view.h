@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QTextDocument;
+
+// Long text to read, select and copy inside a scrolling page: plain text in the monospaced font
+// at 13 px, or a rich document its caller builds, read-only and without a frame or background.
+// It measures the height the text needs at its width (rounded up, at least 24) and, once on
+// screen, reports each change of more than half a pixel a turn later, so the owner frames it at
+// that height; and with a discuss callback its context menu starts with "Discuss selection…", which
+// hands the selected text, trimmed, to the callback. Main thread.
+class SelectableTextView final : public QTextEdit
+{
+    Q_OBJECT
+public:
+    // What it shows; equal when both are plain with equal texts, or both rich over the same
+    // document.
+    struct Content
+    {
+        static Content plain(QString text) { return {std::move(text), nullptr}; }
+        static Content rich(std::shared_ptr<const QTextDocument> document)
+        {
+            return {{}, std::move(document)};
+        }
+        bool isRich() const { return document != nullptr; }
+        bool operator==(const Content &) const = default;
+
+        QString text;
+        std::shared_ptr<const QTextDocument> document;
+    };
+
+    static inline const QString discussTitle = QStringLiteral("Discuss selection…");
+    static constexpr qreal minimumHeight = 24;
+
+    explicit SelectableTextView(QWidget *parent = nullptr);
+
+    // An equal content is not applied again (the selection stays).
+    void setContent(const Content &content);
+    const std::optional<Content> &content() const { return m_applied; }
+    // None: the menu is the standard one.
+    void setOnDiscuss(std::function<void(const QString &excerpt)> onDiscuss);
+
+    // The height the text takes at `width`: its ceiling, at least 24; none for no usable width.
+    std::optional<qreal> measuredHeight(qreal width) const;
+    qreal reportedHeight() const { return m_reportedHeight; }
+    // The selection trimmed of white space and line breaks; empty without one.
+    QString selectedExcerpt() const;
+    // The text's own menu, "Discuss selection…" and a separator above it when offered.
+    QMenu *makeContextMenu(const QPoint &position);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A new height, a turn after it was measured.
+    void heightReported(qreal height);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void apply(const Content &content);
+    void reportHeight();
+    void discussSelection();
+
+    std::optional<Content> m_applied;
+    std::function<void(const QString &)> m_onDiscuss;
+    qreal m_reportedHeight = 0;
+};

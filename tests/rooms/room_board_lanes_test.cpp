@@ -1,0 +1,290 @@
+// A room's board from its links (lanes, cards with their files and defects, order), the lane
+// and status maps, paging, search, the drag payload, and the move table with its patch.
+#include "rooms/board/room_board_lanes.h"
+#include "rooms/board/room_board_verbs.h"
+
+#include "discussion/discussion_agent.h"
+
+#include <gtest/gtest.h>
+
+namespace room_board_lanes_test {
+
+namespace {
+
+using TallowinKit::JSONValue;
+
+WorkPackageLinkDTO contains(const QString &id, const QString &status,
+                            const QString &createdAt = "2026-01-01T00:00:00.000Z")
+{
+    WorkPackageLinkDTO link;
+    link.edgeId = "e_" + id;
+    link.edgeType = "contains";
+    link.target = {.id = id, .title = "Card " + id, .task = WPTaskState {.status = status}};
+    link.createdAt = createdAt;
+    return link;
+}
+
+WorkPackageLinkDTO edge(const QString &type, const QString &targetId, const QByteArray &metadata,
+                        bool withTask = false)
+{
+    WorkPackageLinkDTO link;
+    link.edgeType = type;
+    link.target = {.id = targetId, .title = "Object " + targetId};
+    if (withTask)
+        link.target.task = WPTaskState {.status = "ready"};
+    link.metadata = JSONValue::decode(metadata);
+    return link;
+}
+
+QStringList lanes(const QList<RoomBoardColumn> &columns)
+{
+    QStringList keys;
+    for (const RoomBoardColumn &column : columns) {
+        QStringList cards;
+        for (const RoomBoardTask &task : column.tasks)
+            cards << task.taskObjectId;
+        keys << column.key + "=" + cards.join(",");
+    }
+    return keys;
+}
+
+TEST(RoomBoardColumns, WithoutCardsTheFourLanesStandEmpty)
+{
+    const QList<RoomBoardColumn> columns = roomBoardTasks({edge("produced", "f", "{}")});
+    EXPECT_EQ(lanes(columns), (QStringList {"ready=", "progress=", "blocked=", "done="}));
+    EXPECT_EQ(columns.at(1).title, "In Progress");
+}
+
+TEST(RoomBoardColumns, PlacesEachCardByItsStatusAndKeepsTheRawWord)
+{
+    const QList<RoomBoardColumn> columns = roomBoardTasks(
+        {contains("a", "Running "), contains("b", "running\n"), contains("c", "cancelled"),
+         contains("d", "failed"), contains("e", "claimed"), contains("f", "completed")});
+    EXPECT_EQ(lanes(columns),
+              (QStringList {"ready=", "progress=a,e", "blocked=", "done=f", "failed=d"}));
+    EXPECT_EQ(columns.at(1).tasks.first().status, "Running ");
+}
+
+TEST(RoomBoardColumns, NewestCardFirstAndEqualTimesInLinkOrder)
+{
+    const QList<RoomBoardColumn> columns
+        = roomBoardTasks({contains("old", "ready", "2026-01-01T00:00:00.000Z"),
+                          contains("tie1", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("tie2", "ready", "2026-01-02T00:00:00.000Z"),
+                          contains("new", "ready", "2026-01-03T00:00:00.000Z")});
+    EXPECT_EQ(lanes(columns).first(), "ready=new,tie1,tie2,old");
+}
+
+TEST(RoomBoardColumns, FilesAndDefectsAttachByTheirTrimmedTaskId)
+{
+    const QList<RoomBoardColumn> columns = roomBoardTasks(
+        {contains("c1", "ready"), edge("produced", "f1", R"({"task_id": " c1 "})"),
+         edge("produced", "f2", R"({"task_id": " "})"), edge("produced", "f3", R"({"task_id": 7})"),
+         edge("produced", "f4", R"({"task_id": "c1"})", true),
+         edge("has_defect", "d1", R"({"task_id": "c1"})"),
+         edge("has_defect", "d2",
+              R"({"task_id": "c1", "severity": "blocking", "defect_class": "wrong_output"})")});
+    const RoomBoardTask &card = columns.first().tasks.first();
+    EXPECT_EQ(card.files, (QList<RoomBoardFile> {{"f1", "Object f1", QString(), std::nullopt}}));
+    EXPECT_EQ(card.defects,
+              (QList<RoomBoardDefect> {{"d1", "Object d1", "rework", ""},
+                                       {"d2", "Object d2", "blocking", "wrong_output"}}));
+}
+
+struct LaneCase
+{
+    const char *name;
+    QString laneKey;
+    std::optional<QString> status;
+    QString caption;
+};
+
+class LaneTables : public testing::TestWithParam<LaneCase>
+{
+};
+
+TEST_P(LaneTables, GiveTheStatusAMoveWritesAndTheEmptyCaption)
+{
+    EXPECT_EQ(boardLaneTaskStatus(GetParam().laneKey), GetParam().status);
+    EXPECT_EQ(emptyLaneText(GetParam().laneKey), GetParam().caption);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LaneTables,
+    testing::Values(LaneCase {"Ready", "ready", "ready", "Nothing to do"},
+                    LaneCase {"Progress", "progress", "running", "Nothing in progress"},
+                    LaneCase {"Blocked", "blocked", "blocked", "Nothing blocked"},
+                    LaneCase {"Done", "done", "completed", "Nothing done yet"},
+                    LaneCase {"Failed", "failed", "failed", "Nothing failed"},
+                    LaneCase {"Capitalised", "Ready", std::nullopt, "Empty"}),
+    [](const testing::TestParamInfo<LaneCase> &info) { return std::string(info.param.name); });
+
+QList<RoomBoardTask> cards(int count)
+{
+    QList<RoomBoardTask> all;
+    for (int i = 1; i <= count; ++i)
+        all << RoomBoardTask {.taskObjectId = QString::number(i)};
+    return all;
+}
+
+TEST(RoomBoardPaging, ClampsThePageAndCountsAtLeastOne)
+{
+    EXPECT_EQ(boardLanePage(cards(5), 7, 2), (QList {RoomBoardTask {.taskObjectId = "5"}}));
+    EXPECT_EQ(boardLanePage(cards(5), -1, 2).size(), 2);
+    EXPECT_TRUE(boardLanePage(cards(5), 0, 0).isEmpty());
+    EXPECT_TRUE(boardLanePage({}, 0, 3).isEmpty());
+    EXPECT_EQ(boardLanePageCount(0, 3), 1);
+    EXPECT_EQ(boardLanePageCount(7, 3), 3);
+    EXPECT_EQ(boardLanePageCount(7, 0), 1);
+}
+
+TEST(RoomBoardSearch, MatchesTitleIdFilesDefectsAndExtraNames)
+{
+    RoomBoardTask task {.taskObjectId = "obj_42", .title = "Fix Login"};
+    task.files = {{"f", "report.PDF", {}, {}}};
+    task.defects = {{"d", "Crash on start", "rework", ""}};
+    EXPECT_TRUE(roomBoardTaskMatches(task, "  \n", {}));
+    EXPECT_TRUE(roomBoardTaskMatches(task, " login ", {}));
+    EXPECT_TRUE(roomBoardTaskMatches(task, "OBJ_4", {}));
+    EXPECT_TRUE(roomBoardTaskMatches(task, "pdf", {}));
+    EXPECT_TRUE(roomBoardTaskMatches(task, "crash", {}));
+    EXPECT_TRUE(roomBoardTaskMatches(task, "claude", {"Claude"}));
+    EXPECT_FALSE(roomBoardTaskMatches(task, "deploy", {"Claude"}));
+}
+
+TEST(RoomBoardDragPayload, SplitsIntoTheLaneAndTheCard)
+{
+    EXPECT_EQ(roomBoardDragRef(roomBoardDragPayload("done", "obj_1")),
+              (RoomBoardDragRef {"obj_1", "done"}));
+    EXPECT_EQ(roomBoardDragRef("ready|"), std::nullopt);
+    EXPECT_EQ(roomBoardDragRef("a|b|c"), std::nullopt);
+}
+
+TEST(RoomBoardDoneCards, AFirstLookAnnouncesNothing)
+{
+    const QList<RoomBoardColumn> columns
+        = roomBoardTasks({contains("a", "completed"), contains("b", "ready")});
+    EXPECT_EQ(doneTaskIDs(columns), QSet<QString> {"a"});
+    EXPECT_TRUE(newlyAddedIDs(std::nullopt, {"a"}).isEmpty());
+    EXPECT_EQ(newlyAddedIDs(QSet<QString> {"a"}, {"a", "c"}), QSet<QString> {"c"});
+}
+
+TEST(RoomBoardCompletions, NewestFirstWithTheRostersNames)
+{
+    DiscussionAgent claude;
+    claude.agentId = "claude";
+    claude.displayName = "  Claude ";
+    const QList<RoomBoardTask> done {
+        {.taskObjectId = "b", .title = "B", .agentID = "claude-code", .createdAt = "2"},
+        {.taskObjectId = "a", .title = "A", .agentID = "ghost", .createdAt = "2"},
+        {.taskObjectId = "c", .title = "C", .createdAt = "1"}};
+    const QList<RoomTaskCompletion> recent = recentCompletions(done, {claude}, 2);
+    EXPECT_EQ(recent,
+              (QList<RoomTaskCompletion> {{"a", "A", "ghost", std::nullopt},
+                                          {"b", "B", "claude-code", "Claude"}}));
+    EXPECT_TRUE(recentCompletions(done, {claude}, 0).isEmpty());
+    EXPECT_TRUE(recentCompletions(done, {claude}, -3).isEmpty());
+}
+
+struct MoveCase
+{
+    const char *name;
+    QString from;
+    QString to;
+    std::optional<QList<RoomBoardVerb>> verbs;
+};
+
+class MoveTable : public testing::TestWithParam<MoveCase>
+{
+};
+
+TEST_P(MoveTable, AllowsSevenMovesAndNeedsAClaimOnlyIntoProgressFromReady)
+{
+    const MoveCase &c = GetParam();
+    EXPECT_EQ(RoomBoardVerbs::sequence(c.from, c.to), c.verbs);
+    EXPECT_EQ(RoomBoardVerbs::needsClaim(c.from, c.to), c.from == "ready" && c.to == "progress");
+}
+
+using V = RoomBoardVerb;
+INSTANTIATE_TEST_SUITE_P(
+    Table, MoveTable,
+    testing::Values(MoveCase {"ReadyToProgress", "ready", "progress", QList {V::Claim, V::Start}},
+                    MoveCase {"ProgressToReady", "progress", "ready", QList {V::Release}},
+                    MoveCase {"ProgressToBlocked", "progress", "blocked", QList {V::Block}},
+                    MoveCase {"ProgressToDone", "progress", "done", QList {V::Complete}},
+                    MoveCase {"BlockedToReady", "blocked", "ready", QList {V::Release}},
+                    MoveCase {"BlockedToProgress", "blocked", "progress", QList {V::Unblock}},
+                    MoveCase {"FailedToReady", "failed", "ready", QList {V::Reopen}},
+                    MoveCase {"SameLane", "progress", "progress", std::nullopt},
+                    MoveCase {"IntoFailed", "progress", "failed", std::nullopt},
+                    MoveCase {"OutOfDone", "done", "ready", std::nullopt},
+                    MoveCase {"ReadyToDone", "ready", "done", std::nullopt},
+                    MoveCase {"ReadyToBlocked", "ready", "blocked", std::nullopt},
+                    MoveCase {"BlockedToDone", "blocked", "done", std::nullopt},
+                    MoveCase {"CapitalisedKey", "Ready", "progress", std::nullopt},
+                    MoveCase {"EmptyKey", "", "ready", std::nullopt}),
+    [](const testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.name); });
+
+TEST(BoardVerbNames, AreTheirOwnLowerCaseNames)
+{
+    EXPECT_EQ(roomBoardVerbRawValue(RoomBoardVerb::Unblock), "unblock");
+    EXPECT_EQ(roomBoardVerbFromRawValue("reopen"), RoomBoardVerb::Reopen);
+    EXPECT_EQ(roomBoardVerbFromRawValue("Claim"), std::nullopt);
+}
+
+WorkPackageLinkDTO heldCard(const QString &id)
+{
+    WorkPackageLinkDTO link = contains(id, "ready");
+    link.target.task = WPTaskState {.status = "ready",
+                                    .agentID = "codex",
+                                    .blockerReason = "why",
+                                    .reclaimCount = 2,
+                                    .step = 3,
+                                    .held = true,
+                                    .assigneeID = "codex"};
+    return link;
+}
+
+TEST(LinksAfterMove, PatchesEveryLinkOfTheCardAndNothingElse)
+{
+    WorkPackageLinkDTO stateless = contains("c", "ready");
+    stateless.target.task.reset();
+    const QList<WorkPackageLinkDTO> links {heldCard("c"), heldCard("other"), heldCard("c"),
+                                           stateless};
+    const QList<WorkPackageLinkDTO> moved
+        = linksAfterMove(links, "c", "running", BoardAgentChange::set("claude"));
+    ASSERT_EQ(moved.size(), 4);
+    for (int i : {0, 2}) {
+        const WPTaskState &state = *moved.at(i).target.task;
+        EXPECT_EQ(state.status, "running");
+        EXPECT_EQ(state.agentID, QString("claude"));
+        EXPECT_EQ(state.assigneeID, std::nullopt) << "set clears the assignee, even the same agent";
+        EXPECT_EQ(state.blockerReason, QString("why"));
+        EXPECT_EQ(state.reclaimCount, 2);
+        EXPECT_EQ(state.step, std::nullopt);
+        EXPECT_FALSE(state.held);
+    }
+    EXPECT_EQ(moved.at(1), links.at(1));
+    EXPECT_EQ(moved.at(3), stateless);
+    EXPECT_TRUE(linksAfterMove({}, "c", "ready", BoardAgentChange::keep()).isEmpty());
+}
+
+TEST(LinksAfterMove, KeepHoldsAgentAndAssigneeAndClearDropsBoth)
+{
+    const WPTaskState kept
+        = *linksAfterMove({heldCard("c")}, "c", "completed", BoardAgentChange::keep())
+               .first()
+               .target.task;
+    EXPECT_EQ(kept.agentID, QString("codex"));
+    EXPECT_EQ(kept.assigneeID, QString("codex"));
+    const WPTaskState cleared
+        = *linksAfterMove({heldCard("c")}, "c", "ready", BoardAgentChange::clear())
+               .first()
+               .target.task;
+    EXPECT_EQ(cleared.agentID, std::nullopt);
+    EXPECT_EQ(cleared.assigneeID, std::nullopt);
+}
+
+} // namespace
+
+} // namespace room_board_lanes_test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "task_runner.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace TestSupport {
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves what `shot` draws as "<name>-light.png" and
+// "<name>-dark.png" there, the theme held at each scheme for its picture and then let go;
+// nothing otherwise. Header-only: the widget test programs that use it link the screens.
+inline void saveInBothSchemes(Theme &theme, const QString &name,
+                              const std::function<QPixmap(ColorScheme)> &shot)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        theme.setSchemeOverride(scheme);
+        processEventsFor(std::chrono::milliseconds(400));
+        const QString file = name
+            + (scheme == ColorScheme::Light ? QStringLiteral("-light.png")
+                                            : QStringLiteral("-dark.png"));
+        EXPECT_TRUE(shot(scheme).save(QDir(dir).filePath(file))) << file.toStdString();
+    }
+    theme.setSchemeOverride(std::nullopt);
+}
+
+// The same for a window with what opens over it drawn where the person sees it: each open menu
+// at its place, each sheet `isSheet` names centred 80 px from the top, each in a hairline
+// frame (what the window manager would draw).
+inline void saveWindowInBothSchemes(Theme &theme, const QString &name, QWidget *window,
+                                    const std::function<bool(const QWidget *)> &isSheet)
+{
+    saveInBothSchemes(theme, name, [window, &isSheet](ColorScheme scheme) {
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            const bool sheet = isSheet(top);
+            if (top == window || !top->isVisible() || !(qobject_cast<QMenu *>(top) || sheet))
+                continue;
+            const QPoint at = sheet ? QPoint((shot.width() - top->width()) / 2, 80)
+                                    : top->geometry().topLeft() - window->geometry().topLeft();
+            painter.drawPixmap(at, top->grab());
+            painter.setPen(Tokens::hairline.resolve(scheme));
+            painter.drawRect(QRect(at, top->size()).adjusted(0, 0, -1, -1));
+        }
+        return shot;
+    });
+}
+
+} // namespace TestSupport

@@ -1,0 +1,259 @@
+// The memory home against the stand-in, as a person's clicks and typing drive it: the page's
+// load states, the split and narrow layouts at 900 px, the kind, trust and operational filters
+// and the text, the selection kept through filters, and the list's rows and spoken labels.
+#include "fault_script.h"
+#include "memory/memory_home_view_model.h"
+#include "memory_workspace.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/empty_states.h"
+#include "ui/memory/memory_home_view.h"
+#include "ui/memory/memory_top_bar.h"
+#include "ui/memory/models/memory_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace memory_home_view_test {
+
+using LocalCloud::Fault;
+using TestSupport::runTask;
+using TestSupport::waitUntil;
+
+namespace {
+
+class MemoryHomeTest
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(cloud); }
+
+    // The page shown at `width`, its first load ended.
+    void show(int width)
+    {
+        page = std::make_unique<MemoryHomeView>(
+            model,
+            MemoryHomeActions {[this](const QString &id) { opened << id; },
+                               [this](const QString &query) { searched << query; },
+                               [this](const QString &id, QWidget *parent) {
+                                   inspected << id;
+                                   return new QLabel(id, parent);
+                               }});
+        page->resize(width, 800);
+        page->show();
+        ASSERT_TRUE(waitUntil(
+            [&] { return model.phase().kind != MemoryHomeViewModel::Phase::Case::Loading; }));
+    }
+
+    MemoryInspectorView *inspector() const { return page->inspectorView(); }
+
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const MemoryListModel::Item &item : inspector()->listModel().itemList())
+            out << item.title;
+        return out;
+    }
+
+    void clickRow(const QString &id)
+    {
+        const int row = inspector()->listModel().rowOf(id);
+        ASSERT_GE(row, 0);
+        QListView *list = inspector()->list();
+        list->scrollTo(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+    }
+
+    FilterChip *kindChip(const QString &label) const
+    {
+        for (FilterChip *chip : inspector()->topBar()->kindChips()) {
+            if (chip->text() == label)
+                return chip;
+        }
+        return nullptr;
+    }
+
+    void click(QAbstractButton *button)
+    {
+        button->window()->activateWindow();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
+    MemoryHomeViewModel model {*client, ws};
+    std::unique_ptr<MemoryHomeView> page;
+    QStringList opened;
+    QStringList searched;
+    QStringList inspected;
+};
+
+TEST_F(MemoryHomeTest, AtNineHundredTheRowShowsBesideTheListAtEightNinetyNineItOpens)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    show(900);
+    ASSERT_TRUE(inspector());
+    ASSERT_TRUE(inspector()->isSplit());
+    EXPECT_EQ(inspector()->listColumn()->width(), 400);
+    EXPECT_EQ(inspector()->inspectorArea()->findChild<TWEmptyState *>()->objectName(),
+              "memory.selectPrompt");
+    clickRow(memory.plan);
+    EXPECT_EQ(inspected, QStringList({memory.plan}));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(inspector()
+                    ->listModel()
+                    .index(inspector()->listModel().rowOf(memory.plan))
+                    .data(MemoryListModel::SelectedRole)
+                    .toBool());
+    clickRow(memory.plan);
+    EXPECT_EQ(inspected.size(), 1) << "the selected row keeps its pane";
+    // A fact selects the object that holds it.
+    clickRow(memory.regionFact);
+    EXPECT_EQ(inspected.last(), memory.regionFact);
+
+    page->resize(899, 800);
+    ASSERT_TRUE(waitUntil([&] { return !inspector()->isSplit(); }));
+    EXPECT_FALSE(inspector()->inspectorArea()->isVisible());
+    EXPECT_FALSE(inspector()
+                     ->listModel()
+                     .index(inspector()->listModel().rowOf(memory.regionFact))
+                     .data(MemoryListModel::SelectedRole)
+                     .toBool())
+        << "no highlight without the inspector";
+    clickRow(memory.stale);
+    EXPECT_EQ(opened, QStringList({memory.stale}));
+}
+
+TEST_F(MemoryHomeTest, TheFiltersAsWritten)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    show(1000);
+    EXPECT_FALSE(titles().contains("Connection check"));
+    EXPECT_FALSE(titles().contains("Wire the object picker"));
+    QStringList offered;
+    for (FilterChip *chip : inspector()->topBar()->kindChips())
+        offered << chip->text();
+    EXPECT_EQ(offered,
+              QStringList({"All", "Decision", "Plan", "Bug", "Artifact", "Research", "Assumption",
+                           "Fact", "Note"}));
+    click(kindChip("Decision"));
+    EXPECT_EQ(titles(),
+              QStringList({"Decision", "Store sessions in the keyring",
+                           "Percent-encode every query value"}));
+    EXPECT_TRUE(kindChip("Decision")->isSelected());
+    EXPECT_FALSE(kindChip("All")->isSelected());
+    click(inspector()->topBar()->trustChips().at(2)); // Needs review
+    EXPECT_EQ(titles(), QStringList({"Decision", "Percent-encode every query value"}));
+    click(kindChip("All"));
+    EXPECT_EQ(titles(),
+              QStringList({"Decision", "Percent-encode every query value", "Bug",
+                           "Wake socket drops at 3 am"}))
+        << "no facts with a trust filter";
+    click(inspector()->topBar()->trustChips().at(0));
+    click(kindChip("Fact"));
+    EXPECT_EQ(titles(),
+              QStringList({"Facts the AI knows", "deploy.region", "retries", "review.owner"}));
+    click(inspector()->topBar()->operationalToggle());
+    click(kindChip("All"));
+    EXPECT_TRUE(titles().contains("Connection check"));
+    EXPECT_TRUE(titles().contains("Task"));
+    EXPECT_TRUE(titles().contains("Wire the object picker"));
+}
+
+TEST_F(MemoryHomeTest, TheTextFindsTitlesAndFactsAndOffersTheWholeWorkspace)
+{
+    TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    show(1000);
+    QLineEdit *field = inspector()->topBar()->searchField()->field();
+    field->setFocus();
+    QTest::keyClicks(field, "   ");
+    EXPECT_EQ(inspector()->listContent()->currentWidget(), inspector()->list())
+        << "a blank text filters nothing";
+    QTest::keyClicks(field, "eu-west ");
+    EXPECT_EQ(titles(), QStringList({"Facts the AI knows", "deploy.region"}));
+    const auto erase = [field] {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+    };
+    erase();
+    QTest::keyClicks(field, " zebra ");
+    ASSERT_EQ(inspector()->listContent()->currentWidget(), inspector()->noMatches());
+    QTest::mouseClick(inspector()->noMatches()->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(searched, QStringList({"zebra"}));
+
+    erase();
+    click(kindChip("Assumption"));
+    click(inspector()->topBar()->trustChips().at(1));
+    ASSERT_EQ(inspector()->listContent()->currentWidget(), inspector()->nothingMatches());
+    EXPECT_FALSE(inspector()->nothingMatches()->primaryButton()) << "no search offered";
+}
+
+TEST_F(MemoryHomeTest, ASelectionStaysWhenTheFiltersHideIt)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    show(1000);
+    clickRow(memory.note);
+    click(kindChip("Decision"));
+    EXPECT_EQ(inspector()->selectedId(), memory.note);
+    EXPECT_EQ(inspected, QStringList({memory.note}));
+    EXPECT_TRUE(inspector()->inspector());
+}
+
+TEST_F(MemoryHomeTest, RowsReadTheirKindTitleSourceAndTrust)
+{
+    const TestSupport::MemoryWorkspace memory
+        = TestSupport::MemoryWorkspace::seed(*cloud, ws, *client);
+    show(1000);
+    MemoryListModel &rows = inspector()->listModel();
+    QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto spoken = [&](const QString &id) {
+        return rows.index(rows.rowOf(id)).data(Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(spoken(memory.stale), "Bug: Wake socket drops at 3 am, from Cursor, May be outdated");
+    EXPECT_EQ(spoken(memory.plan), "Plan: Roll out the memory home, from Codex");
+    EXPECT_EQ(spoken(memory.note), "Note: Ask design about the inspector, from you");
+    EXPECT_EQ(spoken(memory.regionFact), "Fact deploy.region: eu-west");
+    const QModelIndex region = rows.index(rows.rowOf(memory.regionFact));
+    EXPECT_EQ(region.data(MemoryListModel::SubtitleRole), "Where the API runs");
+    const QModelIndex decisions = rows.index(titles().indexOf("Decision"));
+    EXPECT_EQ(decisions.data(MemoryListModel::CountRole), 2);
+    EXPECT_EQ(decisions.data(Qt::AccessibleTextRole), "Decision (2)");
+    EXPECT_EQ(rows.index(rows.rowOf(memory.stale)).data(MemoryListModel::TrustStatusRole).toInt(),
+              int(TWStatus::warning));
+    EXPECT_FALSE(
+        rows.index(rows.rowOf(memory.plan)).data(MemoryListModel::TrustStatusRole).isValid());
+}
+
+TEST_F(MemoryHomeTest, TheLoadStatesAndRefresh)
+{
+    cloud->faults().add(Fault::status(503, "busy", "Memory is busy.")
+                            .on("GET", "/api/workspaces/" + ws + "/objects"));
+    show(1000);
+    ASSERT_EQ(page->content()->currentWidget()->objectName(), "memory.failed");
+    auto *refresh = page->content()->currentWidget()->findChild<QPushButton *>();
+    ASSERT_TRUE(refresh);
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/objects"));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(page->content()->currentWidget()->objectName(), "memory.loading") << "at once";
+    gate->open();
+    ASSERT_TRUE(
+        waitUntil([&] { return model.phase().kind == MemoryHomeViewModel::Phase::Case::Empty; }));
+    EXPECT_EQ(page->content()->currentWidget()->objectName(), "memory.empty");
+}
+
+} // namespace
+
+} // namespace memory_home_view_test

@@ -1,0 +1,372 @@
+// The Memory screen and the object page in the running program against the stand-in, as a new
+// person meets them: Ctrl+Shift+M opens Memory with the workspace's facts and kinds, a row shows
+// its object in the pane beside the list (or opens it when the window is narrow), the file page
+// with its trust rows, details, context and link sheet, deletion, the graph centred from the
+// page and the graph's object picker. With TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each
+// in both colour schemes.
+#include "api/sign_in_services.h"
+#include "app/app_context.h"
+#include "fault_script.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "memory/memory_home_view_model.h"
+#include "memory/object_detail_view_model.h"
+#include "memory_workspace.h"
+#include "relationships.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
+#include "ui/chrome/graph_root.h"
+#include "ui/chrome/memory_home_destination.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/dialog_host.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/tokens.h"
+#include "ui/memory/graph_root_picker.h"
+#include "ui/memory/link_object_sheet.h"
+#include "ui/memory/memory_home_view.h"
+#include "ui/memory/memory_top_bar.h"
+#include "ui/memory/models/memory_list_model.h"
+#include "ui/memory/object_context_tab.h"
+#include "ui/memory/object_detail_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/first_run_gate.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace memory_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class MemoryProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&serverClock);
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        window()->resize(1400, 860);
+        memory = TestSupport::MemoryWorkspace::seed(*cloud, ws, app->context().signIn().api);
+        ASSERT_FALSE(memory.file.isEmpty());
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+
+    FeatureDashboardDetail *detail() const
+    {
+        return qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
+    }
+
+    MemoryHomeView *home() const
+    {
+        return detail() ? detail()->findChild<MemoryHomeView *>() : nullptr;
+    }
+    MemoryInspectorView *inspector() const { return home() ? home()->inspectorView() : nullptr; }
+
+    // Ctrl+Shift+M as the person presses it, then the lists loaded.
+    void pressMemoryShortcut()
+    {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return inspector() != nullptr; }, 30s));
+    }
+
+    QStringList listTitles() const
+    {
+        QStringList titles;
+        const QAbstractItemModel *model = inspector()->list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            titles << model->index(row, 0).data().toString();
+        return titles;
+    }
+
+    void clickRow(const QString &id)
+    {
+        const int row = inspector()->listModel().rowOf(id);
+        ASSERT_GE(row, 0) << id.toStdString();
+        QListView *list = inspector()->list();
+        list->scrollTo(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
+    }
+
+    ObjectDetailPane *pushedPane() const
+    {
+        return qobject_cast<ObjectDetailPane *>(window()->currentDetail());
+    }
+
+    // The object page of a pushed pane, loaded.
+    ObjectDetailView *openPage(const QString &id)
+    {
+        app->router().push(DashboardRoute::objectDetail(id));
+        EXPECT_TRUE(waitUntil([&] { return pushedPane() && pushedPane()->objectId() == id; }, 30s));
+        ObjectDetailView *page = pushedPane() ? pushedPane()->detail() : nullptr;
+        EXPECT_TRUE(page
+                    && waitUntil(
+                        [&] {
+                            return page->model().phase().kind
+                                != ObjectDetailViewModel::Phase::Case::Loading;
+                        },
+                        30s));
+        return page;
+    }
+
+    void clickMenuAction(QMenu *menu, const QString &objectName)
+    {
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        QAction *action = menu->findChild<QAction *>(objectName);
+        ASSERT_TRUE(action);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    }
+
+    TWDialogCard *dialogCard() const
+    {
+        auto *scrim = window()->findChild<TWDialogScrim *>();
+        return scrim && scrim->isVisible() ? scrim->card() : nullptr;
+    }
+
+    // The window with its menus and the link sheet drawn where they stand, in both schemes.
+    void picture(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window(), [](const QWidget *top) {
+                return qobject_cast<const LinkObjectSheet *>(top) != nullptr;
+            });
+    }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-2)};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+    TestSupport::MemoryWorkspace memory;
+};
+
+TEST_F(MemoryProgram, CtrlShiftMOpensMemoryWithFactsAndKindsAndARowShowsBesideTheList)
+{
+    pressMemoryShortcut();
+    EXPECT_EQ(app->router().selection(), AppDestination::memory);
+    auto *destination = detail()->findChild<MemoryHomeDestination *>();
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->model().workspaceId(), ws);
+    EXPECT_EQ(&destination->model().api(), &app->context().signIn().api);
+    ASSERT_TRUE(inspector()->isSplit()) << inspector()->width();
+    EXPECT_EQ(
+        listTitles(),
+        QStringList({"Facts the AI knows", "deploy.region", "retries", "review.owner", "Decision",
+                     "Store sessions in the keyring", "Percent-encode every query value", "Plan",
+                     "Roll out the memory home", "Bug", "Wake socket drops at 3 am", "Artifact",
+                     "release-notes.md", "Research", "How other tools group memory", "Assumption",
+                     "People open files from chat", "Note", "Ask design about the inspector"}))
+        << "no probe and no task by default";
+    picture("memory-home-split-prompt");
+
+    clickRow(memory.file);
+    ASSERT_TRUE(waitUntil([&] { return inspector()->inspector() != nullptr; }));
+    auto *pane = qobject_cast<ObjectDetailPane *>(inspector()->inspector());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->objectId(), memory.file);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pane->detail()->model().artifactPhase().kind
+                == ObjectDetailViewModel::ArtifactPhase::Case::Text;
+        },
+        30s));
+    EXPECT_TRUE(app->router().path().isEmpty()) << "shown beside the list, not pushed";
+    picture("memory-home-split");
+
+    // The operational items appear with their toggle.
+    QCheckBox *toggle = inspector()->topBar()->operationalToggle();
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+    EXPECT_TRUE(listTitles().contains("Connection check"));
+    EXPECT_TRUE(listTitles().contains("Wire the object picker"));
+    // A fact's row selects the object that holds it.
+    clickRow(memory.regionFact);
+    EXPECT_EQ(inspector()->selectedId(), memory.regionFact);
+
+    // A narrow window: the list alone, and a tap opens the object as a page.
+    window()->resize(1000, 860);
+    ASSERT_TRUE(waitUntil([&] { return !inspector()->isSplit(); }));
+    picture("memory-home-narrow");
+    clickRow(memory.plan);
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
+    EXPECT_EQ(pushedPane()->objectId(), memory.plan);
+}
+
+TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
+{
+    pressMemoryShortcut();
+    TWSearchField *field = inspector()->topBar()->searchField();
+    field->field()->setFocus();
+    QTest::keyClicks(field->field(), "  zebra crossings ");
+    ASSERT_EQ(inspector()->listContent()->currentWidget(), inspector()->noMatches());
+    QTest::mouseClick(inspector()->noMatches()->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(app->router().selection(), AppDestination::search);
+    EXPECT_EQ(app->router().pendingSearchQuery, "zebra crossings");
+}
+
+TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
+{
+    ObjectDetailView *page = openPage(memory.file);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->model().connectedCount() == 4; }, 30s));
+    ASSERT_EQ(page->trustRows().size(), 1);
+    EXPECT_EQ(page->trustRows().first()->accessibleName(),
+              "Superseded by Percent-encode every query value");
+    QTest::mouseClick(page->detailsToggle(), Qt::LeftButton);
+    ASSERT_TRUE(page->provenanceRows()->isVisible());
+    picture("object-file-page");
+
+    QTest::mouseClick(page->tabControl()->segmentButton(2), Qt::LeftButton);
+    ASSERT_EQ(page->selectedTab(), ObjectArtifact::Tab::Context);
+    EXPECT_EQ(page->contextTab()->countLine()->text(), "4 connected");
+    picture("object-context-tab");
+
+    QTest::mouseClick(page->contextTab()->linkButton(), Qt::LeftButton);
+    LinkObjectSheet *sheet = page->linkSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(
+        [&] { return sheet->picker()->model().phase() == GraphObjectPickerModel::Phase::Ready; },
+        30s));
+    QTest::keyClicks(sheet->picker()->searchField()->field(), "assum");
+    picture("link-sheet-pick");
+    QListWidget *rows = sheet->picker()->list();
+    ASSERT_EQ(rows->count(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualItemRect(rows->item(0)).center());
+    ASSERT_EQ(sheet->target()->id, memory.assumption);
+    QTest::mouseClick(sheet->typeControl()->segmentButton(0), Qt::LeftButton);
+    picture("link-sheet-form");
+    QPointer<LinkObjectSheet> alive(sheet);
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->model().connectedCount() == 5; }, 30s));
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    EXPECT_EQ(page->contextTab()->countLine()->text(), "5 connected");
+    const QJsonObject made = cloud->state().area<LocalCloud::Relationships>().list(ws).last();
+    EXPECT_EQ(made.value("source_object_id"), memory.file);
+    EXPECT_EQ(made.value("target_object_id"), memory.assumption);
+    EXPECT_EQ(made.value("type"), "supports");
+
+    // "View graph" centres the graph on the file.
+    QTest::mouseClick(page->actionsButton(), Qt::LeftButton);
+    clickMenuAction(page->actionsMenu(), "objectPage.viewGraph");
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::graph; }));
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(*app->ui().graphRoot().selection(),
+              (GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
+}
+
+TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
+{
+    // Loading: the object's answer held.
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(
+        Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/objects/" + memory.plan));
+    app->router().push(DashboardRoute::objectDetail(memory.plan));
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
+    TestSupport::processEventsFor(200ms);
+    picture("object-page-loading");
+    gate->open();
+    ObjectDetailView *plan = pushedPane()->detail();
+    ASSERT_TRUE(waitUntil(
+        [&] { return plan->model().phase().kind == ObjectDetailViewModel::Phase::Case::Loaded; },
+        30s));
+    EXPECT_EQ(plan->phases()->currentWidget(), plan->notAFilePage());
+    picture("object-page-not-a-file");
+
+    cloud->faults().add(Fault::status(500, "store", "The memory store is resting.")
+                            .on("GET", "/api/workspaces/" + ws + "/objects/" + memory.note));
+    ObjectDetailView *failed = openPage(memory.note);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->model().phase(),
+              ObjectDetailViewModel::Phase::failed("The memory store is resting."));
+    picture("object-page-failed");
+
+    ObjectDetailView *missing = openPage("obj_missing");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->model().phase(), ObjectDetailViewModel::Phase::notFound());
+    picture("object-page-not-found");
+
+    // A refused deletion tells why; a second one goes through.
+    ObjectDetailView *file = openPage(memory.file);
+    ASSERT_TRUE(file);
+    cloud->faults().add(Fault::status(409, "locked", "This memory is locked by a review.")
+                            .on("PATCH", "/api/workspaces/" + ws + "/objects/" + memory.file));
+    QTest::mouseClick(file->actionsButton(), Qt::LeftButton);
+    clickMenuAction(file->actionsMenu(), "objectPage.delete");
+    ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
+    picture("object-page-delete-confirm");
+    QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return file->model().actionError().has_value(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
+    EXPECT_EQ(dialogCard()->primaryButton()->text(), "Done");
+    picture("object-page-delete-refused");
+    QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !file->model().actionError().has_value(); }));
+
+    QTest::mouseClick(file->actionsButton(), Qt::LeftButton);
+    clickMenuAction(file->actionsMenu(), "objectPage.delete");
+    ASSERT_TRUE(waitUntil([&] { return dialogCard() != nullptr; }));
+    QTest::mouseClick(dialogCard()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return file->model().phase() == ObjectDetailViewModel::Phase::notFound(); }, 30s));
+    EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.file), nullptr);
+    picture("object-page-deleted");
+}
+
+TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
+{
+    app->ui().graphRoot().setSelection(std::nullopt);
+    app->router().select(AppDestination::graph);
+    ASSERT_TRUE(
+        waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); }, 30s));
+    GraphRootPicker *picker = detail()->findChild<GraphRootPicker *>();
+    ASSERT_TRUE(waitUntil(
+        [&] { return picker->model().phase() == GraphObjectPickerModel::Phase::Ready; }, 30s));
+    EXPECT_TRUE(picker->model().excluding().isEmpty());
+    picture("graph-picker");
+    QTest::keyClicks(picker->searchField()->field(), "decision");
+    QListWidget *rows = picker->list();
+    ASSERT_EQ(rows->count(), 2) << "found by their type label";
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualItemRect(rows->item(0)).center());
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(app->ui().graphRoot().selection()->id, memory.trusted);
+    EXPECT_EQ(app->ui().graphRoot().selection()->typeSlug, "architecture_decision");
+    auto *graph = detail()->findChild<GraphContent *>();
+    ASSERT_TRUE(graph && graph->header());
+    EXPECT_EQ(graph->header()->text(), "Centered on Store sessions in the keyring");
+}
+
+} // namespace memory_program_test

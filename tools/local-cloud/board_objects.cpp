@@ -1,0 +1,195 @@
+#include "board_objects.h"
+
+#include "cloud_state.h"
+#include "event_log.h"
+#include "task_board.h"
+
+namespace LocalCloud {
+
+namespace {
+
+const QString workPackageType = QStringLiteral("work_package");
+
+QString idOf(const QJsonObject &object)
+{
+    return object.value(QLatin1String("id")).toString();
+}
+
+} // namespace
+
+void announceWorkPackage(CloudState &state, const QString &workspaceId, const QString &type,
+                         const QString &roomId, QJsonObject payload, const QString &actorId)
+{
+    payload.insert(QStringLiteral("work_package_id"), roomId);
+    EventLog::NewEvent event;
+    event.topic = QStringLiteral("work_package");
+    event.type = type;
+    event.payload = payload;
+    event.source = actorId;
+    event.actorId = actorId;
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
+}
+
+QJsonObject BoardObjects::createWorkPackage(CloudState &state, const QString &workspaceId,
+                                            const NewWorkPackage &room)
+{
+    QJsonObject content {{QStringLiteral("objective"), room.objective},
+                         {QStringLiteral("status"), QStringLiteral("active")}};
+    if (room.acceptanceCriteria)
+        content.insert(QStringLiteral("acceptance_criteria"), *room.acceptanceCriteria);
+    const std::pair<const char *, const QString *> texts[] {{"name", &room.name},
+                                                            {"subtitle", &room.subtitle},
+                                                            {"summary", &room.summary},
+                                                            {"band", &room.band},
+                                                            {"parent_id", &room.parentId}};
+    for (const auto &[key, text] : texts) {
+        if (!text->isEmpty())
+            content.insert(QLatin1String(key), *text);
+    }
+    const QString now = state.timestamp();
+    const QJsonObject package {
+        {QStringLiteral("id"), state.newId(QStringLiteral("obj_"))},
+        {QStringLiteral("workspace_id"), workspaceId},
+        {QStringLiteral("type"), workPackageType},
+        {QStringLiteral("title"), room.name.isEmpty() ? room.objective : room.name},
+        {QStringLiteral("content"), content},
+        {QStringLiteral("metadata"), QJsonObject()},
+        {QStringLiteral("created_at"), now},
+        {QStringLiteral("updated_at"), now}};
+    objects[workspaceId].append(package);
+    return package;
+}
+
+QJsonObject BoardObjects::addWorkPackage(CloudState &state, const QString &workspaceId,
+                                         const NewWorkPackage &room)
+{
+    const QJsonObject package = createWorkPackage(state, workspaceId, room);
+    const QString id = idOf(package);
+    EventLog::NewEvent event;
+    event.topic = QStringLiteral("work_package");
+    event.type = QStringLiteral("work_package.created");
+    event.payload = QJsonObject {{QStringLiteral("work_package_id"), id}};
+    event.subjectObjectId = id;
+    event.source = QStringLiteral("manual");
+    event.actorId = QStringLiteral("manual");
+    state.area<EventLog>().append(state, workspaceId, std::move(event));
+    return package;
+}
+
+const QJsonObject *BoardObjects::object(const QString &workspaceId, const QString &id) const
+{
+    const auto workspace = objects.constFind(workspaceId);
+    if (workspace == objects.constEnd())
+        return nullptr;
+    for (const QJsonObject &object : *workspace) {
+        if (idOf(object) == id)
+            return &object;
+    }
+    return nullptr;
+}
+
+QJsonObject *BoardObjects::mutableObject(const QString &workspaceId, const QString &id)
+{
+    for (QJsonObject &object : objects[workspaceId]) {
+        if (idOf(object) == id)
+            return &object;
+    }
+    return nullptr;
+}
+
+const QJsonObject *BoardObjects::workPackage(const QString &workspaceId, const QString &id) const
+{
+    const QJsonObject *found = object(workspaceId, id);
+    return found && found->value(QLatin1String("type")).toString() == workPackageType ? found
+                                                                                      : nullptr;
+}
+
+QStringList BoardObjects::childBoardIds(const QString &workspaceId, const QString &roomId) const
+{
+    QStringList children;
+    for (const QJsonObject &object : objects.value(workspaceId)) {
+        const QString parent = object.value(QLatin1String("content"))
+                                   .toObject()
+                                   .value(QLatin1String("parent_id"))
+                                   .toString();
+        if (!parent.isEmpty() && parent == roomId && idOf(object) != roomId)
+            children.append(idOf(object));
+    }
+    return children;
+}
+
+QJsonObject BoardObjects::attach(CloudState &state, const QString &workspaceId,
+                                 const QString &roomId, const QString &targetId,
+                                 const QString &edgeType,
+                                 const std::optional<QJsonObject> &metadata)
+{
+    QJsonObject edge {{QStringLiteral("id"), state.newId(QStringLiteral("edge_"))},
+                      {QStringLiteral("source"), roomId},
+                      {QStringLiteral("target"), targetId},
+                      {QStringLiteral("type"), edgeType},
+                      {QStringLiteral("created_at"), state.timestamp()}};
+    if (metadata)
+        edge.insert(QStringLiteral("metadata"), *metadata);
+    edges[workspaceId].append(edge);
+    announceWorkPackage(
+        state, workspaceId, QStringLiteral("work_package.attached"), roomId,
+        {{QStringLiteral("edge_type"), edgeType}, {QStringLiteral("target_object_id"), targetId}});
+    return edge;
+}
+
+QJsonObject BoardObjects::fileIngestedCard(CloudState &state, const QString &workspaceId,
+                                           const QString &roomId, const QString &title,
+                                           const QJsonObject &ingestSource)
+{
+    TaskBoard::NewCard card {
+        title, {}, {}, QStringLiteral("ingest"), QStringLiteral("ingest"), QJsonValue(true)};
+    card.ingestSource = ingestSource;
+    const QJsonObject task = state.area<TaskBoard>().create(state, workspaceId, card);
+    attach(state, workspaceId, roomId, idOf(task), QStringLiteral("contains"));
+    return task;
+}
+
+qint64 BoardObjects::removeEdgesTouching(const QString &workspaceId, const QString &id)
+{
+    return edges[workspaceId].removeIf([&id](const QJsonObject &edge) {
+        return edge.value(QLatin1String("source")).toString() == id
+            || edge.value(QLatin1String("target")).toString() == id;
+    });
+}
+
+void BoardObjects::removeCards(CloudState &state, const QString &workspaceId, const QString &id,
+                               Removed &removed)
+{
+    TaskBoard &board = state.area<TaskBoard>();
+    QStringList cards;
+    for (const QJsonObject &edge : std::as_const(edges[workspaceId])) {
+        const QString target = edge.value(QLatin1String("target")).toString();
+        if (edge.value(QLatin1String("source")).toString() == id
+            && edge.value(QLatin1String("type")).toString() == u"contains"
+            && board.task(workspaceId, target) && !cards.contains(target))
+            cards.append(target);
+    }
+    for (const QString &card : std::as_const(cards)) {
+        removed.edges += removeEdgesTouching(workspaceId, card);
+        removed.tasks += board.remove(workspaceId, card) ? 1 : 0;
+    }
+}
+
+void BoardObjects::removeConversation(CloudState &state, const QString &workspaceId,
+                                      const QString &id, Removed &removed)
+{
+    removed.events += state.area<EventLog>().removeIf(workspaceId, [&id](const QJsonObject &event) {
+        return event.value(QLatin1String("subject_object_id")).toString() == id;
+    });
+}
+
+void BoardObjects::removeWorkPackage(CloudState &state, const QString &workspaceId,
+                                     const QString &id, Removed &removed)
+{
+    removeCards(state, workspaceId, id, removed);
+    removeConversation(state, workspaceId, id, removed);
+    removed.edges += removeEdgesTouching(workspaceId, id);
+    objects[workspaceId].removeIf([&id](const QJsonObject &object) { return idOf(object) == id; });
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace LocalCloud {
+
+class CloudState;
+
+// The workspace's relationships between memory objects, per workspace in creation order, stored
+// as the API returns them (without titles). Reach it as state.area<Relationships>().
+class Relationships
+{
+public:
+    // A new relationship, unchecked, as POST ".../relationships" makes it (also the tests' hook).
+    QJsonObject add(CloudState &state, const QString &workspaceId, const QString &sourceObjectId,
+                    const QString &targetObjectId, const QString &type,
+                    const std::optional<QString> &metadataJson = std::nullopt);
+    const QList<QJsonObject> &list(const QString &workspaceId) { return m_rows[workspaceId]; }
+
+private:
+    QHash<QString, QList<QJsonObject>> m_rows;
+};
+
+} // namespace LocalCloud
