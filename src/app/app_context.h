@@ -31,6 +31,7 @@ struct ConversationServices;
 struct CoordinationServices;
 struct CrashEvidence;
 struct DiagnosticsServices;
+struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
 struct LiveStateServices;
@@ -68,6 +69,9 @@ public:
         QString keyringSchema;
         // Makes the persona and team store (by default the one that seats nobody).
         Hook<std::unique_ptr<RecipeStore>()> recipes = defaultRecipes();
+        // The time every service reads and every loop waits on (none: the system's).
+        TallowinKit::Clock *clock = nullptr;
+        TallowinKit::Sleeper *sleeper = nullptr;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -78,7 +82,7 @@ public:
 
     // Process-wide plumbing.
     TallowinKit::Clock &clock() { return m_clock; }
-    TallowinKit::Sleeper &sleeper() { return m_clock; }
+    TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
@@ -144,9 +148,10 @@ public:
     {
         m_bootstrapObserver = std::move(observer);
     }
-    // The helper deployment a bootstrap awaits (off the main thread): the failure text, none when
-    // it worked. The default deploys this program's helper.
-    using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
+    // The helper deployment a bootstrap awaits (off the main thread); the bootstrap then stores
+    // or clears the degraded-fallback note as the result says. The default deploys this
+    // program's helper.
+    using HelperDeploy = std::function<QCoro::Task<HelperDeployResult>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
     // What the crash sentinel found of the previous run, taken by the first agent reconciliation:
     // a crash is announced once ("com.tallowin.shell.crashDetected"), other kinds are dropped.
@@ -205,7 +210,9 @@ private:
     // Members in build order; teardown is the reverse, so a service goes before what it was
     // given.
     const ApplicationInfo m_info;
-    TallowinKit::SystemClock m_clock;
+    TallowinKit::SystemClock m_systemClock;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
     const AppPreferences m_preferences;
     ShellNotificationHub m_hub;

@@ -64,6 +64,8 @@ QCoro::Task<> IdentityPurge::run()
     m_a.conversations.prefill.removeAll();
     step("unbind the roster");
     m_a.realtime.roster().start(std::nullopt, m_a.signIn.api);
+    step("unbind the approvals");
+    m_a.conversations.approvals.unbind();
     step("unbind the object namings");
     m_a.conversations.namings.configure(nullptr, std::nullopt);
     step("empty the dispatch scopes");

@@ -338,6 +338,24 @@ TEST(RuntimeExitTest, ClaudeLeavingAnUntrustedFolderIsAStartupRefusal)
     EXPECT_TRUE(pane.runtime->launchRejection()->contains("this folder isn't trusted"));
 }
 
+// A selection menu no reading names ("❯ Keep going / Stop here") is still a question for the
+// person: past the readiness cap the dispatch waits and no key of the pane's answers it.
+TEST(RuntimeInjectionTest, AnUnlabelledSelectionMenuHoldsTheDispatchPastTheReadinessCap)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "start.menu = Before we start:\\r\\n\\u276F Keep going\\r\\n"
+                     "  Stop here\\r\\n\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "menu"); }, 10s));
+    pane.runFor(TerminalRuntime::readyWaitCap + 15s);
+    EXPECT_TRUE(fake.receivedAfterEvent("claude", "menu").isEmpty()) << "no key reached the CLI";
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_TRUE(pane.runtime->needsAttention());
+}
+
 // The text typed into Codex's composer in the recording of a wrapped dispatch.
 const QString recordedCodexDispatch = QStringLiteral(
     "@Coder please say hello  \u2014  (Reply on the Tallowin channel with tallowin_publish_event "

@@ -108,6 +108,42 @@ TEST(TerminalViewTest, DrawsDimTextDimmerThanNormalText)
     EXPECT_GT(dim, 0x40); // still drawn, above the background
 }
 
+// The brightest channel of any pixel in the cells [first, last) of one row.
+int brightestInRow(const QImage &image, QSizeF cell, int row, int first, int last)
+{
+    int brightest = 0;
+    for (int x = static_cast<int>(first * cell.width()); x < static_cast<int>(last * cell.width());
+         ++x) {
+        for (int y = static_cast<int>(row * cell.height());
+             y < static_cast<int>((row + 1) * cell.height()); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+        }
+    }
+    return brightest;
+}
+
+// A wide character, drawn from a fallback font whose glyph may be wider than two cells, stays
+// inside its two cells: the blank cells on either side keep the background.
+TEST(TerminalViewTest, DrawsAWideGlyphInsideItsTwoCells)
+{
+    TerminalSession session(QSize(12, 4));
+    // The cursor is hidden: only the glyphs draw.
+    session.surface().feed(QString::fromUtf8("\x1b[?25l   \u4E2D\r\n   \U0001F600").toUtf8());
+    TerminalView view;
+    view.resize(static_cast<int>(terminalCell().width() * 12) + 2,
+                static_cast<int>(terminalCell().height() * 4) + 2);
+    view.setSession(&session);
+    TestSupport::processEventsFor(30ms);
+    const QImage image = view.grab().toImage();
+    const int background = brightestInRow(image, terminalCell(), 3, 0, 12);
+    for (int row : {0, 1}) {
+        EXPECT_GT(brightestInRow(image, terminalCell(), row, 3, 5), background + 0x40) << row;
+        EXPECT_EQ(brightestInRow(image, terminalCell(), row, 0, 3), background) << row;
+        EXPECT_EQ(brightestInRow(image, terminalCell(), row, 5, 12), background) << row;
+    }
+}
+
 // The glyphs today's agent CLIs draw (a record mark, a corner, a pause mark, a star, an emoji,
 // a CJK character) each come from a font that has them, the terminal font or a fallback.
 TEST(TerminalViewTest, TodaysCliGlyphsHaveAFontThatDrawsThem)

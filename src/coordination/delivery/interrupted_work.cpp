@@ -4,6 +4,7 @@
 #include "coordination/board/coordination_service.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/interrupted_work_store.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/supervision_texts.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
@@ -251,7 +252,7 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
 namespace InterruptedWorkPreparation {
 
 QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
-                      CoordinationServicing &board, QDateTime now)
+                      CoordinationServicing &board, const RoomBoardIndex &rooms, QDateTime now)
 {
     if (!work)
         co_return;
@@ -288,7 +289,7 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
                 if (!claim || !claim->agentId || claim->agentId->isEmpty())
                     continue;
                 cards << HeldCard {task.id, canonicalAgentID(*claim->agentId), task.title,
-                                   std::nullopt};
+                                   rooms.roomForTask(task.id)};
             }
             cursor = listed.value().nextCursor;
             if (!cursor)

@@ -148,6 +148,7 @@ private:
 };
 
 class CoordinationServicing;
+class RoomBoardIndex;
 
 // At a workspace's start: reads and deletes the workspace's interrupted-work snapshot, holds the
 // stash, and makes the state pending with the claimed, then running, cards its agents held (each
@@ -158,8 +159,8 @@ namespace InterruptedWorkPreparation {
 inline constexpr int cardPageSize = 250;
 inline constexpr int maxCardPages = 40;
 
-// The cards carry no room until the room board can name a card's room.
+// `rooms` names the room a held card lies in, when it knows the card.
 QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
-                      CoordinationServicing &board, QDateTime now);
+                      CoordinationServicing &board, const RoomBoardIndex &rooms, QDateTime now);
 
 } // namespace InterruptedWorkPreparation

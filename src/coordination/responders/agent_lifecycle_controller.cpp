@@ -107,7 +107,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         if (remote)
             remoteShutdown(self, agent);
         else
-            stopLocally(agent, deliberateStop);
+            stopHere(agent.agentId);
         return;
     case ParticipantMenuAction::restart:
         markBusy(agent, Busy::restart);
@@ -115,7 +115,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
             remoteRestart(self, agent);
             return;
         }
-        stopLocally(agent, deliberateStop);
+        stopHere(agent.agentId);
         m_s.busy.markSawOpposite(agent.agentId);
         relaunchLater(self, agent);
         return;
@@ -141,11 +141,6 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
     }
 }
 
-void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const QString &reason)
-{
-    runShutdownPlan(agent.agentId, reason);
-}
-
 LocalAgentCommands AgentLifecycleController::localCommands()
 {
     return {[this](const DiscussionAgent &agent, const std::optional<QString> &scope) {
@@ -157,6 +152,14 @@ LocalAgentCommands AgentLifecycleController::localCommands()
             [this](const DiscussionAgent &agent) {
                 restartOrShutdown(agent, ParticipantMenuAction::shutdown);
             }};
+}
+
+void AgentLifecycleController::stopHere(const QString &agentId)
+{
+    if (m_s.stopAgent)
+        (*m_s.stopAgent)(agentId, deliberateStop);
+    else
+        runShutdownPlan(agentId, deliberateStop);
 }
 
 void AgentLifecycleController::runShutdownPlan(
@@ -285,7 +288,8 @@ void AgentLifecycleController::recycleContext(const DiscussionAgent &agent,
     postNote(ContextRecycler::refreshingNotice(agent.displayName), std::nullopt,
              HostNotePublisher::makePayload(QStringLiteral("context_recycle"), agent.agentId, why,
                                             false));
-    stopLocally(agent, why);
+    // The panes end with the recycle's cause; the relaunch records the session again.
+    runShutdownPlan(agent.agentId, why);
     m_s.busy.markSawOpposite(agent.agentId);
     relaunchAfterTeardown(this, agent);
 }

@@ -144,6 +144,10 @@ public:
         // The platform's status, read afresh when a credential could not be prepared, so the
         // person learns of an incident on its side.
         ServiceStatusReading *serviceStatus = nullptr;
+        // The application's one stop of an agent here (the agent id, the caller's reason), which
+        // a Shutdown, a Restart and a host's or coordinator's stop go through. None: the
+        // shutdown plan runs alone.
+        std::optional<std::function<void(const QString &agentId, const QString &reason)>> stopAgent;
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -179,10 +183,9 @@ public:
     // stop ask of this host: a start of an agent this host launches, a stop through the menu's
     // shut-down. Holds the controller, which outlives every workspace graph.
     LocalAgentCommands localCommands();
-    void stopLocally(const DiscussionAgent &agent, const QString &reason);
     // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
     // The application's own stop also ends the agent's working mark (`clearWorking`, given the
-    // canonical id); a stop from a menu or a recycle leaves it.
+    // canonical id); a recycle leaves it.
     void runShutdownPlan(
         const QString &agentId, const QString &paneReason,
         const std::function<void(const QString &canonicalId)> &clearWorking
@@ -198,6 +201,8 @@ public:
     bool isRemote(const DiscussionAgent &agent) const;
 
 private:
+    // A Shutdown's or a Restart's stop of an agent here, through the application's stop.
+    void stopHere(const QString &agentId);
     enum class Busy { shutdown, restart, recycle };
     void markBusy(const DiscussionAgent &agent, Busy operation);
     void toast(const QString &text) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordinator_tool_executor.h"
+#include "foundation/hook.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -54,10 +55,12 @@ public:
         const SeatReading &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
-        // Where a fresh board listing is cached for the next dispatch brief.
-        RoomBriefSessions *briefs = nullptr;
         // None: every tool that reaches the workspace is unavailable.
         std::optional<Closures> closures;
+        // The brief sessions a fresh board listing is kept in for the room's next dispatch
+        // brief, read at each move (the delivery service holding them is built after this);
+        // none keeps nothing.
+        Hook<RoomBriefSessions *()> briefs;
     };
 
     explicit WorkspaceToolExecutor(Services services);
@@ -106,7 +109,12 @@ private:
     QCoro::Task<QString> saveMemory(Call call, bool decision);
     QString consultExpert(const Call &call);
 
+    // Whether the executor went while a call waited (`alive` taken before the wait); a call
+    // that finds it gone answers `unavailable()` and touches nothing of it.
+    static bool gone(const std::weak_ptr<bool> &alive);
+    static QString unavailable();
+
     Services m_s;
-    // Lets a tool runner outlive the executor and notice it is gone.
+    // Lets a tool runner, and a call waiting on the workspace, outlive the executor and notice.
     std::shared_ptr<bool> m_alive;
 };

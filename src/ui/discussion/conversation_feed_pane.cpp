@@ -11,7 +11,9 @@
 #include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
 #include "foundation/agent_id.h"
+#include "rooms/supervision/room_resume.h"
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/coordination_contract.h"
 #include "ui/help/help_link.h"
 
 #include <QPointer>
@@ -121,12 +123,18 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-TimelineNeighbours feedNeighbours()
+TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes)
 {
     TimelineNeighbours neighbours;
     neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
         return ConsultProfile::fromPayload(payload).has_value();
     };
+    if (resumes)
+        neighbours.recordResumeAnswer = [resumes](const QString &requestId, bool continued) {
+            resumes->recordAnswer(requestId,
+                                  continued ? TallowinKit::CoordinationContract::continueAnswer
+                                            : TallowinKit::CoordinationContract::declineAnswer);
+        };
     return neighbours;
 }
 

@@ -22,6 +22,7 @@ class ReplyArcRegistry;
 struct ReplyArcState;
 class DiscussionToolbar;
 struct DiscussionTimelineSnapshot;
+class RoomResumeRegistry;
 struct TimelineNeighbours;
 
 // An attachment's bytes from the workspace's artifacts; none when they cannot be read.
@@ -95,8 +96,9 @@ struct FeedPlaceholderView
 };
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
-// What a feed's projection asks of the subsystems above it: consult replies read as profiles.
-TimelineNeighbours feedNeighbours();
+// What a feed's projection asks of the subsystems above it: consult replies read as profiles,
+// and the person's answers to the rooms' resume questions kept in `resumes` (none keeps none).
+TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

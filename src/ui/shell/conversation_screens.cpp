@@ -58,6 +58,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.probe = &context.conversations().feedProbe;
     services.replyArcs = &context.conversations().replyArcs;
     services.pulses = &context.rooms().pulses;
+    services.resumes = &context.rooms().resumes;
     services.recipes = &context.teams().recipes;
     services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;

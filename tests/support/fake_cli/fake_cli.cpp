@@ -113,6 +113,9 @@ public:
             return 0;
         if (const std::string replay = m_s.text("start.replay"); !replay.empty())
             return playRecording(replay);
+        if (const std::string menu = m_s.text("start.menu");
+            !menu.empty() && !waitForEnter(menu, "menu"))
+            return 0;
         if (m_s.flag("start.press_enter")
             && !waitForEnter("A new version is available.\r\nPress enter to continue\r\n",
                              "press-enter"))

@@ -12,6 +12,7 @@
 //   start.ignore_hangup = on SIGHUP and SIGTERM are ignored (only SIGKILL ends it)
 //   start.trust = on         a folder-trust menu first, answered with Enter
 //   start.press_enter = on   "Press enter to continue" first
+//   start.menu = text        this screen (a menu, a question) first, answered with Enter
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
 //   start.replay = path      the bytes of a recorded screen, then nothing but
 //   start.replay_pause_at = text  ... held at the frame that first draws this text for
