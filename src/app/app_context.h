@@ -137,12 +137,6 @@ public:
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;
 
-    // The per-workspace bootstrap, the body of the selected workspace's refresh: it prepares the
-    // account and the AI tools, keeps the workspace's live graph while its delivery service runs
-    // or else tears the previous graph down and builds this one, and finishes with the
-    // workspace's role, approvals, folder and sync time. After each of its waits it ends when the
-    // workspace is no longer the selected one.
-    QCoro::Task<> bootstrapWorkspace(WorkspaceDTO workspace);
     // Told each bootstrap step's name as it runs; steps whose service is absent are not told.
     void setBootstrapObserver(std::function<void(const QString &step)> observer)
     {
@@ -201,6 +195,12 @@ private:
     // At a workspace's start: installs the interrupted work's functions over the workspace's
     // delivery service and board, and holds what the last quit interrupted.
     void prepareResume(const QString &workspaceId);
+    // The per-workspace bootstrap, the body of the selected workspace's refresh: it prepares the
+    // account and the AI tools, keeps the workspace's live graph while its delivery service runs
+    // or else tears the previous graph down and builds this one, and finishes with the
+    // workspace's role, approvals, folder and sync time. After each of its waits it ends when the
+    // workspace is no longer the selected one.
+    QCoro::Task<> bootstrapWorkspace(WorkspaceDTO workspace);
     // The bootstrap's table and its steps (workspace_bootstrap.cpp).
     friend struct WorkspaceBootstrapSteps;
     void tearDownLiveGraph();
