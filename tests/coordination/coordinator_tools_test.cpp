@@ -211,8 +211,9 @@ protected:
         executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));
     }
 
-    // The executor of the workspace's tools with the given reaches into it.
-    std::unique_ptr<WorkspaceToolExecutor> makeExecutor(WorkspaceToolExecutor::Closures closures)
+    // The executor of the workspace's tools with the given reaches into it (none: without any).
+    std::unique_ptr<WorkspaceToolExecutor>
+    makeExecutor(std::optional<WorkspaceToolExecutor::Closures> closures)
     {
         WorkspaceToolExecutor::Services services {*subscriptions, workspaceId,   *directory,
                                                   *actions,       telemetry,     personas,
@@ -307,7 +308,7 @@ class ToolsWithoutTheirClosures
 
 TEST_P(ToolsWithoutTheirClosures, AreUnavailable)
 {
-    executor = makeExecutor({});
+    executor = makeExecutor(std::nullopt);
     EXPECT_EQ(error(GetParam().tool, GetParam().arguments), GetParam().error);
     EXPECT_FALSE(log.didExecute);
 }
