@@ -113,7 +113,7 @@ QCoro::Task<> AgentStops::stopLiveServices()
         delivery->stop();
     if (RealtimeWakeClient *wake = a.realtime.wakeClient())
         wake->stop();
-    a.usage.meter.stop();
+    a.usage.store.stop();
     a.terminals.recycler.unbind();
     a.diagnostics.debugMirror.stop();
     a.diagnostics.debugMirror.stopRelay();

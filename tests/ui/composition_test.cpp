@@ -64,6 +64,7 @@
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
+#include "hosting/hosting_services.h"
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
@@ -86,12 +87,15 @@
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
+#include "ui/hosting/hosted_cards.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
 #include "ui/memory/graph_root_picker.h"
@@ -112,7 +116,7 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
-#include "usage/usage_meter.h"
+#include "ui/usage/usage_view.h"
 #include "usage/usage_services.h"
 
 #include <QAbstractButton>
@@ -790,10 +794,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                  window->close();
              return opened;
          }},
-        {"runtime.usage", Scope::Application, NotYet {"usage meter"},
+        {"runtime.usage", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<UsageMeter>(a.context().runtimeServices().usage);
+             return &a.context().runtimeServices().usage == &a.context().usage().registry;
          }},
+        // The usage meter: the panes' output readers and the stat card take its window table,
+        // the presence sync reports its readings, and its store polls once a workspace has
+        // started.
+        {"adapters.contextWindows", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             const auto &windows = a.context().terminals().adapters.contextWindows;
+             return windows && isOwnImplementation<ContextWindowTable>(*windows);
+         }},
+        {"graph.delivery.usage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.usage == &a.context().usage().registry;
+             });
+         }},
+        {"signedIn.usageStore", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
         // What a conversation model is given and reports to.
         {"conversation.roster", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -820,15 +840,39 @@ const std::vector<CompositionSlot> &compositionSlots()
              const auto *claims = a.context().conversations().neighbours.claims;
              return claims && isOwnImplementation<BugReportRecording>(*claims);
          }},
-        {"conversation.hostedStamps", Scope::Application, NotYet {"hosted publishing engine"},
+        {"conversation.hostedStamps", Scope::Application, Filled {},
          [](TallowinApp &a) {
              const auto *stamps = a.context().conversations().neighbours.hostedStamps;
              return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
          }},
-        {"conversation.sendLedger", Scope::Application, NotYet {"hosted publishing engine"},
+        {"conversation.sendLedger", Scope::Application, Filled {},
          [](TallowinApp &a) {
              const auto *ledger = a.context().conversations().neighbours.sendLedger;
              return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
+         }},
+        // The feed's rows show the publish request and receipt cards over the program's store
+        // and centre.
+        {"feed.hostedCards", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             const HostedCards *cards
+                 = screen ? screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
+             const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
+             if (window)
+                 window->close();
+             return filled;
+         }},
+        // After a bootstrap the publish centre is bound to the selected workspace, and its store
+        // to the program's client.
+        {"hosting.publishCenter", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             HostingServices &hosting = a.context().hosting();
+             return TestSupport::waitUntil([&] {
+                 return hosting.store.service() != nullptr
+                     && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
+             });
          }},
         {"conversation.roomOverridesResolved", Scope::Application, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {
@@ -897,7 +941,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
                      && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().meter
+                     && shared.usage == &c.usage().registry
+                     && shared.windows == c.usage().windows.get()
                      && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow.isInstalled()
                      && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
                      && actions.onAction.isInstalled() && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
@@ -920,6 +965,24 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The Usage destination over the meter's registries and probe, the roster and the team.
+        {"signedIn.usageScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(
+                 a.chrome().makeDetail(AppDestination::usage, *workspace, a.router(), nullptr));
+             auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
+             if (!screen)
+                 return false;
+             const UsageView::Services &services = screen->services();
+             UsageServices &usage = a.context().usage();
+             return &services.limits == &usage.planLimits && &services.probe == &usage.probe
+                 && &services.roster == &a.context().realtime().roster()
+                 && &services.recipes == &a.context().teams().recipes
+                 && &services.hub == &a.context().notificationHub() && bool(services.refresh);
          }},
         // The objects browser: a model of its own over the program's client for the selected
         // workspace, opening objects through the pane.

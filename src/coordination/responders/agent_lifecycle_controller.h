@@ -4,6 +4,7 @@
 #include "api/client_id.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/ports/agent_recipe.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
 #include "tallowin_kit/duration.h"
@@ -32,7 +33,6 @@ class HostNotePublisher;
 class HostSessionSync;
 class InterruptedWork;
 class LaunchEnvironment;
-class SeatReading;
 class ServiceStatusReading;
 class TerminalRegistry;
 
@@ -237,6 +237,10 @@ private:
     AgentConsoleWindows *m_consoles;
     QList<QMetaObject::Connection> m_subscriptions;
 };
+
+// The deployed team the person works with: the current one, else the first deployed; none
+// without a deployed team.
+std::optional<DeployedTeam> activeDeployedTeam(const SeatReading &recipes);
 
 // The current team's agents that are not online (the current deployed team, else the first),
 // one per persona in the participants' order, the room's own seats preferred: whom waking the

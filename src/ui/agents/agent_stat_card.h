@@ -11,6 +11,7 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class AgentUsageRegistry;
 class APIClient;
 class ContextWindowTable;
 class DefectCorpus;
@@ -38,8 +39,8 @@ public:
     };
     struct Services
     {
-        // The usage meter's latest reading for a canonical agent id; none by default.
-        Hook<std::optional<AgentUsageReading>(const QString &)> usage;
+        // The usage meter's readings; the card redraws when they change.
+        const AgentUsageRegistry *usage = nullptr;
         const AgentPauseRegistry *pauses = nullptr;
         const ContextWindowTable *windows = nullptr;
         // Whether the agent's console window exists; none does by default.

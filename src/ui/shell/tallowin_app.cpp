@@ -37,6 +37,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "help_window.h"
+#include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
@@ -60,6 +61,7 @@
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
+#include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -70,6 +72,8 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
+#include "ui/usage/usage_view.h"
+#include "usage/usage_services.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -104,6 +108,17 @@ private:
     TallowinApp &m_app;
 };
 
+namespace {
+
+// The Usage page's refresh: a readings poll, then the Claude probe with the current time.
+QCoro::Task<> refreshUsage(UsageServices *usage, const TallowinKit::Clock *clock)
+{
+    co_await usage->store.refreshNow();
+    co_await usage->probe.probe(clock->now(), usage->planLimits);
+}
+
+} // namespace
+
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
                          QStringList arguments, QObject *parent)
     : QObject(parent)
@@ -116,6 +131,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    // The publish centre shows its "Publish" panel through the shell.
+    m_publishSheets = std::make_unique<PublishSheets>();
+    m_context->hosting().center.setPanelMaker(
+        publishPanelMaker(m_context->hosting().center, *m_publishSheets));
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
@@ -156,6 +175,16 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
+    // Plan usage over the meter's registries, refreshed every 3 s while it is shown.
+    screens.add(AppDestination::usage, [this](DestinationContext &, QWidget *parent) -> QWidget * {
+        UsageServices *usage = &m_context->usage();
+        const TallowinKit::Clock *clock = &m_context->clock();
+        return new UsageView({m_context->realtime().roster(), usage->planLimits, usage->probe,
+                              m_context->teams().recipes, m_ui->dialogs(), m_ui->shimmer(),
+                              m_context->sleeper(), m_context->notificationHub(),
+                              [usage, clock] { return refreshUsage(usage, clock); }},
+                             parent);
+    });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
@@ -316,6 +345,7 @@ TallowinApp::~TallowinApp()
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
     m_context->rooms().purgeConfirmation.install(nullptr);
+    m_context->hosting().center.setPanelMaker({});
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue.reset();
