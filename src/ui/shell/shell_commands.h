@@ -23,6 +23,9 @@ public:
         std::function<void()> openHelp;
         std::function<void()> newConsole;
         std::function<void()> openCoordination;
+        // The selected workspace's lobby conversation and the coding tools' setup.
+        std::function<void()> openLobby;
+        std::function<void()> openConnectTools;
         std::function<void()> quit;
         // The update check, offered only while updates are configured.
         std::function<bool()> updatesConfigured;
