@@ -55,10 +55,12 @@ std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
 
 AppContext::AppContext(Environment environment)
     : m_info(std::move(environment.info))
+    , m_clock(environment.clock ? *environment.clock : m_systemClock)
+    , m_sleeper(environment.sleeper ? *environment.sleeper : m_systemClock)
     , m_defaults(makeUserDefaults(environment.userDefaultsPath))
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
-          m_info, *m_defaults, m_clock, m_clock, environment.keyringSchema,
+          m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
@@ -68,13 +70,14 @@ AppContext::AppContext(Environment environment)
     , m_memory(std::make_unique<MemoryServices>())
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
     , m_rooms(std::make_unique<RoomServices>())
-    , m_liveState(std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_clock))
+    , m_liveState(
+          std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
-          m_signIn->api, m_clock, m_clock, m_preferences, m_diagnostics->bugReports,
+          m_signIn->api, m_clock, m_sleeper, m_preferences, m_diagnostics->bugReports,
           m_diagnostics->cacheCounters, m_liveState->sessionScope, m_liveState->thinking,
           m_liveState->working, m_hosting->stamps, m_hosting->sendLedger}))
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
-          m_signIn->api, m_clock, m_clock,
+          m_signIn->api, m_clock, m_sleeper,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
                                       &m_diagnostics->bugLifecycles,
                                       &m_diagnostics->mirrorDispatch},
@@ -82,7 +85,7 @@ AppContext::AppContext(Environment environment)
           // Held boards are read from the rooms' board index.
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
-          m_clock, m_clock, m_coordination->telemetry, m_teams->catalog,
+          m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
           [preferences = &m_preferences] {
               return preferences->storedBool(AppPreferences::agentHistoryKeepOutKey);
@@ -103,12 +106,12 @@ AppContext::AppContext(Environment environment)
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
           [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
-          m_clock, m_clock, m_terminals->wake, m_terminals->busy,
+          m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
           &m_teams->managedCoordinatorName))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
-          ShellServices::Around {m_info, *m_defaults, m_clock, m_clock, m_hub, *m_signIn,
+          ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime}))
 { }
 
@@ -190,16 +193,13 @@ void AppContext::wireAreas()
             co_await weak->bootstrapWorkspace(std::move(workspace));
     });
     const HelperDeployment *helper = &m_installers->helperDeployment;
-    m_helperDeploy = [helper]() -> QCoro::Task<std::optional<QString>> {
-        const HelperDeployResult result = co_await helper->deployInBackground();
-        co_return result.ok() ? std::nullopt : std::optional<QString>(result.failureDescription());
-    };
+    m_helperDeploy = [helper] { return helper->deployInBackground(); };
     followSignInAndSelection();
 }
 
 std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
 {
-    AgentLifecycleController::Services services {m_clock,
+    AgentLifecycleController::Services services {m_sleeper,
                                                  m_terminals->busy,
                                                  m_terminals->pauses,
                                                  m_terminals->wake,
@@ -258,6 +258,8 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     services.interruptedWork = &m_coordination->interruptedWork;
+    services.stopAgent
+        = [this](const QString &agentId, const QString &reason) { stopAgent(agentId, reason); };
     return std::make_unique<AgentControlServices>(
         SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, std::move(services));
 }
@@ -275,7 +277,7 @@ QCoro::Task<> AppContext::hydrateClientStateIfNeeded()
 ConversationContext AppContext::conversationContext()
 {
     return {m_clock,
-            m_clock,
+            m_sleeper,
             m_realtime->roster(),
             m_realtime->wakeCenter(),
             m_conversations->transcripts,
@@ -297,8 +299,10 @@ void AppContext::followSignInAndSelection()
 void AppContext::bindWorkspace(std::optional<QString> workspaceId)
 {
     if (!workspaceId) {
-        // Signed out, or nothing selected: the live graph, its socket and its stores stop.
+        // Signed out, or nothing selected: the live graph, its socket and its stores stop, and
+        // no request of the workspace left waits for the next person.
         tearDownLiveGraph();
+        m_conversations->approvals.unbind();
         bindRooms(std::nullopt);
         m_conversations->namings.configure(nullptr, std::nullopt);
         m_terminals->recycler.reset();
@@ -327,7 +331,7 @@ void AppContext::bindRooms(const std::optional<QString> &workspaceId)
     m_rooms->setWorkPackages(makeWorkPackagesViewModel(
         m_signIn->api, *workspaceId,
         {m_rooms->boardIndex, m_rooms->nav, m_conversations->transcripts, m_diagnostics->bugReports,
-         m_coordination->taskEvents, m_rooms->purgeConfirmation, m_clock, m_clock}));
+         m_coordination->taskEvents, m_rooms->purgeConfirmation, m_clock, m_sleeper}));
     m_rooms->workPackages()->load();
 }
 
@@ -382,8 +386,8 @@ void AppContext::prepareResume(const QString &workspaceId)
     };
     InterruptedWork &interrupted = m_coordination->interruptedWork;
     interrupted.setFunctions(std::move(functions));
-    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board, {},
-                                        m_clock.now());
+    InterruptedWorkPreparation::prepare(&interrupted, workspaceId, m_coordination->board,
+                                        m_rooms->boardIndex, m_clock.now());
 }
 
 WorkspaceDeliveryShared AppContext::deliveryShared()
@@ -403,7 +407,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;
     shared.boardHolds = &coordination.boardHolds;
-    shared.sleeper = &m_clock;
+    shared.sleeper = &m_sleeper;
     UserDefaults *defaults = m_defaults.get();
     shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
     shared.pauses = &m_terminals->pauses;
@@ -455,7 +459,7 @@ AgentDeliveryService *AppContext::deliveryService() const
 TerminalRuntimeServices AppContext::runtimeServices()
 {
     TerminalRuntimeServices services {m_clock,
-                                      m_clock,
+                                      m_sleeper,
                                       m_coordination->telemetry,
                                       m_conversations->receipts,
                                       m_diagnostics->bugReports,

@@ -31,6 +31,7 @@ struct CoordinationServices;
 struct CrashEvidence;
 struct DeepLinkRoute;
 struct DiagnosticsServices;
+struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
 struct LiveStateServices;
@@ -77,6 +78,9 @@ public:
         QString keyringSchema;
         // The persona and team store (none: the default, which seats nobody).
         std::function<std::unique_ptr<RecipeStore>()> recipes;
+        // The time every service reads and every loop waits on (none: the system's).
+        TallowinKit::Clock *clock = nullptr;
+        TallowinKit::Sleeper *sleeper = nullptr;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,
@@ -87,7 +91,7 @@ public:
 
     // Process-wide plumbing.
     TallowinKit::Clock &clock() { return m_clock; }
-    TallowinKit::Sleeper &sleeper() { return m_clock; }
+    TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
@@ -189,9 +193,10 @@ public:
     {
         m_bootstrapObserver = std::move(observer);
     }
-    // The helper deployment a bootstrap awaits (off the main thread): the failure text, none when
-    // it worked. The default deploys this program's helper.
-    using HelperDeploy = std::function<QCoro::Task<std::optional<QString>>()>;
+    // The helper deployment a bootstrap awaits (off the main thread); the bootstrap then stores
+    // or clears the degraded-fallback note as the result says. The default deploys this
+    // program's helper.
+    using HelperDeploy = std::function<QCoro::Task<HelperDeployResult>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
     // A room whose cards were claimed before this launch, opened by the person: asks its agent
     // once per launch whether the work should continue and posts the person's "Continue".
@@ -268,7 +273,9 @@ private:
     // Members in build order; teardown is the reverse, so a service goes before what it was
     // given.
     const ApplicationInfo m_info;
-    TallowinKit::SystemClock m_clock;
+    TallowinKit::SystemClock m_systemClock;
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
     const AppPreferences m_preferences;
     ShellNotificationHub m_hub;

@@ -1,5 +1,7 @@
 #include "coordinator_tool_bindings.h"
 
+#include "delivery_bindings.h"
+
 #include "agents/providers/context_pack.h"
 #include "api/api_client.h"
 #include "coordination/board/coordination_records.h"
@@ -214,6 +216,33 @@ QCoro::Task<QString> saveMemory(APIClient *api, QString workspaceId, QString typ
     if (!saved)
         co_return QStringLiteral(R"({"error":"save failed"})");
     co_return boundOk;
+}
+
+WorkspaceToolExecutor::Closures toolClosures(APIClient *api, QString workspaceId)
+{
+    const QString ws = std::move(workspaceId);
+    WorkspaceToolExecutor::Closures closures;
+    closures.createRoom = [api, ws](QString objective, std::optional<QString> name) {
+        return createRoom(api, ws, std::move(objective), std::move(name));
+    };
+    closures.searchMemory = [api, ws](QString query, std::optional<QString> type, int limit) {
+        return searchMemory(api, ws, std::move(query), std::move(type), limit);
+    };
+    closures.fetchWorkspaceContext
+        = [api, ws](QString query) { return fetchWorkspaceContext(api, ws, std::move(query)); };
+    closures.listTasks
+        = [api, ws](std::optional<QString> status, int limit, std::optional<QString> room) {
+              return listTasks(api, ws, std::move(status), limit, std::move(room));
+          };
+    closures.updateTask = [api, ws](QString taskId, QString action, std::optional<QString> reason,
+                                    QString agentId) {
+        return updateTask(api, ws, std::move(taskId), std::move(action), std::move(reason),
+                          std::move(agentId));
+    };
+    closures.saveMemory = [api, ws](QString type, QString title, QJsonObject content) {
+        return saveMemory(api, ws, std::move(type), std::move(title), std::move(content));
+    };
+    return closures;
 }
 
 } // namespace DeliveryBindings

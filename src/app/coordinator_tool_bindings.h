@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coordination/responders/workspace_tool_executor.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
@@ -31,5 +33,10 @@ QCoro::Task<QString> saveMemory(APIClient *api, QString workspaceId, QString typ
                                 QJsonObject content);
 // The most steps the completion ladder takes before it gives up.
 constexpr int completionLadderSteps = 10;
+
+// The six reaches of an in-app coordinator's tools into the workspace, the board listing among
+// them, each talking to `workspaceId` (the workspace the graph was built for, even while a
+// switch is under way).
+WorkspaceToolExecutor::Closures toolClosures(APIClient *api, QString workspaceId);
 
 } // namespace DeliveryBindings

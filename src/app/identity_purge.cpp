@@ -62,6 +62,8 @@ QCoro::Task<> AppContext::purgeIdentity()
     m_conversations->prefill.removeAll();
     step("unbind the roster");
     m_realtime->roster().start(std::nullopt, m_signIn->api);
+    step("unbind the approvals");
+    m_conversations->approvals.unbind();
     step("unbind the object namings");
     m_conversations->namings.configure(nullptr, std::nullopt);
     step("empty the dispatch scopes");

@@ -88,18 +88,36 @@ QuitSequence::QuitSequence(QuitCollaborators collaborators, const AppShellHooks 
 
 void QuitSequence::requestQuit()
 {
-    if (m_confirming || m_quitting)
+    quit(true);
+}
+
+void QuitSequence::requestUnattendedQuit()
+{
+    quit(false);
+}
+
+void QuitSequence::quit(bool mayAsk)
+{
+    // The sequence ran and the process is still here: whatever held it, it ends now.
+    if (m_quitting) {
+        finish();
         return;
-    if (applicationShouldTerminate() == Reply::TerminateNow)
+    }
+    if (m_confirming && mayAsk)
+        return;
+    if (applicationShouldTerminate(mayAsk) == Reply::TerminateNow)
         finish();
 }
 
-QuitSequence::Reply QuitSequence::applicationShouldTerminate()
+QuitSequence::Reply QuitSequence::applicationShouldTerminate(bool mayAsk)
 {
-    if (!confirmQuitWithLiveAgents()) {
+    if (mayAsk && !confirmQuitWithLiveAgents()) {
         qCInfo(lcShell) << "[quit] cancelled";
         return Reply::Cancel;
     }
+    // An unattended request that came while the alert was up has quit already.
+    if (m_quitting)
+        return Reply::TerminateLater;
     snapshotInterruptedWork(m_clock.now());
     LiveAgentLedger::clearAll();
     if (m_collaborators.markCleanExit)
@@ -172,7 +190,8 @@ void QuitSequence::finish()
     qCInfo(lcShell) << "[quit] terminating";
     if (m_collaborators.terminate)
         m_collaborators.terminate();
-    Q_EMIT terminated();
+    if (!std::exchange(m_terminated, true))
+        Q_EMIT terminated();
 }
 
 #include "quit_sequence.moc"

@@ -37,7 +37,8 @@ struct QuitCollaborators
     std::function<void()> markCleanExit;
     // Stops the debug mirror, its relay and the artifact intake.
     std::function<void()> stopLocalServers;
-    // Ends the process's event loop.
+    // Ends the process's event loop without asking any window (a console that hides on close
+    // would refuse); called again when a quit that already ran is asked for once more.
     std::function<void()> terminate;
 };
 
@@ -65,13 +66,16 @@ public:
     bool isQuitting() const { return m_quitting; }
     const QuitCollaborators &collaborators() const { return m_collaborators; }
 
-    // Runs the sequence and ends the process unless the person cancelled. Requests that arrive
-    // while the alert is up or the process is already quitting are ignored.
+    // Runs the sequence and ends the process unless the person cancelled. A request while the
+    // alert is up is ignored; one while the process is already quitting ends it now.
     void requestQuit();
+    // A request no person stands behind (a termination signal, a newer copy taking over): it
+    // never asks, and ends the process even while the alert is up.
+    void requestUnattendedQuit();
 
     // The sequence proper: Cancel, or TerminateNow / TerminateLater (the hook then races the
-    // limit and `terminate` follows).
-    Reply applicationShouldTerminate();
+    // limit and `terminate` follows). `mayAsk` false skips the confirmation.
+    Reply applicationShouldTerminate(bool mayAsk = true);
 
     // Turns each live-agents ledger of schema 1 into its workspace's interrupted-work snapshot.
     static void snapshotInterruptedWork(const QDateTime &now);
@@ -82,6 +86,7 @@ Q_SIGNALS:
     void terminated();
 
 private:
+    void quit(bool mayAsk);
     bool confirmQuitWithLiveAgents();
     QCoro::Task<>
     runTerminationHook(std::function<QCoro::Task<>(TallowinKit::CancellationToken)> hook);
@@ -94,4 +99,5 @@ private:
     bool m_skipConfirmation = false;
     bool m_quitting = false;
     bool m_confirming = false;
+    bool m_terminated = false;
 };

@@ -77,9 +77,14 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> deployHelper(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
         const AppContext::HelperDeploy deploy = context->m_helperDeploy;
-        const std::optional<QString> failure = co_await deploy();
-        if (failure)
-            qCWarning(lcShell) << "[bootstrap] the helper was not deployed:" << *failure;
+        const HelperDeployResult deployed = co_await deploy();
+        if (!context)
+            co_return false;
+        if (!deployed.ok())
+            qCWarning(lcShell) << "[bootstrap] the helper was not deployed:"
+                               << deployed.failureDescription();
+        // A fallback to an older helper is noted for onboarding; a good deployment clears it.
+        recordDegradedNote(*context->m_defaults, deployed);
         co_return stillSelected(context, run);
     }
 
@@ -374,9 +379,12 @@ void AppContext::installGraphHooks()
     AppShellHooks &hooks = m_shell->hooks;
     hooks.onTerminate
         = [delivery](TallowinKit::CancellationToken) { return reportHostOffline(delivery); };
+    // Back from sleep: what arrived meanwhile is delivered now, and the roster hears of us.
     hooks.onWake = [delivery] {
-        if (delivery)
-            delivery->hostSessionSync().requestPresenceSync();
+        if (!delivery)
+            return;
+        delivery->poke();
+        delivery->hostSessionSync().requestPresenceSync();
     };
     hooks.onNetworkRestored = [delivery, realtime] {
         if (delivery)

@@ -78,30 +78,11 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
                                            recipes,
                                            providers,
                                            m_consults.get()};
-    // The workspace the graph was built for, even while a switch is under way.
-    const QString ws = workspace.workspaceId;
-    WorkspaceToolExecutor::Closures &closures = tools.closures;
-    closures.createRoom = [client, ws](QString objective, std::optional<QString> name) {
-        return DeliveryBindings::createRoom(client, ws, std::move(objective), std::move(name));
-    };
-    closures.searchMemory = [client, ws](QString query, std::optional<QString> type, int limit) {
-        return DeliveryBindings::searchMemory(client, ws, std::move(query), std::move(type), limit);
-    };
-    closures.fetchWorkspaceContext = [client, ws](QString query) {
-        return DeliveryBindings::fetchWorkspaceContext(client, ws, std::move(query));
-    };
-    closures.listTasks = [client, ws](std::optional<QString> status, int limit,
-                                      std::optional<QString> room) {
-        return DeliveryBindings::listTasks(client, ws, std::move(status), limit, std::move(room));
-    };
-    closures.updateTask = [client, ws](QString taskId, QString action,
-                                       std::optional<QString> reason, QString agentId) {
-        return DeliveryBindings::updateTask(client, ws, std::move(taskId), std::move(action),
-                                            std::move(reason), std::move(agentId));
-    };
-    closures.saveMemory = [client, ws](QString type, QString title, QJsonObject content) {
-        return DeliveryBindings::saveMemory(client, ws, std::move(type), std::move(title),
-                                            std::move(content));
+    tools.closures = DeliveryBindings::toolClosures(client, workspace.workspaceId);
+    // A coordinator's own card move leaves the board it read for the room's next brief.
+    tools.briefs = [delivery]() -> RoomBriefSessions * {
+        AgentDeliveryService *service = delivery();
+        return service ? &service->briefs() : nullptr;
     };
     m_tools = std::make_unique<WorkspaceToolExecutor>(tools);
 

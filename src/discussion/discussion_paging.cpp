@@ -147,7 +147,8 @@ void DiscussionViewModel::trimNewest()
 void DiscussionViewModel::beginReplyArcs(const QList<CoordinationEvent> &merged)
 {
     ReplyArcRegistry *arcs = m_context.neighbours.replyArcs;
-    if (!arcs)
+    // With no agent in the workspace nobody could answer: no arc, so no "needs you" either.
+    if (!arcs || m_agents.isEmpty())
         return;
     const SenderDirectory directory = senderDirectory();
     for (const CoordinationEvent &event : merged) {

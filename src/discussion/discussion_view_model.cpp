@@ -240,7 +240,8 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
             && mention.compare(QLatin1String("human"), Qt::CaseInsensitive) != 0)
             recipients.insert(mention);
     }
-    if (m_context.neighbours.replyArcs)
+    // With no agent in the workspace nobody could answer: no arc, so no "needs you" either.
+    if (m_context.neighbours.replyArcs && !m_agents.isEmpty())
         m_context.neighbours.replyArcs->begin(
             created.id, created.subject_object_id.value_or(QString()), created.seq, recipients);
     markRecipientsThinking(finalMentions);

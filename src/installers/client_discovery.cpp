@@ -13,7 +13,7 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(folder + QLatin1Char('/') + relative);
 }
 
-// The command-line program of each tool, where it has one.
+// The command-line program of each tool, where it has one (Cursor's is its agent CLI).
 std::optional<QString> cliName(ClientID client)
 {
     switch (client) {
@@ -21,8 +21,9 @@ std::optional<QString> cliName(ClientID client)
         return QStringLiteral("claude");
     case ClientID::Codex:
         return QStringLiteral("codex");
-    case ClientID::ClaudeDesktop:
     case ClientID::Cursor:
+        return QStringLiteral("cursor-agent");
+    case ClientID::ClaudeDesktop:
         return std::nullopt;
     }
     return std::nullopt;
@@ -80,7 +81,9 @@ QStringList ClientDiscovery::desktopEntryNames(ClientID client)
     case ClientID::ClaudeDesktop:
         return {QStringLiteral("com.anthropic.claudefordesktop.desktop")};
     case ClientID::Cursor:
-        return {QStringLiteral("com.todesktop.230313mzl4w4u92.desktop")};
+        // The entry Cursor's Linux packages install, and the one named by its bundle identifier.
+        return {QStringLiteral("cursor.desktop"),
+                QStringLiteral("com.todesktop.230313mzl4w4u92.desktop")};
     case ClientID::Claude:
     case ClientID::Codex:
         return {};

@@ -37,7 +37,8 @@ public:
     // Files and folders whose presence shows the tool, in order; the CLI found on the search
     // path comes last.
     QStringList installCandidates(ClientID client, const QString &home) const;
-    // The desktop entry names ("<identifier>.desktop") that also show the tool.
+    // The desktop entry names that also show the tool: "<identifier>.desktop", and the entry
+    // a tool's own Linux package installs.
     static QStringList desktopEntryNames(ClientID client);
     static QStringList configPaths(ClientID client, const QString &home,
                                    const QString &projectRoot);

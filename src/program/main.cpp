@@ -28,5 +28,5 @@ int main(int argc, char **argv)
     tallowin.launch();
     if (!urls.isEmpty())
         tallowin.delegate().openURLs(urls);
-    return app.exec();
+    return tallowin.exec();
 }

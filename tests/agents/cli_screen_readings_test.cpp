@@ -31,10 +31,11 @@ QByteArray recorded(const char *name)
 // A recording replayed into a surface of its own size, cut at random points, as the screen
 // text the runtime reads.
 QString replayed(const char *name, uint64_t seed,
-                 TerminalSurface::DimText dim = TerminalSurface::DimText::Kept)
+                 TerminalSurface::DimText dim = TerminalSurface::DimText::Kept, int rows = 40,
+                 int columns = 120)
 {
     const QByteArray bytes = recorded(name);
-    TerminalSurface surface(40, 120);
+    TerminalSurface surface(rows, columns);
     std::mt19937_64 random(seed);
     for (qsizetype at = 0; at < bytes.size();) {
         const qsizetype piece = 1 + static_cast<qsizetype>(random() % 64);
@@ -141,6 +142,48 @@ INSTANTIATE_TEST_SUITE_P(
                   "> please fix the login bug in the session\n  code and the tests\n\u23FA Done.\n"
                   "\u23FA Also the docs.\nSummary follows\n\u276F \n",
                   false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct ComposerCase
+{
+    const char *name;
+    TerminalProfile profile;
+    const char *recording;
+    int rows;
+    int columns;
+    bool asks;
+};
+
+class ComposerScreenTest : public ::testing::TestWithParam<ComposerCase>
+{
+};
+
+// A CLI's own input box holding a long text wrapped at one indentation under its mark asks
+// nothing, at the size it was drawn at; the recorded menus still ask.
+TEST_P(ComposerScreenTest, TheInputBoxIsNoMenu)
+{
+    const ComposerCase &c = GetParam();
+    const auto dialect = screenDialect(c.profile);
+    for (const uint64_t seed : {1u, 2u, 3u}) {
+        const QString screen
+            = replayed(c.recording, seed, TerminalSurface::DimText::Kept, c.rows, c.columns);
+        EXPECT_EQ(TerminalAttention::detect(dialect->withoutComposer(screen)), c.asks) << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComposerScreenTest,
+    ::testing::Values(
+        ComposerCase {"CodexWrappedDispatch", TerminalProfile::Codex,
+                      "codex-0.177.3-wrapped-dispatch-70x20", 20, 70, false},
+        ComposerCase {"CodexIdle", TerminalProfile::Codex, "codex-0.177.3-idle", 40, 120, false},
+        ComposerCase {"ClaudeIdle", TerminalProfile::Claude, "claude-2.1.351-idle", 40, 120, false},
+        ComposerCase {"ClaudeFolderTrust", TerminalProfile::Claude, "claude-2.1.351-folder-trust",
+                      40, 120, true},
+        ComposerCase {"CodexFolderTrust", TerminalProfile::Codex, "codex-0.177.3-folder-trust", 40,
+                      120, true},
+        ComposerCase {"CodexSignIn", TerminalProfile::Codex, "codex-0.177.3-sign-in", 40, 120,
+                      true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ClaudeScreenTest, BusyWithThePromptStillDrawnReadsWorking)

@@ -1,3 +1,4 @@
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/compact_duration.h"
@@ -331,3 +332,47 @@ TEST(DispatchScopeIndex, HoldsTwoThousandIdsInOrderOfFirstRecording)
 } // namespace
 
 } // namespace live_state_working_test
+
+namespace agent_live_state_test {
+
+struct LiveStateCase
+{
+    const char *name;
+    AgentLiveStateInputs inputs;
+    AgentLiveState state;
+};
+
+class AgentLiveStateTable : public ::testing::TestWithParam<LiveStateCase>
+{
+};
+
+TEST_P(AgentLiveStateTable, OneStateFromTheFlags)
+{
+    EXPECT_EQ(agentLiveState(GetParam().inputs), GetParam().state);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AgentLiveStateTable,
+    ::testing::Values(
+        LiveStateCase {"Offline", {}, AgentLiveState::Offline},
+        LiveStateCase {"OfflineThinkingStaysOffline", {.isThinking = true}, AgentLiveState::Offline},
+        LiveStateCase {"Waking", {.isStarting = true}, AgentLiveState::Starting},
+        LiveStateCase {"Idle", {.isOnline = true}, AgentLiveState::Idle},
+        LiveStateCase {"Working", {.isOnline = true, .isWorking = true}, AgentLiveState::Working},
+        LiveStateCase {"Thinking", {.isOnline = true, .isThinking = true}, AgentLiveState::Working},
+        LiveStateCase {"TurnNoLongerSeen", {.isOnline = true, .isWorking = true, .isUnobserved = true},
+                       AgentLiveState::Idle},
+        LiveStateCase {"PausedWinsOverATurnAndThinking",
+                       {.isOnline = true, .isPaused = true, .isWorking = true, .isThinking = true},
+                       AgentLiveState::Paused},
+        LiveStateCase {"StoppedWinsOverThinking",
+                       {.isOnline = true, .isStoppedByPerson = true, .isThinking = true},
+                       AgentLiveState::Stopped},
+        LiveStateCase {"PausedAndStoppedIsPaused",
+                       {.isOnline = true, .isPaused = true, .isStoppedByPerson = true},
+                       AgentLiveState::Paused}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace agent_live_state_test

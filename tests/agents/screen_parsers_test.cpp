@@ -1,3 +1,4 @@
+#include "agents/adapters/cli_agent_adapter.h"
 #include "agents/terminal/screen_parsers.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST_P(ClaudeStatusTest, ReadsStatusVerbTokensAndEffort)
     if (!status)
         status = trailingTokenStatus(c.text);
     EXPECT_EQ(status ? std::optional<QString>(status->text) : std::nullopt, c.status);
-    const auto line = claudeStatusLine(TerminalProfile::Claude, c.text);
+    const auto line = screenDialect(TerminalProfile::Claude)->statusLine(c.text);
     EXPECT_EQ(line ? line->verb : std::nullopt, c.verb);
     EXPECT_EQ(line ? line->tokens : std::nullopt, c.tokens);
     EXPECT_EQ(line ? line->effort : std::nullopt, c.effort);
@@ -95,13 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase {"NoTokens", "\u273B Pondering\u2026 (12s)", std::nullopt, std::nullopt,
                     std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
-
-TEST(ClaudeStatusTest, OtherProfilesGiveNone)
-{
-    const QString text = "\u273B Pondering\u2026 (12s \u00B7 1.2k tokens)";
-    EXPECT_FALSE(claudeStatusLine(TerminalProfile::Codex, text));
-    EXPECT_FALSE(claudeStatusLine(TerminalProfile::Cursor, text));
-}
 
 struct TokenCase
 {

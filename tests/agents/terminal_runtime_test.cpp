@@ -43,7 +43,7 @@ struct Pane
     QElapsedTimer sinceOutput;
 
     Pane(FakeCliFolder &folder, const QString &personaName, TerminalProfile profile,
-         TerminalCliBehaviour behaviour = {})
+         TerminalCliBehaviour behaviour = {}, QSize grid = QSize(100, 30))
         : fake(folder)
         , persona(personaName)
     {
@@ -63,7 +63,7 @@ struct Pane
         };
         runtime = std::make_unique<TerminalRuntime>("pane_test", profile, std::nullopt,
                                                     std::move(behaviour), services);
-        session = std::make_unique<TerminalSession>(QSize(100, 30));
+        session = std::make_unique<TerminalSession>(grid);
         sinceOutput.start();
         QObject::connect(session.get(), &TerminalSession::outputReceived, [this] {
             sinceOutput.restart();
@@ -170,12 +170,7 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
     pane.runFor(8s); // the rest of the submit ladder
     EXPECT_EQ(pane.submits(), QStringList {body});
     // The ladder stops once the submission is seen: no further Enter follows it.
-    bool submitted = false;
-    for (const FakeCliFolder::LogEntry &entry : fake.log(c.persona)) {
-        submitted = submitted || entry.kind == "submit";
-        EXPECT_FALSE(submitted && entry.kind == "empty-enter") << "an Enter after the submission";
-    }
-    EXPECT_TRUE(submitted);
+    EXPECT_EQ(fake.entersAfterSubmission(c.persona), 0);
     EXPECT_EQ(pane.ready, QStringList {c.agentId});
     EXPECT_EQ(
         pane.telemetry.phases("d1"),
@@ -189,6 +184,33 @@ TEST_P(RuntimeDispatchTest, TypesOnceAtThePromptVerifiesTheEchoAndSubmits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Personas, RuntimeDispatchTest, personaCases, personaName);
+
+class RuntimeSubmitLadderTest : public ::testing::TestWithParam<PersonaCase>
+{
+};
+
+// A CLI whose echo was never seen, and whose title says nothing, still shows its turn began on
+// its screen (a status line, a stop hint): the submit ladder stops there.
+TEST_P(RuntimeSubmitLadderTest, StopsAtTheFirstSignTheTurnStarted)
+{
+    FakeCliFolder fake;
+    const PersonaCase &c = GetParam();
+    fake.setScenario(c.persona, "echo = off\ntitles = off\nturn = working\n");
+    Pane pane(fake, c.persona, c.profile);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 90s));
+    pane.runFor(8s);
+    EXPECT_EQ(pane.submits(), QStringList {body});
+    EXPECT_EQ(fake.entersAfterSubmission(c.persona), 0);
+}
+
+// Ollama has no turn to read on its screen; its single press is its whole ladder.
+INSTANTIATE_TEST_SUITE_P(
+    Personas, RuntimeSubmitLadderTest,
+    ::testing::Values(PersonaCase {"claude", TerminalProfile::Claude, "claude"},
+                      PersonaCase {"codex", TerminalProfile::Codex, "codex"},
+                      PersonaCase {"cursor-agent", TerminalProfile::Cursor, "cursor"}),
+    personaName);
 
 // The echo is taken when the CLI draws it, not at the next timed check 0.6 s after typing.
 TEST(RuntimeInjectionTest, EchoIsVerifiedAsSoonAsTheCliDrawsIt)
@@ -314,6 +336,157 @@ TEST(RuntimeExitTest, ClaudeLeavingAnUntrustedFolderIsAStartupRefusal)
     EXPECT_EQ(pane.runtime->exitCode(), 1);
     ASSERT_TRUE(pane.runtime->launchRejection());
     EXPECT_TRUE(pane.runtime->launchRejection()->contains("this folder isn't trusted"));
+}
+
+// A selection menu no reading names ("❯ Keep going / Stop here") is still a question for the
+// person: past the readiness cap the dispatch waits and no key of the pane's answers it.
+TEST(RuntimeInjectionTest, AnUnlabelledSelectionMenuHoldsTheDispatchPastTheReadinessCap)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "start.menu = Before we start:\\r\\n\\u276F Keep going\\r\\n"
+                     "  Stop here\\r\\n\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude);
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("claude", "menu"); }, 10s));
+    pane.runFor(TerminalRuntime::readyWaitCap + 15s);
+    EXPECT_TRUE(fake.receivedAfterEvent("claude", "menu").isEmpty()) << "no key reached the CLI";
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_EQ(pane.runtime->dispatchQueue().size(), 1);
+    EXPECT_TRUE(pane.runtime->needsAttention());
+}
+
+// The text typed into Codex's composer in the recording of a wrapped dispatch.
+const QString recordedCodexDispatch = QStringLiteral(
+    "@Coder please say hello  \u2014  (Reply on the Tallowin channel with tallowin_publish_event "
+    "on topic \"agent.message\" so the sender sees it \u2014 don't answer only here. When you "
+    "name an object, write its full obj_ id (the whole UUID, not a shortened form) \u2014 full "
+    "ids become clickable links, a shortened one is dead text.)  (A human sent this and is "
+    "watching the chat \u2014 the app already shows them delivery and progress. Do NOT publish a "
+    "separate acknowledgment; answer in ONE message with the outcome via tallowin_publish_event "
+    "on topic \"agent.message\".)  (Reply in this thread: set parentId "
+    "\"evt_b06a5ccd-069e-4a3f-813d-1c839d4e2ebb\" on your tallowin_publish_event so your reply "
+    "nests under the message you're answering.)");
+
+struct WrappedDispatchCase
+{
+    const char *name;
+    QSize grid;
+    // What Codex draws once Enter took the text: its turn's status line, or only an emptied
+    // composer (a turn that failed at once, as without network).
+    const char *afterEnter;
+};
+
+class RuntimeCodexComposerTest : public ::testing::TestWithParam<WrappedDispatchCase>
+{
+};
+
+// Codex's composer holding a long dispatch, wrapped at one indentation under its "›" line, is
+// its own input box and no menu: the text is submitted with one Enter, and the ladder stops once
+// the turn shows it began.
+TEST_P(RuntimeCodexComposerTest, AWrappedDispatchIsSubmittedOnce)
+{
+    const WrappedDispatchCase &c = GetParam();
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "start.replay = " + recordingPath("codex-0.177.3-wrapped-dispatch-70x20")
+                         + "\nstart.replay_typed_from = @Coder\nstart.replay_enter = "
+                         + c.afterEnter + "\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex, {}, c.grid);
+    pane.runtime->enqueueDispatch(recordedCodexDispatch, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return !pane.submits().isEmpty(); }, 60s))
+        << pane.session->visibleRows().join('\n').toStdString();
+    pane.runFor(10s);
+    EXPECT_EQ(pane.submits().size(), 1);
+    EXPECT_EQ(fake.entersAfterSubmission("codex"), 0);
+    EXPECT_FALSE(pane.runtime->needsAttention());
+    EXPECT_TRUE(pane.telemetry.phases("d1").contains(DispatchPhase::InputVerified));
+    EXPECT_FALSE(pane.runtime->isInjecting());
+}
+
+const char *const codexTurnStarted
+    = "\\e[?2026h\\e[2J\\e[1;1H\\u203A @Coder please say hello\\r\\n\\r\\n\\u2022 Working (0s "
+      "\\u2022 esc to interrupt)\\r\\n\\r\\n\\u2500\\u2500\\u2500\\u2500\\r\\n\\u203A "
+      "\\e[2mAsk Codex to do anything\\e[22m\\r\\n\\u2500\\u2500\\u2500\\u2500\\e[?2026l";
+const char *const codexTurnFailedAtOnce
+    = "\\e[?2026h\\e[2J\\e[1;1H\\u203A @Coder please say hello\\r\\n\\r\\n\\u25A0 stream "
+      "disconnected before completion\\r\\n\\r\\n\\u2500\\u2500\\u2500\\u2500\\r\\n\\u203A "
+      "\\e[2mAsk Codex to do anything\\e[22m\\r\\n\\u2500\\u2500\\u2500\\u2500\\e[?2026l";
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, RuntimeCodexComposerTest,
+    ::testing::Values(
+        WrappedDispatchCase {"HiddenPaneSizeTurnStarts", QSize(70, 20), codexTurnStarted},
+        WrappedDispatchCase {"HiddenPaneSizeTurnFails", QSize(70, 20), codexTurnFailedAtOnce},
+        WrappedDispatchCase {"LargePaneTurnStarts", QSize(120, 40), codexTurnStarted},
+        WrappedDispatchCase {"LargePaneTurnFails", QSize(120, 40), codexTurnFailedAtOnce}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Codex draws its input line while its header still says "loading"; only once its session is
+// set up does it show the folder's trust question. Nothing is typed before that.
+TEST(RuntimeReadinessTest, CodexStillLoadingIsNotReadyBeforeItsTrustScreen)
+{
+    FakeCliFolder fake;
+    fake.setScenario("codex",
+                     "start.replay = " + recordingPath("codex-0.177.3-folder-trust")
+                         + "\nstart.replay_pause_at = ~/work\nstart.replay_pause_ms = "
+                           "60000\n");
+    Pane pane(fake, "codex", TerminalProfile::Codex, {}, QSize(120, 40));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return fake.hasEvent("codex", "replayed"); }, 10s));
+    // Quiet for longer than a settled start needs, short of the cap that serves any CLI.
+    pane.runFor(25s);
+    EXPECT_FALSE(fake.hasEvent("codex", "resumed")) << "a key reached it while it was loading";
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_TRUE(pane.telemetry.phases("d1").isEmpty());
+}
+
+// The person trusts Claude's folder: the trust question giving way to the prompt makes the pane
+// ready at once, and the waiting dispatch is typed then.
+TEST(RuntimeReadinessTest, ClaudeTrustedFolderIsReadyWhenThePromptReplacesTheQuestion)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "start.replay = " + recordingPath("claude-2.1.351-folder-trust")
+                         + "\nstart.replay_enter = \\e[2J\\e[H\\u2500\\u2500\\u2500\\r\\n"
+                           "\\u276F\\u00A0\\r\\n\\u2500\\u2500\\u2500\\r\\n  ? for "
+                           "shortcuts\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude, {}, QSize(120, 40));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    pane.runFor(15s);
+    ASSERT_TRUE(pane.runtime->needsAttention());
+    ASSERT_TRUE(pane.ready.isEmpty());
+    // "Yes, I trust this folder".
+    pane.session->send("\x1b[B");
+    pane.session->send("\r");
+    const Milliseconds accepted = pane.clock.monotonicNow();
+    ASSERT_TRUE(pane.runUntil(
+        [&] { return fake.received("claude").contains(body.left(12).toUtf8()); }, 60s));
+    EXPECT_LE(pane.clock.monotonicNow() - accepted, Milliseconds(3000));
+    EXPECT_EQ(pane.ready, QStringList {QStringLiteral("claude")});
+}
+
+// Claude with no network exits with code 1 a moment after it starts: no readiness cap calls it
+// ready, nothing is typed, and the pane says why with what its screen last showed.
+TEST(RuntimeReadinessTest, CliEndingWhileStartingIsNeverReadyAndSaysWhy)
+{
+    FakeCliFolder fake;
+    fake.setScenario("claude",
+                     "start.replay = " + recordingPath("claude-2.1.351-signed-out")
+                         + "\nstart.replay_exit = 1\n");
+    Pane pane(fake, "claude", TerminalProfile::Claude,
+              TerminalCliBehaviour::forProfile(TerminalProfile::Claude), QSize(120, 40));
+    pane.runtime->enqueueDispatch(body, true, QStringLiteral("d1"));
+    ASSERT_TRUE(pane.runUntil([&] { return pane.runtime->isExited(); }, 10s));
+    pane.runFor(40s);
+    EXPECT_TRUE(pane.ready.isEmpty());
+    EXPECT_EQ(pane.runtime->exitCode(), 1);
+    EXPECT_TRUE(pane.telemetry.phases("d1").isEmpty());
+    ASSERT_TRUE(pane.runtime->launchRejection());
+    const QString why = *pane.runtime->launchRejection();
+    EXPECT_TRUE(why.contains(QStringLiteral("(code 1)"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("Unable to connect to Anthropic services")))
+        << why.toStdString();
 }
 
 TEST(RuntimeInjectionTest, PermissionMenuAfterTheFirstReturnGetsNoFurtherKey)

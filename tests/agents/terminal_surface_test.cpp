@@ -176,7 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DimCase {"EndedByEmptyReset", {"a\x1b[2my\x1b[mx"}, false},
                       DimCase {"ColourNumbersAreNotDim", {"a\x1b[38;2;2;2;2;48;5;2mx"}, false},
                       DimCase {"SubParametersAreNotDim", {"a\x1b[38:2::2:2:2mx"}, false},
-                      DimCase {"PrivateModeIsNotDim", {"a\x1b[>4;2mx"}, false}),
+                      DimCase {"PrivateModeIsNotDim", {"a\x1b[>4;2mx"}, false},
+                      // A full reset (ESC c), a soft reset and DECSC/DECRC (ESC 7, ESC 8).
+                      DimCase {"EndedByAFullReset", {"a\x1b[2my\033cx"}, false},
+                      DimCase {"EndedByASoftReset", {"a\x1b[2my\x1b[!px"}, false},
+                      DimCase {"RestoredWithTheCursor", {"a\x1b[2m\0337\x1b[0my\0338x"}, true},
+                      DimCase {"SavedBeforeItWasDim", {"a\0337\x1b[2my\0338x"}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct KeyCase

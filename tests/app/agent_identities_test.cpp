@@ -12,6 +12,7 @@
 #include "app/workspace_realtime.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "foundation/user_defaults.h"
+#include "installers/helper_deployment.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/recipe_store.h"
 
@@ -91,8 +92,7 @@ protected:
             return made;
         };
         context = AppContext::makeDefault(std::move(environment));
-        context->setHelperDeploy(
-            []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        context->setHelperDeploy([]() -> QCoro::Task<HelperDeployResult> { co_return {}; });
         context->setBootstrapObserver([this](const QString &step) { steps << step; });
     }
 

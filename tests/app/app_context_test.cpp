@@ -24,6 +24,7 @@
 #include "test_environment.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,13 @@ QString defaultsPath()
     return TestSupport::testHome() + QStringLiteral("/defaults.conf");
 }
 
-// Configuration from the given keys only: no info file, no process environment.
+// Configuration from the given keys only: no info file, no process environment; keyring items
+// of its own (a sign-out purges every credential of its schema).
 AppContext::Environment environmentWith(QHash<QString, QString> keys = {})
 {
-    return {TestSupport::applicationInfoWith(std::move(keys)), defaultsPath()};
+    return {TestSupport::applicationInfoWith(std::move(keys)), defaultsPath(),
+            QStringLiteral("com.tallowin.Test.context.")
+                + QUuid::createUuid().toString(QUuid::Id128)};
 }
 
 // A base URL where nothing listens: a stray request fails fast and stays on this computer.

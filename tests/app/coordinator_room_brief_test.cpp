@@ -10,6 +10,8 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/pending_delivery.h"
+#include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "event_log.h"
@@ -56,11 +58,10 @@ protected:
                    .createWorkPackage(state, ws, {"Ship the docs", "Docs", std::nullopt})
                    .value("id")
                    .toString();
-        const QString guide
-            = state.area<LocalCloud::TaskBoard>()
-                  .create(state, ws, {"Write the guide", {}, {}, "manual", "manual"})
-                  .value("id")
-                  .toString();
+        guide = state.area<LocalCloud::TaskBoard>()
+                    .create(state, ws, {"Write the guide", {}, {}, "manual", "manual"})
+                    .value("id")
+                    .toString();
         state.area<LocalCloud::BoardObjects>().edges[ws].append(QJsonObject {
             {"id", "edge_1"}, {"source", room}, {"target", guide}, {"type", "contains"}});
         state.area<LocalCloud::OrchestrationRecords>().decisions[ws]
@@ -186,6 +187,7 @@ protected:
     BoardHoldRegistry holds;
     std::unique_ptr<WorkspaceGraph> graph;
     QString room;
+    QString guide; // the room's one card
 };
 
 TEST_F(CoordinatorRoomBriefTest, TheCoordinatorsPaneReceivesTheRoomBriefAndItsContext)
@@ -240,6 +242,23 @@ TEST_F(CoordinatorRoomBriefTest, TheCoordinatorsPaneReceivesTheRoomBriefAndItsCo
     EXPECT_FALSE(next.contains("Docs live in the repository"));
     EXPECT_FALSE(next.contains("room messages"));
     EXPECT_FALSE(next.contains("Room messages"));
+}
+
+// The room's coordinator moving a card through its tools keeps the board it read for the
+// room's next brief.
+TEST_F(CoordinatorRoomBriefTest, ACoordinatorsCardMoveLeavesTheBoardItReadForTheNextBrief)
+{
+    runTask(graph->directory().refreshCoordinators());
+    const QString key = RoomBriefSessions::boardCacheKey(room);
+    ASSERT_FALSE(service()->briefs().boardStats().contains(key));
+    CoordinatorToolExecutor::ExecutionLog log;
+    const QString arguments = QStringLiteral(R"({"task_id":"%1","action":"complete"})").arg(guide);
+    const QString answer
+        = runTask(graph->responders()->tools().execute("update_task", arguments, room, room, &log))
+              .value_or(QString());
+    ASSERT_TRUE(log.didExecute) << qPrintable(answer);
+    ASSERT_TRUE(service()->briefs().boardStats().contains(key));
+    EXPECT_EQ(service()->briefs().boardStats().value(key).taskIDs, QSet<QString> {guide});
 }
 
 } // namespace

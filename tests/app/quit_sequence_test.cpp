@@ -176,7 +176,8 @@ TEST(QuitSequenceTest, EndsEveryPaneAfterMarkingACleanExit)
                            QStringLiteral("stop-servers")}));
     EXPECT_EQ(recorder.terminations, 1);
     quit.requestQuit();
-    EXPECT_EQ(recorder.terminations, 1) << "a second request while quitting is ignored";
+    EXPECT_EQ(recorder.terminations, 2) << "a second request while quitting ends it again";
+    EXPECT_EQ(recorder.calls.size(), 3) << "without running the sequence twice";
 }
 
 TEST(QuitSequenceTest, LedgersBecomeOwnerOnlyInterruptedWorkSnapshots)

@@ -21,12 +21,14 @@
 #include "discussion/reply_arc_registry.h"
 #include "foundation/user_defaults.h"
 #include "installers/client_discovery.h"
+#include "installers/helper_deployment.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 
 #include "application_info_keys.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "task_board.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -85,8 +87,9 @@ protected:
         makeContext();
     }
 
-    // A context over the stored defaults with the first workspace selected, as a launch makes.
-    void makeContext()
+    // A context over the stored defaults with the first workspace selected, as a launch makes,
+    // on `clock` when given.
+    void makeContext(TestSupport::ManualClock *clock = nullptr)
     {
         const QString defaults = TestSupport::testHome() + "/defaults.conf";
         {
@@ -95,17 +98,21 @@ protected:
             stored.sync();
         }
         context.reset();
-        context = AppContext::makeDefault(
-            {TestSupport::applicationInfoWith(
-                 {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
-             defaults, keyringSchema});
-        // The helper deployment waits while the test holds it; its workspace is recorded.
-        context->setHelperDeploy([this]() -> QCoro::Task<std::optional<QString>> {
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(
+                {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+            defaults, keyringSchema};
+        environment.clock = clock;
+        environment.sleeper = clock;
+        context = AppContext::makeDefault(std::move(environment));
+        // The helper deployment waits while the test holds it; its workspace is recorded, and
+        // it answers what the test says.
+        context->setHelperDeploy([this]() -> QCoro::Task<HelperDeployResult> {
             const QString workspace = context->selectedWorkspaceId().value_or(QString());
             deploying << workspace;
             while (holdDeployOf == workspace)
                 co_await context->sleeper().sleep(TallowinKit::Milliseconds(5));
-            co_return std::nullopt;
+            co_return HelperDeployResult(deployed); // a copy: co_return moves from lvalues
         });
         context->setBootstrapObserver([this](const QString &step) { steps << step; });
     }
@@ -149,6 +156,8 @@ protected:
 
     const QString keyringSchema
         = "com.tallowin.Test.bootstrap." + QUuid::createUuid().toString(QUuid::Id128);
+    // A clock a test may run the context on; it outlives the context.
+    TestSupport::ManualClock manual {QDateTime::currentDateTimeUtc()};
     std::unique_ptr<LocalCloudServer> cloud;
     QString harbour;
     QString quay;
@@ -156,6 +165,7 @@ protected:
     QStringList steps;
     QStringList deploying;
     QString holdDeployOf;
+    HelperDeployResult deployed;
 };
 
 TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceKeepsItButSyncs)
@@ -327,6 +337,46 @@ TEST_F(WorkspaceBootstrap, AStoppedDeliveryServiceIsRebuiltByTheNextBootstrap)
     EXPECT_TRUE(stopped.isNull());
     ASSERT_TRUE(context->deliveryService());
     EXPECT_TRUE(context->deliveryService()->isStarted());
+}
+
+TEST_F(WorkspaceBootstrap, AFallbackToAnOlderHelperIsNotedUntilAGoodDeployment)
+{
+    deployed.failure = HelperDeployError(HelperDeployError::Kind::helperNotExecutable);
+    deployed.note = HelperDeployResult::Note::set;
+    deployed.noteText = QStringLiteral("This build's MCP helper won't run, so Tallowin fell back");
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(context->defaults().stringValue(helperDegradedFallbackKey), deployed.noteText);
+
+    // An in-place check keeps it; a deployment into a version folder clears it.
+    deployed = {};
+    TestSupport::runTask(context->refresh());
+    EXPECT_TRUE(context->defaults().contains(helperDegradedFallbackKey));
+    deployed.note = HelperDeployResult::Note::clear;
+    TestSupport::runTask(context->refresh());
+    EXPECT_FALSE(context->defaults().contains(helperDegradedFallbackKey));
+}
+
+TEST_F(WorkspaceBootstrap, AWakeFromSleepAsksForADeliveryPassAtOnce)
+{
+    TestSupport::ClockPacer pacer {manual};
+    makeContext(&manual);
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    AgentDeliveryService *delivery = context->deliveryService();
+    // Time stands still: only a poke starts a pass now.
+    pacer.stop();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !delivery->isTicking(); }));
+    TestSupport::processEventsFor(50ms);
+    int passes = 0;
+    QObject::connect(delivery, &AgentDeliveryService::passFinished, [&passes] { ++passes; });
+
+    context->shell().hooks.onWake();
+
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return passes == 1; }));
+    pacer.start();
+    TestSupport::runTask(context->purgeIdentity());
+    context.reset();
 }
 
 TEST_F(WorkspaceBootstrap, ANetworkReturnPokesAndWakesButRestartsOnlyARunningSocket)

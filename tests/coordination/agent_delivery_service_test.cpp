@@ -9,11 +9,14 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
+#include "discussion/reply_arc_registry.h"
 #include "event_log.h"
 #include "fault_script.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "realtime/subscription_client.h"
+#include "room_and_team_doubles.h"
+#include "rooms/board/room_board_index.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -67,9 +70,8 @@ protected:
         api = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), network, tokens, clock);
         subscriptions = std::make_unique<SubscriptionClient>(*api);
         CoordinatorDirectory::Callbacks callbacks;
-        callbacks.listAgents = [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
-            const QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
-            co_return roster;
+        callbacks.listAgents = [this](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+            co_return QList<DiscussionAgent>(roster); // a copy: co_return moves from lvalues
         };
         directory
             = std::make_unique<CoordinatorDirectory>(workspaceId, std::move(callbacks), clock);
@@ -90,6 +92,8 @@ protected:
                                                          hooks,
                                                          holds,
                                                          [this] { return on; }};
+        dependencies.recipes = &recipes;
+        dependencies.replyArcs = &arcs;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
     }
 
@@ -151,6 +155,9 @@ protected:
     }
 
     TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    QList<DiscussionAgent> roster {rosterAgent("claude"), rosterAgent("codex")};
+    FakeRecipeStore recipes;
+    ReplyArcRegistry arcs {clock};
     QNetworkAccessManager network;
     StaticTokenProvider tokens {LocalCloudServer::developmentToken};
     std::unique_ptr<LocalCloudServer> cloud;
@@ -228,6 +235,10 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
 {
     const CoordinationEvent first = postAsPerson("first for codex", {"codex"});
     const CoordinationEvent second = postAsPerson("second for codex", {"codex"});
+    // The view that posted the second delivers it at once, before a pass meets the first: the
+    // two are held out of their order.
+    service->deliverNow(second);
+    ASSERT_TRUE(waitUntil([&] { return service->pending().byAgent.value("codex").size() == 1; }));
     runTask(service->tick());
     EXPECT_TRUE(logged("[poll] evt=" + first.id + " STASHED"));
     const QString file = PendingDeliveryStore::filePath(workspaceId);
@@ -235,7 +246,10 @@ TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenIt
     const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
         | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFile::permissions(file) & others, QFile::Permissions());
-    ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
+    QStringList held;
+    for (const CoordinationEvent &event : service->pending().byAgent.value("codex"))
+        held << event.id;
+    ASSERT_EQ(held, (QStringList {second.id, first.id}));
 
     TerminalRuntime *codex = pane.open("pane-2", TerminalProfile::Codex, "codex",
                                        TerminalRuntimeServices::quiet(clock, clock));
@@ -413,11 +427,44 @@ TEST_F(DeliveryServiceTest, HeldDeliveriesSurviveARestartOnceAndCanBeForgotten)
     EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath(workspaceId)));
 }
 
-TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesButItsAuthor)
+TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeNamesButItsAuthor)
 {
     EXPECT_EQ(service->teammates("@Codex can you check, @claude?", "Claude", std::nullopt),
               (QStringList {"codex"}));
     EXPECT_TRUE(service->teammates("no names here", "claude", std::nullopt).isEmpty());
+
+    // Two rows answer to "Sam"; the room's team, which seats the second, breaks the tie.
+    DiscussionAgent samA = rosterAgent("sam-a");
+    samA.displayName = "Sam";
+    DiscussionAgent samB = rosterAgent("sam-b");
+    samB.displayName = "Sam";
+    roster << rosterAgent("kit") << rosterAgent("kitty") << rosterAgent("ada") << samA << samB;
+    clock.advance(CoordinatorDirectory::rosterCacheTTL + 1s);
+    ASSERT_EQ(runTask(directory->refreshRoster()), true);
+    recipes.cast.insert("room-1", {"kit", "kitty", "sam-b", "claude"});
+    const std::optional<QString> room = QStringLiteral("room-1");
+    EXPECT_EQ(service->teammates("@Kitty, take it", "claude", room), QStringList {"kitty"});
+    EXPECT_EQ(service->teammates("@Ada and @Kit, then @Codex", "claude", room),
+              (QStringList {"ada", "kit", "codex"}))
+        << "first-mention order, and a named agent outside the team is still named";
+    EXPECT_EQ(service->teammates("@Sam?", "claude", room), QStringList {"sam-b"});
+    EXPECT_EQ(service->teammates("@claude and @Kit", "Claude-Code", room), QStringList {"kit"})
+        << "the author is left out by canonical id";
+}
+
+// The arcs of conversations nobody has open settle too: the supervision tick sweeps them.
+TEST_F(DeliveryServiceTest, EachPassSettlesTheReplyArcsThatStoppedMoving)
+{
+    arcs.begin("m1", "disc-1", 1, {"codex"});
+    arcs.begin("m2", "disc-1", 2, {"codex"});
+    clock.advance(
+        std::chrono::seconds(qint64(ReplyArcRegistry::quietLimit(ReplyArcStage::Kind::Sent))));
+    arcs.promote("m2", ReplyArcStage::delivered());
+
+    runTask(service->tick());
+
+    EXPECT_EQ(arcs.arc("m1")->stage, ReplyArcStage::needsYou(ReplyArcRegistry::noReply));
+    EXPECT_FALSE(arcs.arc("m2")->stage.isSettled()) << "it moved just now";
 }
 
 TEST_F(DeliveryServiceTest, SeenForgetsItsOldestIdsPastTwoThousand)
@@ -508,6 +555,102 @@ TEST(PendingDeliveryQueueTest, AnAgentKeepsItsNewestTwentyAndBroadcastsAreNeverH
         QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"all"}}});
     EXPECT_FALSE(queue.stash(all, {}, {}, {}, {}));
     PendingDeliveryStore::save("ws-cap", {});
+}
+
+// Only the server-filled source says a person asked: an agent posting a "human." type is
+// still that agent's post.
+struct HumanAskCase
+{
+    const char *name;
+    QString source;
+    QString type;
+    std::optional<QString> subject;
+    std::optional<QString> askedScope;
+    bool humanAsk;
+};
+
+class PendingHumanAskTest : public testing::TestWithParam<HumanAskCase>
+{
+};
+
+TEST_P(PendingHumanAskTest, ComesFromThePersonInTheScopeAsked)
+{
+    const HumanAskCase &c = GetParam();
+    TestSupport::ManualClock clock;
+    TerminalRegistry registry;
+    RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    PendingDeliveryQueue queue("ws-asks", {registry, telemetry, clock, holds});
+    CoordinationEvent e;
+    e.id = QStringLiteral("e1");
+    e.type = c.type;
+    e.source = c.source;
+    e.subject_object_id = c.subject;
+    e.payload = TallowinKit::JSONValue::fromJson(
+        QJsonObject {{"text", "hi"}, {"mentions", QJsonArray {"Codex"}}});
+    ASSERT_TRUE(queue.stash(e, {}, {}, {}, {}));
+    EXPECT_EQ(queue.hasPendingHumanAsk("codex", c.askedScope), c.humanAsk);
+    PendingDeliveryStore::save("ws-asks", {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PendingHumanAskTest,
+    testing::Values(HumanAskCase {"PersonWithoutScope", "manual", "human.message", std::nullopt,
+                                  std::nullopt, true},
+                    HumanAskCase {"PersonInCapitals", "MANUAL", "agent.message", std::nullopt,
+                                  std::nullopt, true},
+                    HumanAskCase {"PersonInTheRoomAsked", "manual", "human.message",
+                                  QString("room-1"), QString(" room-1\n"), true},
+                    HumanAskCase {"PersonInAnotherRoom", "manual", "human.message",
+                                  QString("room-1"), QString("room-2"), false},
+                    HumanAskCase {"PersonInARoomAskedWithoutScope", "manual", "human.message",
+                                  QString("room-1"), std::nullopt, false},
+                    HumanAskCase {"AgentTypingAHumanMessage", "claude", "human.message",
+                                  std::nullopt, std::nullopt, false},
+                    HumanAskCase {"AgentsOwnMessage", "claude", "agent.message", std::nullopt,
+                                  std::nullopt, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PendingDeliveryQueueTest, AHeldEventOfAClosedRoomIsDroppedUnlessThePersonPostedIt)
+{
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    FakeTerminalWorkspace pane;
+    pane.open("pane-2", TerminalProfile::Codex, "codex",
+              TerminalRuntimeServices::quiet(clock, clock));
+    TerminalRegistry registry;
+    registry.registerWorkspace(&pane);
+    RecordingTelemetry telemetry;
+    BoardHoldRegistry holds;
+    RoomBoardIndex rooms;
+    rooms.rebuild({WorkPackageSummaryDTO {
+        .id = "room-shipped", .objective = "Ship", .status = WPStatus::Shipped}});
+    PendingDeliveryQueue queue("ws-closed", {registry, telemetry, clock, holds, &rooms});
+    const auto held = [&](const QString &id, const QString &source) {
+        CoordinationEvent e;
+        e.id = id;
+        e.type = QStringLiteral("human.message");
+        e.source = source;
+        e.created_at = clock.now().toString(Qt::ISODateWithMs);
+        e.payload = TallowinKit::JSONValue::fromJson(QJsonObject {
+            {"text", "hi"}, {"room_id", "room-shipped"}, {"mentions", QJsonArray {"Codex"}}});
+        return e;
+    };
+    queue.byAgent.insert("codex", {held("from-agent", "claude"), held("from-person", "manual")});
+    QStringList composed;
+    FlushHooks hooks;
+    hooks.compose = [&composed](CoordinationEvent event,
+                                QString) -> QCoro::Task<std::optional<EnrichedDispatch>> {
+        composed << event.id;
+        co_return EnrichedDispatch {event.id, std::nullopt, {}};
+    };
+
+    queue.flush("codex", hooks);
+
+    ASSERT_TRUE(waitUntil([&] { return queue.flushing().isEmpty(); }));
+    EXPECT_EQ(composed, QStringList {"from-person"});
+    EXPECT_TRUE(telemetry.lines.contains(
+        "[deliver] DROP pending evt=from-agent for codex — room room-shipped closed"));
+    PendingDeliveryStore::save("ws-closed", {});
 }
 
 } // namespace

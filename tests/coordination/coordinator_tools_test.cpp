@@ -1,5 +1,6 @@
 // The coordinator's tool catalogue, its schemas and board ladder, and the tools carried out
-// against the stand-in: refusals, escaping, the consult limit and the runner of a model turn.
+// with the program's six workspace closures against the stand-in: refusals, the board guard,
+// confirmations, escaping, the consult limit and the runner of a model turn.
 #include "coordination/responders/coordinator_tool.h"
 #include "coordination/responders/expert_consult_service.h"
 #include "coordination/responders/workspace_tool_executor.h"
@@ -9,6 +10,7 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_registry.h"
 #include "api/url_session_api_client.h"
+#include "app/coordinator_tool_bindings.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -17,6 +19,7 @@
 #include "teams/recipe_store.h"
 
 #include "board_objects.h"
+#include "discussion/workspace_coordinator.h"
 #include "event_log.h"
 #include "facts.h"
 #include "local_cloud_server.h"
@@ -195,15 +198,27 @@ protected:
             APIResult<QList<DiscussionAgent>> listed = co_await service->listAgents(ws);
             co_return listed ? listed.value() : QList<DiscussionAgent>();
         };
+        callbacks.fetchWorkspaceCoordinator = [this]() -> QCoro::Task<WorkspaceCoordinator> {
+            co_return coordinator.isEmpty() ? WorkspaceCoordinator::none()
+                                            : WorkspaceCoordinator::agent(coordinator);
+        };
         directory = std::make_unique<CoordinatorDirectory>(workspaceId, callbacks, clock);
         ASSERT_EQ(runTask(directory->refreshRoster()), true);
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,
                                                         telemetry, clock, clock);
         consults = std::make_unique<ExpertConsultService>(ExpertConsultService::Services {
             *subscriptions, workspaceId, *directory, personas, invoke, telemetry});
-        executor = std::make_unique<WorkspaceToolExecutor>(
-            WorkspaceToolExecutor::Services {*subscriptions, workspaceId, *directory, *actions,
-                                             telemetry, personas, providers, consults.get()});
+        executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));
+    }
+
+    // The executor of the workspace's tools with the given reaches into it.
+    std::unique_ptr<WorkspaceToolExecutor> makeExecutor(WorkspaceToolExecutor::Closures closures)
+    {
+        WorkspaceToolExecutor::Services services {*subscriptions, workspaceId,   *directory,
+                                                  *actions,       telemetry,     personas,
+                                                  providers,      consults.get()};
+        services.closures = std::move(closures);
+        return std::make_unique<WorkspaceToolExecutor>(std::move(services));
     }
 
     QString call(const QString &tool, const QString &arguments,
@@ -237,6 +252,7 @@ protected:
     std::unique_ptr<ExpertConsultService> consults;
     std::unique_ptr<WorkspaceToolExecutor> executor;
     CoordinatorToolExecutor::ExecutionLog log;
+    QString coordinator = QStringLiteral("kit"); // the workspace's; empty: none
 };
 
 struct RefusalCase
@@ -274,24 +290,204 @@ INSTANTIATE_TEST_SUITE_P(
                      "roles is required"},
         RefusalCase {"assignNobody", "assign_role", R"({"agent":"Zed","roles":["qa"]})",
                      "no agent matched “Zed”"},
-        RefusalCase {"updateWithoutCloser", "update_task", R"({"task_id":"t1","action":"block"})",
-                     "board updates unavailable"},
-        RefusalCase {"roomWithoutCloser", "create_room", R"({"objective":"x"})",
-                     "room creation unavailable"},
-        RefusalCase {"tasksWithoutCloser", "list_tasks", "{}", "task list unavailable"},
-        RefusalCase {"searchWithoutCloser", "search_memory", "{}", "memory search unavailable"},
-        RefusalCase {"contextWithoutCloser", "get_workspace_context", "{}",
-                     "workspace context unavailable"},
-        RefusalCase {"saveWithoutCloser", "save_memory", R"({"title":"t"})",
-                     "memory write unavailable"},
-        RefusalCase {"decisionWithoutCloser", "record_decision", R"({"title":"t"})",
-                     "memory write unavailable"},
         RefusalCase {"expertMissing", "consult_expert", R"({"question":"why?"})",
                      "expert is required"},
         RefusalCase {"questionMissing", "consult_expert", R"({"expert":"Critic"})",
                      "question is required"},
         RefusalCase {"noSuchExpert", "consult_expert", R"({"expert":"Zed","question":"why?"})",
                      "no expert named “Zed” — consultable: Critic, Bard, Seat"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Without the application's reaches into the workspace, their tools are unavailable.
+class ToolsWithoutTheirClosures
+    : public ToolsTest
+    , public testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(ToolsWithoutTheirClosures, AreUnavailable)
+{
+    executor = makeExecutor({});
+    EXPECT_EQ(error(GetParam().tool, GetParam().arguments), GetParam().error);
+    EXPECT_FALSE(log.didExecute);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolsWithoutTheirClosures,
+    testing::Values(
+        RefusalCase {"update", "update_task", R"({"task_id":"t1","action":"block"})",
+                     "board updates unavailable"},
+        RefusalCase {"room", "create_room", R"({"objective":"x"})", "room creation unavailable"},
+        RefusalCase {"tasks", "list_tasks", "{}", "task list unavailable"},
+        RefusalCase {"search", "search_memory", "{}", "memory search unavailable"},
+        RefusalCase {"context", "get_workspace_context", "{}", "workspace context unavailable"},
+        RefusalCase {"save", "save_memory", R"({"title":"t"})", "memory write unavailable"},
+        RefusalCase {"decision", "record_decision", R"({"title":"t"})",
+                     "memory write unavailable"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A room whose board holds one card, <card>, and a card on no board, <other>; the workspace's
+// coordinator is Kit unless a test names another before the set-up.
+class RoomToolsTest : public ToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        LocalCloud::CloudState &state = cloud->state();
+        room = state.area<LocalCloud::BoardObjects>()
+                   .addWorkPackage(state, workspaceId, "Launch")
+                   .value("id")
+                   .toString();
+        const auto newCard = [&](const QString &title) {
+            return state.area<LocalCloud::TaskBoard>()
+                .create(state, workspaceId, {title, {}, {}, "manual", "manual"})
+                .value("id")
+                .toString();
+        };
+        card = newCard("Write the guide");
+        other = newCard("Elsewhere");
+        state.area<LocalCloud::BoardObjects>().edges[workspaceId].append(QJsonObject {
+            {"id", "edge_1"}, {"source", room}, {"target", card}, {"type", "contains"}});
+        runTask(directory->refreshCoordinators());
+    }
+
+    QString filled(QString text) const
+    {
+        return text.replace("<card>", card).replace("<other>", other).replace("<room>", room);
+    }
+
+    QString room;
+    QString card;
+    QString other;
+};
+
+// A coordinator's call in the room.
+// A refusal leaves the log alone; a write that went through leaves its one confirmation.
+struct RoomCallCase
+{
+    const char *name;
+    QString tool;
+    QString arguments;
+    QString coordinator; // empty: the workspace has none
+    QString refusal; // empty: the call goes through
+    QString confirmation;
+};
+
+class ToolCallsInARoom
+    : public RoomToolsTest
+    , public testing::WithParamInterface<RoomCallCase>
+{
+protected:
+    void SetUp() override
+    {
+        coordinator = GetParam().coordinator;
+        RoomToolsTest::SetUp();
+    }
+};
+
+TEST_P(ToolCallsInARoom, RefuseOrConfirm)
+{
+    const RoomCallCase &c = GetParam();
+    const QString answer
+        = runTask(executor->execute(c.tool, filled(c.arguments), room, room, &log)).value_or("");
+    if (!c.refusal.isEmpty()) {
+        EXPECT_EQ(parsed(answer).value("error").toString(), filled(c.refusal));
+        EXPECT_FALSE(log.didExecute);
+        EXPECT_TRUE(log.confirmations.isEmpty());
+        return;
+    }
+    EXPECT_FALSE(parsed(answer).contains("error")) << qPrintable(answer);
+    EXPECT_TRUE(log.didExecute);
+    EXPECT_EQ(log.confirmations, QStringList {filled(c.confirmation)});
+}
+
+const QString claimRefusal
+    = "a coordinator does not %1 tasks — that opens a lease only the working agent can keep "
+      "alive. Hand the card off by @mentioning an agent with its task_id instead.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ToolCallsInARoom,
+    testing::Values(
+        RoomCallCase {"AClaimIsRefused",
+                      "update_task",
+                      R"({"task_id":"<card>","action":"claim"})",
+                      "kit",
+                      claimRefusal.arg("claim"),
+                      {}},
+        RoomCallCase {"AStartIsRefused",
+                      "update_task",
+                      R"({"task_id":"<card>","action":" Start "})",
+                      "kit",
+                      claimRefusal.arg("start"),
+                      {}},
+        RoomCallCase {"AnotherActionWord",
+                      "update_task",
+                      R"({"task_id":"<card>","action":"shred"})",
+                      "kit",
+                      "action must be one of block, complete, release, unblock",
+                      {}},
+        RoomCallCase {"NoActionWord",
+                      "update_task",
+                      R"({"task_id":"<card>"})",
+                      "kit",
+                      "action must be one of block, complete, release, unblock",
+                      {}},
+        RoomCallCase {"ABlockWithABlankReason",
+                      "update_task",
+                      R"({"task_id":"<card>","action":"BLOCK","reason":" 	"})",
+                      "kit",
+                      "block needs a reason — it is what the card shows while it waits",
+                      {}},
+        RoomCallCase {"NoCoordinator",
+                      "update_task",
+                      R"({"task_id":"<card>","action":"complete"})",
+                      "",
+                      "no coordinator resolved for this discussion — cannot attribute the move",
+                      {}},
+        RoomCallCase {"ACardOfNoBoardOfTheRoom",
+                      "update_task",
+                      R"({"task_id":"<other>","action":"complete"})",
+                      "kit",
+                      "that card is not on this room's board — a coordinator only moves cards on "
+                      "its own room's board",
+                      {}},
+        RoomCallCase {"ACompletedCard",
+                      "update_task",
+                      R"({"task_id":"<card>","action":"complete"})",
+                      "kit",
+                      {},
+                      "completed task <card>"},
+        RoomCallCase {"ANewCardOnTheRoomsBoard",
+                      "create_task",
+                      R"({"title":"Proofread"})",
+                      "kit",
+                      {},
+                      "created task “Proofread” and attached to the board"},
+        RoomCallCase {"ANewRoom",
+                      "create_room",
+                      R"({"objective":"Ship the docs","name":"Docs"})",
+                      "kit",
+                      {},
+                      "created room “Docs”"},
+        RoomCallCase {"ANote",
+                      "save_memory",
+                      R"({"title":"Deploy notes","content":"the blue button"})",
+                      "kit",
+                      {},
+                      "saved note “Deploy notes”"},
+        RoomCallCase {"ADecision",
+                      "record_decision",
+                      R"({"title":"Ship on Fridays","rationale":"quiet weekends"})",
+                      "kit",
+                      {},
+                      "recorded decision “Ship on Fridays”"},
+        RoomCallCase {"ARole",
+                      "assign_role",
+                      R"({"agent":"Ada","roles":["QA"]})",
+                      "kit",
+                      {},
+                      "assigned qa to Ada"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ToolsTest, AnErrorMessageIsEscapedIntoOneValidJsonObject)
@@ -395,6 +591,61 @@ TEST_F(ToolsTest, AToolRunnerOutlivingItsExecutorAnswersUnavailable)
     executor.reset();
     EXPECT_EQ(runTask(runner("list_agents", "{}")), "{\"error\":\"coordinator unavailable\"}");
 }
+
+// A call whose workspace reply is still on its way when the executor goes (a workspace switch
+// or a sign-out) answers the error form and touches nothing of the executor.
+struct GoneCase
+{
+    const char *name;
+    QString tool;
+    QString arguments;
+    QByteArray method;
+    QString delayedPath; // under the workspace
+};
+
+class ExecutorGoneDuringACall
+    : public RoomToolsTest
+    , public testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(ExecutorGoneDuringACall, AnswersUnavailable)
+{
+    const GoneCase &c = GetParam();
+    const QString path = "/api/workspaces/" + workspaceId + filled(c.delayedPath);
+    cloud->faults().add(LocalCloud::Fault::delayed(300ms).on(c.method, path));
+    std::optional<QString> answer;
+    [](WorkspaceToolExecutor *tools, QString tool, QString arguments, QString room,
+       CoordinatorToolExecutor::ExecutionLog *log,
+       std::optional<QString> *answer) -> QCoro::Task<> {
+        *answer = co_await tools->execute(tool, arguments, room, room, log);
+    }(executor.get(), c.tool, filled(c.arguments), room, &log, &answer);
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived(c.method, path) == 1; }));
+
+    executor.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, "{\"error\":\"coordinator unavailable\"}");
+    EXPECT_TRUE(log.confirmations.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExecutorGoneDuringACall,
+    testing::Values(
+        GoneCase {"AssignRole", "assign_role", R"({"agent":"Ada","roles":["qa"]})", "POST",
+                  "/agents/ada/roles"},
+        GoneCase {"CreateTask", "create_task", R"({"title":"Ship it"})", "POST", "/tasks"},
+        GoneCase {"AttachTheNewTask", "create_task", R"({"title":"Ship it"})", "POST",
+                  "/work-packages/<room>/attach"},
+        GoneCase {"Diagnose", "diagnose", "{}", "POST", "/diagnose"},
+        GoneCase {"UpdateTaskReadingTheBoard", "update_task",
+                  R"({"task_id":"<card>","action":"complete"})", "GET", "/tasks"},
+        GoneCase {"UpdateTaskMovingTheCard", "update_task",
+                  R"({"task_id":"<card>","action":"complete"})", "POST", "/tasks/<card>/complete"},
+        GoneCase {"CreateRoom", "create_room", R"({"objective":"Ship the docs"})", "POST",
+                  "/work-packages"},
+        GoneCase {"SaveMemory", "save_memory", R"({"title":"Deploy notes"})", "POST", "/objects"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A local model that answers every consult.
 class ReadyModel final : public LocalAgentSupport

@@ -10,6 +10,7 @@
 #include "event_log.h"
 #include "fault_script.h"
 #include "realtime/subscription_client.h"
+#include "rooms/board/room_board_index.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -280,8 +281,9 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
     };
     work.setFunctions(functions);
 
-    TestSupport::runTask(
-        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+    const RoomBoardIndex noRooms;
+    TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, noRooms,
+                                                             stand.clock.now()));
     ASSERT_EQ(work.state().phase, InterruptedWork::Phase::Pending);
     EXPECT_TRUE(queue.hold);
     EXPECT_FALSE(InterruptedWorkStore::load(stand.ws));
@@ -308,8 +310,8 @@ TEST(InterruptedWorkStandInTest, ADeclineMovesTheClaimedCardBackAndTellsItsRoom)
               "session_restore");
 }
 
-// Cards held by the snapshot's agents are found claimed, then running, page by page; a failed
-// page ends only its status.
+// Cards held by the snapshot's agents are found claimed, then running, page by page, each with
+// its room; a failed page ends only its status.
 TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapshotsAgents)
 {
     TestSupport::StandInClient stand;
@@ -329,6 +331,13 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
     card("Someone else's", "codex", true);
 
     CoordinationService boardClient(*stand.client);
+    // The claimed card lies in a room's sub-board: its room is the room, not the sub-board.
+    RoomBoardIndex rooms;
+    WorkPackageSummaryDTO room {.id = "obj_room", .objective = "Ship"};
+    WorkPackageSummaryDTO sub {.id = "obj_sub", .objective = "Docs", .parentId = "obj_room"};
+    rooms.rebuild({room, sub});
+    rooms.recordTasks({claimed}, "obj_sub");
+    const RoomBoardIndex noRooms;
     ::RecordingTelemetry telemetry;
     InterruptedWork work(stand.clock, stand.clock, telemetry);
     QList<bool> holds;
@@ -340,8 +349,8 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
         holds.clear();
         telemetry.lines.clear();
         stand.cloud->clearReceived();
-        TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {},
-                                                                 stand.clock.now()));
+        TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient,
+                                                                 rooms, stand.clock.now()));
     };
 
     scan({"claude-mcp"});
@@ -349,6 +358,8 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
     const Summary held = *work.state().summary;
     ASSERT_EQ(held.cards.size(), 301);
     EXPECT_EQ(held.cards.first().taskID, claimed) << "claimed cards come first";
+    EXPECT_EQ(held.cards.first().roomID, QString("obj_room"));
+    EXPECT_EQ(held.cards.last().roomID, std::nullopt);
     EXPECT_EQ(held.cards.last().ownerID, "claude");
     EXPECT_EQ(holds, QList<bool> {true}) << "the hold stays on while the question is open";
     EXPECT_EQ(telemetry.lines, QStringList {"[resume] pending: 301 card(s), 0 stashed message(s)"});
@@ -371,8 +382,8 @@ TEST(InterruptedWorkStandInTest, TheScanHoldsClaimedThenRunningCardsOfTheSnapsho
     InterruptedWorkStore::remove(stand.ws);
     holds.clear();
     stand.cloud->clearReceived();
-    TestSupport::runTask(
-        InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, {}, stand.clock.now()));
+    TestSupport::runTask(InterruptedWorkPreparation::prepare(&work, stand.ws, boardClient, noRooms,
+                                                             stand.clock.now()));
     EXPECT_EQ(work.state().phase, InterruptedWork::Phase::Settled);
     EXPECT_EQ(holds, (QList<bool> {true, false}));
     EXPECT_TRUE(stand.cloud->received().isEmpty());

@@ -37,16 +37,34 @@ using TestSupport::ManualClock;
 using TestSupport::runTask;
 using TestSupport::waitUntil;
 
+// The transitions recorded, and the phases reported whole (the log line, the transition and,
+// for a confirming phase, the parent's "received" mark).
 class RecordingTelemetry final : public DispatchTelemetrySink
 {
 public:
     QStringList transitions;
+    QStringList reports;
     void transition(const QString &dispatchId, DispatchPhase phase, DispatchTransport,
                     const QString &agentId, const std::optional<QString> &scope,
                     const QString &detail, int, const QDateTime &) override
     {
-        transitions << dispatchId + " " + dispatchPhaseName(phase) + " " + agentId + " "
-                + scope.value_or("-") + " " + detail;
+        transitions << line(dispatchId, phase, agentId, scope, detail);
+    }
+    void report(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
+                const QString &agentId, const std::optional<QString> &scope, const QString &detail,
+                int attempt) override
+    {
+        reports << line(dispatchId, phase, agentId, scope, detail);
+        DispatchTelemetrySink::report(dispatchId, phase, transport, agentId, scope, detail,
+                                      attempt);
+    }
+
+private:
+    static QString line(const QString &dispatchId, DispatchPhase phase, const QString &agentId,
+                        const std::optional<QString> &scope, const QString &detail)
+    {
+        return dispatchId + " " + dispatchPhaseName(phase) + " " + agentId + " "
+            + scope.value_or("-") + " " + detail;
     }
 };
 
@@ -193,6 +211,7 @@ TEST_F(EgressTest, AReplySeenTwiceIsPublishedOnceAsTheAgentInItsLastScope)
     EXPECT_EQ(uploads, QStringList {"notes.md:# Notes"});
     EXPECT_EQ(telemetry.transitions,
               QStringList {"ev_parent responded ollama wp_1 sentinel egress"});
+    EXPECT_EQ(telemetry.reports, telemetry.transitions) << "reported whole, not a bare transition";
 
     clock.advance(16s);
     bridge->handleReply("ollama", reply);

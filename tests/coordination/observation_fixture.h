@@ -3,6 +3,9 @@
 // A workspace's delivery service against the stand-in, with Claude's pane here and the
 // workspace's own coordinator observation: what the observation tests share.
 #include "agents/live_state/agent_horizon_registry.h"
+#include "agents/terminal/session_environment.h"
+#include "api/credentials/credential_broker.h"
+#include "api/credentials/keyring.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
@@ -18,10 +21,12 @@
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"
 #include "subscriptions.h"
+#include "supervision_test_support.h"
 #include "task_runner.h"
 #include "terminal_workspace_double.h"
 
 #include <QJsonObject>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +121,7 @@ protected:
         d.boardIndex = directoryCollaborators.boardIndex;
         d.recipes = directoryCollaborators.recipes;
         d.sessionScope = sessionScope;
+        d.lifecycles = lifecycles;
         service = std::make_unique<AgentDeliveryService>(std::move(d));
     }
 
@@ -160,6 +166,7 @@ protected:
     CoordinatorDirectoryCollaborators directoryCollaborators;
     CoordinatorObservationShared shared;
     AgentSessionScope *sessionScope = nullptr;
+    DispatchTelemetry *lifecycles = nullptr;
     TestSupport::StandInClient stand {"Crew"};
     std::unique_ptr<SubscriptionClient> subscriptions;
     std::unique_ptr<CoordinatorDirectory> directory;
@@ -175,6 +182,71 @@ protected:
     AgentHorizonRegistry horizons;
     Mirror mirror;
     std::unique_ptr<AgentDeliveryService> service;
+};
+
+// The host diagnostics relay's world: Codex-7 runs here on a key of its own (its kind is
+// "codex"); Claude runs here on the shared one; Cy has no pane here. The keyring is a private
+// schema of the real Secret Service.
+class LiveCheckFixture : public ObservationFixture
+{
+protected:
+    void SetUp() override
+    {
+        roster = {rosterRow("claude", "Claude", "claude", "online"),
+                  rosterRow("codex-7", "Codex", "codex", "online"),
+                  rosterRow("cy", "Cy", "custom", "offline")};
+        shared.credentials = &broker;
+        sessionScope = &sessions;
+        ObservationFixture::SetUp();
+        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
+                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+        account = CredentialBroker::account(stand.ws, "codex", "codex-7");
+        WorkspaceCredential credential;
+        credential.apiKey = "twk_agent";
+        credential.apiUrl = "https://api.example";
+        credential.workspaceId = stand.ws;
+        credential.client = "codex";
+        credential.createdAt = stand.clock.now();
+        ASSERT_FALSE(broker.store(credential, account).has_value());
+    }
+
+    void TearDown() override
+    {
+        keyring.removeAll(QStringLiteral("com.tallowin.credential.v1.dev"));
+        ObservationFixture::TearDown();
+    }
+
+    // A server diagnostic note naming the agents, handed to the observation.
+    QString serverNote(const QString &id, const QString &targets)
+    {
+        QJsonObject payload {{"kind", "diagnostic"},
+                             {"diagnostic_origin", "server"},
+                             {"text", "Codex looks stuck."}};
+        if (!targets.isNull())
+            payload.insert("target_agent_id", targets);
+        observation().observe(
+            SupervisionTestSupport::event(id, "coordinator.note", "server", room, 1, payload));
+        return id;
+    }
+
+    // The host's answers to the server's diagnostic notes.
+    QList<QJsonObject> liveChecks() const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &note : notes()) {
+            const QJsonObject payload = note.value("payload").toObject();
+            if (payload.value("kind") == "diagnostic"
+                && payload.value("diagnostic_origin") == "host")
+                found << note;
+        }
+        return found;
+    }
+
+    Keyring keyring {QStringLiteral("com.tallowin.Test.")
+                     + QUuid::createUuid().toString(QUuid::Id128)};
+    CredentialBroker broker {KeychainStore::forAccessGroup({}), keyring};
+    AgentSessionScope sessions;
+    QString account;
 };
 
 } // namespace observation_fixture

@@ -9,6 +9,8 @@
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
 #include "board_objects.h"
+#include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/dispatch_recovery.h"
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
@@ -27,6 +29,7 @@
 
 namespace observation_observers_test {
 
+using observation_fixture::LiveCheckFixture;
 using observation_fixture::ObservationFixture;
 using observation_fixture::rosterRow;
 using SupervisionTestSupport::event;
@@ -286,6 +289,68 @@ TEST_F(RepeatTest, PostsByThePersonOrNotesChangeNothingWhileAnAgentsHumanTypedPo
     EXPECT_TRUE(hooked.contains("loop claude"));
 }
 
+// What an agent's posting settles, without the repeat check a text needs.
+class AgentPostEffectsTest : public RepeatTest
+{
+protected:
+    void SetUp() override
+    {
+        shared.working = &working;
+        lifecycles = &telemetry;
+        RepeatTest::SetUp();
+    }
+
+    // The last record of the dispatch, once the telemetry's thread has answered.
+    std::optional<DispatchLifecycleRecord> lastRecord(const QString &dispatchId)
+    {
+        std::optional<QList<DispatchLifecycleRecord>> records;
+        telemetry.recentRecords(50, [&records](auto got) { records = got; });
+        if (!waitUntil([&] { return records.has_value(); }))
+            return std::nullopt;
+        std::optional<DispatchLifecycleRecord> last;
+        for (const DispatchLifecycleRecord &record : *records) {
+            if (record.dispatchId == dispatchId)
+                last = record;
+        }
+        return last;
+    }
+
+    BugReportRecording claims;
+    AgentWorkingRegistry working {claims, stand.clock};
+    DispatchTelemetry telemetry {std::nullopt, stand.clock, {}};
+};
+
+TEST_F(AgentPostEffectsTest, ATextlessTaskEventAnswersTheDispatchForgetsTheStallAndEndsTheTurn)
+{
+    telemetry.report("d1", DispatchPhase::DeliveredToTransport, DispatchTransport::Terminal,
+                     "claude", room, {}, 0);
+    telemetry.report("d1", DispatchPhase::InputVerified, DispatchTransport::Terminal, "claude",
+                     room, {}, 0);
+    ASSERT_EQ(lastRecord("d1")->phase, DispatchPhase::InputVerified);
+    // Working, and out of sight for a while.
+    working.stop("claude", "pane-1", true, stand.clock.now(), WorkEndReason::ObservedIdle,
+                 std::nullopt);
+    stand.clock.advance(std::chrono::seconds(qint64(AgentWorkingRegistry::progressWindow) + 30));
+    const QDateTime now = stand.clock.now();
+    ASSERT_TRUE(working.isWorking("claude", now));
+    DispatchLifecycleRecord failed;
+    failed.dispatchId = "d0";
+    failed.agentId = "claude";
+    failed.phase = DispatchPhase::Failed;
+    failed.scope = room;
+    failed.at = now;
+    service->recovery().handle(failed);
+    const QString stall = DispatchStallLadder::EscalationLedger::key("claude", room);
+    ASSERT_TRUE(service->recovery().stallLedger().noted.contains(stall));
+
+    observation().observe(event("e1", "task.claimed", "Claude-Code", room, 1, {{"task_id", "t1"}}));
+
+    EXPECT_EQ(lastRecord("d1")->phase, DispatchPhase::Responded);
+    EXPECT_FALSE(service->recovery().stallLedger().noted.contains(stall));
+    EXPECT_FALSE(working.isWorking("claude", now));
+    EXPECT_TRUE(hooked.isEmpty()) << "no text: no repeat check and no post hook";
+}
+
 TEST_F(RepeatTest, ForgettingAnAgentDropsOnlyItsHistory)
 {
     say("e1", "Done.");
@@ -472,64 +537,8 @@ TEST_F(EscalationTest, FailedExhaustedAndStaleCardsAreEscalatedAndATerminalRoomI
 
 // --- Host diagnostics relay --------------------------------------------------------------------
 
-// Codex-7 runs here on a key of its own (its kind is "codex"); Claude runs here on the shared
-// one; Cy has no pane here. The keyring is a private schema of the real Secret Service.
-class LiveCheckTest : public ObservationFixture
+class LiveCheckTest : public LiveCheckFixture
 {
-protected:
-    void SetUp() override
-    {
-        roster = {rosterRow("claude", "Claude", "claude", "online"),
-                  rosterRow("codex-7", "Codex", "codex", "online"),
-                  rosterRow("cy", "Cy", "custom", "offline")};
-        shared.credentials = &broker;
-        sessionScope = &sessions;
-        ObservationFixture::SetUp();
-        pane.open("pane-2", TerminalProfile::Codex, "codex-7",
-                  TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-        account = CredentialBroker::account(stand.ws, "codex", "codex-7");
-        WorkspaceCredential credential;
-        credential.apiKey = "twk_agent";
-        credential.apiUrl = "https://api.example";
-        credential.workspaceId = stand.ws;
-        credential.client = "codex";
-        credential.createdAt = stand.clock.now();
-        ASSERT_FALSE(broker.store(credential, account).has_value());
-    }
-
-    void TearDown() override
-    {
-        keyring.removeAll(QStringLiteral("com.tallowin.credential.v1.dev"));
-        ObservationFixture::TearDown();
-    }
-
-    // A server diagnostic note naming the agents, handed to the observation.
-    QString serverNote(const QString &id, const QString &targets)
-    {
-        QJsonObject payload {{"kind", "diagnostic"},
-                             {"diagnostic_origin", "server"},
-                             {"text", "Codex looks stuck."}};
-        if (!targets.isNull())
-            payload.insert("target_agent_id", targets);
-        observation().observe(event(id, "coordinator.note", "server", room, 1, payload));
-        return id;
-    }
-
-    QList<QJsonObject> liveChecks() const
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject &note : ofKind(notes(), "diagnostic")) {
-            if (note.value("payload").toObject().value("diagnostic_origin") == "host")
-                found << note;
-        }
-        return found;
-    }
-
-    Keyring keyring {QStringLiteral("com.tallowin.Test.")
-                     + QUuid::createUuid().toString(QUuid::Id128)};
-    CredentialBroker broker {KeychainStore::forAccessGroup({}), keyring};
-    AgentSessionScope sessions;
-    QString account;
 };
 
 TEST_F(LiveCheckTest, AnUnreachableCredentialIsAnsweredOnceWithoutHoldingTheMainThread)

@@ -374,6 +374,7 @@ TEST_F(ConversationModel, SendPostsThePersonsMessageOnceEvenWhenThePollHadIt)
     };
     RecordingArcs arcs {clock};
     neighbours.replyArcs = &arcs;
+    roster.roster = {agent("codex", "Codex", "codex", true)};
     QList<CoordinationEvent> hooked;
     // Delivery hears of the message before the feed redraws with it.
     QStringList shownWhenHooked;
@@ -709,6 +710,24 @@ TEST_F(ConversationModel, PollsBringAgentRepliesToTheRegistries)
     EXPECT_EQ(thinking.ended, QStringList({"codex"}));
     EXPECT_EQ(arcs.replies, QStringList({"codex"}));
     EXPECT_EQ(arcs.begun, QStringList({"h"}));
+}
+
+// A workspace without agents has nobody to answer the person: their messages start no reply
+// arc, so none of them ever reads "No reply — needs you".
+TEST_F(ConversationModel, APersonsMessageInAWorkspaceWithoutAgentsStartsNoReplyArc)
+{
+    RecordingArcs arcs {clock};
+    neighbours.replyArcs = &arcs;
+    service.postReply = [&](const QJsonObject &) {
+        return APIResult<CoordinationEvent>(
+            event("m1", 1, "human.message", "manual", R"({"text":"hi"})", "u1"));
+    };
+    serve({});
+    auto conversation = model();
+    ASSERT_TRUE(runTask(conversation->load()));
+    EXPECT_TRUE(*runTask(conversation->send("hi", {}, {})));
+    EXPECT_EQ(ids(conversation->events()), QStringList({"m1"}));
+    EXPECT_TRUE(arcs.begun.isEmpty());
 }
 
 TEST_F(ConversationModel, TheWarmUpFillsAtMostFourScopesInOrder)

@@ -220,6 +220,42 @@ TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsO
     hook();
 }
 
+TEST_F(ApprovalCenter, UnbindingStopsThePollEmptiesTheListOnceAndDropsWhatWasInFlight)
+{
+    setMode("all");
+    ask(harbour, "claude", "Bash");
+    center->setWorkspace(harbour);
+    ASSERT_TRUE(waitUntil([&] { return center->pending().size() == 1; }));
+    // The next poll's list is still on its way when the centre is unbound.
+    cloud->faults().add(
+        Fault::delayed(300ms).on("GET", "/api/workspaces/" + harbour + "/permission-requests"));
+    ask(harbour, "codex", "Edit");
+    center->pollNowHook()();
+    ASSERT_TRUE(waitUntil([&] { return lists(harbour) == 2; }));
+    QSignalSpy published(center.get(), &PermissionApprovalCenter::pendingChanged);
+
+    center->unbind();
+
+    EXPECT_EQ(published.size(), 1);
+    EXPECT_TRUE(center->pending().isEmpty());
+    EXPECT_EQ(center->workspaceId(), std::nullopt);
+    EXPECT_FALSE(center->pollNowHook());
+    EXPECT_FALSE(*runTask(center->decide(PermissionRequest {}, "approve", std::nullopt)));
+    TestSupport::processEventsFor(600ms);
+    clock.advance(PermissionApprovalCenter::pollInterval + 5s);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(lists(harbour), 2);
+    EXPECT_TRUE(center->pending().isEmpty());
+    EXPECT_EQ(claims.claims.size(), 1) << "only the first list's request";
+    EXPECT_EQ(published.size(), 1);
+    center->unbind();
+    EXPECT_EQ(published.size(), 1) << "an unbound centre stays quiet";
+
+    // Bound again, even to the same workspace, it polls at once.
+    center->setWorkspace(harbour);
+    ASSERT_TRUE(waitUntil([&] { return center->pending().size() == 2; }, 5s));
+}
+
 TEST_F(ApprovalCenter, TheOldestPendingRequestIsTheSmallestCreationTimeFirstOfEquals)
 {
     setMode("all");

@@ -66,6 +66,40 @@ TEST_F(DiscoveryTest, HomeFoldersAndDesktopEntriesShowTheirTools)
               home + QStringLiteral("/.config/Claude/claude_desktop_config.json"));
 }
 
+// What shows Cursor on this computer: its command-line agent on the search path, or one of its
+// desktop entries.
+struct CursorPresenceCase
+{
+    const char *name;
+    QString file; // under the test home
+    bool executable;
+};
+
+class CursorPresenceTest
+    : public DiscoveryTest
+    , public testing::WithParamInterface<CursorPresenceCase>
+{
+};
+
+TEST_P(CursorPresenceTest, ShowsCursor)
+{
+    const QString path = home + QStringLiteral("/") + GetParam().file;
+    writeBytes(path, GetParam().executable ? "#!/bin/sh\n" : "[Desktop Entry]\n");
+    if (GetParam().executable)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    const auto found = discovery.detect(ClientID::Cursor, home, project);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->configPaths.first(), project + QStringLiteral("/.cursor/mcp.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CursorPresenceTest,
+    testing::Values(CursorPresenceCase {"TheAgentCLI", "bin/cursor-agent", true},
+                    CursorPresenceCase {"TheDesktopEntry", "apps/cursor.desktop", false},
+                    CursorPresenceCase {"TheInstallersDesktopEntry",
+                                        "apps/com.todesktop.230313mzl4w4u92.desktop", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ProjectRootTest, TheEnvironmentNamesItUnlessEmpty)
 {
     TestSupport::setTestEnv("TALLOWIN_PROJECT_ROOT", QString());

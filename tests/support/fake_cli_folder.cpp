@@ -91,6 +91,18 @@ QByteArray FakeCliFolder::received(const QString &persona) const
     return all;
 }
 
+qsizetype FakeCliFolder::entersAfterSubmission(const QString &persona) const
+{
+    qsizetype enters = 0;
+    bool submitted = false;
+    for (const LogEntry &entry : log(persona)) {
+        submitted = submitted || entry.kind == QLatin1String("submit");
+        if (submitted && entry.kind == QLatin1String("in"))
+            enters += entry.payload.count('\r');
+    }
+    return enters;
+}
+
 QByteArray FakeCliFolder::receivedAfterEvent(const QString &persona, const QByteArray &event) const
 {
     QByteArray after;

@@ -33,6 +33,9 @@ public:
     // Bytes received after the first event whose payload starts with `event`.
     QByteArray receivedAfterEvent(const QString &persona, const QByteArray &event) const;
     bool hasEvent(const QString &persona, const QByteArray &event) const;
+    // Enter keys the persona received after its first submission (a working turn reads keys
+    // without logging them as Enters of their own).
+    qsizetype entersAfterSubmission(const QString &persona) const;
 
 private:
     QString m_root;

@@ -167,4 +167,11 @@ std::optional<Milliseconds> ManualClock::nextDeadlineIn() const
     return next;
 }
 
+ClockPacer::ClockPacer(ManualClock &clock, Milliseconds step)
+{
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, &clock, [&clock, step] { clock.advance(step); });
+    m_timer.start();
+}
+
 } // namespace TestSupport

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <coroutine>
 #include <memory>
@@ -69,6 +70,20 @@ private:
     quint64 m_nextOrder = 0;
     bool m_autoAdvance = false;
     bool m_closing = false;
+};
+
+// Moves a manual clock on by `step` at every turn of a short real-time timer, from its
+// construction and while started, so a whole program on that clock runs as on a fast clock while
+// a test waits for it; a test takes time over by stopping the pacer and advancing the clock.
+class ClockPacer final
+{
+public:
+    explicit ClockPacer(ManualClock &clock, Milliseconds step = Milliseconds(100));
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
 };
 
 } // namespace TestSupport

@@ -25,20 +25,39 @@
 #include <QFile>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <type_traits>
 
 namespace TestSupport {
 
+// The agent on the road and what its fake CLI does.
+struct MessageRoadAgent
+{
+    QString id = QStringLiteral("critic");
+    QString name = QStringLiteral("Critic");
+    QString kind = QStringLiteral("claude");
+    QString persona = QStringLiteral("claude");
+    QString scenario = QStringLiteral("turn = agent\n");
+};
+
 // The road of one message set up in the running program with its real composition: the
-// stand-in with a workspace and the agent "critic" (Claude Code, shown as "Critic"), the helper
-// and the MCP runtime where a deployment puts them, the fake CLI answering as an agent, and the
-// program started on the workspace. Header-only: its users link the program's areas and the
-// stand-in; the Secret Service must be running (scripts/test starts one).
+// stand-in with a workspace and the agent, the helper and the MCP runtime where a deployment puts
+// them, the fake CLI answering as the agent, and the program started on the workspace. Header-only:
+// its users link the program's areas and the stand-in; the Secret Service must be running
+// (scripts/test starts one).
 class MessageRoadSetup
 {
 public:
-    static inline const QString agentId = QStringLiteral("critic");
+    using Agent = MessageRoadAgent;
+
+    explicit MessageRoadSetup(Agent agent = {})
+        : agentId(agent.id)
+        , m_agent(std::move(agent))
+    { }
+
+    const QString agentId;
 
     // Where the stand-in serves: on the program's thread (a test reads its state directly), or
     // on a thread of its own, so that timing the program does not time the server too (read
@@ -87,10 +106,10 @@ public:
             cloud = LocalCloud::LocalCloudServer::start();
             if (cloud)
                 workspace = seedSelectedWorkspace(*cloud,
-                                                  {{{"id", "agt_critic"},
+                                                  {{{"id", "agt_" + agentId},
                                                     {"agent_id", agentId},
-                                                    {"display_name", "Critic"},
-                                                    {"kind", "claude"},
+                                                    {"display_name", m_agent.name},
+                                                    {"kind", m_agent.kind},
                                                     {"created_at", "2026-03-01T12:00:00Z"}}});
         });
         if (!cloud)
@@ -101,7 +120,7 @@ public:
             || !QFile::copy(buildTreePath(helperProgram), deployed + "/tallowin-mcp-helper")
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
-        cli.setScenario("claude", "turn = agent\n");
+        cli.setScenario(m_agent.persona, m_agent.scenario);
         app = startProgram(cloud->baseUrl());
         return true;
     }
@@ -133,7 +152,7 @@ public:
 
     bool cliLogged(const QString &kind, const QByteArray &containing) const
     {
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == kind && line.payload.contains(containing))
                 return true;
         }
@@ -147,14 +166,25 @@ public:
     QByteArray mcpTrouble() const
     {
         QByteArray said;
-        for (const FakeCliFolder::LogEntry &line : cli.log("claude")) {
+        for (const FakeCliFolder::LogEntry &line : cli.log(m_agent.persona)) {
             if (line.kind == "mcp")
                 said += line.payload + '\n';
         }
-        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/claude.mcp-stderr");
+        QFile errors(qEnvironmentVariable("FAKE_CLI_HOME") + "/" + m_agent.persona + ".mcp-stderr");
         if (errors.open(QIODevice::ReadOnly))
             said += errors.readAll();
         return said;
+    }
+
+    // With TALLOWIN_SCREENSHOT_DIR set, the widget as it is on screen now.
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !widget)
+            return;
+        QDir().mkpath(dir);
+        processEventsFor(std::chrono::milliseconds(700));
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
     }
 
     // The lobby conversation screen.
@@ -185,6 +215,7 @@ public:
     std::unique_ptr<TallowinApp> app;
 
 private:
+    Agent m_agent;
     // Declared last: the stand-in goes on its thread before the thread stops.
     QThread m_cloudThread;
     mutable QObject m_onCloudThread;

@@ -5,6 +5,7 @@
 #include "application_info_keys.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
 #include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
@@ -21,12 +22,16 @@ namespace TestSupport {
 
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
-inline std::unique_ptr<TallowinApp> startProgram(const QUrl &baseUrl,
-                                                 const QString &keyringSchema = {})
+// On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
+// while the program starts.
+inline std::unique_ptr<TallowinApp>
+startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr)
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
         testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+    environment.clock = clock;
+    environment.sleeper = clock;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     int finished = 0;

@@ -126,14 +126,16 @@ TEST_F(CueTest, secondTargetStartsRightAfterTheFirstAndTheListIsSorted)
 {
     new AttentionCueTarget(first, "zeta", Edge::top);
     new AttentionCueTarget(second, "alpha", Edge::bottom);
-    settle();
+    // Each step waits for its outcome: a loaded machine may take longer than a settle.
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return host->playingKey().has_value(); }));
     EXPECT_EQ(host->playingKey(), QStringLiteral("zeta")); // tree order, not key order
     clock.advance(3300ms);
-    settle();
-    EXPECT_EQ(host->playingKey(), QStringLiteral("alpha"));
+    EXPECT_TRUE(
+        TestSupport::waitUntil([&] { return host->playingKey() == QStringLiteral("alpha"); }));
     clock.advance(3300ms);
-    settle();
-    EXPECT_EQ(stored(), (QStringList {"alpha", "zeta"}));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return stored() == QStringList({QStringLiteral("alpha"), QStringLiteral("zeta")});
+    }));
 }
 
 TEST_F(CueTest, waitsWhileADialogIsUpAndRestartsAfterIt)

@@ -73,6 +73,7 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms/supervision/room_resume.h"
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -1299,6 +1300,31 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
         << "another account starts empty";
 }
 
+// The person's answer to a room's resume question, met in a conversation's feed, is what the
+// room's next opening reads.
+TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
+{
+    const QString asked = RoomResume::key(QStringLiteral("obj_room"));
+    LocalCloud::EventLog::NewEvent answer;
+    answer.topic = "agent.message";
+    answer.type = "human.message";
+    answer.payload = QJsonObject {
+        {"text", "Continue — answering the room's question"},
+        {"decision_answer",
+         QJsonObject {{"request_id", asked}, {"option_id", "continue"}, {"label", "Continue"}}}};
+    answer.source = "manual";
+    answer.actorId = LocalCloudServer::developmentUser.id;
+    cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
+    auto app = startApp();
+    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
+    ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
+
+    ASSERT_NE(app->openLobby(), nullptr);
+
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return resumes.answerState(asked) == RoomResume::State::continued; }));
+}
+
 TEST_F(Composition, ConfirmingAStaffingCardPostsOneAssignmentPerRowThroughTheConversation)
 {
     auto app = startApp();
@@ -1490,15 +1516,16 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
-    EXPECT_EQ(steps,
-              QStringList({"stop the local agents", "tear down the live graph",
-                           "delete the workspace credentials", "empty the transcript cache",
-                           "clear the workspace list and selection",
-                           "purge the local files and settings", "reset the debug mirror",
-                           "reload the persona library", "reload the decision profile",
-                           "reset the milestones", "unbind the roster", "unbind the object namings",
-                           "empty the dispatch scopes", "empty the room questions",
-                           "reset the client state sync", "forget the hydrated user"}));
+    EXPECT_EQ(
+        steps,
+        QStringList({"stop the local agents", "tear down the live graph",
+                     "delete the workspace credentials", "empty the transcript cache",
+                     "clear the workspace list and selection", "purge the local files and settings",
+                     "reset the debug mirror", "reload the persona library",
+                     "reload the decision profile", "reset the milestones", "unbind the roster",
+                     "unbind the approvals", "unbind the object namings",
+                     "empty the dispatch scopes", "empty the room questions",
+                     "reset the client state sync", "forget the hydrated user"}));
     EXPECT_EQ(context.workspaceGraph(), nullptr);
     EXPECT_TRUE(context.signIn().workspace.workspaces().isEmpty());
     EXPECT_FALSE(context.signIn().workspace.selected());

@@ -1,14 +1,21 @@
 // The program configured with the stand-in's publishable key: signed out at start, the
-// dashboard offers the sign-in sheet, and a password sign-in lists the user's workspaces.
+// dashboard offers the sign-in sheet, a password sign-in lists the user's workspaces, and the
+// next person to sign in meets nothing of the one who signed out.
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
+#include "discussion/approvals/permission_approval_center.h"
+#include "discussion/conversation_services.h"
 #include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "permission_requests.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/discussion/permission_approval_presenter.h"
+#include "ui/discussion/permission_approval_sheet.h"
 #include "ui/kit/theme.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/shell/connection_fix_dialog.h"
@@ -26,6 +33,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +51,7 @@ class HostedSignIn : public testing::Test
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
+        cloud = LocalCloudServer::start(clock);
         ASSERT_TRUE(cloud);
         const QString dev = LocalCloudServer::developmentUser.id;
         cloud->state().createWorkspace(QStringLiteral("Harbour"), QStringLiteral("harbour"), dev);
@@ -56,7 +64,7 @@ protected:
     }
 
     // The program as `tallowin-local-cloud --print-publishable-key` configures it (or, without
-    // `hosted`, as a build without a publishable key).
+    // `hosted`, as a build without a publishable key), on the fixture's clock when it has one.
     std::unique_ptr<TallowinApp> makeApp(bool hosted = true)
     {
         QHash<QString, QString> keys {
@@ -72,6 +80,10 @@ protected:
                                 return keys.value(name);
                             }),
             TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+        // Keyring items of its own: a sign-out purges every credential of its schema.
+        environment.keyringSchema = keyringSchema;
+        environment.clock = clock;
+        environment.sleeper = clock;
         return std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     }
@@ -94,6 +106,10 @@ protected:
         return label ? label->text() : QString();
     }
 
+    const QString keyringSchema
+        = "com.tallowin.Test.hosted." + QUuid::createUuid().toString(QUuid::Id128);
+    // The stand-in's and the program's clock; none: both run on the system's.
+    TestSupport::ManualClock *clock = nullptr;
     std::unique_ptr<LocalCloudServer> cloud;
 };
 
@@ -263,6 +279,113 @@ TEST_F(HostedSignIn, Screenshots)
         EXPECT_TRUE(composed(*app->dashboardIfOpen(), *sheet)
                         .save(QDir(dir).filePath("program-sheet-identifier-" + suffix + ".png")));
     }
+}
+
+// The same program on a manual clock: its loops wait until the test moves time.
+class HostedSignInOnManualTime : public HostedSignIn
+{
+protected:
+    void SetUp() override
+    {
+        clock = &manual;
+        HostedSignIn::SetUp();
+    }
+
+    // Signs in through the dashboard's sheet with the e-mail address and password.
+    void signIn(TallowinApp &app, const QString &email, const QString &password)
+    {
+        DashboardWindow *dashboard = app.dashboardIfOpen();
+        QPushButton *offer = nullptr;
+        ASSERT_TRUE(TestSupport::waitUntil([&] {
+            offer = dashboard->findChild<QPushButton *>("auth.signIn");
+            return offer && offer->isVisible() && offer->isEnabled();
+        }));
+        QTest::mouseClick(offer, Qt::LeftButton);
+        TallowinAuthSheet *sheet = app.authSheetIfOpen();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::identifier; }));
+        QTest::keyClicks(sheet->emailField(), email);
+        QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return sheet->controller().step() == Step::password; }));
+        QTest::keyClicks(sheet->passwordField(), password);
+        QTest::keyClick(sheet->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(TestSupport::waitUntil([&] { return app.authSheetIfOpen() == nullptr; }));
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return app.context().signIn().session.isSignedIn(); }));
+    }
+
+    TestSupport::ManualClock manual {QDateTime::currentDateTimeUtc()};
+    // Time moves on its own while the test waits, until the test takes it over.
+    TestSupport::ClockPacer pacer {manual};
+};
+
+TEST_F(HostedSignInOnManualTime, ThePersonSigningInNextIsShownNoRequestOfTheAccountSignedOut)
+{
+    LocalCloud::AuthAccount ana;
+    ana.email = QStringLiteral("ana@example.org");
+    ana.password = QStringLiteral("ana-secret");
+    cloud->auth().addAccount(ana);
+    const QString harbour = cloud->state().workspaces().first().id;
+    const QString asked = cloud->state()
+                              .area<LocalCloud::PermissionRequests>()
+                              .create(cloud->state(), harbour, "codex", "Bash", "rm -rf build")
+                              .value("id")
+                              .toString();
+    auto app = makeApp();
+    app->openDashboard();
+    signIn(*app, LocalCloudServer::developmentUser.email, QStringLiteral("tallowin-local"));
+    // The developer's first workspace is bootstrapped and its request waits in the sheet.
+    PermissionApprovalCenter &approvals = app->context().conversations().approvals;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return app->approvalPresenter() && app->approvalPresenter()->sheet()
+            && app->approvalPresenter()->sheet()->request().id == asked;
+    }));
+    // The dashboard as each person sees it, with the sheet over it when there is one.
+    const auto picture = [&](const QString &name) {
+        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        TestSupport::processEventsFor(200ms);
+        QPixmap shot = app->dashboardIfOpen()->grab();
+        PermissionApprovalPresenter *presenter = app->approvalPresenter();
+        if (QWidget *sheet = presenter ? presenter->sheet() : nullptr) {
+            QPainter painter(&shot);
+            painter.fillRect(shot.rect(), QColor(0, 0, 0, 60));
+            painter.drawPixmap((shot.width() - sheet->width()) / 2, 0, sheet->grab());
+        }
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    };
+    picture("approval-sheet-of-the-first-account.png");
+
+    ASSERT_TRUE(TestSupport::runTask(app->context().signIn().session.signOut()));
+    pacer.stop();
+    const QString polls = "/api/workspaces/" + harbour + "/permission-requests";
+    const int polled = cloud->countReceived("GET", polls);
+    EXPECT_TRUE(approvals.pending().isEmpty());
+    for (int second = 0; second < 25; ++second) {
+        manual.advance(1s);
+        TestSupport::processEventsFor(2ms);
+    }
+    EXPECT_EQ(cloud->countReceived("GET", polls), polled) << "the old workspace is not polled";
+    pacer.start();
+
+    // Another person signs in; whatever the sheet shows them from then on is theirs.
+    signIn(*app, ana.email, *ana.password);
+    QStringList shown;
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        if (PermissionApprovalPresenter *presenter = app->approvalPresenter();
+            presenter && presenter->presented())
+            shown << presenter->presented()->id;
+        return app->approvalPresenter() && approvals.workspaceId()
+            && !app->context().isRefreshing(*approvals.workspaceId());
+    }));
+    EXPECT_FALSE(shown.contains(asked));
+    EXPECT_NE(approvals.workspaceId(), harbour);
+    EXPECT_EQ(cloud->countReceived("GET", polls), polled);
+    picture("dashboard-of-the-next-person.png");
 }
 
 } // namespace

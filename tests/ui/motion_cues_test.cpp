@@ -189,7 +189,7 @@ TEST_F(MotionCuePanelTest, InstallsOneInputlessPanelAtTheScreensBottomRight)
     QWidget *host = panel.host();
     panel.install(&dashboard);
     EXPECT_EQ(panel.host(), host) << "a second install only repositions";
-    if (TWMotionCuePanel::canPlaceWindows()) {
+    if (TWMotionCuePanel::canPlaceWindows() && TWMotionCuePanel::translucentWindowsShow()) {
         EXPECT_TRUE(host->isWindow());
         EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowTransparentForInput));
         EXPECT_TRUE(host->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -199,6 +199,26 @@ TEST_F(MotionCuePanelTest, InstallsOneInputlessPanelAtTheScreensBottomRight)
     EXPECT_EQ(TWMotionCuePanel::frameOn(QRect(0, 0, 1920, 1080)), QRect(1452, 300, 460, 780));
     EXPECT_EQ(TWMotionCuePanel::frameOn(QRect(1920, 0, 1280, 1024)),
               QRect(1920 + 1280 - 468, 244, 460, 780));
+}
+
+// The panel is on screen only while a cue plays: no empty box sits over the desktop.
+TEST_F(MotionCuePanelTest, ShowsOnlyWhileACuePlays)
+{
+    QWidget dashboard;
+    dashboard.resize(1080, 720);
+    dashboard.show();
+    TWMotionCuePanel panel(center, videos, gifs, theme, clock);
+    panel.install(&dashboard);
+    ASSERT_TRUE(panel.isInstalled());
+    EXPECT_TRUE(panel.host()->isHidden()) << "installed with no cue";
+    const TWMotionCue cue = clipOnly("avatar-1-wave");
+    center.show(cue);
+    EXPECT_FALSE(panel.host()->isHidden());
+    center.dismiss(cue.id);
+    EXPECT_TRUE(waitUntil([&] { return panel.host()->isHidden(); }));
+    // Where it would draw as a black box the cards lie over the dashboard instead.
+    EXPECT_EQ(panel.host()->isWindow(),
+              TWMotionCuePanel::canPlaceWindows() && TWMotionCuePanel::translucentWindowsShow());
 }
 
 } // namespace motion_cues_test

@@ -7,6 +7,7 @@
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_attention.h"
+#include "agents/terminal/terminal_registry.h"
 #include "agents/terminal_services.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
@@ -60,6 +61,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
+#include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/terminal_view.h"
 
 #include <QAbstractItemModelTester>
@@ -118,7 +120,10 @@ TEST(TallowinAppTest, AnOrdinaryStartOpensTheDashboardOnceAndBootstraps)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() && bootstraps == 1; }));
     DashboardWindow *dashboard = app->dashboardIfOpen();
     EXPECT_EQ(dashboard->windowTitle(), QStringLiteral("Tallowin"));
-    EXPECT_EQ(dashboard->size(), DashboardWindow::defaultSize);
+    // Its default size, made narrower where the screen is (offscreen's is 800 wide).
+    EXPECT_EQ(dashboard->height(), DashboardWindow::defaultSize.height());
+    EXPECT_LE(dashboard->width(), DashboardWindow::defaultSize.width());
+    EXPECT_TRUE(dashboard->screen()->availableGeometry().contains(dashboard->geometry()));
 
     // Closing and reopening runs the bootstrap again.
     dashboard->close();
@@ -248,9 +253,43 @@ TEST(TallowinAppTest, ConsoleWithoutARequestGetsAFreshOne)
     EXPECT_FALSE(first->request().id.isEmpty());
     HelpWindow *help = app->openHelp();
     EXPECT_EQ(help->windowTitle(), QStringLiteral("Tallowin Help"));
-    EXPECT_EQ(help->size(), HelpWindow::defaultSize);
+    EXPECT_EQ(help->height(), HelpWindow::defaultSize.height());
+    EXPECT_LE(help->width(), HelpWindow::defaultSize.width());
     EXPECT_FALSE(help->initialSlug());
     help->close();
+}
+
+// Every window opens inside the screen's available area, smaller where the screen is: the
+// coordination console and the consoles, an agent's console with a frame saved partly off it.
+TEST(TallowinAppTest, WindowsOpenInsideTheScreensAvailableArea)
+{
+    auto app = makeApp();
+    const auto inside = [](QWidget *window) {
+        return window->screen()->availableGeometry().contains(window->geometry());
+    };
+    CoordinationWindow *coordination = app->openCoordination();
+    ASSERT_NE(coordination, nullptr);
+    EXPECT_TRUE(inside(coordination))
+        << coordination->geometry().width() << "x" << coordination->geometry().height();
+    for (int i = 0; i < 8; ++i) {
+        ConsoleWindow *console = app->openConsole();
+        ASSERT_NE(console, nullptr);
+        EXPECT_TRUE(inside(console)) << "console " << i << " at " << console->geometry().x() << ","
+                                     << console->geometry().y();
+    }
+    const QRect available = coordination->screen()->availableGeometry();
+    app->context().defaults().setValue(
+        QStringLiteral("tw.terminal.claude"),
+        QRect(available.right() - 200, available.bottom() - 100, 880, 560));
+    TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
+    request.agentID = QStringLiteral("claude");
+    request.startHidden = true;
+    QWidget *agentConsole = app->agentWindows().openWindow(request);
+    ASSERT_NE(agentConsole, nullptr);
+    app->agentWindows().toggle(QStringLiteral("claude"));
+    ASSERT_TRUE(agentConsole->isVisible());
+    EXPECT_TRUE(inside(agentConsole));
+    app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
 }
 
 // The screen of a console's focused pane, row by row.

@@ -35,7 +35,7 @@ struct ShownView
     TerminalSession session {QSize(40, 10)};
     TerminalView view;
     PaintRecorder paints;
-    qreal rowHeight = QFontMetricsF(TerminalSession::terminalFont()).lineSpacing();
+    qreal rowHeight = TerminalSession::cellSize(TerminalSession::terminalFont()).height();
 
     ShownView()
     {

@@ -76,8 +76,7 @@ QByteArray recording(const char *name)
 
 QSizeF terminalCell()
 {
-    const QFontMetricsF metrics(TerminalSession::terminalFont());
-    return {metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing()};
+    return TerminalSession::cellSize(TerminalSession::terminalFont());
 }
 
 // The brightest channel of any pixel in the cells [first, last) of the top rows.
@@ -109,6 +108,42 @@ TEST(TerminalViewTest, DrawsDimTextDimmerThanNormalText)
     EXPECT_GT(dim, 0x40); // still drawn, above the background
 }
 
+// The brightest channel of any pixel in the cells [first, last) of one row.
+int brightestInRow(const QImage &image, QSizeF cell, int row, int first, int last)
+{
+    int brightest = 0;
+    for (int x = static_cast<int>(first * cell.width()); x < static_cast<int>(last * cell.width());
+         ++x) {
+        for (int y = static_cast<int>(row * cell.height());
+             y < static_cast<int>((row + 1) * cell.height()); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+        }
+    }
+    return brightest;
+}
+
+// A wide character, drawn from a fallback font whose glyph may be wider than two cells, stays
+// inside its two cells: the blank cells on either side keep the background.
+TEST(TerminalViewTest, DrawsAWideGlyphInsideItsTwoCells)
+{
+    TerminalSession session(QSize(12, 4));
+    // The cursor is hidden: only the glyphs draw.
+    session.surface().feed(QString::fromUtf8("\x1b[?25l   \u4E2D\r\n   \U0001F600").toUtf8());
+    TerminalView view;
+    view.resize(static_cast<int>(terminalCell().width() * 12) + 2,
+                static_cast<int>(terminalCell().height() * 4) + 2);
+    view.setSession(&session);
+    TestSupport::processEventsFor(30ms);
+    const QImage image = view.grab().toImage();
+    const int background = brightestInRow(image, terminalCell(), 3, 0, 12);
+    for (int row : {0, 1}) {
+        EXPECT_GT(brightestInRow(image, terminalCell(), row, 3, 5), background + 0x40) << row;
+        EXPECT_EQ(brightestInRow(image, terminalCell(), row, 0, 3), background) << row;
+        EXPECT_EQ(brightestInRow(image, terminalCell(), row, 5, 12), background) << row;
+    }
+}
+
 // The glyphs today's agent CLIs draw (a record mark, a corner, a pause mark, a star, an emoji,
 // a CJK character) each come from a font that has them, the terminal font or a fallback.
 TEST(TerminalViewTest, TodaysCliGlyphsHaveAFontThatDrawsThem)
@@ -133,22 +168,34 @@ TEST(TerminalViewTest, TodaysCliGlyphsHaveAFontThatDrawsThem)
 // as pictures when TALLOWIN_SCREENSHOT_DIR is set).
 TEST(TerminalViewTest, DrawsTodaysCliScreens)
 {
-    for (const char *name : {"claude-2.1.351-idle", "codex-0.177.3-idle"}) {
-        TerminalSession session(QSize(120, 40));
+    struct Recorded
+    {
+        const char *name;
+        QSize grid;
+    };
+    for (const Recorded &recorded :
+         {Recorded {"claude-2.1.351-idle", QSize(120, 40)},
+          Recorded {"codex-0.177.3-idle", QSize(120, 40)},
+          Recorded {"codex-0.177.3-wrapped-dispatch-70x20", QSize(70, 20)}}) {
+        const char *name = recorded.name;
+        TerminalSession session(recorded.grid);
         session.surface().feed(recording(name));
         TerminalView view;
-        view.resize(static_cast<int>(terminalCell().width() * 120) + 2,
-                    static_cast<int>(terminalCell().height() * 40) + 2);
+        view.resize(static_cast<int>(terminalCell().width() * recorded.grid.width()) + 2,
+                    static_cast<int>(terminalCell().height() * recorded.grid.height()) + 2);
         view.setSession(&session);
         TestSupport::processEventsFor(30ms);
-        EXPECT_EQ(session.surface().rows(), 40) << name;
+        EXPECT_EQ(session.surface().rows(), recorded.grid.height()) << name;
         const QImage image = view.grab().toImage();
         if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
             QDir().mkpath(dir);
             image.save(dir + "/" + name + ".png");
         }
         // Something is drawn besides the background.
-        EXPECT_GT(brightestIn(image, terminalCell(), 0, 120, 40), 0x40) << name;
+        EXPECT_GT(
+            brightestIn(image, terminalCell(), 0, recorded.grid.width(), recorded.grid.height()),
+            0x40)
+            << name;
     }
 }
 

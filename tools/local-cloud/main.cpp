@@ -1,10 +1,14 @@
 // tallowin-local-cloud: the local stand-in of the cloud server, for running the application
 // without the cloud. Prints its base URL on the first line of standard output and, when asked,
-// the publishable key of its hosted-authentication stand-in on the second.
+// the publishable key of its hosted-authentication stand-in on the second. With a demo agent,
+// the workspace's roster holds one agent to try the program with.
+#include "cloud_state.h"
 #include "local_cloud_server.h"
+#include "roster.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -32,7 +36,13 @@ int main(int argc, char **argv)
         QStringLiteral("dev-password"),
         QStringLiteral("Password of the development user at the sign-in stand-in."),
         QStringLiteral("password"), QStringLiteral("tallowin-local"));
-    parser.addOptions({portOption, workspaceOption, emptyOption, keyOption, passwordOption});
+    const QCommandLineOption demoAgentOption(
+        QStringLiteral("demo-agent"),
+        QStringLiteral("Put the agent \"Coder\" on the workspace's roster, run by the coding tool "
+                       "of this kind (claude, codex, cursor, antigravity, ollama)."),
+        QStringLiteral("kind"));
+    parser.addOptions(
+        {portOption, workspaceOption, emptyOption, keyOption, passwordOption, demoAgentOption});
     parser.process(app);
 
     bool numeric = false;
@@ -47,9 +57,26 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "tallowin-local-cloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    static const QStringList demoKinds {QStringLiteral("claude"), QStringLiteral("codex"),
+                                        QStringLiteral("cursor"), QStringLiteral("antigravity"),
+                                        QStringLiteral("ollama")};
+    const QString demoKind = parser.value(demoAgentOption).trimmed().toLower();
+    if (parser.isSet(demoAgentOption) && !demoKinds.contains(demoKind)) {
+        QTextStream(stderr) << "tallowin-local-cloud: --demo-agent takes one of "
+                            << demoKinds.join(QStringLiteral(", ")) << "\n";
+        return 2;
+    }
     if (!parser.isSet(emptyOption)) {
-        server.state().createWorkspace(parser.value(workspaceOption), QStringLiteral("local"),
-                                       LocalCloud::LocalCloudServer::developmentUser.id);
+        const LocalCloud::Workspace &workspace
+            = server.state().createWorkspace(parser.value(workspaceOption), QStringLiteral("local"),
+                                             LocalCloud::LocalCloudServer::developmentUser.id);
+        if (!demoKind.isEmpty())
+            server.state().area<LocalCloud::Roster>().workspaces[workspace.id].agents
+                << QJsonObject {{QStringLiteral("id"), QStringLiteral("agt_coder")},
+                                {QStringLiteral("agent_id"), QStringLiteral("coder")},
+                                {QStringLiteral("display_name"), QStringLiteral("Coder")},
+                                {QStringLiteral("kind"), demoKind},
+                                {QStringLiteral("created_at"), server.state().timestamp()}};
     }
     // The development user can also sign in through the hosted-authentication stand-in.
     LocalCloud::AuthAccount developer;

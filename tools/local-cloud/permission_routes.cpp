@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace LocalCloud {
 
 namespace {
@@ -94,6 +96,36 @@ HttpResponse decide(CloudState &state, const HttpRequest &request, const Caller 
     return notFound(request, QStringLiteral("No such permission request."));
 }
 
+// An agent's runtime asks: {action, detail, agent_id, subject_object_id, ttl_seconds}. A
+// workspace key acts for its own agent only.
+HttpResponse ask(CloudState &state, const HttpRequest &request, const Caller &caller,
+                 const Workspace &workspace)
+{
+    const QJsonObject body = request.jsonBody().value_or(QJsonObject());
+    const QString action = body.value(QStringLiteral("action")).toString().trimmed();
+    if (action.isEmpty())
+        return badRequest(request, QStringLiteral("action is required."));
+    QString agent = body.value(QStringLiteral("agent_id")).toString().trimmed();
+    if (caller.keyAgentId && !caller.keyAgentId->isEmpty()) {
+        if (!agent.isEmpty() && agent.compare(*caller.keyAgentId, Qt::CaseInsensitive) != 0)
+            return failure(request, 403, QStringLiteral("forbidden"),
+                           QStringLiteral("This key asks for its own agent only."));
+        agent = *caller.keyAgentId;
+    }
+    if (agent.isEmpty())
+        return badRequest(request, QStringLiteral("agent_id is required."));
+    const qint64 ttl
+        = std::clamp<qint64>(body.value(QStringLiteral("ttl_seconds")).toInteger(300), 1, 3600);
+    std::optional<QString> subject;
+    if (const QString named = body.value(QStringLiteral("subject_object_id")).toString().trimmed();
+        !named.isEmpty())
+        subject = named;
+    return ok(request,
+              state.area<PermissionRequests>().create(
+                  state, workspace.id, agent, action,
+                  body.value(QStringLiteral("detail")).toString(), ttl, subject));
+}
+
 } // namespace
 
 QJsonObject PermissionRequests::create(CloudState &state, const QString &workspaceId,
@@ -144,6 +176,7 @@ QJsonObject PermissionRequests::create(CloudState &state, const QString &workspa
 void registerPermissionRoutes(LocalCloudServer &server)
 {
     addWorkspaceRoute(server, "GET", QStringLiteral("/permission-requests"), listRequests);
+    addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests"), ask);
     addWorkspaceRoute(server, "POST", QStringLiteral("/permission-requests/{id}/decide"), decide);
 }
 

@@ -27,6 +27,20 @@ public:
             return false;
         return text.contains(QStringLiteral("\u276F ")) || text.contains(QLatin1String("> "));
     }
+    // Its input line, which starts with its prompt mark, once its MCP servers are connected.
+    std::optional<bool> idlePromptOnScreen(const QString &screen) const override
+    {
+        if (screen.contains(QLatin1String("Connecting to MCP"), Qt::CaseInsensitive))
+            return false;
+        for (const QString &row : screen.split(QLatin1Char('\n'))) {
+            const QString line = TerminalText::normalisingSpaces(row).trimmed();
+            if (line.startsWith(QStringLiteral("\u276F")) || line.startsWith(QLatin1String("> ")))
+                return true;
+        }
+        return false;
+    }
+    // Its input line starts with "❯", in a box between two rules.
+    std::optional<QString> composerMark() const override { return QStringLiteral("\u276F"); }
     bool readsScreenWork() const override { return true; }
     WorkOpinion screenWork(const QString &screen) const override
     {

@@ -26,8 +26,22 @@ public:
     {
         return TerminalText::removingWhitespace(tail).contains(QLatin1String("esctointerrupt"));
     }
-    // Its input line starts with "›".
+    // Its input line starts with "›", in a box between two rules.
+    std::optional<QString> composerMark() const override { return QStringLiteral("\u203A"); }
     bool promptVisible(const QString &screen) const override { return idlePromptVisible(screen); }
+    // At start-up it draws its input line under a header that says "loading" until its session
+    // is set up, which may still end in a trust or sign-in screen.
+    std::optional<bool> idlePromptOnScreen(const QString &screen) const override
+    {
+        bool inputLine = false;
+        for (const QString &row : screen.split(QLatin1Char('\n'))) {
+            const QString line = TerminalText::normalisingSpaces(row).trimmed();
+            if (line == QLatin1String("loading"))
+                return false;
+            inputLine = inputLine || line.startsWith(QStringLiteral("\u203A"));
+        }
+        return inputLine;
+    }
     bool idlePromptVisible(const QString &tail) const override
     {
         return tail.contains(QStringLiteral("\u203A"))

@@ -95,6 +95,7 @@ void AgentWorkingRegistry::stop(const QString &agentId, const QString &paneId, b
             entry.startedAt = now;
             entry.scope = scope;
         }
+        m_stoppedByPerson.remove(id);
         entry.lastProgressAt = now;
         entry.unobservedSince.reset();
         m_entries.insert(id, entry);
@@ -110,8 +111,31 @@ void AgentWorkingRegistry::stop(const QString &agentId, const QString &paneId, b
         m_entries.remove(id);
         if (reason == WorkEndReason::ObservedIdle)
             recordObservedIdle(id, now);
+        if (reason == WorkEndReason::StoppedByHuman)
+            m_stoppedByPerson.insert(id);
     }
     Q_EMIT changed();
+}
+
+void AgentWorkingRegistry::stopByPerson(const QString &agentId, const QDateTime &now)
+{
+    const QString id = canonicalAgentID(agentId);
+    if (isPseudoOrEmpty(id))
+        return;
+    const bool hadEntry = m_entries.remove(id) > 0;
+    if (hadEntry) {
+        const WorkEndText text = workEndText(WorkEndReason::StoppedByHuman);
+        recordWorkEnded(id, now, QString::fromUtf8(text.summary), QString::fromLatin1(text.detail));
+    }
+    const bool marked = !m_stoppedByPerson.contains(id);
+    m_stoppedByPerson.insert(id);
+    if (hadEntry || marked)
+        Q_EMIT changed();
+}
+
+bool AgentWorkingRegistry::isStoppedByPerson(const QString &agentId) const
+{
+    return m_stoppedByPerson.contains(canonicalAgentID(agentId));
 }
 
 void AgentWorkingRegistry::observeTurnEnd(const QString &agentId, const QString &paneId,

@@ -47,6 +47,11 @@ public:
     void retireByPublish(const QString &agentId, const QDateTime &now) override;
     // Removes the entry without a claim.
     void clear(const QString &agentId);
+    // The person stopped the agent's turn: its entry goes with a stopped-by-human claim, and the
+    // agent reads as stopped until its next turn begins.
+    void stopByPerson(const QString &agentId, const QDateTime &now);
+    // The person stopped the agent's turn and no turn began since.
+    bool isStoppedByPerson(const QString &agentId) const;
     void shiftForSleep(std::chrono::milliseconds gap, const QDateTime &now) override;
     void recordObservedIdle(const QString &canonicalId, const QDateTime &at);
 
@@ -101,4 +106,6 @@ private:
     const TallowinKit::Clock &m_clock;
     QHash<QString, Entry> m_entries;
     QHash<QString, QDateTime> m_observedIdleAt;
+    // Agents whose turn the person stopped, until their next turn begins.
+    QSet<QString> m_stoppedByPerson;
 };

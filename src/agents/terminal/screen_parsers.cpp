@@ -198,13 +198,6 @@ std::optional<qint64> parseTokenCount(const QString &text)
     return static_cast<qint64>(scaled);
 }
 
-std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const QString &text)
-{
-    if (profile != TerminalProfile::Claude)
-        return std::nullopt;
-    return claudeStatusLine(text);
-}
-
 std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text)
 {
     auto status = parenthesisedTokenStatus(text);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "agents/terminal/terminal_profile.h"
 #include "agents/terminal/terminal_screen_dialect.h"
 
 #include <QString>
@@ -27,8 +26,6 @@ std::optional<Status> parenthesisedTokenStatus(const QString &text);
 std::optional<Status> trailingTokenStatus(const QString &text);
 bool claudeSpinnerLineVisible(const QString &text);
 std::optional<ClaudeStatusLine> claudeStatusLine(const QString &text);
-// The same for a pane of the given CLI: nothing unless it is Claude's.
-std::optional<ClaudeStatusLine> claudeStatusLine(TerminalProfile profile, const QString &text);
 std::optional<qint64> parseTokenCount(const QString &text);
 std::optional<QString> trimmedToAlphanumerics(const QString &text);
 std::optional<QString> lastRegexMatch(const QString &pattern, const QString &text);

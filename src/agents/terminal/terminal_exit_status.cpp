@@ -1,5 +1,11 @@
 #include "agents/terminal/terminal_exit_status.h"
 
+#include "agents/terminal/terminal_text.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
 ExitStatusReading exitStatusText(std::optional<int> waitStatus)
 {
     if (!waitStatus)
@@ -31,4 +37,29 @@ std::optional<QString> launchFailureMessage(std::optional<int> exitCode)
     default:
         return std::nullopt;
     }
+}
+
+QString startupExitText(int code, const QString &screen)
+{
+    // The last lines that say something (banners and art hold no letters; "^[" is the echo of
+    // an answer the terminal gave after the CLI had gone), at most five.
+    constexpr qsizetype quotedLines = 5;
+    constexpr qsizetype quotedLength = 400;
+    QStringList said;
+    const QStringList rows
+        = TerminalText::normalisingSpaces(TerminalText::stripTerminalEscapes(screen))
+              .split(QLatin1Char('\n'));
+    for (auto row = rows.crbegin(); row != rows.crend() && said.size() < quotedLines; ++row) {
+        const QString line = row->simplified();
+        if (!line.startsWith(QLatin1String("^["))
+            && std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.isLetter(); }))
+            said.prepend(line);
+    }
+    QString quoted = said.join(QStringLiteral(" \u00B7 "));
+    if (quoted.size() > quotedLength)
+        quoted = quoted.right(quotedLength - 1).prepend(QStringLiteral("\u2026"));
+    QString text = QStringLiteral("Its coding tool ended while starting (code %1)").arg(code);
+    if (!quoted.isEmpty())
+        text += QStringLiteral(". Its last screen: \u201C") + quoted + QStringLiteral("\u201D");
+    return text + QStringLiteral(". Fix what it says, then wake the agent again.");
 }

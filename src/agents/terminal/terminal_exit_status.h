@@ -22,3 +22,7 @@ inline constexpr int launchFailedExitCode = -2;
 // What the user is told about an agent whose CLI did not start (126, 127, or no child at all);
 // none for any other code.
 std::optional<QString> launchFailureMessage(std::optional<int> exitCode);
+
+// What the user is told about an agent whose CLI ended with `code` before it was ever ready,
+// quoting the last lines of text on its screen.
+QString startupExitText(int code, const QString &screen);

@@ -174,6 +174,15 @@ QString TerminalRuntime::screenOrTail() const
     return screenText().value_or(capped(m_outputTail));
 }
 
+bool TerminalRuntime::promptShown() const
+{
+    if (const auto screen = screenText()) {
+        if (const auto idle = m_dialect->idlePromptOnScreen(*screen))
+            return *idle;
+    }
+    return m_dialect->promptVisible(capped(m_outputTail));
+}
+
 QString TerminalRuntime::inputScreenOrTail() const
 {
     if (!m_session)

@@ -225,6 +225,7 @@ private:
     void after(Milliseconds delay, std::function<void()> step) override;
     void requeueFront(std::optional<QString> dispatchId, const QString &text) override;
     QString screenOrTail() const override;
+    bool promptShown() const override;
     QString inputScreenOrTail() const override;
     QCoro::Task<> runAfter(Milliseconds delay, std::function<void()> step);
     QCoro::Task<> idleRepump();
@@ -278,6 +279,8 @@ private:
 
     bool m_hasProducedOutput = false;
     bool m_readyFired = false;
+    // The screen asked the person something before the CLI became ready (a trust screen).
+    bool m_askedBeforeReady = false;
 
     // Screen readings.
     TerminalAttention::AttentionSource m_attentionSource

@@ -123,6 +123,10 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     m_exitCode = code;
     if (code && *code != 0 && m_cli.startupRefusal)
         m_launchRejection = m_cli.startupRefusal(capped(m_outputTail));
+    // A CLI that failed before it was ever ready says why on its last screen.
+    if (code && *code != 0 && !m_launchRejection && !m_readyFired
+        && m_profile != TerminalProfile::Shell && !launchFailureMessage(code))
+        m_launchRejection = startupExitText(*code, screenText().value_or(capped(m_outputTail)));
     if (m_services.mirror.isRecording()) {
         QString record = status.text;
         std::optional<QString> reason = launchFailureMessage(code);

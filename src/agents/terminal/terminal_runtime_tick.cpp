@@ -19,9 +19,16 @@ void TerminalRuntime::tick()
     if (asks && settled && !m_needsAttention)
         setNeedsAttention(true, TerminalAttention::AttentionSource::Heuristic);
     if (m_profile != TerminalProfile::Shell) {
-        if (!m_readyFired && settled && !asks
-            && (m_dialect->promptVisible(capped(m_outputTail))
-                || t - m_launchedAt >= readyWaitCap)) {
+        // A CLI that ended while starting is never ready; its exit says why.
+        if (m_isExited && !m_readyFired)
+            return;
+        m_askedBeforeReady = m_askedBeforeReady || (asks && !m_readyFired);
+        // Ready at its prompt once settled, or as soon as a question the person answered gave
+        // way to the prompt; a CLI that settles but never shows one, from the cap on.
+        const bool prompt = !asks && promptShown();
+        if (!m_readyFired && !asks
+            && ((prompt && (settled || m_askedBeforeReady))
+                || (settled && t - m_launchedAt >= readyWaitCap))) {
             m_readyFired = true;
             if (const auto agent = agentID(); agent && m_services.onReady)
                 m_services.onReady(*agent);
@@ -80,7 +87,7 @@ void TerminalRuntime::tick()
 bool TerminalRuntime::screenAsksHuman() const
 {
     const auto screen = screenText();
-    return screen && TerminalAttention::detect(*screen);
+    return screen && TerminalAttention::detect(m_dialect->withoutComposer(*screen));
 }
 
 bool TerminalRuntime::turnEnded(Milliseconds t) const
@@ -113,7 +120,7 @@ void TerminalRuntime::retractAttentionIfStale()
         return;
     const bool stale = m_dialect->titleShowsSpinner(m_title)
         || m_dialect->screenWork(*screen) == WorkOpinion::Working
-        || !TerminalAttention::detect(*screen);
+        || !TerminalAttention::detect(m_dialect->withoutComposer(*screen));
     if (!stale)
         return;
     diag(QStringLiteral(" attention flag retracted \u2014 no prompt on screen"));

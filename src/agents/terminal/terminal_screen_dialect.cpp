@@ -2,6 +2,10 @@
 
 #include "agents/terminal/terminal_text.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 using TallowinKit::Milliseconds;
 
 TallowinKit::Milliseconds TerminalScreenDialect::injectWindow() const
@@ -21,6 +25,42 @@ bool TerminalScreenDialect::promptVisible(const QString &screen) const
     const QString text
         = TerminalText::normalisingSpaces(TerminalText::stripTerminalEscapes(screen));
     return idlePromptVisible(text) || text.contains(QStringLiteral("\u203A"));
+}
+
+namespace {
+
+bool isRule(const QString &row)
+{
+    const QString line = row.trimmed();
+    return line.size() >= 3 && std::all_of(line.cbegin(), line.cend(), [](QChar c) {
+               return c == u'\u2500' || c == u'\u2501' || c == u'\u2550';
+           });
+}
+
+} // namespace
+
+QString TerminalScreenDialect::withoutComposer(const QString &screen) const
+{
+    const std::optional<QString> mark = composerMark();
+    if (!mark)
+        return screen;
+    QStringList rows = screen.split(QLatin1Char('\n'));
+    // The last line that starts with the mark right under a rule, down to the rule that closes
+    // the box.
+    for (qsizetype top = rows.size() - 1; top > 0; --top) {
+        if (!TerminalText::normalisingSpaces(rows.at(top)).trimmed().startsWith(*mark)
+            || !isRule(rows.at(top - 1)))
+            continue;
+        qsizetype bottom = top + 1;
+        while (bottom < rows.size() && !isRule(rows.at(bottom)))
+            ++bottom;
+        if (bottom == rows.size())
+            return screen;
+        for (qsizetype row = top; row < bottom; ++row)
+            rows[row].clear();
+        return rows.join(QLatin1Char('\n'));
+    }
+    return screen;
 }
 
 WorkOpinion TerminalScreenDialect::screenWork(const QString &) const

@@ -39,14 +39,26 @@ public:
     // The key that stops a turn.
     virtual QByteArray interruptKey() const { return QByteArrayLiteral("\x1b"); }
     virtual DispatchTransport transport() const { return DispatchTransport::Terminal; }
-    // The input prompt shows in the output's tail (the typing wait and the readiness test).
+    // The input prompt shows in the output's tail (the typing wait and the readiness test of a
+    // CLI that names no idle prompt of its own).
     virtual bool promptVisible(const QString &screen) const;
+    // Whether the visible screen shows the CLI at its own idle prompt, ready to be typed into;
+    // none when the CLI names no idle prompt (its output's tail is read for a prompt instead).
+    virtual std::optional<bool> idlePromptOnScreen(const QString &) const { return std::nullopt; }
 
     // --- reading output ---
     // The output as the tail keeps it.
     virtual QString tailText(const QString &output) const { return output; }
     // The heuristic attention test reads the tail and the screen.
     virtual bool heuristicAttention() const { return true; }
+
+    // --- the CLI's own input box ---
+    // The mark that starts the CLI's input line where it draws that line in a box between two
+    // rules (none: it draws no such box).
+    virtual std::optional<QString> composerMark() const { return std::nullopt; }
+    // The screen with the input box's rows blanked: what the box holds (typed text wrapped at
+    // one indentation under the mark) is the person's or ours, never a question of the CLI's.
+    QString withoutComposer(const QString &screen) const;
 
     // --- reading work ---
     // The screen is read for work at all (sampled on ticks and polled while a dispatch waits).

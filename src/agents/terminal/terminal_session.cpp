@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 
+#include <cmath>
+
 TerminalSession::TerminalSession(QSize grid, QObject *parent)
     : QObject(parent)
     , m_surface(grid.height(), grid.width())
@@ -28,13 +30,18 @@ QFont TerminalSession::terminalFont()
     return font;
 }
 
-QSize TerminalSession::gridFor(QSize pixels, const QFont &font)
+QSizeF TerminalSession::cellSize(const QFont &font)
 {
     const QFontMetricsF metrics(font);
-    const qreal cellWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    const qreal cellHeight = std::max<qreal>(1, metrics.lineSpacing());
-    return QSize(std::max(2, static_cast<int>(pixels.width() / cellWidth)),
-                 std::max(1, static_cast<int>(pixels.height() / cellHeight)));
+    return QSizeF(std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M'))),
+                  std::max<qreal>(1, std::ceil(metrics.lineSpacing())));
+}
+
+QSize TerminalSession::gridFor(QSize pixels, const QFont &font)
+{
+    const QSizeF cell = cellSize(font);
+    return QSize(std::max(2, static_cast<int>(pixels.width() / cell.width())),
+                 std::max(1, static_cast<int>(pixels.height() / cell.height())));
 }
 
 bool TerminalSession::start(const PtyLaunch &launch, QString *error)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QSizeF>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,9 @@ public:
     explicit TerminalSession(QSize grid, QObject *parent = nullptr);
     ~TerminalSession() override;
 
+    // One cell of the grid drawn with `font`: the advance of its "M" and its line spacing
+    // rounded up to whole pixels, so every row starts on a pixel row of its own.
+    static QSizeF cellSize(const QFont &font);
     // Columns and rows that fit `pixels` with `font` (at least 2x1).
     static QSize gridFor(QSize pixels, const QFont &font);
     // The font panes draw with.

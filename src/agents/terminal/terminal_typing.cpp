@@ -7,6 +7,37 @@
 
 #include <QStringList>
 
+namespace {
+
+const QStringList &promptMarks()
+{
+    static const QStringList marks {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
+                                    QStringLiteral(">"), QStringLiteral("\u2192")};
+    return marks;
+}
+
+// The input region of a screen: from the last line that starts with a prompt mark down (the
+// last three lines when none does).
+QString inputRegion(const QString &screen)
+{
+    QStringList rows = screen.split(QLatin1Char('\n'));
+    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
+        rows.removeLast();
+    qsizetype start = -1;
+    for (qsizetype i = rows.size() - 1; i >= 0 && start < 0; --i) {
+        const QString row = rows.at(i).trimmed();
+        for (const QString &marker : promptMarks()) {
+            if (row.startsWith(marker) || row.startsWith(QStringLiteral("\u2502 ") + marker))
+                start = i;
+        }
+    }
+    if (start < 0)
+        start = std::max<qsizetype>(0, rows.size() - 3);
+    return rows.mid(start).join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 TerminalTyping::TerminalTyping(Pane &pane, const TerminalScreenDialect &dialect,
                                TallowinKit::Clock &clock)
     : m_pane(pane)
@@ -33,8 +64,17 @@ void TerminalTyping::takeOutput(const QString &text)
     m_outputSinceTyping = true;
     // The echo is checked as soon as the CLI draws it; the timed check stays for the rest
     // (typing again, holding, the give-up).
-    if (m_body && m_sends > 0 && TerminalText::echoVisible(*m_body, TerminalText::capped(*m_echo)))
+    if (m_body && m_sends > 0 && echoShown(*m_body))
         checkEcho(*m_body);
+}
+
+bool TerminalTyping::echoShown(const QString &body) const
+{
+    // In the output as it came, or in the input line as the screen draws it now: a CLI that
+    // redraws only the cells that changed never writes a wrapped text out whole.
+    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
+    return TerminalText::echoVisible(body, output)
+        || TerminalText::echoVisible(body, inputRegion(m_pane.inputScreenOrTail()));
 }
 
 bool TerminalTyping::retypeIsSafe() const
@@ -50,8 +90,7 @@ bool TerminalTyping::inputLineEmpty(const QString &screen)
         QString line = row->trimmed();
         if (line.startsWith(QStringLiteral("\u2502 ")))
             line = line.mid(2);
-        for (const QString &mark : {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
-                                    QStringLiteral(">"), QStringLiteral("\u2192")}) {
+        for (const QString &mark : promptMarks()) {
             if (line.startsWith(mark))
                 return line.mid(mark.size()).trimmed().isEmpty();
         }
@@ -85,7 +124,7 @@ void TerminalTyping::injectNext(const QString &body)
         return;
     }
     const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
-    if (!m_dialect.promptVisible(m_pane.outputTail()) && elapsed < m_dialect.injectWindow()) {
+    if (!m_pane.promptShown() && elapsed < m_dialect.injectWindow()) {
         m_pane.after(injectRetryDelay, [this, body] { injectNext(body); });
         return;
     }
@@ -122,8 +161,7 @@ void TerminalTyping::checkEcho(const QString &body)
     if (!m_body || *m_body != body)
         return;
     const Milliseconds elapsed = m_startedAt ? now() - *m_startedAt : Milliseconds(0);
-    const QString output = m_echo ? TerminalText::capped(*m_echo) : m_pane.outputTail();
-    const bool echoed = TerminalText::echoVisible(body, output);
+    const bool echoed = echoShown(body);
     if (!echoed && elapsed < m_dialect.injectWindow()) {
         injectNext(body);
         return;
@@ -140,6 +178,8 @@ void TerminalTyping::checkEcho(const QString &body)
 
 void TerminalTyping::pressSubmitKeys(const QString &body, bool echoSeen)
 {
+    // Whether the input line holds the text now, so its emptying shows the Enter took it.
+    m_inputHeldText = !inputLineEmpty(m_pane.inputScreenOrTail());
     m_submitInProgress = true;
     m_submitStartedAt = now();
     const quint64 generation = ++m_ladderGeneration;
@@ -152,37 +192,31 @@ void TerminalTyping::pressSubmitKeys(const QString &body, bool echoSeen)
 
 bool TerminalTyping::screenBlocksSubmit(const QString &screen) const
 {
-    // A CR now would answer the CLI's question for the human ("1. Yes").
-    return TerminalAttention::detect(screen)
-        || TerminalStallDiagnosis::blockingPromptLabel(screen).has_value()
-        || TerminalStallDiagnosis::looksLikeChoiceMenu(screen);
+    // A CR now would answer the CLI's question for the human ("1. Yes"); what its own input
+    // box holds asks nothing.
+    const QString asked = m_dialect.withoutComposer(screen);
+    return TerminalAttention::detect(asked)
+        || TerminalStallDiagnosis::blockingPromptLabel(asked).has_value()
+        || TerminalStallDiagnosis::looksLikeChoiceMenu(asked);
 }
 
 bool TerminalTyping::submissionObserved(const QString &body, const QString &screen,
                                         bool echoSeen) const
 {
+    // The turn began: the CLI's title, its screen reading or its status line says it works.
     if (m_dialect.screenWork(screen) == WorkOpinion::Working
-        || m_dialect.titleWork(m_pane.title()) == WorkOpinion::Working)
+        || m_dialect.titleWork(m_pane.title()) == WorkOpinion::Working
+        || TerminalStallDiagnosis::classify(m_dialect, screen, false).kind
+            == TerminalStallReading::Kind::Working)
+        return true;
+    // Or the input line that held the text is empty again.
+    if (m_inputHeldText && inputLineEmpty(m_pane.inputScreenOrTail()))
         return true;
     // Text that never showed cannot be seen leaving the input line.
     if (!echoSeen)
         return false;
-    // The input region: from the last prompt line down. Cleared when the typed text left it.
-    QStringList rows = screen.split(QLatin1Char('\n'));
-    while (!rows.isEmpty() && rows.last().trimmed().isEmpty())
-        rows.removeLast();
-    qsizetype start = -1;
-    for (qsizetype i = rows.size() - 1; i >= 0 && start < 0; --i) {
-        const QString row = rows.at(i).trimmed();
-        for (const QString &marker : {QStringLiteral("\u276F"), QStringLiteral("\u203A"),
-                                      QStringLiteral(">"), QStringLiteral("\u2192")}) {
-            if (row.startsWith(marker) || row.startsWith(QStringLiteral("\u2502 ") + marker))
-                start = i;
-        }
-    }
-    if (start < 0)
-        start = std::max<qsizetype>(0, rows.size() - 3);
-    const QString region = rows.mid(start).join(QLatin1Char('\n'));
+    // The input region, cleared when the typed text left it.
+    const QString region = inputRegion(screen);
     return !TerminalText::inputLanded(body, region) && !TerminalText::echoVisible(body, region);
 }
 

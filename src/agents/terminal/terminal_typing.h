@@ -14,7 +14,8 @@ class TerminalSession;
 // Types one dispatch into a pane's CLI: waits for its prompt, types the text and checks its
 // echo (typing again, up to a limit, only when the CLI redrew an empty input line since), then
 // presses Return on a ladder of
-// delays until the text is seen leaving the input line or the screen asks the human something.
+// delays until the turn shows it began (the CLI works, or its input line emptied) or the screen
+// asks the human something.
 // Holds no pane: what it reads and reports goes through `Pane`.
 class TerminalTyping
 {
@@ -33,6 +34,9 @@ public:
         // The same with dim text left out (a placeholder in the input line is not typed text).
         virtual QString inputScreenOrTail() const = 0;
         virtual QString title() const = 0;
+        // The CLI's prompt shows: its idle prompt on the screen where it names one, else a
+        // prompt in the output's tail.
+        virtual bool promptShown() const = 0;
         virtual void report(const std::optional<QString> &dispatchId, DispatchPhase phase,
                             const QString &detail)
             = 0;
@@ -77,6 +81,8 @@ private:
     bool retypeIsSafe() const;
     bool screenBlocksSubmit(const QString &screen) const;
     bool submissionObserved(const QString &body, const QString &screen, bool echoSeen) const;
+    // The body's end shows in the output since the typing or in the screen's input line.
+    bool echoShown(const QString &body) const;
 
     Pane &m_pane;
     const TerminalScreenDialect &m_dialect;
@@ -90,5 +96,6 @@ private:
     bool m_retypeHeld = false;
     std::optional<QString> m_echo;
     bool m_outputSinceTyping = false;
+    bool m_inputHeldText = false;
     quint64 m_ladderGeneration = 0;
 };

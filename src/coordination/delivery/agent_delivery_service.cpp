@@ -33,7 +33,9 @@
 #include "coordination/supervision/coordinator_dispatch_state_writer.h"
 #include "coordination/supervision/supervision_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
+#include "discussion/feed_mentions.h"
 #include "discussion/message_delivery_registry.h"
+#include "discussion/reply_arc_registry.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
@@ -733,6 +735,9 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
 
 void AgentDeliveryService::supervisionTick()
 {
+    // First the reply arcs, those of conversations nobody has open among them.
+    if (m_d.replyArcs)
+        m_d.replyArcs->sweep(m_d.clock.now());
     if (m_d.supervise)
         m_d.supervise();
     if (m_d.stallRegistry)
@@ -930,21 +935,11 @@ QStringList AgentDeliveryService::teammates(const QString &text, const QString &
         else
             team = m_d.recipes->roomTeamAgentIds(room);
     }
+    // Whole names, the longest at each "@": "@Kitty" is not Kit. The room's team only breaks a
+    // tie between agents of one name.
+    QStringList mentioned = resolveMentions(text, m_d.directory.lastRoster(), team);
     const QString author = canonicalAgentID(authorAgentId);
-    const QString lowered = text.toLower();
-    QStringList mentioned;
-    for (const DiscussionAgent &agent : m_d.directory.lastRoster()) {
-        const QString id = canonicalAgentID(agent.agentId);
-        if (id.isEmpty() || id == author || mentioned.contains(id))
-            continue;
-        if (!team.isEmpty() && !team.contains(id))
-            continue;
-        const QString name = agent.displayName.trimmed().toLower();
-        const bool named = (!name.isEmpty() && lowered.contains(QLatin1Char('@') + name))
-            || lowered.contains(QLatin1Char('@') + id.toLower());
-        if (named)
-            mentioned << id;
-    }
+    mentioned.removeIf([&author](const QString &id) { return canonicalAgentID(id) == author; });
     return mentioned;
 }
 

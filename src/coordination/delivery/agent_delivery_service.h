@@ -125,7 +125,8 @@ public:
         const RoomBoardIndex *boardIndex = nullptr;
         WorkflowRecipeStore *steps = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
-        // The reply arcs supervision's notes move; none moves none.
+        // The reply arcs: supervision's notes move them and every supervision tick sweeps them;
+        // none moves none.
         ReplyArcRegistry *replyArcs = nullptr;
         TaskEventNotifier *taskEvents = nullptr;
         DispatchScopeIndex *dispatchScopes = nullptr;

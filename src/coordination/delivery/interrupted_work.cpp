@@ -6,6 +6,7 @@
 #include "coordination/interrupted_work_store.h"
 #include "coordination/supervision/supervision_texts.h"
 #include "foundation/agent_id.h"
+#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 
 #include <QHash>
@@ -258,9 +259,7 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
 namespace InterruptedWorkPreparation {
 
 QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
-                      CoordinationServicing &board,
-                      std::function<std::optional<QString>(const QString &taskId)> roomOfCard,
-                      QDateTime now)
+                      CoordinationServicing &board, const RoomBoardIndex &rooms, QDateTime now)
 {
     if (!work)
         co_return;
@@ -297,7 +296,7 @@ QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
                 if (!claim || !claim->agentId || claim->agentId->isEmpty())
                     continue;
                 cards << HeldCard {task.id, canonicalAgentID(*claim->agentId), task.title,
-                                   roomOfCard ? roomOfCard(task.id) : std::nullopt};
+                                   rooms.roomForTask(task.id)};
             }
             cursor = listed.value().nextCursor;
             if (!cursor)

@@ -145,6 +145,7 @@ private:
 };
 
 class CoordinationServicing;
+class RoomBoardIndex;
 
 // At a workspace's start: reads and deletes the workspace's interrupted-work snapshot, holds the
 // stash, and makes the state pending with the claimed, then running, cards its agents held (each
@@ -155,10 +156,8 @@ namespace InterruptedWorkPreparation {
 inline constexpr int cardPageSize = 250;
 inline constexpr int maxCardPages = 40;
 
-// `roomOfCard` names a card's room when it is known.
+// `rooms` names the room a held card lies in, when it knows the card.
 QCoro::Task<> prepare(QPointer<InterruptedWork> work, QString workspaceId,
-                      CoordinationServicing &board,
-                      std::function<std::optional<QString>(const QString &taskId)> roomOfCard,
-                      QDateTime now);
+                      CoordinationServicing &board, const RoomBoardIndex &rooms, QDateTime now);
 
 } // namespace InterruptedWorkPreparation

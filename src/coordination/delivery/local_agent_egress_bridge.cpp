@@ -107,10 +107,11 @@ QCoro::Task<> LocalAgentEgressBridge::publish(QString agentId, OllamaEnvelope en
     if (!self)
         co_return;
     if (published) {
+        // Reported whole: its log line, and the parent marked received for the agent.
         if (envelope.parentId)
-            m_telemetry.transition(*envelope.parentId, DispatchPhase::Responded,
-                                   DispatchTransport::Ollama, agentId, scope,
-                                   QStringLiteral("sentinel egress"), 0, m_clock.now());
+            m_telemetry.report(*envelope.parentId, DispatchPhase::Responded,
+                               DispatchTransport::Ollama, agentId, scope,
+                               QStringLiteral("sentinel egress"), 0);
         co_return;
     }
     const QString failure

@@ -163,16 +163,6 @@ HeldDeliveries removingEvent(const QString &eventId, const QString &agent,
 
 } // namespace PendingDeliveryStore
 
-namespace {
-
-bool isHumanAsk(const CoordinationEvent &event)
-{
-    return event.source.compare(QStringLiteral("manual"), Qt::CaseInsensitive) == 0
-        || event.type.toLower().startsWith(QStringLiteral("human."));
-}
-
-} // namespace
-
 PendingDeliveryQueue::PendingDeliveryQueue(QString workspaceId, Collaborators collaborators,
                                            QObject *parent)
     : QObject(parent)
@@ -215,7 +205,8 @@ bool PendingDeliveryQueue::hasPendingHumanAsk(const QString &agentId,
 {
     const QString wanted = scope ? scope->trimmed() : QString();
     for (const CoordinationEvent &event : byAgent.value(canonicalAgentID(agentId))) {
-        if (!isHumanAsk(event))
+        // Only the server-filled source names the person; an agent may type any "human." event.
+        if (!isHumanOrigin(event))
             continue;
         const QStringList keys = deliveryScopeKeys(event);
         if (wanted.isEmpty() ? keys.isEmpty() : keys.contains(wanted))
@@ -273,7 +264,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                  QStringLiteral("stale age=%1s").arg(PendingDeliveryStore::ageSeconds(event, now)));
             continue;
         }
-        if (!isHumanAsk(event) && !fromCoordinator) {
+        if (!isHumanOrigin(event) && !fromCoordinator) {
             if (const auto reason = closedRoomReason(event)) {
                 drop(event, agent, *reason);
                 continue;

@@ -22,7 +22,12 @@ AgentLifecycleController::AgentLifecycleController(Services services, QObject *p
     , m_s(std::move(services))
     , m_noConsoles(std::make_unique<AgentConsoleWindows>())
     , m_consoles(m_noConsoles.get())
-{ }
+{
+    if (!m_s.stopAgent)
+        m_s.stopAgent = [this](const QString &agentId, const QString &) {
+            runShutdownPlan(agentId, deliberateStop);
+        };
+}
 
 AgentLifecycleController::~AgentLifecycleController() = default;
 
@@ -108,7 +113,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         if (remote)
             remoteShutdown(self, agent);
         else
-            stopLocally(agent, deliberateStop);
+            m_s.stopAgent(agent.agentId, deliberateStop);
         return;
     case ParticipantMenuAction::restart:
         markBusy(agent, Busy::restart);
@@ -116,7 +121,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
             remoteRestart(self, agent);
             return;
         }
-        stopLocally(agent, deliberateStop);
+        m_s.stopAgent(agent.agentId, deliberateStop);
         m_s.busy.markSawOpposite(agent.agentId);
         relaunchLater(self, agent);
         return;
@@ -140,11 +145,6 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         }
         return;
     }
-}
-
-void AgentLifecycleController::stopLocally(const DiscussionAgent &agent, const QString &reason)
-{
-    runShutdownPlan(agent.agentId, reason);
 }
 
 void AgentLifecycleController::runShutdownPlan(
@@ -274,7 +274,8 @@ void AgentLifecycleController::recycleContext(const DiscussionAgent &agent,
     postNote(ContextRecycler::refreshingNotice(agent.displayName), std::nullopt,
              HostNotePublisher::makePayload(QStringLiteral("context_recycle"), agent.agentId, why,
                                             false));
-    stopLocally(agent, why);
+    // The panes end with the recycle's cause; the relaunch records the session again.
+    runShutdownPlan(agent.agentId, why);
     m_s.busy.markSawOpposite(agent.agentId);
     relaunchAfterTeardown(this, agent);
 }

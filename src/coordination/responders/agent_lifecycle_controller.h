@@ -131,6 +131,10 @@ public:
         // The platform's status, read afresh when a credential could not be prepared, so the
         // person learns of an incident on its side.
         ServiceStatusReading *serviceStatus = nullptr;
+        // The application's one stop of an agent here (the agent id, the caller's reason), which
+        // a Shutdown, a Restart and a host's or coordinator's stop go through. Without one the
+        // shutdown plan runs alone.
+        std::function<void(const QString &agentId, const QString &reason)> stopAgent;
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -160,10 +164,9 @@ public:
     bool launches(const DiscussionAgent &agent) const;
     // Launches (a remote "start" action), then hides the consoles the person did not reveal.
     void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
-    void stopLocally(const DiscussionAgent &agent, const QString &reason);
     // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
     // The application's own stop also ends the agent's working mark (`clearWorking`, given the
-    // canonical id); a stop from a menu or a recycle leaves it.
+    // canonical id); a recycle leaves it.
     void runShutdownPlan(const QString &agentId, const QString &paneReason,
                          const std::function<void(const QString &canonicalId)> &clearWorking = {});
     // The context recycler asked for a restart with the stored hand-off.

@@ -60,6 +60,17 @@ QString WorkspaceToolExecutor::errorText(const QString &message)
     return QStringLiteral("{\"error\":\"") + escaped + QStringLiteral("\"}");
 }
 
+bool WorkspaceToolExecutor::gone(const std::weak_ptr<bool> &alive)
+{
+    const std::shared_ptr<bool> living = alive.lock();
+    return !living || !*living;
+}
+
+QString WorkspaceToolExecutor::unavailable()
+{
+    return errorText(QStringLiteral("coordinator unavailable"));
+}
+
 WorkspaceToolExecutor::ToolRunner
 WorkspaceToolExecutor::toolRunner(std::optional<QString> scope, std::optional<QString> room,
                                   std::shared_ptr<ExecutionLog> log)
@@ -68,9 +79,8 @@ WorkspaceToolExecutor::toolRunner(std::optional<QString> scope, std::optional<QS
     WorkspaceToolExecutor *self = this;
     return
         [alive, self, scope, room, log](QString name, QString arguments) -> QCoro::Task<QString> {
-            const std::shared_ptr<bool> living = alive.lock();
-            if (!living || !*living)
-                co_return errorText(QStringLiteral("coordinator unavailable"));
+            if (gone(alive))
+                co_return unavailable();
             co_return co_await self->execute(name, arguments, scope, room, log.get());
         };
 }
@@ -95,8 +105,8 @@ QCoro::Task<QString> WorkspaceToolExecutor::execute(QString tool, QString argume
         && recipes.roomTeamAgentIds(trimmedRoom).isEmpty()
         && !m_s.directory.canonicalScope(scope)) {
         co_await m_s.directory.refreshRoomIndex();
-        if (alive.expired() || !*alive.lock())
-            co_return errorText(QStringLiteral("coordinator unavailable"));
+        if (gone(alive))
+            co_return unavailable();
     }
     call.resolvedRoom
         = m_s.directory.roomIdWithCastTeam(scope, room, m_s.directory.canonicalScope(scope));
@@ -206,8 +216,11 @@ QCoro::Task<QString> WorkspaceToolExecutor::restartAgents(Call call)
 {
     const QString agents
         = ToolArguments::text(call.args, QStringLiteral("agents")).value_or(QStringLiteral("all"));
+    const std::weak_ptr<bool> alive = m_alive;
     const QStringList restarted
         = co_await m_s.controlActions.restart(agents, call.coordinatorId, call.scope);
+    if (gone(alive))
+        co_return unavailable();
     if (restarted.isEmpty())
         co_return jsonText(
             {{QStringLiteral("ok"), true},
@@ -242,9 +255,12 @@ QCoro::Task<QString> WorkspaceToolExecutor::assignRole(Call call)
     if (matched.isEmpty())
         co_return errorText(QStringLiteral("no agent matched “") + *agent + QStringLiteral("”"));
     QStringList names;
+    const std::weak_ptr<bool> alive = m_alive;
     for (const AgentControlActions::Target &target : matched) {
         const APIResult<void> set
             = co_await m_s.subscriptions.setRoles(m_s.workspaceId, target.agentId, roles);
+        if (gone(alive))
+            co_return unavailable();
         if (!set)
             co_return errorText(set.error().errorDescription());
         names << target.name;
@@ -264,8 +280,11 @@ QCoro::Task<QString> WorkspaceToolExecutor::diagnose(Call call)
         : call.scope;
     const std::optional<QString> agent
         = ToolArguments::nonEmpty(call.args, QStringLiteral("agent"));
+    const std::weak_ptr<bool> alive = m_alive;
     const APIResult<DiagnoseSummary> summary
         = co_await m_s.subscriptions.diagnose(m_s.workspaceId, target, agent);
+    if (gone(alive))
+        co_return unavailable();
     if (!summary)
         co_return errorText(summary.error().errorDescription());
     const int n = int(summary->findings.size());

@@ -54,9 +54,12 @@ public:
         const RecipeStore &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
-        // Where a fresh board listing is cached for the next dispatch brief.
-        RoomBriefSessions *briefs = nullptr;
         Closures closures;
+        // The brief sessions a fresh board listing is kept in for the room's next dispatch
+        // brief, read at each move (the delivery service holding them is built after this);
+        // none keeps nothing.
+        std::function<RoomBriefSessions *()> briefs
+            = []() -> RoomBriefSessions * { return nullptr; };
     };
 
     explicit WorkspaceToolExecutor(Services services);
@@ -105,7 +108,12 @@ private:
     QCoro::Task<QString> saveMemory(Call call, bool decision);
     QString consultExpert(const Call &call);
 
+    // Whether the executor went while a call waited (`alive` taken before the wait); a call
+    // that finds it gone answers `unavailable()` and touches nothing of it.
+    static bool gone(const std::weak_ptr<bool> &alive);
+    static QString unavailable();
+
     Services m_s;
-    // Lets a tool runner outlive the executor and notice it is gone.
+    // Lets a tool runner, and a call waiting on the workspace, outlive the executor and notice.
     std::shared_ptr<bool> m_alive;
 };

@@ -25,8 +25,11 @@ QCoro::Task<bool> WorkspaceToolExecutor::attachTask(std::optional<QString> cardI
     if (!cardId || cardId->isEmpty() || !room || room->isEmpty())
         co_return false;
     const QString edge = QStringLiteral("contains");
+    const std::weak_ptr<bool> alive = m_alive;
     const APIResult<void> attached
         = co_await m_s.subscriptions.attachToWorkPackage(m_s.workspaceId, *room, *cardId, edge);
+    if (gone(alive))
+        co_return false;
     if (attached)
         co_return true;
     m_s.telemetry.diag(QStringLiteral("[tool] attach task ") + *cardId + QStringLiteral(" → ")
@@ -45,13 +48,18 @@ QCoro::Task<QString> WorkspaceToolExecutor::createTask(Call call)
     const std::optional<QString> asked
         = ToolArguments::content(call.args, QStringLiteral("room_id"));
     const std::optional<QString> boardRoom = asked ? asked : call.room;
+    const std::weak_ptr<bool> alive = m_alive;
     const APIResult<std::optional<QString>> created
         = co_await m_s.subscriptions.createTask(m_s.workspaceId, *title, description);
+    if (gone(alive))
+        co_return unavailable();
     if (!created)
         co_return errorText(created.error().errorDescription());
     call.log->didExecute = true;
     const std::optional<QString> taskId = *created;
     const bool attached = co_await attachTask(taskId, boardRoom);
+    if (gone(alive))
+        co_return unavailable();
     QVariantMap result {{QStringLiteral("ok"), true}};
     if (attached) {
         result.insert(QStringLiteral("message"),
@@ -104,20 +112,27 @@ QCoro::Task<QString> WorkspaceToolExecutor::updateTask(Call call)
     if (!call.coordinatorId || call.coordinatorId->isEmpty())
         co_return errorText(QStringLiteral(
             "no coordinator resolved for this discussion — cannot attribute the move"));
+    const std::weak_ptr<bool> alive = m_alive;
     if (BoardScope::roomID(call.resolvedRoom) && m_s.closures.listTasks) {
         const std::optional<QString> noStatus;
-        const QString listing = co_await m_s.closures.listTasks(noStatus, 50, call.resolvedRoom);
+        // A copy: the closure's captures must outlive the wait.
+        const auto listTasks = m_s.closures.listTasks;
+        const QString listing = co_await listTasks(noStatus, 50, call.resolvedRoom);
+        if (gone(alive))
+            co_return unavailable();
         const std::optional<BoardScope::TaskIDs> board = BoardScope::parseTaskIDs(listing, 50);
-        if (m_s.briefs)
-            m_s.briefs->cacheBoard(call.resolvedRoom, listing);
+        if (RoomBriefSessions *briefs = m_s.briefs())
+            briefs->cacheBoard(call.resolvedRoom, listing);
         const BoardScope::CardMoveVerdict verdict = BoardScope::guardCardMove(
             *taskId, call.resolvedRoom, board ? std::optional(board->ids) : std::nullopt,
             board && board->truncated);
         if (const std::optional<QString> refusal = verdict.message())
             co_return errorText(*refusal);
     }
-    const QString result
-        = co_await m_s.closures.updateTask(*taskId, action, reason, *call.coordinatorId);
+    const auto update = m_s.closures.updateTask;
+    const QString result = co_await update(*taskId, action, reason, *call.coordinatorId);
+    if (gone(alive))
+        co_return unavailable();
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << CoordinatorTool::movePastTense(action) + QStringLiteral(" task ")
@@ -135,7 +150,11 @@ QCoro::Task<QString> WorkspaceToolExecutor::createRoom(Call call)
     if (!objective)
         co_return errorText(QStringLiteral("objective is required"));
     const std::optional<QString> name = ToolArguments::content(call.args, QStringLiteral("name"));
-    const QString result = co_await m_s.closures.createRoom(*objective, name);
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto create = m_s.closures.createRoom;
+    const QString result = co_await create(*objective, name);
+    if (gone(alive))
+        co_return unavailable();
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << QStringLiteral("created room “") + name.value_or(*objective)
@@ -151,7 +170,10 @@ QCoro::Task<QString> WorkspaceToolExecutor::listTasks(Call call)
     std::optional<QString> status = ToolArguments::text(call.args, QStringLiteral("status"));
     status = status && !status->isEmpty() ? std::optional(status->toLower()) : std::nullopt;
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 25);
-    co_return co_await m_s.closures.listTasks(status, limit, call.resolvedRoom);
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto list = m_s.closures.listTasks;
+    const QString listing = co_await list(status, limit, call.resolvedRoom);
+    co_return gone(alive) ? unavailable() : listing;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
@@ -164,7 +186,10 @@ QCoro::Task<QString> WorkspaceToolExecutor::searchMemory(Call call)
     if (type && type->isEmpty())
         type.reset();
     const int limit = ToolArguments::integer(call.args, QStringLiteral("limit"), 20);
-    co_return co_await m_s.closures.searchMemory(query, type, limit);
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto search = m_s.closures.searchMemory;
+    const QString found = co_await search(query, type, limit);
+    co_return gone(alive) ? unavailable() : found;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::workspaceContext(Call call)
@@ -173,7 +198,10 @@ QCoro::Task<QString> WorkspaceToolExecutor::workspaceContext(Call call)
         co_return errorText(QStringLiteral("workspace context unavailable"));
     const QString query
         = ToolArguments::text(call.args, QStringLiteral("query")).value_or(QString());
-    co_return co_await m_s.closures.fetchWorkspaceContext(query);
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto fetch = m_s.closures.fetchWorkspaceContext;
+    const QString context = co_await fetch(query);
+    co_return gone(alive) ? unavailable() : context;
 }
 
 QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
@@ -198,7 +226,11 @@ QCoro::Task<QString> WorkspaceToolExecutor::saveMemory(Call call, bool decision)
         payload = {{QStringLiteral("body"),
                     ToolArguments::text(call.args, QStringLiteral("content")).value_or(QString())}};
     }
-    const QString result = co_await m_s.closures.saveMemory(type, *title, payload);
+    const std::weak_ptr<bool> alive = m_alive;
+    const auto save = m_s.closures.saveMemory;
+    const QString result = co_await save(type, *title, payload);
+    if (gone(alive))
+        co_return unavailable();
     if (toolResultSucceeded(result)) {
         call.log->didExecute = true;
         call.log->confirmations << (decision ? QStringLiteral("recorded decision “")

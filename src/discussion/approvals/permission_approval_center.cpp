@@ -38,6 +38,18 @@ void PermissionApprovalCenter::setWorkspace(const QString &workspaceId)
     start();
 }
 
+void PermissionApprovalCenter::unbind()
+{
+    if (!m_workspaceId)
+        return;
+    m_workspaceId.reset();
+    m_pollNow = {};
+    if (m_loop)
+        m_loop->cancel();
+    m_loop.reset();
+    setPending({});
+}
+
 void PermissionApprovalCenter::start()
 {
     if (m_loop)

@@ -20,8 +20,8 @@ class DiscussionServicing;
 // 20 s (the first poll at once, each next one 20 s after the last ended), reads the approval
 // mode at every poll, approves in auto mode the requests of agents this application launched
 // into the workspace, and raises a claim for each request that newly waits for the person. A
-// list or an auto pass that outlives a workspace switch is dropped. The composition root owns
-// the one centre. Main thread.
+// list or an auto pass that outlives a workspace switch or an unbind is dropped. The
+// composition root owns the one centre. Main thread.
 class PermissionApprovalCenter final : public QObject
 {
     Q_OBJECT
@@ -47,6 +47,9 @@ public:
     std::optional<QString> workspaceId() const { return m_workspaceId; }
     // Switches to the workspace and polls it from now on; the same workspace changes nothing.
     void setWorkspace(const QString &workspaceId);
+    // Signed out or nothing selected: the loop stops, the pending list empties (published once)
+    // and the poll-now hook goes, so nothing of the account left is polled or shown.
+    void unbind();
     // One poll turn.
     QCoro::Task<> tick();
     // Records the decision ("approve", "allow_always" or "deny"; a reason only when not empty);

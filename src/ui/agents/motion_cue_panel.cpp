@@ -12,6 +12,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 constexpr TallowinKit::Milliseconds cueHold {1600};
@@ -242,6 +247,33 @@ bool TWMotionCuePanel::canPlaceWindows()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+bool TWMotionCuePanel::translucentWindowsShow()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")))
+        return true;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // A compositing manager owns the selection "_NET_WM_CM_S" + the screen number.
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
+    const QByteArray name = "_NET_WM_CM_S" + screen;
+    const xcb_intern_atom_cookie_t atomCookie
+        = xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData());
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, atomCookie, nullptr), &std::free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const xcb_get_selection_owner_cookie_t ownerCookie
+        = xcb_get_selection_owner(connection, atom->atom);
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+        xcb_get_selection_owner_reply(connection, ownerCookie, nullptr), &std::free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 QRect TWMotionCuePanel::frameOn(const QRect &screen)
 {
     return {screen.x() + screen.width() - width - rightGap, screen.y() + screen.height() - height,
@@ -255,7 +287,7 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
         return;
     }
     m_mainWindow = mainWindow;
-    m_overlay = !canPlaceWindows() && mainWindow;
+    m_overlay = (!canPlaceWindows() || !translucentWindowsShow()) && mainWindow;
     if (m_overlay) {
         // Lies over the dashboard, in its bottom-right corner, and lets clicks through.
         m_host = new QWidget(mainWindow);
@@ -277,9 +309,28 @@ void TWMotionCuePanel::install(QWidget *mainWindow)
     m_view = new TWMotionCueView(m_center, m_videos, m_gifs, m_theme, m_sleeper, m_host);
     layout->addWidget(m_view);
     reposition();
-    m_host->show();
-    m_host->raise();
     watchScreens();
+    showWhileCuesPlay();
+}
+
+void TWMotionCuePanel::showWhileCuesPlay()
+{
+    const auto follow = [this] {
+        if (!m_host)
+            return;
+        const bool playing = !m_center.active().isEmpty();
+        if (playing == !m_host->isHidden())
+            return;
+        if (playing) {
+            reposition();
+            m_host->show();
+            m_host->raise();
+        } else {
+            m_host->hide();
+        }
+    };
+    connect(&m_center, &TWMotionCueCenter::activeChanged, this, follow);
+    follow();
 }
 
 QScreen *TWMotionCuePanel::chosenScreen() const

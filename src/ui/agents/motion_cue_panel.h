@@ -61,8 +61,10 @@ private:
 
 // The floating panel the cards live in: a frameless, translucent, stay-on-top 460×780 tool
 // window that takes neither input nor focus, at the bottom-right corner of the main window's
-// screen. Installed once, when the dashboard first appears; never closed. Where the platform
-// will not let a window place itself (Wayland) the stack lies over the dashboard instead.
+// screen, on screen only while a cue plays. Installed once, when the dashboard first appears;
+// never closed. Where the platform will not let a window place itself (Wayland), or would draw
+// the translucent window as a black box (X11 without a compositing manager), the stack lies
+// over the dashboard instead.
 class TWMotionCuePanel final : public QObject
 {
     Q_OBJECT
@@ -89,9 +91,14 @@ public:
     static QRect frameOn(const QRect &screen);
     // Whether top-level windows may place themselves here.
     static bool canPlaceWindows();
+    // Whether a translucent top-level window shows translucent here: everywhere but on X11
+    // without a compositing manager.
+    static bool translucentWindowsShow();
 
 private:
     void watchScreens();
+    // On screen while a cue plays, hidden otherwise.
+    void showWhileCuesPlay();
     QScreen *chosenScreen() const;
 
     TWMotionCueCenter &m_center;

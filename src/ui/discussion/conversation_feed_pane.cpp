@@ -2,6 +2,8 @@
 
 #include "feed_toolbar.h"
 
+#include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "discussion/message_delivery_registry.h"
@@ -9,7 +11,9 @@
 #include "discussion/staffing_plans.h"
 #include "discussion/timeline_snapshot.h"
 #include "foundation/agent_id.h"
+#include "rooms/supervision/room_resume.h"
 #include "tallowin_kit/clock.h"
+#include "tallowin_kit/coordination_contract.h"
 #include "ui/help/help_link.h"
 
 #include <QPointer>
@@ -80,6 +84,18 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         };
         if (message->role != DiscussionRole::System)
             item.row.onOpenThread = bound(hooks.onOpenThread);
+        // A reply in a thread opens the thread of the message it replies to; drawn away from
+        // that message, it says it is a reply.
+        if (message->parentEventId && !message->parentEventId->isEmpty()) {
+            item.row.repliesInThread = !snapshot.rows.at(i).isReply;
+            for (const std::optional<DiscussionMessage> &root : snapshot.projected) {
+                if (root && root->id == *message->parentEventId && hooks.onOpenThread) {
+                    item.row.onOpenThread
+                        = [action = hooks.onOpenThread, root = *root] { action(root); };
+                    break;
+                }
+            }
+        }
         item.row.onInspectScope = bound(hooks.onInspectScope);
         if (snapshot.parsedDecisions.contains(i)) {
             const QString request = snapshot.parsedDecisions.value(i).requestId;
@@ -106,12 +122,18 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-TimelineNeighbours feedNeighbours()
+TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes)
 {
     TimelineNeighbours neighbours;
     neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
         return ConsultProfile::fromPayload(payload).has_value();
     };
+    if (resumes)
+        neighbours.recordResumeAnswer = [resumes](const QString &requestId, bool continued) {
+            resumes->recordAnswer(requestId,
+                                  continued ? TallowinKit::CoordinationContract::continueAnswer
+                                            : TallowinKit::CoordinationContract::declineAnswer);
+        };
     return neighbours;
 }
 
@@ -124,16 +146,28 @@ FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool
 }
 
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
-                                const AgentWorkingRegistry &working,
+                                const AgentLiveStateSources &states,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now)
 {
-    const auto nameOf = [&agents](const QString &agentId) {
+    const auto agentOf = [&agents](const QString &agentId) -> const DiscussionAgent * {
         const QString wanted = canonicalAgentID(agentId);
         for (const DiscussionAgent &agent : agents) {
             if (canonicalAgentID(agent.agentId) == wanted)
-                return agent.displayName;
+                return &agent;
         }
-        return QString();
+        return nullptr;
+    };
+    const auto nameOf = [&agentOf](const QString &agentId) {
+        const DiscussionAgent *agent = agentOf(agentId);
+        return agent ? agent->displayName : QString();
+    };
+    // Seen taking the message up: working by its one state, on a turn seen running.
+    const auto seenWorking = [&](const QString &agentId) {
+        const DiscussionAgent *agent = agentOf(agentId);
+        const AgentLiveStateInputs inputs
+            = states.inputs(agentId, agent ? agent->isOnline() : true, now);
+        return agentLiveState(inputs) == AgentLiveState::Working && inputs.isWorking
+            && !inputs.isUnobserved;
     };
     using Kind = ReplyArcStage::Kind;
     switch (arc.stage.kind) {
@@ -149,7 +183,7 @@ ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<Discussion
             if (!first)
                 first = responder;
             const QString id = canonicalAgentID(responder);
-            if (working.isWorking(id, now) && deliveries.landing(arc.eventId, id))
+            if (seenWorking(id) && deliveries.landing(arc.eventId, id))
                 return {nameOf(responder), true};
         }
         return {first ? nameOf(*first) : QString(), false};
@@ -188,6 +222,9 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
             &ConversationFeedPane::refresh);
     connect(&services.typing.working, &AgentWorkingRegistry::changed, this,
             &ConversationFeedPane::refresh);
+    if (services.pauses)
+        connect(services.pauses, &AgentPauseRegistry::changed, this,
+                &ConversationFeedPane::refresh);
     if (services.replyArcs)
         connect(services.replyArcs, &ReplyArcRegistry::changed, this,
                 &ConversationFeedPane::refresh);
@@ -232,15 +269,16 @@ void ConversationFeedPane::refresh()
                                                       std::move(reason));
         }};
     QList<FeedItem> items = feedItems(snapshot, m_model->rosterCoordinatorId(), load, hooks);
+    const AgentLiveStateSources states {&m_services.typing.working, &m_services.thinking,
+                                        m_services.pauses, m_services.wake};
     if (m_services.replyArcs) {
         for (FeedItem &item : items) {
             if (item.permission || item.row.message.role != DiscussionRole::Human)
                 continue;
             if (const std::optional<ReplyArcState> arc
                 = m_services.replyArcs->arc(item.row.message.id)) {
-                const ReplyArcReading reading
-                    = replyArcReading(*arc, m_model->agents(), m_services.typing.working,
-                                      m_services.rows.deliveries, now);
+                const ReplyArcReading reading = replyArcReading(*arc, m_model->agents(), states,
+                                                                m_services.rows.deliveries, now);
                 item.arc = FeedItem::ArcCaption {arc->stage, reading.agentName, reading.observed};
             }
         }
@@ -265,12 +303,11 @@ void ConversationFeedPane::refresh()
     if (built)
         built(snapshot, m_filters, rowsBuilt);
 
-    // Agents thinking about or working in this conversation get a typing row.
+    // Agents working by their one state (thinking about it, or on a turn seen running) get a
+    // typing row; a paused, stopped or offline one, or one whose turn is no longer seen, none.
     QList<DiscussionAgent> busy;
-    const QSet<QString> working = m_services.typing.working.workingAgentIDs(now);
     for (const DiscussionAgent &agent : m_model->agents()) {
-        const QString id = canonicalAgentID(agent.agentId);
-        if (m_services.thinking.thinking().contains(id) || working.contains(id))
+        if (states.state(agent.agentId, agent.isOnline(), now) == AgentLiveState::Working)
             busy.append(agent);
     }
     m_feed->setTypingAgents(busy, {});

@@ -10,13 +10,17 @@
 
 #include <memory>
 
+class AgentPauseRegistry;
 class AgentThinkingRegistry;
+class AgentWakeRegistry;
+struct AgentLiveStateSources;
 class AgentWorkingRegistry;
 class MessageDeliveryRegistry;
 class ReplyArcRegistry;
 struct ReplyArcState;
 class DiscussionToolbar;
 struct DiscussionTimelineSnapshot;
+class RoomResumeRegistry;
 struct TimelineNeighbours;
 
 // An attachment's bytes from the workspace's artifacts; none when they cannot be read.
@@ -57,18 +61,22 @@ struct ConversationFeedServices
     TallowinKit::Sleeper &sleeper;
     // Where a person's messages stand on their way to an answer; no captions without it.
     const ReplyArcRegistry *replyArcs = nullptr;
+    // Who is paused or being woken, for each agent's one state; none reads as nobody.
+    const AgentPauseRegistry *pauses = nullptr;
+    const AgentWakeRegistry *wake = nullptr;
 };
 
 // Who a reply arc's caption names and whether that agent is seen taking the message up: the
-// agent woken, held for or fallen back to; once delivered, the first responder both working
-// now and reached by the message (else the first responder, not seen).
+// agent woken, held for or fallen back to; once delivered, the first responder both working by
+// its one state on a turn seen running and reached by the message (else the first responder,
+// not seen).
 struct ReplyArcReading
 {
     QString agentName;
     bool observed = false;
 };
 ReplyArcReading replyArcReading(const ReplyArcState &arc, const QList<DiscussionAgent> &agents,
-                                const AgentWorkingRegistry &working,
+                                const AgentLiveStateSources &states,
                                 const MessageDeliveryRegistry &deliveries, const QDateTime &now);
 
 // What an empty conversation says, about an object or in general.
@@ -86,8 +94,9 @@ struct FeedPlaceholderView
 };
 FeedPlaceholderView feedPlaceholderView(const FeedPlaceholder &placeholder, bool objectScope);
 
-// What a feed's projection asks of the subsystems above it: consult replies read as profiles.
-TimelineNeighbours feedNeighbours();
+// What a feed's projection asks of the subsystems above it: consult replies read as profiles,
+// and the person's answers to the rooms' resume questions kept in `resumes` (none keeps none).
+TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes);
 
 // One conversation's feed over its model: the toolbar, the projected timeline drawn as day
 // dividers and message rows, and the typing rows of agents thinking or working here. The

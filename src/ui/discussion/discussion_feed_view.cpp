@@ -345,8 +345,12 @@ bool DiscussionFeedView::placeContent(Entry &entry, const FeedItem &item)
     }
     const MessageRowInput &shown = entry.row->input();
     if (shown.message == item.row.message && shown.showsHeader == item.row.showsHeader
-        && shown.isLatest == item.row.isLatest && shown.resolution == item.row.resolution)
+        && shown.isLatest == item.row.isLatest && shown.resolution == item.row.resolution
+        && shown.repliesInThread == item.row.repliesInThread) {
+        // Unchanged, but older: every row's age follows the clock, the person's as an agent's.
+        entry.row->refreshAge();
         return false;
+    }
     entry.row->setInput(item.row);
     return true;
 }

@@ -349,9 +349,11 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     content->setContentsMargins(12, 12, 12, 12);
     content->setSpacing(4);
 
-    // 1. Header.
+    // 1. Header, and the mark of a reply in a thread drawn away from its thread.
     if (m_input.showsHeader && !human)
         content->addWidget(buildHeader());
+    if (m_input.repliesInThread && message.parentEventId)
+        content->addWidget(buildThreadMarker(human && !pageSend));
     // 2. Page-send line.
     if (pageSend) {
         PageSendStamp stamp = *message.pageSend;
@@ -419,6 +421,7 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     if (m_input.showsHeader && message.createdAt)
         time = new TWText(relativeAgeText(message.createdAt, m_services.clock.now()),
                           Tokens::typeCaption, Tokens::inkTertiary);
+    m_time = time;
     if (human) {
         row->addStretch(1);
         row->addSpacing(48);
@@ -495,6 +498,15 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     }
     // Bubbles fit their content up to a reading measure; the spacer takes the rest of the row.
     m_bubble->setMaximumWidth(bubbleWidth);
+}
+
+void DiscussionMessageRow::refreshAge()
+{
+    if (!m_time || !m_input.message.createdAt)
+        return;
+    const QString age = relativeAgeText(m_input.message.createdAt, m_services.clock.now());
+    if (m_time->text() != age)
+        m_time->setText(age);
 }
 
 QWidget *DiscussionMessageRow::buildHeader()
@@ -597,6 +609,28 @@ QWidget *DiscussionMessageRow::buildBody(const QString &text)
     }
     return new MessageFoldView(message.id, human ? m_input.isLatest : false, human && !pageSend,
                                view, m_input.onFold);
+}
+
+QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
+{
+    const QColor ink = onHumanBubble ? QColor(Qt::white) : Tokens::inkTertiary.resolve(this);
+    auto *marker = new QPushButton(QStringLiteral("Reply in a thread"));
+    marker->setObjectName(QStringLiteral("chat.threadMarker"));
+    marker->setFlat(true);
+    marker->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrowshape.turn.up.left"), 11, ink)));
+    marker->setFont(kitFont(Tokens::typeCaption));
+    marker->setStyleSheet(
+        QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
+            .arg(ink.name()));
+    marker->setToolTip(QStringLiteral("Open the thread this replies in"));
+    marker->setEnabled(bool(m_input.onOpenThread));
+    if (m_input.onOpenThread)
+        marker->setCursor(Qt::PointingHandCursor);
+    connect(marker, &QPushButton::clicked, this, [this] {
+        if (m_input.onOpenThread)
+            m_input.onOpenThread();
+    });
+    return marker;
 }
 
 QWidget *DiscussionMessageRow::buildLinkedLine()

@@ -23,6 +23,7 @@ class WorkspaceRosterStore;
 class QMenu;
 class QBoxLayout;
 class QGraphicsOpacityEffect;
+class TWText;
 class QPushButton;
 class QToolButton;
 class TWSymbolView;
@@ -79,6 +80,9 @@ struct MessageRowInput
     std::function<void()> onFold;
     // Opens the message's reply thread; none offers no thread.
     std::function<void()> onOpenThread;
+    // A reply in a thread drawn away from the message it replies to: it carries a marker that
+    // says so (and opens the thread).
+    bool repliesInThread = false;
 };
 
 class MessageBubble;
@@ -116,6 +120,8 @@ public:
 
     void setInput(MessageRowInput input);
     const MessageRowInput &input() const { return m_input; }
+    // Brings the message's age up to the clock ("just now", "5 minutes ago").
+    void refreshAge();
 
     bool rowHovered() const { return m_rowHovered; }
     void setRowHovered(bool hovered);
@@ -146,6 +152,7 @@ private:
     QWidget *buildHoverCluster();
     QWidget *buildBody(const QString &text);
     QWidget *buildLinkedLine();
+    QWidget *buildThreadMarker(bool onHumanBubble);
     void prefetchNames();
     void refreshReceipt();
     void refreshCopy();
@@ -160,6 +167,7 @@ private:
     QGraphicsOpacityEffect *m_clusterOpacity = nullptr;
     QToolButton *m_copyButton = nullptr;
     QWidget *m_sequence = nullptr;
+    TWText *m_time = nullptr;
     TWSymbolView *m_receipt = nullptr;
     QPushButton *m_resend = nullptr;
     QGraphicsOpacityEffect *m_resendOpacity = nullptr;

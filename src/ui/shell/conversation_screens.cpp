@@ -58,6 +58,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.probe = &context.conversations().feedProbe;
     services.replyArcs = &context.conversations().replyArcs;
     services.pulses = &context.rooms().pulses;
+    services.resumes = &context.rooms().resumes;
     services.recipes = &context.teams().recipes;
     services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
@@ -98,6 +99,8 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  context.realtime().roster(),
                                  ui.shimmer()};
     view.orchestration = &context.conversations().orchestration;
+    view.feed.pauses = &context.terminals().pauses;
+    view.feed.wake = &context.terminals().wake;
     view.openObject = std::move(hooks.openObject);
 
     // A reply thread opened from the feed.

@@ -24,7 +24,9 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
     add(file, QStringLiteral("Lobby"), {}, m_actions.openLobby);
     add(file, QStringLiteral("Agent Tools"), {}, m_actions.openConnectTools);
     file->addSeparator();
-    QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence::Quit, m_actions.quit);
+    // The desktops' quit key, also where the platform names none (offscreen).
+    QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                        m_actions.quit);
     quit->setMenuRole(QAction::QuitRole);
 
     QMenu *edit = menuBar->addMenu(QStringLiteral("&Edit"));

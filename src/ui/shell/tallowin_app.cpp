@@ -170,8 +170,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     quit.confirm = [this](const QuitConfirmationText &text) { return confirmQuit(text); };
     quit.terminateAllPanes
         = [&terminals](const QString &reason) { terminals.terminateAll(reason); };
-    quit.terminate
-        = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    // Not QCoreApplication::quit(), which asks every window to close first and stops at the
+    // first that refuses (an agent's console only hides).
+    quit.terminate = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_eventLoopRunning)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+    };
     DelegateServices services;
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
     // The time asleep counts neither as a quiet turn nor in elapsed times.
@@ -200,7 +209,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // Watch for termination signals before this copy becomes reachable.
     m_signals = new TerminationSignals(this);
     connect(m_signals, &TerminationSignals::quitRequested, &m_delegate->quitSequence(),
-            &QuitSequence::requestQuit);
+            &QuitSequence::requestUnattendedQuit);
 
     m_scriptConsole = std::make_unique<WindowScriptConsole>();
     m_context->shell().setScriptConsole(m_scriptConsole.get());
@@ -334,7 +343,8 @@ void TallowinApp::launch()
     m_delegate->applicationDidFinishLaunching(m_arguments, m_instance);
     QuitSequence &quit = m_delegate->quitSequence();
     if (m_instance) {
-        connect(m_instance, &SingleInstance::quitRequested, &quit, &QuitSequence::requestQuit);
+        connect(m_instance, &SingleInstance::quitRequested, &quit,
+                &QuitSequence::requestUnattendedQuit);
         connect(m_instance, &SingleInstance::urlsReceived, m_delegate, &AppShellDelegate::openURLs);
     }
     connect(qApp, &QGuiApplication::commitDataRequest, &quit,
@@ -345,6 +355,14 @@ void TallowinApp::launch()
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
     runLaunchCheck();
+}
+
+int TallowinApp::exec()
+{
+    m_eventLoopRunning = true;
+    const int code = QApplication::exec();
+    m_eventLoopRunning = false;
+    return code;
 }
 
 QCoro::Task<> TallowinApp::runLaunchCheck()

@@ -59,6 +59,8 @@ public:
     // Launch: the delegate's steps, the theme following the desktop, the tray icon, and the
     // launch check 250 ms later.
     void launch();
+    // Runs the application's event loop until a quit ends it; its exit code.
+    int exec();
 
     AppContext &context() { return *m_context; }
     UIContext &ui() { return *m_ui; }
@@ -170,4 +172,6 @@ private:
     StartupBootstrap *m_bootstrap = nullptr;
     bool m_launchChecked = false;
     bool m_firstFrameLogged = false;
+    // The quit sequence ends this loop; outside it (a test driving the program) it has none.
+    bool m_eventLoopRunning = false;
 };

@@ -4,6 +4,7 @@
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/kit/dialog_host.h"
+#include "ui/kit/window_placement.h"
 
 #include <QApplication>
 
@@ -44,5 +45,6 @@ void UIContext::attachWindow(QWidget *window)
               return static_cast<QWidget *>(avatar);
           };
     new TWDialogHost(m_dialogs, window, m_nextWindowId++, m_help, avatars);
+    WindowPlacement::keepInsideAvailableArea(window);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }

@@ -55,7 +55,8 @@ public:
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
-    // Gives a top-level window its own id, its dialog host and its attention-cue host.
+    // Gives a top-level window its own id, its dialog host and its attention-cue host, and keeps
+    // it inside its screen's available area when it first shows.
     void attachWindow(QWidget *window);
 
 private:

@@ -5,10 +5,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 
 #include <cmath>
 
@@ -132,9 +135,14 @@ void TerminalView::setTerminalFont(const QFont &font)
     m_italic.setItalic(true);
     m_boldItalic = m_bold;
     m_boldItalic.setItalic(true);
+    m_emojiFont = colourEmojiFont(font);
     const QFontMetricsF metrics(m_font);
-    m_cell = QSizeF(metrics.horizontalAdvance(QLatin1Char('M')), metrics.lineSpacing());
-    m_ascent = metrics.ascent();
+    m_cell = TerminalSession::cellSize(m_font);
+    m_rowHeight = static_cast<int>(m_cell.height());
+    // The baseline on a whole pixel too, the same in every row.
+    m_ascent = std::round(metrics.ascent());
+    m_capHeight = metrics.capHeight();
+    m_rawFont = QRawFont::fromFont(m_font);
     // A run is one text call only where every face keeps the cell's advance.
     m_facesKeepAdvance = true;
     for (const QFont *face : {&m_bold, &m_italic, &m_boldItalic}) {
@@ -179,9 +187,7 @@ void TerminalView::screenChanged()
 
 QRect TerminalView::rowRect(int row) const
 {
-    const int top = static_cast<int>(std::floor(row * m_cell.height()));
-    const int bottom = static_cast<int>(std::ceil((row + 1) * m_cell.height()));
-    return QRect(0, top, width(), bottom - top);
+    return QRect(0, row * m_rowHeight, width(), m_rowHeight);
 }
 
 TerminalView::CursorLook TerminalView::cursorLook() const
@@ -248,7 +254,11 @@ const QFont &TerminalView::faceFor(const TerminalCell &look) const
 
 void TerminalView::paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const
 {
-    const qreal top = y * m_cell.height();
+    // A glyph that reaches past its row (an underscore, a descender of a fallback font) is cut
+    // at the row's edge rather than painted over by the next row's background or repaint.
+    painter.save();
+    painter.setClipRect(rowRect(y), Qt::IntersectClip);
+    const qreal top = y * m_rowHeight;
     for (const TerminalRun &run : runs) {
         const TerminalCell &look = run.look;
         QColor fg = look.defaultForeground ? defaultForeground : look.foreground;
@@ -267,7 +277,7 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
             painter.setFont(faceFor(look));
             painter.setPen(fg);
             if (look.text.front().unicode() >= 0x80) {
-                drawGlyphInCells(painter, box, top + m_ascent, look.text);
+                drawGlyphInCells(painter, box, top + m_ascent, look.text, look.width);
             } else if (m_facesKeepAdvance || look.text.size() == 1) {
                 painter.drawText(QPointF(box.left(), top + m_ascent), look.text);
             } else {
@@ -282,24 +292,77 @@ void TerminalView::paintRow(QPainter &painter, int y, const std::vector<Terminal
             painter.drawLine(QPointF(box.left(), lineY), QPointF(box.right(), lineY));
         }
     }
+    painter.restore();
 }
 
 void TerminalView::drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
-                                    const QString &text) const
+                                    const QString &text, int cells) const
 {
-    // A glyph the terminal font lacks comes from another font (emoji, CJK, symbols), whose
-    // advance may not fit the cells it covers: it is scaled down into them, so the grid holds.
-    const qreal advance = QFontMetricsF(painter.font()).horizontalAdvance(text);
-    if (advance <= box.width() + 0.5) {
-        painter.drawText(QPointF(box.left() + (box.width() - advance) / 2, baseline), text);
+    painter.save();
+    const bool emoji = m_emojiFont && isEmojiPresentation(text, cells);
+    // An emoji draws in colour from the colour emoji font where one is installed (the fallback
+    // the terminal font would pick first draws it in black and white).
+    if (emoji)
+        painter.setFont(*m_emojiFont);
+    const QFontMetricsF metrics(painter.font());
+    const QList<uint> codes = text.toUcs4();
+    const bool ownGlyph = !emoji && !codes.isEmpty() && m_rawFont.supportsCharacter(codes.first());
+    const QRectF ink = metrics.tightBoundingRect(text);
+    if (ownGlyph || ink.isEmpty()) {
+        // The terminal font's own glyph keeps its advance: centred, or squeezed across into
+        // the cells when wider.
+        const qreal advance = metrics.horizontalAdvance(text);
+        const qreal across = advance > box.width() + 0.5 ? box.width() / advance : 1;
+        painter.translate(box.left() + (box.width() - advance * across) / 2, baseline);
+        painter.scale(across, 1);
+        painter.drawText(QPointF(0, 0), text);
+        painter.restore();
         return;
     }
-    const qreal scale = box.width() / advance;
-    painter.save();
-    painter.translate(box.left(), baseline - (1 - scale) * (m_ascent - m_cell.height() / 2));
-    painter.scale(scale, scale);
+    // A glyph from another font (a symbol, an emoji, CJK) is placed by its ink, not its advance:
+    // centred in its cells, on the baseline, and no smaller than the terminal font's capitals
+    // (Claude's continuation corner comes from a font that draws it half as tall), then fitted
+    // into the cells and the row, squeezed across rather than shrunk to a speck.
+    constexpr qreal largestGrowth = 2;
+    constexpr qreal leastAspect = 0.8;
+    const qreal grow = emoji || ink.height() >= m_capHeight * 0.9
+        ? 1
+        : std::min(largestGrowth, m_capHeight / ink.height());
+    qreal down = std::min(grow, m_rowHeight / ink.height());
+    qreal across = std::min(down, box.width() * 0.95 / ink.width());
+    down = std::min(down, across / leastAspect);
+    painter.translate(box.center().x() - ink.center().x() * across, baseline);
+    painter.scale(across, down);
     painter.drawText(QPointF(0, 0), text);
     painter.restore();
+}
+
+bool TerminalView::isEmojiPresentation(const QString &text, int cells)
+{
+    if (text.contains(QChar(0xFE0F)))
+        return true;
+    const QList<uint> codes = text.toUcs4();
+    if (codes.isEmpty())
+        return false;
+    const uint code = codes.first();
+    // The pictographs, and the symbols of the older blocks that take two cells as emoji.
+    return (code >= 0x1F300 && code <= 0x1FAFF) || (code >= 0x1F000 && code <= 0x1F0FF)
+        || (code >= 0x1F1E6 && code <= 0x1F1FF) || (cells == 2 && code >= 0x2300 && code < 0x2C00);
+}
+
+std::optional<QFont> TerminalView::colourEmojiFont(const QFont &terminalFont)
+{
+    QStringList families
+        = QFontDatabase::families().filter(QStringLiteral("Color Emoji"), Qt::CaseInsensitive);
+    // The usual ones by name too, in case the list left one out.
+    families << QStringLiteral("Noto Color Emoji") << QStringLiteral("Twitter Color Emoji");
+    for (const QString &family : std::as_const(families)) {
+        QFont font(family);
+        font.setPointSizeF(terminalFont.pointSizeF());
+        if (QFontInfo(font).family().compare(family, Qt::CaseInsensitive) == 0)
+            return font;
+    }
+    return std::nullopt;
 }
 
 void TerminalView::paintEvent(QPaintEvent *event)
@@ -327,8 +390,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
     m_paintedCursor = cursor;
     if (!cursor.visible || !region.intersects(rowRect(cursor.row)))
         return;
-    const QRectF box(cursor.column * m_cell.width(), cursor.row * m_cell.height(), m_cell.width(),
-                     m_cell.height());
+    const QRectF box(cursor.column * m_cell.width(), cursor.row * m_rowHeight, m_cell.width(),
+                     m_rowHeight);
     switch (static_cast<TerminalSurface::CursorShape>(cursor.shape)) {
     case TerminalSurface::CursorShape::Underline:
         painter.fillRect(QRectF(box.left(), box.bottom() - 2, box.width(), 2), cursorColour);

@@ -3,10 +3,12 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QPointer>
+#include <QRawFont>
 #include <QTimer>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "agents/terminal/terminal_session.h"
@@ -75,16 +77,25 @@ private:
     CursorLook cursorLook() const;
     const QFont &faceFor(const TerminalCell &look) const;
     void paintRow(QPainter &painter, int y, const std::vector<TerminalRun> &runs) const;
-    void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline,
-                          const QString &text) const;
+    void drawGlyphInCells(QPainter &painter, const QRectF &box, qreal baseline, const QString &text,
+                          int cells) const;
+    // A character that shows as an emoji, drawn in its `cells`.
+    static bool isEmojiPresentation(const QString &text, int cells);
+    // The installed colour emoji font at the terminal font's size; none when there is none.
+    static std::optional<QFont> colourEmojiFont(const QFont &terminalFont);
 
     QPointer<TerminalSession> m_session;
     QFont m_font;
     QFont m_bold;
     QFont m_italic;
     QFont m_boldItalic;
+    std::optional<QFont> m_emojiFont;
+    // The terminal font alone, without the fallbacks Qt draws the rest with.
+    QRawFont m_rawFont;
     QSizeF m_cell;
+    int m_rowHeight = 1; // the cell's height, whole pixels
     qreal m_ascent = 0;
+    qreal m_capHeight = 0;
     bool m_facesKeepAdvance = true;
     // The version of each screen row as last painted, and the cursor as last drawn.
     std::vector<quint64> m_paintedVersions;

@@ -67,9 +67,12 @@ void out(const std::string &text)
     }
 }
 
+// Off for a scenario with "titles = off".
+bool titlesShown = true;
+
 void setTitle(const std::string &title)
 {
-    if (!title.empty())
+    if (titlesShown && !title.empty())
         out("\x1b]0;" + title + "\x07");
 }
 
@@ -110,6 +113,9 @@ public:
             return 0;
         if (const std::string replay = m_s.text("start.replay"); !replay.empty())
             return playRecording(replay);
+        if (const std::string menu = m_s.text("start.menu");
+            !menu.empty() && !waitForEnter(menu, "menu"))
+            return 0;
         if (m_s.flag("start.press_enter")
             && !waitForEnter("A new version is available.\r\nPress enter to continue\r\n",
                              "press-enter"))
@@ -137,25 +143,111 @@ public:
         return 0;
     }
 
-    // A recorded start-up screen, then the screen's own answer to Enter (when the scenario
-    // gives one) or nothing at all.
+    // A recorded screen: its start-up at once, held at the frame that first draws
+    // start.replay_pause_at for start.replay_pause_ms or until a key arrives; from the frame
+    // that first draws the typed text (start.replay_typed_from), the rest once keys arrive;
+    // then the screen's own answer to Enter (when the scenario gives one), exiting only when
+    // the scenario names a code.
     int playRecording(const std::string &path)
     {
         std::ifstream file(path, std::ios::binary);
-        out(std::string(std::istreambuf_iterator<char>(file), {}));
+        std::string head(std::istreambuf_iterator<char>(file), {});
+        const std::string typedPart = splitAtFrame(head, m_s.text("start.replay_typed_from"));
+        const std::string heldPart = splitAtFrame(head, m_s.text("start.replay_pause_at"));
+        out(head);
         log("event", "replayed");
         std::string chunk;
-        while (readInput(chunk, -1)) {
-            if (chunk.find('\r') == std::string::npos)
-                continue;
-            log("event", "replay-enter");
-            const std::string answer = m_s.text("start.replay_enter");
-            if (!answer.empty()) {
-                out(answer);
-                return static_cast<int>(m_s.number("start.replay_enter_exit", 0));
+        if (!heldPart.empty()) {
+            const bool keyed = waitForKey(chunk, m_s.number("start.replay_pause_ms", 0));
+            out(heldPart);
+            log("event", keyed ? "resumed by a key" : "resumed");
+        }
+        if (const long code = m_s.number("start.replay_exit", -1); code >= 0)
+            return static_cast<int>(code);
+        std::string typed;
+        std::string pendingEcho = typedPart;
+        do {
+            for (size_t i = 0; i < chunk.size(); ++i) {
+                const char c = chunk[i];
+                // The terminal's answers to the screen's queries and paste marks are no typing.
+                if (c == '\x1b') {
+                    i = endOfSequence(chunk, i);
+                    continue;
+                }
+                if (c != '\r') {
+                    typed += c;
+                    continue;
+                }
+                log("event", "replay-enter");
+                if (typed.empty()) {
+                    log("empty-enter", "");
+                } else {
+                    log("submit", std::exchange(typed, {}));
+                }
+                out(m_s.text("start.replay_enter"));
+                if (const long code = m_s.number("start.replay_enter_exit", -1); code >= 0)
+                    return static_cast<int>(code);
+            }
+            if (!typed.empty() && !pendingEcho.empty())
+                out(std::exchange(pendingEcho, {}));
+            chunk.clear();
+        } while (readInput(chunk, -1));
+        return 0;
+    }
+
+    // Reads input into `chunk` until a key that is no terminal answer arrives (true) or
+    // `ms` pass (false).
+    bool waitForKey(std::string &chunk, long ms)
+    {
+        const long long deadline = nowMs() + ms;
+        std::string part;
+        while (nowMs() < deadline) {
+            part.clear();
+            if (!readInput(part, static_cast<int>(std::max(0LL, deadline - nowMs()))))
+                return false;
+            chunk += part;
+            for (size_t i = 0; i < part.size(); ++i) {
+                if (part[i] != '\x1b')
+                    return true;
+                i = endOfSequence(part, i);
             }
         }
-        return 0;
+        return false;
+    }
+
+    // Cuts `recording` at the start of the synchronized frame that first draws `text` (at the
+    // text itself outside such frames) and returns what follows; nothing when it is not found.
+    static std::string splitAtFrame(std::string &recording, const std::string &text)
+    {
+        const size_t at = text.empty() ? std::string::npos : recording.find(text);
+        if (at == std::string::npos)
+            return {};
+        const size_t frame = recording.rfind("\x1b[?2026h", at);
+        const size_t cut = frame == std::string::npos ? at : frame;
+        std::string rest = recording.substr(cut);
+        recording.resize(cut);
+        return rest;
+    }
+
+    // The index of the last byte of the escape sequence that starts at `at`.
+    static size_t endOfSequence(const std::string &bytes, size_t at)
+    {
+        if (at + 1 >= bytes.size())
+            return at;
+        const char kind = bytes[at + 1];
+        size_t i = at + 2;
+        if (kind == '[') {
+            while (i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e))
+                ++i;
+            return std::min(i, bytes.size() - 1);
+        }
+        if (kind == ']') {
+            while (i < bytes.size() && bytes[i] != '\x07'
+                   && !(bytes[i] == '\\' && bytes[i - 1] == '\x1b'))
+                ++i;
+            return std::min(i, bytes.size() - 1);
+        }
+        return at + 1;
     }
 
     // How long input still goes unechoed after the prompt first shows (echo.delay_ms), in
@@ -384,6 +476,7 @@ int main(int argc, char **argv)
     const std::string base = std::string(home ? home : ".") + "/" + persona->name;
     logFile.open(base + ".log", std::ios::app);
     const Scenario scenario = Scenario::load(base + ".scenario");
+    titlesShown = scenario.text("titles") != "off";
 
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string joined;

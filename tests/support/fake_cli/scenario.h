@@ -12,11 +12,19 @@
 //   start.ignore_hangup = on SIGHUP and SIGTERM are ignored (only SIGKILL ends it)
 //   start.trust = on         a folder-trust menu first, answered with Enter
 //   start.press_enter = on   "Press enter to continue" first
+//   start.menu = text        this screen (a menu, a question) first, answered with Enter
 //   start.connecting_ms = N  a "Connecting to MCP servers" line for N ms before the prompt
-//   start.replay = path      the bytes of a recorded start-up screen, then nothing but
-//   start.replay_enter = text  ... the answer printed to an Enter, and
-//   start.replay_enter_exit = N  ... the exit code after it
+//   start.replay = path      the bytes of a recorded screen, then nothing but
+//   start.replay_pause_at = text  ... held at the frame that first draws this text for
+//   start.replay_pause_ms = N  ... N ms, or until a key arrives,
+//   start.replay_exit = N    ... or an exit with this code once it is played,
+//   start.replay_typed_from = text  ... the rest of the recording from the frame that first
+//                            draws this text, played once keys arrive (the typed text's echo),
+//   start.replay_enter = text  ... the answer printed to each Enter (typed text before it is
+//                            logged as a submit), and
+//   start.replay_enter_exit = N  ... the exit code after it (none: it keeps running)
 //   echo = off               typed text is never shown
+//   titles = off             no terminal title is ever set
 //   echo.delay_ms = N        input typed within N ms of the first prompt shows only then
 //   turn = reply | permission | working | background | quiet | agent
 //                            agent: the "tallowin" MCP server of the persona's configuration in

@@ -5,6 +5,7 @@
 // direct message's header with its agent's presence, and loading older messages in place; the
 // feed settling anew at each scope load.
 #include "agents/agent_attention_registry.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/terminal/work_end_reason.h"
 #include "conversation_parts.h"
@@ -120,6 +121,7 @@ protected:
             {},
             rosterStore,
             shimmer};
+        view.feed.pauses = &pauses;
         view.thread.emplace(DiscussionViewServices::Thread {modelServices(), viewServices()});
         auto page = std::make_unique<DiscussionView>(view, std::move(controller));
         page->resize(640, 560);
@@ -754,6 +756,21 @@ TEST_F(ScreenView, APersonsMessageShowsWhereItsReplyStands)
     page->controller().leave();
 }
 
+// The feed's typing rows follow each agent's one state: thinking about a message, the agent has
+// its row; paused (the person's Stop), it has none, whatever thinking lingers.
+TEST_F(ScreenView, TypingRowsFollowEachAgentsOneState)
+{
+    auto page = screen();
+    page->show();
+    DiscussionFeedView *feed = page->feedPane()->feed();
+    ASSERT_TRUE(waitUntil([&] { return !page->controller().model().agents().isEmpty(); }));
+    thinking.begin("alpha");
+    ASSERT_TRUE(waitUntil([&] { return feed->typingRows().size() == 1; }));
+    pauses.setPaused("alpha", true);
+    EXPECT_TRUE(waitUntil([&] { return feed->typingRows().isEmpty(); }));
+    page->controller().leave();
+}
+
 // Whom a reply arc's caption names, and whether that agent is seen taking the message up.
 TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
 {
@@ -789,16 +806,24 @@ TEST_F(ScreenView, AReplyArcNamesTheResponderWorkingOnTheMessage)
         {"delivered to anyone", arc("evt_a", ReplyArcStage::delivered(), {}), "", false},
         {"sent", arc("evt_a", ReplyArcStage::sent(), {"alpha"}), "", false},
     };
+    const AgentLiveStateSources states {&world.working};
     for (const Case &c : cases) {
         const ReplyArcReading reading
-            = replyArcReading(c.arc, agents, world.working, world.deliveries, now);
+            = replyArcReading(c.arc, agents, states, world.deliveries, now);
         EXPECT_EQ(reading.agentName, c.agentName) << c.name;
         EXPECT_EQ(reading.observed, c.observed) << c.name;
     }
-    // A responder whose last progress is 360 s old no longer counts.
+    // A responder whose turn is no longer seen (its dispatch timed out) does not read as working
+    // on it, nor does one the person paused.
     EXPECT_FALSE(
-        replyArcReading(cases.at(2).arc, agents, world.working, world.deliveries, now.addSecs(361))
+        replyArcReading(cases.at(2).arc, agents, states, world.deliveries, now.addSecs(181))
             .observed);
+    AgentPauseRegistry pauses;
+    pauses.setPaused("alpha", true);
+    EXPECT_FALSE(replyArcReading(cases.at(2).arc, agents,
+                                 AgentLiveStateSources {&world.working, nullptr, &pauses},
+                                 world.deliveries, now)
+                     .observed);
 }
 
 TEST_F(ScreenView, AFeedWhoseRowsAreAllFilteredOutSaysSo)

@@ -79,6 +79,22 @@ TEST_F(AgentWork, StopHoldsTheRoomsBoardOrPausesTheAgentsElsewhere)
     EXPECT_TRUE(holds.isHeld("board_1"));
 }
 
+// Nothing of a stopped turn reads on: its working mark and the thinking before it end with it.
+TEST_F(AgentWork, StoppedAgentsNeitherWorkNorThinkAfterwards)
+{
+    panes.insert("alpha", 1);
+    thinking.begin("alpha");
+    working.stop("alpha", "pane-a", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    // Its pane's turn seen no more: the registry still counts it for a while.
+    working.stop("alpha", "pane-a", false, clock.now(), WorkEndReason::LostSight, std::nullopt);
+    const DiscussionScreenScope &lobbyScope = scope();
+    lobbyScope.model().syncAgentsFromRoster();
+    work(lobbyScope).stopWork({rosterAgent("alpha", "Alpha")});
+    EXPECT_FALSE(thinking.isThinking("alpha"));
+    EXPECT_FALSE(working.isWorking("alpha", clock.now()));
+    EXPECT_TRUE(pauses.isPaused("alpha"));
+}
+
 TEST_F(AgentWork, InARoomEveryAgentWorkingOnItsBoardWithAPaneHereStopsToo)
 {
     roster.roster.append(rosterAgent("gamma", "Gamma"));

@@ -77,6 +77,50 @@ TEST_F(Sidebar, OneRowPerPersonaInTheNeedsYouWorkingOnlineAndOfflineGroups)
     EXPECT_EQ(idsOf(model->displayOrder()).first(), "lin");
 }
 
+QStringList itemTitles(const QList<ParticipantMenuItem> &items)
+{
+    QStringList titles;
+    for (const ParticipantMenuItem &item : items)
+        titles << item.title;
+    return titles;
+}
+
+// The person's Stop pauses an agent outside a room, and the note says so and sends them here to
+// resume it: the row reads "Paused" and offers "Resume", whatever of the turn or of the thinking
+// before it still lingers, and draws no work line.
+TEST_F(Sidebar, APausedAgentReadsPausedAndOffersResumeWhateverLingers)
+{
+    seedTeam();
+    auto model = makeModel();
+    thinking.begin("bo");
+    pauses.setPaused("bo", true);
+    const DiscussionAgent bo = agentNamed(model->participants(), "bo");
+    const AgentRowState::Inputs inputs = model->rowInputs(bo);
+    EXPECT_EQ(AgentRowState::label(inputs), "Paused");
+    EXPECT_EQ(AgentRowState::emphasis(inputs), AgentRowState::Emphasis::Paused);
+    EXPECT_FALSE(inputs.isWorking) << "no work line";
+    EXPECT_TRUE(itemTitles(model->controlsItems(bo)).contains("Resume"));
+    // Its turn no longer seen (the dispatch timed out): still paused, not standing by.
+    clock.advance(std::chrono::seconds(200));
+    EXPECT_EQ(AgentRowState::label(model->rowInputs(bo)), "Paused");
+}
+
+// In a room the person's Stop holds the board instead: the agent reads "Stopped" until its next
+// turn begins.
+TEST_F(Sidebar, AStoppedAgentReadsStoppedUntilItsNextTurn)
+{
+    seedTeam();
+    auto model = makeModel();
+    thinking.begin("bo");
+    thinking.end("bo");
+    working.stopByPerson("bo", clock.now());
+    const DiscussionAgent bo = agentNamed(model->participants(), "bo");
+    EXPECT_EQ(AgentRowState::label(model->rowInputs(bo)), ParticipantsSidebarModel::stoppedLabel);
+    EXPECT_FALSE(model->rowInputs(bo).isWorking);
+    working.stop("bo", "pane-2", true, clock.now(), WorkEndReason::ObservedIdle, std::nullopt);
+    EXPECT_EQ(AgentRowState::label(model->rowInputs(bo)), "Working\u2026");
+}
+
 TEST_F(Sidebar, WakeAllHandsExactlyTheLaunchableOfflineAgentsAndShutDownAsksFirst)
 {
     seedTeam();

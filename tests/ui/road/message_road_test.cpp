@@ -45,15 +45,9 @@ protected:
         return ::testing::AssertionFailure() << "the road broke at the hop: " << name;
     }
 
-    // With TALLOWIN_SCREENSHOT_DIR set, the widget as it is on screen now.
     static void shoot(QWidget *widget, const QString &name)
     {
-        const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
-        if (dir.isEmpty() || !widget)
-            return;
-        QDir().mkpath(dir);
-        TestSupport::processEventsFor(700ms);
-        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name)));
+        TestSupport::MessageRoadSetup::shoot(widget, name);
     }
 
     QList<DispatchLifecycleRecord> dispatchRecords()

@@ -1,6 +1,8 @@
-// Stopping agents in the running program, with fake-CLI panes against the stand-in: one stop
-// with its console open, two stops during a presence sync, the stop of every live service, and
-// signing out, which stops the local agents and purges what the account left here.
+// Stopping agents in the running program, with fake-CLI panes against the stand-in, both on a
+// manual clock: one stop with its console open, a Shutdown from the participant menu, two stops
+// during a presence sync, the stop of every live service, signing out, which stops the local
+// agents and purges what the account left here, and a pane's own end in its seat folder.
+#include "agents/adapters/agent_history_cleanup.h"
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_registry.h"
@@ -17,6 +19,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/needs_you_store.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
@@ -71,14 +74,14 @@ class AgentStops : public testing::Test
 protected:
     void SetUp() override
     {
-        cloud = LocalCloudServer::start();
+        cloud = LocalCloudServer::start(&clock);
         ASSERT_TRUE(cloud);
         workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
         quay = cloud->state()
                    .createWorkspace("Quay", "quay", LocalCloudServer::developmentUser.id)
                    .id;
         // Its own keyring items: the purge removes every credential of the schema.
-        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema);
+        app = TestSupport::startProgram(cloud->baseUrl(), keyringSchema, &clock);
         ASSERT_TRUE(TestSupport::waitUntil([&] { return delivery() != nullptr; }, 30s));
     }
 
@@ -96,11 +99,12 @@ protected:
     AppContext &context() { return app->context(); }
     AgentDeliveryService *delivery() { return context().deliveryService(); }
 
-    // The agent's pane, running in its hidden console.
-    TerminalRuntime *launch(const QString &agentId)
+    // The agent's pane, running in its hidden console (in `folder` when given).
+    TerminalRuntime *launch(const QString &agentId, std::optional<QString> folder = std::nullopt)
     {
         TerminalLaunchRequest request = TerminalLaunchRequest::fresh();
         request.agentID = agentId;
+        request.cwd = folder;
         request.startHidden = true;
         EXPECT_NE(app->agentWindows().openWindow(request), nullptr);
         TerminalRuntime *pane = nullptr;
@@ -122,6 +126,9 @@ protected:
         = "com.tallowin.Test.stops." + QUuid::createUuid().toString(QUuid::Id128);
     const QString foreignService = QStringLiteral("org.example.other-app");
     TestSupport::FakeCliFolder cli;
+    TestSupport::ManualClock clock {QDateTime::currentDateTimeUtc()};
+    // Time moves on its own while the tests wait, until a test takes it over.
+    TestSupport::ClockPacer pacer {clock};
     std::unique_ptr<LocalCloudServer> cloud;
     QString workspace;
     QString quay;
@@ -166,8 +173,62 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     EXPECT_EQ(workingChanges, 1);
 }
 
+TEST_F(AgentStops, AShutdownFromTheParticipantMenuIsTheApplicationsOwnStop)
+{
+    TerminalRuntime *pane = launch("claude");
+    ASSERT_NE(pane, nullptr);
+    AgentSessionScope &scope = context().liveState().sessionScope;
+    scope.record("claude", QStringLiteral("room-1"), std::nullopt);
+    scope.setWorkspace("claude", workspace);
+    const QDateTime now = context().clock().now();
+    context().liveState().working.stop("claude", pane->id(), true, now, WorkEndReason::ObservedIdle,
+                                       std::nullopt);
+    ASSERT_TRUE(context().liveState().working.isWorking("claude", now));
+    DiscussionAgent claude;
+    claude.id = QStringLiteral("row-claude");
+    claude.agentId = QStringLiteral("claude");
+    claude.displayName = QStringLiteral("Claude");
+    claude.kind = QStringLiteral("claude");
+
+    context().agentControl().lifecycle.restartOrShutdown(claude, ParticipantMenuAction::shutdown);
+
+    EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
+    EXPECT_EQ(scope.workspace("claude"), std::nullopt)
+        << "auto mode no longer approves it as launched here";
+    EXPECT_EQ(scope.launchRoom("claude"), std::nullopt);
+    EXPECT_FALSE(context().liveState().working.isWorking("claude", now));
+    EXPECT_TRUE(delivery()->presence().intentionalOffline.contains("claude"));
+}
+
+// An agent's CLI that ends by itself in its seat folder leaves Claude Code's history: the
+// transcript it wrote there moves to the application's agent history.
+TEST_F(AgentStops, APaneEndingInItsSeatFolderMovesItsTranscriptToTheAgentHistory)
+{
+    const AgentHistoryFolders &folders = context().terminals().agentHistory.folders();
+    const QString seat = folders.workspaces + "/" + AppPaths::idFileStem(workspace) + "/claude";
+    ASSERT_TRUE(QDir().mkpath(seat));
+    const QString project = *AgentHistory::claudeProjectName(seat);
+    const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jsonl";
+    const QString transcript = folders.claudeProjects() + "/" + project + "/" + session;
+    writeFile(transcript);
+    TerminalRuntime *pane = launch("claude", seat);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->cwd(), seat);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return pane->session()->visibleRows().join('\n').contains(QString::fromUtf8("\u276F"));
+    }));
+
+    pane->session()->send("\x04"); // the CLI's own end, as its /exit
+
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return QFile::exists(folders.history() + "/" + project + "/" + session); }));
+    EXPECT_FALSE(QFile::exists(transcript));
+}
+
 TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSync)
 {
+    // Time stands still: no timed presence report joins the ones counted.
+    pacer.stop();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !delivery()->presence().syncing; }, 30s));
     TestSupport::processEventsFor(200ms);
     const int before = presenceReports();
@@ -310,13 +371,20 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 0; },
         30s));
-    // Once what was already on its way has arrived, nothing of the old session follows.
+    // Once what was already on its way has arrived, nothing of the old session follows, however
+    // long the longest poll of the program waits.
     TestSupport::processEventsFor(300ms);
+    pacer.stop();
     const qsizetype seen = cloud->received().size();
-    TestSupport::processEventsFor(500ms);
+    for (auto waited = 0s; waited < NeedsYouStore::pollInterval + 30s; waited += 1s) {
+        clock.advance(1s);
+        TestSupport::processEventsFor(2ms);
+    }
+    TestSupport::processEventsFor(100ms);
     for (qsizetype i = seen; i < cloud->received().size(); ++i)
         EXPECT_FALSE(QString::fromLatin1(cloud->received().at(i).target).contains(workspace))
             << cloud->received().at(i).target.toStdString();
+    pacer.start();
 
     // Signed in again as the same person: no purge, and the workspace gets a new graph.
     purgeSteps.clear();

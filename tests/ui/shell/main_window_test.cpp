@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,10 @@ protected:
     std::unique_ptr<TallowinApp> makeApp(QHash<QString, QString> keys = {})
     {
         keys.insert(ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString());
-        AppContext::Environment environment {TestSupport::applicationInfoWith(keys),
-                                             TestSupport::testHome() + "/defaults.conf"};
+        // Keyring items of its own: a sign-out purges every credential of its schema.
+        AppContext::Environment environment {
+            TestSupport::applicationInfoWith(keys), TestSupport::testHome() + "/defaults.conf",
+            "com.tallowin.Test.window." + QUuid::createUuid().toString(QUuid::Id128)};
         auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                                  nullptr, QStringList {"tallowin"});
         app->openDashboard();

@@ -13,6 +13,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
+#include "ui/terminal/terminal_view.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,26 @@ TEST(AgentConsoleTest, AStartHiddenConsoleLaunchesItsAgentAndTypesADispatchNever
     EXPECT_TRUE(c.keepAliveUntil("claude", [&] { return c.submitted("claude"); }));
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(c.windows->isVisible("claude"));
+}
+
+// A pane started with its console hidden already has the grid that console shows at its default
+// size, so its CLI lays out as it will when the person opens it.
+TEST(AgentConsoleTest, AHiddenPaneHasTheGridOfItsConsoleAtItsDefaultSize)
+{
+    Consoles c;
+    AgentConsoleWindow *window = c.open("codex");
+    ASSERT_NE(window, nullptr);
+    TerminalRuntime *pane = c.pane("codex");
+    ASSERT_NE(pane, nullptr);
+    const TerminalSurface &surface = pane->session()->surface();
+    const QSize hidden(surface.columns(), surface.rows());
+    c.windows->toggle("codex");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto *view = window->findChild<TerminalView *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return view->isVisible() && view->width() > 100; }));
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(QSize(surface.columns(), surface.rows()), hidden);
 }
 
 TEST(AgentConsoleTest, APermissionMenuMarksTheAgentEverywhereUntilItsTabIsSelected)

@@ -31,6 +31,7 @@ class PermissionApprovalCenter;
 class RecipeStore;
 class ReplyArcRegistry;
 class RoomPulseRegistry;
+class RoomResumeRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
 class WorkflowRecipeStore;
@@ -44,7 +45,7 @@ struct DiscussionScreenServices
     const TallowinKit::Clock &clock;
     BoardHoldRegistry *boardHolds = nullptr;
     AgentPauseRegistry *pauses = nullptr;
-    const AgentWorkingRegistry *working = nullptr;
+    AgentWorkingRegistry *working = nullptr;
     AgentThinkingRegistry *thinking = nullptr;
     // Agents whose panes wait on the person (not shown as busy).
     const AgentAttentionRegistry *attention = nullptr;
@@ -59,6 +60,8 @@ struct DiscussionScreenServices
     const ReplyArcRegistry *replyArcs = nullptr;
     // Every room's pulse: new conversation in a room hides its chip.
     RoomPulseRegistry *pulses = nullptr;
+    // Where the person's answers to the rooms' resume questions, met in the feed, are kept.
+    RoomResumeRegistry *resumes = nullptr;
     // The terminal panes of this computer: whether the agent has one, and interrupting its
     // turns (how many were interrupted).
     std::function<bool(const QString &agentId)> hasTerminal;

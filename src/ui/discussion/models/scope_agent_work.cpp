@@ -87,6 +87,11 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
         }
         if (!room && m_services.pauses)
             m_services.pauses->setPaused(id, true);
+        // Nothing of the stopped turn reads on: neither the turn nor the thinking before it.
+        if (m_services.thinking)
+            m_services.thinking->end(id);
+        if (m_services.working)
+            m_services.working->stopByPerson(id, m_services.clock.now());
     }
 
     const std::optional<QString> summary

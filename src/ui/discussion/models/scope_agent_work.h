@@ -26,7 +26,7 @@ public:
         const TallowinKit::Clock &clock;
         BoardHoldRegistry *boardHolds = nullptr;
         AgentPauseRegistry *pauses = nullptr;
-        const AgentWorkingRegistry *working = nullptr;
+        AgentWorkingRegistry *working = nullptr;
         AgentThinkingRegistry *thinking = nullptr;
         // Agents whose panes wait on the person (not shown as busy).
         const AgentAttentionRegistry *attention = nullptr;

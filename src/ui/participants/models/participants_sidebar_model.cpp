@@ -4,6 +4,7 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_activity.h"
+#include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/providers/provider_registry.h"
@@ -346,6 +347,18 @@ AgentRowState::Inputs ParticipantsSidebarModel::rowInputs(const DiscussionAgent 
     inputs.needsAttention = m_shared.attention && m_shared.attention->needsAttention(canonical);
     inputs.presenceLabel = ParticipantRowText::presenceLabel(agent, now);
     inputs.isServerHosted = ParticipantRowText::isServerHostedOrRemote(agent);
+    // The row reads the agent's one state: a paused or stopped agent shows neither a turn nor
+    // thinking, whatever of either lingers in the registries.
+    const AgentLiveStateSources states {m_shared.working, m_shared.thinking, m_shared.pauses,
+                                        m_shared.wake};
+    const AgentLiveState state = states.state(agent.agentId, agent.isOnline(), now);
+    if (state == AgentLiveState::Paused || state == AgentLiveState::Stopped) {
+        inputs.isWorking = false;
+        inputs.isUnobserved = false;
+        inputs.isThinking = false;
+    }
+    if (state == AgentLiveState::Stopped)
+        inputs.presenceLabel = stoppedLabel;
     return inputs;
 }
 

@@ -133,6 +133,8 @@ public:
         = QStringLiteral("No one on this team yet \u2014 switch to All agents above.");
     static inline const QString noneInRoomText
         = QStringLiteral("No one on this team is in this room yet.");
+    // The state line of an agent whose turn the person stopped.
+    static inline const QString stoppedLabel = QStringLiteral("Stopped");
 
     ParticipantsSidebarModel(ParticipantsSidebarShared shared, ParticipantsSidebarActions actions,
                              APIClient &api, ParticipantsSidebarScope scope = {},

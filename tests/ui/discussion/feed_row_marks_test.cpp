@@ -1,0 +1,109 @@
+// What the feed's rows mark besides their messages: an age that follows the clock on every row,
+// the person's as an agent's, and the mark of a reply in a thread drawn away from its thread.
+#include "conversation_events.h"
+#include "feed_test_support.h"
+#include "task_runner.h"
+
+#include "discussion/timeline_snapshot.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/kit/kit_text.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace feed_row_marks_test {
+
+using feed_test_support::FeedWorld;
+using feed_test_support::message;
+
+namespace {
+
+QStringList agesShown(DiscussionFeedView &feed, const QString &messageId)
+{
+    QStringList ages;
+    auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.") + messageId);
+    if (!row)
+        return ages;
+    for (const TWText *text : row->findChildren<TWText *>()) {
+        if (text->text().contains(QLatin1String("ago")) || text->text() == "just now")
+            ages << text->text();
+    }
+    return ages;
+}
+
+TEST(FeedAges, EveryRowsAgeFollowsTheClock)
+{
+    FeedWorld world;
+    world.clock.setWallClock(QDateTime(QDate(2026, 1, 1), QTime(0, 0, 10), Qt::UTC));
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+    feed.resize(420, 300);
+    feed.show();
+    QList<FeedItem> items;
+    for (const auto &[id, role, name] : {std::tuple {"h1", DiscussionRole::Human, "You"},
+                                         std::tuple {"a1", DiscussionRole::Agent, "Codex"}}) {
+        FeedItem item;
+        item.row.message = message(id, items.size() + 1, role, name, QString("Hello there"));
+        item.row.showsHeader = true;
+        items.append(item);
+    }
+    items.last().row.isLatest = true;
+    feed.setItems(items);
+    QApplication::processEvents();
+    ASSERT_EQ(agesShown(feed, "h1"), QStringList {"just now"});
+    ASSERT_EQ(agesShown(feed, "a1"), QStringList {"just now"});
+
+    // Five minutes on, the feed redrawn for any reason (a roster poll, a new event elsewhere).
+    world.clock.advance(std::chrono::minutes(5));
+    feed.setItems(items);
+    QApplication::processEvents();
+    EXPECT_EQ(agesShown(feed, "h1"), QStringList {"5m ago"});
+    EXPECT_EQ(agesShown(feed, "a1"), QStringList {"5m ago"});
+}
+
+// A reply that lands in the feed under other messages says it is a reply in a thread, and opens
+// the thread of the message it answers; one drawn right under that message is indented instead.
+TEST(FeedThreadMarks, AReplyAwayFromItsThreadCarriesTheMark)
+{
+    using ConversationEvents::message;
+    QList<TallowinKit::CoordinationEvent> events {
+        message("root", 1, "human.message", "manual", "Can someone look at the build?"),
+        message("under", 2, "agent.message", "codex", "Looking now."),
+        message("other", 3, "agent.message", "claude", "Unrelated news."),
+        message("away", 4, "agent.message", "codex", "The build is fixed.")};
+    events[0].actor_id = QStringLiteral("u1");
+    events[1].parent_id = QStringLiteral("root");
+    events[3].parent_id = QStringLiteral("root");
+    const DiscussionTimelineSnapshot snapshot = DiscussionTimelineSnapshot::build(
+        events, {}, {}, {}, QString("u1"), {}, {}, QDateTime::currentDateTimeUtc());
+    QStringList opened;
+    FeedRowHooks hooks;
+    hooks.onOpenThread = [&opened](const DiscussionMessage &root) { opened << root.id; };
+    const QList<FeedItem> items = feedItems(snapshot, std::nullopt, {}, hooks);
+
+    FeedWorld world;
+    DiscussionFeedView feed {world.rows, world.typing, world.clock};
+    feed.resize(480, 600);
+    feed.show();
+    feed.setItems(items);
+    QApplication::processEvents();
+    const auto markerOf = [&feed](const QString &id) -> QPushButton * {
+        auto *row = feed.findChild<QWidget *>(QStringLiteral("chat.message.") + id);
+        return row ? row->findChild<QPushButton *>(QStringLiteral("chat.threadMarker")) : nullptr;
+    };
+    EXPECT_EQ(markerOf("root"), nullptr);
+    EXPECT_EQ(markerOf("under"), nullptr) << "drawn under its root, it is indented instead";
+    EXPECT_EQ(markerOf("other"), nullptr);
+    QPushButton *marker = markerOf("away");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->isVisibleTo(&feed));
+    QTest::mouseClick(marker, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList {"root"});
+}
+
+} // namespace
+
+} // namespace feed_row_marks_test
