@@ -43,7 +43,6 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "shell_commands.h"
-#include "workspace_menu.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
@@ -71,6 +70,7 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
+#include "workspace_menu.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -644,6 +644,11 @@ FinishSetupRowEnvironment *TallowinApp::finishSetupEnvironment() const
 DashboardShell *TallowinApp::dashboardShell() const
 {
     return m_shell;
+}
+
+WorkspaceMenu *TallowinApp::workspaceMenu() const
+{
+    return m_workspaceMenu;
 }
 
 ShellCommands *TallowinApp::commands() const

@@ -72,7 +72,7 @@ public:
     DashboardShell *dashboardShell() const;
     ShellCommands *commands() const;
     // The menu bar's account and workspace list.
-    WorkspaceMenu *workspaceMenu() const { return m_workspaceMenu; }
+    WorkspaceMenu *workspaceMenu() const;
     // The one navigation state of the run (it starts on Journal).
     DashboardRouter &router() { return *m_router; }
     // What the main window takes from the navigation chrome (before the window opens).
