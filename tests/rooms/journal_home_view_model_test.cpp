@@ -83,6 +83,9 @@ TEST_F(JournalModelTest, SumsUpTheWorkspaceForEachWindow)
     EXPECT_EQ(roomOf(seeded.mockup), seeded.checkout);
     EXPECT_EQ(roomOf(seeded.pricing), seeded.docs);
     EXPECT_EQ(roomOf(seeded.note), std::nullopt);
+    // Only the room whose board holds a card has a board summary.
+    EXPECT_EQ(model->boards().keys(), QList<QString> {seeded.checkout});
+    EXPECT_EQ(model->boards().value(seeded.checkout).total(), 1);
 
     const int sent = received();
     model->setWindow(JournalWindow::Week);

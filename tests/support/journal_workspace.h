@@ -57,7 +57,7 @@ inline QByteArray pdfBytes(QColor fill)
 // stand-in with its clock set back for each past day (and put back after): outputs of every
 // produced kind (two pictures and a PDF among them) in two rooms and unfiled, defects caught
 // before merge, caught and escaped, finished and blocked cards, linked code and a question to
-// the person. Header-only: its users link the stand-in.
+// the person; the checkout room's board holds the blocked card. Header-only: its users link the stand-in.
 struct JournalWorkspace
 {
     QString checkout; // room "Checkout redesign"
@@ -174,6 +174,7 @@ struct JournalWorkspace
                   .toString();
         tasks.act(state, ws, blocked, "claim", "codex", {});
         tasks.act(state, ws, blocked, "block", "codex", {{"reason", "Needs the tax table"}});
+        board.attach(state, ws, seeded.checkout, blocked, "contains");
         events.append(state, ws,
                       {"agent.message", "agent.message",
                        QJsonObject {{"decision_request",

@@ -2,8 +2,8 @@
 
 #include "discussion/discussion_service.h"
 #include "memory/artifacts/object_artifact.h"
-#include "ui/artifacts/mermaid_rendering.h"
-#include "ui/journal/journal_html_thumbnailing.h"
+#include "ui/journal/ports/journal_html_thumbnailing.h"
+#include "ui/journal/ports/mermaid_rendering.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -4,10 +4,10 @@
 
 #include "onboarding/first_run_overlay_state.h"
 #include "ui/agents/motion_cue_panel.h"
-#include "ui/artifacts/mermaid_rendering.h"
-#include "ui/journal/journal_html_thumbnailing.h"
-#include "ui/journal/journal_preview_store.h"
 #include "ui/help/help_link.h"
+#include "ui/journal/journal_preview_store.h"
+#include "ui/journal/ports/journal_html_thumbnailing.h"
+#include "ui/journal/ports/mermaid_rendering.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/dialog_center.h"
