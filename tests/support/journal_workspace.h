@@ -57,7 +57,8 @@ inline QByteArray pdfBytes(QColor fill)
 // stand-in with its clock set back for each past day (and put back after): outputs of every
 // produced kind (two pictures and a PDF among them) in two rooms and unfiled, defects caught
 // before merge, caught and escaped, finished and blocked cards, linked code and a question to
-// the person; the checkout room's board holds the blocked card. Header-only: its users link the stand-in.
+// the person; the checkout room's board holds the blocked card. Header-only: its users link the
+// stand-in.
 struct JournalWorkspace
 {
     QString checkout; // room "Checkout redesign"

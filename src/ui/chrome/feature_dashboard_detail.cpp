@@ -66,12 +66,11 @@ DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> se
         RecipeStore *recipes = &context.app.teams().recipes;
         return new JournalDestination(
             context.app, context.ui, context.workspaceId,
-            JournalHomeActions {
-                [coordinator](const QString &id) { coordinator->openObject(id); },
-                [coordinator] { coordinator->startRoom(); },
-                [coordinator](const QString &id) { coordinator->openRoom(id); },
-                [coordinator] { coordinator->openRooms(); },
-                [router, recipes] { router->manageActiveTeam(*recipes); }},
+            JournalHomeActions {[coordinator](const QString &id) { coordinator->openObject(id); },
+                                [coordinator] { coordinator->startRoom(); },
+                                [coordinator](const QString &id) { coordinator->openRoom(id); },
+                                [coordinator] { coordinator->openRooms(); },
+                                [router, recipes] { router->manageActiveTeam(*recipes); }},
             parent);
     });
     screens.add(AppDestination::graph,

@@ -37,12 +37,12 @@ JournalDestination::JournalDestination(AppContext &app, UIContext &ui, QString w
     , m_model(new JournalHomeViewModel(app.signIn().api, std::move(workspaceId), app.clock(),
                                        QTimeZone::systemTimeZone(),
                                        rosterAgentIDs(app.realtime().roster()), this))
-    , m_view(new JournalHomeView(
-          *m_model,
-          {app.liveState().working, app.liveState().activity, app.realtime().roster(),
-           app.conversations().namings, app.teams().recipes, ui.firstRunOverlays(),
-           ui.journalPreviews(), ui.shimmer(), ui.helpLinks(), app.clock()},
-          std::move(actions), this))
+    , m_view(new JournalHomeView(*m_model,
+                                 {app.liveState().working, app.liveState().activity,
+                                  app.realtime().roster(), app.conversations().namings,
+                                  app.teams().recipes, ui.firstRunOverlays(), ui.journalPreviews(),
+                                  ui.shimmer(), ui.helpLinks(), app.clock()},
+                                 std::move(actions), this))
 {
     setObjectName(QStringLiteral("destination.journal"));
     auto *layout = new QVBoxLayout(this);

@@ -83,7 +83,8 @@ TWSymbolView *kindSymbol(MemoryKind kind, int side, QWidget *parent)
 QString codeChangesText(int count)
 {
     return QString::number(count)
-        + (count == 1 ? QStringLiteral(" code change linked") : QStringLiteral(" code changes linked"));
+        + (count == 1 ? QStringLiteral(" code change linked")
+                      : QStringLiteral(" code changes linked"));
 }
 
 // The dividers between parts of a card.
@@ -112,8 +113,7 @@ void JournalDigestView::setDigest(const QList<JournalDigestRoom> &rooms,
                                   const QHash<QString, JournalBoardSummary> &boards,
                                   const QList<DiscussionAgent> &roster, const QDateTime &now)
 {
-    const bool changed = rooms != m_rooms || boards != m_boards || roster != m_roster
-        || !m_content;
+    const bool changed = rooms != m_rooms || boards != m_boards || roster != m_roster || !m_content;
     m_now = now;
     if (!changed)
         return;
@@ -129,7 +129,8 @@ QString JournalDigestView::roomName(const QString &roomId) const
     if (roomId == unfiledRoomID)
         return QStringLiteral("Unfiled");
     const std::optional<DiscussionObjectLinks::Naming> naming = m_services.naming.naming(roomId);
-    if (naming && naming->kind == QStringLiteral("Room") && naming->title && !naming->title->isEmpty())
+    if (naming && naming->kind == QStringLiteral("Room") && naming->title
+        && !naming->title->isEmpty())
         return *naming->title;
     return QStringLiteral("Room");
 }
@@ -197,10 +198,10 @@ void JournalDigestView::rebuild()
         auto *line = new QHBoxLayout(header);
         line->setContentsMargins(0, 4, 0, 0);
         line->setSpacing(12);
-        const QString label = group.day
-            ? QLocale().toString(*group.day, QStringLiteral("MMMM d"))
-            : QStringLiteral("Code changes");
-        line->addWidget(new TWText(label, {14, QFont::DemiBold}, JournalPalette::textPrimary, header));
+        const QString label = group.day ? QLocale().toString(*group.day, QStringLiteral("MMMM d"))
+                                        : QStringLiteral("Code changes");
+        line->addWidget(
+            new TWText(label, {14, QFont::DemiBold}, JournalPalette::textPrimary, header));
         line->addWidget(hairlineRule(header), 1, Qt::AlignVCenter);
         header->setAccessibleName(label);
         stack->addWidget(header);
@@ -237,8 +238,10 @@ QWidget *JournalDigestView::makeRoomChip(const QString &roomId, QWidget *parent)
     auto *chip = new JournalPlainButton(parent);
     chip->row()->setContentsMargins(9, 4, 9, 4);
     chip->row()->setSpacing(5);
-    const DynamicColor &color = unfiled ? JournalPalette::textSecondary : JournalPalette::textPrimary;
-    chip->addSymbol(unfiled ? QStringLiteral("tray") : QStringLiteral("square.grid.2x2"), 10, color);
+    const DynamicColor &color
+        = unfiled ? JournalPalette::textSecondary : JournalPalette::textPrimary;
+    chip->addSymbol(unfiled ? QStringLiteral("tray") : QStringLiteral("square.grid.2x2"), 10,
+                    color);
     TWText *name = chip->addText(roomName(roomId), {12, QFont::Medium}, color);
     m_nameTexts.append({roomId, name});
     chip->setBackground(JournalPlainButton::Background {JournalPalette::chipFill, 1,
@@ -270,9 +273,10 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
     header->setSpacing(8);
     header->addWidget(makeRoomChip(room.id, card));
     const int total = board.total();
-    header->addWidget(new TWText(QStringLiteral("Board · ") + QString::number(total)
-                                     + (total == 1 ? QStringLiteral(" card") : QStringLiteral(" cards")),
-                                 Tokens::typeCaption, JournalPalette::textTertiary, card));
+    header->addWidget(
+        new TWText(QStringLiteral("Board · ") + QString::number(total)
+                       + (total == 1 ? QStringLiteral(" card") : QStringLiteral(" cards")),
+                   Tokens::typeCaption, JournalPalette::textTertiary, card));
     header->addStretch(1);
     column->addLayout(header);
     auto *lanes = new QWidget(card);
@@ -289,7 +293,8 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
         laneColumn->setSpacing(6);
         auto *title = new QHBoxLayout;
         title->setSpacing(6);
-        title->addWidget(new TWText(lane.title, {13, QFont::Medium}, JournalPalette::textSecondary, box));
+        title->addWidget(
+            new TWText(lane.title, {13, QFont::Medium}, JournalPalette::textSecondary, box));
         title->addWidget(new TWText(QString::number(lane.count), Tokens::typeCaption,
                                     JournalPalette::textTertiary, box));
         title->addStretch(1);
@@ -314,25 +319,28 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
             } else {
                 const bool done = lane.key == QLatin1String("done");
                 const bool blocked = lane.key == QLatin1String("blocked");
-                auto *mark = new TWSymbolView(done      ? QStringLiteral("checkmark.circle.fill")
-                                              : blocked ? QStringLiteral("exclamationmark.circle")
-                                                        : QStringLiteral("doc.text"),
-                                              done || blocked ? 13 : 12, chip);
-                mark->setColor(done      ? JournalPalette::success
-                               : blocked ? JournalPalette::warning
-                                         : JournalPalette::textTertiary);
+                auto *mark
+                    = new TWSymbolView(done          ? QStringLiteral("checkmark.circle.fill")
+                                           : blocked ? QStringLiteral("exclamationmark.circle")
+                                                     : QStringLiteral("doc.text"),
+                                       done || blocked ? 13 : 12, chip);
+                mark->setColor(done          ? JournalPalette::success
+                                   : blocked ? JournalPalette::warning
+                                             : JournalPalette::textTertiary);
                 line->addWidget(mark);
             }
-            auto *name = new TWText(task.title, Tokens::typeCaption, JournalPalette::textPrimary, chip);
+            auto *name
+                = new TWText(task.title, Tokens::typeCaption, JournalPalette::textPrimary, chip);
             name->setElided(true);
             line->addWidget(name, 1);
             chip->setAccessibleName(task.title);
             laneColumn->addWidget(chip);
         }
         if (lane.count > lane.cards.size()) {
-            auto *more = new TWText(QStringLiteral("+") + QString::number(lane.count - lane.cards.size())
-                                        + QStringLiteral(" more"),
-                                    Tokens::typeCaption, JournalPalette::textTertiary, box);
+            auto *more
+                = new TWText(QStringLiteral("+") + QString::number(lane.count - lane.cards.size())
+                                 + QStringLiteral(" more"),
+                             Tokens::typeCaption, JournalPalette::textTertiary, box);
             more->setContentsMargins(2, 0, 0, 0);
             laneColumn->addWidget(more);
         }
@@ -352,10 +360,12 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
 
 QString JournalDigestView::metaLine(const JournalDeliverable &item) const
 {
-    QStringList parts {journalTypeCaption(item), AgentClientText::relativeAgeText(item.date, m_now)};
+    QStringList parts {journalTypeCaption(item),
+                       AgentClientText::relativeAgeText(item.date, m_now)};
     QStringList names;
     for (const QString &id : item.cast) {
-        const std::optional<DiscussionAgent> agent = WorkspaceRosterStore::resolveAgent(id, m_roster);
+        const std::optional<DiscussionAgent> agent
+            = WorkspaceRosterStore::resolveAgent(id, m_roster);
         if (agent && !agent->displayName.trimmed().isEmpty())
             names.append(agent->displayName.trimmed());
     }
@@ -384,18 +394,20 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
     titleLine->addWidget(makeRoomChip(room.id, card));
-    titleLine->addWidget(new TWText(JournalDigest::roomCountLine(room.items, room.codeLinked),
-                                    Tokens::typeCaption, JournalPalette::textTertiary, card));
-    titleLine->addStretch(1);
+    auto *counts = new TWText(JournalDigest::roomCountLine(room.items, room.codeLinked),
+                              Tokens::typeCaption, JournalPalette::textTertiary, card);
+    counts->setElided(true);
+    titleLine->addWidget(counts, 1);
     texts->addLayout(titleLine);
     if (!room.items.isEmpty()) {
         const JournalDeliverable &lead = room.items.first();
-        texts->addWidget(new TWClampedText(lead.title, Tokens::typeTitle3, JournalPalette::textPrimary,
-                                           2, card));
+        texts->addWidget(new TWClampedText(lead.title, Tokens::typeTitle3,
+                                           JournalPalette::textPrimary, 2, card));
         auto *meta = new QHBoxLayout;
         meta->setSpacing(6);
         meta->addWidget(kindSymbol(lead.kind, 11, card));
-        auto *metaText = new TWText(metaLine(lead), Tokens::typeCaption, JournalPalette::textSecondary, card);
+        auto *metaText
+            = new TWText(metaLine(lead), Tokens::typeCaption, JournalPalette::textSecondary, card);
         metaText->setElided(true);
         meta->addWidget(metaText, 1);
         texts->addLayout(meta);
@@ -419,10 +431,10 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
     if (!others.isEmpty()) {
         auto *also = new QVBoxLayout;
         also->setSpacing(3);
-        auto *heading = new TWText((unfiled ? QStringLiteral("Also unfiled")
-                                            : QStringLiteral("Also in this room"))
-                                       .toUpper(),
-                                   {11, QFont::Medium}, JournalPalette::textTertiary, card);
+        auto *heading = new TWText(
+            (unfiled ? QStringLiteral("Also unfiled") : QStringLiteral("Also in this room"))
+                .toUpper(),
+            {11, QFont::Medium}, JournalPalette::textTertiary, card);
         heading->setTracking(1);
         heading->setContentsMargins(0, 2, 0, 0);
         also->addWidget(heading);
@@ -430,7 +442,8 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
             auto *row = new JournalPlainButton(card);
             row->row()->setSpacing(6);
             row->row()->addWidget(kindSymbol(other.kind, 11, row));
-            TWText *title = row->addText(other.title, {13, QFont::Medium}, JournalPalette::textPrimary);
+            TWText *title
+                = row->addText(other.title, {13, QFont::Medium}, JournalPalette::textPrimary);
             title->setElided(true);
             row->row()->setStretchFactor(title, 1);
             if (other.isArtifact()) {
@@ -457,8 +470,8 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
         std::optional<std::function<void()>> open;
         if (lead.isArtifact())
             open = [this, id = lead.id] { m_services.onOpenObject(id); };
-        auto *tile = new JournalPreviewTile(lead, m_workspaceId, m_services.api, m_services.previews,
-                                            m_services.shimmer, open, card);
+        auto *tile = new JournalPreviewTile(lead, m_workspaceId, m_services.api,
+                                            m_services.previews, m_services.shimmer, open, card);
         tile->setFixedWidth(340);
         head->addWidget(tile, 0, Qt::AlignTop);
     }
@@ -484,7 +497,8 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
         words->setSpacing(1);
         auto *title = new TWText(item.title, {13, QFont::Medium}, JournalPalette::textPrimary, row);
         title->setElided(true);
-        auto *meta = new TWText(metaLine(item), Tokens::typeCaption, JournalPalette::textTertiary, row);
+        auto *meta
+            = new TWText(metaLine(item), Tokens::typeCaption, JournalPalette::textTertiary, row);
         meta->setElided(true);
         words->addWidget(title);
         words->addWidget(meta);
@@ -492,8 +506,9 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
         line->addSpacing(8);
         if (item.isArtifact()) {
             const DynamicColor &tint = memoryKindTint(item.kind);
-            auto *open = makeJournalLinkButton(QStringLiteral("Open"), QStringLiteral("arrow.up.right"),
-                                               {12, QFont::Medium}, tint, row);
+            auto *open
+                = makeJournalLinkButton(QStringLiteral("Open"), QStringLiteral("arrow.up.right"),
+                                        {12, QFont::Medium}, tint, row);
             open->row()->setContentsMargins(10, 5, 10, 5);
             open->setBackground(JournalPlainButton::Background {tint, 0.14, tint, 0, std::nullopt});
             open->setObjectName(QStringLiteral("journal.outputRow.") + accessibilitySlug(item.id));
@@ -511,7 +526,8 @@ QWidget *JournalDigestView::makeRoomCard(const JournalDigestRoom &room)
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(16, 10, 16, 10);
         line->setSpacing(12);
-        auto *symbol = new TWSymbolView(QStringLiteral("chevron.left.forwardslash.chevron.right"), 13, row);
+        auto *symbol
+            = new TWSymbolView(QStringLiteral("chevron.left.forwardslash.chevron.right"), 13, row);
         symbol->setColor(JournalPalette::textTertiary);
         symbol->setFixedWidth(16);
         line->addWidget(symbol);

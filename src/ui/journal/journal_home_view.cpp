@@ -108,17 +108,19 @@ JournalHomeView::JournalHomeView(JournalHomeViewModel &model, JournalHomeService
     connect(&m_model, &JournalHomeViewModel::stateChanged, this, &JournalHomeView::refresh);
     connect(&m_model, &JournalHomeViewModel::summaryChanged, this, &JournalHomeView::refresh);
     connect(&m_model, &JournalHomeViewModel::boardsChanged, this, &JournalHomeView::refreshDigest);
-    connect(&m_model, &JournalHomeViewModel::windowChanged, this, [this] {
-        m_windowPicker->setSelection(journalWindowRawValue(m_model.window()));
-    });
+    connect(&m_model, &JournalHomeViewModel::windowChanged, this,
+            [this] { m_windowPicker->setSelection(journalWindowRawValue(m_model.window())); });
     // The side column follows who works, their notes, the roster and the room names live.
-    connect(&m_services.working, &AgentWorkingRegistry::changed, this, &JournalHomeView::refreshSide);
-    connect(&m_services.activity, &AgentActivityRegistry::changed, this, &JournalHomeView::refreshSide);
+    connect(&m_services.working, &AgentWorkingRegistry::changed, this,
+            &JournalHomeView::refreshSide);
+    connect(&m_services.activity, &AgentActivityRegistry::changed, this,
+            &JournalHomeView::refreshSide);
     connect(&m_services.roster, &WorkspaceRosterStore::agentsChanged, this, [this] {
         refreshSide();
         refreshDigest();
     });
-    connect(&m_services.naming, &ObjectNamingStore::resolvedChanged, this, &JournalHomeView::refreshSide);
+    connect(&m_services.naming, &ObjectNamingStore::resolvedChanged, this,
+            &JournalHomeView::refreshSide);
     connect(&m_services.overlays, &FirstRunOverlayState::changed, this, &JournalHomeView::refresh);
     refresh();
 }
@@ -165,11 +167,15 @@ QWidget *JournalHomeView::buildSkeleton()
         qreal radius;
         std::optional<qreal> width;
         qreal height;
-    } blocks[] {{8, 320, 16}, {16, std::nullopt, 40}, {8, 140, 12}, {16, std::nullopt, 172}, {16, std::nullopt, 172}};
+    } blocks[] {{8, 320, 16},
+                {16, std::nullopt, 40},
+                {8, 140, 12},
+                {16, std::nullopt, 172},
+                {16, std::nullopt, 172}};
     int index = 0;
     for (const auto &block : blocks) {
-        column->addWidget(new TWSkeleton(m_services.shimmer, block.radius, block.width, block.height,
-                                         index++ * 0.1, skeleton),
+        column->addWidget(new TWSkeleton(m_services.shimmer, block.radius, block.width,
+                                         block.height, index++ * 0.1, skeleton),
                           0, block.width ? Qt::AlignLeft : Qt::Alignment());
     }
     column->addStretch(1);
@@ -242,9 +248,9 @@ QWidget *JournalHomeView::buildDigestSection()
     filterRow->addStretch(1);
     filterRow->addSpacing(8);
     QList<TWSegmentedControl::Segment> segments;
-    for (const auto &[filter, label] :
-         {std::pair {JournalDigestFilter::All, "All"}, std::pair {JournalDigestFilter::Artifacts, "Artifacts"},
-          std::pair {JournalDigestFilter::Notes, "Notes"}})
+    for (const auto &[filter, label] : {std::pair {JournalDigestFilter::All, "All"},
+                                        std::pair {JournalDigestFilter::Artifacts, "Artifacts"},
+                                        std::pair {JournalDigestFilter::Notes, "Notes"}})
         segments.append({journalDigestFilterRawValue(filter), QLatin1String(label)});
     m_filterPicker = new TWSegmentedControl(segments, journalDigestFilterRawValue(m_filter),
                                             QStringLiteral("Show"), section);
@@ -278,10 +284,10 @@ QWidget *JournalHomeView::buildDigestSection()
     m_quietText->setObjectName(QStringLiteral("journal.quiet"));
     m_quietText->setContentsMargins(0, 12, 0, 12);
     m_quietText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_digest = new JournalDigestView(
-        {m_model.api(), m_services.previews, m_services.naming, m_services.shimmer,
-         m_actions.onOpenObject, m_actions.onOpenRoom},
-        m_model.workspaceId(), m_model.zone(), content);
+    m_digest
+        = new JournalDigestView({m_model.api(), m_services.previews, m_services.naming,
+                                 m_services.shimmer, m_actions.onOpenObject, m_actions.onOpenRoom},
+                                m_model.workspaceId(), m_model.zone(), content);
     m_digestContent->addWidget(m_quietPrompt);
     m_digestContent->addWidget(m_quietText);
     m_digestContent->addWidget(m_digest);
@@ -307,11 +313,13 @@ void JournalHomeView::refresh()
 {
     const FeatureLoadState &state = m_model.state();
     const bool isEmpty = state.kind() == FeatureLoadState::Case::Empty;
-    m_hero->titleView()->setText(isEmpty ? QStringLiteral("Your journal") : QStringLiteral("Journal"));
+    m_hero->titleView()->setText(isEmpty ? QStringLiteral("Your journal")
+                                         : QStringLiteral("Journal"));
     m_hero->ledeView()->setText(
-        isEmpty ? QStringLiteral("Nothing to report yet — what your team makes and finishes will be "
-                                 "written up here.")
-                : QStringLiteral("What your team has made possible."));
+        isEmpty
+            ? QStringLiteral("Nothing to report yet — what your team makes and finishes will be "
+                             "written up here.")
+            : QStringLiteral("What your team has made possible."));
     m_windowPicker->setVisible(!isEmpty);
     if (isEmpty) {
         m_face = Face::Empty;
@@ -406,7 +414,8 @@ void JournalHomeView::refreshDigest()
     const QList<JournalDeliverable> items
         = JournalDigest::digestItems(summary.deliverables, m_filter);
     const QList<JournalDigestRoom> rooms = JournalDigest::digestRooms(
-        items, m_filter == JournalDigestFilter::Notes ? QHash<QString, int>() : summary.codeLinkedByRoom);
+        items,
+        m_filter == JournalDigestFilter::Notes ? QHash<QString, int>() : summary.codeLinkedByRoom);
     const bool hasAnything = !summary.deliverables.isEmpty() || !summary.codeLinkedByRoom.isEmpty();
     m_filterPicker->setVisible(hasAnything);
     if (!hasAnything) {
@@ -414,7 +423,7 @@ void JournalHomeView::refreshDigest()
                                                        m_services.clock.now(), m_model.zone());
         const std::optional<QString> stretch = JournalPhrases::quietStretch(shape.days);
         setQuietPrompt(stretch ? QStringLiteral("Nothing was produced ") + *stretch
-                                     + QStringLiteral(". Start something and it lands here.")
+                               + QStringLiteral(". Start something and it lands here.")
                                : QStringLiteral("Start something and it lands here."));
         m_digestContent->setCurrentWidget(m_quietPrompt);
         return;
@@ -422,13 +431,14 @@ void JournalHomeView::refreshDigest()
     if (rooms.isEmpty()) {
         m_quietText->setText(m_filter == JournalDigestFilter::All
                                  ? QStringLiteral("Nothing produced this window.")
-                             : m_filter == JournalDigestFilter::Artifacts
+                                 : m_filter == JournalDigestFilter::Artifacts
                                  ? QStringLiteral("No files this window — try All.")
                                  : QStringLiteral("No notes this window — try All."));
         m_digestContent->setCurrentWidget(m_quietText);
         return;
     }
-    m_digest->setDigest(rooms, m_model.boards(), m_services.roster.agents(), m_services.clock.now());
+    m_digest->setDigest(rooms, m_model.boards(), m_services.roster.agents(),
+                        m_services.clock.now());
     m_digestContent->setCurrentWidget(m_digest);
 }
 

@@ -28,9 +28,9 @@ JournalNeedsYouBar::JournalNeedsYouBar(std::function<void(const QString &)> onOp
     m_answer = makeJournalLinkButton(QStringLiteral("Answer"), QStringLiteral("arrow.up.right"),
                                      buttonType, JournalPalette::warning, this);
     m_answer->setObjectName(QStringLiteral("journal.answer"));
-    m_openBoard = makeJournalLinkButton(QStringLiteral("Open board"),
-                                        QStringLiteral("arrow.up.right"), buttonType,
-                                        JournalPalette::warning, this);
+    m_openBoard
+        = makeJournalLinkButton(QStringLiteral("Open board"), QStringLiteral("arrow.up.right"),
+                                buttonType, JournalPalette::warning, this);
     m_openBoard->setObjectName(QStringLiteral("journal.openBoard"));
     row->addWidget(m_answer);
     row->addWidget(m_openBoard);

@@ -78,6 +78,8 @@ JournalPlainButton::JournalPlainButton(QWidget *parent)
 {
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(4);
+    // Unlike a push button it narrows to its minimum: its elided texts give way.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }

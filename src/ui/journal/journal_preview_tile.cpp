@@ -87,11 +87,9 @@ private:
 
 } // namespace
 
-JournalPreviewTile::JournalPreviewTile(JournalDeliverable item, QString workspaceId,
-                                       APIClient &api, JournalPreviewStore &store,
-                                       ShimmerClock &shimmer,
-                                       std::optional<std::function<void()>> onOpen,
-                                       QWidget *parent)
+JournalPreviewTile::JournalPreviewTile(JournalDeliverable item, QString workspaceId, APIClient &api,
+                                       JournalPreviewStore &store, ShimmerClock &shimmer,
+                                       std::optional<std::function<void()>> onOpen, QWidget *parent)
     : QWidget(parent)
     , m_item(std::move(item))
     , m_workspaceId(std::move(workspaceId))
@@ -109,7 +107,8 @@ JournalPreviewTile::JournalPreviewTile(JournalDeliverable item, QString workspac
         setCursor(Qt::PointingHandCursor);
     m_pages = new QStackedLayout(this);
     m_pages->setContentsMargins(1, 1, 1, 1);
-    m_picture = new ThumbnailPicture(m_store, [this] { return key(); }, this);
+    m_picture = new ThumbnailPicture(
+        m_store, [this] { return key(); }, this);
     m_skeleton = new TWSkeleton(shimmer, tileRadius, std::nullopt, height - 2, 0, this);
     m_card = new TextCardBackground(m_item.kind, this);
     auto *column = new QVBoxLayout(m_card);
@@ -133,8 +132,8 @@ JournalPreviewTile::JournalPreviewTile(JournalDeliverable item, QString workspac
         ? std::optional(m_kind.text)
         : m_item.excerpt;
     if (excerpt)
-        column->addWidget(
-            new TWClampedText(*excerpt, Tokens::typeCallout, JournalPalette::textSecondary, 5, m_card));
+        column->addWidget(new TWClampedText(*excerpt, Tokens::typeCallout,
+                                            JournalPalette::textSecondary, 5, m_card));
     column->addStretch(1);
     m_note = new TWText(QStringLiteral("Preview unavailable"), {11, QFont::Medium},
                         JournalPalette::textTertiary, m_card);
@@ -180,7 +179,7 @@ void JournalPreviewTile::refresh()
         m_face = Face::TextCard;
     m_note->setVisible(m_kind.kind != JournalPreviewKind::Case::Text && phase == Case::Failed
                        && renderable);
-    m_pages->setCurrentWidget(m_face == Face::Thumbnail     ? m_picture
+    m_pages->setCurrentWidget(m_face == Face::Thumbnail         ? m_picture
                                   : m_face == Face::Placeholder ? m_skeleton
                                                                 : m_card);
     m_picture->update();
@@ -197,7 +196,8 @@ void JournalPreviewTile::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // Another appearance is another key: its own thumbnail, asked for while shown.
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+    if (event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::ApplicationPaletteChange) {
         refresh();
         if (isVisible())
             request();
@@ -218,6 +218,7 @@ void JournalPreviewTile::paintEvent(QPaintEvent *event)
 void JournalPreviewTile::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (m_onOpen && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (m_onOpen && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint()))
         (*m_onOpen)();
 }

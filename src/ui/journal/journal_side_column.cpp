@@ -122,8 +122,8 @@ QWidget *JournalSideColumn::buildTotals()
         column->addLayout(line);
     }
     column->addWidget(new TWDivider(Qt::Horizontal, card));
-    column->addWidget(
-        new TWText(QStringLiteral("Activity"), {12, QFont::Medium}, JournalPalette::textSecondary, card));
+    column->addWidget(new TWText(QStringLiteral("Activity"), {12, QFont::Medium},
+                                 JournalPalette::textSecondary, card));
     m_chart->setParent(card);
     column->addWidget(m_chart);
     m_axis = new QHBoxLayout;
@@ -234,7 +234,8 @@ void JournalSideColumn::setRightNow(const QList<JournalRightNowEntry> &entries,
                 break;
             }
         }
-        auto *avatar = new AgentAvatar(entry.agentID, entry.name, color, 20, true, std::nullopt, row);
+        auto *avatar
+            = new AgentAvatar(entry.agentID, entry.name, color, 20, true, std::nullopt, row);
         avatar->setRecipes(m_recipes);
         line->addWidget(avatar, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -246,12 +247,14 @@ void JournalSideColumn::setRightNow(const QList<JournalRightNowEntry> &entries,
         texts->addWidget(first);
         const QString detail = entry.detailLine();
         if (!detail.isEmpty()) {
-            auto *second = new TWText(detail, Tokens::typeCaption, JournalPalette::textTertiary, row);
+            auto *second
+                = new TWText(detail, Tokens::typeCaption, JournalPalette::textTertiary, row);
             second->setElided(true);
             texts->addWidget(second);
         }
         line->addLayout(texts, 1);
-        row->setAccessibleName(first->text() + (detail.isEmpty() ? QString() : QStringLiteral(", ") + detail));
+        row->setAccessibleName(first->text()
+                               + (detail.isEmpty() ? QString() : QStringLiteral(", ") + detail));
         m_entryRows.append(row);
         m_entries->addWidget(row);
     }

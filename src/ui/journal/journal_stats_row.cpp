@@ -29,7 +29,8 @@ QString periodWord(JournalWindow window)
 
 TWText *separatorDot(QWidget *parent)
 {
-    return new TWText(QString(QChar(0x00B7)), Tokens::typeBody, JournalPalette::textTertiary, parent);
+    return new TWText(QString(QChar(0x00B7)), Tokens::typeBody, JournalPalette::textTertiary,
+                      parent);
 }
 
 } // namespace
@@ -64,8 +65,9 @@ QList<qreal> JournalDayChart::barHeights() const
         scale = 1;
     QList<qreal> heights;
     for (const JournalShape::Day &day : m_days)
-        heights.append(day.produced < 1 ? qreal(m_floor)
-                                        : m_floor + qreal(m_barHeight - m_floor) * day.produced / scale);
+        heights.append(day.produced < 1
+                           ? qreal(m_floor)
+                           : m_floor + qreal(m_barHeight - m_floor) * day.produced / scale);
     return heights;
 }
 
@@ -85,7 +87,8 @@ void JournalDayChart::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     const QList<qreal> heights = barHeights();
     const qreal count = m_days.size();
-    const qreal barWidth = m_barWidth ? *m_barWidth : std::max<qreal>(1, (width() - (count - 1) * 2) / count);
+    const qreal barWidth
+        = m_barWidth ? *m_barWidth : std::max<qreal>(1, (width() - (count - 1) * 2) / count);
     painter.setPen(Qt::NoPen);
     for (qsizetype i = 0; i < m_days.size(); ++i) {
         const JournalShape::Day &day = m_days.at(i);
@@ -131,7 +134,7 @@ void JournalStatsRow::setSummary(const JournalSummary &summary, const JournalSha
             wanted << comparison->first + comparison->second;
     } else {
         wanted << quiet.value_or(stretch ? QStringLiteral("Nothing was produced ") + *stretch
-                                               + QStringLiteral(". Start something and it lands here.")
+                                         + QStringLiteral(". Start something and it lands here.")
                                          : QStringLiteral("Start something and it lands here."));
     }
     m_chart->setDays(shape.days);
@@ -148,6 +151,8 @@ void JournalStatsRow::setSummary(const JournalSummary &summary, const JournalSha
     m_shown = wanted;
     qDeleteAll(m_parts);
     m_parts.clear();
+    m_comparison.clear();
+    m_comparisonShown = true;
     const auto add = [this](QWidget *part) {
         m_parts.append(part);
         m_leftRow->addWidget(part, 0, Qt::AlignBaseline);
@@ -168,27 +173,65 @@ void JournalStatsRow::setSummary(const JournalSummary &summary, const JournalSha
         line->addWidget(new TWText(phrase.left(space), {18, QFont::DemiBold, true},
                                    JournalPalette::textPrimary, part),
                         0, Qt::AlignBaseline);
-        line->addWidget(new TWText(phrase.mid(space), Tokens::typeBody,
-                                   JournalPalette::textSecondary, part),
-                        0, Qt::AlignBaseline);
+        line->addWidget(
+            new TWText(phrase.mid(space), Tokens::typeBody, JournalPalette::textSecondary, part), 0,
+            Qt::AlignBaseline);
         add(part);
     }
     if (comparison) {
-        add(separatorDot(m_left));
+        QWidget *dot = separatorDot(m_left);
+        add(dot);
         const int d = shape.total - shape.previousTotal;
         auto *part = new QWidget(m_left);
         auto *line = new QHBoxLayout(part);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(0);
         line->addWidget(new TWText(comparison->first, {12, QFont::Medium},
-                                   d > 0   ? JournalPalette::success
-                                   : d < 0 ? JournalPalette::warning
-                                           : JournalPalette::textSecondary,
+                                   d > 0       ? JournalPalette::success
+                                       : d < 0 ? JournalPalette::warning
+                                               : JournalPalette::textSecondary,
                                    part));
         line->addWidget(new TWText(comparison->second, Tokens::typeCaption,
                                    JournalPalette::textTertiary, part));
         add(part);
+        m_comparison = {dot, part};
     }
+    fitComparison();
+}
+
+int JournalStatsRow::neededWidth(bool withComparison) const
+{
+    // Read off the parts' own hints: parts not shown yet are not in the layout's sums.
+    int words = 0;
+    for (QWidget *part : m_parts) {
+        if (withComparison || !m_comparison.contains(part))
+            words += part->sizeHint().width() + m_leftRow->spacing();
+    }
+    const int gaps = 3 * layout()->spacing() + 16;
+    return words + gaps + m_chart->sizeHint().width();
+}
+
+QSize JournalStatsRow::minimumSizeHint() const
+{
+    return {neededWidth(false), QWidget::minimumSizeHint().height()};
+}
+
+void JournalStatsRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitComparison();
+}
+
+void JournalStatsRow::fitComparison()
+{
+    if (m_comparison.isEmpty())
+        return;
+    const bool fits = width() >= neededWidth(true);
+    if (fits == m_comparisonShown)
+        return;
+    m_comparisonShown = fits;
+    for (QWidget *part : m_comparison)
+        part->setVisible(fits);
 }
 
 QStringList JournalStatsRow::texts() const
@@ -220,16 +263,20 @@ JournalQualityCard::JournalQualityCard(QWidget *parent)
     row->addWidget(rule);
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
-    words->addWidget(new TWText(QStringLiteral("Caught before it reached you"), {14, QFont::Medium},
-                                JournalPalette::textPrimary, card));
+    auto *title = new TWText(QStringLiteral("Caught before it reached you"), {14, QFont::Medium},
+                             JournalPalette::textPrimary, card);
     m_line = new TWText(QString(), Tokens::typeCallout, JournalPalette::textSecondary, card);
+    // In a narrow window the words give way to the figures.
+    title->setElided(true);
+    m_line->setElided(true);
+    words->addWidget(title);
     words->addWidget(m_line);
-    row->addLayout(words);
-    row->addStretch(1);
+    row->addLayout(words, 1);
     const auto figure = [card, row](const QString &label) {
         auto *box = new QVBoxLayout;
         box->setSpacing(2);
-        auto *number = new TWText(QString(), {15, QFont::Medium, true}, JournalPalette::textPrimary, card);
+        auto *number
+            = new TWText(QString(), {15, QFont::Medium, true}, JournalPalette::textPrimary, card);
         box->addWidget(number);
         box->addWidget(new TWText(label, {11, QFont::Normal}, JournalPalette::textTertiary, card));
         row->addLayout(box);

@@ -47,11 +47,21 @@ public:
     // The words of the left side, in order (tests read them).
     QStringList texts() const;
     JournalDayChart *chart() const { return m_chart; }
+    // Narrower than its words, the row drops the comparison with the period before.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    int neededWidth(bool withComparison) const;
+    void fitComparison();
+
     QWidget *m_left;
     QHBoxLayout *m_leftRow;
     QList<QWidget *> m_parts;
+    QList<QWidget *> m_comparison; // its dot and its words, among the parts
+    bool m_comparisonShown = true;
     QStringList m_shown;
     JournalDayChart *m_chart;
 };

@@ -23,8 +23,8 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
     , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailing>())
     , m_mermaid(std::make_unique<MermaidRendering>())
-    , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails, *m_mermaid,
-                        sleeper)
+    , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
+                        *m_mermaid, sleeper)
     , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
 { }
 

@@ -29,6 +29,8 @@
 #include "ui/shell/ui_context.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,7 +112,17 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     ASSERT_TRUE(named(QStringLiteral("journal.sideColumn")));
     EXPECT_TRUE(named(QStringLiteral("journal.sideColumn"))->isVisible());
     EXPECT_TRUE(named(QStringLiteral("journal.needsYou"))->isVisible());
+    // The side column fits beside the digest: nothing scrolls sideways.
+    auto *scroll = named<QScrollArea>(QStringLiteral("journal.scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     picture("journal-filled");
+    // Further down: the rooms with the pictures' thumbnails.
+    auto *tileToShow = named(QStringLiteral("journal.preview.") + accessibilitySlug(seeded.mockup));
+    ASSERT_TRUE(tileToShow);
+    scroll->ensureWidgetVisible(tileToShow, 0, 120);
+    picture("journal-filled-thumbnails");
+    scroll->verticalScrollBar()->setValue(0);
 
     // A preview tile opens its object in the pane.
     auto *tile = named(QStringLiteral("journal.preview.") + accessibilitySlug(seeded.mockup));

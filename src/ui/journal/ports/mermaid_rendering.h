@@ -8,8 +8,8 @@
 
 // What the journal's thumbnails borrow of the offscreen Mermaid and SVG renderer: its one page
 // is taken in turn (whoever finds it busy looks again 50 ms later), an SVG drawing is rendered
-// to a picture, and the diagrams queued while the page was lent go on afterwards. Until the artifact screens
-// build the renderer this default renders nothing and is never busy.
+// to a picture, and the diagrams queued while the page was lent go on afterwards. Until the
+// artifact screens build the renderer this default renders nothing and is never busy.
 class MermaidRendering
 {
 public:
