@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "onboarding/first_run_overlay_state.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/help/help_link.h"
 #include "ui/journal/journal_preview_store.h"
+#include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/journal/ports/journal_html_thumbnailing.h"
 #include "ui/journal/ports/mermaid_rendering.h"
 #include "ui/kit/attention_cues.h"

@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-// What the first-run overlays show right now, as screens beneath them read it (the journal's
-// empty state hides its button while the first-deploy overlay is up). Until the first-run
-// guides are built this default shows no overlay.
+// What the first-run overlays show right now, as the journal beneath them reads it (its empty
+// state hides its button while the first-deploy overlay is up). Onboarding's first-run guides
+// implement it; until they are built this default shows no overlay.
 class FirstRunOverlayState : public QObject
 {
     Q_OBJECT
