@@ -16,6 +16,11 @@ QString journalWindowRawValue(JournalWindow window)
     return QStringLiteral("all");
 }
 
+QString journalPeriodWord(JournalWindow window)
+{
+    return window == JournalWindow::All ? QStringLiteral("stretch") : journalWindowRawValue(window);
+}
+
 std::optional<JournalWindow> journalWindowFromRawValue(const QString &raw)
 {
     for (const JournalWindow window : allJournalWindows) {

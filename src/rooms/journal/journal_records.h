@@ -28,6 +28,9 @@ inline constexpr std::array<JournalWindow, 3> allJournalWindows {
     JournalWindow::Week, JournalWindow::Month, JournalWindow::All};
 // "week", "month", "all".
 QString journalWindowRawValue(JournalWindow window);
+// The window in a sentence ("this week", "this month", "this stretch"): "week", "month",
+// "stretch".
+QString journalPeriodWord(JournalWindow window);
 // Exact and case-sensitive; none for any other text.
 std::optional<JournalWindow> journalWindowFromRawValue(const QString &raw);
 // `now` moved back 7 (week) or 30 (month) calendar days in `zone`, its wall-clock time kept;

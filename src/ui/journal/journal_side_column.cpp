@@ -58,19 +58,6 @@ QString periodTitleOf(JournalWindow window)
     return QStringLiteral("All time");
 }
 
-QString periodWordOf(JournalWindow window)
-{
-    switch (window) {
-    case JournalWindow::Week:
-        return QStringLiteral("week");
-    case JournalWindow::Month:
-        return QStringLiteral("month");
-    case JournalWindow::All:
-        break;
-    }
-    return QStringLiteral("stretch");
-}
-
 } // namespace
 
 JournalSideColumn::JournalSideColumn(int barHeight, int floor, const RecipeStore *recipes,
@@ -170,7 +157,8 @@ void JournalSideColumn::setSummary(const JournalSummary &summary, const JournalS
         m_totals.at(i)->setText(QString::number(m_totalValues.at(i)));
     m_chart->setDays(shape.days);
     m_chart->setAccessibleName(QStringLiteral("Activity: ") + QString::number(shape.total)
-                               + QStringLiteral(" produced this ") + periodWordOf(summary.window));
+                               + QStringLiteral(" produced this ")
+                               + journalPeriodWord(summary.window));
     setAxis(shape, summary.window);
 }
 

@@ -14,19 +14,6 @@
 
 namespace {
 
-QString periodWord(JournalWindow window)
-{
-    switch (window) {
-    case JournalWindow::Week:
-        return QStringLiteral("week");
-    case JournalWindow::Month:
-        return QStringLiteral("month");
-    case JournalWindow::All:
-        break;
-    }
-    return QStringLiteral("stretch");
-}
-
 TWText *separatorDot(QWidget *parent)
 {
     return new TWText(QString(QChar(0x00B7)), Tokens::typeBody, JournalPalette::textTertiary,
@@ -144,7 +131,7 @@ void JournalStatsRow::setSummary(const JournalSummary &summary, const JournalSha
         + QStringLiteral(" · ") + QString::number(shape.total) + QStringLiteral(" total")));
     setAccessibleName(!kinds.isEmpty() ? kinds.join(QStringLiteral(", "))
                                        : quiet.value_or(QStringLiteral("Nothing produced this ")
-                                                        + periodWord(summary.window)));
+                                                        + journalPeriodWord(summary.window)));
     // The parts are made again only when their words change.
     if (wanted == m_shown)
         return;
