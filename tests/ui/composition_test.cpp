@@ -74,6 +74,7 @@
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/journal/journal_home_view_model.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
 #include "rooms/work_packages_view_model.h"
@@ -84,6 +85,7 @@
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/chrome/journal_destination.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
@@ -1005,6 +1007,34 @@ const std::vector<CompositionSlot> &compositionSlots()
              return objects && &objects->model().api() == &a.context().signIn().api
                  && objects->model().workspaceId() == a.context().selectedWorkspaceId()
                  && objects->model().pageSize() == ObjectsDestination::pageSize;
+         }},
+        // The journal: a model of its own over the program's client for the selected
+        // workspace, its screen over the program's shared stores and thumbnails.
+        {"signedIn.journalScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
+             auto *journal = detail ? detail->findChild<JournalDestination *>() : nullptr;
+             return journal && journal->view() && &journal->model().api() == &a.context().signIn().api
+                 && journal->model().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // One thumbnail store for the run, cached on disk in the cache folder.
+        {"ui.journalPreviews", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.ui().journalPreviews().cacheDirectory()
+                 == JournalPreviewStore::standardCacheDirectory()
+                 && a.ui().journalPreviews().cacheDirectory().has_value();
+         }},
+        // HTML thumbnails are the journal's second part; SVG ones borrow the artifact screens'
+        // renderer; the first-run overlays are onboarding's.
+        {"ui.journalHTMLThumbnails", Scope::Application, NotYet {"journal, part 2"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<JournalHTMLThumbnailing>(a.ui().htmlThumbnails());
+         }},
+        {"ui.mermaidRendering", Scope::Application, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) { return isOwnImplementation<MermaidRendering>(a.ui().mermaid()); }},
+        {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<FirstRunOverlayState>(a.ui().firstRunOverlays());
          }},
         // The memory home: a model of its own over the program's client for the selected
         // workspace.

@@ -7,12 +7,14 @@
 #include "coordination/board/coordination_service.h"
 #include "detail_coordinator.h"
 #include "graph_destination.h"
+#include "journal_destination.h"
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "memory_home_destination.h"
 #include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "teams/team_services.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/empty_states.h"
@@ -62,6 +64,21 @@ DestinationScreens DestinationScreens::standard(
     GraphModelFactory graphModel)
 {
     DestinationScreens screens;
+    // The journal over the program's shared stores; its actions open objects and rooms through
+    // the pane, and a first team through the router.
+    screens.add(AppDestination::journal, [](DestinationContext &context, QWidget *parent) {
+        DetailCoordinator *coordinator = &context.coordinator;
+        DashboardRouter *router = &context.router;
+        RecipeStore *recipes = &context.app.teams().recipes;
+        return new JournalDestination(
+            context.app, context.ui, context.workspaceId,
+            JournalHomeActions {[coordinator](const QString &id) { coordinator->openObject(id); },
+                                [coordinator] { coordinator->startRoom(); },
+                                [coordinator](const QString &id) { coordinator->openRoom(id); },
+                                [coordinator] { coordinator->openRooms(); },
+                                [router, recipes] { router->manageActiveTeam(*recipes); }},
+            parent);
+    });
     screens.add(AppDestination::graph,
                 [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
                     return new GraphContent(context.ui.graphRoot(), context.app.signIn().api,

@@ -53,10 +53,6 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString &workspaceId,
                                       DashboardRouter &router, QWidget *parent)
 {
-    // Until the journal is built the window's own overview (status, workspaces, shortcuts) is
-    // the home page.
-    if (destination == AppDestination::journal && !m_screens.has(destination))
-        return nullptr;
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
     auto *detail = new FeatureDashboardDetail(

@@ -414,11 +414,11 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     // A screen of one workspace is built again when the workspace or destination changes.
     if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
         || !m_dashboard) {
-        if (m_dashboard != window->overview())
-            delete m_dashboard;
+        delete m_dashboard;
         m_dashboard = m_services.chrome.makeDetail(router.selection(), workspaceId, router, window);
+        // A chrome that makes no detail leaves the area blank.
         if (!m_dashboard)
-            m_dashboard = window->overview();
+            m_dashboard = new QWidget(window);
         m_shownDestination = router.selection();
     }
     return m_dashboard;

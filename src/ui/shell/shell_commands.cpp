@@ -21,6 +21,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
     add(file, QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
         m_actions.newConsole);
     add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
+    add(file, QStringLiteral("Lobby"), {}, m_actions.openLobby);
+    add(file, QStringLiteral("Agent Tools"), {}, m_actions.openConnectTools);
     file->addSeparator();
     // The desktops' quit key, also where the platform names none (offscreen).
     QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence(Qt::CTRL | Qt::Key_Q),

@@ -24,6 +24,9 @@ public:
         Hook<void()> openHelp;
         Hook<void()> newConsole;
         Hook<void()> openCoordination;
+        // The selected workspace's lobby conversation and the coding tools' setup.
+        Hook<void()> openLobby;
+        Hook<void()> openConnectTools;
         Hook<void()> quit;
         // The update check, offered only while updates are configured (not until told).
         Hook<bool()> updatesConfigured;

@@ -393,7 +393,9 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
                                .value("id")
                                .toString();
     router().select(AppDestination::files);
-    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    // The Journal's pane is on screen first.
+    ASSERT_TRUE(waitUntil(
+        [&] { return detail() != nullptr && detail()->destination() == AppDestination::files; }));
     EXPECT_TRUE(detail()->findChild<TWEmptyState *>("destination.notBuilt"))
         << "a destination whose screen is not built yet";
 
