@@ -46,7 +46,7 @@ struct GraphMapTransform
 {
     QSizeF size;
     double zoom = 1;
-    QSizeF pan;
+    QSizeF pan {0, 0}; // QSizeF() would be (-1, -1)
 
     double fit() const;
     double scale() const { return fit() * zoom; }

@@ -49,17 +49,16 @@ QCoro::Task<> GraphViewModel::load()
         co_return;
     m_cachedRelationships = std::move(edges).value();
     QCoro::Task<APIResult<QList<MemoryObjectDTO>>> page
-        = m_api.requestData<QList<MemoryObjectDTO>>(
-            APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                            + QStringLiteral("/objects?limit=%1&include_tasks=true")
-                                  .arg(objectsPageSize)));
+        = m_api.requestData<QList<MemoryObjectDTO>>(APIRequest::get(
+            TallowinKit::workspacePath(m_workspaceId)
+            + QStringLiteral("/objects?limit=%1&include_tasks=true").arg(objectsPageSize)));
     APIResult<QList<MemoryObjectDTO>> objects = co_await std::move(page);
     if (!self || token != m_loadToken)
         co_return;
     // A failed objects request is never reported: the relationships' titles are enough.
-    m_cachedInfo = buildNodeInfo(m_cachedRelationships,
-                                 objects ? objects.value() : QList<MemoryObjectDTO>(), m_rootId,
-                                 m_rootTitle, m_rootTypeSlug);
+    m_cachedInfo
+        = buildNodeInfo(m_cachedRelationships, objects ? objects.value() : QList<MemoryObjectDTO>(),
+                        m_rootId, m_rootTitle, m_rootTypeSlug);
     rebuild();
     settlePhase();
 }
@@ -104,9 +103,10 @@ GraphViewModel::buildNodeInfo(const QList<RelationshipDTO> &relationships,
     }
     if (rootTitle || rootTypeSlug) {
         const NodeInfo existing = info.value(rootId);
-        info.insert(rootId, NodeInfo {rootTitle ? rootTitle : existing.title,
-                                      rootTypeSlug ? rootTypeSlug : existing.typeSlug,
-                                      existing.kind, std::nullopt, false});
+        info.insert(rootId,
+                    NodeInfo {rootTitle ? rootTitle : existing.title,
+                              rootTypeSlug ? rootTypeSlug : existing.typeSlug, existing.kind,
+                              std::nullopt, false});
     }
     return info;
 }
