@@ -1,6 +1,7 @@
 #pragma once
 
 #include "memory/graph/graph_context.h"
+#include "memory/graph/graph_model.h"
 #include "memory/memory_records.h"
 
 #include <QCoroTask>
@@ -20,7 +21,9 @@ class APIError;
 // writes anything; a failed objects request still builds from the relationships' titles.
 // "Show more connections" grows the budget by one bounded layer without fetching. Made by the
 // graph destination. Main thread.
-class GraphViewModel final : public QObject
+class GraphViewModel final
+    : public QObject
+    , public GraphModeling
 {
     Q_OBJECT
 public:
@@ -52,7 +55,7 @@ public:
     const std::optional<QString> &rootTypeSlug() const { return m_rootTypeSlug; }
 
     // Relationships, then objects, one after the other; reports through `phase`.
-    QCoro::Task<> load();
+    QCoro::Task<> load() override;
     // 3/40, 3/56, then 3/64 from the starting 2/24; nothing while failed.
     void showMore();
 

@@ -52,13 +52,20 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
 }
 
 DestinationScreens
-DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel,
-                             GraphModelFactory graphModel)
+DestinationScreens::standard(GraphScreenFactory graphScreen,
+                             std::function<std::unique_ptr<SearchModeling>()> searchModel)
 {
     DestinationScreens screens;
     screens.add(AppDestination::graph,
-                [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    return new GraphContent(context.app, context.workspaceId, graphModel, parent);
+                [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    return new GraphContent(
+                        context.app, context.workspaceId, graphScreen,
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        parent);
                 });
     // The memory home over the program's client; its wide layout shows the object pane.
     screens.add(AppDestination::memory, [](DestinationContext &context, QWidget *parent) {

@@ -14,7 +14,7 @@ class AppContext;
 class DashboardRouter;
 class DetailCoordinator;
 class SearchModeling;
-class GraphModeling;
+struct GraphScreen;
 class TeamDeployment;
 class UIContext;
 
@@ -45,13 +45,15 @@ public:
     // The registered screen, or the empty state of a screen not in this build.
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
-    // The table the program starts from: the memory home, the coordination console, the graph's
-    // centre and header, and Search when a model factory is given.
-    using GraphModelFactory = std::function<std::unique_ptr<GraphModeling>(
-        const QString &id, const QString &title, const QString &typeSlug)>;
-    static DestinationScreens standard(std::function<std::unique_ptr<SearchModeling>()> searchModel
-                                       = {},
-                                       GraphModelFactory graphModel = {});
+    // The table the program starts from: the memory home, the coordination console, the graph
+    // (its centre, header and the screen `graphScreen` builds), and Search when a model factory
+    // is given.
+    using GraphScreenFactory = std::function<GraphScreen(
+        const QString &workspaceId, const QString &id, const QString &title,
+        const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
+    static DestinationScreens standard(GraphScreenFactory graphScreen,
+                                       std::function<std::unique_ptr<SearchModeling>()> searchModel
+                                       = {});
 
 private:
     QHash<AppDestination, Factory> m_factories;

@@ -38,6 +38,7 @@
 #include "discussion/conversation_services.h"
 #include "help_window.h"
 #include "lobby_window.h"
+#include "memory/graph/graph_view_model.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
@@ -52,6 +53,7 @@
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/objects_destination.h"
@@ -61,6 +63,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -133,7 +136,18 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
                 ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
         }});
-    DestinationScreens screens = DestinationScreens::standard();
+    // The graph around a centre: its model over the program's client and the graph screen.
+    DestinationScreens screens = DestinationScreens::standard(
+        [this](const QString &workspaceId, const QString &id, const QString &title,
+               const QString &typeSlug, std::function<void(const QString &)> onOpenObject) {
+            const auto known = [](const QString &text) {
+                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            };
+            auto model = std::make_unique<GraphViewModel>(m_context->signIn().api, workspaceId, id,
+                                                          known(title), known(typeSlug));
+            QWidget *view = new GraphView(*model, std::move(onOpenObject));
+            return GraphScreen {std::move(model), view};
+        });
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
