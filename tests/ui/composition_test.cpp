@@ -66,6 +66,7 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_objects.h"
@@ -81,6 +82,7 @@
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
@@ -92,6 +94,7 @@
 #include "ui/discussion/staffing_views.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_detail_view.h"
@@ -954,6 +957,23 @@ const std::vector<CompositionSlot> &compositionSlots()
              auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
              return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
                  && picker->model().excluding().isEmpty();
+         }},
+        // The graph around a centre: a model of its own over the program's client for the
+        // selected workspace and that centre, under the graph screen.
+        {"signedIn.graphScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<AppContext::GraphRootSelection> before = a.context().graphRoot();
+             a.context().setGraphRoot(AppContext::GraphRootSelection {"obj_probe", "Probe", ""});
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             a.context().setGraphRoot(before);
+             auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
+             return model && destination->findChild<GraphView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->workspaceId() == a.context().selectedWorkspaceId()
+                 && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
+                 && !model->rootTypeSlug();
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.

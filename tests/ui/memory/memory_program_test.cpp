@@ -27,6 +27,9 @@
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/graph/graph_canvas.h"
+#include "ui/memory/graph/graph_tree_view.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/link_object_sheet.h"
 #include "ui/memory/memory_home_view.h"
@@ -283,6 +286,17 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     ASSERT_TRUE(app->context().graphRoot());
     EXPECT_EQ(*app->context().graphRoot(),
               (AppContext::GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
+    // The graph around the file: its five connections on the map, the why panel on the file.
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphView *>(); }, 30s));
+    GraphView *graph = detail()->findChild<GraphView *>();
+    ASSERT_TRUE(waitUntil([&] { return graph->canvas()->isVisible(); }, 30s));
+    EXPECT_EQ(graph->titleView()->text(), "release-notes.md \u2014 artifact");
+    EXPECT_EQ(graph->countView()->text(), "5 connections");
+    EXPECT_EQ(graph->canvas()->inspectedNodeId(), memory.file);
+    picture("graph-from-object-page");
+    QTest::mouseClick(graph->modeControl()->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(graph->list()->isVisible());
+    picture("graph-from-object-page-list");
 }
 
 TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)

@@ -1,5 +1,6 @@
 #include "graph_canvas.h"
 
+#include "graph_surface.h"
 #include "graph_why_panel.h"
 #include "memory/graph/graph_view_model.h"
 #include "ui/kit/icons.h"
@@ -39,6 +40,33 @@ std::optional<QString> captionOf(const GraphNode &node)
         return QStringLiteral("Unavailable");
     return std::nullopt;
 }
+
+// A borderless zoom button whose symbol is drawn in the ink of the scheme shown.
+class ZoomButton final : public QToolButton
+{
+public:
+    ZoomButton(const QString &symbol, QWidget *parent)
+        : QToolButton(parent)
+        , m_symbol(symbol)
+    {
+        setAutoRaise(true);
+        setFixedSize(24, 24);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown())
+            painter.fillRect(rect(), withAlpha(Tokens::ink.resolve(this), 0.08));
+        paintKitIcon(painter, QRectF(4, 4, 16, 16), m_symbol, Tokens::ink.resolve(this));
+    }
+
+private:
+    QString m_symbol;
+};
 
 } // namespace
 
@@ -279,14 +307,10 @@ GraphCanvas::GraphCanvas(GraphViewModel &model, std::function<void(const QString
                 m_onOpenObject(*m_inspectedNodeId);
         },
         this);
-    row->addWidget(m_panel, 0, Qt::AlignTop);
+    row->addWidget(m_panel);
 
-    auto *zoomPanel = new QWidget(m_map);
+    auto *zoomPanel = new GraphSurface(Tokens::surface, 12, m_map);
     zoomPanel->setObjectName(QStringLiteral("graph.zoomPanel"));
-    zoomPanel->setAutoFillBackground(true);
-    QPalette palette = zoomPanel->palette();
-    palette.setColor(QPalette::Window, Tokens::surface.resolve(this));
-    zoomPanel->setPalette(palette);
     auto *buttons = new QHBoxLayout(zoomPanel);
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->setSpacing(4);

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyledItemDelegate>
 
 Q_DECLARE_METATYPE(GraphNode)
@@ -170,12 +171,22 @@ GraphTreeView::GraphTreeView(GraphViewModel &model,
     setUniformItemSizes(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Tokens::cardRaised.resolve(this));
-    setPalette(palette);
+    viewport()->setAutoFillBackground(false);
     connect(this, &QListView::clicked, this, &GraphTreeView::activateRow);
     connect(&m_model, &GraphViewModel::graphChanged, this, &GraphTreeView::refresh);
     refresh();
+}
+
+void GraphTreeView::paintEvent(QPaintEvent *event)
+{
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(viewport()->rect()), 16, 16);
+        painter.fillPath(shape, Tokens::cardRaised.resolve(this));
+    }
+    QListView::paintEvent(event);
 }
 
 void GraphTreeView::refresh()

@@ -1,6 +1,7 @@
 #include "graph_view.h"
 
 #include "graph_canvas.h"
+#include "graph_surface.h"
 #include "graph_tree_view.h"
 #include "memory/graph/graph_texts.h"
 #include "memory/graph/graph_view_model.h"
@@ -40,14 +41,14 @@ GraphView::GraphView(GraphViewModel &model, std::function<void(const QString &)>
 {
     setObjectName(QStringLiteral("graph.view"));
     setWindowTitle(QStringLiteral("Graph"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Tokens::canvas.resolve(this));
-    setPalette(palette);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_phases = new QStackedWidget(this);
-    layout->addWidget(m_phases);
+    auto *background = new GraphSurface(Tokens::canvas, 0, this);
+    layout->addWidget(background);
+    auto *inside = new QVBoxLayout(background);
+    inside->setContentsMargins(0, 0, 0, 0);
+    m_phases = new QStackedWidget(background);
+    inside->addWidget(m_phases);
 
     m_loading = new TWLoadingState(QStringLiteral("Building graph"), m_phases);
     GraphViewModel *shared = &m_model;
@@ -117,12 +118,8 @@ QWidget *GraphView::buildLoaded()
     header->addWidget(m_modeControl, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    m_notes = new QWidget(page);
+    m_notes = new GraphSurface(Tokens::surface, 12, page);
     m_notes->setObjectName(QStringLiteral("graph.notes"));
-    m_notes->setAutoFillBackground(true);
-    QPalette notesPalette = m_notes->palette();
-    notesPalette.setColor(QPalette::Window, Tokens::surface.resolve(this));
-    m_notes->setPalette(notesPalette);
     auto *notes = new QVBoxLayout(m_notes);
     notes->setContentsMargins(12, 12, 12, 12);
     notes->setSpacing(4);

@@ -1,5 +1,6 @@
 #include "graph_why_panel.h"
 
+#include "graph_surface.h"
 #include "memory/graph/graph_texts.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
@@ -41,12 +42,9 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
     setFixedWidth(panelWidth);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *content = new QWidget(this);
-    content->setAutoFillBackground(true);
-    QPalette palette = content->palette();
-    palette.setColor(QPalette::Window, Tokens::cardRaised.resolve(this));
-    content->setPalette(palette);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    auto *content = new GraphSurface(Tokens::cardRaised, 16, this);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
@@ -101,10 +99,9 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
     m_open->setFont(kitFont(Tokens::typeBody));
     m_open->setAccessibleDescription(
         QStringLiteral("Opens the full Overview, Context, Activity and History for this object"));
-    m_open->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: "
-                       "6px; padding: 6px 12px; } QPushButton:disabled { background: %2; }")
-            .arg(Tokens::accent.resolve(this).name(), Tokens::hairline.resolve(this).name()));
+    m_open->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3B82F6; color: white; border: none; border-radius: 6px; "
+        "padding: 6px 12px; } QPushButton:disabled { background: rgba(59, 130, 246, 0.4); }"));
     connect(m_open, &QPushButton::clicked, this, [this] { m_onOpen(); });
     column->addWidget(m_open, 0, Qt::AlignLeft);
     column->addStretch();
