@@ -60,8 +60,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown())
-            painter.fillRect(rect(), withAlpha(Tokens::ink.resolve(this), 0.08));
-        paintKitIcon(painter, QRectF(4, 4, 16, 16), m_symbol, Tokens::ink.resolve(this));
+            painter.fillRect(rect(), withAlpha(Tokens::ink.resolve(parentWidget()), 0.08));
+        // The panel, not the button: a button's own palette keeps the style's window colour.
+        const QColor ink = Tokens::ink.resolve(parentWidget());
+        paintKitIcon(painter, QRectF(4, 4, 16, 16), m_symbol, ink);
     }
 
 private:
@@ -315,10 +317,7 @@ GraphCanvas::GraphCanvas(GraphViewModel &model, std::function<void(const QString
     buttons->setContentsMargins(8, 8, 8, 8);
     buttons->setSpacing(4);
     const auto button = [&](const QString &symbol, const QString &label, auto action) {
-        auto *made = new QToolButton(zoomPanel);
-        made->setAutoRaise(true);
-        made->setIcon(
-            QIcon(kitIconPixmap(symbol, 16, Tokens::ink.resolve(this), devicePixelRatioF())));
+        QToolButton *made = new ZoomButton(symbol, zoomPanel);
         made->setAccessibleName(label);
         made->setToolTip(label);
         connect(made, &QToolButton::clicked, this, action);
