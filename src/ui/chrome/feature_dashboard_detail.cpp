@@ -51,9 +51,8 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
     return empty;
 }
 
-DestinationScreens
-DestinationScreens::standard(GraphScreenFactory graphScreen,
-                             std::function<std::unique_ptr<SearchModeling>()> searchModel)
+DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
+                                                SearchScreenFactory searchScreen)
 {
     DestinationScreens screens;
     screens.add(AppDestination::graph,
@@ -94,13 +93,18 @@ DestinationScreens::standard(GraphScreenFactory graphScreen,
             },
             parent);
     });
-    if (searchModel) {
-        screens.add(AppDestination::search,
-                    [searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                        return new SearchDestination(context.router, context.coordinator,
-                                                     context.workspaceId, searchModel(), parent);
-                    });
-    }
+    screens.add(AppDestination::search,
+                [searchScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    SearchScreen screen = searchScreen(
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        context.coordinator);
+                    return new SearchDestination(context.router, context.coordinator,
+                                                 context.workspaceId, std::move(screen), parent);
+                });
     return screens;
 }
 
@@ -119,21 +123,29 @@ FeatureDashboardDetail::FeatureDashboardDetail(AppDestination destination,
 }
 
 SearchDestination::SearchDestination(DashboardRouter &router, DetailCoordinator &coordinator,
-                                     QString workspaceId, std::unique_ptr<SearchModeling> model,
-                                     QWidget *parent)
+                                     QString workspaceId, SearchScreen screen, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
     , m_workspaceId(std::move(workspaceId))
-    , m_model(model ? std::move(model) : std::make_unique<SearchModeling>())
+    , m_model(std::move(screen.model))
+    , m_view(screen.view)
 {
     setObjectName(QStringLiteral("destination.search"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view->setParent(this);
+    layout->addWidget(m_view);
     connect(&coordinator, &DetailCoordinator::pendingSearchQuerySet, this, [this] {
         if (m_started)
             consumePendingQuery();
     });
 }
 
-SearchDestination::~SearchDestination() = default;
+// The screen reads the model: it goes first.
+SearchDestination::~SearchDestination()
+{
+    delete m_view;
+}
 
 void SearchDestination::showEvent(QShowEvent *event)
 {

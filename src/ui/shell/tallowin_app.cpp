@@ -39,6 +39,7 @@
 #include "help_window.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
+#include "memory/search/search_view_model.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
@@ -64,6 +65,7 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/memory/graph/graph_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -147,6 +149,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                                           known(title), known(typeSlug));
             QWidget *view = new GraphView(*model, std::move(onOpenObject));
             return GraphScreen {std::move(model), view};
+        },
+        // Search over the program's client, searching a pause of 350 ms after the last change.
+        [this](std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator) {
+            auto model = std::make_unique<SearchViewModel>(m_context->signIn().api,
+                                                           m_context->clock(), m_context->sleeper(),
+                                                           TallowinKit::Milliseconds(350));
+            auto *view = new SearchView(
+                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); });
+            QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
+                             &SearchView::requestFieldFocus);
+            return SearchScreen {std::move(model), view};
         });
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,

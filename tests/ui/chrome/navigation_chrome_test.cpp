@@ -144,7 +144,9 @@ protected:
                         std::function<void(const QString &)>) {
                     return GraphScreen {std::make_unique<CountingGraph>(loads), new QWidget};
                 },
-                [log] { return std::make_unique<CountingSearch>(log); }),
+                [log](std::function<void(const QString &)>, DetailCoordinator &) {
+                    return SearchScreen {std::make_unique<CountingSearch>(log), new QWidget};
+                }),
             made->objectPages()));
         made->openDashboard();
         return made;
