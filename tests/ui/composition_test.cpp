@@ -69,6 +69,7 @@
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
+#include "memory/search/search_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
@@ -98,6 +99,7 @@
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
@@ -974,6 +976,18 @@ const std::vector<CompositionSlot> &compositionSlots()
                  && model->workspaceId() == a.context().selectedWorkspaceId()
                  && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
                  && !model->rootTypeSlug();
+         }},
+        // Search: a model of its own over the program's client, waiting 350 ms after typing,
+        // under the search screen.
+        {"signedIn.searchScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+             auto *destination = detail ? detail->findChild<SearchDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<SearchViewModel *>(&destination->model()) : nullptr;
+             return model && destination->findChild<SearchView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->debounce() == TallowinKit::Milliseconds(350);
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.

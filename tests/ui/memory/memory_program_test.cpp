@@ -37,6 +37,7 @@
 #include "ui/memory/models/memory_list_model.h"
 #include "ui/memory/object_context_tab.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
@@ -235,6 +236,35 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
     QTest::mouseClick(inspector()->noMatches()->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(app->router().selection(), AppDestination::search);
     EXPECT_EQ(app->router().pendingSearchQuery, "zebra crossings");
+    // Search runs the query it was left, once, at once.
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    SearchView *search = detail()->findChild<SearchView *>();
+    ASSERT_TRUE(waitUntil([&] { return search->currentPhaseView() == search->emptyState(); }, 30s));
+    EXPECT_EQ(search->field()->query(), "zebra crossings");
+    EXPECT_FALSE(app->router().pendingSearchQuery);
+    TestSupport::processEventsFor(500ms);
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + ws + "/query"), 1);
+    picture("search-empty");
+}
+
+TEST_F(MemoryProgram, CtrlShiftSpaceOpensSearchAndAHitOpensItsObject)
+{
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    SearchView *search = detail()->findChild<SearchView *>();
+    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }, 30s));
+    EXPECT_EQ(search->currentPhaseView(), search->idleView());
+    picture("search-idle");
+    QTest::keyClicks(search->field()->field(), "keyring");
+    ASSERT_TRUE(waitUntil(
+        [&] { return search->currentPhaseView() == search->resultsView()->parentWidget(); }, 30s));
+    EXPECT_EQ(search->countView()->text(), "1 found for \"keyring\"");
+    picture("search-results");
+    QTest::keyClick(search->field()->field(), Qt::Key_Down);
+    QTest::keyClick(search->field()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
 }
 
 TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)

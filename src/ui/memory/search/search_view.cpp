@@ -68,9 +68,13 @@ QPushButton *queryRow(const QString &symbol, const QString &text, QWidget *paren
     auto *icon = new TWSymbolView(symbol, 12, row);
     icon->setColor(Tokens::inkTertiary);
     line->addWidget(icon);
-    line->addWidget(new TWText(text, Tokens::typeBody, Tokens::ink, row));
+    auto *label = new TWText(text, Tokens::typeBody, Tokens::ink, row);
+    // Inside a button a label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
+    line->addWidget(label);
     line->addStretch();
-    row->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    for (QWidget *part : {static_cast<QWidget *>(icon), static_cast<QWidget *>(label)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     return row;
 }
 
@@ -254,7 +258,9 @@ QWidget *SearchView::buildChips(const QString &title, const QList<SearchFilterOp
     chipLine->setSpacing(8);
     for (const SearchFilterOption &option : options) {
         auto *chip = new FilterChip(option.label, false, strip);
-        chip->setObjectName(QStringLiteral("search.chip.") + option.identity());
+        chip->setObjectName(
+            (source ? QStringLiteral("search.source.") : QStringLiteral("search.kind."))
+            + option.identity());
         const QString value = option.value;
         connect(chip, &FilterChip::clicked, this, [this, value, source] {
             if (source)
