@@ -83,6 +83,7 @@
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"

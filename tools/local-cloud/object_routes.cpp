@@ -5,6 +5,7 @@
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "relationships.h"
 #include "replies.h"
 #include "routes.h"
 #include "task_board.h"
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace LocalCloud {
 
@@ -277,7 +279,8 @@ QString excerptOf(const QJsonObject &object)
 }
 
 // The objects of a topic: those whose title or text holds one of its words (of three letters
-// or more), else the newest; at most "seed_limit" (10 when not given).
+// or more), else the newest; at most "seed_limit" (10 when not given), then with
+// "include_neighbors" the objects related to them.
 HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Caller &,
                          const Workspace &workspace)
 {
@@ -308,10 +311,37 @@ HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Ca
     }
     if (picked.isEmpty())
         picked = objects;
+    if (picked.size() > seeds)
+        picked = picked.mid(0, std::max(seeds, 0));
+    // With "include_neighbors", the objects related to a seed either way follow the seeds, once
+    // each and beyond the seed limit.
+    if (body->value(QStringLiteral("include_neighbors")).toBool()) {
+        QSet<QString> taken;
+        for (const QJsonObject &object : std::as_const(picked))
+            taken.insert(object.value(QStringLiteral("id")).toString());
+        const QList<QJsonObject> seedObjects = picked;
+        for (const QJsonObject &seed : seedObjects) {
+            const QString seedId = seed.value(QStringLiteral("id")).toString();
+            for (const QJsonObject &relationship : state.area<Relationships>().list(workspace.id)) {
+                const QString source
+                    = relationship.value(QStringLiteral("source_object_id")).toString();
+                const QString target
+                    = relationship.value(QStringLiteral("target_object_id")).toString();
+                const QString other = source == seedId ? target
+                    : target == seedId                 ? source
+                                                       : QString();
+                if (other.isEmpty() || taken.contains(other))
+                    continue;
+                if (const QJsonObject *neighbour
+                    = state.area<MemoryObjects>().find(workspace.id, other)) {
+                    taken.insert(other);
+                    picked << *neighbour;
+                }
+            }
+        }
+    }
     QJsonArray items;
     for (const QJsonObject &object : std::as_const(picked)) {
-        if (items.size() >= seeds)
-            break;
         items.append(QJsonObject {{QStringLiteral("object_id"), object.value(QStringLiteral("id"))},
                                   {QStringLiteral("type"), object.value(QStringLiteral("type"))},
                                   {QStringLiteral("title"), object.value(QStringLiteral("title"))},
