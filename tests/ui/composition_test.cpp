@@ -968,15 +968,16 @@ const std::vector<CompositionSlot> &compositionSlots()
              const std::optional<AppContext::GraphRootSelection> before = a.context().graphRoot();
              a.context().setGraphRoot(AppContext::GraphRootSelection {"obj_probe", "Probe", ""});
              std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
-             a.context().setGraphRoot(before);
              auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
              auto *model
                  = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
-             return model && destination->findChild<GraphView *>()
+             const bool filled = model && destination->findChild<GraphView *>()
                  && &model->api() == &a.context().signIn().api
                  && model->workspaceId() == a.context().selectedWorkspaceId()
                  && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
                  && !model->rootTypeSlug();
+             a.context().setGraphRoot(before);
+             return filled;
          }},
         // Search: a model of its own over the program's client, waiting 350 ms after typing,
         // under the search screen.
