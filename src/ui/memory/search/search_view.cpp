@@ -7,6 +7,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/memory_top_bar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -239,25 +240,8 @@ QString SearchView::emptyMessage(bool filtered)
 QWidget *SearchView::buildChips(const QString &title, const QList<SearchFilterOption> &options,
                                 QList<FilterChip *> &chips, bool source)
 {
-    auto *row = new QWidget(this);
-    row->setAccessibleName(title + QStringLiteral(" filter"));
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto *label = new TWText(title, Tokens::typeCaption, Tokens::inkTertiary, row);
-    label->setFixedWidth(48);
-    line->addWidget(label);
-    auto *scroll = new QScrollArea(row);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto *strip = new QWidget(scroll);
-    auto *chipLine = new QHBoxLayout(strip);
-    chipLine->setContentsMargins(0, 0, 0, 0);
-    chipLine->setSpacing(8);
     for (const SearchFilterOption &option : options) {
-        auto *chip = new FilterChip(option.label, false, strip);
+        auto *chip = new FilterChip(option.label, false, this);
         chip->setObjectName(
             (source ? QStringLiteral("search.source.") : QStringLiteral("search.kind."))
             + option.identity());
@@ -269,14 +253,9 @@ QWidget *SearchView::buildChips(const QString &title, const QList<SearchFilterOp
                 m_model.setTypeFilter(value);
             m_model.scheduleSearch();
         });
-        chipLine->addWidget(chip);
         chips.append(chip);
     }
-    chipLine->addStretch();
-    scroll->setWidget(strip);
-    scroll->setFixedHeight(strip->sizeHint().height());
-    line->addWidget(scroll, 1);
-    return row;
+    return filterChipRow(title, chips, this);
 }
 
 void SearchView::renderChips()
