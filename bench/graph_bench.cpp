@@ -17,7 +17,7 @@ QList<RelationshipDTO> relationships(int count)
         RelationshipDTO relationship;
         relationship.id = QStringLiteral("rel_%1").arg(i);
         relationship.sourceObjectId = QStringLiteral("obj_%1").arg(i % objects);
-        relationship.targetObjectId = QStringLiteral("obj_%1").arg((i * 7 + 1) % objects);
+        relationship.targetObjectId = QStringLiteral("obj_%1").arg((i * 7919 + 1) % objects);
         relationship.type = QStringLiteral("references");
         out.append(relationship);
     }
@@ -36,8 +36,17 @@ BENCHMARK(build)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void layout(benchmark::State &state)
 {
-    const GraphContext graph
-        = GraphContextBuilder::build("obj_0", relationships(10'000), {}, 3, 64);
+    // A full graph: the root and 63 neighbours over two levels.
+    QList<RelationshipDTO> star;
+    for (int i = 1; i < 64; ++i) {
+        RelationshipDTO relationship;
+        relationship.id = QStringLiteral("rel_%1").arg(i);
+        relationship.sourceObjectId = QStringLiteral("obj_%1").arg(i < 24 ? 0 : i % 23 + 1);
+        relationship.targetObjectId = QStringLiteral("obj_%1").arg(i);
+        relationship.type = QStringLiteral("references");
+        star.append(relationship);
+    }
+    const GraphContext graph = GraphContextBuilder::build("obj_0", star, {}, 3, 64);
     for (auto _ : state) {
         const QList<GraphPlacedNode> nodes = radialLayout(graph);
         benchmark::DoNotOptimize(placeEdges(graph, nodes));
