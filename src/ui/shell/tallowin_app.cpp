@@ -65,6 +65,7 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/memory/graph/graph_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -184,6 +185,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, openObject, parent);
+                });
+    // The MarrowQL console over the program's client, its history in the user defaults; no
+    // menu names it, the router reaches it.
+    screens.add(AppDestination::marrowql,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new MarrowQLDestination(m_context->signIn().api, m_context->defaults(),
+                                                   m_context->clock(), destination.workspaceId,
+                                                   parent);
                 });
     // The objects browser over the program's client; opening an object is the pane's decision.
     screens.add(
