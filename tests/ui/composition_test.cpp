@@ -69,6 +69,7 @@
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
+#include "memory/search/marrowql_console.h"
 #include "memory/search/search_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
@@ -100,6 +101,7 @@
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
@@ -1025,6 +1027,15 @@ const std::vector<CompositionSlot> &compositionSlots()
              return model && destination->findChild<SearchView *>()
                  && &model->api() == &a.context().signIn().api
                  && model->debounce() == TallowinKit::Milliseconds(350);
+         }},
+        // The MarrowQL console: a model of its own over the program's client for the selected
+        // workspace, its history in the program's user defaults.
+        {"signedIn.queryConsole", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+             auto *console = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
+             return console && &console->model().api() == &a.context().signIn().api
+                 && console->model().queryText() == MarrowQLExample::defaultQuery();
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.

@@ -37,6 +37,8 @@
 #include "ui/memory/models/memory_list_model.h"
 #include "ui/memory/object_context_tab.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/marrowql_results_view.h"
 #include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
@@ -50,6 +52,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -245,6 +248,23 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
     TestSupport::processEventsFor(500ms);
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + ws + "/query"), 1);
     picture("search-empty");
+}
+
+TEST_F(MemoryProgram, TheRouterReachesTheConsoleWhichRunsAnExample)
+{
+    app->router().select(AppDestination::marrowql);
+    ASSERT_TRUE(
+        waitUntil([&] { return detail() && detail()->findChild<MarrowQLConsoleView *>(); }, 30s));
+    MarrowQLConsoleView *console = detail()->findChild<MarrowQLConsoleView *>();
+    ASSERT_TRUE(waitUntil([&] { return console->executeButton()->isEnabled(); }, 30s));
+    picture("console-program-empty");
+    QPlainTextEdit *editor = console->editor();
+    editor->selectAll();
+    QTest::keyClicks(editor, "MATCH entity(d :architecture_decision) RETURN d LIMIT 5");
+    QTest::mouseClick(console->executeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return console->resultsView() != nullptr; }, 30s));
+    EXPECT_TRUE(console->resultsView()->shownTexts().contains("Store sessions in the keyring"));
+    picture("console-program-results");
 }
 
 TEST_F(MemoryProgram, CtrlShiftSpaceOpensSearchAndAHitOpensItsObject)
