@@ -7,6 +7,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/disclosure_toggle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -71,14 +72,9 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
     m_whyLayout->setContentsMargins(0, 0, 0, 0);
     m_whyLayout->setSpacing(8);
     why->addWidget(m_why);
-    m_technicalToggle = new QToolButton(content);
+    m_technicalToggle
+        = disclosureToggle(QStringLiteral("Technical detail"), Tokens::typeCaption, content);
     m_technicalToggle->setObjectName(QStringLiteral("graph.why.technical"));
-    m_technicalToggle->setText(QStringLiteral("Technical detail"));
-    m_technicalToggle->setCheckable(true);
-    m_technicalToggle->setAutoRaise(true);
-    m_technicalToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_technicalToggle->setArrowType(Qt::RightArrow);
-    m_technicalToggle->setFont(kitFont(Tokens::typeCaption));
     why->addWidget(m_technicalToggle, 0, Qt::AlignLeft);
     m_technical = new QWidget(content);
     m_technicalLayout = new QVBoxLayout(m_technical);
@@ -86,10 +82,8 @@ GraphWhyPanel::GraphWhyPanel(std::function<void()> onOpen, QWidget *parent)
     m_technicalLayout->setSpacing(4);
     m_technical->hide();
     why->addWidget(m_technical);
-    connect(m_technicalToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_technicalToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_technical->setVisible(open);
-    });
+    connect(m_technicalToggle, &QToolButton::toggled, this,
+            [this](bool open) { m_technical->setVisible(open); });
     column->addLayout(why);
 
     m_open = new QPushButton(QStringLiteral("Open object"), content);

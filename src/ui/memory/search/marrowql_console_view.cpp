@@ -8,6 +8,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/disclosure_toggle.h"
 #include "ui/memory/selectable_text_view.h"
 
 #include <QHBoxLayout>
@@ -267,24 +268,17 @@ QWidget *MarrowQLConsoleView::buildErrorPanel()
     m_errorHint = new TWText({}, Tokens::typeCallout, Tokens::inkTertiary, panel);
     m_errorHint->setWordWrap(true);
     column->addWidget(m_errorHint);
-    m_rawErrorToggle = new QToolButton(panel);
+    m_rawErrorToggle
+        = disclosureToggle(QStringLiteral("Raw error detail"), Tokens::typeCallout, panel);
     m_rawErrorToggle->setObjectName(QStringLiteral("marrowql.rawErrorToggle"));
-    m_rawErrorToggle->setText(QStringLiteral("Raw error detail"));
-    m_rawErrorToggle->setCheckable(true);
-    m_rawErrorToggle->setAutoRaise(true);
-    m_rawErrorToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_rawErrorToggle->setArrowType(Qt::RightArrow);
-    m_rawErrorToggle->setFont(kitFont(Tokens::typeCallout));
     column->addWidget(m_rawErrorToggle, 0, Qt::AlignLeft);
     m_rawError = new SelectableTextView(panel);
     m_rawError->setObjectName(QStringLiteral("marrowql.rawError"));
     m_rawError->setFont(kitFont(Tokens::typeMono));
     m_rawError->hide();
     column->addWidget(m_rawError);
-    connect(m_rawErrorToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_rawErrorToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_rawError->setVisible(open);
-    });
+    connect(m_rawErrorToggle, &QToolButton::toggled, this,
+            [this](bool open) { m_rawError->setVisible(open); });
     m_refresh = commandButton(QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), panel);
     m_refresh->setObjectName(QStringLiteral("marrowql.refresh"));
     connect(m_refresh, &QPushButton::clicked, this, [this] { m_model.run(); });

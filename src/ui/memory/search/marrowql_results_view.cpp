@@ -6,6 +6,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/disclosure_toggle.h"
 #include "ui/memory/selectable_text_view.h"
 
 #include <QHBoxLayout>
@@ -174,14 +175,8 @@ MarrowQLResultsView::MarrowQLResultsView(MarrowQueryResult result,
         }
     }
 
-    m_rawToggle = new QToolButton(content);
+    m_rawToggle = disclosureToggle(QStringLiteral("Raw response"), Tokens::typeCallout, content);
     m_rawToggle->setObjectName(QStringLiteral("marrowql.rawToggle"));
-    m_rawToggle->setText(QStringLiteral("Raw response"));
-    m_rawToggle->setCheckable(true);
-    m_rawToggle->setAutoRaise(true);
-    m_rawToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_rawToggle->setArrowType(Qt::RightArrow);
-    m_rawToggle->setFont(kitFont(Tokens::typeCallout));
     column->addWidget(m_rawToggle, 0, Qt::AlignLeft);
     m_raw = new SelectableTextView(content);
     m_raw->setObjectName(QStringLiteral("marrowql.rawText"));
@@ -189,7 +184,6 @@ MarrowQLResultsView::MarrowQLResultsView(MarrowQueryResult result,
     m_raw->hide();
     column->addWidget(m_raw);
     connect(m_rawToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_rawToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         // The raw text is built only while the disclosure is open.
         m_raw->setContent(
             SelectableTextView::Content::plain(open ? m_result.rawResponseText() : QString()));
