@@ -4,6 +4,7 @@
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
