@@ -67,7 +67,8 @@ AppContext::AppContext(Environment environment)
     , m_diagnostics(std::make_unique<DiagnosticsServices>())
     , m_usage(std::make_unique<UsageServices>())
     , m_hosting(std::make_unique<HostingServices>())
-    , m_memory(std::make_unique<MemoryServices>())
+    , m_memory(std::make_unique<MemoryServices>(m_signIn->api,
+                                                [this] { return selectedWorkspaceId(); }))
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
     , m_rooms(std::make_unique<RoomServices>())
     , m_liveState(
@@ -523,6 +524,11 @@ std::optional<QString> AppContext::managedWorkspaceDir() const
 {
     const QString folder = m_defaults->stringValue(contextManagedWorkspaceDirKey);
     return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+}
+
+CollectionsService &AppContext::collections()
+{
+    return m_memory->collections;
 }
 
 std::optional<QString> AppContext::selectedWorkspaceId() const

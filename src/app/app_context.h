@@ -20,6 +20,7 @@
 #include <optional>
 
 class AgentDeliveryService;
+class CollectionsService;
 class RecipeStore;
 class TerminalConsoleVisibility;
 class WorkspaceGraph;
@@ -111,6 +112,8 @@ public:
     WorkspaceRealtime &realtime() { return *m_realtime; }
     AgentControlServices &agentControl() { return *m_agentControl; }
     ShellServices &shell() { return *m_shell; }
+    // The collections screens' one service (the memory area's), for the selected workspace.
+    CollectionsService &collections();
 
     // What a pane's runtime reports to; a pane's ready signal, dispatches, and a local model's
     // reply blocks and file requests go to the delivery service's slots, read at each call.

@@ -54,6 +54,7 @@
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
+#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -156,6 +157,19 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
+    // Collections over the program's one collections service; a choice pushes its page.
+    screens.add(AppDestination::collections,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new CollectionsDestination(m_context->collections(), destination.router,
+                                                      m_ui->shimmer(), parent);
+                });
+    // The activity feed over the program's client; its rows open through the pane.
+    screens.add(AppDestination::activity,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new ActivityDestination(
+                        m_context->signIn().api, destination.workspaceId, destination.router,
+                        destination.coordinator, m_context->clock(), m_ui->shimmer(), parent);
+                });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;
