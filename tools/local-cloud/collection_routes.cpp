@@ -162,11 +162,12 @@ HttpResponse members(CloudState &state, const HttpRequest &request, const Caller
                 = state.area<MemoryObjects>().find(workspace.id, member.objectId);
             if (!object)
                 continue;
-            rows.append(QJsonObject {{QStringLiteral("object_id"), member.objectId},
-                                     {QStringLiteral("title"), object->value(QStringLiteral("title"))},
-                                     {QStringLiteral("type"), object->value(QStringLiteral("type"))},
-                                     {QStringLiteral("added_at"), member.addedAt},
-                                     {QStringLiteral("added_via"), member.addedVia}});
+            rows.append(
+                QJsonObject {{QStringLiteral("object_id"), member.objectId},
+                             {QStringLiteral("title"), object->value(QStringLiteral("title"))},
+                             {QStringLiteral("type"), object->value(QStringLiteral("type"))},
+                             {QStringLiteral("added_at"), member.addedAt},
+                             {QStringLiteral("added_via"), member.addedVia}});
         }
     }
     return ok(request, rows);
@@ -240,8 +241,7 @@ HttpResponse undo(CloudState &state, const HttpRequest &request, const Caller &c
         return refusedWrite(request);
     Collection *collection = collectionOf(state, request, workspace);
     const std::optional<QJsonObject> body = request.jsonBody();
-    const QString token
-        = body ? body->value(QStringLiteral("undo_token")).toString() : QString();
+    const QString token = body ? body->value(QStringLiteral("undo_token")).toString() : QString();
     if (!collection || !collection->lastChange || collection->lastChange->token != token)
         return failure(request, 409, QStringLiteral("undo_expired"),
                        QStringLiteral("That change can no longer be undone."));

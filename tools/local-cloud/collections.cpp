@@ -84,9 +84,9 @@ QJsonArray SourceActivity::rows(CloudState &state, const QString &workspaceId) c
     QJsonArray rows;
     for (const auto &[provider, writes] : m_writes.value(workspaceId)) {
         const QDateTime newest = *std::max_element(writes.cbegin(), writes.cend());
-        const auto recent = std::count_if(writes.cbegin(), writes.cend(), [&now](const QDateTime &at) {
-            return at.secsTo(now) < 24 * 3600;
-        });
+        const auto recent
+            = std::count_if(writes.cbegin(), writes.cend(),
+                            [&now](const QDateTime &at) { return at.secsTo(now) < 24 * 3600; });
         rows.append(QJsonObject {{QStringLiteral("provider"), provider},
                                  {QStringLiteral("status"), QStringLiteral("active")},
                                  {QStringLiteral("last_write_at"), wireTimestamp(newest)},

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QHash>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>

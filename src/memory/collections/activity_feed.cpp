@@ -56,7 +56,8 @@ QList<ActivityEntry> buildEntries(const QList<MemoryObjectDTO> &objects,
     for (const RelationshipDTO &relationship : relationships) {
         entries.append(ActivityEntry {
             QStringLiteral("rel-") + relationship.id, ActivityKind::RelationshipLinked,
-            QStringLiteral("Linked ") + relationship.sourceTitle.value_or(relationship.sourceObjectId)
+            QStringLiteral("Linked ")
+                + relationship.sourceTitle.value_or(relationship.sourceObjectId)
                 + QStringLiteral(" \u2192 ")
                 + relationship.targetTitle.value_or(relationship.targetObjectId),
             withBlanks(relationship.type), timeLabelOf(relationship.createdAt, now),

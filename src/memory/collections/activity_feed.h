@@ -26,7 +26,10 @@ struct ActivityTarget
     {
         return {Case::Relationship, std::move(edgeId), std::move(objectId)};
     }
-    static ActivityTarget source(QString provider) { return {Case::Source, std::move(provider), {}}; }
+    static ActivityTarget source(QString provider)
+    {
+        return {Case::Source, std::move(provider), {}};
+    }
     bool operator==(const ActivityTarget &) const = default;
 };
 

@@ -77,6 +77,5 @@ QCoro::Task<> ActivityViewModel::load()
         Q_EMIT entriesChanged();
     }
     setState(m_entries.isEmpty() ? FeatureLoadState::empty()
-                                 : FeatureLoadState::loaded(
-                                     FeatureLoadState::DataSource::live()));
+                                 : FeatureLoadState::loaded(FeatureLoadState::DataSource::live()));
 }

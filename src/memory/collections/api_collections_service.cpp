@@ -103,8 +103,8 @@ APICollectionsService::createCollection(QString name, std::optional<QString> des
 QCoro::Task<APIResult<CollectionDetailDTO>>
 APICollectionsService::renameCollection(QString collectionId, QString name)
 {
-    const APIRequest request = APIRequest::withJson(HTTPMethod::Patch, path(collectionId),
-                                                    RenameCollectionBody {std::move(name)}.toJson());
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Patch, path(collectionId), RenameCollectionBody {std::move(name)}.toJson());
     co_return co_await m_client->requestData<CollectionDetailDTO>(request);
 }
 

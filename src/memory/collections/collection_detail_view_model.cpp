@@ -92,8 +92,8 @@ QCoro::Task<> CollectionDetailViewModel::loadRelated()
     QPointer<CollectionDetailViewModel> self(this);
     const auto related = co_await m_service.listRelated(m_collectionId);
     if (self)
-        setRelated(outcome<QList<RelatedCollectionDTO>>(related,
-                                                         &itself<QList<RelatedCollectionDTO>>));
+        setRelated(
+            outcome<QList<RelatedCollectionDTO>>(related, &itself<QList<RelatedCollectionDTO>>));
 }
 
 QCoro::Task<> CollectionDetailViewModel::rename(QString name)
@@ -151,7 +151,8 @@ QCoro::Task<> CollectionDetailViewModel::undo()
 
 QString CollectionDetailViewModel::removedMessage(qint64 removed)
 {
-    return QStringLiteral("Removed %1 %2 from this collection. They\u2019re still in your workspace.")
+    return QStringLiteral(
+               "Removed %1 %2 from this collection. They\u2019re still in your workspace.")
         .arg(removed)
         .arg(removed == 1 ? QStringLiteral("object") : QStringLiteral("objects"));
 }

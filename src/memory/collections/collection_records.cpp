@@ -117,8 +117,7 @@ std::optional<CollectionMemberDTO> CollectionMemberDTO::fromJson(const QJsonValu
     member.title = json.required<QString>(QLatin1String("title"));
     member.type = json.required<QString>(QLatin1String("type"));
     member.addedAt = json.required<QString>(QLatin1String("added_at"));
-    member.addedVia
-        = collectionMemberSource(json.required<QString>(QLatin1String("added_via")));
+    member.addedVia = collectionMemberSource(json.required<QString>(QLatin1String("added_via")));
     return json.finish(std::move(member));
 }
 

@@ -63,8 +63,8 @@ QString sourceLabel(CollectionMemberSource source)
 
 QString memberSubtitle(const CollectionMemberDTO &member, const QDateTime &now)
 {
-    return QStringLiteral("Added from ") + sourceLabel(member.addedVia)
-        + QStringLiteral(" \u00B7 ") + timeText(member.addedAt, now);
+    return QStringLiteral("Added from ") + sourceLabel(member.addedVia) + QStringLiteral(" \u00B7 ")
+        + timeText(member.addedAt, now);
 }
 
 QString typeLabel(const QString &type)

@@ -15,7 +15,10 @@ class CollectionsLoadError
 public:
     enum class Case { Generic, Offline, Permission, Deleted, SyncConflict };
 
-    static CollectionsLoadError generic(QString message) { return {Case::Generic, std::move(message)}; }
+    static CollectionsLoadError generic(QString message)
+    {
+        return {Case::Generic, std::move(message)};
+    }
     static CollectionsLoadError offline() { return {Case::Offline, {}}; }
     static CollectionsLoadError permission() { return {Case::Permission, {}}; }
     static CollectionsLoadError deleted() { return {Case::Deleted, {}}; }

@@ -32,14 +32,16 @@ public:
     listActivity(QString collectionId, std::optional<QString> cursor) = 0;
     virtual QCoro::Task<APIResult<CollectionsPage<CollectionMemberDTO>>>
     listObjects(QString collectionId, std::optional<QString> cursor) = 0;
-    virtual QCoro::Task<APIResult<QList<RelatedCollectionDTO>>>
-    listRelated(QString collectionId) = 0;
+    virtual QCoro::Task<APIResult<QList<RelatedCollectionDTO>>> listRelated(QString collectionId)
+        = 0;
     virtual QCoro::Task<APIResult<CollectionDetailDTO>>
     createCollection(QString name, std::optional<QString> description) = 0;
     virtual QCoro::Task<APIResult<CollectionDetailDTO>> renameCollection(QString collectionId,
-                                                                         QString name) = 0;
-    virtual QCoro::Task<APIResult<CollectionRemoveResultDTO>>
-    removeObjects(QString collectionId, QStringList objectIds) = 0;
-    virtual QCoro::Task<APIResult<void>> undoRemoveObjects(QString collectionId,
-                                                           QString undoToken) = 0;
+                                                                         QString name)
+        = 0;
+    virtual QCoro::Task<APIResult<CollectionRemoveResultDTO>> removeObjects(QString collectionId,
+                                                                            QStringList objectIds)
+        = 0;
+    virtual QCoro::Task<APIResult<void>> undoRemoveObjects(QString collectionId, QString undoToken)
+        = 0;
 };

@@ -24,57 +24,37 @@ std::optional<APICollectionsService> WorkspaceScopedCollectionsService::forSelec
 
 QCoro::Task<APIResult<CollectionsPage<CollectionSummaryDTO>>>
 WorkspaceScopedCollectionsService::listCollections(std::optional<QString> query,
-                                                   std::optional<QString> cursor)
-{
-    FORWARD(listCollections(std::move(query), std::move(cursor)))
-}
+                                                   std::optional<QString> cursor) {
+    FORWARD(listCollections(std::move(query), std::move(cursor)))}
 
-QCoro::Task<APIResult<CollectionDetailDTO>>
-WorkspaceScopedCollectionsService::getCollection(QString collectionId)
-{
-    FORWARD(getCollection(std::move(collectionId)))
-}
+QCoro::Task<APIResult<CollectionDetailDTO>> WorkspaceScopedCollectionsService::getCollection(
+    QString collectionId) {FORWARD(getCollection(std::move(collectionId)))}
 
-QCoro::Task<APIResult<CollectionsPage<CollectionActivityDTO>>>
-WorkspaceScopedCollectionsService::listActivity(QString collectionId,
-                                                std::optional<QString> cursor)
-{
-    FORWARD(listActivity(std::move(collectionId), std::move(cursor)))
-}
+QCoro::Task<APIResult<CollectionsPage<CollectionActivityDTO>>> WorkspaceScopedCollectionsService::
+    listActivity(QString collectionId, std::optional<QString> cursor) {
+        FORWARD(listActivity(std::move(collectionId), std::move(cursor)))}
 
-QCoro::Task<APIResult<CollectionsPage<CollectionMemberDTO>>>
-WorkspaceScopedCollectionsService::listObjects(QString collectionId, std::optional<QString> cursor)
-{
-    FORWARD(listObjects(std::move(collectionId), std::move(cursor)))
-}
+QCoro::Task<APIResult<CollectionsPage<CollectionMemberDTO>>> WorkspaceScopedCollectionsService::
+    listObjects(QString collectionId, std::optional<QString> cursor) {
+        FORWARD(listObjects(std::move(collectionId), std::move(cursor)))}
 
-QCoro::Task<APIResult<QList<RelatedCollectionDTO>>>
-WorkspaceScopedCollectionsService::listRelated(QString collectionId)
-{
-    FORWARD(listRelated(std::move(collectionId)))
-}
+QCoro::Task<APIResult<QList<RelatedCollectionDTO>>> WorkspaceScopedCollectionsService::listRelated(
+    QString collectionId) {FORWARD(listRelated(std::move(collectionId)))}
 
-QCoro::Task<APIResult<CollectionDetailDTO>>
-WorkspaceScopedCollectionsService::createCollection(QString name,
-                                                    std::optional<QString> description)
-{
-    FORWARD(createCollection(std::move(name), std::move(description)))
-}
+QCoro::Task<APIResult<CollectionDetailDTO>> WorkspaceScopedCollectionsService::createCollection(
+    QString name, std::optional<QString> description) {
+    FORWARD(createCollection(std::move(name), std::move(description)))}
 
-QCoro::Task<APIResult<CollectionDetailDTO>>
-WorkspaceScopedCollectionsService::renameCollection(QString collectionId, QString name)
-{
-    FORWARD(renameCollection(std::move(collectionId), std::move(name)))
-}
+QCoro::Task<APIResult<CollectionDetailDTO>> WorkspaceScopedCollectionsService::renameCollection(
+    QString collectionId,
+    QString name) {FORWARD(renameCollection(std::move(collectionId), std::move(name)))}
 
-QCoro::Task<APIResult<CollectionRemoveResultDTO>>
-WorkspaceScopedCollectionsService::removeObjects(QString collectionId, QStringList objectIds)
-{
-    FORWARD(removeObjects(std::move(collectionId), std::move(objectIds)))
-}
+QCoro::Task<APIResult<CollectionRemoveResultDTO>> WorkspaceScopedCollectionsService::removeObjects(
+    QString collectionId,
+    QStringList objectIds) {FORWARD(removeObjects(std::move(collectionId), std::move(objectIds)))}
 
-QCoro::Task<APIResult<void>> WorkspaceScopedCollectionsService::undoRemoveObjects(QString collectionId,
-                                                                                  QString undoToken)
+QCoro::Task<APIResult<void>> WorkspaceScopedCollectionsService::undoRemoveObjects(
+    QString collectionId, QString undoToken)
 {
     FORWARD(undoRemoveObjects(std::move(collectionId), std::move(undoToken)))
 }

@@ -23,9 +23,8 @@ void fillWith(QWidget *holder, QWidget *view)
 
 } // namespace
 
-CollectionsDestination::CollectionsDestination(CollectionsService &service,
-                                               DashboardRouter &router, ShimmerClock &shimmer,
-                                               QWidget *parent)
+CollectionsDestination::CollectionsDestination(CollectionsService &service, DashboardRouter &router,
+                                               ShimmerClock &shimmer, QWidget *parent)
     : QWidget(parent)
     , m_model(new CollectionsListViewModel(service, this))
 {

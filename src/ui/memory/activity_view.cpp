@@ -46,9 +46,9 @@ void ActivityRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QFont captionFont = activityFont(12);
     const QString time = index.data(ActivityRowsModel::TimeRole).toString();
     const int timeWidth = QFontMetrics(captionFont).horizontalAdvance(time);
-    const QPixmap icon
-        = kitIconPixmap(index.data(ActivityRowsModel::SymbolRole).toString(), 13,
-                        Tokens::inkTertiary.resolve(scheme), painter->device()->devicePixelRatioF());
+    const QPixmap icon = kitIconPixmap(index.data(ActivityRowsModel::SymbolRole).toString(), 13,
+                                       Tokens::inkTertiary.resolve(scheme),
+                                       painter->device()->devicePixelRatioF());
     painter->drawPixmap(QPoint(row.left() + (activityIconWidth - 13) / 2, row.top() + 2), icon);
     const int textLeft = row.left() + activityIconWidth + activityGap;
     const int textWidth = std::max(0, row.right() - timeWidth - 8 - activityGap - textLeft);
@@ -141,11 +141,12 @@ ActivityView::ActivityView(ActivityViewModel &model,
         QStringLiteral("You don't have permission to view this workspace's activity."),
         std::nullopt, {}, m_content);
     m_denied->setObjectName(QStringLiteral("activity.denied"));
-    m_failed = new TWErrorState(QStringLiteral("Couldn't load activity"), QString(),
-                                QStringLiteral("Refresh"), [this] { reload(); }, m_content);
+    m_failed = new TWErrorState(
+        QStringLiteral("Couldn't load activity"), QString(), QStringLiteral("Refresh"),
+        [this] { reload(); }, m_content);
     m_failed->setObjectName(QStringLiteral("activity.failed"));
-    for (QWidget *shown : {m_loading, m_empty, m_offline, m_denied,
-                           static_cast<QWidget *>(m_failed), buildFeed()})
+    for (QWidget *shown :
+         {m_loading, m_empty, m_offline, m_denied, static_cast<QWidget *>(m_failed), buildFeed()})
         m_content->addWidget(shown);
     page->addWidget(m_content, 1);
 

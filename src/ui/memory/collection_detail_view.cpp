@@ -34,7 +34,7 @@ QString collectionAccentStyle()
 }
 
 TWListSkeleton::Options collectionPanelSkeleton(bool subtitle, int rows, qreal horizontalPadding,
-                                      const QString &label)
+                                                const QString &label)
 {
     TWListSkeleton::Options options;
     options.glyph = std::nullopt;
@@ -102,9 +102,8 @@ RenameCollectionSheet::RenameCollectionSheet(QWidget *parent)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
     connect(m_name, &QLineEdit::returnPressed, this, &RenameCollectionSheet::commit);
-    connect(m_name, &QLineEdit::textChanged, this, [this] {
-        m_save->setEnabled(!trimSpacesKeepingLineBreaks(m_name->text()).isEmpty());
-    });
+    connect(m_name, &QLineEdit::textChanged, this,
+            [this] { m_save->setEnabled(!trimSpacesKeepingLineBreaks(m_name->text()).isEmpty()); });
 }
 
 void RenameCollectionSheet::commit()
@@ -203,8 +202,9 @@ QWidget *CollectionDetailView::buildHeader(const PrivacySignal &privacySignal,
     lines->addLayout(third);
     lines->addStretch();
 
-    m_headerFailed = new TWErrorState(QString(), QString(), QStringLiteral("Refresh"),
-                                      [this] { runOnModel(m_model.loadOverview(), this); }, m_header);
+    m_headerFailed = new TWErrorState(
+        QString(), QString(), QStringLiteral("Refresh"),
+        [this] { runOnModel(m_model.loadOverview(), this); }, m_header);
     m_headerFailed->setObjectName(QStringLiteral("collection.header.failed"));
 
     m_headerLoaded = new QWidget(m_header);
@@ -225,8 +225,8 @@ QWidget *CollectionDetailView::buildHeader(const PrivacySignal &privacySignal,
     connect(m_rename, &QPushButton::clicked, this, &CollectionDetailView::beginRename);
     titleRow->addWidget(m_rename);
     column->addLayout(titleRow);
-    m_description = new TWText(QString(), Tokens::typeBodyLarge, Tokens::inkSecondary,
-                               m_headerLoaded);
+    m_description
+        = new TWText(QString(), Tokens::typeBodyLarge, Tokens::inkSecondary, m_headerLoaded);
     m_description->setObjectName(QStringLiteral("collection.description"));
     m_description->setWordWrap(true);
     column->addWidget(m_description);
@@ -244,8 +244,7 @@ QWidget *CollectionDetailView::buildHeader(const PrivacySignal &privacySignal,
     m_viewOnly->setObjectName(QStringLiteral("collection.viewOnly"));
     column->addWidget(m_viewOnly);
 
-    for (QWidget *page :
-         {m_headerLoading, static_cast<QWidget *>(m_headerFailed), m_headerLoaded})
+    for (QWidget *page : {m_headerLoading, static_cast<QWidget *>(m_headerFailed), m_headerLoaded})
         m_header->addWidget(page);
     return m_header;
 }
@@ -284,13 +283,15 @@ QWidget *CollectionDetailView::buildActivity(ShimmerClock &shimmer)
     m_activity = new QStackedWidget(section);
     m_activity->setObjectName(QStringLiteral("collection.activity"));
     m_activityLoading = new TWListSkeleton(
-        shimmer, collectionPanelSkeleton(false, 3, 12, QStringLiteral("Loading activity")), m_activity);
-    m_activityFailed = new TWErrorState(QString(), QString(), QStringLiteral("Refresh"),
-                                        [this] { runOnModel(m_model.loadActivity(), this); }, m_activity);
+        shimmer, collectionPanelSkeleton(false, 3, 12, QStringLiteral("Loading activity")),
+        m_activity);
+    m_activityFailed = new TWErrorState(
+        QString(), QString(), QStringLiteral("Refresh"),
+        [this] { runOnModel(m_model.loadActivity(), this); }, m_activity);
     m_activityFailed->setObjectName(QStringLiteral("collection.activity.failed"));
-    m_activityEmpty = collectionInlineEmpty(QStringLiteral("No activity yet"),
-                                  QStringLiteral("Changes to this collection will show up here."),
-                                  m_activity);
+    m_activityEmpty = collectionInlineEmpty(
+        QStringLiteral("No activity yet"),
+        QStringLiteral("Changes to this collection will show up here."), m_activity);
     m_activityEmpty->setObjectName(QStringLiteral("collection.activity.empty"));
     m_activityRows = new QWidget(m_activity);
     m_activityRows->setObjectName(QStringLiteral("collection.activity.rows"));
@@ -315,8 +316,8 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
     header->addStretch();
     m_remove = new QPushButton(QStringLiteral("Remove from Collection"), section);
     m_remove->setObjectName(QStringLiteral("collection.removeSelected"));
-    m_remove->setIcon(QIcon(kitIconPixmap(QStringLiteral("minus.circle"), 16,
-                                          QColor(Tokens::danger.light), 2)));
+    m_remove->setIcon(
+        QIcon(kitIconPixmap(QStringLiteral("minus.circle"), 16, QColor(Tokens::danger.light), 2)));
     m_remove->setToolTip(QStringLiteral(
         "Removes from this collection only \u2014 the objects stay in your workspace."));
     connect(m_remove, &QPushButton::clicked, this, &CollectionDetailView::removeSelected);
@@ -330,10 +331,12 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
     auto *loading = new QVBoxLayout(m_membersLoading);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->addWidget(new TWListSkeleton(
-        shimmer, collectionPanelSkeleton(true, 4, 20, QStringLiteral("Loading objects")), m_membersLoading));
+        shimmer, collectionPanelSkeleton(true, 4, 20, QStringLiteral("Loading objects")),
+        m_membersLoading));
     loading->addStretch();
-    m_membersFailed = new TWErrorState(QString(), QString(), QStringLiteral("Refresh"),
-                                       [this] { runOnModel(m_model.loadObjects(), this); }, m_members);
+    m_membersFailed = new TWErrorState(
+        QString(), QString(), QStringLiteral("Refresh"),
+        [this] { runOnModel(m_model.loadObjects(), this); }, m_members);
     m_membersFailed->setObjectName(QStringLiteral("collection.members.failed"));
     m_membersEmpty = collectionInlineEmpty(
         QStringLiteral("No objects in this collection"),
@@ -361,8 +364,8 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
             m_selected.insert(index.data(CollectionRowsModel::IdRole).toString());
         refreshPermissions();
     });
-    for (QWidget *page : {m_membersLoading, static_cast<QWidget *>(m_membersFailed),
-                          m_membersEmpty, static_cast<QWidget *>(m_memberList)})
+    for (QWidget *page : {m_membersLoading, static_cast<QWidget *>(m_membersFailed), m_membersEmpty,
+                          static_cast<QWidget *>(m_memberList)})
         m_members->addWidget(page);
     column->addWidget(m_members);
     return section;
@@ -523,10 +526,10 @@ void CollectionDetailView::refreshActivity()
         }
         const QDateTime now = m_clock.now();
         for (const CollectionActivityDTO &item : items)
-            m_activityRowsLayout->addWidget(new TWListRow(
-                ListRowContent {CollectionTexts::activityPhrase(item), std::nullopt,
-                                CollectionTexts::timeText(item.at, now)},
-                m_activityRows));
+            m_activityRowsLayout->addWidget(
+                new TWListRow(ListRowContent {CollectionTexts::activityPhrase(item), std::nullopt,
+                                              CollectionTexts::timeText(item.at, now)},
+                              m_activityRows));
         m_activity->setCurrentWidget(m_activityRows);
         break;
     }
@@ -585,9 +588,9 @@ void CollectionDetailView::refreshRelated()
     if (!related)
         return;
     for (const RelatedCollectionDTO &other : *related) {
-        auto *row = new TWListRow(
-            ListRowContent {other.name, std::nullopt, CollectionTexts::sharesText(other.sharedCount)},
-            m_related);
+        auto *row = new TWListRow(ListRowContent {other.name, std::nullopt,
+                                                  CollectionTexts::sharesText(other.sharedCount)},
+                                  m_related);
         row->setObjectName(QStringLiteral("collection.related.row"));
         row->setCursor(Qt::PointingHandCursor);
         const QString id = other.id;

@@ -64,8 +64,8 @@ CreateCollectionSheet::CreateCollectionSheet(QWidget *parent)
     m_create = new QPushButton(QStringLiteral("Create"), this);
     m_create->setObjectName(QStringLiteral("collections.createSheet.create"));
     m_create->setAutoDefault(false);
-    m_create->setStyleSheet(kitButtonStyle(QColor(Tokens::accent.light), Qt::white,
-                                           QColor(Tokens::accent.light)));
+    m_create->setStyleSheet(
+        kitButtonStyle(QColor(Tokens::accent.light), Qt::white, QColor(Tokens::accent.light)));
     connect(m_create, &QPushButton::clicked, this, &CreateCollectionSheet::submit);
     buttons->addWidget(m_create);
     column->addLayout(buttons);
@@ -127,8 +127,8 @@ CollectionsListView::CollectionsListView(CollectionsListViewModel &model,
     loading->setContentsMargins(0, 0, 0, 0);
     loading->addWidget(new TWListSkeleton(shimmer, skeleton, m_loading));
     loading->addStretch();
-    m_failed = new TWErrorState(QString(), QString(), QStringLiteral("Refresh"),
-                                [this] { reload(); }, m_content);
+    m_failed = new TWErrorState(
+        QString(), QString(), QStringLiteral("Refresh"), [this] { reload(); }, m_content);
     m_failed->setObjectName(QStringLiteral("collections.failed"));
     TWEmptyState::Options empty;
     empty.systemImage = QStringLiteral("folder");
@@ -144,9 +144,9 @@ CollectionsListView::CollectionsListView(CollectionsListViewModel &model,
     noMatch.title = QStringLiteral("No matching collections");
     m_noMatch = new TWEmptyState(noMatch, m_content);
     m_noMatch->setObjectName(QStringLiteral("collections.noMatch"));
-    for (QWidget *shown : {m_loading, static_cast<QWidget *>(m_failed),
-                           static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_noMatch),
-                           buildList()})
+    for (QWidget *shown :
+         {m_loading, static_cast<QWidget *>(m_failed), static_cast<QWidget *>(m_empty),
+          static_cast<QWidget *>(m_noMatch), buildList()})
         m_content->addWidget(shown);
     page->addWidget(m_content, 1);
 
