@@ -76,16 +76,17 @@ RenameCollectionSheet::RenameCollectionSheet(QWidget *parent)
     setObjectName(QStringLiteral("collection.renameSheet"));
     setWindowTitle(QStringLiteral("Rename Collection"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(renameSheetWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(
         new TWText(QStringLiteral("Rename Collection"), Tokens::typeHeadline, Tokens::ink, this));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("collection.renameSheet.name"));
     m_name->setPlaceholderText(QStringLiteral("Collection name"));
     m_name->setAccessibleName(QStringLiteral("Collection name"));
+    m_name->setFixedWidth(renameSheetWidth - 48);
     column->addWidget(m_name);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -33,16 +33,19 @@ CreateCollectionSheet::CreateCollectionSheet(QWidget *parent)
     setObjectName(QStringLiteral("collections.createSheet"));
     setWindowTitle(QStringLiteral("New Collection"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(createSheetWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
+    // 420 wide; the wrapped texts take the height they need.
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    constexpr int textWidth = createSheetWidth - 48;
     column->addWidget(
         new TWText(QStringLiteral("New Collection"), Tokens::typeHeadline, Tokens::ink, this));
     auto *lede = new TWText(
         QStringLiteral("Name a domain to organize memory around \u2014 you can rename it later."),
         Tokens::typeBody, Tokens::inkSecondary, this);
     lede->setWordWrap(true);
+    lede->setFixedWidth(textWidth);
     column->addWidget(lede);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("collections.createSheet.name"));
@@ -52,6 +55,7 @@ CreateCollectionSheet::CreateCollectionSheet(QWidget *parent)
     m_error = new TWText(QString(), Tokens::typeCaption, Tokens::danger, this);
     m_error->setObjectName(QStringLiteral("collections.createSheet.error"));
     m_error->setWordWrap(true);
+    m_error->setFixedWidth(textWidth);
     m_error->hide();
     column->addWidget(m_error);
     auto *buttons = new QHBoxLayout;
