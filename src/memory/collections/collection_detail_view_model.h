@@ -32,6 +32,7 @@ public:
                               QObject *parent = nullptr);
 
     const QString &collectionId() const { return m_collectionId; }
+    CollectionsService &service() const { return m_service; }
     const Overview &overview() const { return m_overview; }
     const Activity &activity() const { return m_activity; }
     const Members &objects() const { return m_objects; }
