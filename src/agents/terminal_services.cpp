@@ -17,7 +17,7 @@ ContextRecycler::Services recyclerServices(TerminalServices::Around &around,
 } // namespace
 
 TerminalServices::TerminalServices(Around around)
-    : adapters(AdapterDependencies::defaults())
+    : adapters(AdapterDependencies::defaults(around.contextWindows))
     , launchEnvironment(around.clock, around.sleeper, around.telemetry)
     , wake(around.sleeper)
     , busy(around.sleeper)

@@ -50,6 +50,8 @@ struct TerminalServices
         const AgentSessionScope &sessions;
         APIClient &api;
         AgentUsageSnapshots &usage;
+        // The usage meter's assumed context windows, for the panes' output readers.
+        std::shared_ptr<const ContextWindowTable> contextWindows;
         const AgentWorkingState &working;
         std::function<std::optional<ContextRecycler::RosterRow>(const QString &agentId)>
             rosterAgent;

@@ -108,7 +108,7 @@ QCoro::Task<> AppContext::stopLiveServices()
         delivery->stop();
     if (RealtimeWakeClient *wake = m_realtime->wakeClient())
         wake->stop();
-    m_usage->recording.stop();
+    m_usage->store.stop();
     m_terminals->recycler.unbind();
     m_diagnostics->debugMirror.stop();
     m_diagnostics->debugMirror.stopRelay();

@@ -42,6 +42,25 @@ namespace {
 const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
 
+// The CLIs' log folders, where the CLIs themselves keep them (CLAUDE_CONFIG_DIR, CODEX_HOME).
+UsageLogRoots usageLogRoots()
+{
+    const AgentHistoryFolders folders
+        = AgentHistoryFolders::fromEnvironment(workspacesFolderPath());
+    return {folders.claudeProjects(), folders.codexSessions()};
+}
+
+// The roster's online agents, as the usage meter reads them.
+QList<OnlineAgent> onlineUsageAgents(const QList<DiscussionAgent> &roster)
+{
+    QList<OnlineAgent> online;
+    for (const DiscussionAgent &agent : roster) {
+        if (agent.isOnline())
+            online.append({agent.agentId, agent.kind});
+    }
+    return online;
+}
+
 std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
 {
     auto defaults
@@ -65,7 +84,14 @@ AppContext::AppContext(Environment environment)
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
     , m_diagnostics(std::make_unique<DiagnosticsServices>())
-    , m_usage(std::make_unique<UsageServices>())
+    // The meter reads the panes, the login shell's runs and the roster, all built after it.
+    , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
+          m_clock, m_sleeper, *m_defaults, usageLogRoots(),
+          [this] { return UsageStore::paneSources(m_terminals->registry); },
+          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
+              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
+          },
+          [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
     , m_hosting(std::make_unique<HostingServices>())
     , m_memory(std::make_unique<MemoryServices>(m_signIn->api,
                                                 [this] { return selectedWorkspaceId(); }))
@@ -93,7 +119,7 @@ AppContext::AppContext(Environment environment)
           },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
           [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
-          m_usage->snapshots, m_liveState->working,
+          m_usage->registry, m_usage->windows, m_liveState->working,
           [this](const QString &agentId) {
               return recycleRosterRow(m_realtime->roster().agents(), agentId);
           },
@@ -173,6 +199,11 @@ void AppContext::wireAreas()
         if (AgentDeliveryService *service = deliveryService())
             service->observation().noteRecycleCap(agentId);
     };
+
+    // A new plan-limit refresh interval reaches the usage meter's plan loop.
+    UsageStore *usageStore = &m_usage->store;
+    m_hub.observe(ShellNotification::planLimitRefreshIntervalChanged, this,
+                  [usageStore](const QVariant &) { usageStore->refreshIntervalChanged(); });
 
     WorkspaceRosterStore *roster = &m_realtime->roster();
     subscribeAgentLifecycle(m_hub, m_agentControl->lifecycle,
@@ -426,6 +457,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.roster = &m_realtime->roster();
     shared.localPresence = &coordination.localPresence;
     shared.sessionScope = &m_liveState->sessionScope;
+    shared.usage = &m_usage->registry;
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugLifecycles;
     shared.observation.mirror = &m_diagnostics->mirrorDispatch;
@@ -465,7 +497,7 @@ TerminalRuntimeServices AppContext::runtimeServices()
                                       m_conversations->receipts,
                                       m_diagnostics->bugReports,
                                       m_diagnostics->debugMirror,
-                                      m_usage->recording,
+                                      m_usage->registry,
                                       {},
                                       {}};
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go

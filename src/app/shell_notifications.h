@@ -59,6 +59,9 @@ inline const QString decisionProfileChanged
 inline const QString agentLaunchFailed = QStringLiteral("com.tallowin.shell.agentLaunchFailed");
 // Asks the main window to open the coding-tool setup (no payload).
 inline const QString openSetup = QStringLiteral("com.tallowin.shell.openSetup");
+// The general settings changed "tallowin.prefs.planLimitRefreshInterval" (no payload).
+inline const QString planLimitRefreshIntervalChanged
+    = QStringLiteral("tallowin.planLimitRefreshIntervalChanged");
 // An agent's context is being recycled: the lifecycle restarts it with the stored hand-off.
 // Payload: "agentID", "displayName", "kind" (when known) and "cause".
 inline const QString contextRecycle = QStringLiteral("twContextRecycle");

@@ -21,6 +21,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
+#include "usage/usage_services.h"
 
 #include <QPointer>
 
@@ -192,6 +193,8 @@ struct WorkspaceBootstrapSteps
         context->m_terminals->recycler.bind();
         context->m_conversations->namings.configure(&context->m_signIn->api, run.workspace.id);
         context->m_liveState->dispatchScopes.clear();
+        // The usage meter starts over for this workspace: both registries empty, then it polls.
+        context->m_usage->store.start();
         co_return true;
     }
 

@@ -82,6 +82,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.roster = shared.roster;
         dependencies.localPresence = shared.localPresence;
         dependencies.sessionScope = shared.sessionScope;
+        dependencies.usage = shared.usage;
         dependencies.serviceStatus = shared.serviceStatus;
         dependencies.observationShared = shared.observation;
         dependencies.recipes = shared.recipes;

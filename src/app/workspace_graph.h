@@ -27,6 +27,7 @@ class ReplyArcRegistry;
 class DeliveryLoopHealth;
 class DispatchScopeIndex;
 class DispatchTelemetrySink;
+class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
 class RecipeStore;
 class RoomOpenQuestions;
@@ -74,6 +75,7 @@ struct WorkspaceDeliveryShared
     WorkspaceRosterStore *roster = nullptr;
     LocalHostPresence *localPresence = nullptr;
     AgentSessionScope *sessionScope = nullptr;
+    const AgentUsageSnapshots *usage = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
     // What the coordinator observation writes to and records in.
     CoordinatorObservationShared observation;

@@ -16,6 +16,15 @@ struct TokenUsage
     qint64 cacheRead = 0;
     qint64 cacheCreate = 0;
 
+    TokenUsage &operator+=(const TokenUsage &other)
+    {
+        input += other.input;
+        output += other.output;
+        cacheRead += other.cacheRead;
+        cacheCreate += other.cacheCreate;
+        return *this;
+    }
+    friend TokenUsage operator+(TokenUsage a, const TokenUsage &b) { return a += b; }
     bool operator==(const TokenUsage &) const = default;
 };
 
@@ -28,9 +37,17 @@ struct ContextFill
     bool operator==(const ContextFill &) const = default;
 };
 
-// One plan window of a usage reading; the usage meter defines its contents.
+// One subscription plan window ready to show ("5-hour", "Weekly"): the share used in whole
+// percent, when it refills as display text ("—" when unknown) and the countdown to it.
 struct PlanWindow
 {
+    QString label;
+    qint64 usedPercent = 0;
+    QString resetsAt;
+    std::optional<QString> resetsIn;
+
+    // Windows are told apart by their label.
+    const QString &id() const { return label; }
     bool operator==(const PlanWindow &) const = default;
 };
 
@@ -46,8 +63,8 @@ struct AgentUsageReading
     bool operator==(const AgentUsageReading &) const = default;
 };
 
-// The usage meter's assumed context windows. Until the meter provides its table, nothing is
-// known and callers use their own fallback.
+// The usage meter's assumed context windows (`UsageContextWindows`). This default knows none, and
+// callers use their own fallback.
 class ContextWindowTable
 {
 public:

@@ -17,6 +17,4 @@ public:
         Q_UNUSED(readings)
         Q_UNUSED(at)
     }
-    // Ends the meter's refresh loop (live services stop before a reset).
-    virtual void stop() { }
 };

@@ -1,18 +1,49 @@
 #pragma once
 
-#include "usage/agent_usage.h"
-#include "usage/agent_usage_recording.h"
+#include "usage/agent_usage_registry.h"
+#include "usage/application_activity.h"
+#include "usage/claude_usage_probe.h"
+#include "usage/native_usage_provider.h"
+#include "usage/usage_readings.h"
+#include "usage/usage_store.h"
 
-// The usage meter's side of the program. The meter is not built yet: the panes' readings are
-// kept nowhere and no agent has a snapshot. Main thread.
+#include <functional>
+#include <memory>
+
+class UserDefaults;
+
+// The usage meter, one of each for the run, built in this order: the registries the panes, the
+// recycler, the presence sync and the screens observe, the table of assumed context windows,
+// the application's activity, the provider over the CLIs' logs, the Claude probe and the store
+// that schedules them. It is built before the panes it reads, so what lives later (the panes,
+// the login shell's runs, the roster) is reached through the composition root. Main thread.
 struct UsageServices
 {
-    UsageServices() = default;
+    struct Around
+    {
+        const TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        const UserDefaults &defaults;
+        UsageLogRoots roots;
+        // One source per agent with an open pane.
+        std::function<QList<UsageSourceRef>()> paneSources;
+        ClaudeUsageProbe::Capture capture;
+        ClaudeUsageProbe::OnlineAgents onlineAgents;
+    };
+
+    explicit UsageServices(Around around);
     UsageServices(const UsageServices &) = delete;
     UsageServices &operator=(const UsageServices &) = delete;
 
-    // What the panes' output readers report.
-    AgentUsageRecording recording;
-    // The latest reading of each agent.
-    AgentUsageSnapshots snapshots;
+    // Every agent's latest reading (what the panes record and what the recycler watches) and
+    // every agent's plan windows.
+    AgentUsageRegistry registry;
+    PlanLimitRegistry planLimits;
+    const std::shared_ptr<const UsageContextWindows> windows
+        = std::make_shared<const UsageContextWindows>();
+    GuiApplicationActivity activity;
+    NativeUsageProvider provider;
+    ClaudeUsageProbe probe;
+    // Started by each workspace's bootstrap, stopped with the live services.
+    UsageStore store;
 };

@@ -91,6 +91,11 @@ struct FakeRecipeStore : RecipeStore
     }
     QHash<QString, QString> teamByRoom() const override { return teams; }
 
+    QList<DeployedTeam> deployedInRooms; // every deployed team, in order
+    std::optional<QString> chosenTeamId; // the current team
+    QList<DeployedTeam> deployedTeams() const override { return deployedInRooms; }
+    std::optional<QString> currentTeamId() const override { return chosenTeamId; }
+
     QList<AgentRecipe> seated; // the personas holding a seat
     QList<AgentRecipe> saved; // every persona saved, in order
     QList<AgentRecipe> seatedPersonas() const override { return seated; }

@@ -8,6 +8,7 @@
 #include "manual_clock.h"
 #include "roster.h"
 #include "task_runner.h"
+#include "teams/recipe_store.h"
 #include "test_environment.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
@@ -23,13 +24,14 @@ namespace TestSupport {
 // The program over the stand-in at `baseUrl` with the test home's stored defaults, its
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
 // On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
-// while the program starts.
+// while the program starts. `recipes` makes the persona and team store (none: the program's own).
 inline std::unique_ptr<TallowinApp>
-startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr)
+startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
+             std::function<std::unique_ptr<RecipeStore>()> recipes = {})
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
-        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+        testHome() + QStringLiteral("/defaults.conf"), keyringSchema, std::move(recipes)};
     environment.clock = clock;
     environment.sleeper = clock;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),

@@ -114,7 +114,7 @@
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
-#include "usage/agent_usage_recording.h"
+#include "ui/usage/usage_view.h"
 #include "usage/usage_services.h"
 
 #include <QAbstractButton>
@@ -791,10 +791,26 @@ const std::vector<CompositionSlot> &compositionSlots()
                  window->close();
              return opened;
          }},
-        {"runtime.usage", Scope::Application, NotYet {"usage meter"},
+        {"runtime.usage", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<AgentUsageRecording>(a.context().runtimeServices().usage);
+             return &a.context().runtimeServices().usage == &a.context().usage().registry;
          }},
+        // The usage meter: the panes' output readers and the stat card take its window table,
+        // the presence sync reports its readings, and its store polls once a workspace has
+        // started.
+        {"adapters.contextWindows", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             const auto &windows = a.context().terminals().adapters.contextWindows;
+             return windows && isOwnImplementation<ContextWindowTable>(*windows);
+         }},
+        {"graph.delivery.usage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.usage == &a.context().usage().registry;
+             });
+         }},
+        {"signedIn.usageStore", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return a.context().usage().store.isPolling(); }},
         // What a conversation model is given and reports to.
         {"conversation.roster", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -898,7 +914,8 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && &shared.recipes == &c.teams().recipes && shared.pauses == &c.terminals().pauses
                      && shared.wake == &c.terminals().wake && shared.busy == &c.terminals().busy
                      && shared.working == &c.liveState().working
-                     && shared.usage == &c.usage().snapshots
+                     && shared.usage == &c.usage().registry
+                     && shared.windows == c.usage().windows.get()
                      && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
                      && shared.interactionTranscript && actions.onWake && actions.onReveal
                      && actions.onAction && actions.onAttend && actions.onBulk
@@ -921,6 +938,24 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The Usage destination over the meter's registries and probe, the roster and the team.
+        {"signedIn.usageScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> detail(
+                 a.chrome().makeDetail(AppDestination::usage, *workspace, a.router(), nullptr));
+             auto *screen = detail ? detail->findChild<UsageView *>() : nullptr;
+             if (!screen)
+                 return false;
+             const UsageView::Services &services = screen->services();
+             UsageServices &usage = a.context().usage();
+             return &services.limits == &usage.planLimits && &services.probe == &usage.probe
+                 && &services.roster == &a.context().realtime().roster()
+                 && &services.recipes == &a.context().teams().recipes
+                 && &services.hub == &a.context().notificationHub() && bool(services.refresh);
          }},
         // The objects browser: a model of its own over the program's client for the selected
         // workspace, opening objects through the pane.

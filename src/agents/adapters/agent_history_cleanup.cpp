@@ -3,8 +3,8 @@
 #include "agents/adapters/cli_invoke.h"
 #include "agents/adapters/shell_quote.h"
 #include "foundation/logging.h"
+#include "foundation/pool_work.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QPromise>
 #include <QSet>
 #include <QUuid>
 
@@ -362,18 +361,6 @@ AgentHistoryCleanup::~AgentHistoryCleanup()
     m_worker.waitForDone();
 }
 
-template<typename T> QCoro::Task<T> AgentHistoryCleanup::onWorker(std::function<T()> work)
-{
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    m_worker.start([promise, work = std::move(work)] {
-        promise->addResult(work());
-        promise->finish();
-    });
-    co_return co_await future;
-}
-
 void AgentHistoryCleanup::sessionEnded(const std::optional<QString> &cwd, const QString &kind,
                                        bool stillInUse)
 {
@@ -396,7 +383,7 @@ QCoro::Task<> AgentHistoryCleanup::cleanUpAfterSession(QString cwd, QString kind
         AgentHistory::moveClaudeSessions(folders, cwd, now, false); // for every kind
         return codex ? AgentHistory::codexThreadsOf(folders, cwd, now) : QStringList();
     };
-    const QStringList ids = co_await onWorker<QStringList>(std::move(work));
+    const QStringList ids = co_await runOnPool<QStringList>(m_worker, std::move(work));
     if (!self)
         co_return;
     co_await self->archiveCodexThreads(ids);
@@ -414,7 +401,7 @@ QCoro::Task<> AgentHistoryCleanup::sweep()
         AgentHistory::pruneClaudeHistory(folders, now);
         return AgentHistory::idleCodexSeatThreads(folders, now);
     };
-    const QStringList ids = co_await onWorker<QStringList>(std::move(work));
+    const QStringList ids = co_await runOnPool<QStringList>(m_worker, std::move(work));
     if (self)
         co_await self->archiveCodexThreads(ids);
 }

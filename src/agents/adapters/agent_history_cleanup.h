@@ -108,8 +108,6 @@ Q_SIGNALS:
     void sessionCleanedUp(const QString &cwd);
 
 private:
-    template<typename T> QCoro::Task<T> onWorker(std::function<T()> work);
-
     AgentHistoryFolders m_folders;
     std::function<bool()> m_keepOut;
     CLIInvoke &m_invoke;

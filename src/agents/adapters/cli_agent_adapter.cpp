@@ -14,12 +14,12 @@
 
 namespace CoordinationContract = TallowinKit::CoordinationContract;
 
-AdapterDependencies AdapterDependencies::defaults()
+AdapterDependencies AdapterDependencies::defaults(std::shared_ptr<const ContextWindowTable> windows)
 {
     AdapterDependencies dependencies;
     dependencies.makeCursorUsageParser = [] { return std::make_unique<CursorUsageParser>(); };
     dependencies.makeOllamaEgressParser = [] { return std::make_unique<OllamaEgressParser>(); };
-    dependencies.contextWindows = std::make_shared<ContextWindowTable>();
+    dependencies.contextWindows = std::move(windows);
     return dependencies;
 }
 

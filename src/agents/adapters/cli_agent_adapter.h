@@ -107,8 +107,9 @@ struct AdapterDependencies
     std::function<std::unique_ptr<OllamaEgressParsing>()> makeOllamaEgressParser;
     std::shared_ptr<const ContextWindowTable> contextWindows;
 
-    // Parsers that read nothing and no known context windows.
-    static AdapterDependencies defaults();
+    // The panes' own parsers over the given context windows (none known by default).
+    static AdapterDependencies defaults(std::shared_ptr<const ContextWindowTable> windows
+                                        = std::make_shared<ContextWindowTable>());
 };
 
 class TerminalScreenDialect;

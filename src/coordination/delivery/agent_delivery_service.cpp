@@ -199,6 +199,10 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
         dependencies.roster = m_d.roster;
         dependencies.localPresence = m_d.localPresence;
         dependencies.sessionScope = m_d.sessionScope;
+        if (const AgentUsageSnapshots *usage = m_d.usage)
+            dependencies.usage = [usage](const QString &agentId) {
+                return presenceUsage(usage->snapshot(agentId));
+            };
         m_ownHostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
     }
     return *m_ownHostSessionSync;

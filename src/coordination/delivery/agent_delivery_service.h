@@ -21,6 +21,7 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class AgentUsageSnapshots;
 class AgentWorkingState;
 class DispatchRecovery;
 class DispatchResolution;
@@ -168,6 +169,9 @@ public:
         WorkspaceRosterStore *roster = nullptr;
         LocalHostPresence *localPresence = nullptr;
         AgentSessionScope *sessionScope = nullptr;
+        // Each agent's latest usage reading, whose model and context the presence sync reports;
+        // none reports no usage.
+        const AgentUsageSnapshots *usage = nullptr;
         // What the observation writes to and records in beyond the workspace.
         CoordinatorObservationShared observationShared;
         // An in-app coordinator's answer to a nudge (coordinator, scope, text); false, or none:

@@ -414,3 +414,18 @@ void WorkspaceHostSessionSync::failPendingStart(const QString &agentId, const QS
         reportStatus(self, commandId, QStringLiteral("failed"), reason);
     });
 }
+
+std::optional<AgentUsageSnapshot>
+presenceUsage(const std::optional<AgentUsageSnapshots::Snapshot> &snapshot)
+{
+    if (!snapshot)
+        return std::nullopt;
+    const AgentUsageReading &reading = snapshot->reading;
+    AgentUsageSnapshot usage;
+    usage.model = reading.model;
+    if (reading.context) {
+        usage.contextUsed = reading.context->used;
+        usage.contextWindow = reading.context->window;
+    }
+    return usage;
+}

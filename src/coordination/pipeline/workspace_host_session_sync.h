@@ -5,6 +5,7 @@
 
 #include "agents/terminal/dispatch_telemetry.h"
 #include "realtime/subscription_records.h"
+#include "usage/agent_usage.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,6 +33,11 @@ struct LocalHostPresence;
 namespace TallowinKit {
 class Clock;
 }
+
+// What the presence sync reports of an agent's latest usage reading: its model and context fill;
+// none without a reading.
+std::optional<AgentUsageSnapshot>
+presenceUsage(const std::optional<AgentUsageSnapshots::Snapshot> &snapshot);
 
 // This host's session in one workspace: the presence it reports every 30 s (live agents with a
 // 75 s grace, launchable agents, usage), conflicts to the roster, ready announcements, and the

@@ -310,20 +310,27 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
         delivery->hosts.reportStartFailure(agentId, message);
 }
 
-QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
-                                               const RecipeStore &recipes,
-                                               const QList<DiscussionAgent> &roster)
+std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes)
 {
     const QList<DeployedTeam> teams = recipes.deployedTeams();
     if (teams.isEmpty())
-        return {};
+        return std::nullopt;
     const std::optional<QString> currentId = recipes.currentTeamId();
     const auto current = std::find_if(teams.cbegin(), teams.cend(), [&](const DeployedTeam &team) {
         return currentId && team.id == *currentId;
     });
-    const DeployedTeam &team = current != teams.cend() ? *current : teams.first();
+    return current != teams.cend() ? *current : teams.first();
+}
+
+QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
+                                               const RecipeStore &recipes,
+                                               const QList<DiscussionAgent> &roster)
+{
+    const std::optional<DeployedTeam> team = activeDeployedTeam(recipes);
+    if (!team)
+        return {};
     QSet<QString> members;
-    for (const QString &id : team.agentIds)
+    for (const QString &id : team->agentIds)
         members.insert(canonicalAgentID(id));
     QList<DiscussionAgent> kept;
     for (const DiscussionAgent &row : roster) {

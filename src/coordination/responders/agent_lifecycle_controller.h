@@ -5,6 +5,7 @@
 #include "installers/client_id.h"
 #include "tallowin_kit/duration.h"
 #include "teams/agent_recipe.h"
+#include "teams/recipe_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -214,6 +215,10 @@ private:
     AgentConsoleWindows *m_consoles;
     QList<QMetaObject::Connection> m_subscriptions;
 };
+
+// The deployed team the person works with: the current one, else the first deployed; none
+// without a deployed team.
+std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes);
 
 // The current team's agents that are not online (the current deployed team, else the first),
 // one per persona in the participants' order, the room's own seats preferred: whom waking the

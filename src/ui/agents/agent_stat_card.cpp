@@ -8,7 +8,8 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "usage/token_counts.h"
+#include "ui/usage/context_fuel_gauge.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
@@ -18,45 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The context fuel gauge: a capsule track, filled by the share in use (at least 2 wide),
-// green below 55 %, amber to 69 %, red from 70 %.
-class StatCardFuelGauge final : public QWidget
-{
-public:
-    StatCardFuelGauge(std::optional<ContextFill> fill, int height, QWidget *parent)
-        : QWidget(parent)
-        , m_fill(fill)
-    {
-        setFixedHeight(height);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const QRectF track(rect());
-        p.setBrush(Tokens::hairline.resolve(this));
-        p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-        if (!m_fill)
-            return;
-        const int used = contextPercentUsed(*m_fill);
-        const double ratio = m_fill->window <= 0
-            ? 0
-            : std::clamp(double(m_fill->used) / double(m_fill->window), 0.0, 1.0);
-        const DynamicColor &tone
-            = used < 55 ? Tokens::success : (used < 70 ? Tokens::warning : Tokens::danger);
-        p.setBrush(tone.resolve(this));
-        const QRectF bar(track.left(), track.top(), std::max(2.0, track.width() * ratio),
-                         track.height());
-        p.drawRoundedRect(bar, track.height() / 2, track.height() / 2);
-    }
-
-private:
-    std::optional<ContextFill> m_fill;
-};
 
 // The avatar's presence dot: the tone's colour ringed in the card's surface.
 class StatCardDot final : public QWidget
@@ -115,6 +77,8 @@ AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *
     });
     if (m_services.pauses)
         connect(m_services.pauses, &AgentPauseRegistry::changed, this, &AgentStatCard::refresh);
+    if (m_services.usage)
+        connect(m_services.usage, &AgentUsageRegistry::changed, this, &AgentStatCard::refresh);
     rebuild();
 }
 
@@ -125,8 +89,10 @@ AgentStatCardModel AgentStatCard::model() const
     AgentStatCardModel::Inputs inputs;
     inputs.agent = m_agent;
     const QString canonical = canonicalAgentID(m_agent.agentId);
-    if (!m_agent.agentId.isEmpty() && m_services.usage)
-        inputs.reading = m_services.usage(canonical);
+    if (m_services.usage) {
+        if (const auto snapshot = m_services.usage->snapshot(m_agent.agentId))
+            inputs.reading = snapshot->reading;
+    }
     inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
     inputs.hasWindow = m_services.hasWindow && m_services.hasWindow(m_agent.agentId);
     if (m_services.windows && m_agent.kind)
@@ -269,7 +235,7 @@ void AgentStatCard::rebuild()
         lines->setSpacing(4);
         const AgentStatCardModel::Inputs &in = values.inputs;
         lines->addWidget(
-            new StatCardFuelGauge(in.reading ? in.reading->context : std::nullopt, 6, block));
+            new ContextFuelGauge(in.reading ? in.reading->context : std::nullopt, 6, block));
         lines->addWidget(
             new TWText(values.usageLine(), Tokens::typeCaption, Tokens::inkTertiary, block));
         stats->addWidget(block);

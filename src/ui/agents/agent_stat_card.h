@@ -10,6 +10,7 @@
 #include <optional>
 
 class AgentPauseRegistry;
+class AgentUsageRegistry;
 class APIClient;
 class ContextWindowTable;
 class DefectCorpus;
@@ -36,8 +37,8 @@ public:
     };
     struct Services
     {
-        // The usage meter's latest reading for a canonical agent id.
-        std::function<std::optional<AgentUsageReading>(const QString &)> usage;
+        // The usage meter's readings; the card redraws when they change.
+        const AgentUsageRegistry *usage = nullptr;
         const AgentPauseRegistry *pauses = nullptr;
         const ContextWindowTable *windows = nullptr;
         // Whether the agent's console window exists.

@@ -289,17 +289,9 @@ void AvatarCardButton::setShowCard(bool show)
     if (m_popup)
         return;
     const ParticipantsSidebarShared &shared = m_model.shared();
-    const AgentUsageSnapshots *usage = shared.usage;
-    AgentStatCard::Services services {
-        [usage](const QString &id) -> std::optional<AgentUsageReading> {
-            const auto snapshot = usage ? usage->snapshot(id) : std::nullopt;
-            return snapshot ? std::optional(snapshot->reading) : std::nullopt;
-        },
-        shared.pauses,
-        nullptr,
-        shared.hasConsoleWindow,
-        m_services.defects,
-        m_services.dialogs};
+    AgentStatCard::Services services {shared.usage,       shared.pauses,
+                                      shared.windows,     shared.hasConsoleWindow,
+                                      m_services.defects, m_services.dialogs};
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("participants.agentCard"));

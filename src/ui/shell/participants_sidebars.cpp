@@ -51,7 +51,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.working = &context.liveState().working;
     shared.activity = &context.liveState().activity;
     shared.horizons = &context.liveState().horizons;
-    shared.usage = &context.usage().snapshots;
+    shared.usage = &context.usage().registry;
+    shared.windows = context.usage().windows.get();
     shared.loadingCounts = &context.shell().loadingCounts;
     shared.providers = &context.agentControl().providers;
     shared.sentMilestone = &context.conversations().firstMessage;

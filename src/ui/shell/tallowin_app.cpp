@@ -71,6 +71,8 @@
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
+#include "ui/usage/usage_view.h"
+#include "usage/usage_services.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -104,6 +106,17 @@ public:
 private:
     TallowinApp &m_app;
 };
+
+namespace {
+
+// The Usage page's refresh: a readings poll, then the Claude probe with the current time.
+QCoro::Task<> refreshUsage(UsageServices *usage, const TallowinKit::Clock *clock)
+{
+    co_await usage->store.refreshNow();
+    co_await usage->probe.probe(clock->now(), usage->planLimits);
+}
+
+} // namespace
 
 TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *instance,
                          QStringList arguments, QObject *parent)
@@ -157,6 +170,16 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
+    // Plan usage over the meter's registries, refreshed every 3 s while it is shown.
+    screens.add(AppDestination::usage, [this](DestinationContext &, QWidget *parent) -> QWidget * {
+        UsageServices *usage = &m_context->usage();
+        const TallowinKit::Clock *clock = &m_context->clock();
+        return new UsageView({m_context->realtime().roster(), usage->planLimits, usage->probe,
+                              m_context->teams().recipes, m_ui->dialogs(), m_ui->shimmer(),
+                              m_context->sleeper(), m_context->notificationHub(),
+                              [usage, clock] { return refreshUsage(usage, clock); }},
+                             parent);
+    });
     // Collections over the program's one collections service; a choice pushes its page.
     screens.add(AppDestination::collections,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {

@@ -26,6 +26,7 @@
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -285,15 +286,15 @@ TEST_F(Gallery, AgentViews)
     });
     AgentPauseRegistry pauses;
     pauses.setPaused("claude", true);
-    const auto usage = [](const QString &id) -> std::optional<AgentUsageReading> {
-        AgentUsageReading reading;
-        if (id == "codex")
-            reading.context = ContextFill {25000, 200000};
-        if (id == "claude")
-            reading.context = ContextFill {150000, 200000};
-        reading.model = QStringLiteral("gpt-5");
-        return reading;
+    AgentUsageRegistry usage;
+    const auto reading = [](std::optional<ContextFill> context) {
+        return AgentUsageReading {.context = context, .model = QStringLiteral("gpt-5")};
     };
+    usage.update({{"codex", reading(ContextFill {25000, 200000})},
+                  {"claude", reading(ContextFill {150000, 200000})},
+                  {"cursor", reading(std::nullopt)},
+                  {"llama", reading(std::nullopt)}},
+                 QDateTime());
     const QList<std::pair<QString, DiscussionAgent>> cards {
         {"online", rosterAgent("codex", "Codex", "codex", true)},
         {"paused", rosterAgent("claude", "Claude", "claude", true)},
@@ -303,7 +304,7 @@ TEST_F(Gallery, AgentViews)
         shoot("stat-card-" + state, [&, row = row] {
             auto *page = new GalleryPage(328);
             page->add(new AgentStatCard(row, {}, nullptr, std::nullopt,
-                                        {usage, &pauses, nullptr, {}, nullptr, dialogs}));
+                                        {&usage, &pauses, nullptr, {}, nullptr, dialogs}));
             return page;
         });
 }

@@ -17,7 +17,7 @@
 #include "teams/lead_model_caution.h"
 #include "test_environment.h"
 #include "ui/participants/models/participants_sidebar_model.h"
-#include "usage/agent_usage.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QJsonArray>
 #include <QUuid>
@@ -101,16 +101,6 @@ struct Caution final : LeadModelCaution
     }
 };
 
-struct Usage final : AgentUsageSnapshots
-{
-    QHash<QString, Snapshot> byAgent;
-    std::optional<Snapshot> snapshot(const QString &agentId) const override
-    {
-        const auto it = byAgent.constFind(canonicalAgentID(agentId));
-        return it == byAgent.cend() ? std::nullopt : std::optional(*it);
-    }
-};
-
 struct AgentSpec
 {
     QString id;
@@ -137,7 +127,7 @@ struct World : TestSupport::StandInClient
     Recipes recipes;
     Overrides overrides;
     Caution caution;
-    Usage usage;
+    AgentUsageRegistry usage;
     UserDefaults defaults {TestSupport::testHome() + "/participants-"
                            + QUuid::createUuid().toString(QUuid::Id128) + ".conf"};
     LoadingCountsCache counts {defaults};
@@ -202,8 +192,7 @@ struct World : TestSupport::StandInClient
         conflict.agentId = "gus";
         conflict.heldBySessionId = "other";
         roster.setPresenceConflicts({conflict});
-        usage.byAgent.insert("cy",
-                             {{{120000, 8000, 0, 0}, ContextFill {76000, 200000}}, clock.now()});
+        usage.update({{"cy", {{120000, 8000, 0, 0}, ContextFill {76000, 200000}}}}, clock.now());
     }
 
     // The roster store reads the stand-in once.

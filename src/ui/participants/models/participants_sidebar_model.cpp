@@ -19,7 +19,7 @@
 #include "tallowin_kit/clock.h"
 #include "teams/lead_model_caution.h"
 #include "ui/kit/accessibility_ids.h"
-#include "usage/agent_usage.h"
+#include "usage/agent_usage_registry.h"
 
 #include <QPointer>
 
@@ -96,6 +96,8 @@ void ParticipantsSidebarModel::follow()
         connect(m_shared.thinking, &AgentThinkingRegistry::changed, this, publish);
     if (m_shared.working)
         connect(m_shared.working, &AgentWorkingRegistry::changed, this, publish);
+    if (m_shared.usage)
+        connect(m_shared.usage, &AgentUsageRegistry::changed, this, publish);
     if (m_shared.sentMilestone)
         connect(m_shared.sentMilestone, &FirstMessageMilestone::hasOccurredChanged, this, publish);
 }

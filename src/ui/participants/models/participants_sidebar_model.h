@@ -18,13 +18,14 @@
 #include <optional>
 
 class APIClient;
+class ContextWindowTable;
 class AgentActivityRegistry;
 class AgentAttentionRegistry;
 class AgentBusyRegistry;
 class AgentHorizonRegistry;
 class AgentPauseRegistry;
 class AgentThinkingRegistry;
-class AgentUsageSnapshots;
+class AgentUsageRegistry;
 class AgentWakeRegistry;
 class AgentWorkingRegistry;
 class FirstMessageMilestone;
@@ -57,7 +58,10 @@ struct ParticipantsSidebarShared
     AgentWorkingRegistry *working = nullptr;
     AgentActivityRegistry *activity = nullptr;
     AgentHorizonRegistry *horizons = nullptr;
-    const AgentUsageSnapshots *usage = nullptr;
+    // The usage meter's readings (the rows redraw when they change) and its assumed context
+    // windows (the stat card's).
+    const AgentUsageRegistry *usage = nullptr;
+    const ContextWindowTable *windows = nullptr;
     const LoadingCountsCache *loadingCounts = nullptr;
     const ProviderRegistry *providers = nullptr;
     const LeadModelCaution *caution = nullptr;

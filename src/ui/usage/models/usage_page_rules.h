@@ -1,0 +1,64 @@
+#pragma once
+
+#include "discussion/discussion_agent.h"
+#include "ui/kit/dialog_spec.h"
+#include "ui/kit/tokens.h"
+#include "usage/agent_usage.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class PlanLimitRegistry;
+
+// What the Usage page shows, as plain rules over the roster and the plan windows.
+namespace UsagePage {
+
+inline const QString legend
+    = QStringLiteral("Green has room, amber is tightening, red is nearly out.");
+
+// One provider's online agents, sorted by display name.
+struct ProviderGroup
+{
+    QString provider;
+    QList<DiscussionAgent> agents;
+    bool operator==(const ProviderGroup &) const = default;
+};
+
+// Claude 0, OpenAI Codex 1, Cursor 2, Local (Ollama) 3, any other 100.
+int providerRank(const QString &provider);
+// Whether `a` comes before `b`: the lower rank first (equal ranks by name).
+bool providerOrder(const QString &a, const QString &b);
+// The roster's online agents (exactly "online") by provider, in provider order.
+QList<ProviderGroup> providerGroups(const QList<DiscussionAgent> &roster);
+// "id:true,id:false,…" for every roster agent in roster order: it changes whenever an agent
+// comes online, goes offline, joins or leaves.
+QString onlineKey(const QList<DiscussionAgent> &roster);
+// "1 agent", "2 agents".
+QString agentCount(qsizetype count);
+
+// What a provider card shows under its header: the headline window of the first agent (in name
+// order) that has windows, else the checking row while a reading is still expected, else the
+// provider's note.
+struct CardReading
+{
+    enum class Kind { Window, Checking, Note };
+    Kind kind = Kind::Note;
+    std::optional<PlanWindow> window;
+    QString note;
+    bool operator==(const CardReading &) const = default;
+};
+CardReading cardReading(const ProviderGroup &group, const PlanLimitRegistry &limits,
+                        bool probeCompleted);
+
+// The colour of a used share: success to 54 %, warning to 69 %, danger from 70 %.
+const DynamicColor &usedColor(qint64 percent);
+
+// The offer to turn on the team's agents that are not online, for `teamName` ("the team" when
+// none); its primary action is `turnOn`.
+TWDialogSpec wakeDialog(const QList<DiscussionAgent> &offer, const std::optional<QString> &teamName,
+                        std::function<void()> turnOn);
+
+} // namespace UsagePage

@@ -1,0 +1,3 @@
+#include "usage/usage_logging.h"
+
+Q_LOGGING_CATEGORY(lcUsage, "com.tallowin.desktop.usage")

@@ -1,0 +1,255 @@
+#include "usage/usage_readings.h"
+
+#include "foundation/json_decoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlanLimitRefreshIntervals {
+
+const QList<PlanLimitRefreshInterval> &all()
+{
+    static const QList<PlanLimitRefreshInterval> intervals {
+        PlanLimitRefreshInterval::Minutes15, PlanLimitRefreshInterval::Minutes30,
+        PlanLimitRefreshInterval::Hour1, PlanLimitRefreshInterval::Hours2,
+        PlanLimitRefreshInterval::Hours3};
+    return intervals;
+}
+
+QString rawValue(PlanLimitRefreshInterval interval)
+{
+    switch (interval) {
+    case PlanLimitRefreshInterval::Minutes15:
+        return QStringLiteral("minutes15");
+    case PlanLimitRefreshInterval::Minutes30:
+        return QStringLiteral("minutes30");
+    case PlanLimitRefreshInterval::Hour1:
+        return QStringLiteral("hour1");
+    case PlanLimitRefreshInterval::Hours2:
+        return QStringLiteral("hours2");
+    case PlanLimitRefreshInterval::Hours3:
+        return QStringLiteral("hours3");
+    }
+    return QStringLiteral("hour1");
+}
+
+std::optional<PlanLimitRefreshInterval> fromRawValue(const QString &raw)
+{
+    for (const PlanLimitRefreshInterval interval : all()) {
+        if (rawValue(interval) == raw)
+            return interval;
+    }
+    return std::nullopt;
+}
+
+std::chrono::seconds period(PlanLimitRefreshInterval interval)
+{
+    using namespace std::chrono_literals;
+    switch (interval) {
+    case PlanLimitRefreshInterval::Minutes15:
+        return 15min;
+    case PlanLimitRefreshInterval::Minutes30:
+        return 30min;
+    case PlanLimitRefreshInterval::Hour1:
+        return 1h;
+    case PlanLimitRefreshInterval::Hours2:
+        return 2h;
+    case PlanLimitRefreshInterval::Hours3:
+        return 3h;
+    }
+    return 1h;
+}
+
+} // namespace PlanLimitRefreshIntervals
+
+ResetTextFormat ResetTextFormat::system()
+{
+    return {QLocale::system(), QTimeZone::systemTimeZone()};
+}
+
+namespace UsageReadings {
+
+namespace {
+
+constexpr qint64 secondsPerDay = 86400;
+const QString noReset = QStringLiteral("—");
+
+QString countdown(qint64 seconds)
+{
+    const qint64 days = seconds / secondsPerDay;
+    const qint64 hours = (seconds % secondsPerDay) / 3600;
+    const qint64 minutes = (seconds % 3600) / 60;
+    if (seconds >= secondsPerDay)
+        return QStringLiteral("%1d %2h").arg(days).arg(hours);
+    if (seconds >= 3600)
+        return QStringLiteral("%1h %2m").arg(hours).arg(minutes);
+    if (seconds >= 60)
+        return QStringLiteral("%1m").arg(minutes);
+    return QStringLiteral("<1m");
+}
+
+// Whole seconds toward zero, none below zero; a value no integer holds reads as none.
+std::optional<qint64> wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e15)
+        return std::nullopt;
+    return std::max<qint64>(0, qint64(std::trunc(seconds)));
+}
+
+int labelRank(const QString &label)
+{
+    if (label == QStringLiteral("5-hour"))
+        return 0;
+    return label.startsWith(QStringLiteral("Weekly")) ? 1 : 2;
+}
+
+} // namespace
+
+qint64 rounded(double value)
+{
+    // Logs stay far inside the range; a value outside it (or not a number) must not be cast.
+    if (std::isnan(value))
+        return 0;
+    return qint64(std::clamp(std::round(value), -9.0e18, 9.0e18));
+}
+
+QJsonObject toJson(const TokenUsage &usage)
+{
+    return {{QStringLiteral("input"), usage.input},
+            {QStringLiteral("output"), usage.output},
+            {QStringLiteral("cacheRead"), usage.cacheRead},
+            {QStringLiteral("cacheCreate"), usage.cacheCreate}};
+}
+
+std::optional<TokenUsage> tokenUsageFromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    TokenUsage usage;
+    usage.input = reader.required<qint64>(QLatin1String("input"));
+    usage.output = reader.required<qint64>(QLatin1String("output"));
+    usage.cacheRead = reader.required<qint64>(QLatin1String("cacheRead"));
+    usage.cacheCreate = reader.required<qint64>(QLatin1String("cacheCreate"));
+    return reader.finish(usage);
+}
+
+QJsonObject toJson(const PlanWindow &window)
+{
+    QJsonObject object {{QStringLiteral("label"), window.label},
+                        {QStringLiteral("usedPercent"), window.usedPercent},
+                        {QStringLiteral("resetsAt"), window.resetsAt}};
+    if (window.resetsIn)
+        object.insert(QStringLiteral("resetsIn"), *window.resetsIn);
+    return object;
+}
+
+std::optional<PlanWindow> planWindowFromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    PlanWindow window;
+    window.label = reader.required<QString>(QLatin1String("label"));
+    window.usedPercent = reader.required<qint64>(QLatin1String("usedPercent"));
+    window.resetsAt = reader.required<QString>(QLatin1String("resetsAt"));
+    window.resetsIn = reader.optional<QString>(QLatin1String("resetsIn"));
+    return reader.finish(window);
+}
+
+QString planWindowLabel(std::optional<qint64> windowMinutes)
+{
+    if (!windowMinutes)
+        return QStringLiteral("Limit");
+    const qint64 minutes = *windowMinutes;
+    if (minutes < 600)
+        return QStringLiteral("5-hour");
+    if (minutes >= 9000 && minutes <= 11000)
+        return QStringLiteral("Weekly");
+    if (minutes % 1440 == 0)
+        return QString::number(minutes / 1440) + QStringLiteral("-day");
+    if (minutes % 60 == 0)
+        return QString::number(minutes / 60) + QStringLiteral("-hour");
+    return QString::number(minutes) + QStringLiteral("-min");
+}
+
+PlanWindow planWindow(const RawPlanWindow &raw, const QDateTime &now, const ResetTextFormat &format)
+{
+    PlanWindow window {planWindowLabel(raw.windowMinutes), rounded(raw.usedPercent), noReset,
+                       std::nullopt};
+    const double nowSeconds = double(now.toMSecsSinceEpoch()) / 1000.0;
+    std::optional<qint64> seconds;
+    if (raw.resetsInSeconds) {
+        seconds = wholeSeconds(*raw.resetsInSeconds);
+    } else if (raw.resetsAtEpoch) {
+        if (*raw.resetsAtEpoch <= nowSeconds) {
+            window.usedPercent = 0;
+            return window;
+        }
+        seconds = wholeSeconds(*raw.resetsAtEpoch - nowSeconds);
+    }
+    if (!seconds)
+        return window;
+    const QDateTime resets = now.addSecs(*seconds).toTimeZone(format.zone);
+    // The weekday only when the reset is a day or more away.
+    window.resetsAt = format.locale.toString(
+        resets,
+        *seconds >= secondsPerDay ? QStringLiteral("ddd h:mm AP") : QStringLiteral("h:mm AP"));
+    window.resetsIn = countdown(*seconds);
+    return window;
+}
+
+std::optional<PlanWindow> headlineWindow(const QList<PlanWindow> &windows)
+{
+    if (windows.isEmpty())
+        return std::nullopt;
+    PlanWindow best = windows.first();
+    for (qsizetype i = 1; i < windows.size(); ++i) {
+        const PlanWindow &candidate = windows.at(i);
+        if (candidate.usedPercent > best.usedPercent
+            || (candidate.usedPercent == best.usedPercent
+                && labelRank(candidate.label) < labelRank(best.label)))
+            best = candidate;
+    }
+    return best;
+}
+
+QString providerName(const std::optional<QString> &kind)
+{
+    const QString lower = kind.value_or(QString()).toLower();
+    if (lower == QStringLiteral("claude"))
+        return QStringLiteral("Claude");
+    if (lower == QStringLiteral("codex") || lower == QStringLiteral("openai"))
+        return QStringLiteral("OpenAI Codex");
+    if (lower == QStringLiteral("cursor"))
+        return QStringLiteral("Cursor");
+    if (lower == QStringLiteral("ollama"))
+        return QStringLiteral("Local (Ollama)");
+    if (lower.isEmpty())
+        return QStringLiteral("Other");
+    return lower.left(1).toUpper() + lower.mid(1);
+}
+
+std::optional<qint64> contextWindowTokens(const std::optional<QString> &kind,
+                                          const std::optional<QString> &model)
+{
+    const QString m = model.value_or(QString()).toLower();
+    const QString k = kind.value_or(QString()).toLower();
+    const auto containsAny = [&m](std::initializer_list<const char *> words) {
+        for (const char *word : words) {
+            if (m.contains(QLatin1String(word)))
+                return true;
+        }
+        return false;
+    };
+    if (m.contains(QLatin1String("gemini")))
+        return 2'000'000;
+    const bool claudeFamily = containsAny({"claude", "opus", "sonnet", "haiku"});
+    if (claudeFamily && m.contains(QLatin1String("1m")))
+        return 1'000'000;
+    if (claudeFamily)
+        return 200'000;
+    if (containsAny({"gpt", "o1", "o3", "o4"}))
+        return 400'000;
+    if (k == QStringLiteral("cursor"))
+        return 200'000;
+    return std::nullopt;
+}
+
+} // namespace UsageReadings
