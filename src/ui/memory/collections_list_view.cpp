@@ -237,12 +237,13 @@ void CollectionsListView::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_model.setState(CollectionsListViewModel::State::loading());
-    QCoro::connect(m_model.load(), this, [] {});
+    reload();
 }
 
 void CollectionsListView::reload()
 {
-    QCoro::connect(m_model.load(), this, [] {});
+    // An empty answer equals the one before, yet the block quotes the newer query.
+    QCoro::connect(m_model.load(), this, [this] { refresh(); });
 }
 
 void CollectionsListView::beginCreate()
