@@ -93,8 +93,8 @@ AppContext::AppContext(Environment environment)
           },
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
     , m_hosting(std::make_unique<HostingServices>())
-    , m_memory(std::make_unique<MemoryServices>(m_signIn->api,
-                                                [this] { return selectedWorkspaceId(); }))
+    , m_memory(
+          std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
     , m_rooms(std::make_unique<RoomServices>())
     , m_liveState(

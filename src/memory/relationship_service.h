@@ -26,8 +26,8 @@ public:
     QCoro::Task<APIResult<RelationshipDTO>> create(QString sourceId, QString targetId,
                                                    QString type);
     // GET ".../relationships?include_titles=1"; `cancellation` ends it with `cancelled`.
-    QCoro::Task<APIResult<QList<RelationshipDTO>>>
-    list(TallowinKit::CancellationToken cancellation = {});
+    QCoro::Task<APIResult<QList<RelationshipDTO>>> list(TallowinKit::CancellationToken cancellation
+                                                        = {});
 
 private:
     APIClient *m_api;

@@ -74,6 +74,6 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
     if (route.kind == DashboardRoute::Kind::objectDetail)
         return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.rooms().nav,
                                     m_objectPages, parent);
-    return new CollectionPage(route.id, m_app.collections(), router, m_app.clock(),
-                              m_ui.shimmer(), parent);
+    return new CollectionPage(route.id, m_app.collections(), router, m_app.clock(), m_ui.shimmer(),
+                              parent);
 }

@@ -49,12 +49,12 @@
 #include "tray_icon.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
-#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
@@ -189,9 +189,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The activity feed over the program's client; its rows open through the pane.
     screens.add(AppDestination::activity,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
-                    return new ActivityDestination(
-                        m_context->signIn().api, destination.workspaceId, destination.router,
-                        destination.coordinator, m_context->clock(), m_ui->shimmer(), parent);
+                    return new ActivityDestination(m_context->signIn().api, destination.workspaceId,
+                                                   destination.router, destination.coordinator,
+                                                   m_context->clock(), m_ui->shimmer(), parent);
                 });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
