@@ -215,36 +215,9 @@ void ActivityView::reload()
 
 void ActivityView::refreshState()
 {
-    const FeatureLoadState &state = m_model.state();
-    switch (state.kind()) {
-    case FeatureLoadState::Case::InitialLoading:
-        m_content->setCurrentWidget(m_loading);
-        break;
-    case FeatureLoadState::Case::Loaded:
-        m_content->setCurrentWidget(m_feed);
-        break;
-    case FeatureLoadState::Case::Empty:
-        m_content->setCurrentWidget(m_empty);
-        break;
-    case FeatureLoadState::Case::OfflineNoCache:
-        m_content->setCurrentWidget(m_offline);
-        break;
-    case FeatureLoadState::Case::PermissionDenied:
-        m_content->setCurrentWidget(m_denied);
-        break;
-    case FeatureLoadState::Case::ServerError:
-        m_failed->setMessage(state.message());
-        m_content->setCurrentWidget(m_failed);
-        break;
-    }
-    const bool kept = state.kind() == FeatureLoadState::Case::Loaded
-        && state.source().kind() != FeatureLoadState::DataSource::Case::Live;
-    m_freshness->setVisible(kept);
-    m_freshness->setText(kept ? state.source().freshnessLabel() : QString());
-    const std::optional<PrivacySignal> signal = privacySignal(state);
-    m_signal->setVisible(signal.has_value());
-    if (signal)
-        m_signal->setSignal(*signal);
+    showLoadState(m_model.state(),
+                  LoadStatePages {m_content, m_loading, m_feed, m_empty, m_offline, m_denied,
+                                  m_failed, m_freshness, m_signal});
 }
 
 void ActivityView::refreshRows()
