@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +68,31 @@ void runOnModel(QCoro::Task<> task, QObject *context)
 }
 
 } // namespace
+
+CollectionPanel::CollectionPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+void CollectionPanel::addWidget(QWidget *page)
+{
+    layout()->addWidget(page);
+    page->setVisible(m_current == nullptr);
+    if (!m_current)
+        m_current = page;
+}
+
+void CollectionPanel::setCurrentWidget(QWidget *page)
+{
+    if (page == m_current)
+        return;
+    m_current->hide();
+    m_current = page;
+    m_current->show();
+}
 
 RenameCollectionSheet::RenameCollectionSheet(QWidget *parent)
     : QDialog(parent)
@@ -177,7 +201,7 @@ CollectionDetailView::CollectionDetailView(CollectionDetailViewModel &model,
 QWidget *CollectionDetailView::buildHeader(const PrivacySignal &privacySignal,
                                            ShimmerClock &shimmer)
 {
-    m_header = new QStackedWidget(this);
+    m_header = new CollectionPanel(this);
     m_header->setObjectName(QStringLiteral("collection.header"));
 
     m_headerLoading = new QWidget(m_header);
@@ -281,7 +305,7 @@ QWidget *CollectionDetailView::buildActivity(ShimmerClock &shimmer)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(new TWSectionLabel(QStringLiteral("Recent Activity"), section));
-    m_activity = new QStackedWidget(section);
+    m_activity = new CollectionPanel(section);
     m_activity->setObjectName(QStringLiteral("collection.activity"));
     m_activityLoading = new TWListSkeleton(
         shimmer, collectionPanelSkeleton(false, 3, 12, QStringLiteral("Loading activity")),
@@ -325,7 +349,7 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
     header->addWidget(m_remove);
     column->addLayout(header);
 
-    m_members = new QStackedWidget(section);
+    m_members = new CollectionPanel(section);
     m_members->setObjectName(QStringLiteral("collection.members"));
     m_membersLoading = new QWidget(m_members);
     m_membersLoading->setMinimumHeight(minimumMembersHeight);
@@ -472,7 +496,6 @@ void CollectionDetailView::refreshOverview()
         break;
     }
     }
-    m_header->setFixedHeight(m_header->currentWidget()->sizeHint().height());
     setWindowTitle(title());
     refreshPermissions();
 }
@@ -535,7 +558,6 @@ void CollectionDetailView::refreshActivity()
         break;
     }
     }
-    m_activity->setFixedHeight(m_activity->currentWidget()->sizeHint().height());
 }
 
 void CollectionDetailView::refreshMembers()
@@ -567,14 +589,10 @@ void CollectionDetailView::refreshMembers()
     }
     }
     // The list grows with its rows; the page scrolls, not the list.
-    int height = m_members->currentWidget()->sizeHint().height();
-    if (m_members->currentWidget() == m_memberList) {
-        height = 0;
-        for (int row = 0; row < m_memberRows->rowCount(); ++row)
-            height += m_memberList->sizeHintForRow(row);
-        height = std::max(height + 2 * m_memberList->frameWidth(), minimumMembersHeight);
-    }
-    m_members->setFixedHeight(std::max(height, minimumMembersHeight));
+    int height = 2 * m_memberList->frameWidth();
+    for (int row = 0; row < m_memberRows->rowCount(); ++row)
+        height += m_memberList->sizeHintForRow(row);
+    m_memberList->setFixedHeight(std::max(height, minimumMembersHeight));
     refreshPermissions();
 }
 

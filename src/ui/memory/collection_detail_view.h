@@ -15,11 +15,26 @@ class QLineEdit;
 class QListView;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 class ShimmerClock;
 class TWErrorState;
 class TWText;
+
+// A panel of the collection's page: one of its blocks shown at a time, sized to that block (a
+// stacked widget would take the tallest), so the page scrolls over what is really there.
+class CollectionPanel final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CollectionPanel(QWidget *parent = nullptr);
+
+    void addWidget(QWidget *page);
+    void setCurrentWidget(QWidget *page);
+    QWidget *currentWidget() const { return m_current; }
+
+private:
+    QWidget *m_current = nullptr;
+};
 
 // The rename sheet: a window-modal dialog 420 wide with the name field and Cancel / Save. Save
 // is enabled while the name, trimmed of spaces and tabs, is not empty. Built once.
@@ -64,13 +79,13 @@ public:
     CollectionDetailViewModel &model() const { return m_model; }
     // The collection's name once its overview loaded, else "Collection".
     QString title() const;
-    QStackedWidget *header() const { return m_header; }
+    CollectionPanel *header() const { return m_header; }
     QPushButton *renameButton() const { return m_rename; }
     TWText *viewOnlyNote() const { return m_viewOnly; }
     QWidget *undoBanner() const { return m_banner; }
     QPushButton *undoButton() const { return m_undo; }
-    QStackedWidget *activityPanel() const { return m_activity; }
-    QStackedWidget *membersPanel() const { return m_members; }
+    CollectionPanel *activityPanel() const { return m_activity; }
+    CollectionPanel *membersPanel() const { return m_members; }
     QListView *memberList() const { return m_memberList; }
     QPushButton *removeButton() const { return m_remove; }
     QWidget *relatedSection() const { return m_related; }
@@ -107,7 +122,7 @@ private:
     bool m_syncingSelection = false;
 
     QScrollArea *m_scroll = nullptr;
-    QStackedWidget *m_header = nullptr;
+    CollectionPanel *m_header = nullptr;
     QWidget *m_headerLoading = nullptr;
     TWErrorState *m_headerFailed = nullptr;
     QWidget *m_headerLoaded = nullptr;
@@ -119,13 +134,13 @@ private:
     QWidget *m_banner = nullptr;
     TWText *m_bannerText = nullptr;
     QPushButton *m_undo = nullptr;
-    QStackedWidget *m_activity = nullptr;
+    CollectionPanel *m_activity = nullptr;
     QWidget *m_activityLoading = nullptr;
     TWErrorState *m_activityFailed = nullptr;
     QWidget *m_activityEmpty = nullptr;
     QWidget *m_activityRows = nullptr;
     QVBoxLayout *m_activityRowsLayout = nullptr;
-    QStackedWidget *m_members = nullptr;
+    CollectionPanel *m_members = nullptr;
     QWidget *m_membersLoading = nullptr;
     TWErrorState *m_membersFailed = nullptr;
     QWidget *m_membersEmpty = nullptr;

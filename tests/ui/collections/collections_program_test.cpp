@@ -86,7 +86,7 @@ protected:
     }
     ActivityView *activity() const { return screen<ActivityView>(); }
 
-    QString shownPage(QStackedWidget *stack) const
+    template<typename Stack> QString shownPage(Stack *stack) const
     {
         return stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
     }
