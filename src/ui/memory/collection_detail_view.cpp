@@ -310,6 +310,7 @@ QWidget *CollectionDetailView::buildActivity(ShimmerClock &shimmer)
     m_activityLoading = new TWListSkeleton(
         shimmer, collectionPanelSkeleton(false, 3, 12, QStringLiteral("Loading activity")),
         m_activity);
+    m_activityLoading->setObjectName(QStringLiteral("collection.activity.loading"));
     m_activityFailed = new TWErrorState(
         QString(), QString(), QStringLiteral("Refresh"),
         [this] { runOnModel(m_model.loadActivity(), this); }, m_activity);
@@ -352,6 +353,7 @@ QWidget *CollectionDetailView::buildMembers(ShimmerClock &shimmer)
     m_members = new CollectionPanel(section);
     m_members->setObjectName(QStringLiteral("collection.members"));
     m_membersLoading = new QWidget(m_members);
+    m_membersLoading->setObjectName(QStringLiteral("collection.members.loading"));
     m_membersLoading->setMinimumHeight(minimumMembersHeight);
     auto *loading = new QVBoxLayout(m_membersLoading);
     loading->setContentsMargins(0, 0, 0, 0);

@@ -232,7 +232,12 @@ TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(shownList->model().state().isLoaded()) << "reloaded before it opened";
     EXPECT_EQ(shownList->model().state().value().size(), 1);
-    ASSERT_TRUE(waitUntil([&] { return page()->model().activity().isLoaded(); }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return page()->model().overview().isLoaded() && page()->model().activity().isLoaded()
+                && page()->model().objects().isLoaded();
+        },
+        30s));
     EXPECT_EQ(page()->title(), "Roadmap");
     EXPECT_EQ(page()->findChild<TWText *>("collection.objectCount")->text(), "0 objects");
     EXPECT_EQ(page()->model().activity().value().first().kind,
@@ -461,9 +466,11 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
     EXPECT_EQ(rows->index(3, 0).data().toString(), "codex created Keep undo server-side");
     picture("activity-loaded");
 
-    // Relationships failing: the rest still shows.
+    // Relationships failing: the rest still shows. Each fault holds for every request until it
+    // is cleared, however many loads the page starts.
     cloud->faults().add(Fault::status(500, "boom", "No links today.")
-                            .on("GET", "/api/workspaces/" + ws + "/relationships"));
+                            .on("GET", "/api/workspaces/" + ws + "/relationships")
+                            .times(1000));
     awayAndBack();
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -472,21 +479,26 @@ TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
                 && activity()->list()->model()->rowCount() == 3;
         },
         30s));
+    cloud->faults().clear();
 
     // Offline: "You're offline" with Refresh; refused: "No access" without it.
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(1000));
     awayAndBack();
     ASSERT_TRUE(waitUntil(
-        [&] { return activity() && shownPage(activity()->content()) == "activity.offline"; }, 30s));
+        [&] { return activity() && shownPage(activity()->content()) == "activity.offline"; }, 30s))
+        << int(activity()->model().state().kind()) << " "
+        << activity()->model().state().message().toStdString();
     picture("activity-offline");
     cloud->faults().clear();
-    cloud->faults().add(
-        Fault::status(403, "forbidden", "No.").on("GET", "/api/workspaces/" + ws + "/objects"));
+    cloud->faults().add(Fault::status(403, "forbidden", "No.")
+                            .on("GET", "/api/workspaces/" + ws + "/objects")
+                            .times(1000));
     QTest::mouseClick(activity()->content()->currentWidget()->findChild<QPushButton *>(),
                       Qt::LeftButton);
     ASSERT_TRUE(
         waitUntil([&] { return shownPage(activity()->content()) == "activity.denied"; }, 30s));
     EXPECT_FALSE(activity()->content()->currentWidget()->findChild<QPushButton *>());
+    cloud->faults().clear();
 
     // Activating an object row opens the object.
     awayAndBack();
