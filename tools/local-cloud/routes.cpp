@@ -25,6 +25,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);
+    registerHostedProjectRoutes(server);
     registerAuthRoutes(server);
 }
 
