@@ -245,7 +245,8 @@ TEST_F(ObjectsProgram, TheMenusPartialLoadOfflineRowsAndSaveFormAsThePersonSeesT
 TEST_F(ObjectsProgram, OfflineWithNothingLoadedSaysSo)
 {
     startApp();
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    // Every attempt: the network layer sends a dropped request again, once or twice.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     pressCtrlThree();
     EXPECT_EQ(objects()->content()->currentWidget()->objectName(), "objects.offline");
     picture("objects-offline-empty");
