@@ -54,7 +54,7 @@
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
-#include "ui/shell/help_window.h"
+#include "ui/help/help_window.h"
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/participants_sidebars.h"
 #include "ui/shell/shell_commands.h"

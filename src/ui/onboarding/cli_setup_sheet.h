@@ -3,7 +3,7 @@
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "teams/agent_recipe.h"
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <QCoroTask>
 #include <QDialog>

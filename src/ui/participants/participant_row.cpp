@@ -101,7 +101,7 @@ QWidget *captionWithGlyph(const QString &text, HelpSurface surface, const QStrin
     caption->setWordWrap(true);
     layout->addWidget(caption, 1);
     if (help) {
-        if (QWidget *glyph = help->makeLink(surface, std::nullopt, row))
+        if (QWidget *glyph = help->makeGlyph(surface, row))
             layout->addWidget(glyph, 0, Qt::AlignTop);
     }
     return row;
@@ -382,12 +382,12 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     const QDateTime now = shared.clock.now();
     if (ParticipantRowText::isServerHostedSeat(agent)) {
         lines << captionWithGlyph(QStringLiteral("Included with your workspace. Always available."),
-                                  HelpSurface::participantsManagedSeatHint,
+                                  HelpSurface::ParticipantsManagedSeatHint,
                                   QStringLiteral("participants.managedSeatHint"), services.help,
                                   nullptr);
     } else if (const std::optional<QString> checkIn
                = ParticipantRowText::remoteCheckInText(agent, now)) {
-        lines << captionWithGlyph(*checkIn, HelpSurface::roomRemoteAgents,
+        lines << captionWithGlyph(*checkIn, HelpSurface::RoomRemoteAgents,
                                   QStringLiteral("participants.remoteCheckIn"), services.help,
                                   nullptr);
     } else if (online && agent.hostedBy) {

@@ -2,7 +2,7 @@
 
 #include "discussion/discussion_agent.h"
 #include "discussion/recovery_affordance.h"
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <QList>
 #include <QString>

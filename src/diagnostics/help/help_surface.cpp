@@ -1,4 +1,4 @@
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <array>
 
