@@ -1,8 +1,6 @@
 #include "diagnostics/help/help_corpus.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "help_corpus_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,48 +10,8 @@
 namespace help_corpus_test {
 namespace {
 
-// A corpus folder written for one test.
-class CorpusFolder
-{
-public:
-    void write(const QString &name, const QByteArray &content) const
-    {
-        const QString path = m_dir.filePath(name);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    void writePage(const QString &slug, const QString &question,
-                   const QString &body = QStringLiteral("Body."),
-                   const QString &folder = QString()) const
-    {
-        write(folder + "help-" + slug + ".md",
-              QString("---\nslug: %1\nquestion: %2\nanswer: It is so.\nsurfaces: []\n"
-                      "since: 1.0\n---\n%3\n")
-                  .arg(slug, question, body)
-                  .toUtf8());
-    }
-    void writeRegistry(const QByteArray &entries, const QString &folder = QString()) const
-    {
-        write(folder + "help-registry.json",
-              R"({"entries": [)" + entries + R"(], "waivers": []})");
-    }
-    HelpCorpus load() const { return HelpCorpus::load(m_dir.path()); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-QByteArray entry(const char *slug, const char *category = "normal", const char *surfaces = "",
-                 const char *status = "live", const char *quotes = "")
-{
-    return QString(R"({"slug": "%1", "status": "%4", "category": "%2", "surfaces": [%3],
-                       "quotes": [%5]})")
-        .arg(slug, category, surfaces, status, quotes)
-        .toUtf8();
-}
+using TestSupport::CorpusFolder;
+using TestSupport::helpEntry;
 
 QStringList slugsOf(const QList<HelpPage> &pages)
 {
@@ -77,7 +35,8 @@ TEST(HelpCorpus, WithoutARegistryHasNoPagesAndNoHelp)
 TEST(HelpCorpus, ReadsTheTopLevelFirstThenTheCorpusFolder)
 {
     CorpusFolder folder;
-    folder.writeRegistry(entry("top") + "," + entry("inner") + "," + entry("both"), "Corpus/");
+    folder.writeRegistry(helpEntry("top") + "," + helpEntry("inner") + "," + helpEntry("both"),
+                         "Corpus/");
     folder.writePage("top", "Top?");
     folder.writePage("inner", "Inner?", "Body.", "Corpus/");
     folder.writePage("both", "From the top?");
@@ -92,9 +51,10 @@ TEST(HelpCorpus, ReadsTheTopLevelFirstThenTheCorpusFolder)
 TEST(HelpCorpus, DropsPagesThatAreMissingBrokenOrNameAnotherSlug)
 {
     CorpusFolder folder;
-    folder.writeRegistry(entry("good") + "," + entry("missing") + "," + entry("broken") + ","
-                         + entry("other") + "," + entry("gone", "normal", "", "retired") + ","
-                         + entry("moved", "normal", "", "redirect"));
+    folder.writeRegistry(helpEntry("good") + "," + helpEntry("missing") + "," + helpEntry("broken")
+                         + "," + helpEntry("other") + ","
+                         + helpEntry("gone", "normal", "", "retired") + ","
+                         + helpEntry("moved", "normal", "", "redirect"));
     folder.writePage("good", "Good?");
     folder.write("help-broken.md", "---\nslug: broken\n---\nNo other keys.");
     folder.writePage("other", "Other?");
@@ -110,9 +70,9 @@ TEST(HelpCorpus, DropsPagesThatAreMissingBrokenOrNameAnotherSlug)
 TEST(HelpCorpus, ListsACategoryInRegistryOrderWithoutHiddenOrMissingPages)
 {
     CorpusFolder folder;
-    folder.writeRegistry(entry("b") + "," + entry("x", "stuck") + "," + entry("a") + ","
-                         + entry("incoming-webhooks") + "," + entry("nopage") + ","
-                         + entry("old", "normal", "", "retired"));
+    folder.writeRegistry(helpEntry("b") + "," + helpEntry("x", "stuck") + "," + helpEntry("a") + ","
+                         + helpEntry("incoming-webhooks") + "," + helpEntry("nopage") + ","
+                         + helpEntry("old", "normal", "", "retired"));
     for (const char *slug : {"a", "b", "x", "incoming-webhooks", "old"})
         folder.writePage(slug, QString(slug) + "?");
     const HelpCorpus corpus = folder.load();
@@ -124,12 +84,13 @@ TEST(HelpCorpus, ListsACategoryInRegistryOrderWithoutHiddenOrMissingPages)
 TEST(HelpCorpus, TheHiddenPageIsReachedThroughItsSurfaceOnly)
 {
     CorpusFolder folder;
-    folder.writeRegistry(entry("incoming-webhooks", "further", R"("room.incomingWebhooks")"));
+    folder.writeRegistry(helpEntry("incoming-webhooks", "further", R"("room.incomingWebhooks")"));
     folder.writePage("incoming-webhooks", "Webhooks?");
     const HelpCorpus corpus = folder.load();
     EXPECT_TRUE(corpus.pagesInCategory(HelpCategory::Further).isEmpty());
     EXPECT_TRUE(corpus.search("webhooks").isEmpty());
-    const std::optional<HelpTopic> topic = corpus.topicForSurface(HelpSurface::RoomIncomingWebhooks);
+    const std::optional<HelpTopic> topic
+        = corpus.topicForSurface(HelpSurface::RoomIncomingWebhooks);
     ASSERT_TRUE(topic);
     EXPECT_EQ(topic->slug, "incoming-webhooks");
     EXPECT_EQ(topic->page.question, "Webhooks?");
@@ -142,7 +103,7 @@ TEST(HelpCorpus, ASurfaceRedirectedToABrokenPageShowsNothing)
                              "category": "normal", "surfaces": ["chat.lostSight"], "quotes": []},
                             {"slug": "fine", "status": "redirect", "redirectTo": "target",
                              "category": "normal", "surfaces": ["chat.workOverrun"], "quotes": []},)"
-                         + entry("new") + "," + entry("target"));
+                         + helpEntry("new") + "," + helpEntry("target"));
     folder.write("help-new.md", "not a page");
     folder.writePage("target", "Target?");
     const HelpCorpus corpus = folder.load();
@@ -169,9 +130,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new CorpusFolder;
-        folder->writeRegistry(entry("later-further", "further") + ","
-                              + entry("stuck-one", "stuck", "", "live", R"("Quota Reached")") + ","
-                              + entry("normal-one") + "," + entry("incoming-webhooks"));
+        folder->writeRegistry(helpEntry("later-further", "further") + ","
+                              + helpEntry("stuck-one", "stuck", "", "live", R"("Quota Reached")")
+                              + "," + helpEntry("normal-one") + ","
+                              + helpEntry("incoming-webhooks"));
         folder->writePage("later-further", "Why Does ÄRGER show?", "A body about *Lanes*.");
         folder->writePage("stuck-one", "Stuck here?", "Nothing to see.");
         folder->writePage("normal-one", "Is it fine?", "Lanes and lanes.");
@@ -190,21 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HelpCorpusSearch,
     testing::Values(
         SearchCase {"Question", "stuck here", {"stuck-one"}},
-        SearchCase {"AnswerInCategoryOrder", "it is so", {"normal-one", "stuck-one", "later-further"}},
+        SearchCase {
+            "AnswerInCategoryOrder", "it is so", {"normal-one", "stuck-one", "later-further"}},
         SearchCase {"BodyInListOrderNormalFirst", "lanes", {"normal-one", "later-further"}},
         SearchCase {"SpacesAndCapitals", "  LaNeS \n", {"normal-one", "later-further"}},
         SearchCase {"NonAsciiCapitals", "ärger", {"later-further"}},
         SearchCase {"Quote", "quota", {"stuck-one"}},
         SearchCase {"SlugNotSearched", "normal-one", {}},
-        SearchCase {"SinceNotSearched", "1.0", {}},
-        SearchCase {"OnlySpaces", "   ", {}},
+        SearchCase {"SinceNotSearched", "1.0", {}}, SearchCase {"OnlySpaces", "   ", {}},
         SearchCase {"Empty", "", {}}),
     [](const testing::TestParamInfo<SearchCase> &info) { return info.param.name; });
 
 TEST(SharedHelpCorpus, IsReadOnceWhenTwoThreadsAskAtOnce)
 {
     CorpusFolder folder;
-    folder.writeRegistry(entry("a"));
+    folder.writeRegistry(helpEntry("a"));
     folder.writePage("a", "A?");
     const SharedHelpCorpus shared(folder.path());
     const HelpCorpus *seen[2] = {};

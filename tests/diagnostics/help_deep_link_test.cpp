@@ -31,21 +31,21 @@ TEST_P(HelpDeepLinkURL, NamesTheSlugOfAHelpURLOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpDeepLinkURL,
-    testing::Values(
-        URLCase {"Slug", "tallowin://help/lost-sight", QString("lost-sight")},
-        URLCase {"TrailingSlash", "tallowin://help/lost-sight/", QString("lost-sight")},
-        URLCase {"SlashesAtBothEnds", "tallowin://help//lost-sight//", QString("lost-sight")},
-        URLCase {"InnerSlashKept", "tallowin://help/a/b", QString("a/b")},
-        URLCase {"PercentDecoded", "tallowin://help/a%20b", QString("a b")},
-        URLCase {"QueryAndFragmentIgnored", "tallowin://help/a?x=1#top", QString("a")},
-        URLCase {"EmptyPath", "tallowin://help", std::nullopt},
-        URLCase {"OnlySlashes", "tallowin://help///", std::nullopt},
-        URLCase {"SchemeInCapitals", "Tallowin://help/a", std::nullopt},
-        URLCase {"HostInCapitals", "tallowin://HELP/a", std::nullopt},
-        URLCase {"OtherHost", "tallowin://helper/a", std::nullopt},
-        URLCase {"OtherScheme", "https://help/a", std::nullopt},
-        URLCase {"TheFootersReference", "help://lost-sight", std::nullopt},
-        URLCase {"NotAURL", "lost-sight", std::nullopt}),
+    testing::Values(URLCase {"Slug", "tallowin://help/lost-sight", QString("lost-sight")},
+                    URLCase {"TrailingSlash", "tallowin://help/lost-sight/", QString("lost-sight")},
+                    URLCase {"SlashesAtBothEnds", "tallowin://help//lost-sight//",
+                             QString("lost-sight")},
+                    URLCase {"InnerSlashKept", "tallowin://help/a/b", QString("a/b")},
+                    URLCase {"PercentDecoded", "tallowin://help/a%20b", QString("a b")},
+                    URLCase {"QueryAndFragmentIgnored", "tallowin://help/a?x=1#top", QString("a")},
+                    URLCase {"EmptyPath", "tallowin://help", std::nullopt},
+                    URLCase {"OnlySlashes", "tallowin://help///", std::nullopt},
+                    URLCase {"SchemeInCapitals", "Tallowin://help/a", std::nullopt},
+                    URLCase {"HostInCapitals", "tallowin://HELP/a", std::nullopt},
+                    URLCase {"OtherHost", "tallowin://helper/a", std::nullopt},
+                    URLCase {"OtherScheme", "https://help/a", std::nullopt},
+                    URLCase {"TheFootersReference", "help://lost-sight", std::nullopt},
+                    URLCase {"NotAURL", "lost-sight", std::nullopt}),
     [](const testing::TestParamInfo<URLCase> &info) { return info.param.name; });
 
 TEST(HelpDeepLink, EqualsByItsSlugAndKeysAHash)

@@ -19,20 +19,20 @@ ApplicationInfo infoWith(QHash<QString, QString> values)
 
 TEST(HelpDiagnosticsReport, IsFourLinesWithTheToolsSortedByKey)
 {
-    const ApplicationInfo info = infoWith({{ApplicationInfo::shortVersionKey, "1.4.2"},
-                                           {ApplicationInfo::bundleVersionKey, "812"}});
+    const ApplicationInfo info = infoWith(
+        {{ApplicationInfo::shortVersionKey, "1.4.2"}, {ApplicationInfo::bundleVersionKey, "812"}});
     const CLIReadinessMap readiness {{"ollama", CLIReadiness::Missing},
                                      {"claude", CLIReadiness::Ready},
                                      {"cursor", CLIReadiness::UnknownAuth},
                                      {"codex", CLIReadiness::SignedOut},
                                      {"agy", CLIReadiness::CannotRun}};
-    EXPECT_EQ(helpDiagnosticsReport(info, "Debian GNU/Linux 12 (bookworm)", "lost-sight",
-                                    readiness),
-              QStringLiteral("Tallowin 1.4.2 (812)\n"
-                             "Debian GNU/Linux 12 (bookworm)\n"
-                             "Help page: lost-sight\n"
-                             "Tools: agy: can\u2019t run, claude: ready, codex: signed out, "
-                             "cursor: installed, ollama: not installed"));
+    EXPECT_EQ(
+        helpDiagnosticsReport(info, "Debian GNU/Linux 12 (bookworm)", "lost-sight", readiness),
+        QStringLiteral("Tallowin 1.4.2 (812)\n"
+                       "Debian GNU/Linux 12 (bookworm)\n"
+                       "Help page: lost-sight\n"
+                       "Tools: agy: can\u2019t run, claude: ready, codex: signed out, "
+                       "cursor: installed, ollama: not installed"));
 }
 
 TEST(HelpDiagnosticsReport, SaysWhatIsMissingAndThatToolsAreNotProbedYet)

@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     withEntry(R"({"slug": "b", "status": "live", "category": "other",
                                   "surfaces": [], "quotes": []})"),
                     false},
-        DecodeCase {"NoSurfaces",
-                    withEntry(R"({"slug": "b", "status": "live", "category": "normal",
+        DecodeCase {"NoSurfaces", withEntry(R"({"slug": "b", "status": "live", "category": "normal",
                                   "quotes": []})"),
                     false},
         DecodeCase {"QuotesOfTheWrongType",
@@ -116,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SurfaceCase {"Live", {entry("a", Status::Live, lost)}, QString("a")},
         SurfaceCase {"Unlisted", {entry("a", Status::Live, {"chat.workOverrun"})}, std::nullopt},
-        SurfaceCase {"OtherCapitalsNeverMatch", {entry("a", Status::Live, {"chat.lostsight"})},
+        SurfaceCase {"OtherCapitalsNeverMatch",
+                     {entry("a", Status::Live, {"chat.lostsight"})},
                      std::nullopt},
         SurfaceCase {"FirstLiveWins",
                      {entry("a", Status::Live, lost), entry("b", Status::Live, lost)},
@@ -131,19 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {entry("old", Status::Redirect, lost, "new"),
                       entry("new", Status::Retired, {}), entry("new", Status::Live, {})},
                      QString("new")},
-        SurfaceCase {"RedirectToRetired",
-                     {entry("old", Status::Redirect, lost, "new"),
-                      entry("new", Status::Retired, {})},
-                     std::nullopt},
+        SurfaceCase {
+            "RedirectToRetired",
+            {entry("old", Status::Redirect, lost, "new"), entry("new", Status::Retired, {})},
+            std::nullopt},
         SurfaceCase {"RedirectToARedirect",
                      {entry("old", Status::Redirect, lost, "mid"),
                       entry("mid", Status::Redirect, {}, "new"), entry("new", Status::Live, {})},
                      std::nullopt},
         SurfaceCase {"RedirectLoop", {entry("a", Status::Redirect, lost, "a")}, std::nullopt},
-        SurfaceCase {"RedirectWithoutTarget", {entry("old", Status::Redirect, lost)},
-                     std::nullopt},
-        SurfaceCase {"RedirectToNothing", {entry("old", Status::Redirect, lost, "gone")},
-                     std::nullopt}),
+        SurfaceCase {"RedirectWithoutTarget", {entry("old", Status::Redirect, lost)}, std::nullopt},
+        SurfaceCase {
+            "RedirectToNothing", {entry("old", Status::Redirect, lost, "gone")}, std::nullopt}),
     [](const testing::TestParamInfo<SurfaceCase> &info) { return info.param.name; });
 
 TEST(HelpRegistry, ListsLiveEntriesInOrderAndFindsTheFirstOfASlug)

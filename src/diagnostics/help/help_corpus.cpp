@@ -5,7 +5,7 @@
 namespace {
 // The file's bytes, first at the folder's top level and then in "Corpus"; none when neither
 // reads.
-std::optional<QByteArray> readResource(const QString &root, const QString &name)
+std::optional<QByteArray> readHelpResource(const QString &root, const QString &name)
 {
     for (const QString &folder : {root, root + QStringLiteral("/Corpus")}) {
         QFile file(folder + u'/' + name);
@@ -35,14 +35,15 @@ HelpCorpus HelpCorpus::load(const QString &root)
 
 std::optional<HelpRegistry> HelpCorpus::loadRegistry(const QString &root)
 {
-    const std::optional<QByteArray> file = readResource(root, QStringLiteral("help-registry.json"));
+    const std::optional<QByteArray> file
+        = readHelpResource(root, QStringLiteral("help-registry.json"));
     return file ? HelpRegistry::decode(*file) : std::nullopt;
 }
 
 std::optional<QString> HelpCorpus::loadPageText(const QString &slug, const QString &root)
 {
     const std::optional<QByteArray> file
-        = readResource(root, QStringLiteral("help-") + slug + QStringLiteral(".md"));
+        = readHelpResource(root, QStringLiteral("help-") + slug + QStringLiteral(".md"));
     return file ? std::optional(QString::fromUtf8(*file)) : std::nullopt;
 }
 

@@ -24,17 +24,18 @@ QString helpReadinessWord(CLIReadiness readiness)
 QString helpDiagnosticsReport(const ApplicationInfo &info, const QString &systemName,
                               const QString &slug, const CLIReadinessMap &readiness)
 {
-    const QString version = info.value(ApplicationInfo::shortVersionKey).value_or(QStringLiteral("?"));
-    const QString build = info.value(ApplicationInfo::bundleVersionKey).value_or(QStringLiteral("?"));
+    const QString version
+        = info.value(ApplicationInfo::shortVersionKey).value_or(QStringLiteral("?"));
+    const QString build
+        = info.value(ApplicationInfo::bundleVersionKey).value_or(QStringLiteral("?"));
     QStringList keys = readiness.keys();
     std::sort(keys.begin(), keys.end());
     QStringList tools;
     for (const QString &key : std::as_const(keys))
         tools.append(key + QStringLiteral(": ") + helpReadinessWord(readiness.value(key)));
-    const QString toolsLine = tools.isEmpty() ? QStringLiteral("not probed yet")
-                                              : tools.join(QStringLiteral(", "));
-    return QStringList {QStringLiteral("Tallowin ") + version + QStringLiteral(" (") + build
-                            + u')',
+    const QString toolsLine
+        = tools.isEmpty() ? QStringLiteral("not probed yet") : tools.join(QStringLiteral(", "));
+    return QStringList {QStringLiteral("Tallowin ") + version + QStringLiteral(" (") + build + u')',
                         systemName, QStringLiteral("Help page: ") + slug,
                         QStringLiteral("Tools: ") + toolsLine}
         .join(u'\n');

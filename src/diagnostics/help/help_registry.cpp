@@ -5,11 +5,11 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char *, 3> categoryValues {"normal", "stuck", "further"};
-constexpr std::array<const char *, 3> statusValues {"live", "redirect", "retired"};
+constexpr std::array<const char *, 3> helpCategoryValues {"normal", "stuck", "further"};
+constexpr std::array<const char *, 3> helpStatusValues {"live", "redirect", "retired"};
 
 template<typename Enum, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<const char *, N> &values, const QString &raw)
+std::optional<Enum> helpEnumFromRaw(const std::array<const char *, N> &values, const QString &raw)
 {
     for (std::size_t i = 0; i < N; ++i) {
         if (raw == QLatin1String(values[i]))
@@ -21,12 +21,12 @@ std::optional<Enum> fromRaw(const std::array<const char *, N> &values, const QSt
 
 QString helpCategoryRawValue(HelpCategory category)
 {
-    return QString::fromLatin1(categoryValues.at(std::size_t(category)));
+    return QString::fromLatin1(helpCategoryValues.at(std::size_t(category)));
 }
 
 std::optional<HelpCategory> helpCategoryFromRawValue(const QString &raw)
 {
-    return fromRaw<HelpCategory>(categoryValues, raw);
+    return helpEnumFromRaw<HelpCategory>(helpCategoryValues, raw);
 }
 
 const QList<HelpCategory> &allHelpCategories()
@@ -41,7 +41,8 @@ std::optional<HelpRegistry::Entry> HelpRegistry::Entry::fromJson(const QJsonValu
     Json::ObjectReader reader(value);
     Entry entry;
     entry.slug = reader.required<QString>(QLatin1String("slug"));
-    const auto status = fromRaw<Status>(statusValues, reader.required<QString>(QLatin1String("status")));
+    const auto status = helpEnumFromRaw<Status>(helpStatusValues,
+                                                reader.required<QString>(QLatin1String("status")));
     entry.redirectTo = reader.optional<QString>(QLatin1String("redirectTo"));
     const auto category
         = helpCategoryFromRawValue(reader.required<QString>(QLatin1String("category")));
@@ -108,11 +109,10 @@ std::optional<QString> HelpRegistry::slugForSurface(HelpSurface surface) const
         case Entry::Status::Redirect: {
             if (!entry.redirectTo)
                 return std::nullopt;
-            const bool targetIsLive
-                = std::any_of(entries.cbegin(), entries.cend(), [&](const Entry &target) {
-                      return target.slug == *entry.redirectTo
-                          && target.status == Entry::Status::Live;
-                  });
+            const bool targetIsLive = std::any_of(
+                entries.cbegin(), entries.cend(), [&](const Entry &target) {
+                    return target.slug == *entry.redirectTo && target.status == Entry::Status::Live;
+                });
             return targetIsLive ? entry.redirectTo : std::nullopt;
         }
         case Entry::Status::Retired:

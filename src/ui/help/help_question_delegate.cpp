@@ -7,26 +7,26 @@
 #include <QTextLayout>
 
 namespace {
-constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 6;
+constexpr int questionInset = 12;
+constexpr int questionPadding = 6;
 
-QFont rowFont()
+QFont questionFont()
 {
     return kitFont(Tokens::typeCallout);
 }
 
-QFont headingFont()
+QFont sectionFont()
 {
     return kitFont(Tokens::typeCaption, QFont::DemiBold);
 }
 
 // The list's width, less the padding: an item's own rect is not laid out yet when it is
 // measured.
-int textWidth(const QStyleOptionViewItem &option)
+int questionTextWidth(const QStyleOptionViewItem &option)
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    return std::max(1, width - 2 * horizontalPadding);
+    return std::max(1, width - 2 * questionInset);
 }
 } // namespace
 
@@ -39,8 +39,8 @@ QStringList HelpQuestionDelegate::linesFor(const QString &text, const QFont &fon
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()).simplified(),
-                                            Qt::ElideRight, width));
+            lines.append(
+                metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width));
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
@@ -53,12 +53,14 @@ QSize HelpQuestionDelegate::sizeHint(const QStyleOptionViewItem &option,
                                      const QModelIndex &index) const
 {
     const bool heading = index.data(HeadingRole).toBool();
-    const QFont font = heading ? headingFont() : rowFont();
+    const QFont font = heading ? sectionFont() : questionFont();
     const int lines = heading
         ? 1
-        : std::max<qsizetype>(1, linesFor(index.data().toString(), font, textWidth(option)).size());
-    const int top = heading ? 14 : verticalPadding;
-    return {textWidth(option) + 2 * horizontalPadding, top + verticalPadding + lines * QFontMetrics(font).lineSpacing()};
+        : std::max<qsizetype>(
+            1, linesFor(index.data().toString(), font, questionTextWidth(option)).size());
+    const int top = heading ? 14 : questionPadding;
+    return {questionTextWidth(option) + 2 * questionInset,
+            top + questionPadding + lines * QFontMetrics(font).lineSpacing()};
 }
 
 void HelpQuestionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -68,10 +70,10 @@ void HelpQuestionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     const bool heading = index.data(HeadingRole).toBool();
     if (heading) {
-        painter->setFont(headingFont());
+        painter->setFont(sectionFont());
         painter->setPen(Tokens::inkTertiary.resolve(view));
-        const QRect text = option.rect.adjusted(horizontalPadding, 14, -horizontalPadding,
-                                                -verticalPadding);
+        const QRect text
+            = option.rect.adjusted(questionInset, 14, -questionInset, -questionPadding);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, index.data().toString());
         painter->restore();
         return;
@@ -83,15 +85,15 @@ void HelpQuestionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setBrush(withAlpha(Tokens::accent.resolve(view), 0.18));
         painter->drawRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
     }
-    const QFont font = rowFont();
+    const QFont font = questionFont();
     painter->setFont(font);
     painter->setPen(Tokens::ink.resolve(view));
     const int lineHeight = QFontMetrics(font).lineSpacing();
-    int y = option.rect.top() + verticalPadding;
-    for (const QString &line : linesFor(index.data().toString(), font, textWidth(option))) {
-        painter->drawText(QRect(option.rect.left() + horizontalPadding, y, textWidth(option),
-                                lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, line);
+    int y = option.rect.top() + questionPadding;
+    for (const QString &line : linesFor(index.data().toString(), font, questionTextWidth(option))) {
+        painter->drawText(
+            QRect(option.rect.left() + questionInset, y, questionTextWidth(option), lineHeight),
+            Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }
     painter->restore();

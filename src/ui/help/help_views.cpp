@@ -8,22 +8,23 @@
 #include <QStyleOptionFocusRect>
 
 namespace {
-constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+constexpr int linkTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 // What both views say to assistive technology and do when used.
-void openOnClick(QAbstractButton &button, const HelpTopic &topic, HelpWindowOpening &windows)
+void openHelpOnClick(QAbstractButton &button, const HelpTopic &topic, HelpWindowOpening &windows)
 {
     button.setAccessibleName(QStringLiteral("Open help: ") + topic.page.question);
     button.setObjectName(QStringLiteral("help.") + topic.slug);
     button.setCursor(Qt::PointingHandCursor);
     button.setFocusPolicy(Qt::TabFocus);
-    QObject::connect(&button, &QAbstractButton::clicked, &button,
-                     [&windows, slug = topic.slug] { windows.openHelpWindow(HelpDeepLink {slug}); });
+    QObject::connect(&button, &QAbstractButton::clicked, &button, [&windows, slug = topic.slug] {
+        windows.openHelpWindow(HelpDeepLink {slug});
+    });
 }
 } // namespace
 
-HelpLink::HelpLink(HelpTopic topic, const std::optional<QString> &title,
-                   HelpWindowOpening &windows, QWidget *parent)
+HelpLink::HelpLink(HelpTopic topic, const std::optional<QString> &title, HelpWindowOpening &windows,
+                   QWidget *parent)
     : QAbstractButton(parent)
 {
     setText(title.value_or(topic.page.question) + QStringLiteral(" \u2192"));
@@ -31,18 +32,20 @@ HelpLink::HelpLink(HelpTopic topic, const std::optional<QString> &title,
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    openOnClick(*this, topic, windows);
+    openHelpOnClick(*this, topic, windows);
 }
 
 int HelpLink::heightForWidth(int width) const
 {
-    return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), textFlags, text())
+    return fontMetrics()
+        .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), linkTextFlags, text())
         .height();
 }
 
 QSize HelpLink::sizeHint() const
 {
-    const QRect line = fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), textFlags, text());
+    const QRect line
+        = fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), linkTextFlags, text());
     return line.size();
 }
 
@@ -63,7 +66,7 @@ void HelpLink::paintEvent(QPaintEvent *)
         color = withAlpha(color, 0.7);
     painter.setPen(color);
     painter.setFont(font());
-    painter.drawText(rect(), textFlags, text());
+    painter.drawText(rect(), linkTextFlags, text());
     if (hasFocus()) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
@@ -76,7 +79,7 @@ HelpGlyph::HelpGlyph(HelpTopic topic, HelpWindowOpening &windows, QWidget *paren
 {
     setToolTip(topic.page.question);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    openOnClick(*this, topic, windows);
+    openHelpOnClick(*this, topic, windows);
 }
 
 QSize HelpGlyph::sizeHint() const

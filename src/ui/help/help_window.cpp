@@ -30,7 +30,7 @@
 
 namespace {
 // The section headings of the browsing list.
-QString headingOf(HelpCategory category)
+QString sectionHeading(HelpCategory category)
 {
     switch (category) {
     case HelpCategory::Normal:
@@ -43,7 +43,7 @@ QString headingOf(HelpCategory category)
     return {};
 }
 
-QFrame *divider(QWidget *parent)
+QFrame *helpDivider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -91,7 +91,7 @@ QWidget *HelpWindow::buildSidebar()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildSearchRow());
-    column->addWidget(divider(sidebar));
+    column->addWidget(helpDivider(sidebar));
 
     m_listStack = new QStackedWidget(sidebar);
     m_list = new QListWidget(m_listStack);
@@ -124,7 +124,8 @@ QWidget *HelpWindow::buildSearchRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(8);
-    auto *glass = new TWSymbolView(QStringLiteral("magnifyingglass"), Tokens::typeCaption.size, row);
+    auto *glass
+        = new TWSymbolView(QStringLiteral("magnifyingglass"), Tokens::typeCaption.size, row);
     glass->setColor(Tokens::inkTertiary);
     layout->addWidget(glass, 0, Qt::AlignVCenter);
 
@@ -144,8 +145,9 @@ QWidget *HelpWindow::buildSearchRow()
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setIcon(QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
-                                         Tokens::inkTertiary.resolve(row), devicePixelRatioF())));
+    m_clear->setIcon(
+        QIcon(kitIconPixmap(QStringLiteral("xmark.circle.fill"), Tokens::typeCaption.size,
+                            Tokens::inkTertiary.resolve(row), devicePixelRatioF())));
     m_clear->setIconSize(QSize(Tokens::typeCaption.size, Tokens::typeCaption.size));
     m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     m_clear->hide();
@@ -222,14 +224,15 @@ QWidget *HelpWindow::buildFooter()
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(divider(footer));
+    column->addWidget(helpDivider(footer));
     auto *row = new QHBoxLayout;
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(8);
     m_reference = new TWText(QString(), Tokens::typeMono, Tokens::inkTertiary, footer);
     m_reference->setObjectName(QStringLiteral("help.reference"));
     m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *dot = new TWText(QStringLiteral("\u00B7"), Tokens::typeCaption, Tokens::inkTertiary, footer);
+    auto *dot
+        = new TWText(QStringLiteral("\u00B7"), Tokens::typeCaption, Tokens::inkTertiary, footer);
     m_since = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary, footer);
     m_since->setObjectName(QStringLiteral("help.since"));
     m_copy = new QPushButton(QStringLiteral("Copy diagnostics"), footer);
@@ -293,7 +296,7 @@ void HelpWindow::refreshList()
             const QList<HelpPage> pages = m_services.corpus.pagesInCategory(category);
             if (pages.isEmpty())
                 continue;
-            auto *heading = new QListWidgetItem(headingOf(category), m_list);
+            auto *heading = new QListWidgetItem(sectionHeading(category), m_list);
             heading->setFlags(Qt::ItemIsEnabled);
             heading->setData(HelpQuestionDelegate::HeadingRole, true);
             for (const HelpPage &page : pages)
@@ -319,7 +322,9 @@ void HelpWindow::refreshListSelection()
         QListWidgetItem *item = m_list->item(row);
         if (item->data(HelpQuestionDelegate::SlugRole).toString() == *m_selection) {
             m_list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
-            m_list->scrollToItem(item);
+            // Before the first show the list has no height yet: any row would seem hidden.
+            if (m_list->isVisible())
+                m_list->scrollToItem(item);
             return;
         }
     }

@@ -2,8 +2,8 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
-#include "teams/agent_recipe.h"
 #include "diagnostics/help/help_surface.h"
+#include "teams/agent_recipe.h"
 
 #include <QCoroTask>
 #include <QDialog>

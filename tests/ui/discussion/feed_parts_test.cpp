@@ -2,10 +2,10 @@
 // bar and the day divider.
 #include "feed_test_support.h"
 
+#include "../fake_help_links.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/composer/artifact_views.h"
 #include "ui/discussion/models/typing_row_model.h"
-#include "../fake_help_links.h"
 #include "ui/kit/kit_text.h"
 
 #include <QApplication>
