@@ -29,7 +29,8 @@ std::optional<QString> HelpDeepLink::slugFromURL(const QString &written)
     if (!written.startsWith(prefix))
         return std::nullopt;
     QString authority = written.mid(prefix.size());
-    const qsizetype authorityEnd = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    static const QRegularExpression authorityEnds(QStringLiteral("[/?#]"));
+    const qsizetype authorityEnd = authority.indexOf(authorityEnds);
     if (authorityEnd >= 0)
         authority.truncate(authorityEnd);
     authority = authority.mid(authority.lastIndexOf(u'@') + 1);
