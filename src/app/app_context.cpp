@@ -92,7 +92,17 @@ AppContext::AppContext(Environment environment)
               return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
           },
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
-    , m_hosting(std::make_unique<HostingServices>())
+    , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
+          m_clock, m_sleeper,
+          // The terminals and the conversations are built after the engine and read at each use.
+          [this](const QString &agentId) -> std::optional<HostedPublishCenter::AgentPane> {
+              TerminalRuntime *pane = m_terminals->registry.runtime(agentId);
+              if (!pane)
+                  return std::nullopt;
+              return HostedPublishCenter::AgentPane {pane->cwd()};
+          },
+          [this]() -> DiscussionServicing & { return m_conversations->discussions; },
+          [] { return workspacesFolderPath(); }}))
     , m_memory(std::make_unique<MemoryServices>())
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
     , m_rooms(std::make_unique<RoomServices>())

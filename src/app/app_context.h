@@ -101,6 +101,7 @@ public:
     InstallerServices &installers() { return *m_installers; }
     DiagnosticsServices &diagnostics() { return *m_diagnostics; }
     UsageServices &usage() { return *m_usage; }
+    HostingServices &hosting() { return *m_hosting; }
     TeamServices &teams() { return *m_teams; }
     RoomServices &rooms() { return *m_rooms; }
     LiveStateServices &liveState() { return *m_liveState; }

@@ -15,6 +15,7 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "diagnostics/bug_reports/bug_report_request.h"
 #include "discussion/conversation_services.h"
+#include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
 #include "realtime/subscriber_name.h"
@@ -188,6 +189,14 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> configurePublishCenter(QPointer<AppContext> context,
+                                                    WorkspaceBootstrapRun &run)
+    {
+        // The teardown configured it with none, which forgot the previous workspace's requests.
+        context->m_hosting->center.configure(&context->m_signIn->api, run.workspace.id);
+        co_return true;
+    }
+
     static QCoro::Task<bool> bindStores(QPointer<AppContext> context, WorkspaceBootstrapRun &run)
     {
         context->m_terminals->recycler.bind();
@@ -292,7 +301,7 @@ struct WorkspaceBootstrapSteps
         {19, "build and start the delivery graph", &buildGraph, true},
         {27, "start the lease keeper", &startLeaseKeeper, true},
         {27, "start the needs-you poll", &startNeedsYou, true},
-        {27, "configure the publish centre", nullptr, true}, // the hosted publishing engine
+        {27, "configure the publish centre", &configurePublishCenter, true},
         {28, "start the feed probe", &startFeedProbe, true},
         {29, "install the termination, wake and network hooks", &installHooks, true},
         {30, "start the wake client and the roster", &startWakeClient, true},
@@ -345,6 +354,8 @@ void AppContext::tearDownLiveGraph()
     m_coordination->leaseRenewal.stop();
     // The count of the workspace left goes at once.
     m_shell->needsYou.start(nullptr, std::nullopt);
+    // Publish requests, handled ids, created projects and the person's sends go with it.
+    m_hosting->center.configure(nullptr, std::nullopt);
     // Arcs, horizons and stalls belong to the workspace being left.
     m_conversations->replyArcs.reset();
     m_liveState->horizons.clear();

@@ -4,7 +4,7 @@
 #include "page_send_stamp.h"
 #include "sender_attribution.h"
 
-#include "hosting/hosted_project_stamps.h"
+#include "discussion/ports/hosted_project_stamps.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QDateTime>

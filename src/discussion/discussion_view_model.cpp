@@ -6,7 +6,7 @@
 #include "transcript_cache.h"
 
 #include "api/coordination_error_text.h"
-#include "hosting/human_send_ledger.h"
+#include "discussion/ports/human_send_ledger.h"
 
 #include <QPointer>
 

@@ -1,16 +1,36 @@
 #pragma once
 
-#include "hosting/hosted_project_stamps.h"
-#include "hosting/human_send_ledger.h"
+#include "hosted_projects_store.h"
+#include "hosted_publish_center.h"
+#include "hosted_request_payloads.h"
+#include "hosted_send_ledger.h"
 
-// The hosted publishing engine's side of the conversations. The engine is not built yet: no
-// stamp is read and no send is recorded. Main thread.
+// The hosted publishing engine, built once for the run in this order: the readers of publish
+// requests and receipts, the person's send ledger, the hosted-projects store and the publish
+// centre over them. Main thread.
 struct HostingServices
 {
-    HostingServices() = default;
+    // What the centre reads of the areas built after it (each read when a request is acted on).
+    struct Around
+    {
+        const TallowinKit::Clock &clock;
+        TallowinKit::Sleeper &sleeper;
+        std::function<std::optional<HostedPublishCenter::AgentPane>(const QString &agentId)>
+            agentPane;
+        std::function<DiscussionServicing &()> discussions;
+        std::function<QString()> workspacesFolder;
+    };
+
+    explicit HostingServices(Around around)
+        : store(around.sleeper)
+        , center({store, sendLedger, around.clock, around.sleeper, std::move(around.agentPane),
+                  std::move(around.discussions), std::move(around.workspacesFolder)})
+    { }
     HostingServices(const HostingServices &) = delete;
     HostingServices &operator=(const HostingServices &) = delete;
 
-    HostedProjectStampReading stamps;
-    HumanSendLedger sendLedger;
+    HostedStampReader stamps;
+    HostedSendLedger sendLedger;
+    HostedProjectsStore store;
+    HostedPublishCenter center;
 };

@@ -57,12 +57,13 @@
 #include "discussion/first_message_milestone.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/object_naming_store.h"
+#include "discussion/ports/hosted_project_stamps.h"
+#include "discussion/ports/human_send_ledger.h"
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
-#include "hosting/hosted_project_stamps.h"
-#include "hosting/human_send_ledger.h"
+#include "hosting/hosting_services.h"
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
@@ -84,6 +85,8 @@
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -91,6 +94,7 @@
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
 #include "ui/help/help_views.h"
+#include "ui/hosting/hosted_cards.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
 #include "ui/memory/graph_root_picker.h"
@@ -840,15 +844,39 @@ const std::vector<CompositionSlot> &compositionSlots()
              const auto *claims = a.context().conversations().neighbours.claims;
              return claims && isOwnImplementation<BugReportRecording>(*claims);
          }},
-        {"conversation.hostedStamps", Scope::Application, NotYet {"hosted publishing engine"},
+        {"conversation.hostedStamps", Scope::Application, Filled {},
          [](TallowinApp &a) {
              const auto *stamps = a.context().conversations().neighbours.hostedStamps;
              return stamps && isOwnImplementation<HostedProjectStampReading>(*stamps);
          }},
-        {"conversation.sendLedger", Scope::Application, NotYet {"hosted publishing engine"},
+        {"conversation.sendLedger", Scope::Application, Filled {},
          [](TallowinApp &a) {
              const auto *ledger = a.context().conversations().neighbours.sendLedger;
              return ledger && isOwnImplementation<HumanSendLedger>(*ledger);
+         }},
+        // The feed's rows show the publish request and receipt cards over the program's store
+        // and centre.
+        {"feed.hostedCards", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             const HostedCards *cards
+                 = screen ? screen->feedPane()->feed()->rowServices().hostedCards : nullptr;
+             const bool filled = cards && isOwnImplementation<HostedCards>(*cards);
+             if (window)
+                 window->close();
+             return filled;
+         }},
+        // After a bootstrap the publish centre is bound to the selected workspace, and its store
+        // to the program's client.
+        {"hosting.publishCenter", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             HostingServices &hosting = a.context().hosting();
+             return TestSupport::waitUntil([&] {
+                 return hosting.store.service() != nullptr
+                     && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
+             });
          }},
         {"conversation.roomOverridesResolved", Scope::Application, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {

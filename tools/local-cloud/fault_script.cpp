@@ -106,10 +106,11 @@ Fault &Fault::nth(int n)
     return *this;
 }
 
-Fault &Fault::on(QByteArray onMethod, QString onPath)
+Fault &Fault::on(QByteArray onMethod, QString onPath, PathMatch match)
 {
     method = std::move(onMethod);
     path = std::move(onPath);
+    pathMatch = match;
     return *this;
 }
 
@@ -125,7 +126,9 @@ std::optional<Fault> FaultScript::take(const HttpRequest &request)
         Fault &fault = m_faults[i];
         if (!fault.method.isEmpty() && fault.method != request.method)
             continue;
-        if (!fault.path.isEmpty() && fault.path != request.path)
+        if (!fault.path.isEmpty()
+            && (fault.pathMatch == Fault::PathMatch::Prefix ? !request.path.startsWith(fault.path)
+                                                            : fault.path != request.path))
             continue;
         const bool queryMatches = std::all_of(
             fault.queryItems.cbegin(), fault.queryItems.cend(),

@@ -43,8 +43,11 @@ struct Fault
     // The real reply, held until the test opens the gate.
     static Fault held(std::shared_ptr<ReplyGate> gate);
 
-    // Narrows the fault to one method and/or decoded path (no query); empty matches any.
-    Fault &on(QByteArray method, QString path);
+    // How `on` compares its path with a request's.
+    enum class PathMatch { Exact, Prefix };
+    // Narrows the fault to one method and/or decoded path (no query); empty matches any. With
+    // Prefix, every path that starts with it matches (all the uploads of one deployment).
+    Fault &on(QByteArray method, QString path, PathMatch match = PathMatch::Exact);
     // Narrows it further to requests whose query holds this item (decoded value).
     Fault &withQuery(QString key, QString value);
     // Lets the first n - 1 matching requests pass: it applies from the n-th on.
@@ -62,6 +65,7 @@ struct Fault
     qint64 size = 0;
     QByteArray method;
     QString path;
+    PathMatch pathMatch = PathMatch::Exact;
     QList<std::pair<QString, QString>> queryItems;
     std::shared_ptr<ReplyGate> gate;
     int skip = 0;

@@ -1,5 +1,7 @@
 #include "local_cloud_server.h"
 
+#include "hosted_projects.h"
+
 #include "replies.h"
 #include "response_stream.h"
 #include "routes.h"
@@ -173,6 +175,11 @@ HttpResponse LocalCloudServer::handle(HttpRequest &request)
 
     HttpResponse response;
     const Router::Match match = m_router.match(request.method, request.segments);
+    if (request.method == "GET") {
+        if (std::optional<HttpResponse> site
+            = serveHostedSite(*m_state, request, authenticate(request, Access::User)))
+            return *site;
+    }
     if (!match.handler) {
         response = match.pathKnown ? failure(request, 405, QStringLiteral("method_not_allowed"),
                                              QStringLiteral("Method not allowed."))

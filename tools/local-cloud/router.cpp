@@ -22,11 +22,20 @@ void Router::addWebSocket(const QString &pattern, SocketCheck check, SocketAccep
 std::optional<QHash<QString, QString>> Router::capture(const QStringList &pattern,
                                                        const QStringList &segments)
 {
-    if (pattern.size() != segments.size())
+    // A last "{name...}" takes every remaining segment (one at least), joined with "/".
+    const bool tail = !pattern.isEmpty() && pattern.last().endsWith(QLatin1String("...}"));
+    if (tail ? segments.size() < pattern.size() : pattern.size() != segments.size())
         return std::nullopt;
     QHash<QString, QString> params;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QString &part = pattern[i];
+        if (tail && i == pattern.size() - 1) {
+            const QStringList rest = segments.mid(i);
+            if (rest.contains(QString()))
+                return std::nullopt;
+            params.insert(part.mid(1, part.size() - 5), rest.join(QLatin1Char('/')));
+            break;
+        }
         if (part.startsWith(QLatin1Char('{')) && part.endsWith(QLatin1Char('}'))) {
             if (segments[i].isEmpty())
                 return std::nullopt;

@@ -31,7 +31,8 @@ enum class Access {
 };
 
 // Routes of the stand-in. Patterns are paths whose "{name}" segments capture one decoded
-// segment into HttpRequest::params, e.g. "/api/workspaces/{ws}/restore".
+// segment into HttpRequest::params, e.g. "/api/workspaces/{ws}/restore"; a last "{name...}"
+// captures the rest of the path (its decoded segments joined with "/").
 class Router
 {
 public:

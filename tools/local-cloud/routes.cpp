@@ -24,6 +24,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);
     registerDeviceRoutes(server);
+    registerHostedProjectRoutes(server);
     registerAuthRoutes(server);
 }
 

@@ -31,6 +31,7 @@ void registerArchiveRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);
 void registerDeviceRoutes(LocalCloudServer &server);
+void registerHostedProjectRoutes(LocalCloudServer &server);
 // The hosted-authentication service's Frontend API and its browser pages.
 void registerAuthRoutes(LocalCloudServer &server);
 

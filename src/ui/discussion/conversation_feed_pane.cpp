@@ -122,9 +122,11 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
     return items;
 }
 
-TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes)
+TimelineNeighbours feedNeighbours(RoomResumeRegistry *resumes,
+                                  const HostedProjectStampReading *hostedStamps)
 {
     TimelineNeighbours neighbours;
+    neighbours.hostedStamps = hostedStamps;
     neighbours.readsAsConsultProfile = [](const QHash<QString, QString> &payload) {
         return ConsultProfile::fromPayload(payload).has_value();
     };

@@ -174,7 +174,8 @@ DiscussionView::DiscussionView(DiscussionViewServices services,
     ScopeWakeNotes *notes = &screen->wakeNotes();
     m_pane->resolution = [notes](const QString &id) { return notes->resolutionCaption(id); };
     // One projection for the feed and the pills, drawn with the screen's filters.
-    timeline->setNeighbours(feedNeighbours(m_controller->services().resumes));
+    timeline->setNeighbours(
+        feedNeighbours(m_controller->services().resumes, m_controller->services().hostedStamps));
     m_pane->timeline
         = [timeline]() -> const DiscussionTimelineSnapshot & { return timeline->snapshot(); };
     m_pane->onFilters

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosting/hosted_project_stamps.h"
+#include "discussion/ports/hosted_project_stamps.h"
 
 class QWidget;
 

@@ -59,6 +59,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.replyArcs = &context.conversations().replyArcs;
     services.pulses = &context.rooms().pulses;
     services.resumes = &context.rooms().resumes;
+    services.hostedStamps = context.conversations().neighbours.hostedStamps;
     services.recipes = &context.teams().recipes;
     services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
@@ -113,6 +114,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     thread.recipes = &context.teams().recipes;
     thread.boards = &context.rooms().boardIndex;
     thread.sendLedger = neighbours.sendLedger;
+    thread.hostedStamps = neighbours.hostedStamps;
     thread.humanSendHook = neighbours.humanMessagePostedHook;
     view.thread.emplace(DiscussionViewServices::Thread {thread,
                                                         {shared.rows,

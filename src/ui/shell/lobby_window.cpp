@@ -6,6 +6,8 @@
 #include "coordination_window.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "hosting/hosting_services.h"
+#include "ui/hosting/hosted_feed_cards.h"
 #include "ui_context.h"
 
 #include "api/session_controller.h"
@@ -19,6 +21,9 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -42,6 +47,11 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
                            Routes routes)
     : m_context(context)
     , m_ui(ui)
+    , m_hostedCards(std::make_unique<HostedFeedCards>(
+          context.hosting().store, context.hosting().center,
+          HostedCardActions {
+              [&delegate](const QUrl &url) { delegate.openURLs({url}); },
+              [](const QString &text) { QGuiApplication::clipboard()->setText(text); }}))
     , m_shared(std::make_unique<ConversationFeedShared>(ConversationFeedShared {
           {context.conversations().receipts, context.conversations().namings,
            context.conversations().markdown, context.conversations().objectLinks,
@@ -53,6 +63,8 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
 {
     m_shared->rows.recoveryRow = lobbyRecoveryRows(context, ui, std::move(routes));
     m_shared->rows.roster = &context.realtime().roster();
+    // The publish request and receipt cards; the discussion list shares them.
+    m_shared->rows.hostedCards = m_hostedCards.get();
 }
 
 LobbyWindows::~LobbyWindows()

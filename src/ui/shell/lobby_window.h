@@ -13,6 +13,7 @@ class DiscussionView;
 class QWidget;
 class UIContext;
 struct ConversationFeedShared;
+class HostedFeedCards;
 
 // The "Lobby" window: the selected workspace's lobby conversation, until the main window shows
 // conversations. Its feed reads the composition root's shared instances; a recovery note under a
@@ -45,6 +46,7 @@ public:
 private:
     AppContext &m_context;
     UIContext &m_ui;
+    std::unique_ptr<HostedFeedCards> m_hostedCards;
     std::unique_ptr<ConversationFeedShared> m_shared;
     std::function<QWidget *(const QString &workspaceId)> m_participants;
     QPointer<CoordinationWindow> m_window;

@@ -36,6 +36,7 @@
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
@@ -60,6 +61,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/help/help_window.h"
+#include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
@@ -129,6 +131,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context, *this);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
+    // The publish centre shows its "Publish" panel through the shell.
+    m_publishSheets = std::make_unique<PublishSheets>();
+    m_context->hosting().center.setPanelMaker(
+        publishPanelMaker(m_context->hosting().center, *m_publishSheets));
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
@@ -339,6 +345,7 @@ TallowinApp::~TallowinApp()
         delete console; // each removes itself from the map as it goes
     m_context->setConsoleWindows({}, nullptr);
     m_context->rooms().purgeConfirmation.install(nullptr);
+    m_context->hosting().center.setPanelMaker({});
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
     lifecycle.showStartingCue = {};

@@ -41,6 +41,7 @@ class SheetSignIn;
 struct TerminalSurfaceServices;
 class TerminationSignals;
 class LobbyWindows;
+class PublishSheets;
 class TrayIcon;
 class WorkspaceListModel;
 
@@ -164,6 +165,8 @@ private:
     QHash<HelpDeepLink, QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
     std::unique_ptr<LobbyWindows> m_lobby;
+    // The sheets the publish centre's "Publish" panels show.
+    std::unique_ptr<PublishSheets> m_publishSheets;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;

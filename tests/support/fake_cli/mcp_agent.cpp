@@ -231,7 +231,8 @@ McpAgent::Dispatch McpAgent::read(const QString &text)
     return dispatch;
 }
 
-std::string McpAgent::answer(const std::string &dispatchText, const std::string &replyTemplate)
+std::string McpAgent::answer(const std::string &dispatchText, const std::string &replyTemplate,
+                             const std::string &payloadTemplate)
 {
     const Dispatch dispatch = read(QString::fromStdString(dispatchText));
     if (!isConnected())
@@ -254,6 +255,14 @@ std::string McpAgent::answer(const std::string &dispatchText, const std::string 
         arguments.insert("parentId", dispatch.parentId);
     if (!dispatch.subjectObjectId.isEmpty())
         arguments.insert("subjectObjectId", dispatch.subjectObjectId);
+    if (!payloadTemplate.empty()) {
+        QString payload = QString::fromStdString(payloadTemplate);
+        payload.replace(QStringLiteral("{parent}"), dispatch.parentId);
+        const QJsonDocument fields = QJsonDocument::fromJson(payload.toUtf8());
+        if (!fields.isObject())
+            return "The scenario's turn.payload is no JSON object.";
+        arguments.insert("payload", fields.object());
+    }
     if (const std::optional<QString> failure
         = callTool(QStringLiteral("tallowin_publish_event"), arguments))
         return "Could not publish the reply: " + utf8(*failure);

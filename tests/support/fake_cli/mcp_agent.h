@@ -30,8 +30,11 @@ public:
     bool isConnected() const { return m_pid > 0; }
     const QStringList &tools() const { return m_tools; }
 
-    // One dispatch typed into the CLI; the line shown on screen for its outcome.
-    std::string answer(const std::string &dispatch, const std::string &replyTemplate);
+    // One dispatch typed into the CLI; the line shown on screen for its outcome. The fields of
+    // `payloadTemplate` (a JSON object, "{parent}" for the thread's event id) join the reply's
+    // payload.
+    std::string answer(const std::string &dispatch, const std::string &replyTemplate,
+                       const std::string &payloadTemplate = {});
 
     // What the dispatch text says, for a reply: the request itself (before the protocol note),
     // the card handed over, the thread and the scope.

@@ -34,6 +34,8 @@
 //   turn.reply = text        the answer of a turn (default "Done."; for agent "Hello! You
 //                            asked: \u201C{request}\u201D", {request} being the dispatch's request)
 //   turn.ms = N              how long a turn works before answering (-1: until stopped)
+//   turn.payload = {json}    for agent: fields added to the reply's payload, {parent} being
+//                            the event id of the message it answers
 class Scenario
 {
 public:

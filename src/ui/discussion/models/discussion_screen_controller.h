@@ -27,6 +27,7 @@ class ComposerDraftStore;
 class ComposerPrefill;
 class DiscussionFeedProbe;
 class DiscussionViewModel;
+class HostedProjectStampReading;
 class PermissionApprovalCenter;
 class RecipeStore;
 class ReplyArcRegistry;
@@ -62,6 +63,8 @@ struct DiscussionScreenServices
     RoomPulseRegistry *pulses = nullptr;
     // Where the person's answers to the rooms' resume questions, met in the feed, are kept.
     RoomResumeRegistry *resumes = nullptr;
+    // Reads the publish requests and receipts the feed's messages carry; none read without it.
+    const HostedProjectStampReading *hostedStamps = nullptr;
     // The terminal panes of this computer: whether the agent has one, and interrupting its
     // turns (how many were interrupted).
     std::function<bool(const QString &agentId)> hasTerminal;

@@ -5,8 +5,8 @@
 #include "discussion/sender_attribution.h"
 
 #include "agents/live_state/agent_thinking_state.h"
+#include "discussion/ports/human_send_ledger.h"
 #include "foundation/agent_id.h"
-#include "hosting/human_send_ledger.h"
 #include "rooms/board/room_board_index.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"

@@ -21,6 +21,7 @@
 class AgentThinkingState;
 class DiscussionServicing;
 class HumanSendLedger;
+class HostedProjectStampReading;
 class RecipeStore;
 class RoomBoardIndex;
 class WorkflowRecipeStore;
@@ -49,6 +50,8 @@ public:
         const RecipeStore *recipes = nullptr;
         const RoomBoardIndex *boards = nullptr;
         HumanSendLedger *sendLedger = nullptr;
+        // Reads the publish requests and receipts the replies carry; none read without it.
+        const HostedProjectStampReading *hostedStamps = nullptr;
         // The delivery service's hook for a person's accepted message; none when not installed.
         std::function<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
     };
@@ -65,6 +68,7 @@ public:
     const DiscussionMessage &root() const { return m_root; }
     const QString &workspaceId() const { return m_workspaceId; }
     DiscussionServicing &service() const { return m_services.service; }
+    const HostedProjectStampReading *hostedStamps() const { return m_services.hostedStamps; }
     const std::optional<QString> &currentUserId() const { return m_currentUserId; }
     qint64 cursor() const { return m_cursor; }
     bool isPolling() const { return m_pollTask && !m_pollTask->isCancelled(); }

@@ -1,32 +1,37 @@
 #pragma once
 
+#include "discussion/ports/hosted_visibility.h"
 #include "tallowin_kit/json_value.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
-// An agent's request to publish a page it built, read from its message's payload.
+// An agent's request to publish a folder it built, read from its message's payload: the folder
+// relative to the agent's working folder (checked, no trailing "/"), the cleaned project name,
+// the visibility asked for, the person's message it answers and the project to update.
 struct HostedProjectRequestStamp
 {
     QString dir;
     QString name;
-    QString visibility;
+    HostedVisibility visibility = HostedVisibility::Private;
     std::optional<QString> parentEventId;
     std::optional<QString> projectId;
 
     bool operator==(const HostedProjectRequestStamp &) const = default;
 };
 
-// The receipt of a publish, carried by the person's reply.
+// The receipt of a publish, carried by the person's reply: ids "hp_…" and "dep_…", the cleaned
+// name and the project's https address.
 struct HostedProjectReceiptStamp
 {
     QString projectId;
     QString deploymentId;
     QString name;
-    QString url;
-    QString visibility;
+    QUrl url;
+    HostedVisibility visibility = HostedVisibility::Private;
 
     bool operator==(const HostedProjectReceiptStamp &) const = default;
 };

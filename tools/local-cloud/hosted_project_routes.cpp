@@ -1,0 +1,546 @@
+// The hosted-projects resource of the signed-in user: the policy, projects, deployments checked
+// against the path rules and limits, file uploads checked against their manifest entry, and the
+// sites of active projects.
+#include "cloud_state.h"
+#include "hosted_projects.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+
+#include "hosting/hosted_path_rules.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace LocalCloud {
+
+namespace {
+
+const QString root = QStringLiteral("/api/hosted-projects");
+
+QString hexId(const QString &prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+double nowMs(const CloudState &state)
+{
+    return double(state.now().toMSecsSinceEpoch());
+}
+
+HttpResponse invalidState(const HttpRequest &request, const QString &message)
+{
+    return failure(request, 409, QStringLiteral("invalid_state"), message);
+}
+
+HttpResponse invalidManifest(const HttpRequest &request, const QString &message)
+{
+    return failure(request, 422, QStringLiteral("invalid_manifest"), message);
+}
+
+// A DNS label from a name, unique among the projects.
+QString labelFor(HostedProjects &hosted, const QString &name)
+{
+    QString label;
+    for (const QChar c : name.toLower()) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (plain)
+            label += c;
+        else if (!label.isEmpty() && !label.endsWith(u'-'))
+            label += u'-';
+    }
+    label = label.left(40);
+    while (label.endsWith(u'-'))
+        label.chop(1);
+    if (label.isEmpty())
+        label = QStringLiteral("site");
+    QString unique = label;
+    for (int n = 2; hosted.byLabel(unique); ++n)
+        unique = label + u'-' + QString::number(n);
+    return unique;
+}
+
+struct Routes
+{
+    CloudState &state;
+
+    HostedProjects &hosted() { return state.area<HostedProjects>(); }
+
+    HostedProject *project(const HttpRequest &request, const Caller &caller)
+    {
+        return hosted().find(request.param(QStringLiteral("id")), caller.userId);
+    }
+
+    QJsonObject policyJson()
+    {
+        const HostedProjects::Limits &l = hosted().limits;
+        QJsonObject limits {{QStringLiteral("maxProjectsPerOwner"), l.maxProjectsPerOwner},
+                            {QStringLiteral("maxSiteBytes"), l.maxSiteBytes},
+                            {QStringLiteral("maxFiles"), l.maxFiles},
+                            {QStringLiteral("maxFileBytes"), l.maxFileBytes},
+                            {QStringLiteral("maxDataBytesPerProject"), l.maxDataBytesPerProject},
+                            {QStringLiteral("recoveryDays"), l.recoveryDays}};
+        if (l.maxPageFiles)
+            limits.insert(QStringLiteral("maxPageFiles"), *l.maxPageFiles);
+        if (l.maxPageBytes)
+            limits.insert(QStringLiteral("maxPageBytes"), *l.maxPageBytes);
+        return limits;
+    }
+
+    qint64 liveCount(const QString &userId)
+    {
+        return std::count_if(
+            hosted().projects.cbegin(), hosted().projects.cend(), [&](const HostedProject &p) {
+                return p.ownerUserId == userId && p.state != QLatin1String("deleted")
+                    && p.state != QLatin1String("deleting");
+            });
+    }
+
+    HttpResponse policy(const HttpRequest &request, const Caller &caller)
+    {
+        if (!hosted().offered)
+            return notFound(request);
+        const qint64 used = liveCount(caller.userId);
+        return ok(request,
+                  QJsonObject {{QStringLiteral("policy"), policyJson()},
+                               {QStringLiteral("hosting_domain"), hosted().hostingDomain},
+                               {QStringLiteral("public_enabled"), hosted().publicEnabled},
+                               {QStringLiteral("projects_used"), used},
+                               {QStringLiteral("projects_free"),
+                                std::max<qint64>(0, hosted().limits.maxProjectsPerOwner - used)}});
+    }
+
+    HttpResponse list(const HttpRequest &request, const Caller &caller)
+    {
+        if (!hosted().offered)
+            return notFound(request);
+        QJsonArray projects;
+        for (HostedProject &project : hosted().projects) {
+            if (project.ownerUserId == caller.userId)
+                projects.append(hosted().projectJson(project));
+        }
+        return ok(request, projects);
+    }
+
+    HttpResponse create(const HttpRequest &request, const Caller &caller)
+    {
+        const std::optional<QJsonObject> body = request.jsonBody();
+        if (!body)
+            return badRequest(request, QStringLiteral("The body must be an object."));
+        const QString name = body->value(QLatin1String("name")).toString().trimmed();
+        const QString visibility = body->value(QLatin1String("visibility")).toString();
+        if (name.isEmpty() || name.size() > 80)
+            return badRequest(request,
+                              QStringLiteral("A project needs a name of 1 to 80 characters."));
+        if (visibility != QLatin1String("private") && visibility != QLatin1String("public"))
+            return badRequest(request, QStringLiteral("visibility is private or public."));
+        if (visibility == QLatin1String("public") && !hosted().publicEnabled)
+            return forbidden(request, QStringLiteral("public_disabled"));
+        if (liveCount(caller.userId) >= hosted().limits.maxProjectsPerOwner)
+            return failure(request, 409, QStringLiteral("limit_reached"),
+                           QStringLiteral("You have as many projects as you may."));
+        HostedProject project;
+        project.id = hexId(QStringLiteral("hp_"));
+        project.ownerUserId = caller.userId;
+        project.name = name;
+        project.label = labelFor(hosted(), name);
+        project.visibility = visibility;
+        project.createdAt = state.timestamp();
+        if (body->value(QLatin1String("origin_workspace_id")).isString())
+            project.originWorkspaceId
+                = body->value(QLatin1String("origin_workspace_id")).toString();
+        hosted().projects.append(project);
+        return ok(request, hosted().projectJson(hosted().projects.last()), {}, 201);
+    }
+
+    HttpResponse read(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        return ok(request, hosted().projectJson(*found));
+    }
+
+    HttpResponse change(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        const std::optional<QJsonObject> body = request.jsonBody();
+        if (!body)
+            return badRequest(request, QStringLiteral("The body must be an object."));
+        if (body->contains(QLatin1String("name"))) {
+            const QString name = body->value(QLatin1String("name")).toString().trimmed();
+            if (name.isEmpty() || name.size() > 80)
+                return badRequest(request, QStringLiteral("A name has 1 to 80 characters."));
+            found->name = name;
+        }
+        if (body->contains(QLatin1String("visibility"))) {
+            const QString visibility = body->value(QLatin1String("visibility")).toString();
+            if (visibility != QLatin1String("private") && visibility != QLatin1String("public"))
+                return badRequest(request, QStringLiteral("visibility is private or public."));
+            if (visibility == QLatin1String("public") && !hosted().publicEnabled)
+                return forbidden(request, QStringLiteral("public_disabled"));
+            found->visibility = visibility;
+        }
+        if (body->contains(QLatin1String("visitor_writes"))) {
+            if (!body->value(QLatin1String("visitor_writes")).isBool())
+                return badRequest(request, QStringLiteral("visitor_writes is true or false."));
+            found->visitorWrites = body->value(QLatin1String("visitor_writes")).toBool();
+        }
+        return ok(request, hosted().projectJson(*found));
+    }
+
+    HttpResponse remove(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        if (found->state == QLatin1String("deleting") || found->state == QLatin1String("deleted"))
+            return invalidState(request, QStringLiteral("already_deleted"));
+        found->stateBeforeDelete = found->state;
+        // Answered while it is being taken down; read again it is deleted.
+        found->state = QStringLiteral("deleting");
+        found->purgeAt = wireTimestamp(state.now().addDays(hosted().limits.recoveryDays));
+        QJsonObject answer = hosted().projectJson(*found);
+        found->state = QStringLiteral("deleted");
+        return ok(request, answer);
+    }
+
+    HttpResponse action(const HttpRequest &request, const Caller &caller, const QString &word)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        const QString &now = found->state;
+        if (word == QLatin1String("unpublish")) {
+            if (now != QLatin1String("active"))
+                return invalidState(request, QStringLiteral("not_active"));
+            found->state = QStringLiteral("unpublished");
+        } else if (word == QLatin1String("republish")) {
+            if (now != QLatin1String("unpublished"))
+                return invalidState(request, QStringLiteral("not_unpublished"));
+            found->state = QStringLiteral("active");
+        } else {
+            if (now != QLatin1String("deleted") && now != QLatin1String("deleting"))
+                return invalidState(request, QStringLiteral("not_deleted"));
+            found->state = found->stateBeforeDelete.isEmpty() ? QStringLiteral("unpublished")
+                                                              : found->stateBeforeDelete;
+            found->purgeAt.reset();
+        }
+        return ok(request, hosted().projectJson(*found));
+    }
+
+    HttpResponse rollback(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        if (found->state != QLatin1String("active") || !found->previousDeploymentId)
+            return invalidState(request, QStringLiteral("nothing_to_restore"));
+        HostedDeployment *previous = found->deployment(*found->previousDeploymentId);
+        HostedDeployment *active
+            = found->activeDeploymentId ? found->deployment(*found->activeDeploymentId) : nullptr;
+        if (!previous)
+            return invalidState(request, QStringLiteral("nothing_to_restore"));
+        if (active)
+            active->state = QStringLiteral("previous");
+        previous->state = QStringLiteral("active");
+        previous->activatedAt = nowMs(state);
+        std::swap(found->activeDeploymentId, found->previousDeploymentId);
+        return ok(request, QJsonObject {{QStringLiteral("activeDeploymentId"), previous->id}});
+    }
+
+    HttpResponse exportData(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        return ok(request, found->exportData);
+    }
+
+    // The manifest's problem for the owner's limits and the path rules, or none.
+    std::optional<QString> manifestProblem(const QJsonArray &entries)
+    {
+        static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{64}$"));
+        const HostedProjects::Limits &limits = hosted().limits;
+        if (entries.size() > limits.maxFiles)
+            return QStringLiteral("too_many_files");
+        qint64 total = 0;
+        QSet<QString> seen;
+        bool index = false;
+        for (const QJsonValue &value : entries) {
+            const QJsonObject entry = value.toObject();
+            const QString path = entry.value(QLatin1String("path")).toString();
+            const QJsonValue bytes = entry.value(QLatin1String("bytes"));
+            if (!value.isObject() || path.isEmpty() || !bytes.isDouble()
+                || !digest.match(entry.value(QLatin1String("sha256")).toString()).hasMatch())
+                return QStringLiteral("malformed_entry");
+            if (hostedPathProblem(path))
+                return QStringLiteral("refused_path");
+            if (entry.value(QLatin1String("mime")).toString() != hostedMimeType(path))
+                return QStringLiteral("refused_type");
+            const QString key = path.normalized(QString::NormalizationForm_C).toLower();
+            if (seen.contains(key))
+                return QStringLiteral("duplicate_path");
+            seen.insert(key);
+            const qint64 size = bytes.toInteger(-1);
+            if (size < 0 || size > limits.maxFileBytes)
+                return QStringLiteral("file_too_large");
+            total += size;
+            index = index || path == QLatin1String("index.html");
+        }
+        if (total > limits.maxSiteBytes)
+            return QStringLiteral("site_too_large");
+        if (!index)
+            return QStringLiteral("missing_index");
+        return std::nullopt;
+    }
+
+    HttpResponse startDeployment(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        if (found->state != QLatin1String("active") && found->state != QLatin1String("unpublished"))
+            return invalidState(request, QStringLiteral("not_updatable"));
+        const std::optional<QJsonObject> body = request.jsonBody();
+        if (!body || !body->value(QLatin1String("manifest")).isArray())
+            return badRequest(request, QStringLiteral("A deployment needs a manifest."));
+        const QJsonArray entries = body->value(QLatin1String("manifest")).toArray();
+        if (const std::optional<QString> problem = manifestProblem(entries))
+            return invalidManifest(request, *problem);
+        HostedDeployment deployment;
+        deployment.id = hexId(QStringLiteral("dep_"));
+        for (const QJsonValue &entry : entries) {
+            deployment.manifest.append(entry.toObject());
+            deployment.totalBytes += entry.toObject().value(QLatin1String("bytes")).toInteger();
+        }
+        deployment.createdAt = nowMs(state);
+        deployment.expiresAt = deployment.createdAt + double(hosted().uploadWindowMs);
+        deployment.page = body->value(QLatin1String("page")).toBool(false);
+        found->deployments.append(deployment);
+        return ok(request,
+                  QJsonObject {{QStringLiteral("deploymentId"), deployment.id},
+                               {QStringLiteral("totalBytes"), deployment.totalBytes},
+                               {QStringLiteral("expiresAt"), deployment.expiresAt}},
+                  {}, 201);
+    }
+
+    HttpResponse upload(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        HostedDeployment *deployment = found->deployment(request.param(QStringLiteral("dep")));
+        if (!deployment)
+            return notFound(request);
+        if (deployment->state != QLatin1String("pending"))
+            return invalidState(request, QStringLiteral("not_pending"));
+        if (nowMs(state) > deployment->expiresAt)
+            return invalidState(request, QStringLiteral("expired"));
+        const QString path = request.param(QStringLiteral("path"));
+        const auto entry = std::find_if(
+            deployment->manifest.cbegin(), deployment->manifest.cend(), [&](const QJsonObject &e) {
+                return e.value(QLatin1String("path")).toString() == path;
+            });
+        if (entry == deployment->manifest.cend())
+            return invalidManifest(request, QStringLiteral("not_in_manifest"));
+        if (deployment->files.contains(path))
+            return invalidState(request, QStringLiteral("already_uploaded"));
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex());
+        if (request.body.size() != entry->value(QLatin1String("bytes")).toInteger()
+            || digest != entry->value(QLatin1String("sha256")).toString())
+            return invalidManifest(request, QStringLiteral("does_not_match"));
+        deployment->files.insert(path, request.body);
+        return ok(request,
+                  QJsonObject {{QStringLiteral("remaining"),
+                                qint64(deployment->manifest.size() - deployment->files.size())}});
+    }
+
+    HttpResponse activate(const HttpRequest &request, const Caller &caller)
+    {
+        HostedProject *found = project(request, caller);
+        if (!found)
+            return notFound(request);
+        HostedDeployment *deployment = found->deployment(request.param(QStringLiteral("dep")));
+        if (!deployment)
+            return notFound(request);
+        if (deployment->state != QLatin1String("pending"))
+            return invalidState(request, QStringLiteral("not_pending"));
+        // Nothing goes live until every file of the manifest has arrived.
+        if (deployment->files.size() != deployment->manifest.size())
+            return invalidState(request, QStringLiteral("missing_files"));
+        if (found->activeDeploymentId) {
+            if (HostedDeployment *live = found->deployment(*found->activeDeploymentId))
+                live->state = QStringLiteral("previous");
+        }
+        if (found->previousDeploymentId) {
+            if (HostedDeployment *older = found->deployment(*found->previousDeploymentId); older
+                && older->state == QLatin1String("previous")
+                && found->previousDeploymentId != found->activeDeploymentId)
+                older->state = QStringLiteral("superseded");
+        }
+        found->previousDeploymentId = found->activeDeploymentId;
+        found->activeDeploymentId = deployment->id;
+        deployment->state = QStringLiteral("active");
+        deployment->activatedAt = nowMs(state);
+        found->state = QStringLiteral("active");
+        return ok(request,
+                  QJsonObject {{QStringLiteral("activeDeploymentId"), deployment->id},
+                               {QStringLiteral("url"), hosted().siteUrl(*found)}});
+    }
+};
+
+} // namespace
+
+HostedDeployment *HostedProject::deployment(const QString &deploymentId)
+{
+    for (HostedDeployment &d : deployments) {
+        if (d.id == deploymentId)
+            return &d;
+    }
+    return nullptr;
+}
+
+HostedProject *HostedProjects::find(const QString &id, const QString &ownerUserId)
+{
+    for (HostedProject &project : projects) {
+        if (project.id == id && project.ownerUserId == ownerUserId)
+            return &project;
+    }
+    return nullptr;
+}
+
+HostedProject *HostedProjects::byLabel(const QString &label)
+{
+    for (HostedProject &project : projects) {
+        if (project.label == label)
+            return &project;
+    }
+    return nullptr;
+}
+
+QString HostedProjects::siteUrl(const HostedProject &project) const
+{
+    return QStringLiteral("https://") + project.label + u'.' + hostingDomain;
+}
+
+QJsonObject HostedProjects::projectJson(HostedProject &project)
+{
+    const bool unsettled = project.unsettledReads > 0;
+    if (unsettled)
+        --project.unsettledReads;
+    QJsonObject json {{QStringLiteral("id"), project.id},
+                      {QStringLiteral("name"), project.name},
+                      {QStringLiteral("label"), project.label},
+                      {QStringLiteral("url"), siteUrl(project)},
+                      {QStringLiteral("visibility"), project.visibility},
+                      {QStringLiteral("state"), project.state},
+                      {QStringLiteral("visitor_writes"), project.visitorWrites},
+                      {QStringLiteral("created_at"), project.createdAt}};
+    if (unsettled)
+        json.insert(QStringLiteral("live_known"), false);
+    else if (project.activeDeploymentId)
+        json.insert(QStringLiteral("active_deployment_id"), *project.activeDeploymentId);
+    if (project.previousDeploymentId)
+        json.insert(QStringLiteral("previous_deployment_id"), *project.previousDeploymentId);
+    if (project.purgeAt)
+        json.insert(QStringLiteral("purge_at"), *project.purgeAt);
+    if (project.dataUsage)
+        json.insert(QStringLiteral("data_usage"), *project.dataUsage);
+    if (project.inboxCount)
+        json.insert(QStringLiteral("inbox_count"), *project.inboxCount);
+    QJsonArray deployments;
+    for (const HostedDeployment &d : project.deployments) {
+        QJsonObject row {{QStringLiteral("id"), d.id},
+                         {QStringLiteral("state"), d.state},
+                         {QStringLiteral("totalBytes"), d.totalBytes},
+                         {QStringLiteral("fileCount"), qint64(d.manifest.size())},
+                         {QStringLiteral("createdAt"), d.createdAt}};
+        if (d.activatedAt)
+            row.insert(QStringLiteral("activatedAt"), *d.activatedAt);
+        deployments.append(row);
+    }
+    json.insert(QStringLiteral("deployments"), deployments);
+    return json;
+}
+
+std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest &request,
+                                            const std::optional<Caller> &caller)
+{
+    HostedProjects &hosted = state.area<HostedProjects>();
+    QString label;
+    QStringList rest;
+    const QString host = QString::fromUtf8(request.header("host")).section(u':', 0, 0).toLower();
+    if (host.endsWith(u'.' + hosted.hostingDomain)) {
+        label = host.section(u'.', 0, 0);
+        rest = request.segments;
+    } else if (request.segments.size() >= 2
+               && request.segments.first() == QLatin1String("__sites")) {
+        label = request.segments.at(1);
+        rest = request.segments.mid(2);
+    } else {
+        return std::nullopt;
+    }
+    HostedProject *project = hosted.byLabel(label);
+    HostedDeployment *live
+        = project && project->state == QLatin1String("active") && project->activeDeploymentId
+        ? project->deployment(*project->activeDeploymentId)
+        : nullptr;
+    // A private site opens for its owner only.
+    if (!live
+        || (project->visibility == QLatin1String("private")
+            && (!caller || caller->userId != project->ownerUserId)))
+        return notFound(request, QStringLiteral("No site here."));
+    QString path = rest.join(u'/');
+    if (path.isEmpty() || request.path.endsWith(u'/'))
+        path += path.isEmpty() ? QStringLiteral("index.html") : QStringLiteral("/index.html");
+    const auto file = live->files.constFind(path);
+    if (file == live->files.cend())
+        return notFound(request, QStringLiteral("No such file."));
+    HttpResponse response;
+    response.body = *file;
+    for (const QJsonObject &entry : live->manifest) {
+        if (entry.value(QLatin1String("path")).toString() == path)
+            response.contentType = entry.value(QLatin1String("mime")).toString().toUtf8();
+    }
+    return response;
+}
+
+void registerHostedProjectRoutes(LocalCloudServer &server)
+{
+    auto routes = std::make_shared<Routes>(Routes {server.state()});
+    Router &router = server.router();
+    auto bind = [routes](HttpResponse (Routes::*member)(const HttpRequest &, const Caller &)) {
+        return [routes, member](const HttpRequest &request, const Caller &caller) {
+            return std::invoke(member, *routes, request, caller);
+        };
+    };
+    auto act = [routes](QString word) {
+        return [routes, word](const HttpRequest &request, const Caller &caller) {
+            return routes->action(request, caller, word);
+        };
+    };
+    router.add("GET", root + QStringLiteral("/policy"), bind(&Routes::policy));
+    router.add("GET", root, bind(&Routes::list));
+    router.add("POST", root, bind(&Routes::create));
+    router.add("GET", root + QStringLiteral("/{id}"), bind(&Routes::read));
+    router.add("PATCH", root + QStringLiteral("/{id}"), bind(&Routes::change));
+    router.add("DELETE", root + QStringLiteral("/{id}"), bind(&Routes::remove));
+    router.add("GET", root + QStringLiteral("/{id}/export"), bind(&Routes::exportData));
+    router.add("POST", root + QStringLiteral("/{id}/rollback"), bind(&Routes::rollback));
+    for (const char *word : {"unpublish", "republish", "restore"})
+        router.add("POST", root + QStringLiteral("/{id}/") + QLatin1String(word),
+                   act(QString::fromLatin1(word)));
+    router.add("POST", root + QStringLiteral("/{id}/deployments"), bind(&Routes::startDeployment));
+    router.add("POST", root + QStringLiteral("/{id}/deployments/{dep}/files/{path...}"),
+               bind(&Routes::upload));
+    router.add("POST", root + QStringLiteral("/{id}/deployments/{dep}/activate"),
+               bind(&Routes::activate));
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "http_message.h"
+#include "router.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace LocalCloud {
+
+class CloudState;
+
+// One version of a hosted project: its manifest, the files that arrived, and its state
+// ("pending" until activated, then "active", "previous" or "superseded").
+struct HostedDeployment
+{
+    QString id;
+    QString state = QStringLiteral("pending");
+    QList<QJsonObject> manifest; // {"path", "bytes", "mime", "sha256"}
+    QHash<QString, QByteArray> files;
+    qint64 totalBytes = 0;
+    double createdAt = 0; // milliseconds since 1970
+    std::optional<double> activatedAt;
+    double expiresAt = 0;
+    bool page = false;
+};
+
+// One hosted project of a user.
+struct HostedProject
+{
+    QString id; // "hp_" and 32 hex digits
+    QString ownerUserId;
+    QString name;
+    QString label; // one DNS label, unique
+    QString visibility = QStringLiteral("private");
+    QString state = QStringLiteral("active");
+    // The state a restore returns to.
+    QString stateBeforeDelete;
+    std::optional<QString> originWorkspaceId;
+    std::optional<QString> activeDeploymentId;
+    std::optional<QString> previousDeploymentId;
+    std::optional<QString> purgeAt;
+    QString createdAt;
+    QList<HostedDeployment> deployments;
+    bool visitorWrites = false;
+    // Hooks: the next this many reads say "live_known": false and no active deployment.
+    int unsettledReads = 0;
+    std::optional<QJsonObject> dataUsage;
+    std::optional<qint64> inboxCount;
+    QJsonValue exportData = QJsonObject {};
+
+    HostedDeployment *deployment(const QString &deploymentId);
+};
+
+// The hosted-projects resource ("/api/hosted-projects", per user) and the sites it serves.
+// Per-area state: state.area<HostedProjects>().
+struct HostedProjects
+{
+    struct Limits
+    {
+        qint64 maxProjectsPerOwner = 10;
+        qint64 maxSiteBytes = 50'000'000;
+        qint64 maxFiles = 1000;
+        qint64 maxFileBytes = 10'000'000;
+        std::optional<qint64> maxPageFiles = 60;
+        std::optional<qint64> maxPageBytes = 20'000'000;
+        qint64 maxDataBytesPerProject = 1'000'000;
+        qint64 recoveryDays = 30;
+    };
+
+    // Hook: false answers 404 on the policy and the list (hosting not offered).
+    bool offered = true;
+    Limits limits;
+    // A ".test" domain: its sites are reached on loopback, by Host header or "/__sites/".
+    QString hostingDomain = QStringLiteral("tallowin-sites.test");
+    bool publicEnabled = true;
+    // How long a deployment takes uploads.
+    qint64 uploadWindowMs = 15 * 60 * 1000;
+    QList<HostedProject> projects;
+
+    HostedProject *find(const QString &id, const QString &ownerUserId);
+    HostedProject *byLabel(const QString &label);
+    QString siteUrl(const HostedProject &project) const;
+    QJsonObject projectJson(HostedProject &project);
+};
+
+// The active site a request addresses (its Host header's first label, or "/__sites/<label>/"),
+// served with the manifest's types; none when the request is for the API. A private site opens
+// for its owner's credentials only.
+std::optional<HttpResponse> serveHostedSite(CloudState &state, const HttpRequest &request,
+                                            const std::optional<Caller> &caller);
+
+} // namespace LocalCloud
