@@ -10,6 +10,7 @@
 #include "ui/discussion/message_body_view.h"
 #include "ui/help/help_question_delegate.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
 
 #include "../system_link_handler.h"
 #include "cli_table_probes.h"
@@ -301,6 +302,18 @@ TEST_F(HelpWindowTest, TheCopiedResetOutlivingItsWindowDoesNothing)
     clock.advance(2s);
     TestSupport::processEventsFor(10ms);
     SUCCEED();
+}
+
+TEST(HelpQuestionDelegate, AQuestionTakesAtMostTwoLinesTheSecondElided)
+{
+    const QFont font = kitFont(Tokens::typeCallout);
+    const QString question = "Why does a very long question about agents, rooms and boards keep "
+                             "going well past what two lines of the sidebar can hold?";
+    const QStringList lines = HelpQuestionDelegate::linesFor(question, font, 180);
+    ASSERT_EQ(lines.size(), HelpQuestionDelegate::maxLines);
+    EXPECT_TRUE(lines.last().endsWith(u'\u2026')) << lines.last().toStdString();
+    EXPECT_TRUE(question.startsWith(lines.first()));
+    EXPECT_EQ(HelpQuestionDelegate::linesFor("Short?", font, 180), QStringList {"Short?"});
 }
 
 } // namespace
