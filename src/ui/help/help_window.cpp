@@ -101,7 +101,9 @@ QWidget *HelpWindow::buildSidebar()
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows wrap: a width change (the scroll bar coming or going) lays them out again.
     m_list->setResizeMode(QListView::Adjust);
+    m_list->setWordWrap(true);
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem *> selected = m_list->selectedItems();
         if (!selected.isEmpty())
