@@ -341,8 +341,14 @@ void HelpWindow::refreshPage()
     }
     m_question->setText(page->question);
     m_answer->setText(page->answer);
-    // A fresh body per page, so a switch starts at the top.
-    delete m_body;
+    // A fresh body per page, so a switch starts at the top. The old one goes later: a link
+    // clicked in it is what switches the page.
+    if (m_body) {
+        m_pageColumn->removeWidget(m_body);
+        m_body->hide();
+        m_body->setObjectName(QString());
+        m_body->deleteLater();
+    }
     auto *body = new MessageBodyView(m_services.markdown.rendering(page->body),
                                      MarkdownTheme::Kind::Standard, m_question->parentWidget());
     body->setObjectName(QStringLiteral("help.body"));

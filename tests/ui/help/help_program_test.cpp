@@ -200,7 +200,7 @@ TEST_F(HelpProgramTest, AParticipantRowsGlyphOpensItsPage)
         },
         30s));
     saveShots("participant-row-glyph", [&] {
-        sidebar->rebuild();
+        sidebar->refresh();
         TestSupport::processEventsFor(200ms);
         // The row where it sits, over the sidebar's own background.
         QWidget *row = sidebar->findChild<QWidget *>("participants.agent.ondrel");
