@@ -92,6 +92,11 @@ ConnectionFixDialog::ConnectionFixDialog(ConnectionFixReason reason,
     refresh();
 }
 
+QSize ConnectionFixDialog::sizeHint() const
+{
+    return {dialogWidth, heightForWidth(dialogWidth)};
+}
+
 QWidget *ConnectionFixDialog::buildHeader()
 {
     auto *header = new QWidget(this);

@@ -23,6 +23,7 @@
 #include "started_program.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -161,6 +162,12 @@ TEST_F(HelpProgramTest, TheConnectionFixDialogsLinkOpensItsPage)
     ASSERT_TRUE(link);
     EXPECT_EQ(link->text(), "What if the workspace can't be reached? \u2192");
     saveShots("connection-fix-dialog-link", [&] { return fix->grab(); });
+    // With its wrapping link, every text still gets the height it needs.
+    for (const QLabel *label : fix->findChildren<QLabel *>()) {
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+    }
     QTest::mouseClick(link, Qt::LeftButton);
     HelpWindow *window = openedHelp();
     ASSERT_TRUE(window);
