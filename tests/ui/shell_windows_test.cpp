@@ -853,7 +853,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_EQ(&rows.claims, &context.diagnostics().bugReports);
     EXPECT_EQ(&pane->feed()->typingServices().working, &context.liveState().working);
     // A recovery note offers its fixes under the line.
-    ASSERT_TRUE(rows.recoveryRow);
+    ASSERT_TRUE(rows.recoveryRow.isInstalled());
     std::unique_ptr<QWidget> offer(rows.recoveryRow({"tool_too_old", {"codex"}}));
     auto *recovery = qobject_cast<RecoveryAffordanceRow *>(offer.get());
     ASSERT_TRUE(recovery);
@@ -1056,7 +1056,7 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     post("claude", "agent.message",
          {{"text", "Not yet: only in the pull request. I'll add a line to the README."}}, notes);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(notes) != nullptr; }));
-    pane->feed()->row(notes)->input().onOpenThread();
+    (*pane->feed()->row(notes)->input().onOpenThread)();
     DiscussionThreadView *thread = screen->threadPanel();
     ASSERT_TRUE(thread);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return thread->model().replies().size() == 2; }));

@@ -1,7 +1,7 @@
 #include "object_artifact.h"
 
+#include "foundation/memory_kind.h"
 #include "foundation/text_trimming.h"
-#include "memory/memory_kind.h"
 
 #include <cmath>
 

@@ -71,8 +71,8 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
                                           DashboardRouter &router, QWidget *parent)
 {
     if (route.kind == DashboardRoute::Kind::objectDetail)
-        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.rooms().nav,
-                                    m_objectPages, parent);
+        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
+                                    m_app.rooms().nav, m_objectPages, parent);
     return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
                        QStringLiteral("This collection's page is not part of this build yet."),
                        QStringLiteral("collection.notBuilt"), parent);

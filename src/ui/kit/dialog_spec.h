@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagnostics/help/help_surface.h"
+#include "foundation/hook.h"
 #include "ui/kit/tokens.h"
 
 #include <QList>
@@ -27,8 +28,9 @@ struct TWDialogSpec
     struct Action
     {
         QString title;
-        // Receives the field's text (see Entry::trimmed), or "" when there is no field.
-        std::function<void(const QString &)> perform;
+        // Receives the field's text (see Entry::trimmed), or "" when there is no field; does
+        // nothing until given.
+        Hook<void(const QString &)> perform;
     };
 
     struct Person

@@ -2,8 +2,9 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "coordination/ports/agent_recipe.h"
 #include "diagnostics/help/help_surface.h"
-#include "teams/agent_recipe.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -106,9 +107,9 @@ private:
     std::optional<CLIReadiness> readiness() const;
 
     QString m_kind;
-    std::function<void()> m_onReady;
+    Hook<void()> m_onReady;
     QList<AgentRecipe> m_blocked;
-    std::function<void()> m_onClose;
+    Hook<void()> m_onClose;
     Services m_services;
     bool m_busy = false;
     std::optional<CLIInstaller::Outcome> m_outcome;

@@ -348,8 +348,8 @@ TallowinApp::~TallowinApp()
     m_context->hosting().center.setPanelMaker({});
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
-    lifecycle.showStartingCue = {};
-    lifecycle.showToast = {};
+    lifecycle.showStartingCue.reset();
+    lifecycle.showToast.reset();
     m_lifecycleConsoles.reset();
     m_agentWindows.reset();
     // A copy: each window leaves the table as it goes.

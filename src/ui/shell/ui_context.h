@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/agents/motion_cue_panel.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
@@ -43,6 +44,8 @@ public:
     // The motion cues on show and the floating panel they play in (installed by the dashboard).
     TWMotionCueCenter &motionCues() { return m_motionCues; }
     TWMotionCuePanel &motionCuePanel() { return m_motionCuePanel; }
+    // View state the windows share: the object the graph view is centred on.
+    GraphRoot &graphRoot() { return m_graphRoot; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -63,5 +66,6 @@ private:
     ShimmerClock m_shimmer;
     TWMotionCueCenter m_motionCues;
     TWMotionCuePanel m_motionCuePanel;
+    GraphRoot m_graphRoot;
     qint64 m_nextWindowId = 1;
 };

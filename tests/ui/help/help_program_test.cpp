@@ -181,7 +181,7 @@ TEST_F(HelpProgramTest, TheApprovalSheetsGlyphOpensItsPage)
     ASSERT_TRUE(presenter);
     cloud->state().area<LocalCloud::PermissionRequests>().create(cloud->state(), ws, "codex",
                                                                  "Bash", "ls");
-    app->context().conversations().approvals.pollNowHook()();
+    TestSupport::runTask(app->context().conversations().approvals.tick());
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() != nullptr; }));
     auto *glyph = presenter->sheet()->findChild<HelpGlyph *>("help.approvals");
     ASSERT_TRUE(glyph);

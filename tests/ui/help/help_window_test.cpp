@@ -3,8 +3,8 @@
 #include "ui/help/help_window.h"
 
 #include "agents/adapters/cli_readiness_store.h"
-#include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
+#include "discussion/ports/debug_cache_counters.h"
 #include "foundation/application_info.h"
 #include "foundation/system_name.h"
 #include "ui/discussion/message_body_view.h"
@@ -113,7 +113,7 @@ protected:
                           }};
     TestSupport::ManualClock clock;
     TestSupport::TableCLIProbes probes;
-    FixedCLICatalog catalog;
+    CLICatalogSource catalog;
     CLIReadinessStore readiness {probes, catalog, clock};
 };
 
