@@ -2,13 +2,13 @@
 
 #include "agents/adapters/cli_readiness_store.h"
 #include "api/api_client.h"
+#include "foundation/system_name.h"
 #include "tallowin_kit/url_encoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSysInfo>
 
 Q_LOGGING_CATEGORY(lcTelemetry, "com.tallowin.desktop.telemetry")
 
@@ -31,7 +31,7 @@ QJsonObject DeviceTelemetryReporter::body() const
             models.append(it.key());
     }
     models.sort();
-    return QJsonObject {{QStringLiteral("os_version"), QSysInfo::prettyProductName()},
+    return QJsonObject {{QStringLiteral("os_version"), operatingSystemName()},
                         {QStringLiteral("app_version"), m_appVersion},
                         {QStringLiteral("models"), QJsonArray::fromStringList(models)}};
 }

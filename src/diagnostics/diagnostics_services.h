@@ -4,10 +4,12 @@
 #include "coordination/ports/dispatch_recorders.h"
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/help/help_corpus.h"
 #include "discussion/ports/debug_cache_counters.h"
 
-// What the diagnostics record for the rest of the program. None of its subsystems is built yet:
-// each recorder here is its null default, recording nothing. Main thread.
+// What the diagnostics record for the rest of the program, and the help it shows. The recorders'
+// subsystems are not built yet: each recorder here is its null default, recording nothing.
+// Main thread, except the help corpus, which any thread may read.
 struct DiagnosticsServices
 {
     DiagnosticsServices() = default;
@@ -22,4 +24,6 @@ struct DiagnosticsServices
     // The loopback server's debug state counts the caches; the debugger's moment marks.
     DebugCacheCounters cacheCounters;
     MomentMarking momentMarking;
+    // The help pages compiled into the program, read when help is first drawn.
+    SharedHelpCorpus helpCorpus;
 };

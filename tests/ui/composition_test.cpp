@@ -108,6 +108,7 @@
 #include "ui/discussion/permission_approval_presenter.h"
 #include "ui/discussion/permission_approval_sheet.h"
 #include "ui/discussion/staffing_views.h"
+#include "ui/help/help_views.h"
 #include "ui/hosting/hosted_cards.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
@@ -705,6 +706,13 @@ const std::vector<CompositionSlot> &compositionSlots()
              const RoomsNav &nav = a.context().rooms().nav;
              return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
                  && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        // Help links and glyphs are the corpus's, opening the program's help windows.
+        {"ui.helpLinks", Scope::Application, Filled {},
+         [](TallowinApp &a) { return dynamic_cast<CorpusHelpLinks *>(&a.ui().helpLinks()); }},
+        {"diagnostics.helpCorpus", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.context().diagnostics().helpCorpus.get().registry().has_value();
          }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},
          [](TallowinApp &a) {

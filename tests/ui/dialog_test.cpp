@@ -299,15 +299,15 @@ TEST_F(DialogTest, textsArePlainAndHelpLinkOnlyWithAPage)
     s.title = "<b>agent</b>";
     s.scope = "<i>team</i>";
     s.who = {{"<u>Ada</u>", true, std::nullopt}};
-    s.help = HelpSurface::connectionFixDialog;
+    s.help = HelpSurface::ConnectionFixDialog;
     a.requester->setSpec(s);
     for (QLabel *label : a.card()->findChildren<QLabel *>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     }
-    EXPECT_EQ(help.asked, QList<HelpSurface> {HelpSurface::connectionFixDialog});
+    EXPECT_EQ(help.asked, QList<HelpSurface> {HelpSurface::ConnectionFixDialog});
     EXPECT_EQ(a.find<QPushButton>("help.connection.fixDialog"), nullptr);
     a.requester->setSpec(std::nullopt);
-    help.pages = {HelpSurface::connectionFixDialog};
+    help.pages = {HelpSurface::ConnectionFixDialog};
     a.requester->setSpec(s);
     EXPECT_NE(a.find<QPushButton>("help.connection.fixDialog"), nullptr);
 }

@@ -135,7 +135,7 @@ SignInGateView::SignInGateView(Inputs inputs, QWidget *parent)
     const QString site = QStringLiteral("https://") + m_inputs.websiteHost;
     footer->addWidget(websiteLink(QStringLiteral("Privacy"), QUrl(site + "/privacy"), this));
     footer->addWidget(websiteLink(QStringLiteral("Terms"), QUrl(site + "/terms"), this));
-    if (QWidget *help = m_inputs.help.makeLink(HelpSurface::authSignIn,
+    if (QWidget *help = m_inputs.help.makeLink(HelpSurface::AuthSignIn,
                                                QStringLiteral("Trouble signing in?"), this)) {
         help->setObjectName(QStringLiteral("auth.help"));
         footer->addWidget(help);

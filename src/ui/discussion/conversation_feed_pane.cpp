@@ -300,7 +300,7 @@ void ConversationFeedPane::refresh()
         m_placeholder = placeholder.description();
         const FeedPlaceholderView shown = feedPlaceholderView(placeholder, objectScope);
         QWidget *help = shown.helpLink && m_services.typing.help ? m_services.typing.help->makeLink(
-                            HelpSurface::chatPlaceholderHidden, std::nullopt, nullptr)
+                            HelpSurface::ChatPlaceholderHidden, std::nullopt, nullptr)
                                                                  : nullptr;
         m_feed->setPlaceholder(shown.text, help);
     }

@@ -61,7 +61,7 @@ PermissionApprovalSheet::PermissionApprovalSheet(PermissionRequest request, OnDe
         = new TWText(QStringLiteral("Approval needed"), Tokens::typeBody, Tokens::ink, this);
     title->setWeight(QFont::DemiBold);
     header->addWidget(title);
-    if (QWidget *glyph = help.makeLink(HelpSurface::permissionsApprovalSheet, std::nullopt, this))
+    if (QWidget *glyph = help.makeGlyph(HelpSurface::PermissionsApprovalSheet, this))
         header->addWidget(glyph);
     header->addStretch(1);
     header->addWidget(new TWStatusPill(m_request.risk + QStringLiteral(" risk"),

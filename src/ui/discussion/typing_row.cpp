@@ -230,11 +230,11 @@ void DiscussionTypingRow::redraw()
     headlineRow->addWidget(m_headline);
     std::optional<HelpSurface> glyph;
     if (outside)
-        glyph = HelpSurface::chatWorkingElsewhere;
+        glyph = HelpSurface::ChatWorkingElsewhere;
     else if (line.horizonOverrun)
-        glyph = HelpSurface::chatWorkOverrun;
+        glyph = HelpSurface::ChatWorkOverrun;
     if (glyph && m_services.help) {
-        if (QWidget *link = m_services.help->makeLink(*glyph, std::nullopt, nullptr))
+        if (QWidget *link = m_services.help->makeGlyph(*glyph, nullptr))
             headlineRow->addWidget(link);
     }
     headlineRow->addStretch(1);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <QString>
 
@@ -8,27 +8,23 @@
 
 class QWidget;
 
-// Makes the inline link, or the glyph, that opens the help window at a surface's page. The help
-// system provides the real one; without it (NoHelpLinks) no link is drawn.
+// Makes the inline link, or the glyph, that opens the help window at a surface's page. The
+// program's are the corpus's (CorpusHelpLinks); NoHelpLinks draws none.
 class HelpLinks
 {
 public:
     virtual ~HelpLinks() = default;
     // The link widget, or nullptr when there is no page for the surface (nothing is drawn).
-    // `title` replaces the page's own title when given.
+    // `title` replaces the page's question as the link's text when given.
     virtual QWidget *makeLink(HelpSurface surface, const std::optional<QString> &title,
                               QWidget *parent)
         = 0;
     // The small "?" glyph that opens the help window at the surface's page, or nullptr when
-    // there is none (nothing is drawn; the default until the help system draws one).
-    virtual QWidget *makeGlyph(HelpSurface surface, QWidget *parent)
-    {
-        Q_UNUSED(surface)
-        Q_UNUSED(parent)
-        return nullptr;
-    }
+    // there is none (nothing is drawn).
+    virtual QWidget *makeGlyph(HelpSurface surface, QWidget *parent) = 0;
 };
 
+// No help anywhere: for windows built without the program's services (the galleries).
 class NoHelpLinks final : public HelpLinks
 {
 public:
@@ -36,4 +32,5 @@ public:
     {
         return nullptr;
     }
+    QWidget *makeGlyph(HelpSurface, QWidget *) override { return nullptr; }
 };

@@ -243,7 +243,7 @@ QWidget *JournalHomeView::buildDigestSection()
     filterRow->setSpacing(8);
     filterRow->addWidget(new TWText(QStringLiteral("Latest work"), Tokens::typeHeadline,
                                     JournalPalette::textPrimary, section));
-    if (QWidget *glyph = m_services.help.makeGlyph(HelpSurface::journalDigest, section))
+    if (QWidget *glyph = m_services.help.makeGlyph(HelpSurface::JournalDigest, section))
         filterRow->addWidget(glyph);
     filterRow->addStretch(1);
     filterRow->addSpacing(8);

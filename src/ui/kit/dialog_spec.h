@@ -1,7 +1,7 @@
 #pragma once
 
+#include "diagnostics/help/help_surface.h"
 #include "foundation/hook.h"
-#include "ui/help/help_surface.h"
 #include "ui/kit/tokens.h"
 
 #include <QList>

@@ -158,13 +158,13 @@ QString description(const QString &kind, std::optional<CLIReadiness> readiness)
 std::optional<HelpSurface> helpSurface(std::optional<CLIReadiness> readiness)
 {
     if (readiness == CLIReadiness::Missing)
-        return HelpSurface::setupCLIMissing;
+        return HelpSurface::SetupCLIMissing;
     if (readiness == CLIReadiness::SignedOut)
-        return HelpSurface::setupCLISignedOut;
+        return HelpSurface::SetupCLISignedOut;
     if (readiness == CLIReadiness::UnknownAuth)
-        return HelpSurface::setupCLIUnverified;
+        return HelpSurface::SetupCLIUnverified;
     if (readiness == CLIReadiness::CannotRun)
-        return HelpSurface::setupCLICannotRun;
+        return HelpSurface::SetupCLICannotRun;
     return std::nullopt;
 }
 

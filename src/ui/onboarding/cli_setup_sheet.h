@@ -3,8 +3,8 @@
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
 #include "coordination/ports/agent_recipe.h"
+#include "diagnostics/help/help_surface.h"
 #include "foundation/hook.h"
-#include "ui/help/help_surface.h"
 
 #include <QCoroTask>
 #include <QDialog>

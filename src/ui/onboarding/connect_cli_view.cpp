@@ -175,7 +175,7 @@ void CLIInstallRow::buildSignIn(QVBoxLayout *column)
     hint->addWidget(new TWText(QStringLiteral("Installed \u2014 Dizuri couldn\u2019t read its "
                                               "sign-in status."),
                                Tokens::typeCaption, Tokens::warning, m_signInHint));
-    if (QWidget *link = m_help.makeLink(HelpSurface::setupCLIUnverified,
+    if (QWidget *link = m_help.makeLink(HelpSurface::SetupCLIUnverified,
                                         QStringLiteral("What does this mean?"), m_signInHint))
         hint->addWidget(link);
     hint->addStretch(1);

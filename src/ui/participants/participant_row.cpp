@@ -110,7 +110,7 @@ QWidget *captionWithGlyph(const QString &text, HelpSurface surface, const QStrin
     if (caption)
         *caption = label;
     if (help) {
-        if (QWidget *glyph = help->makeLink(surface, std::nullopt, row))
+        if (QWidget *glyph = help->makeGlyph(surface, row))
             layout->addWidget(glyph, 0, Qt::AlignTop);
     }
     return row;
@@ -391,10 +391,10 @@ QList<QWidget *> ParticipantRow::buildLines()
     m_workCaption->setObjectName(QStringLiteral("participants.workCaption"));
     m_workCaption->setMaximumWidth(148);
     m_seatHint = captionWithGlyph(QStringLiteral("Included with your workspace. Always available."),
-                                  HelpSurface::participantsManagedSeatHint,
+                                  HelpSurface::ParticipantsManagedSeatHint,
                                   QStringLiteral("participants.managedSeatHint"), m_services.help,
                                   nullptr);
-    m_checkIn = captionWithGlyph(QString(), HelpSurface::roomRemoteAgents,
+    m_checkIn = captionWithGlyph(QString(), HelpSurface::RoomRemoteAgents,
                                  QStringLiteral("participants.remoteCheckIn"), m_services.help,
                                  nullptr, &m_checkInText);
     m_host = captionText(QString(), Tokens::inkTertiary, nullptr);

@@ -164,12 +164,11 @@ void ParticipantWorkLine::refresh()
     const bool overrun = ParticipantWorkReadout::overrun(line);
     std::optional<HelpSurface> glyph;
     if (line.isUnobserved)
-        glyph = HelpSurface::chatLostSight;
+        glyph = HelpSurface::ChatLostSight;
     else if (overrun)
-        glyph = HelpSurface::chatWorkOverrun;
-    QWidget *trailing = glyph && m_services.help
-        ? m_services.help->makeLink(*glyph, std::nullopt, nullptr)
-        : nullptr;
+        glyph = HelpSurface::ChatWorkOverrun;
+    QWidget *trailing
+        = glyph && m_services.help ? m_services.help->makeGlyph(*glyph, nullptr) : nullptr;
     auto *status = new DockStatusLine(
         DockInlineLine::runs(readout.title, readout.task, readout.status), tint,
         readout.tint == ParticipantWorkReadout::Tint::stalled, trailing, this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <QWidget>
 

@@ -90,7 +90,7 @@ void WorkspacePendingDeletionBanner::buildRow()
     connect(m_restore, &QPushButton::clicked, this, &WorkspacePendingDeletionBanner::restore);
     row->addWidget(m_restore, 0, Qt::AlignVCenter);
 
-    if (QWidget *glyph = m_services.help.makeGlyph(HelpSurface::workspacePendingDeletion, this))
+    if (QWidget *glyph = m_services.help.makeGlyph(HelpSurface::WorkspacePendingDeletion, this))
         row->addWidget(glyph, 0, Qt::AlignVCenter);
 
     m_hide = new QPushButton(this);

@@ -92,6 +92,11 @@ ConnectionFixDialog::ConnectionFixDialog(ConnectionFixReason reason,
     refresh();
 }
 
+QSize ConnectionFixDialog::sizeHint() const
+{
+    return {dialogWidth, heightForWidth(dialogWidth)};
+}
+
 QWidget *ConnectionFixDialog::buildHeader()
 {
     auto *header = new QWidget(this);
@@ -117,7 +122,7 @@ QWidget *ConnectionFixDialog::buildButtons(HelpLinks &help)
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    if (QWidget *link = help.makeLink(HelpSurface::connectionFixDialog, std::nullopt, buttons))
+    if (QWidget *link = help.makeLink(HelpSurface::ConnectionFixDialog, std::nullopt, buttons))
         row->addWidget(link);
     row->addStretch();
     m_settings = new QPushButton(QStringLiteral("Open Settings"), buttons);

@@ -30,6 +30,8 @@ public:
 
     QPushButton *primaryButton() const { return m_primary; }
     QPushButton *settingsButton() const { return m_settings; }
+    // As tall as its wrapped texts need at its fixed width.
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -37,7 +37,6 @@
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
-#include "help_window.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
@@ -66,6 +65,7 @@
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
+#include "ui/help/help_window.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/memory/graph/graph_view.h"
@@ -138,7 +138,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     Q_INIT_RESOURCE(shell);
     // The windows' shared kit instances, over the services they take.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
-                                       *m_context);
+                                       *m_context, *this);
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
     // The publish centre shows its "Publish" panel through the shell.
     m_publishSheets = std::make_unique<PublishSheets>();
@@ -404,7 +404,8 @@ TallowinApp::~TallowinApp()
     lifecycle.showToast.reset();
     m_lifecycleConsoles.reset();
     m_agentWindows.reset();
-    for (const auto &help : std::as_const(m_helpWindows))
+    // A copy: each window leaves the table as it goes.
+    for (const QPointer<HelpWindow> &help : m_helpWindows.values())
         delete help;
     delete m_coordination;
     delete m_connectTools;
@@ -590,11 +591,22 @@ ConsoleWindow *TallowinApp::openConsole(std::optional<TerminalLaunchRequest> req
 
 HelpWindow *TallowinApp::openHelp(std::optional<QString> slug)
 {
-    auto *window = new HelpWindow(std::move(slug));
+    const HelpDeepLink link {std::move(slug)};
+    if (HelpWindow *open = m_helpWindows.value(link)) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto *window = new HelpWindow({m_context->diagnostics().helpCorpus.get(),
+                                   m_context->conversations().markdown, m_context->info(),
+                                   m_context->terminals().cliReadiness, m_context->sleeper()},
+                                  link.slug);
     m_ui->attachWindow(window);
-    m_helpWindows.removeAll(nullptr);
-    m_helpWindows.append(window);
+    m_helpWindows.insert(link, window);
+    connect(window, &QObject::destroyed, this, [this, link] { m_helpWindows.remove(link); });
     window->show();
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

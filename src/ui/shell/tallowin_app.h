@@ -4,7 +4,9 @@
 #include "console_window.h"
 #include "coordination_window.h"
 #include "dashboard_window.h"
+#include "diagnostics/help/help_deep_link.h"
 #include "tallowin_kit/clock.h"
+#include "ui/help/ports/help_window_opening.h"
 #include "ui_context.h"
 
 #include <QCoroTask>
@@ -47,7 +49,9 @@ class WorkspaceMenu;
 // The application: its windows (the dashboard, "Console" windows keyed by launch request, help
 // windows), the tray icon, the delegate and the start-up bootstrap. Every quit, from the tray,
 // the window, a signal, the session manager or a newer copy, goes through the quit sequence.
-class TallowinApp final : public QObject
+class TallowinApp final
+    : public QObject
+    , public HelpWindowOpening
 {
     Q_OBJECT
 public:
@@ -90,7 +94,10 @@ public:
     ConsoleWindow *openConsole(std::optional<TerminalLaunchRequest> request = std::nullopt);
     // Each agent's own console window.
     AgentTerminalWindows &agentWindows() { return *m_agentWindows; }
+    // The help window for a page (its first page without one), one per page: a page already
+    // open is brought forward. The program comes to the front either way.
     HelpWindow *openHelp(std::optional<QString> slug = std::nullopt);
+    void openHelpWindow(const HelpDeepLink &link) override { openHelp(link.slug); }
     // Opens the coordination console of the selected workspace (or brings it forward); it
     // follows the selection while open.
     CoordinationWindow *openCoordination();
@@ -159,7 +166,7 @@ private:
     QPointer<TallowinAuthSheet> m_authSheet;
     std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;
-    QList<QPointer<HelpWindow>> m_helpWindows;
+    QHash<HelpDeepLink, QPointer<HelpWindow>> m_helpWindows;
     QPointer<CoordinationWindow> m_coordination;
     std::unique_ptr<LobbyWindows> m_lobby;
     // The sheets the publish centre's "Publish" panels show.

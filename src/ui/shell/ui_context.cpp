@@ -1,17 +1,20 @@
 #include "ui_context.h"
 
 #include "app/app_context.h"
+#include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/help/help_views.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
 
 #include <QApplication>
 
-UIContext::UIContext(QApplication &app, AppContext &context)
+UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows)
     : UIContext(app, context.defaults(), context.clock(), context.sleeper())
 {
     m_recipes = &context.teams().recipes;
+    m_help = std::make_unique<CorpusHelpLinks>(context.diagnostics().helpCorpus, helpWindows);
 }
 
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
@@ -44,7 +47,7 @@ void UIContext::attachWindow(QWidget *window)
               avatar->setRecipes(recipes);
               return static_cast<QWidget *>(avatar);
           };
-    new TWDialogHost(m_dialogs, window, m_nextWindowId++, m_help, avatars);
+    new TWDialogHost(m_dialogs, window, m_nextWindowId++, *m_help, avatars);
     WindowPlacement::keepInsideAvailableArea(window);
     new AttentionCueHost(window, m_cueLedger, m_cueState, m_dialogs, m_sleeper);
 }

@@ -15,7 +15,10 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 
+#include <memory>
+
 class AppContext;
+class HelpWindowOpening;
 class UserDefaults;
 class QApplication;
 class QWidget;
@@ -27,14 +30,16 @@ class RecipeStore;
 class UIContext final
 {
 public:
-    UIContext(QApplication &app, AppContext &context);
-    // Over services made by hand, for a program without the application's (the kit gallery).
+    // Help links open their windows through `helpWindows`.
+    UIContext(QApplication &app, AppContext &context, HelpWindowOpening &helpWindows);
+    // Over services made by hand, for a program without the application's (the kit gallery):
+    // no help links.
     UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,
               TallowinKit::Sleeper &sleeper);
 
     Theme &theme() { return m_theme; }
     TWDialogCenter &dialogs() { return m_dialogs; }
-    HelpLinks &helpLinks() { return m_help; }
+    HelpLinks &helpLinks() { return *m_help; }
     // The persona store agents' avatar pictures bind through; none over services made by hand.
     const RecipeStore *recipes() const { return m_recipes; }
     AttentionCueLedger &cueLedger() { return m_cueLedger; }
@@ -67,7 +72,7 @@ private:
     const RecipeStore *m_recipes = nullptr;
     Theme m_theme;
     TWDialogCenter m_dialogs;
-    NoHelpLinks m_help;
+    std::unique_ptr<HelpLinks> m_help = std::make_unique<NoHelpLinks>();
     AttentionCueLedger m_cueLedger;
     AttentionCueState m_cueState;
     TWGIFCache m_gifs;

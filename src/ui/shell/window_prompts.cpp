@@ -31,7 +31,7 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
     spec.title = QStringLiteral("Resume interrupted work?");
     spec.body = InterruptedWorkPolicy::promptText(int(m_resumePrompt->cards.size()),
                                                   m_resumePrompt->stashedMessages, roomNames);
-    spec.help = HelpSurface::dialogResumeInterrupted;
+    spec.help = HelpSurface::DialogResumeInterrupted;
     QPointer<WindowPrompts> self = this;
     spec.primary = {QStringLiteral("Resume"), [self](const QString &) {
                         if (!self)

@@ -2,10 +2,10 @@
 // bar and the day divider.
 #include "feed_test_support.h"
 
+#include "../fake_help_links.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/composer/artifact_views.h"
 #include "ui/discussion/models/typing_row_model.h"
-#include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
 
 #include <QApplication>
@@ -230,21 +230,11 @@ TEST(TypingRow, DotsUntilTheTurnIsCurrentThenALiveStatusThatTicks)
     EXPECT_TRUE(row.accessibleName().startsWith("Codex: Codex is working"));
 }
 
-class RecordingHelpLinks final : public HelpLinks
-{
-public:
-    QWidget *makeLink(HelpSurface surface, const std::optional<QString> &, QWidget *parent) override
-    {
-        surfaces.append(surface);
-        return new QLabel(QStringLiteral("?"), parent);
-    }
-    QList<HelpSurface> surfaces;
-};
-
 TEST(TypingRow, WorkElsewhereAsksForTheRoomsNameAndOffersHelp)
 {
     FeedWorld world;
-    RecordingHelpLinks help;
+    FakeHelpLinks help;
+    help.pages = {HelpSurface::ChatWorkingElsewhere};
     TypingRowServices typing = world.typing;
     typing.help = &help;
     DiscussionAgent agent;
@@ -255,7 +245,7 @@ TEST(TypingRow, WorkElsewhereAsksForTheRoomsNameAndOffersHelp)
     DiscussionTypingRow row(typing, agent, {"disc_1"});
     EXPECT_TRUE(row.headline().startsWith("Codex is working elsewhere"))
         << row.headline().toStdString();
-    EXPECT_TRUE(help.surfaces.contains(HelpSurface::chatWorkingElsewhere));
+    EXPECT_TRUE(row.findChild<QWidget *>("helpGlyph.chat.workingElsewhere"));
     EXPECT_EQ(row.toolTip(), "");
     EXPECT_FALSE(row.horizonBar());
     EXPECT_EQ(world.namings.queuedCount(), 1); // the room's name is asked for

@@ -7,6 +7,7 @@
 #include "app/shell_notifications.h"
 #include "onboarding/desktop_app_probe.h"
 
+#include "cli_table_probes.h"
 #include "manual_clock.h"
 #include "onboarding/script_console.h"
 #include "task_runner.h"
@@ -80,34 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "Claude Code can\u2019t run on this computer"}),
     [](const testing::TestParamInfo<TitleCase> &info) { return info.param.name; });
 
-// Probes that answer at once from a table.
-class TableProbes final : public CLIReadinessProbes
-{
-public:
-    QCoro::Task<QSet<QString>> presence(TallowinKit::Milliseconds) override
-    {
-        QSet<QString> answer;
-        for (auto it = states.cbegin(); it != states.cend(); ++it)
-            answer.insert(it.key());
-        co_return answer;
-    }
-    QCoro::Task<QHash<QString, CLIAuthProbe::AuthState>> signIn(QSet<QString> kinds,
-                                                                TallowinKit::Milliseconds) override
-    {
-        QHash<QString, CLIAuthProbe::AuthState> answer;
-        for (const QString &kind : kinds)
-            answer.insert(kind, states.value(kind));
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> version(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QStringList>> models(QString, std::optional<QStringList>) override
-    {
-        co_return std::nullopt;
-    }
-
-    QHash<QString, CLIAuthProbe::AuthState> states; // present tools and their sign-in
-};
-
 class Recipes final : public RecipeStore
 {
 public:
@@ -141,7 +114,7 @@ protected:
     }
 
     TestSupport::ManualClock clock;
-    TableProbes probes;
+    TestSupport::TableCLIProbes probes;
     FixedCLICatalog catalog;
     CLIReadinessStore store {probes, catalog, clock};
     ScriptConsole console;

@@ -106,7 +106,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(stand.cloud);
-        help.pages = {HelpSurface::boardIllegalMove};
+        help.pages = {HelpSurface::BoardIllegalMove};
         room = board()
                    .createWorkPackage(state(), stand.ws, {"Ship the beta"})
                    .value("id")

@@ -304,7 +304,7 @@ TEST_F(Prompts, TheResumePromptAsksAboutTheHeldWorkAndDeclinesUnlessResumed)
     EXPECT_EQ(spec->body,
               InterruptedWorkPolicy::promptText(
                   5, 3, {QStringLiteral("Launch"), QStringLiteral("Billing")}));
-    EXPECT_EQ(spec->help, HelpSurface::dialogResumeInterrupted);
+    EXPECT_EQ(spec->help, HelpSurface::DialogResumeInterrupted);
     EXPECT_EQ(spec->primary.title, QStringLiteral("Resume"));
     EXPECT_EQ(spec->cancelTitle, QStringLiteral("Don't resume"));
 

@@ -12,7 +12,7 @@ QList<RecoveryControl> recoveryControls(const RecoveryAffordance &recovery)
         return {{Action::updateTool, update, QStringLiteral("chat.recovery.toolTooOld"), true},
                 {Action::changeModel, changeModel,
                  QStringLiteral("chat.recovery.toolTooOld.changeModel")},
-                {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::chatToolTooOld}};
+                {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolTooOld}};
     if (recovery.kind == QLatin1String("tool_update_prompt")) {
         QList<RecoveryControl> controls {
             {Action::updateTool, update, QStringLiteral("chat.recovery.toolUpdatePrompt"), true}};
@@ -20,7 +20,7 @@ QList<RecoveryControl> recoveryControls(const RecoveryAffordance &recovery)
             controls.append({Action::showTerminal, QStringLiteral("Show terminal"),
                              QStringLiteral("chat.recovery.toolUpdatePrompt.showTerminal")});
         controls.append(
-            {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::chatToolUpdatePrompt});
+            {Action::help, QStringLiteral("Why?"), {}, false, HelpSurface::ChatToolUpdatePrompt});
         return controls;
     }
     if (recovery.kind == QLatin1String("tool_usage_limit"))
@@ -29,7 +29,7 @@ QList<RecoveryControl> recoveryControls(const RecoveryAffordance &recovery)
                  QStringLiteral("What ran out?"),
                  {},
                  false,
-                 HelpSurface::chatToolUsageLimit}};
+                 HelpSurface::ChatToolUsageLimit}};
     return {};
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "diagnostics/help/help_surface.h"
 #include "discussion/discussion_agent.h"
 #include "discussion/recovery_affordance.h"
-#include "ui/help/help_surface.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "ui/help/help_surface.h"
+#include "diagnostics/help/help_surface.h"
 
 #include <array>
 
 namespace {
-constexpr std::array<const char *, 40> rawValues {
+constexpr std::array<const char *, 40> helpSurfaceValues {
     "chat.placeholder.hidden",  "chat.lostSight",
     "chat.workingElsewhere",    "participants.managedSeatHint",
     "settings.signOut",         "auth.signIn",
@@ -29,13 +29,13 @@ constexpr std::array<const char *, 40> rawValues {
 
 QString helpSurfaceRawValue(HelpSurface surface)
 {
-    return QString::fromLatin1(rawValues.at(std::size_t(surface)));
+    return QString::fromLatin1(helpSurfaceValues.at(std::size_t(surface)));
 }
 
 std::optional<HelpSurface> helpSurfaceFromRawValue(const QString &raw)
 {
-    for (std::size_t i = 0; i < rawValues.size(); ++i) {
-        if (raw == QLatin1String(rawValues[i]))
+    for (std::size_t i = 0; i < helpSurfaceValues.size(); ++i) {
+        if (raw == QLatin1String(helpSurfaceValues[i]))
             return HelpSurface(i);
     }
     return std::nullopt;
@@ -45,7 +45,7 @@ const QList<HelpSurface> &allHelpSurfaces()
 {
     static const QList<HelpSurface> all = [] {
         QList<HelpSurface> list;
-        for (std::size_t i = 0; i < rawValues.size(); ++i)
+        for (std::size_t i = 0; i < helpSurfaceValues.size(); ++i)
             list.append(HelpSurface(i));
         return list;
     }();

@@ -1,0 +1,8 @@
+#include "system_name.h"
+
+#include <QSysInfo>
+
+QString operatingSystemName()
+{
+    return QSysInfo::prettyProductName();
+}
