@@ -42,6 +42,19 @@ QString hostOrAnotherSite(const QUrl &url)
     return host.isEmpty() ? QStringLiteral("another site") : host;
 }
 
+QString frameLink(const QUrl &url)
+{
+    const auto escaped = [](const QString &text) {
+        return HostedPageScanner::escapeForAttribute(text, '"');
+    };
+    return QStringLiteral("<a href=\"") + escaped(addressKey(url))
+        + QStringLiteral("\" target=\"_blank\" rel=\"noopener noreferrer\" style=\"display:inline-"
+                         "block;padding:12px 16px;border:1px solid currentColor;border-radius:"
+                         "8px;text-decoration:none\">Open ")
+        + escaped(hostOrAnotherSite(url)).replace(u'<', QStringLiteral("&lt;"))
+        + QStringLiteral(" \u2197</a>");
+}
+
 // One run: the state, the scans and what the collect pass found.
 class Run
 {
@@ -241,40 +254,14 @@ private:
         if (scan.fileInputs > 0)
             m_state.note(List::WontWork, outputPath,
                          QStringLiteral("Files can't be sent with a form online"));
-        for (const auto &base : scan.baseTags)
-            edits.append(Edit{base, QString()});
+        int linked = 0;
+        edits = adaptedPageEdits(scan, std::move(edits), origin, &linked);
         if (!scan.baseTags.isEmpty())
             m_state.note(List::Adapted, outputPath,
                          QStringLiteral("A base address was removed so links open online"));
-        std::optional<HostedPageScanner::ByteRange> replaced;
-        for (const auto &frame : scan.frames) {
-            // A frame inside one already turned into a link goes with that replacement.
-            if (replaced && frame.range.start >= replaced->start && frame.range.start < replaced->end)
-                continue;
-            const std::optional<QUrl> url = frameURL(frame.src, origin);
-            if (!url)
-                continue;
-            edits.removeIf([&](const Edit &edit) {
-                return edit.range.start >= frame.range.start && edit.range.start < frame.range.end;
-            });
-            edits.append(Edit{frame.range, frameLink(*url)});
-            replaced = frame.range;
+        if (linked > 0)
             m_state.note(List::Adapted, outputPath,
                          QStringLiteral("An embedded page became a link that opens it"));
-        }
-    }
-
-    static QString frameLink(const QUrl &url)
-    {
-        const auto escaped = [](const QString &text) {
-            return HostedPageScanner::escapeForAttribute(text, '"');
-        };
-        return QStringLiteral("<a href=\"") + escaped(addressKey(url))
-            + QStringLiteral("\" target=\"_blank\" rel=\"noopener noreferrer\" style=\"display:inline-"
-                             "block;padding:12px 16px;border:1px solid currentColor;border-radius:"
-                             "8px;text-decoration:none\">Open ")
-            + escaped(hostOrAnotherSite(url)).replace(u'<', QStringLiteral("&lt;"))
-            + QStringLiteral(" \u2197</a>");
     }
 
     void noteTakenIn(const QHash<QString, QString> &names)
@@ -317,6 +304,35 @@ QStringList withoutRepeats(const QStringList &paths)
 }
 
 } // namespace
+
+QList<Edit> adaptedPageEdits(const HostedPageScanner::Scan &scan, QList<Edit> edits,
+                             const std::optional<QUrl> &origin, int *linkedFrames)
+{
+    // A replaced range takes the edits that start inside it (a base tag's own style address,
+    // a frame's source and whatever it encloses).
+    const auto replace = [&](const HostedPageScanner::ByteRange &range, const QString &text) {
+        edits.removeIf([&](const Edit &edit) {
+            return edit.range.start >= range.start && edit.range.start < range.end;
+        });
+        edits.append(Edit{range, text});
+    };
+    for (const auto &base : scan.baseTags)
+        replace(base, QString());
+    std::optional<HostedPageScanner::ByteRange> replaced;
+    for (const auto &frame : scan.frames) {
+        // A frame inside one already turned into a link goes with that replacement.
+        if (replaced && frame.range.start >= replaced->start && frame.range.start < replaced->end)
+            continue;
+        const std::optional<QUrl> url = frameURL(frame.src, origin);
+        if (!url)
+            continue;
+        replace(frame.range, frameLink(*url));
+        replaced = frame.range;
+        if (linkedFrames)
+            ++*linkedFrames;
+    }
+    return edits;
+}
 
 Layered::Layered(const Source &primary, QHash<QString, QByteArray> extra)
     : m_primary(primary)

@@ -56,6 +56,12 @@ struct Output
 Output transform(const QString &entry, const QByteArray &html, const Source &source,
                  const Limits &limits, const QHash<QString, Copy> &copies);
 
+// A scanned page's edits with its base tags removed and each outside frame replaced by a link
+// that opens it; the edits starting inside a replaced frame (nested frames among them) go with
+// it. Counts the frames linked.
+QList<Edit> adaptedPageEdits(const HostedPageScanner::Scan &scan, QList<Edit> edits,
+                             const std::optional<QUrl> &origin, int *linkedFrames = nullptr);
+
 // Fetches one missing path: its bytes, or none.
 using Fetch = std::function<QCoro::Task<std::optional<QByteArray>>(QString path)>;
 

@@ -335,8 +335,10 @@ TEST(PageTransform, NestedUnclosedAndBackToBackFramesNeverOverlap)
         const QHash<QString, QByteArray> files{{"index.html", page}, {"x.png", "x"}};
         const Output output = transform("index.html", page, HostedPageMemorySource(files), roomy, {});
         const QByteArray published = fileOf(output, "index.html");
-        EXPECT_TRUE(published.contains("Open a.test") || published.contains("Open d.test"))
-            << page.toStdString();
+        if (page.contains("<iframe") || page.contains("<IFRAME"))
+            EXPECT_TRUE(published.contains("Open a.test")) << page.toStdString();
+        else
+            EXPECT_EQ(published, "<img src=a.png>");
     }
     const QByteArray nested = PageFixtures::framePages()[0];
     const Output output = transform("index.html", nested, HostedPageMemorySource({}), roomy, {});

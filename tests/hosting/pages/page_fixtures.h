@@ -41,7 +41,7 @@ inline QHash<QString, QByteArray> site()
     };
 }
 
-// Frames inside frames, left open, and one after another.
+// Frames inside frames, left open, and one after another; a base tag with a style of its own.
 inline QList<QByteArray> framePages()
 {
     return {
@@ -54,6 +54,7 @@ inline QList<QByteArray> framePages()
         "<iframe src=\"https://a.test/\"><frame src=\"https://b.test/\"><base href=x>",
         "<IFRAME SRC=https://a.test/></iframe><iframe src=inner.html></iframe><iframe "
         "src=\"http://localhost/\"></iframe><iframe src=\"https://d.test/\"",
+        "<base href=x style=\"background:url(a.png)\"><img src=a.png>",
     };
 }
 
