@@ -70,11 +70,10 @@ void TransformLargePage(benchmark::State &state)
 {
     const LargePage &page = largePage();
     const HostedPageMemorySource source(page.files);
-    const HostedPageTransformer::Limits limits{.maxFiles = 1000, .maxBytes = 1 << 30};
+    const HostedPageTransformer::Limits limits {.maxFiles = 1000, .maxBytes = 1 << 30};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            HostedPageTransformer::transform(QStringLiteral("index.html"), page.html, source,
-                                             limits, {}));
+        benchmark::DoNotOptimize(HostedPageTransformer::transform(QStringLiteral("index.html"),
+                                                                  page.html, source, limits, {}));
     }
     state.SetBytesProcessed(state.iterations() * page.html.size());
 }

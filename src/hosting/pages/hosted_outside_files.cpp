@@ -11,36 +11,35 @@ namespace {
 
 const QHash<QString, QString> &copyExtensionByPathExtension()
 {
-    static const QHash<QString, QString> table{
-        {"css", "css"},   {"js", "js"},     {"mjs", "js"},    {"json", "json"},
-        {"png", "png"},   {"jpg", "jpg"},   {"jpeg", "jpg"},  {"gif", "gif"},
-        {"webp", "webp"}, {"svg", "svg"},   {"ico", "ico"},   {"woff", "woff"},
-        {"woff2", "woff2"}, {"mp3", "mp3"}, {"mp4", "mp4"},   {"webm", "webm"}};
+    static const QHash<QString, QString> table {
+        {"css", "css"},     {"js", "js"},   {"mjs", "js"},   {"json", "json"},
+        {"png", "png"},     {"jpg", "jpg"}, {"jpeg", "jpg"}, {"gif", "gif"},
+        {"webp", "webp"},   {"svg", "svg"}, {"ico", "ico"},  {"woff", "woff"},
+        {"woff2", "woff2"}, {"mp3", "mp3"}, {"mp4", "mp4"},  {"webm", "webm"}};
     return table;
 }
 
 const QHash<QString, QString> &copyExtensionByContentType()
 {
-    static const QHash<QString, QString> table{
-        {"text/css", "css"},
-        {"text/javascript", "js"},
-        {"application/javascript", "js"},
-        {"application/x-javascript", "js"},
-        {"application/json", "json"},
-        {"image/png", "png"},
-        {"image/jpeg", "jpg"},
-        {"image/gif", "gif"},
-        {"image/webp", "webp"},
-        {"image/svg+xml", "svg"},
-        {"image/x-icon", "ico"},
-        {"image/vnd.microsoft.icon", "ico"},
-        {"font/woff", "woff"},
-        {"application/font-woff", "woff"},
-        {"font/woff2", "woff2"},
-        {"application/font-woff2", "woff2"},
-        {"audio/mpeg", "mp3"},
-        {"video/mp4", "mp4"},
-        {"video/webm", "webm"}};
+    static const QHash<QString, QString> table {{"text/css", "css"},
+                                                {"text/javascript", "js"},
+                                                {"application/javascript", "js"},
+                                                {"application/x-javascript", "js"},
+                                                {"application/json", "json"},
+                                                {"image/png", "png"},
+                                                {"image/jpeg", "jpg"},
+                                                {"image/gif", "gif"},
+                                                {"image/webp", "webp"},
+                                                {"image/svg+xml", "svg"},
+                                                {"image/x-icon", "ico"},
+                                                {"image/vnd.microsoft.icon", "ico"},
+                                                {"font/woff", "woff"},
+                                                {"application/font-woff", "woff"},
+                                                {"font/woff2", "woff2"},
+                                                {"application/font-woff2", "woff2"},
+                                                {"audio/mpeg", "mp3"},
+                                                {"video/mp4", "mp4"},
+                                                {"video/webm", "webm"}};
     return table;
 }
 
@@ -48,8 +47,8 @@ const QHash<QString, QString> &copyExtensionByContentType()
 // never a text kind.
 const QSet<QString> &copyKindsTrustedByExtension()
 {
-    static const QSet<QString> kinds{"woff", "woff2", "png", "jpg",  "gif",
-                                     "webp", "ico",   "mp3", "mp4", "webm"};
+    static const QSet<QString> kinds {"woff", "woff2", "png", "jpg", "gif",
+                                      "webp", "ico",   "mp3", "mp4", "webm"};
     return kinds;
 }
 
@@ -125,7 +124,8 @@ std::optional<Refusal> refusal(const QUrl &url)
 
 std::optional<QString> copyExtension(const QUrl &url, const QString &contentType)
 {
-    const QString type = contentType.section(u';', 0, 0, QString::SectionSkipEmpty).trimmed().toLower();
+    const QString type
+        = contentType.section(u';', 0, 0, QString::SectionSkipEmpty).trimmed().toLower();
     const QString extension = pathExtension(url);
     const auto byPath = copyExtensionByPathExtension().constFind(extension);
     const auto byType = copyExtensionByContentType().constFind(type);
@@ -180,8 +180,8 @@ bool isPrivateIPv6(const std::array<quint8, 16> &address)
 {
     if (std::all_of(address.begin(), address.end(), [](quint8 b) { return b == 0; }))
         return true;
-    const bool tenZeros = std::all_of(address.begin(), address.begin() + 10,
-                                      [](quint8 b) { return b == 0; });
+    const bool tenZeros
+        = std::all_of(address.begin(), address.begin() + 10, [](quint8 b) { return b == 0; });
     if (tenZeros && address[10] == 0 && address[11] == 0 && address[12] == 0 && address[13] == 0
         && address[14] == 0 && address[15] == 1)
         return true;
@@ -204,7 +204,7 @@ bool isPrivateAddress(const QString &text)
         return isPrivateIPv4(address.toIPv4Address());
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::array<quint8, 16> out{};
+        std::array<quint8, 16> out {};
         std::copy(std::begin(bytes.c), std::end(bytes.c), out.begin());
         return isPrivateIPv6(out);
     }

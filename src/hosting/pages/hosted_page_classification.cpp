@@ -14,9 +14,8 @@ namespace {
 
 bool hasIgnoredScheme(const QString &lowered)
 {
-    static const std::array<QStringView, 7> schemes{u"data:", u"blob:",        u"mailto:",
-                                                    u"tel:",  u"javascript:", u"about:",
-                                                    u"sms:"};
+    static const std::array<QStringView, 7> schemes {u"data:",       u"blob:",  u"mailto:", u"tel:",
+                                                     u"javascript:", u"about:", u"sms:"};
     return std::any_of(schemes.begin(), schemes.end(),
                        [&](QStringView scheme) { return lowered.startsWith(scheme); });
 }
@@ -49,7 +48,7 @@ Target classify(const HostedPageScanner::Reference &reference, const QString &do
                 const QString &rootDir, const std::optional<QUrl> &origin)
 {
     const QString value = reference.value.trimmed();
-    const auto [pathPart, suffix] = HostedPagePaths::splitSuffix(value);
+    const QString pathPart = HostedPagePaths::splitSuffix(value).first;
     if (value.isEmpty() || value.startsWith(u'#') || pathPart.isEmpty())
         return Target::ignore();
     const QString lowered = value.toLower();
@@ -86,24 +85,8 @@ Target classify(const HostedPageScanner::Reference &reference, const QString &do
         return Target::ignore();
     if (isFrame)
         return Target::wontWork(embeddedPageMessage);
-    const QString decoded = HostedPagePaths::percentDecoded(pathPart).value_or(pathPart);
-    QString base;
-    QString path = decoded;
-    if (decoded.startsWith(u'/')) {
-        base = rootDir;
-        qsizetype first = 0;
-        while (first < path.size() && path[first] == u'/')
-            ++first;
-        path = path.mid(first);
-    } else {
-        const qsizetype slash = documentPath.lastIndexOf(u'/');
-        base = slash < 0 ? QString() : documentPath.left(slash);
-    }
-    const std::optional<QString> normalized
-        = HostedPagePaths::normalized(base.isEmpty() ? path : base + u'/' + path);
-    if (!normalized)
-        return Target::outsideRoot();
-    return Target::local(HostedPagePaths::fileCandidates(*normalized, decoded.endsWith(u'/')));
+    const QStringList candidates = HostedPagePaths::candidates(pathPart, documentPath, rootDir);
+    return candidates.isEmpty() ? Target::outsideRoot() : Target::local(candidates);
 }
 
 bool isLocalHost(const QString &host)

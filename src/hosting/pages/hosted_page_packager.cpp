@@ -63,8 +63,8 @@ std::optional<QHash<QString, QString>> storedProjects(const UserDefaults &defaul
 
 Package package(const QByteArray &html)
 {
-    return Package{.files = {Package::File{QStringLiteral("index.html"), html}},
-                   .title = title(QString::fromUtf8(html))};
+    return Package {.files = {Package::File {QStringLiteral("index.html"), html}},
+                    .title = title(QString::fromUtf8(html))};
 }
 
 std::optional<QString> title(const QString &text)
@@ -100,7 +100,7 @@ std::optional<QString> projectID(const QString &pageKey, const UserDefaults &def
 void remember(const QString &projectId, const QString &pageKey, UserDefaults &defaults)
 {
     QVariantMap map;
-    const auto projects = storedProjects(defaults).value_or(QHash<QString, QString>{});
+    const auto projects = storedProjects(defaults).value_or(QHash<QString, QString> {});
     for (auto it = projects.cbegin(); it != projects.cend(); ++it)
         map.insert(it.key(), it.value());
     map.insert(pageKey, projectId);

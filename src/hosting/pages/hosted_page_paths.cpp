@@ -102,24 +102,23 @@ QStringList fileCandidates(const QString &normalizedPath, bool namesFolder)
             normalizedPath + QStringLiteral("/index.html")};
 }
 
-QStringList candidates(const QString &pathPart, const QString &documentPath)
+QStringList candidates(const QString &pathPart, const QString &documentPath, const QString &rootDir)
 {
-    QString decoded = percentDecoded(pathPart).value_or(pathPart);
-    const bool namesFolder = decoded.endsWith(u'/');
-    QString joined;
+    const QString decoded = percentDecoded(pathPart).value_or(pathPart);
+    QString base = rootDir;
+    QString path = decoded;
     if (decoded.startsWith(u'/')) {
         qsizetype first = 0;
-        while (first < decoded.size() && decoded[first] == u'/')
+        while (first < path.size() && path[first] == u'/')
             ++first;
-        joined = decoded.mid(first);
+        path = path.mid(first);
     } else {
-        const QString directory = directoryOf(documentPath);
-        joined = directory.isEmpty() ? decoded : directory + u'/' + decoded;
+        base = directoryOf(documentPath);
     }
-    const std::optional<QString> path = normalized(joined);
-    if (!path)
+    const std::optional<QString> resolved = normalized(base.isEmpty() ? path : base + u'/' + path);
+    if (!resolved)
         return {};
-    return fileCandidates(*path, namesFolder);
+    return fileCandidates(*resolved, decoded.endsWith(u'/'));
 }
 
 QString relativeURL(const QString &documentPath, const QString &targetPath)

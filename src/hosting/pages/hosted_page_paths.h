@@ -28,9 +28,11 @@ std::optional<QString> percentDecoded(const QString &text);
 // path, the path + ".html" and the path + "/index.html".
 QStringList fileCandidates(const QString &normalizedPath, bool namesFolder);
 
-// The published files the hosting would serve for an address's path part written in the page
-// published at `documentPath`; empty when it climbs above the root.
-QStringList candidates(const QString &pathPart, const QString &documentPath);
+// The files an address's path part written in the file at `documentPath` may load: percent-
+// decoded when it decodes, a leading "/" starting at `rootDir` (the published root by default);
+// empty when it climbs above the root.
+QStringList candidates(const QString &pathPart, const QString &documentPath,
+                       const QString &rootDir = {});
 
 // The relative address from one published file to another, each component percent-encoded for
 // a path segment.

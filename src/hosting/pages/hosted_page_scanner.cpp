@@ -94,8 +94,9 @@ bool isUrlAttributeOf(const QString &name, const QString &tag)
 
 bool keepsLinkReferences(const QString &rel)
 {
-    static const QStringList relations{QStringLiteral("stylesheet"), QStringLiteral("icon"),     QStringLiteral("apple-touch-icon"),
-                                       QStringLiteral("manifest"),   QStringLiteral("preload"), QStringLiteral("modulepreload")};
+    static const QStringList relations {
+        QStringLiteral("stylesheet"), QStringLiteral("icon"),    QStringLiteral("apple-touch-icon"),
+        QStringLiteral("manifest"),   QStringLiteral("preload"), QStringLiteral("modulepreload")};
     static const QRegularExpression spaces(QStringLiteral("[\\t\\n\\f\\r ]+"));
     const QStringList words = rel.split(spaces, Qt::SkipEmptyParts);
     return std::any_of(words.begin(), words.end(),
@@ -138,10 +139,11 @@ void appendSrcset(const QByteArray &bytes, const ByteRange &value, std::optional
         const bool endsWithComma = bytes[tokenEnd - 1] == ',';
         const qsizetype urlEnd = endsWithComma ? tokenEnd - 1 : tokenEnd;
         if (urlEnd > p) {
-            out.append(Reference{.kind = Reference::Kind::ofAttribute(tag, QStringLiteral("srcset")),
-                                 .range = {p, urlEnd},
-                                 .value = attributeValue(bytes, p, urlEnd),
-                                 .quote = quote});
+            out.append(
+                Reference {.kind = Reference::Kind::ofAttribute(tag, QStringLiteral("srcset")),
+                           .range = {p, urlEnd},
+                           .value = attributeValue(bytes, p, urlEnd),
+                           .quote = quote});
         }
         if (endsWithComma) {
             p = tokenEnd;
@@ -158,7 +160,7 @@ void useAttribute(const QByteArray &bytes, Tag &tag, const QString &name, const 
                   std::optional<char> quote)
 {
     if (name == u"style") {
-        tag.styles.append(StyleValue{value, quote});
+        tag.styles.append(StyleValue {value, quote});
     } else if (name == u"rel") {
         tag.rel = rawText(bytes, value.start, value.end).trimmed().toLower();
     } else if (name == u"type") {
@@ -167,10 +169,10 @@ void useAttribute(const QByteArray &bytes, Tag &tag, const QString &name, const 
         if (name == u"srcset") {
             appendSrcset(bytes, value, quote, tag.name, tag.references);
         } else {
-            tag.references.append(Reference{.kind = Reference::Kind::ofAttribute(tag.name, name),
-                                            .range = value,
-                                            .value = attributeValue(bytes, value.start, value.end),
-                                            .quote = quote});
+            tag.references.append(Reference {.kind = Reference::Kind::ofAttribute(tag.name, name),
+                                             .range = value,
+                                             .value = attributeValue(bytes, value.start, value.end),
+                                             .quote = quote});
         }
     }
 }
@@ -255,10 +257,11 @@ qsizetype handleTag(const QByteArray &bytes, qsizetype at, const Tag &tag, Scan 
             if (gt >= 0)
                 end = gt + 1;
         }
-        scan.frames.append(Frame{{at, end}, src});
+        scan.frames.append(Frame {{at, end}, src});
     }
     for (const StyleValue &style : tag.styles)
-        scan.references.append(cssReferences(bytes, style.range.start, style.range.end, style.quote));
+        scan.references.append(
+            cssReferences(bytes, style.range.start, style.range.end, style.quote));
     if (!isRawTextElement(tag.name))
         return tag.end;
     const QByteArray closing = "</" + tag.name.toLatin1();
@@ -341,10 +344,10 @@ QList<Reference> cssReferences(const QByteArray &bytes, qsizetype start, qsizety
                 next = last;
             }
             if (address.length() > 0) {
-                out.append(Reference{.kind = Reference::Kind::ofCss(),
-                                     .range = address,
-                                     .value = attributeValue(bytes, address.start, address.end),
-                                     .quote = quote});
+                out.append(Reference {.kind = Reference::Kind::ofCss(),
+                                      .range = address,
+                                      .value = attributeValue(bytes, address.start, address.end),
+                                      .quote = quote});
             }
             p = std::max(next, p + 4);
         } else if (startsWithFolded(bytes, p, "@import")) {
@@ -356,10 +359,10 @@ QList<Reference> cssReferences(const QByteArray &bytes, qsizetype start, qsizety
                 if (close < 0 || close >= end)
                     close = end;
                 if (close > q + 1) {
-                    out.append(Reference{.kind = Reference::Kind::ofCss(),
-                                         .range = {q + 1, close},
-                                         .value = rawText(bytes, q + 1, close).trimmed(),
-                                         .quote = quote});
+                    out.append(Reference {.kind = Reference::Kind::ofCss(),
+                                          .range = {q + 1, close},
+                                          .value = rawText(bytes, q + 1, close).trimmed(),
+                                          .quote = quote});
                 }
                 p = close;
             } else {
@@ -374,15 +377,15 @@ QList<Reference> cssReferences(const QByteArray &bytes, qsizetype start, qsizety
 
 QStringList networkOrigins(const QString &scriptText)
 {
-    static const std::array<QStringView, 7> markers{u"fetch(",       u"XMLHttpRequest",
-                                                    u"WebSocket(",   u"EventSource(",
-                                                    u"sendBeacon(", u".ajax(",
-                                                    u"axios"};
+    static const std::array<QStringView, 7> markers {
+        u"fetch(",      u"XMLHttpRequest", u"WebSocket(", u"EventSource(",
+        u"sendBeacon(", u".ajax(",         u"axios"};
     if (std::none_of(markers.begin(), markers.end(),
                      [&](QStringView marker) { return scriptText.contains(marker); }))
         return {};
-    static const QRegularExpression origin(QStringLiteral("[\"'`]((?:https?|wss?)://[A-Za-z0-9.\\-\\[\\]:]+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression origin(
+        QStringLiteral("[\"'`]((?:https?|wss?)://[A-Za-z0-9.\\-\\[\\]:]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     QStringList out;
     for (const QRegularExpressionMatch &match : origin.globalMatch(scriptText)) {
         const QString found = match.captured(1).toLower();

@@ -33,9 +33,9 @@ struct Reference
 
         static Kind ofAttribute(const QString &tag, const QString &attribute)
         {
-            return Kind{.css = false, .tag = tag, .attribute = attribute};
+            return Kind {.css = false, .tag = tag, .attribute = attribute};
         }
-        static Kind ofCss() { return Kind{.css = true, .tag = {}, .attribute = {}}; }
+        static Kind ofCss() { return Kind {.css = true, .tag = {}, .attribute = {}}; }
         bool isAttribute(QStringView t, QStringView a) const
         {
             return !css && tag == t && attribute == a;

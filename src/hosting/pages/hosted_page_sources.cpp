@@ -36,8 +36,7 @@ QString fromPath(const std::filesystem::path &path)
 Folder::Folder(QString root, qint64 maxFileBytes)
     : m_root(std::move(root))
     , m_maxFileBytes(maxFileBytes)
-{
-}
+{ }
 
 std::optional<QByteArray> Folder::read(const QString &path) const
 {
@@ -80,15 +79,14 @@ std::optional<Candidate> pick(const QString &path, const QList<Candidate> &candi
 
 const QStringList &skippedFolderNames()
 {
-    static const QStringList names{QStringLiteral("node_modules"), QStringLiteral(".git"),
-                                   QStringLiteral(".build"),       QStringLiteral("DerivedData"),
-                                   QStringLiteral("Pods"),         QStringLiteral(".venv"),
-                                   QStringLiteral("__pycache__")};
+    static const QStringList names {QStringLiteral("node_modules"), QStringLiteral(".git"),
+                                    QStringLiteral(".build"),       QStringLiteral("DerivedData"),
+                                    QStringLiteral("Pods"),         QStringLiteral(".venv"),
+                                    QStringLiteral("__pycache__")};
     return names;
 }
 
-std::optional<QString> locate(const QString &filename, const QString &digest,
-                              const QString &folder)
+std::optional<QString> locate(const QString &filename, const QString &digest, const QString &folder)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -130,8 +128,7 @@ std::optional<QString> locate(const QString &filename, const QString &digest,
 HostedPageArtifactFetcher::HostedPageArtifactFetcher(APIClient &api, QString workspaceId)
     : m_api(api)
     , m_workspaceId(std::move(workspaceId))
-{
-}
+{ }
 
 QCoro::Task<std::optional<QByteArray>> HostedPageArtifactFetcher::fetch(QString objectId) const
 {

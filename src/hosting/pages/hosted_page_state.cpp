@@ -18,14 +18,14 @@ QString clashKey(const QString &name)
 QByteArray applyEdits(const QList<Edit> &edits, const QByteArray &bytes)
 {
     QList<Edit> sorted = edits;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Edit &a, const Edit &b) {
-        return a.range.start > b.range.start;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Edit &a, const Edit &b) { return a.range.start > b.range.start; });
     QByteArray out = bytes;
     qsizetype placedStart = bytes.size() + 1;
     for (const Edit &edit : sorted) {
         const auto &range = edit.range;
-        const bool inside = range.start >= 0 && range.start <= range.end && range.end <= bytes.size();
+        const bool inside
+            = range.start >= 0 && range.start <= range.end && range.end <= bytes.size();
         const bool overlaps = placedStart <= bytes.size()
             && (range.end > placedStart || range.start == placedStart);
         if (!inside || overlaps)
@@ -40,11 +40,9 @@ State::State(const QString &entry, const Limits &limits)
     : entry(entry)
     , entryDir(entry.contains(u'/') ? entry.left(entry.lastIndexOf(u'/')) : QString())
     , limits(limits)
-{
-}
+{ }
 
-void State::add(const QString &path, const QByteArray &bytesOfFile,
-                const std::optional<QUrl> &from)
+void State::add(const QString &path, const QByteArray &bytesOfFile, const std::optional<QUrl> &from)
 {
     data.insert(path, bytesOfFile);
     order.append(path);
@@ -60,14 +58,14 @@ bool State::canAdd(const QByteArray &more) const
 
 void State::note(List list, const QString &path, const QString &message)
 {
-    const std::pair<QString, QString> key{path, message};
+    const std::pair<QString, QString> key {path, message};
     if (noted.contains(key))
         return;
     noted.insert(key);
     QList<Report::Item> &items = list == List::Adapted ? report.adapted
         : list == List::LeftOut                        ? report.leftOut
                                                        : report.wontWork;
-    items.append(Report::Item{path, message});
+    items.append(Report::Item {path, message});
 }
 
 void State::noteScriptCalls(const QString &scriptText)
@@ -75,7 +73,8 @@ void State::noteScriptCalls(const QString &scriptText)
     for (const QString &found : HostedPageScanner::networkOrigins(scriptText)) {
         const QUrl url(found);
         const QString host = url.isValid() ? url.host().toLower() : QString();
-        note(List::WontWork, found, isLocalHost(host) ? thisComputerMessage : callsOtherSiteMessage);
+        note(List::WontWork, found,
+             isLocalHost(host) ? thisComputerMessage : callsOtherSiteMessage);
     }
 }
 
@@ -89,8 +88,8 @@ QString State::outputPath(const QString &path) const
 
 QHash<QString, QString> State::outputPaths() const
 {
-    QHash<QString, QString> names{{entry, QStringLiteral("index.html")}};
-    QSet<QString> taken{QStringLiteral("index.html")};
+    QHash<QString, QString> names {{entry, QStringLiteral("index.html")}};
+    QSet<QString> taken {QStringLiteral("index.html")};
     for (const QString &path : order) {
         if (path == entry)
             continue;

@@ -44,9 +44,8 @@ QString hostOrAnotherSite(const QUrl &url)
 
 QString frameLink(const QUrl &url)
 {
-    const auto escaped = [](const QString &text) {
-        return HostedPageScanner::escapeForAttribute(text, '"');
-    };
+    const auto escaped
+        = [](const QString &text) { return HostedPageScanner::escapeForAttribute(text, '"'); };
     return QStringLiteral("<a href=\"") + escaped(addressKey(url))
         + QStringLiteral("\" target=\"_blank\" rel=\"noopener noreferrer\" style=\"display:inline-"
                          "block;padding:12px 16px;border:1px solid currentColor;border-radius:"
@@ -81,7 +80,7 @@ public:
             if (!m_state.vendor.contains(key))
                 m_state.report.downloadable.append(key);
         }
-        return Output{files, m_state.report, m_missing};
+        return Output {files, m_state.report, m_missing};
     }
 
 private:
@@ -235,7 +234,7 @@ private:
                 continue;
             if (scanned->html)
                 text = HostedPageScanner::escapeForAttribute(*text, reference.quote);
-            edits.append(Edit{reference.range, *text});
+            edits.append(Edit {reference.range, *text});
         }
         if (path == m_state.entry && !edits.isEmpty())
             m_state.note(List::Adapted, QStringLiteral("index.html"),
@@ -314,7 +313,7 @@ QList<Edit> adaptedPageEdits(const HostedPageScanner::Scan &scan, QList<Edit> ed
         edits.removeIf([&](const Edit &edit) {
             return edit.range.start >= range.start && edit.range.start < range.end;
         });
-        edits.append(Edit{range, text});
+        edits.append(Edit {range, text});
     };
     for (const auto &base : scan.baseTags)
         replace(base, QString());
@@ -337,8 +336,7 @@ QList<Edit> adaptedPageEdits(const HostedPageScanner::Scan &scan, QList<Edit> ed
 Layered::Layered(const Source &primary, QHash<QString, QByteArray> extra)
     : m_primary(primary)
     , m_extra(std::move(extra))
-{
-}
+{ }
 
 std::optional<QByteArray> Layered::read(const QString &path) const
 {
@@ -351,7 +349,8 @@ std::optional<QByteArray> Layered::read(const QString &path) const
 Output transform(const QString &entry, const QByteArray &html, const Source &source,
                  const Limits &limits, const QHash<QString, Copy> &copies)
 {
-    const QString entryPath = HostedPagePaths::normalized(entry).value_or(QStringLiteral("index.html"));
+    const QString entryPath
+        = HostedPagePaths::normalized(entry).value_or(QStringLiteral("index.html"));
     Output output = Run(entryPath, html, source, limits, copies).finish();
     output.missing = withoutRepeats(output.missing);
     return output;
@@ -402,8 +401,7 @@ QCoro::Task<Output> transformFetchingMissing(QString entry, QByteArray html,
 
 HostedPageMemorySource::HostedPageMemorySource(QHash<QString, QByteArray> files)
     : m_files(std::move(files))
-{
-}
+{ }
 
 std::optional<QByteArray> HostedPageMemorySource::read(const QString &path) const
 {

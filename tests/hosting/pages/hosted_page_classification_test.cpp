@@ -15,15 +15,15 @@ namespace {
 
 Reference attribute(const QString &tag, const QString &name, const QString &value)
 {
-    return Reference{.kind = Reference::Kind::ofAttribute(tag, name),
-                     .range = {0, value.size()},
-                     .value = value,
-                     .quote = '"'};
+    return Reference {.kind = Reference::Kind::ofAttribute(tag, name),
+                      .range = {0, value.size()},
+                      .value = value,
+                      .quote = '"'};
 }
 
 Reference css(const QString &value)
 {
-    return Reference{.kind = Reference::Kind::ofCss(), .range = {}, .value = value, .quote = {}};
+    return Reference {.kind = Reference::Kind::ofCss(), .range = {}, .value = value, .quote = {}};
 }
 
 struct ClassifyCase
@@ -55,60 +55,145 @@ const QUrl sheet(QStringLiteral("https://cdn.example.test/lib/css/site.css"));
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceClassification,
     ::testing::Values(
-        ClassifyCase{"Blanks", attribute("img", "src", "   "), "index.html", "", {}, Target::ignore()},
-        ClassifyCase{"BareFragment", attribute("a", "href", "#top"), "index.html", "", {}, Target::ignore()},
-        ClassifyCase{"OnlyAQuery", attribute("a", "href", "?x=1"), "index.html", "", {}, Target::ignore()},
-        ClassifyCase{"UpperCaseMailto", attribute("a", "href", "MAILTO:x"), "index.html", "", {},
-                     Target::ignore()},
-        ClassifyCase{"DataAddress", css("data:image/png;base64,AAAA"), "a.css", "", {}, Target::ignore()},
-        ClassifyCase{"FileAddress", attribute("img", "src", "file:///etc/passwd"), "index.html", "", {},
-                     Target::wontWork(thisComputerMessage)},
-        ClassifyCase{"LinkToLocalhost", attribute("a", "href", "http://localhost:3000/x"), "index.html",
-                     "", {}, Target::wontWork(thisComputerMessage)},
-        ClassifyCase{"ImageOnLoopback", attribute("img", "src", "//127.0.0.5/a.png"), "index.html", "",
-                     {}, Target::wontWork(thisComputerMessage)},
-        ClassifyCase{"LinkToAnotherSite", attribute("a", "href", "https://other.test/page"),
-                     "index.html", "", {}, Target::ignore()},
-        ClassifyCase{"ImageOnAnotherSite", attribute("img", "src", "https://other.test/page"),
-                     "index.html", "", {}, Target::outside(QUrl("https://other.test/page"))},
-        ClassifyCase{"SchemeRelativeImage", attribute("img", "src", "//other.test/a.png"),
-                     "index.html", "", {}, Target::outside(QUrl("https://other.test/a.png"))},
-        ClassifyCase{"FtpImage", attribute("img", "src", "ftp://other.test/a.png"), "index.html", "",
-                     {}, Target::wontWork(otherSiteMessage)},
-        ClassifyCase{"FtpLink", attribute("a", "href", "ftp://other.test/a.png"), "index.html", "", {},
-                     Target::ignore()},
-        ClassifyCase{"OutsideFrame", attribute("iframe", "src", "https://other.test/"), "index.html",
-                     "", {}, Target::ignore()},
-        ClassifyCase{"OutsideFormAction", attribute("form", "action", "https://other.test/send"),
-                     "index.html", "", {}, Target::ignore()},
-        ClassifyCase{"RelativeFrame", attribute("iframe", "src", "inner.html"), "index.html", "", {},
-                     Target::wontWork(embeddedPageMessage)},
-        ClassifyCase{"RelativeFormAction", attribute("form", "action", "send.php"), "index.html", "",
-                     {}, Target::ignore()},
-        ClassifyCase{"RootRelativeWithRootDir", attribute("link", "href", "/css/a.css"),
-                     "site/sub/page.html", "site", {}, Target::local({"site/css/a.css"})},
-        ClassifyCase{"RootRelativeWithoutRootDir", attribute("link", "href", "/css/a.css"),
-                     "sub/page.html", "", {}, Target::local({"css/a.css"})},
-        ClassifyCase{"UpOneFolder", attribute("link", "href", "../a.css"), "site/sub/page.html",
-                     "site", {}, Target::local({"site/a.css"})},
-        ClassifyCase{"AboveTheRoot", attribute("img", "src", "../x.png"), "index.html", "", {},
-                     Target::outsideRoot()},
-        ClassifyCase{"NameWithoutDot", attribute("a", "href", "docs"), "index.html", "", {},
-                     Target::local({"docs", "docs.html", "docs/index.html"})},
-        ClassifyCase{"Folder", attribute("a", "href", "docs/"), "index.html", "", {},
-                     Target::local({"docs/index.html"})},
-        ClassifyCase{"PercentEncoded", attribute("img", "src", "my%20photo.jpg?v=2"), "index.html", "",
-                     {}, Target::local({"my photo.jpg"})},
-        ClassifyCase{"InACopyResolvesAgainstItsAddress", css("../fonts/a.woff2"), "vendor/x/y.css", "",
-                     sheet, Target::outside(QUrl("https://cdn.example.test/lib/fonts/a.woff2"))},
-        ClassifyCase{"LinkInACopyIsIgnored", attribute("a", "href", "about.html"), "vendor/x/y.html",
-                     "", sheet, Target::ignore()}),
+        ClassifyCase {
+            "Blanks", attribute("img", "src", "   "), "index.html", "", {}, Target::ignore()},
+        ClassifyCase {
+            "BareFragment", attribute("a", "href", "#top"), "index.html", "", {}, Target::ignore()},
+        ClassifyCase {
+            "OnlyAQuery", attribute("a", "href", "?x=1"), "index.html", "", {}, Target::ignore()},
+        ClassifyCase {"UpperCaseMailto",
+                      attribute("a", "href", "MAILTO:x"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {
+            "DataAddress", css("data:image/png;base64,AAAA"), "a.css", "", {}, Target::ignore()},
+        ClassifyCase {"FileAddress",
+                      attribute("img", "src", "file:///etc/passwd"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::wontWork(thisComputerMessage)},
+        ClassifyCase {"LinkToLocalhost",
+                      attribute("a", "href", "http://localhost:3000/x"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::wontWork(thisComputerMessage)},
+        ClassifyCase {"ImageOnLoopback",
+                      attribute("img", "src", "//127.0.0.5/a.png"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::wontWork(thisComputerMessage)},
+        ClassifyCase {"LinkToAnotherSite",
+                      attribute("a", "href", "https://other.test/page"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {"ImageOnAnotherSite",
+                      attribute("img", "src", "https://other.test/page"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::outside(QUrl("https://other.test/page"))},
+        ClassifyCase {"SchemeRelativeImage",
+                      attribute("img", "src", "//other.test/a.png"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::outside(QUrl("https://other.test/a.png"))},
+        ClassifyCase {"FtpImage",
+                      attribute("img", "src", "ftp://other.test/a.png"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::wontWork(otherSiteMessage)},
+        ClassifyCase {"FtpLink",
+                      attribute("a", "href", "ftp://other.test/a.png"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {"OutsideFrame",
+                      attribute("iframe", "src", "https://other.test/"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {"OutsideFormAction",
+                      attribute("form", "action", "https://other.test/send"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {"RelativeFrame",
+                      attribute("iframe", "src", "inner.html"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::wontWork(embeddedPageMessage)},
+        ClassifyCase {"RelativeFormAction",
+                      attribute("form", "action", "send.php"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::ignore()},
+        ClassifyCase {"RootRelativeWithRootDir",
+                      attribute("link", "href", "/css/a.css"),
+                      "site/sub/page.html",
+                      "site",
+                      {},
+                      Target::local({"site/css/a.css"})},
+        ClassifyCase {"RootRelativeWithoutRootDir",
+                      attribute("link", "href", "/css/a.css"),
+                      "sub/page.html",
+                      "",
+                      {},
+                      Target::local({"css/a.css"})},
+        ClassifyCase {"UpOneFolder",
+                      attribute("link", "href", "../a.css"),
+                      "site/sub/page.html",
+                      "site",
+                      {},
+                      Target::local({"site/a.css"})},
+        ClassifyCase {"AboveTheRoot",
+                      attribute("img", "src", "../x.png"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::outsideRoot()},
+        ClassifyCase {"NameWithoutDot",
+                      attribute("a", "href", "docs"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::local({"docs", "docs.html", "docs/index.html"})},
+        ClassifyCase {"Folder",
+                      attribute("a", "href", "docs/"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::local({"docs/index.html"})},
+        ClassifyCase {"PercentEncoded",
+                      attribute("img", "src", "my%20photo.jpg?v=2"),
+                      "index.html",
+                      "",
+                      {},
+                      Target::local({"my photo.jpg"})},
+        ClassifyCase {"InACopyResolvesAgainstItsAddress", css("../fonts/a.woff2"), "vendor/x/y.css",
+                      "", sheet,
+                      Target::outside(QUrl("https://cdn.example.test/lib/fonts/a.woff2"))},
+        ClassifyCase {"LinkInACopyIsIgnored", attribute("a", "href", "about.html"),
+                      "vendor/x/y.html", "", sheet, Target::ignore()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LocalHosts, NameThisComputer)
 {
-    for (const char *host : {"localhost", "app.localhost", "127.0.0.1", "127.1.2.3", "::1", "[::1]",
-                             "0.0.0.0"})
+    for (const char *host :
+         {"localhost", "app.localhost", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "0.0.0.0"})
         EXPECT_TRUE(isLocalHost(host)) << host;
     for (const char *host : {"example.test", "localhost.test", "10.0.0.1", "1270.0.0.1", ""})
         EXPECT_FALSE(isLocalHost(host)) << host;
@@ -119,7 +204,8 @@ TEST(FrameAddress, IsAWebPageOnAnotherSite)
     EXPECT_EQ(frameURL("//video.example.test/embed/1", std::nullopt),
               QUrl("https://video.example.test/embed/1"));
     EXPECT_EQ(frameURL(" https://a.test/ ", std::nullopt), QUrl("https://a.test/"));
-    EXPECT_EQ(frameURL("embed/2", QUrl("https://a.test/x/page.html")), QUrl("https://a.test/x/embed/2"));
+    EXPECT_EQ(frameURL("embed/2", QUrl("https://a.test/x/page.html")),
+              QUrl("https://a.test/x/embed/2"));
     EXPECT_EQ(frameURL("http://127.0.0.1:8080/", std::nullopt), std::nullopt);
     EXPECT_EQ(frameURL("inner.html", std::nullopt), std::nullopt);
     EXPECT_EQ(frameURL("   ", std::nullopt), std::nullopt);
@@ -148,12 +234,12 @@ TEST(VendorPath, NamesTheHostAndTheDigest)
 
 TEST(TransformState, TakesInWithinTheLimitsAndNotesEachItemOnce)
 {
-    State state("index.html", Limits{.maxFiles = 1, .maxBytes = 100});
+    State state("index.html", Limits {.maxFiles = 1, .maxBytes = 100});
     EXPECT_EQ(state.entryDir, "");
     state.add("index.html", QByteArray(10, 'x'), std::nullopt);
     EXPECT_FALSE(state.canAdd(QByteArray()));
 
-    State roomy("site/index.html", Limits{.maxFiles = 5, .maxBytes = 20});
+    State roomy("site/index.html", Limits {.maxFiles = 5, .maxBytes = 20});
     EXPECT_EQ(roomy.entryDir, "site");
     roomy.add("site/index.html", QByteArray(10, 'x'), std::nullopt);
     EXPECT_TRUE(roomy.canAdd(QByteArray(10, 'y')));
@@ -168,17 +254,17 @@ TEST(TransformState, TakesInWithinTheLimitsAndNotesEachItemOnce)
 
 TEST(TransformState, NotesScriptCallsByHost)
 {
-    State state("index.html", Limits{.maxFiles = 5, .maxBytes = 100});
+    State state("index.html", Limits {.maxFiles = 5, .maxBytes = 100});
     state.noteScriptCalls("fetch('https://api.test/x'); fetch('http://localhost:8080/y');"
                           "fetch('https://api.test/z')");
     EXPECT_EQ(state.report.wontWork,
-              (QList<Report::Item>{{"https://api.test", callsOtherSiteMessage},
-                                   {"http://localhost:8080", thisComputerMessage}}));
+              (QList<Report::Item> {{"https://api.test", callsOtherSiteMessage},
+                                    {"http://localhost:8080", thisComputerMessage}}));
 }
 
 TEST(TransformState, PublishedPathsLeaveTheEntryFolderAndStayUnique)
 {
-    State state("site/page.html", Limits{.maxFiles = 10, .maxBytes = 1000});
+    State state("site/page.html", Limits {.maxFiles = 10, .maxBytes = 1000});
     state.add("site/page.html", "p", std::nullopt);
     state.add("site/img/a.png", "a", std::nullopt);
     state.add("shared/x.css", "x", std::nullopt);
@@ -203,7 +289,7 @@ TEST(TransformState, PublishedPathsLeaveTheEntryFolderAndStayUnique)
 
 TEST(TransformState, NamesCompareAfterCanonicalComposition)
 {
-    State state("index.html", Limits{.maxFiles = 10, .maxBytes = 1000});
+    State state("index.html", Limits {.maxFiles = 10, .maxBytes = 1000});
     state.add("index.html", "p", std::nullopt);
     state.add(QStringLiteral("caf\u00e9.png"), "a", std::nullopt);
     state.add(QStringLiteral("cafe\u0301.png"), "b", std::nullopt);
@@ -230,14 +316,17 @@ TEST_P(SplicingEdits, PlacesEachFromTheEndAndDropsWhatCannotLand)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SplicingEdits,
     ::testing::Values(
-        EditsCase{"InAnyOrder", {{{1, 2}, "a"}, {{5, 7}, "bbb"}, {{0, 0}, "<"}}, "<0a234bbb789"},
-        EditsCase{"Removal", {{{2, 8}, ""}}, "0189"},
-        EditsCase{"OverlapKeepsTheLaterStart", {{{2, 6}, "x"}, {{4, 8}, "y"}}, "0123y89"},
-        EditsCase{"SameStartKeepsTheFirst", {{{2, 4}, "x"}, {{2, 4}, "y"}}, "01x456789"},
-        EditsCase{"PastTheEnd", {{{8, 12}, "x"}, {{0, 1}, "z"}}, "z123456789"},
-        EditsCase{"Reversed", {{{5, 3}, "x"}}, "0123456789"},
-        EditsCase{"Negative", {{{-1, 2}, "x"}}, "0123456789"},
-        EditsCase{"Utf8", {{{0, 1}, QStringLiteral("\u2197")}}, "\xe2\x86\x97" "123456789"}),
+        EditsCase {"InAnyOrder", {{{1, 2}, "a"}, {{5, 7}, "bbb"}, {{0, 0}, "<"}}, "<0a234bbb789"},
+        EditsCase {"Removal", {{{2, 8}, ""}}, "0189"},
+        EditsCase {"OverlapKeepsTheLaterStart", {{{2, 6}, "x"}, {{4, 8}, "y"}}, "0123y89"},
+        EditsCase {"SameStartKeepsTheFirst", {{{2, 4}, "x"}, {{2, 4}, "y"}}, "01x456789"},
+        EditsCase {"PastTheEnd", {{{8, 12}, "x"}, {{0, 1}, "z"}}, "z123456789"},
+        EditsCase {"Reversed", {{{5, 3}, "x"}}, "0123456789"},
+        EditsCase {"Negative", {{{-1, 2}, "x"}}, "0123456789"},
+        EditsCase {"Utf8",
+                   {{{0, 1}, QStringLiteral("\u2197")}},
+                   "\xe2\x86\x97"
+                   "123456789"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

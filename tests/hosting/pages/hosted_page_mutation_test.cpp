@@ -19,15 +19,49 @@ namespace {
 // Pieces of markup that move the scanner between its states.
 const QList<QByteArray> &tokens()
 {
-    static const QList<QByteArray> pieces{
-        "<",       ">",          "\"",          "'",        "=",          "/",
-        "<!--",    "-->",        "<iframe src=https://a.test/>", "</iframe>",  "<iframe ",
-        "<frame src=//b.test>",  "<base href=x>", "<style>", "</style>", "<script>",
-        "</script>", "url(",     ")",           "@import '", "/*",        "*/",
-        "<img src=", " srcset=\"a.png 1x, b.png 2x\"", "<a href=", "&amp;", "&quot;",
-        "<link rel=stylesheet href=", "style=\"background:url(", "../", "%", "%2e",
-        "\xff",    "\xe2\x86",   "<form action=", "<input type=file>", "fetch('https://x.test/')",
-        "Logo.PNG", "logo.png",  "caf\xc3\xa9.png", "cafe\xcc\x81.png", " ",   "\n"};
+    static const QList<QByteArray> pieces {"<",
+                                           ">",
+                                           "\"",
+                                           "'",
+                                           "=",
+                                           "/",
+                                           "<!--",
+                                           "-->",
+                                           "<iframe src=https://a.test/>",
+                                           "</iframe>",
+                                           "<iframe ",
+                                           "<frame src=//b.test>",
+                                           "<base href=x>",
+                                           "<style>",
+                                           "</style>",
+                                           "<script>",
+                                           "</script>",
+                                           "url(",
+                                           ")",
+                                           "@import '",
+                                           "/*",
+                                           "*/",
+                                           "<img src=",
+                                           " srcset=\"a.png 1x, b.png 2x\"",
+                                           "<a href=",
+                                           "&amp;",
+                                           "&quot;",
+                                           "<link rel=stylesheet href=",
+                                           "style=\"background:url(",
+                                           "../",
+                                           "%",
+                                           "%2e",
+                                           "\xff",
+                                           "\xe2\x86",
+                                           "<form action=",
+                                           "<input type=file>",
+                                           "fetch('https://x.test/')",
+                                           "Logo.PNG",
+                                           "logo.png",
+                                           "caf\xc3\xa9.png",
+                                           "cafe\xcc\x81.png",
+                                           " ",
+                                           "\n"};
     return pieces;
 }
 
@@ -38,8 +72,9 @@ QByteArray mutated(QByteArray bytes, std::mt19937 &random)
         const qsizetype at = std::uniform_int_distribution<qsizetype>(0, bytes.size())(random);
         switch (std::uniform_int_distribution<int>(0, 3)(random)) {
         case 0:
-            bytes.insert(at, tokens()[std::uniform_int_distribution<qsizetype>(
-                0, tokens().size() - 1)(random)]);
+            bytes.insert(
+                at,
+                tokens()[std::uniform_int_distribution<qsizetype>(0, tokens().size() - 1)(random)]);
             break;
         case 1:
             bytes.remove(at, std::uniform_int_distribution<qsizetype>(0, 12)(random));
@@ -65,17 +100,17 @@ void expectInside(const ByteRange &range, qsizetype size, const char *what)
 // nor overlap.
 void checkScan(const QByteArray &bytes, bool html)
 {
-    const HostedPageScanner::Scan scan
-        = html ? HostedPageScanner::scan(bytes)
-               : HostedPageScanner::Scan{
-                   HostedPageScanner::cssReferences(bytes, 0, bytes.size(), std::nullopt)};
+    const HostedPageScanner::Scan scan = html
+        ? HostedPageScanner::scan(bytes)
+        : HostedPageScanner::Scan {
+            HostedPageScanner::cssReferences(bytes, 0, bytes.size(), std::nullopt)};
     QList<Edit> edits;
     for (const auto &reference : scan.references) {
         expectInside(reference.range, bytes.size(), "reference");
         classify(reference, QStringLiteral("a/page.html"), QStringLiteral("a"), std::nullopt);
         classify(reference, QStringLiteral("vendor/x/s.css"), QString(),
                  QUrl(QStringLiteral("https://cdn.test/css/s.css")));
-        edits.append(Edit{reference.range, QStringLiteral("x")});
+        edits.append(Edit {reference.range, QStringLiteral("x")});
     }
     for (const auto &base : scan.baseTags)
         expectInside(base, bytes.size(), "base");
@@ -99,7 +134,7 @@ void checkScan(const QByteArray &bytes, bool html)
 void checkTransform(const QHash<QString, QByteArray> &files, const QString &entry)
 {
     const Output output = transform(entry, files.value(entry), HostedPageMemorySource(files),
-                                    Limits{.maxFiles = 40, .maxBytes = 1 << 20},
+                                    Limits {.maxFiles = 40, .maxBytes = 1 << 20},
                                     {{"https://a.test/", {"<p>", "html"}}});
     QSet<QString> names;
     for (const auto &file : output.files) {

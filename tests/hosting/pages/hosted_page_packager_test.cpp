@@ -31,28 +31,34 @@ TEST_P(PageTitle, IsTheFirstShortTitleElement)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageTitle,
     ::testing::Values(
-        TitleCase{"AttributeWhitespaceAndAmpersand", "<title lang=\"en\">Fish\n  &amp; Chips</title >",
-                  QStringLiteral("Fish & Chips")},
-        TitleCase{"EightyOneCharacters", "<title>" + QString(81, u'x') + "</title>", QString(80, u'x')},
-        TitleCase{"OnlySpaces", "<title>" + QString(120, u' ') + "</title>", std::nullopt},
-        TitleCase{"Empty", "<title></title>", std::nullopt},
-        TitleCase{"UpperCase", "<TITLE>Big</TITLE>", QStringLiteral("Big")},
-        TitleCase{"PastTheSearchedPrefix", QString(64000, u' ') + "<title>Late</title>", std::nullopt},
-        TitleCase{"AmpersandOnlyOnce", "<title>&amp;lt;</title>", QStringLiteral("&lt;")},
-        TitleCase{"OnlyInvisibles", QStringLiteral("<title>\u200B\u200B</title>"), std::nullopt},
-        TitleCase{"FirstClosingTagWins", "<title>One</title><title>Two</title>", QStringLiteral("One")},
-        TitleCase{"LongerThanThreeHundred", "<title>" + QString(301, u'y') + "</title>", std::nullopt},
-        TitleCase{"TitlesAttributeDoesNotCount", "<titles>No</titles>", std::nullopt},
-        TitleCase{"EmojiCountAsOneCharacter",
-                  "<title>" + QString(80, u'a').replace(0, 1, QStringLiteral("\U0001F600")) + "b</title>",
-                  QStringLiteral("\U0001F600") + QString(79, u'a')}),
+        TitleCase {"AttributeWhitespaceAndAmpersand",
+                   "<title lang=\"en\">Fish\n  &amp; Chips</title >",
+                   QStringLiteral("Fish & Chips")},
+        TitleCase {"EightyOneCharacters", "<title>" + QString(81, u'x') + "</title>",
+                   QString(80, u'x')},
+        TitleCase {"OnlySpaces", "<title>" + QString(120, u' ') + "</title>", std::nullopt},
+        TitleCase {"Empty", "<title></title>", std::nullopt},
+        TitleCase {"UpperCase", "<TITLE>Big</TITLE>", QStringLiteral("Big")},
+        TitleCase {"PastTheSearchedPrefix", QString(64000, u' ') + "<title>Late</title>",
+                   std::nullopt},
+        TitleCase {"AmpersandOnlyOnce", "<title>&amp;lt;</title>", QStringLiteral("&lt;")},
+        TitleCase {"OnlyInvisibles", QStringLiteral("<title>\u200B\u200B</title>"), std::nullopt},
+        TitleCase {"FirstClosingTagWins", "<title>One</title><title>Two</title>",
+                   QStringLiteral("One")},
+        TitleCase {"LongerThanThreeHundred", "<title>" + QString(301, u'y') + "</title>",
+                   std::nullopt},
+        TitleCase {"TitlesAttributeDoesNotCount", "<titles>No</titles>", std::nullopt},
+        TitleCase {"EmojiCountAsOneCharacter",
+                   "<title>" + QString(80, u'a').replace(0, 1, QStringLiteral("\U0001F600"))
+                       + "b</title>",
+                   QStringLiteral("\U0001F600") + QString(79, u'a')}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PagePackage, IsTheUnchangedPageWithItsTitle)
 {
     const QByteArray html("<title>Hi</title>\xff");
     const Package package = HostedPagePackager::package(html);
-    EXPECT_EQ(package.files, (QList<Package::File>{{"index.html", html}}));
+    EXPECT_EQ(package.files, (QList<Package::File> {{"index.html", html}}));
     EXPECT_EQ(package.title, QStringLiteral("Hi"));
 }
 
@@ -95,9 +101,9 @@ TEST_F(PageProjectMemory, AnotherShapeReadsEmptyAndIsReplaced)
     defaults.setValue(pageProjectsKey, QStringLiteral("not a map"));
     EXPECT_EQ(projectID("art_1", defaults), std::nullopt);
     remember("hp_1", "art_1", defaults);
-    EXPECT_EQ(defaults.value(pageProjectsKey).toMap(), (QVariantMap{{"art_1", "hp_1"}}));
+    EXPECT_EQ(defaults.value(pageProjectsKey).toMap(), (QVariantMap {{"art_1", "hp_1"}}));
 
-    defaults.setValue(pageProjectsKey, QVariantMap{{"art_1", "hp_1"}, {"art_2", 7}});
+    defaults.setValue(pageProjectsKey, QVariantMap {{"art_1", "hp_1"}, {"art_2", 7}});
     EXPECT_EQ(projectID("art_1", defaults), std::nullopt);
 }
 

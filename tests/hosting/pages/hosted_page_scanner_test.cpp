@@ -13,10 +13,10 @@ namespace {
 // style-sheet text; the quote is ", ' or - when absent.
 QString described(const Reference &reference, const QByteArray &bytes)
 {
-    const QString where = reference.kind.css
-        ? QStringLiteral("css")
-        : reference.kind.tag + u'/' + reference.kind.attribute;
-    const QString raw = QString::fromUtf8(bytes.mid(reference.range.start, reference.range.length()));
+    const QString where = reference.kind.css ? QStringLiteral("css")
+                                             : reference.kind.tag + u'/' + reference.kind.attribute;
+    const QString raw
+        = QString::fromUtf8(bytes.mid(reference.range.start, reference.range.length()));
     const QString quote = reference.quote ? QString(QChar(*reference.quote)) : QStringLiteral("-");
     return where + u' ' + reference.value + QStringLiteral(" [") + raw + QStringLiteral("] ")
         + quote;
@@ -56,60 +56,78 @@ TEST_P(PageScanReferences, FindsTheAddressesWithTheirExactBytes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageScanReferences,
     ::testing::Values(
-        ReferenceCase{"SingleQuotedHref", "<a href='x.html'>", {"a/href x.html [x.html] '"}},
-        ReferenceCase{"UpperCaseUnquotedStopsBeforeTheClose", "<A HREF=x.html>", {"a/href x.html [x.html] -"}},
-        ReferenceCase{"ValuelessAttributeIsSkipped",
-                      "<input disabled><img src=a.png>",
-                      {"img/src a.png [a.png] -"}},
-        ReferenceCase{"ValuelessAttributeBeforeAnother", "<img disabled src=\"a.png\">",
-                      {"img/src a.png [a.png] \""}},
-        ReferenceCase{"LinkWithAlternateKeepsNothing", "<link rel=alternate href=a.xml>", {}},
-        ReferenceCase{"LinkWithoutRelKeepsNothing", "<link href=a.css>", {}},
-        ReferenceCase{"LinkRelWordsAreLowerCased", "<link rel=\"Preload stylesheet\" href=a.css>",
-                      {"link/href a.css [a.css] -"}},
-        ReferenceCase{"LaterRelReplacesEarlier", "<link rel=stylesheet rel=alternate href=a.css>", {}},
-        ReferenceCase{"BaseKeepsNoReference", "<base href=\"https://x.test/\">", {}},
-        ReferenceCase{"ActionOnFormOnly", "<form action=a.php><div action=b.php>",
-                      {"form/action a.php [a.php] -"}},
-        ReferenceCase{"PosterOnVideoOnly", "<video poster=p.png><img poster=q.png>",
-                      {"video/poster p.png [p.png] -"}},
-        ReferenceCase{"DataOnObjectOnly", "<object data=d.svg><div data=e.svg>",
-                      {"object/data d.svg [d.svg] -"}},
-        ReferenceCase{"SrcsetOnImgAndSourceOnly",
-                      "<img srcset=\"a.png 1x, b.png 2x\"><source srcset=c.png><div srcset=d.png>",
-                      {"img/srcset a.png [a.png] \"", "img/srcset b.png [b.png] \"",
-                       "source/srcset c.png [c.png] -"}},
-        ReferenceCase{"SrcsetCommaEndsTheFirstUrl", "<img srcset=\"a.png, b.png 2x\">",
-                      {"img/srcset a.png [a.png] \"", "img/srcset b.png [b.png] \""}},
-        ReferenceCase{"SrcsetWithoutFurtherCommaEnds", "<img srcset=\"a.png 1x b.png\">",
-                      {"img/srcset a.png [a.png] \""}},
-        ReferenceCase{"StyleAttributeCarriesItsQuote",
-                      "<p style=\"background:url('i.png')\">",
-                      {"css i.png [i.png] \""}},
-        ReferenceCase{"StyleElementImportsAndComment",
-                      "<style>@import \"a.css\"; @import url(b.css); /* url(c.png) */</style>",
-                      {"css a.css [a.css] -", "css b.css [b.css] -"}},
-        ReferenceCase{"ScriptContentIsNotMarkup", "<script>var s='<a href=x.html>';</script>", {}},
-        ReferenceCase{"TextareaAndTitleAreRawText",
-                      "<textarea><img src=a.png></textarea><title><img src=b.png></title>", {}},
-        ReferenceCase{"IframeSrcIsAReference", "<iframe src=\"f.html\"></iframe>",
-                      {"iframe/src f.html [f.html] \""}},
-        ReferenceCase{"UnterminatedCommentEndsTheScan", "<!-- <img src=a.png>", {}},
-        ReferenceCase{"CommentHidesTags", "<!-- <img src=a.png> --><img src=b.png>",
-                      {"img/src b.png [b.png] -"}},
-        ReferenceCase{"EndTagsAndDoctypeAreSkipped", "<!doctype html></p><img src=a.png>",
-                      {"img/src a.png [a.png] -"}},
-        ReferenceCase{"ValueIsTrimmedAndEntityDecoded", "<a href=\" a.html?x=1&amp;y=2 \">",
-                      {"a/href a.html?x=1&y=2 [ a.html?x=1&amp;y=2 ] \""}},
-        ReferenceCase{"UnterminatedQuoteRunsToTheEnd", "<img src=\"a.png", {"img/src a.png [a.png] \""}},
-        ReferenceCase{"AttributeOrderThenStyleThenContent",
-                      "<style style=\"x:url(s.png)\" src=a.css>b{background:url(c.png)}</style>",
-                      {"style/src a.css [a.css] -", "css s.png [s.png] \"",
-                       "css c.png [c.png] -"}},
-        ReferenceCase{"InvalidUtf8IsRepaired", "<img src=\"a\xff.png\">",
-                      {QStringLiteral("img/src a\uFFFD.png [a\uFFFD.png] \"")}},
-        ReferenceCase{"LessThanWithoutLetterIsText", "<p>1 < 2 <img src=a.png>",
-                      {"img/src a.png [a.png] -"}}),
+        ReferenceCase {"SingleQuotedHref", "<a href='x.html'>", {"a/href x.html [x.html] '"}},
+        ReferenceCase {"UpperCaseUnquotedStopsBeforeTheClose",
+                       "<A HREF=x.html>",
+                       {"a/href x.html [x.html] -"}},
+        ReferenceCase {"ValuelessAttributeIsSkipped",
+                       "<input disabled><img src=a.png>",
+                       {"img/src a.png [a.png] -"}},
+        ReferenceCase {"ValuelessAttributeBeforeAnother",
+                       "<img disabled src=\"a.png\">",
+                       {"img/src a.png [a.png] \""}},
+        ReferenceCase {"LinkWithAlternateKeepsNothing", "<link rel=alternate href=a.xml>", {}},
+        ReferenceCase {"LinkWithoutRelKeepsNothing", "<link href=a.css>", {}},
+        ReferenceCase {"LinkRelWordsAreLowerCased",
+                       "<link rel=\"Preload stylesheet\" href=a.css>",
+                       {"link/href a.css [a.css] -"}},
+        ReferenceCase {
+            "LaterRelReplacesEarlier", "<link rel=stylesheet rel=alternate href=a.css>", {}},
+        ReferenceCase {"BaseKeepsNoReference", "<base href=\"https://x.test/\">", {}},
+        ReferenceCase {"ActionOnFormOnly",
+                       "<form action=a.php><div action=b.php>",
+                       {"form/action a.php [a.php] -"}},
+        ReferenceCase {"PosterOnVideoOnly",
+                       "<video poster=p.png><img poster=q.png>",
+                       {"video/poster p.png [p.png] -"}},
+        ReferenceCase {"DataOnObjectOnly",
+                       "<object data=d.svg><div data=e.svg>",
+                       {"object/data d.svg [d.svg] -"}},
+        ReferenceCase {"SrcsetOnImgAndSourceOnly",
+                       "<img srcset=\"a.png 1x, b.png 2x\"><source srcset=c.png><div srcset=d.png>",
+                       {"img/srcset a.png [a.png] \"", "img/srcset b.png [b.png] \"",
+                        "source/srcset c.png [c.png] -"}},
+        ReferenceCase {"SrcsetCommaEndsTheFirstUrl",
+                       "<img srcset=\"a.png, b.png 2x\">",
+                       {"img/srcset a.png [a.png] \"", "img/srcset b.png [b.png] \""}},
+        ReferenceCase {"SrcsetWithoutFurtherCommaEnds",
+                       "<img srcset=\"a.png 1x b.png\">",
+                       {"img/srcset a.png [a.png] \""}},
+        ReferenceCase {"StyleAttributeCarriesItsQuote",
+                       "<p style=\"background:url('i.png')\">",
+                       {"css i.png [i.png] \""}},
+        ReferenceCase {"StyleElementImportsAndComment",
+                       "<style>@import \"a.css\"; @import url(b.css); /* url(c.png) */</style>",
+                       {"css a.css [a.css] -", "css b.css [b.css] -"}},
+        ReferenceCase {"ScriptContentIsNotMarkup", "<script>var s='<a href=x.html>';</script>", {}},
+        ReferenceCase {"TextareaAndTitleAreRawText",
+                       "<textarea><img src=a.png></textarea><title><img src=b.png></title>",
+                       {}},
+        ReferenceCase {"IframeSrcIsAReference",
+                       "<iframe src=\"f.html\"></iframe>",
+                       {"iframe/src f.html [f.html] \""}},
+        ReferenceCase {"UnterminatedCommentEndsTheScan", "<!-- <img src=a.png>", {}},
+        ReferenceCase {"CommentHidesTags",
+                       "<!-- <img src=a.png> --><img src=b.png>",
+                       {"img/src b.png [b.png] -"}},
+        ReferenceCase {"EndTagsAndDoctypeAreSkipped",
+                       "<!doctype html></p><img src=a.png>",
+                       {"img/src a.png [a.png] -"}},
+        ReferenceCase {"ValueIsTrimmedAndEntityDecoded",
+                       "<a href=\" a.html?x=1&amp;y=2 \">",
+                       {"a/href a.html?x=1&y=2 [ a.html?x=1&amp;y=2 ] \""}},
+        ReferenceCase {
+            "UnterminatedQuoteRunsToTheEnd", "<img src=\"a.png", {"img/src a.png [a.png] \""}},
+        ReferenceCase {
+            "AttributeOrderThenStyleThenContent",
+            "<style style=\"x:url(s.png)\" src=a.css>b{background:url(c.png)}</style>",
+            {"style/src a.css [a.css] -", "css s.png [s.png] \"", "css c.png [c.png] -"}},
+        ReferenceCase {"InvalidUtf8IsRepaired",
+                       "<img src=\"a\xff.png\">",
+                       {QStringLiteral("img/src a\uFFFD.png [a\uFFFD.png] \"")}},
+        ReferenceCase {"LessThanWithoutLetterIsText",
+                       "<p>1 < 2 <img src=a.png>",
+                       {"img/src a.png [a.png] -"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PageScan, CountsFormsFileInputsBasesFramesAndScripts)
@@ -137,15 +155,15 @@ TEST(PageScan, AnUnclosedIframeEndsAtItsStartTagAndItsFallbackIsScanned)
     const QByteArray html = "<iframe><img src=a.png>";
     const Scan scan = HostedPageScanner::scan(html);
     ASSERT_EQ(scan.frames.size(), 1);
-    EXPECT_EQ(scan.frames[0].range, (ByteRange{0, 8}));
+    EXPECT_EQ(scan.frames[0].range, (ByteRange {0, 8}));
     EXPECT_EQ(scan.frames[0].src, "");
-    EXPECT_EQ(described(scan.references, html), QStringList{"img/src a.png [a.png] -"});
+    EXPECT_EQ(described(scan.references, html), QStringList {"img/src a.png [a.png] -"});
 }
 
 TEST(PageScan, AnEmptyPageGivesAnEmptyScan)
 {
-    EXPECT_EQ(HostedPageScanner::scan(QByteArray()), Scan{});
-    EXPECT_EQ(HostedPageScanner::scan("<"), Scan{});
+    EXPECT_EQ(HostedPageScanner::scan(QByteArray()), Scan {});
+    EXPECT_EQ(HostedPageScanner::scan("<"), Scan {});
 }
 
 struct CssCase
@@ -168,17 +186,19 @@ TEST_P(StyleSheetScan, FindsUrlsAndQuotedImports)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StyleSheetScan,
     ::testing::Values(
-        CssCase{"UnquotedUrlDropsTrailingSpace", "a{b:url( i.png )}", {"css i.png [i.png] -"}},
-        CssCase{"QuotedUrl", "a{b:URL(\"i j.png\")}", {"css i j.png [i j.png] -"}},
-        CssCase{"UrlIsEntityDecoded", "a{b:url(a&amp;b.png)}", {"css a&b.png [a&amp;b.png] -"}},
-        CssCase{"ImportIsNotEntityDecoded", "@import 'a&amp;b.css';",
-                {"css a&amp;b.css [a&amp;b.css] -"}},
-        CssCase{"EmptyUrlGivesNothing", "a{b:url()}", {}},
-        CssCase{"UnterminatedCommentEndsTheScan", "/* url(a.png)", {}},
-        CssCase{"ImportAtTheEndEndsTheScan", "@import   ", {}},
-        CssCase{"UnclosedUrlRunsToTheEnd", "a{b:url(x.png", {"css x.png [x.png] -"}},
-        CssCase{"TwoUrls", "a{b:url(1.png),url('2.png')}",
-                {"css 1.png [1.png] -", "css 2.png [2.png] -"}}),
+        CssCase {"UnquotedUrlDropsTrailingSpace", "a{b:url( i.png )}", {"css i.png [i.png] -"}},
+        CssCase {"QuotedUrl", "a{b:URL(\"i j.png\")}", {"css i j.png [i j.png] -"}},
+        CssCase {"UrlIsEntityDecoded", "a{b:url(a&amp;b.png)}", {"css a&b.png [a&amp;b.png] -"}},
+        CssCase {"ImportIsNotEntityDecoded",
+                 "@import 'a&amp;b.css';",
+                 {"css a&amp;b.css [a&amp;b.css] -"}},
+        CssCase {"EmptyUrlGivesNothing", "a{b:url()}", {}},
+        CssCase {"UnterminatedCommentEndsTheScan", "/* url(a.png)", {}},
+        CssCase {"ImportAtTheEndEndsTheScan", "@import   ", {}},
+        CssCase {"UnclosedUrlRunsToTheEnd", "a{b:url(x.png", {"css x.png [x.png] -"}},
+        CssCase {"TwoUrls",
+                 "a{b:url(1.png),url('2.png')}",
+                 {"css 1.png [1.png] -", "css 2.png [2.png] -"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StyleSheetScan, ARangeScanCarriesTheGivenQuoteAndWholeBufferOffsets)
@@ -186,7 +206,7 @@ TEST(StyleSheetScan, ARangeScanCarriesTheGivenQuoteAndWholeBufferOffsets)
     const QByteArray bytes = "xx url(a.png) yy url(b.png)";
     const QList<Reference> found = cssReferences(bytes, 3, 13, '\'');
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(found[0].range, (ByteRange{7, 12}));
+    EXPECT_EQ(found[0].range, (ByteRange {7, 12}));
     EXPECT_EQ(found[0].quote, '\'');
 }
 
@@ -209,12 +229,12 @@ TEST(AttributeEscaping, EscapesForTheGivenQuote)
 TEST(ScriptOrigins, AreFoundOnlyWithANetworkCallMarker)
 {
     EXPECT_EQ(networkOrigins("fetch('HTTPS://API.Example.test/v1/items')"),
-              QStringList{"https://api.example.test"});
-    EXPECT_EQ(networkOrigins("const a = 'https://api.example.test/x';"), QStringList{});
+              QStringList {"https://api.example.test"});
+    EXPECT_EQ(networkOrigins("const a = 'https://api.example.test/x';"), QStringList {});
     EXPECT_EQ(networkOrigins("axios.get(`wss://a.test:8080/s`); fetch(\"wss://a.test:8080\");"
                              "new WebSocket('ws://[::1]:9/')"),
-              (QStringList{"wss://a.test:8080", "ws://[::1]:9"}));
-    EXPECT_EQ(networkOrigins("FETCH('https://a.test')"), QStringList{});
+              (QStringList {"wss://a.test:8080", "ws://[::1]:9"}));
+    EXPECT_EQ(networkOrigins("FETCH('https://a.test')"), QStringList {});
 }
 
 } // namespace

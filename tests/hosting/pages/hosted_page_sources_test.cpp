@@ -93,13 +93,13 @@ TEST_F(PageFolder, TheFixtureSiteTransformsTheSameFromDiskAsFromMemory)
     const auto files = PageFixtures::site();
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         write(it.key(), it.value());
-    const Limits limits{.maxFiles = 100, .maxBytes = 1 << 20};
+    const Limits limits {.maxFiles = 100, .maxBytes = 1 << 20};
     const auto fromDisk = HostedPageTransformer::transform(
-        PageFixtures::siteEntry, files.value(PageFixtures::siteEntry), Folder(m_dir.path(), 1 << 20),
-        limits, {});
+        PageFixtures::siteEntry, files.value(PageFixtures::siteEntry),
+        Folder(m_dir.path(), 1 << 20), limits, {});
     const auto fromMemory = HostedPageTransformer::transform(
-        PageFixtures::siteEntry, files.value(PageFixtures::siteEntry), HostedPageMemorySource(files),
-        limits, {});
+        PageFixtures::siteEntry, files.value(PageFixtures::siteEntry),
+        HostedPageMemorySource(files), limits, {});
     EXPECT_EQ(fromDisk, fromMemory);
     const HostedPageMemorySource entryOnly({});
     const HostedPageTransformer::Layered layered(Folder(m_dir.path(), 1 << 20), {});
@@ -152,7 +152,8 @@ TEST_F(PageFolder, LocateGivesUpPastTheItemCap)
         std::ofstream(dir / "index.html") << "other";
     }
     QStringList walk;
-    for (const auto &item : std::filesystem::recursive_directory_iterator(m_dir.path().toStdString()))
+    for (const auto &item :
+         std::filesystem::recursive_directory_iterator(m_dir.path().toStdString()))
         walk.append(QString::fromStdString(item.path().string()));
     ASSERT_EQ(walk.size(), 20100);
     const auto lastCopyWithin = [&](qsizetype items) {
@@ -175,16 +176,15 @@ TEST_F(PageFolder, LocateGivesUpPastTheItemCap)
     writeAt(beyond, "other");
     const QString within = lastCopyWithin(locateItemCap);
     writeAt(within, page);
-    EXPECT_EQ(locate("index.html", sha256(page), m_dir.path()),
-              relativePath(within, m_dir.path()));
+    EXPECT_EQ(locate("index.html", sha256(page), m_dir.path()), relativePath(within, m_dir.path()));
 }
 
 TEST(PagePick, TakesTheOneSiblingOfThatName)
 {
-    const QList<Candidate> two{{"o1", "logo.png"}, {"o2", "logo.png"}, {"o3", "a.css"}};
+    const QList<Candidate> two {{"o1", "logo.png"}, {"o2", "logo.png"}, {"o3", "a.css"}};
     EXPECT_EQ(pick("img/logo.png", two), std::nullopt);
-    EXPECT_EQ(pick("css/a.css", two), (Candidate{"o3", "a.css"}));
-    EXPECT_EQ(pick("logo.png", {{"o1", "logo.png"}}), (Candidate{"o1", "logo.png"}));
+    EXPECT_EQ(pick("css/a.css", two), (Candidate {"o3", "a.css"}));
+    EXPECT_EQ(pick("logo.png", {{"o1", "logo.png"}}), (Candidate {"o1", "logo.png"}));
     EXPECT_EQ(pick("Logo.png", {{"o1", "logo.png"}}), std::nullopt);
     EXPECT_EQ(pick("x.png", {}), std::nullopt);
 }

@@ -16,7 +16,7 @@ using Item = Report::Item;
 
 namespace {
 
-const Limits roomy{.maxFiles = 100, .maxBytes = 1 << 20};
+const Limits roomy {.maxFiles = 100, .maxBytes = 1 << 20};
 
 std::string joined(const QStringList &lines)
 {
@@ -71,8 +71,7 @@ void expectEveryLocalAddressReachesAPublishedFile(const Output &output)
         const ContentKind kind = contentKind(file.path);
         if (kind == ContentKind::Other)
             continue;
-        const auto references
-            = kind == ContentKind::Html
+        const auto references = kind == ContentKind::Html
             ? HostedPageScanner::scan(file.data).references
             : HostedPageScanner::cssReferences(file.data, 0, file.data.size(), std::nullopt);
         for (const auto &reference : references) {
@@ -156,10 +155,10 @@ TEST(PageTransform, ACopyOfAnOutsideFileIsTakenInUnderItsVendorPath)
     const QString vendored = "vendor/cdn.example.test/" + digest + ".png";
     EXPECT_TRUE(publishedPaths(output).contains(vendored));
     EXPECT_TRUE(fileOf(output, "index.html").contains("<img src=\"" + vendored.toUtf8() + "\">"));
-    EXPECT_TRUE(output.report.adapted.contains(Item{vendored, "A copy from cdn.example.test"}));
+    EXPECT_TRUE(output.report.adapted.contains(Item {vendored, "A copy from cdn.example.test"}));
     EXPECT_TRUE(output.report.downloadable.isEmpty());
     EXPECT_FALSE(output.report.wontWork.contains(
-        Item{"https://cdn.example.test/logo.png?v=1", otherSiteMessage}));
+        Item {"https://cdn.example.test/logo.png?v=1", otherSiteMessage}));
     expectEveryLocalAddressReachesAPublishedFile(output);
 }
 
@@ -167,26 +166,27 @@ TEST(PageTransform, AnOutsideStyleSheetsAddressesResolveAgainstItsOwnAddress)
 {
     const QByteArray sheet("a{background:url(../img/x.png)} <a href=y.html>");
     const QByteArray image("x-bytes");
-    const QHash<QString, QByteArray> files{
+    const QHash<QString, QByteArray> files {
         {"index.html", "<link rel=stylesheet href=\"https://cdn.test/css/s.css\">"}};
-    const Output output = transform(
-        "index.html", files.value("index.html"), HostedPageMemorySource(files), roomy,
-        {{"https://cdn.test/css/s.css", {sheet, "css"}}, {"https://cdn.test/img/x.png", {image, "png"}}});
+    const Output output
+        = transform("index.html", files.value("index.html"), HostedPageMemorySource(files), roomy,
+                    {{"https://cdn.test/css/s.css", {sheet, "css"}},
+                     {"https://cdn.test/img/x.png", {image, "png"}}});
     ASSERT_EQ(output.files.size(), 3);
     const QString sheetPath = output.files[1].path;
     const QString imagePath = output.files[2].path;
     EXPECT_TRUE(imagePath.startsWith("vendor/cdn.test/"));
     EXPECT_EQ(output.files[1].data,
               "a{background:url(" + imagePath.section(u'/', -1).toUtf8() + ")} <a href=y.html>");
-    EXPECT_TRUE(output.report.adapted.contains(Item{sheetPath, "A copy from cdn.test"}));
+    EXPECT_TRUE(output.report.adapted.contains(Item {sheetPath, "A copy from cdn.test"}));
     EXPECT_TRUE(output.missing.isEmpty());
 }
 
 TEST(PageTransform, AnEntryAboveTheRootIsIndex)
 {
-    const QHash<QString, QByteArray> files{{"index.html", "<img src=a.png>"}, {"a.png", "a"}};
-    const Output output
-        = transform("../../x.html", files.value("index.html"), HostedPageMemorySource(files), roomy, {});
+    const QHash<QString, QByteArray> files {{"index.html", "<img src=a.png>"}, {"a.png", "a"}};
+    const Output output = transform("../../x.html", files.value("index.html"),
+                                    HostedPageMemorySource(files), roomy, {});
     EXPECT_EQ(joined(publishedPaths(output)), joined({"index.html", "a.png"}));
 }
 
@@ -209,8 +209,8 @@ class PageTransformEdges : public ::testing::TestWithParam<EdgeCase>
 TEST_P(PageTransformEdges, ReportAndTakeIn)
 {
     const EdgeCase &c = GetParam();
-    const Output output = transform(c.entry, c.files.value(c.entry), HostedPageMemorySource(c.files),
-                                    c.limits, {});
+    const Output output
+        = transform(c.entry, c.files.value(c.entry), HostedPageMemorySource(c.files), c.limits, {});
     EXPECT_EQ(joined(publishedPaths(output)), joined(c.published));
     EXPECT_EQ(describedItems(output.report.leftOut), describedItems(c.leftOut));
     EXPECT_EQ(describedItems(output.report.wontWork), describedItems(c.wontWork));
@@ -220,104 +220,112 @@ TEST_P(PageTransformEdges, ReportAndTakeIn)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PageTransformEdges,
     ::testing::Values(
-        EdgeCase{"NameWithoutExtensionFindsTheHtmlFile",
-                 "index.html",
-                 {{"index.html", "<a href=about>x</a>"}, {"about.html", "<p>"}},
-                 roomy,
-                 {"index.html", "about.html"},
-                 {},
-                 {},
-                 {}},
-        EdgeCase{"HiddenFileGivesNoMissingPath",
-                 "index.html",
-                 {{"index.html", "<img src=.secret/a.png><img src=img/.b.png>"},
-                  {".secret/a.png", "a"}},
-                 roomy,
-                 {"index.html"},
-                 {{".secret/a.png", "Hidden, not published"}, {"img/.b.png", "Hidden, not published"}},
-                 {},
-                 {}},
-        EdgeCase{"NotFoundListsEveryCandidateOncePerText",
-                 "index.html",
-                 {{"index.html", "<a href=gone>1</a><a href=gone>2</a><a href=./gone>3</a>"}},
-                 roomy,
-                 {"index.html"},
-                 {{"gone", "Not found next to this page"}, {"./gone", "Not found next to this page"}},
-                 {},
-                 {"gone", "gone.html", "gone/index.html"}},
-        EdgeCase{"TwoFilesTakeInTheFirstImageOnly",
-                 "index.html",
-                 {{"index.html", "<img src=a.png><img src=b.png><img src=c.png>"},
-                  {"a.png", "a"},
-                  {"b.png", "b"},
-                  {"c.png", "c"}},
-                 Limits{.maxFiles = 2, .maxBytes = 1000},
-                 {"index.html", "a.png"},
-                 {{"b.png", "Over what one page can publish"}, {"c.png", "Over what one page can publish"}},
-                 {},
-                 {}},
-        EdgeCase{"BytesLimitCountsTheEntry",
-                 "index.html",
-                 {{"index.html", "<img src=a.png>"}, {"a.png", QByteArray(990, 'a')}},
-                 Limits{.maxFiles = 5, .maxBytes = 1000},
-                 {"index.html"},
-                 {{"a.png", "Over what one page can publish"}},
-                 {},
-                 {}},
-        EdgeCase{"IgnoredSchemesAndFileAddresses",
-                 "index.html",
-                 {{"index.html", "<a href=mailto:a@b.test>m</a><a href=tel:1>t</a><a "
-                                 "href=javascript:x()>j</a><img src=data:x><img src=blob:y><a "
-                                 "href=about:blank>a</a><a href=sms:1>s</a><a href=#top>f</a><img "
-                                 "src=file:///tmp/a.png>"}},
-                 roomy,
-                 {"index.html"},
-                 {},
-                 {{"file:///tmp/a.png", thisComputerMessage}},
-                 {}},
-        EdgeCase{"FormActionIsNeverMissing",
-                 "index.html",
-                 {{"index.html", "<form action=send.php><input type=text></form>"}},
-                 roomy,
-                 {"index.html"},
-                 {},
-                 {},
-                 {}},
-        EdgeCase{"LocalFrameStaysAndIsReported",
-                 "index.html",
-                 {{"index.html", "<iframe src=inner.html></iframe><iframe "
-                                 "src=http://127.0.0.1:8000/></iframe>"},
-                  {"inner.html", "<p>"}},
-                 roomy,
-                 {"index.html"},
-                 {},
-                 {{"inner.html", embeddedPageMessage}, {"http://127.0.0.1:8000/", thisComputerMessage}},
-                 {}},
-        EdgeCase{"AboveTheFolder",
-                 "index.html",
-                 {{"index.html", "<img src=../x.png>"}},
-                 roomy,
-                 {"index.html"},
-                 {{"../x.png", "Outside the page's folder"}},
-                 {},
-                 {}},
-        EdgeCase{"ScriptWithoutMarkerGivesNothing",
-                 "index.html",
-                 {{"index.html", "<script>var u='https://api.test/x'</script><script "
-                                 "src=app.js></script>"},
-                  {"app.js", "fetch('https://api.test/y'); fetch('http://localhost:1/z')"}},
-                 roomy,
-                 {"index.html", "app.js"},
-                 {},
-                 {{"https://api.test", callsOtherSiteMessage}, {"http://localhost:1", thisComputerMessage}},
-                 {}}),
+        EdgeCase {"NameWithoutExtensionFindsTheHtmlFile",
+                  "index.html",
+                  {{"index.html", "<a href=about>x</a>"}, {"about.html", "<p>"}},
+                  roomy,
+                  {"index.html", "about.html"},
+                  {},
+                  {},
+                  {}},
+        EdgeCase {
+            "HiddenFileGivesNoMissingPath",
+            "index.html",
+            {{"index.html", "<img src=.secret/a.png><img src=img/.b.png>"}, {".secret/a.png", "a"}},
+            roomy,
+            {"index.html"},
+            {{".secret/a.png", "Hidden, not published"}, {"img/.b.png", "Hidden, not published"}},
+            {},
+            {}},
+        EdgeCase {
+            "NotFoundListsEveryCandidateOncePerText",
+            "index.html",
+            {{"index.html", "<a href=gone>1</a><a href=gone>2</a><a href=./gone>3</a>"}},
+            roomy,
+            {"index.html"},
+            {{"gone", "Not found next to this page"}, {"./gone", "Not found next to this page"}},
+            {},
+            {"gone", "gone.html", "gone/index.html"}},
+        EdgeCase {"TwoFilesTakeInTheFirstImageOnly",
+                  "index.html",
+                  {{"index.html", "<img src=a.png><img src=b.png><img src=c.png>"},
+                   {"a.png", "a"},
+                   {"b.png", "b"},
+                   {"c.png", "c"}},
+                  Limits {.maxFiles = 2, .maxBytes = 1000},
+                  {"index.html", "a.png"},
+                  {{"b.png", "Over what one page can publish"},
+                   {"c.png", "Over what one page can publish"}},
+                  {},
+                  {}},
+        EdgeCase {"BytesLimitCountsTheEntry",
+                  "index.html",
+                  {{"index.html", "<img src=a.png>"}, {"a.png", QByteArray(990, 'a')}},
+                  Limits {.maxFiles = 5, .maxBytes = 1000},
+                  {"index.html"},
+                  {{"a.png", "Over what one page can publish"}},
+                  {},
+                  {}},
+        EdgeCase {"IgnoredSchemesAndFileAddresses",
+                  "index.html",
+                  {{"index.html",
+                    "<a href=mailto:a@b.test>m</a><a href=tel:1>t</a><a "
+                    "href=javascript:x()>j</a><img src=data:x><img src=blob:y><a "
+                    "href=about:blank>a</a><a href=sms:1>s</a><a href=#top>f</a><img "
+                    "src=file:///tmp/a.png>"}},
+                  roomy,
+                  {"index.html"},
+                  {},
+                  {{"file:///tmp/a.png", thisComputerMessage}},
+                  {}},
+        EdgeCase {"FormActionIsNeverMissing",
+                  "index.html",
+                  {{"index.html", "<form action=send.php><input type=text></form>"}},
+                  roomy,
+                  {"index.html"},
+                  {},
+                  {},
+                  {}},
+        EdgeCase {
+            "LocalFrameStaysAndIsReported",
+            "index.html",
+            {{"index.html",
+              "<iframe src=inner.html></iframe><iframe "
+              "src=http://127.0.0.1:8000/></iframe>"},
+             {"inner.html", "<p>"}},
+            roomy,
+            {"index.html"},
+            {},
+            {{"inner.html", embeddedPageMessage}, {"http://127.0.0.1:8000/", thisComputerMessage}},
+            {}},
+        EdgeCase {"AboveTheFolder",
+                  "index.html",
+                  {{"index.html", "<img src=../x.png>"}},
+                  roomy,
+                  {"index.html"},
+                  {{"../x.png", "Outside the page's folder"}},
+                  {},
+                  {}},
+        EdgeCase {"ScriptWithoutMarkerGivesNothing",
+                  "index.html",
+                  {{"index.html",
+                    "<script>var u='https://api.test/x'</script><script "
+                    "src=app.js></script>"},
+                   {"app.js", "fetch('https://api.test/y'); fetch('http://localhost:1/z')"}},
+                  roomy,
+                  {"index.html", "app.js"},
+                  {},
+                  {{"https://api.test", callsOtherSiteMessage},
+                   {"http://localhost:1", thisComputerMessage}},
+                  {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PageTransform, AnUnchangedLinkNeedsNoEditAndManyBasesOneLine)
 {
-    const QHash<QString, QByteArray> files{
-        {"site/page.html", "<base href=a><link rel=stylesheet href=/s.css><base href=b><a "
-                           "href=next>n</a>"},
+    const QHash<QString, QByteArray> files {
+        {"site/page.html",
+         "<base href=a><link rel=stylesheet href=/s.css><base href=b><a "
+         "href=next>n</a>"},
         {"site/s.css", "p{}"},
         {"site/next.html", "<p>"}};
     const Output output = transform("site/page.html", files.value("site/page.html"),
@@ -332,8 +340,9 @@ TEST(PageTransform, AnUnchangedLinkNeedsNoEditAndManyBasesOneLine)
 TEST(PageTransform, NestedUnclosedAndBackToBackFramesNeverOverlap)
 {
     for (const QByteArray &page : PageFixtures::framePages()) {
-        const QHash<QString, QByteArray> files{{"index.html", page}, {"x.png", "x"}};
-        const Output output = transform("index.html", page, HostedPageMemorySource(files), roomy, {});
+        const QHash<QString, QByteArray> files {{"index.html", page}, {"x.png", "x"}};
+        const Output output
+            = transform("index.html", page, HostedPageMemorySource(files), roomy, {});
         const QByteArray published = fileOf(output, "index.html");
         if (page.contains("<iframe") || page.contains("<IFRAME"))
             EXPECT_TRUE(published.contains("Open a.test")) << page.toStdString();
@@ -357,12 +366,12 @@ QCoro::Task<std::optional<QByteArray>> fetchFrom(QHash<QString, QByteArray> remo
 
 Output waitFor(QCoro::Task<Output> task)
 {
-    return TestSupport::runTask(std::move(task)).value_or(Output{});
+    return TestSupport::runTask(std::move(task)).value_or(Output {});
 }
 
 TEST(PageTransformFetching, FetchesMissingPathsOneAtATimeAndRunsAgain)
 {
-    const QHash<QString, QByteArray> remote{{"a.css", "@import 'b.css';"}, {"b.css", "p{}"}};
+    const QHash<QString, QByteArray> remote {{"a.css", "@import 'b.css';"}, {"b.css", "p{}"}};
     QStringList asked;
     const Fetch fetch = [&](QString path) { return fetchFrom(remote, &asked, path); };
     const Output output = waitFor(transformFetchingMissing(
@@ -374,12 +383,12 @@ TEST(PageTransformFetching, FetchesMissingPathsOneAtATimeAndRunsAgain)
 
 TEST(PageTransformFetching, OneFileAllowsOneRerunAndAFruitlessBatchEnds)
 {
-    const QHash<QString, QByteArray> remote{{"a.css", "@import 'b.css';"}, {"b.css", "p{}"}};
+    const QHash<QString, QByteArray> remote {{"a.css", "@import 'b.css';"}, {"b.css", "p{}"}};
     QStringList asked;
     const Fetch fetch = [&](QString path) { return fetchFrom(remote, &asked, path); };
-    const Output limited = waitFor(transformFetchingMissing(
-        "index.html", "<link rel=stylesheet href=a.css>", {}, Limits{.maxFiles = 1, .maxBytes = 100},
-        {}, fetch));
+    const Output limited
+        = waitFor(transformFetchingMissing("index.html", "<link rel=stylesheet href=a.css>", {},
+                                           Limits {.maxFiles = 1, .maxBytes = 100}, {}, fetch));
     EXPECT_EQ(joined(asked), joined({"a.css"}));
     EXPECT_EQ(joined(publishedPaths(limited)), joined({"index.html"}));
 
