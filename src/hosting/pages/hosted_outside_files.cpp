@@ -144,9 +144,25 @@ std::optional<QString> copyExtension(const QUrl &url, const QString &contentType
     return hasByType ? std::optional<QString>(*byType) : std::nullopt;
 }
 
-bool redirectAllowed(const QUrl &from, const QUrl &to)
+std::optional<Refusal> AddressPolicy::refusal(const QUrl &url) const
 {
-    if (!to.isValid() || refusal(to) || !from.isValid() || from.host().isEmpty())
+    return HostedOutsideFiles::refusal(url);
+}
+
+bool AddressPolicy::isPrivate(const QString &numericAddress) const
+{
+    return isPrivateAddress(numericAddress);
+}
+
+const AddressPolicy &AddressPolicy::standard()
+{
+    static const AddressPolicy policy;
+    return policy;
+}
+
+bool redirectAllowed(const QUrl &from, const QUrl &to, const AddressPolicy &policy)
+{
+    if (!to.isValid() || policy.refusal(to) || !from.isValid() || from.host().isEmpty())
         return false;
     return from.host().toLower() == to.host().toLower();
 }

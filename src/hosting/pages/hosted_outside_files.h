@@ -29,8 +29,22 @@ std::optional<Refusal> refusal(const QUrl &url);
 // when it is not a kind of file a page can carry.
 std::optional<QString> copyExtension(const QUrl &url, const QString &contentType);
 
-// The redirect rule: only to an address that passes the address rule, on the same host.
-bool redirectAllowed(const QUrl &from, const QUrl &to);
+// Which addresses may be fetched: the address rule and the test of each resolved address.
+// Tests admit their loopback server through a policy of their own.
+class AddressPolicy
+{
+public:
+    virtual ~AddressPolicy() = default;
+    virtual std::optional<Refusal> refusal(const QUrl &url) const;
+    // A resolved address as numeric text, its zone cut off.
+    virtual bool isPrivate(const QString &numericAddress) const;
+
+    static const AddressPolicy &standard();
+};
+
+// The redirect rule: only to an address the policy admits, on the same host.
+bool redirectAllowed(const QUrl &from, const QUrl &to,
+                     const AddressPolicy &policy = AddressPolicy::standard());
 
 // The report with every refused address's "won't work" line saying why no copy was made, and
 // the refused addresses no longer downloadable.
