@@ -4,6 +4,7 @@
 #include "agent_lifecycle_wiring.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/live_state/live_state_services.h"
+#include "agents/providers/system_model_one_shot.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_workspace_model.h"
@@ -105,7 +106,8 @@ AppContext::AppContext(Environment environment)
           [] { return workspacesFolderPath(); }}))
     , m_memory(std::make_unique<MemoryServices>())
     , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
-    , m_rooms(std::make_unique<RoomServices>())
+    , m_systemModel(std::make_unique<SystemModelOneShot>())
+    , m_rooms(std::make_unique<RoomServices>(m_clock, *m_systemModel))
     , m_liveState(
           std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {
@@ -459,6 +461,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.taskEvents = &coordination.taskEvents;
     shared.dispatchScopes = &m_liveState->dispatchScopes;
     shared.roomQuestions = &coordination.roomQuestions;
+    shared.cardDispatches = &m_rooms->cardDispatches;
     shared.claims = &m_diagnostics->bugReports;
     shared.lifecycles = &coordination.telemetry;
     shared.stallRegistry = &coordination.stallRegistry;
@@ -545,6 +548,7 @@ TerminalWorkspaceServices AppContext::workspaceServices()
     services.attention = &m_terminals->attentionCenter;
     services.events = &m_shell->paneEvents;
     services.consoles = m_consoleVisibility;
+    services.looks = &m_rooms->workSummaries;
     return services;
 }
 

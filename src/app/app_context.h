@@ -21,6 +21,7 @@
 
 class AgentDeliveryService;
 class RecipeStore;
+class SystemModelOneShot;
 class TerminalConsoleVisibility;
 class WorkspaceGraph;
 class WorkspaceRealtime;
@@ -287,6 +288,8 @@ private:
     const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<MemoryServices> m_memory;
     const std::unique_ptr<TeamServices> m_teams;
+    // The operating system's own model, which this computer does not offer (it answers nothing).
+    const std::unique_ptr<SystemModelOneShot> m_systemModel;
     const std::unique_ptr<RoomServices> m_rooms;
     const std::unique_ptr<LiveStateServices> m_liveState;
     const std::unique_ptr<ConversationServices> m_conversations;

@@ -89,3 +89,9 @@ bool ShellTerminalPaneEvents::isAwaitingBackgroundTask(const QString &agentId) c
 {
     return liveState && liveState->isAwaitingBackgroundTask(agentId);
 }
+
+std::optional<QDateTime> ShellTerminalPaneEvents::workingSince(const QString &agentId,
+                                                               const QDateTime &now) const
+{
+    return liveState ? liveState->workingSince(agentId, now) : std::nullopt;
+}

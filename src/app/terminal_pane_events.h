@@ -48,6 +48,8 @@ public:
     void activityNoted(const QString &agentId, const QString &text, NoteSource source) override;
     void progressNoted(const QString &agentId, Milliseconds at) override;
     bool isAwaitingBackgroundTask(const QString &agentId) const override;
+    std::optional<QDateTime> workingSince(const QString &agentId,
+                                          const QDateTime &now) const override;
 
 private:
     ShellNotificationHub &m_hub;

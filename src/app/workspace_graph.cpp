@@ -90,6 +90,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.receipts = shared.receipts;
         dependencies.replyArcs = shared.replyArcs;
         dependencies.interrupted = shared.interrupted;
+        dependencies.cardDispatches = shared.cardDispatches;
         // The supervision tick sweeps the dispatch monitor after every delivery pass.
         dependencies.supervise = [this] {
             if (m_delivery)

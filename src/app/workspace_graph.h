@@ -1,5 +1,6 @@
 #pragma once
 
+#include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_observation.h"
@@ -79,6 +80,8 @@ struct WorkspaceDeliveryShared
     ServiceStatusReading *serviceStatus = nullptr;
     // What the coordinator observation writes to and records in.
     CoordinatorObservationShared observation;
+    // Where each card handed to an agent is recorded (never null; the default keeps nothing).
+    CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();
 };
 
 // The live graph of one workspace: built by the workspace bootstrap, dropped whole when a

@@ -2,7 +2,9 @@
 
 #include "rooms/work_packages_view_model.h"
 
-RoomServices::RoomServices() = default;
+RoomServices::RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel)
+    : workSummaries(systemModel, clock)
+{ }
 RoomServices::~RoomServices() = default;
 
 void RoomServices::setWorkPackages(std::unique_ptr<WorkPackagesViewModel> model)

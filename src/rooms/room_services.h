@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rooms/board/card_dispatch_registry.h"
+#include "rooms/board/card_work_summary_store.h"
 #include "rooms/board/room_board_index.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
@@ -14,7 +16,8 @@ class WorkPackagesViewModel;
 // Main thread.
 struct RoomServices
 {
-    RoomServices();
+    // `systemModel`: what the cards' work summaries are written with.
+    RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel);
     ~RoomServices();
     RoomServices(const RoomServices &) = delete;
     RoomServices &operator=(const RoomServices &) = delete;
@@ -27,6 +30,10 @@ struct RoomServices
     RoomBoardIndex boardIndex;
     // Which rooms were asked and answered in this run.
     RoomResumeRegistry resumes;
+    // Who each card was last handed to, recorded by the delivery of the selected workspace.
+    CardDispatchRegistry cardDispatches;
+    // The one-line summaries of agents' work on cards, from the looks the terminal panes offer.
+    CardWorkSummaryStore workSummaries;
     // Asks before a room's sub-boards are deleted; the rooms' screens install theirs, and
     // without one nothing is deleted.
     ChildBoardPurgeConfirmation purgeConfirmation;

@@ -4,6 +4,7 @@
 #include "task_runner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -228,11 +229,22 @@ TEST(PtyProcessTest, WritesToAChildThatNeverReadsAreCapped)
 
 TEST(PtyProcessTest, LargeWritesQueueWithoutBlocking)
 {
+    // The child starts reading only once the gate file exists, so the write meets a full
+    // terminal however fast the child would otherwise drain it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString gate = dir.filePath("gate");
     ChildRun run;
-    ASSERT_TRUE(run.shell("stty raw -echo; echo ready; head -c 1000000 >/dev/null; echo done"));
+    ASSERT_TRUE(
+        run.shell(QStringLiteral("stty raw -echo; echo ready; while [ ! -e '%1' ]; do sleep "
+                                 "0.01; done; head -c 1000000 >/dev/null; echo done")
+                      .arg(gate)));
     ASSERT_TRUE(run.waitForOutput("ready"));
     run.process.write(QByteArray(1000000, 'x'));
     EXPECT_GT(run.process.pendingWriteBytes(), 0); // the terminal took only part at once
+    QFile open(gate);
+    ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+    open.close();
     ASSERT_TRUE(run.waitForOutput("done"));
     EXPECT_EQ(run.process.pendingWriteBytes(), 0);
 }

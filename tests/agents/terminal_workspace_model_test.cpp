@@ -56,6 +56,30 @@ struct RecordedEvents : TerminalPaneEvents
     {
         return lines.filter(QRegularExpression("^" + prefix));
     }
+    std::optional<QDateTime> workingSince(const QString &, const QDateTime &) const override
+    {
+        return turnStart;
+    }
+    std::optional<QDateTime> turnStart;
+};
+
+// Who wants the panes' screens: asked at each pass, given a screen only while it wants one.
+struct RecordingLooks final : TerminalScreenLooks
+{
+    bool wants = false;
+    mutable QList<std::pair<QString, std::optional<QDateTime>>> asked;
+    QList<std::pair<QString, QString>> looks;
+    bool shouldLook(const QString &agentId, const std::optional<QDateTime> &since,
+                    const QDateTime &) const override
+    {
+        asked.append({agentId, since});
+        return wants;
+    }
+    void look(const QString &agentId, const QString &screen, const std::optional<QDateTime> &,
+              const QDateTime &) override
+    {
+        looks.append({agentId, screen});
+    }
 };
 
 // A model on a manual clock with recorded pane events and preferences in a temporary file.
@@ -73,6 +97,7 @@ struct Workspace
     TerminalRegistry registry;
     TerminalAttentionCenter attention {[] { return true; }};
     RecordedEvents events;
+    RecordingLooks looks;
     FixedCLICatalog catalog;
     TerminalChildLedger ledger;
     std::unique_ptr<TerminalWorkspaceModel> model;
@@ -85,6 +110,7 @@ struct Workspace
         services.attention = &attention;
         services.events = &events;
         services.catalog = &catalog;
+        services.looks = &looks;
         model = std::make_unique<TerminalWorkspaceModel>(TestSupport::testHome(),
                                                          std::move(services));
     }
@@ -251,6 +277,29 @@ TEST(WorkspaceModelPaneTest, KeepAliveTypesTheDispatchOnceTheCliIsReady)
         }
         return false;
     }));
+}
+
+TEST(WorkspaceModelPaneTest, AnAgentPaneOffersItsScreenOnlyWhileALookIsWanted)
+{
+    FakeCliFolder fake;
+    Workspace w;
+    w.events.turnStart = w.clock.now().addSecs(-30);
+    TerminalRuntime *pane = w.start(TerminalProfile::Claude, QString("claude-reviewer"));
+    w.start(TerminalProfile::Shell);
+    ASSERT_TRUE(w.keepAliveUntil([&] { return w.looks.asked.size() >= 2; }));
+    EXPECT_TRUE(w.looks.looks.isEmpty());
+    for (const auto &[agent, since] : std::as_const(w.looks.asked)) {
+        EXPECT_EQ(agent, "claude-reviewer") << "the shell is never asked";
+        EXPECT_EQ(since, w.events.turnStart);
+    }
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return pane->screenText() && !pane->screenText()->trimmed().isEmpty(); }));
+    w.looks.wants = true;
+    ASSERT_TRUE(w.keepAliveUntil([&] { return !w.looks.looks.isEmpty(); }));
+    const auto &[agent, screen] = w.looks.looks.front();
+    EXPECT_EQ(agent, "claude-reviewer");
+    EXPECT_FALSE(screen.contains(QChar(0)));
+    EXPECT_EQ(screen, pane->screenText()->replace(QChar(0), QLatin1Char(' ')));
 }
 
 TEST(WorkspaceModelPaneTest, CommandNotFoundRecordsTheFailureAndLeavesItsTab)

@@ -1,6 +1,6 @@
 // The delivery service against the local stand-in: passes by cursor, immediate deliveries,
 // held deliveries flushed when a pane is ready, ready announcements, the loop's waits, pokes
-// and watchdog, and the monitor fed with every event.
+// and watchdog, the monitor fed with every event, and each card handed to an agent recorded.
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
@@ -16,6 +16,7 @@
 #include "manual_clock.h"
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
+#include "rooms/board/card_dispatch_registry.h"
 #include "rooms/board/room_board_index.h"
 #include "subscriptions.h"
 #include "task_runner.h"
@@ -92,6 +93,7 @@ protected:
                                                          hooks,
                                                          holds,
                                                          [this] { return on; }};
+        dependencies.cardDispatches = &handOffs;
         dependencies.recipes = &recipes;
         dependencies.replyArcs = &arcs;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
@@ -178,6 +180,7 @@ protected:
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
+    CardDispatchRegistry handOffs;
     bool on = true;
     std::unique_ptr<AgentDeliveryService> service;
 };
@@ -425,6 +428,35 @@ TEST_F(DeliveryServiceTest, HeldDeliveriesSurviveARestartOnceAndCanBeForgotten)
     EXPECT_EQ(PendingDeliveryStore::load(workspaceId, clock.now()).value("codex").size(), 1);
     service->forgetHeld({first.id});
     EXPECT_FALSE(QFile::exists(PendingDeliveryStore::filePath(workspaceId)));
+}
+
+TEST_F(DeliveryServiceTest, ADispatchNamingACardRecordsTheHandOffAndANewStartForgetsIt)
+{
+    const QString card = QStringLiteral("obj_6f1c2a3b-4d5e-4f60-8a9b-0c1d2e3f4a5b");
+    const QJsonObject body {{"topic", "agent.message"},
+                            {"type", "human.message"},
+                            {"payload",
+                             QJsonObject {{"text", "take this card"},
+                                          {"mentions", QJsonArray {"claude"}},
+                                          {"task_id", " " + card + " "}}}};
+    runTask(api->requestData<CoordinationEvent>(APIRequest::withJson(
+        HTTPMethod::Post, "/api/workspaces/" + workspaceId + "/events", body)));
+    postAsPerson("no card here", {"claude"});
+    runTask(service->tick());
+    ASSERT_EQ(typed(claude).size(), 2);
+    ASSERT_EQ(handOffs.byTask().size(), 1);
+    EXPECT_EQ(handOffs.dispatched(card),
+              (CardDispatchRegistry::Dispatched {"claude", clock.now()}));
+
+    service->start();
+    EXPECT_TRUE(handOffs.byTask().isEmpty()) << "delivery starts with no hand-off";
+    handOffs.record(card, "codex", clock.now());
+    service->start();
+    EXPECT_EQ(handOffs.byTask().size(), 1) << "a running service does not start again";
+    service->stop();
+    service->start();
+    EXPECT_TRUE(handOffs.byTask().isEmpty());
+    service->stop();
 }
 
 TEST_F(DeliveryServiceTest, AReplysTeammatesAreTheRosterAgentsItNamesByWholeNamesButItsAuthor)

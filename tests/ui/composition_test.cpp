@@ -692,6 +692,18 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<ChildBoardPurgeConfirming>(
                  a.context().rooms().purgeConfirmation.current());
          }},
+        // Delivery records each card it hands to an agent in the rooms' registry, and the
+        // panes' keep-alive offers the agents' screens to the rooms' work summaries.
+        {"graph.delivery.cardDispatches", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.cardDispatches == &a.context().rooms().cardDispatches;
+             });
+         }},
+        {"terminals.screenLooks", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.context().workspaceServices().looks == &a.context().rooms().workSummaries;
+         }},
         // Over the main window: the pending-deletion banner over the session and the roster,
         // and the sheet answering the sidebar's "New room".
         {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},

@@ -194,6 +194,21 @@ TEST(MotionTokens, theCardSweepSlidesInFromTheLeftWhileItFadesIn)
     EXPECT_EQ(card->graphicsEffect(), nullptr);
 }
 
+TEST(MotionTokens, aCardSweepWhoseSpringPassesItsPlaceStillSettlesThere)
+{
+    QWidget board;
+    board.resize(300, 200);
+    auto *card = new QWidget(&board);
+    card->setGeometry(40, 10, 100, 50);
+    board.show();
+    Tokens::CardSweep sweep(card);
+    sweep.play(true);
+    sweep.setProgress(1.2);
+    sweep.setProgress(0.95);
+    sweep.setProgress(1.0);
+    EXPECT_EQ(card->pos(), QPoint(40, 10)) << "the overshoot is not taken for its place";
+}
+
 } // namespace
 
 } // namespace tokens_test

@@ -70,3 +70,9 @@ bool LiveStatePaneEvents::isAwaitingBackgroundTask(const QString &agentId) const
 {
     return m_working.isAwaitingBackgroundTask(agentId, m_clock.now());
 }
+
+std::optional<QDateTime> LiveStatePaneEvents::workingSince(const QString &agentId,
+                                                           const QDateTime &now) const
+{
+    return m_working.entry(agentId, now);
+}

@@ -25,6 +25,8 @@ public:
     void activityNoted(const QString &agentId, const QString &text, NoteSource source) override;
     void progressNoted(const QString &agentId, Milliseconds at) override;
     bool isAwaitingBackgroundTask(const QString &agentId) const override;
+    std::optional<QDateTime> workingSince(const QString &agentId,
+                                          const QDateTime &now) const override;
 
 private:
     AgentWorkingRegistry &m_working;

@@ -432,6 +432,7 @@ void TerminalWorkspaceModel::keepAlivePass()
         const QString agent = runtime->agentID().value_or(QString());
         autoHideIfSettled(runtime, canonicalAgentID(agent), t);
         runtime->sampleScreenWork(t);
+        offerLook(runtime, agent);
         if (!runtime->isWorking()
             || (m_services.events && m_services.events->isAwaitingBackgroundTask(agent)))
             continue;
@@ -460,6 +461,21 @@ void TerminalWorkspaceModel::autoHideIfSettled(TerminalRuntime *runtime, const Q
         m_services.runtime.mirror.recordTerminal(canonicalId, QStringLiteral("auto-hide"),
                                                  QStringLiteral("orderOut after settle"));
     m_services.consoles->autoHide(canonicalId);
+}
+
+void TerminalWorkspaceModel::offerLook(TerminalRuntime *runtime, const QString &agentId)
+{
+    TerminalScreenLooks &looks = *m_services.looks;
+    const QDateTime now = m_services.runtime.clock.now();
+    const std::optional<QDateTime> since
+        = m_services.events ? m_services.events->workingSince(agentId, now) : std::nullopt;
+    if (!looks.shouldLook(agentId, since, now))
+        return;
+    std::optional<QString> screen = runtime->session() ? runtime->screenText() : std::nullopt;
+    if (!screen)
+        return;
+    screen->replace(QChar(0), QLatin1Char(' '));
+    looks.look(agentId, *screen, since, now);
 }
 
 void TerminalWorkspaceModel::readStatusLine(TerminalRuntime *runtime, const QString &agentId,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_agent_adapter.h"
+#include "agents/ports/terminal_screen_looks.h"
 #include "agents/terminal/terminal_dock_layout.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -89,6 +90,14 @@ public:
         Q_UNUSED(agentId)
         return false;
     }
+    // The start of the agent's current turn, none when it is not working at `now`.
+    virtual std::optional<QDateTime> workingSince(const QString &agentId,
+                                                  const QDateTime &now) const
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(now)
+        return std::nullopt;
+    }
 };
 
 // The console windows the keep-alive pass hides again once their agent settled, keyed by
@@ -126,6 +135,9 @@ struct TerminalWorkspaceServices
     TerminalAttentionCenter *attention = nullptr;
     TerminalPaneEvents *events = nullptr;
     TerminalConsoleVisibility *consoles = nullptr;
+    // Offered each agent pane's screen on the keep-alive pass when it wants a look; never null
+    // (the default wants none).
+    TerminalScreenLooks *looks = &TerminalScreenLooks::none();
 };
 
 // The panes behind one console: its tab layout, the focused pane, the panes that need the
@@ -211,6 +223,8 @@ private:
     void retireTimedOut(const QString &paneId);
     void autoHideIfSettled(TerminalRuntime *runtime, const QString &canonicalId, Milliseconds now);
     void readStatusLine(TerminalRuntime *runtime, const QString &agentId, Milliseconds now);
+    // Gives the pane's screen to whoever wants a look at the agent's work now.
+    void offerLook(TerminalRuntime *runtime, const QString &agentId);
     void focusSelectedTab();
     void layoutChanged();
     void notifyRegistry();

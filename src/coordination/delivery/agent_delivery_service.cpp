@@ -213,11 +213,15 @@ DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
     if (m_d.scopeReconciler)
         return *m_d.scopeReconciler;
     if (!m_ownScopeReconciler) {
-        WorkspaceScopeReconciler::Collaborators collaborators {m_d.directory, notePublisher(),
-                                                               m_d.telemetry, m_d.clock};
-        collaborators.sessionScope = m_d.sessionScope;
-        collaborators.dispatchScopes = m_d.dispatchScopes;
-        collaborators.boardIndex = m_d.boardIndex;
+        WorkspaceScopeReconciler::Collaborators collaborators {.directory = m_d.directory,
+                                                               .notePublisher = notePublisher(),
+                                                               .telemetry = m_d.telemetry,
+                                                               .clock = m_d.clock,
+                                                               .sessionScope = m_d.sessionScope,
+                                                               .dispatchScopes = m_d.dispatchScopes,
+                                                               .boardIndex = m_d.boardIndex,
+                                                               .cardDispatches
+                                                               = *m_d.cardDispatches};
         m_ownScopeReconciler = std::make_unique<WorkspaceScopeReconciler>(collaborators);
     }
     return *m_ownScopeReconciler;
@@ -392,6 +396,7 @@ void AgentDeliveryService::start()
     if (m_loopToken)
         return;
     m_pending->byAgent = PendingDeliveryStore::load(m_d.workspaceId, m_d.clock.now());
+    m_d.cardDispatches->clear();
     m_d.boardHolds.bind(m_d.workspaceId);
     installHooks();
     QPointer<AgentDeliveryService> self = this;

@@ -4,6 +4,7 @@
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/host_presence_state.h"
 #include "coordination/pipeline/room_brief_sessions.h"
+#include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
@@ -177,6 +178,9 @@ public:
         // An in-app coordinator's answer to a nudge (coordinator, scope, text); false, or none:
         // this host runs no in-app model for it.
         std::function<bool(const QString &, const QString &, const QString &)> decideInApp;
+        // Where each hand-off of a card to an agent is recorded (the room board's registry),
+        // emptied at every start; never null (the default keeps nothing).
+        CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();
         // Overrides of the collaborators built by default.
         HostedAgentResponder *responder = nullptr;
         CoordinatorWake *wake = nullptr;
@@ -194,7 +198,8 @@ public:
     const Dependencies &dependencies() const { return m_d; }
     const QString &subscriber() const { return m_d.subscriber; }
 
-    // Reloads the held deliveries, installs the hooks and starts the loops; nothing when started.
+    // Reloads the held deliveries, forgets the cards' hand-offs, installs the hooks and starts
+    // the loops; nothing when started.
     void start();
     // Saves the held deliveries, cancels the loops and empties the hooks.
     void stop();

@@ -51,8 +51,8 @@ WorkspaceScopeReconciler::dispatchRoom(const std::optional<QString> &scope) cons
 void WorkspaceScopeReconciler::noteDispatch(const TallowinKit::CoordinationEvent &event,
                                             const QString &agentId, bool viaTerminal)
 {
-    if (const auto card = payloadTaskID(event); card && m_c.recordCardDispatch)
-        m_c.recordCardDispatch(*card, canonicalAgentID(agentId), m_c.clock.now());
+    if (const auto card = payloadTaskID(event))
+        m_c.cardDispatches.record(*card, canonicalAgentID(agentId), m_c.clock.now());
     if (!viaTerminal)
         return;
     const auto room = dispatchRoom(event.subject_object_id);

@@ -2,11 +2,12 @@
 
 #include "host_session_sync.h"
 
+#include "coordination/ports/card_dispatch_recording.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class AgentSessionScope;
@@ -39,9 +40,8 @@ public:
         AgentSessionScope *sessionScope = nullptr;
         const DispatchScopeIndex *dispatchScopes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        // Records that a card was handed to an agent (the room board's hand-off record).
-        std::function<void(const QString &cardId, const QString &agentId, const QDateTime &at)>
-            recordCardDispatch;
+        // Where a card handed to an agent is recorded (the room board's hand-off record).
+        CardDispatchRecording &cardDispatches = CardDispatchRecording::none();
     };
 
     explicit WorkspaceScopeReconciler(Collaborators collaborators);

@@ -1,26 +1,16 @@
 #include "room_blocked_queue.h"
 
+#include "agents/adapters/agent_client_texts.h"
+#include "foundation/text_trimming.h"
+#include "rooms/board/room_board_rule_evaluation.h"
+#include "rooms/supervision/room_hot_potato.h"
 #include "tallowin_kit/coordination_contract.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace Contract = TallowinKit::CoordinationContract;
 
 namespace {
-
-QString oneLine(const QString &text)
-{
-    static const QRegularExpression breaks(QStringLiteral("[\\n\\r\\t]+"));
-    QString line = text;
-    line.replace(breaks, QStringLiteral(" "));
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && line.at(start) == u' ')
-        ++start;
-    while (end > start && line.at(end - 1) == u' ')
-        --end;
-    return line.mid(start, end - start);
-}
 
 DecisionOption blockedCardOption(const QString &id, const QString &label, const QString &detail)
 {
@@ -33,15 +23,55 @@ DecisionOption blockedCardOption(const QString &id, const QString &label, const 
 
 } // namespace
 
-QString clippedLine(const QString &text, int limit)
+namespace RoomBlockedQueue {
+
+QList<BlockedCard> cards(const QList<RoomBoardColumn> &columns)
 {
-    const QString line = oneLine(text);
-    if (line.size() <= limit)
-        return line;
-    return line.left(limit - 1) + QStringLiteral("…");
+    QList<BlockedCard> blocked;
+    const auto column
+        = std::find_if(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &candidate) {
+              return candidate.key == QLatin1String("blocked");
+          });
+    if (column == columns.cend())
+        return blocked;
+    for (const RoomBoardTask &task : column->tasks) {
+        const QString reason = task.blockerReason.value_or(QString()).trimmed();
+        if (!reason.isEmpty())
+            blocked.append({task.taskObjectId, task.title, reason, task.agentID, task.updatedAt});
+    }
+    sort(blocked);
+    return blocked;
 }
 
-namespace RoomBlockedQueue {
+void sort(QList<BlockedCard> &cards)
+{
+    std::sort(cards.begin(), cards.end(), [](const BlockedCard &a, const BlockedCard &b) {
+        if (a.updatedAt.has_value() != b.updatedAt.has_value())
+            return a.updatedAt.has_value();
+        if (a.updatedAt && *a.updatedAt != *b.updatedAt)
+            return *a.updatedAt < *b.updatedAt;
+        return a.id < b.id;
+    });
+}
+
+std::optional<QString> summary(const QList<BlockedCard> &cards, const QDateTime &now)
+{
+    if (cards.isEmpty())
+        return std::nullopt;
+    const QString count = cards.size() == 1
+        ? QStringLiteral("1 card blocked on an answer")
+        : QString::number(cards.size()) + QStringLiteral(" cards blocked on an answer");
+    std::optional<QDateTime> oldest;
+    for (const BlockedCard &card : cards) {
+        const auto date
+            = card.updatedAt ? AgentClientText::parseFlexibleDate(*card.updatedAt) : std::nullopt;
+        if (date && (!oldest || *date < *oldest))
+            oldest = date;
+    }
+    if (!oldest)
+        return count;
+    return count + QStringLiteral(" · oldest ") + AgentClientText::relativeAgeText(*oldest, now);
+}
 
 std::optional<Action> action(const QString &optionId)
 {
@@ -57,8 +87,8 @@ ParsedDecisionRequest ask(const BlockedCard &card)
     ParsedDecisionRequest request;
     request.requestId
         = Contract::cardKeyPrefix + card.id + u':' + card.updatedAt.value_or(QString());
-    request.question = QStringLiteral("“") + clippedLine(card.title, 80)
-        + QStringLiteral("” is blocked — ") + clippedLine(card.reason, 240);
+    request.question = QStringLiteral("“") + RoomHotPotato::clip(card.title, 80)
+        + QStringLiteral("” is blocked — ") + RoomHotPotato::clip(card.reason, 240);
     request.options
         = {blockedCardOption(
                unblockOptionId, QStringLiteral("Let it continue"),
@@ -85,7 +115,8 @@ QList<ParsedDecisionRequest> asks(const QList<BlockedCard> &cards, const QSet<QS
 
 QString unblockMessage(const BlockedCard &card)
 {
-    return QStringLiteral("I unblocked “") + oneLine(card.title) + QStringLiteral("” (") + card.id
+    return QStringLiteral("I unblocked “") + trimSpacesAndTabs(RoomBoardRules::oneLine(card.title))
+        + QStringLiteral("” (") + card.id
         + QStringLiteral(") — carry on with it, and say here if it is still stuck.");
 }
 

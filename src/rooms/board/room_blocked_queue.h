@@ -1,16 +1,19 @@
 #pragma once
 
 #include "discussion/decision_asks.h"
+#include "rooms/board/room_board_lanes.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 
-// The cards of a room that sit in the blocked lane waiting on an answer from the person: the
-// decision request the conversation asks for each, the two answers (let it continue, or send it
-// back to To Do) and the message that tells the card's agent to carry on. Pure computation.
+// The cards of a room that sit in the blocked lane waiting on an answer from the person: which
+// and in what order, a one-line summary, the decision request the conversation asks for each,
+// the two answers (let it continue, or send it back to To Do) and the message that tells the
+// card's agent to carry on. Pure computation.
 namespace RoomBlockedQueue {
 
 enum class Action { unblock, release };
@@ -31,6 +34,14 @@ struct BlockedCard
 inline const QString unblockOptionId = QStringLiteral("__unblock");
 inline const QString releaseOptionId = QStringLiteral("__release");
 
+// The cards of the first "blocked" column whose trimmed reason is not empty: those with an
+// update time first, oldest update (as text) first, then by id.
+QList<BlockedCard> cards(const QList<RoomBoardColumn> &columns);
+void sort(QList<BlockedCard> &cards);
+// "2 cards blocked on an answer · oldest 5 minutes ago" (the age when some update time reads);
+// none for no card.
+std::optional<QString> summary(const QList<BlockedCard> &cards, const QDateTime &now);
+
 // The answer an option of a card's request stands for; none for any other option.
 std::optional<Action> action(const QString &optionId);
 // The request of one card: "card:<id>:<updatedAt>", so a card blocked again gets a new one.
@@ -41,7 +52,3 @@ QList<ParsedDecisionRequest> asks(const QList<BlockedCard> &cards, const QSet<QS
 QString unblockMessage(const BlockedCard &card);
 
 } // namespace RoomBlockedQueue
-
-// The text on one line (runs of line breaks and tabs become one space, trimmed of spaces); a
-// text longer than `limit` keeps its first `limit - 1` characters and ends in "…".
-QString clippedLine(const QString &text, int limit);

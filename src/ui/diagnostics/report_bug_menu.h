@@ -11,10 +11,10 @@ class QAction;
 class QObject;
 
 // What a bug report is about. A permission subject names the request and its agent, and reads
-// as the request's action and detail.
+// as the request's action and detail; a task names the card, its title and its claimant.
 struct ReportedSubject
 {
-    enum class Kind { permission, message, agent };
+    enum class Kind { permission, message, agent, task };
     enum class Voice { human, agent, system, none };
 
     Kind kind = Kind::permission;
@@ -51,6 +51,12 @@ struct ReportedSubject
     {
         return {Kind::agent, agentId, agentId, QString()};
     }
+    // A board card: its id, claimant and title.
+    static ReportedSubject task(const QString &taskId, const QString &title,
+                                const std::optional<QString> &agentId)
+    {
+        return {Kind::task, taskId, agentId, title};
+    }
 };
 
 // The "Report this as a bug" item of context menus. The bug-report screens provide it; this
@@ -58,7 +64,17 @@ struct ReportedSubject
 class ReportBugMenu
 {
 public:
+    ReportBugMenu() = default;
+    ReportBugMenu(const ReportBugMenu &) = delete;
+    ReportBugMenu &operator=(const ReportBugMenu &) = delete;
     virtual ~ReportBugMenu() = default;
+
+    // The menu that makes no item, for screens built before the bug-report screens.
+    static ReportBugMenu &none()
+    {
+        static ReportBugMenu nothing;
+        return nothing;
+    }
     // The item for the subject, with the recorded claim of `claimKind` attached when there is
     // one; nullptr for none.
     virtual QAction *makeItem(const ReportedSubject &subject, std::optional<BugClaimKind> claimKind,

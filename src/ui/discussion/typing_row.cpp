@@ -9,6 +9,7 @@
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/agents/horizon_track.h"
 #include "ui/agents/thinking_dots.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
@@ -107,14 +108,8 @@ void HorizonBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal radius = m_barHeight / 2.0;
-    p.setBrush(Tokens::hairline.resolve(this));
-    p.drawRoundedRect(QRectF(0, 4, m_barWidth, m_barHeight), radius, radius);
-    if (m_fill > 0) {
-        p.setBrush(m_tint);
-        p.drawRoundedRect(QRectF(0, 4, filledWidth(), m_barHeight), radius, radius);
-    }
+    paintHorizonTrack(p, QRectF(0, 4, m_barWidth, m_barHeight), m_fill > 0 ? filledWidth() : 0,
+                      m_tint, this);
 }
 
 DiscussionTypingRow::DiscussionTypingRow(TypingRowServices &services, DiscussionAgent agent,

@@ -17,7 +17,8 @@ CardSweep::CardSweep(QWidget *card)
 
 void CardSweep::setProgress(qreal progress)
 {
-    if (m_progress >= 1.0)
+    // The place is taken at rest only: a spring passing 1 must not move it.
+    if (m_progress >= 1.0 && !m_animating)
         m_place = m_card->pos();
     m_progress = progress;
     m_card->move(m_place + QPoint(qRound(cardSweepOffset(progress)), 0));
@@ -47,6 +48,11 @@ void CardSweep::play(bool inserting)
     animation->setEndValue(end);
     animation->setDuration(int(springSettleDuration(motionBoardSpring).count()));
     animation->setEasingCurve(motionBoardSpringCurve());
+    m_animating = true;
+    connect(animation, &QAbstractAnimation::finished, this, [this, end] {
+        m_animating = false;
+        setProgress(end);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -25,6 +25,7 @@ public:
 private:
     QWidget *m_card;
     qreal m_progress = 1.0;
+    bool m_animating = false;
     QPoint m_place;
 };
 

@@ -50,6 +50,17 @@ TWClampedText::TWClampedText(const QString &text, const TypeToken &type, const D
     setSizePolicy(policy);
 }
 
+void TWClampedText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_linesWidth.reset();
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QStringList TWClampedText::linesForWidth(int width) const
 {
     if (m_linesWidth != width) {

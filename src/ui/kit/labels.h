@@ -45,6 +45,7 @@ public:
                   std::optional<int> maxLines, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    void setText(const QString &text);
     // The lines drawn at a width (the last one elided when cut).
     QStringList linesForWidth(int width) const;
     bool hasHeightForWidth() const override { return true; }

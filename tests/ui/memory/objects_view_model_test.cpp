@@ -326,8 +326,9 @@ TEST_F(ObjectsModelTest, AFailedSaveKeepsItsTextAndOfflineTurnsSavingOff)
     EXPECT_EQ(runTask(model.saveManual("note", "T", "B", "manual")).value_or(QString("hung")),
               std::nullopt);
     EXPECT_TRUE(model.saveError()->startsWith("Disk full. (ref: "));
-    // The network layer sends a dropped request once more.
-    cloud->faults().add(Fault::drop().on("POST", "/api/workspaces/" + ws + "/objects").times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("POST", "/api/workspaces/" + ws + "/objects").times(8));
     EXPECT_EQ(runTask(model.saveManual("note", "T", "B", "manual")).value_or(QString("hung")),
               std::nullopt);
     EXPECT_EQ(model.saveError(), "Saving needs a connection. You're offline.");
