@@ -162,6 +162,18 @@ TEST(PageTransform, ACopyOfAnOutsideFileIsTakenInUnderItsVendorPath)
     expectEveryLocalAddressReachesAPublishedFile(output);
 }
 
+TEST(PageTransform, TwoAddressesServingTheSameBytesShareOneCopy)
+{
+    const QHash<QString, QByteArray> files {
+        {"index.html", "<img src=\"https://cdn.test/a.png\"><img src=\"https://cdn.test/b.png\">"}};
+    const Output output = transform(
+        "index.html", files.value("index.html"), HostedPageMemorySource(files), roomy,
+        {{"https://cdn.test/a.png", {"same", "png"}}, {"https://cdn.test/b.png", {"same", "png"}}});
+    ASSERT_EQ(output.files.size(), 2);
+    const QByteArray copy = output.files[1].path.toUtf8();
+    EXPECT_EQ(output.files[0].data, "<img src=\"" + copy + "\"><img src=\"" + copy + "\">");
+}
+
 TEST(PageTransform, AnOutsideStyleSheetsAddressesResolveAgainstItsOwnAddress)
 {
     const QByteArray sheet("a{background:url(../img/x.png)} <a href=y.html>");
