@@ -109,6 +109,14 @@ MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onA
     relayout();
 }
 
+void MessageFoldView::setExempt(bool exempt)
+{
+    if (exempt == m_model.exempt())
+        return;
+    m_model.setExempt(exempt);
+    relayout();
+}
+
 int MessageFoldView::shownHeight(int width) const
 {
     const int body = m_body->heightForWidth(width);
@@ -135,8 +143,7 @@ void MessageFoldView::placeBody()
 
 void MessageFoldView::press()
 {
-    if (m_onFold)
-        m_onFold();
+    m_onFold();
     m_model.toggle();
     relayout();
 }

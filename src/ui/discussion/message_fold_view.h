@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "models/message_fold_model.h"
 
 #include <QWidget>
@@ -25,6 +26,11 @@ public:
     QPushButton *control() const { return m_control; }
     QWidget *body() const { return m_body; }
 
+    // The newest of a person's messages is never folded.
+    void setExempt(bool exempt);
+    // The body's text changed: measured and folded again.
+    void bodyChanged() { relayout(); }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
@@ -42,7 +48,7 @@ private:
 
     MessageFoldModel m_model;
     bool m_onAccent;
-    std::function<void()> m_onFold;
+    Hook<void()> m_onFold;
     QWidget *m_clip;
     QWidget *m_body;
     QGraphicsOpacityEffect *m_fade;
