@@ -375,9 +375,14 @@ TEST(EventStreamFlood, AnEndlessLineIsDroppedBeforeItPilesUp)
     EventStream stream(
         flood.baseUrl(), "ws_1", &network,
         []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("token"); }, clock);
+    // Under load the stream can be live and already dropped between two looks: remember that it
+    // went live.
+    bool wentLive = false;
+    QObject::connect(&stream, &EventStream::transportChanged, [&] {
+        wentLive = wentLive || stream.transport() == StreamTransport::ServerSentEvents;
+    });
     stream.start([](WakeSource) -> QCoro::Task<void> { co_return; });
-    ASSERT_TRUE(TestSupport::waitUntil(
-        [&] { return stream.transport() == StreamTransport::ServerSentEvents; }, 30s));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return wentLive; }, 30s));
     flood.holdTheReaderOnce();
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return stream.transport() == StreamTransport::Polling && flood.isOver(); }, 60s));

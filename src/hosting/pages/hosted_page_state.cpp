@@ -1,0 +1,106 @@
+#include "hosting/pages/hosted_page_state.h"
+
+#include "hosting/pages/hosted_page_classification.h"
+#include "hosting/pages/hosted_page_paths.h"
+
+#include <algorithm>
+
+namespace HostedPageTransformer {
+namespace {
+
+QString clashKey(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_C).toLower();
+}
+
+} // namespace
+
+QByteArray applyEdits(const QList<Edit> &edits, const QByteArray &bytes)
+{
+    QList<Edit> sorted = edits;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Edit &a, const Edit &b) { return a.range.start > b.range.start; });
+    QByteArray out = bytes;
+    qsizetype placedStart = bytes.size() + 1;
+    for (const Edit &edit : sorted) {
+        const auto &range = edit.range;
+        const bool inside
+            = range.start >= 0 && range.start <= range.end && range.end <= bytes.size();
+        const bool overlaps = placedStart <= bytes.size()
+            && (range.end > placedStart || range.start == placedStart);
+        if (!inside || overlaps)
+            continue;
+        out.replace(range.start, range.length(), edit.text.toUtf8());
+        placedStart = range.start;
+    }
+    return out;
+}
+
+State::State(const QString &entry, const Limits &limits)
+    : entry(entry)
+    , entryDir(entry.contains(u'/') ? entry.left(entry.lastIndexOf(u'/')) : QString())
+    , limits(limits)
+{ }
+
+void State::add(const QString &path, const QByteArray &bytesOfFile, const std::optional<QUrl> &from)
+{
+    data.insert(path, bytesOfFile);
+    order.append(path);
+    bytes += bytesOfFile.size();
+    if (from)
+        origin.insert(path, *from);
+}
+
+bool State::canAdd(const QByteArray &more) const
+{
+    return order.size() < limits.maxFiles && bytes + more.size() <= limits.maxBytes;
+}
+
+void State::note(List list, const QString &path, const QString &message)
+{
+    const std::pair<QString, QString> key {path, message};
+    if (noted.contains(key))
+        return;
+    noted.insert(key);
+    QList<Report::Item> &items = list == List::Adapted ? report.adapted
+        : list == List::LeftOut                        ? report.leftOut
+                                                       : report.wontWork;
+    items.append(Report::Item {path, message});
+}
+
+void State::noteScriptCalls(const QString &scriptText)
+{
+    for (const QString &found : HostedPageScanner::networkOrigins(scriptText)) {
+        const QUrl url(found);
+        const QString host = url.isValid() ? url.host().toLower() : QString();
+        note(List::WontWork, found,
+             isLocalHost(host) ? thisComputerMessage : callsOtherSiteMessage);
+    }
+}
+
+QString State::outputPath(const QString &path) const
+{
+    if (origin.contains(path) || entryDir.isEmpty())
+        return path;
+    const QString prefix = entryDir + u'/';
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : QStringLiteral("up/") + path;
+}
+
+QHash<QString, QString> State::outputPaths() const
+{
+    QHash<QString, QString> names {{entry, QStringLiteral("index.html")}};
+    QSet<QString> taken {QStringLiteral("index.html")};
+    for (const QString &path : order) {
+        if (path == entry)
+            continue;
+        const QString publishable = HostedPagePaths::publishable(outputPath(path));
+        QString name = publishable;
+        for (int n = 2; taken.contains(clashKey(name)); ++n)
+            name = HostedPagePaths::numbered(publishable, n);
+        names.insert(path, name);
+        taken.insert(clashKey(name));
+    }
+    return names;
+}
+
+} // namespace HostedPageTransformer

@@ -1,0 +1,279 @@
+#include "hosting/pages/hosted_outside_download.h"
+#include "task_runner.h"
+
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace hosted_outside_download_test {
+
+using namespace HostedOutsideFiles;
+using HostedPageTransformer::Copy;
+
+namespace {
+
+// A certificate for "files.test" and "other.test", made once with the openssl tool.
+struct TestCertificate
+{
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+const TestCertificate &testCertificate()
+{
+    static const TestCertificate made = [] {
+        QTemporaryDir dir;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=files.test", "-addext",
+                       "subjectAltName=DNS:files.test,DNS:other.test", "-keyout",
+                       dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        openssl.waitForFinished(30000);
+        QFile certificate(dir.filePath("cert.pem"));
+        QFile key(dir.filePath("key.pem"));
+        if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+            return TestCertificate {QSslCertificate(), QSslKey()};
+        return TestCertificate {QSslCertificate(certificate.readAll()),
+                                QSslKey(key.readAll(), QSsl::Ec)};
+    }();
+    return made;
+}
+
+struct Route
+{
+    QByteArray head; // status line and headers, without the final blank line
+    QByteArray body;
+};
+
+// A loopback HTTPS server answering each path from a table, closing after each answer.
+class LoopbackFiles : public QObject
+{
+public:
+    explicit LoopbackFiles(QHash<QByteArray, Route> routes)
+        : m_routes(std::move(routes))
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(testCertificate().certificate);
+        tls.setPrivateKey(testCertificate().key);
+        m_server.setSslConfiguration(tls);
+        connect(&m_server, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    int requests() const { return m_requests; }
+    QByteArray lastHost() const { return m_lastHost; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+            *received += socket->readAll();
+            const qsizetype end = received->indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            ++m_requests;
+            const QList<QByteArray> lines = received->left(end).split('\n');
+            const QByteArray path = lines.value(0).split(' ').value(1);
+            for (const QByteArray &line : lines) {
+                if (line.toLower().startsWith("host:"))
+                    m_lastHost = line.mid(5).trimmed();
+            }
+            const Route route
+                = m_routes.value(path, Route {"HTTP/1.1 404 Not Found\r\nContent-Length: 0", {}});
+            socket->write(route.head + "\r\nConnection: close\r\n\r\n" + route.body);
+            socket->disconnectFromHost();
+        });
+    }
+
+    QSslServer m_server;
+    QHash<QByteArray, Route> m_routes;
+    int m_requests = 0;
+    QByteArray m_lastHost;
+};
+
+// Answers each name with the next list of addresses given for it (the last one repeats).
+class ScriptedResolver final : public HostResolving
+{
+public:
+    explicit ScriptedResolver(QList<QList<QHostAddress>> answers)
+        : m_answers(std::move(answers))
+    { }
+    QList<QHostAddress> resolve(const QString &) const override
+    {
+        const int call = m_calls++;
+        return m_answers.value(std::min<qsizetype>(call, m_answers.size() - 1));
+    }
+    int calls() const { return m_calls; }
+
+private:
+    QList<QList<QHostAddress>> m_answers;
+    mutable std::atomic<int> m_calls {0};
+};
+
+// The standard rules, with the loopback server's port and the given addresses admitted.
+class LoopbackPolicy final : public AddressPolicy
+{
+public:
+    LoopbackPolicy(quint16 port, QStringList publicAddresses)
+        : m_port(port)
+        , m_public(std::move(publicAddresses))
+    { }
+    std::optional<Refusal> refusal(const QUrl &url) const override
+    {
+        QUrl standardPort = url;
+        if (url.port() == m_port)
+            standardPort.setPort(-1);
+        return AddressPolicy::refusal(standardPort);
+    }
+    bool isPrivate(const QString &address) const override
+    {
+        return !m_public.contains(address) && AddressPolicy::isPrivate(address);
+    }
+
+private:
+    quint16 m_port;
+    QStringList m_public;
+};
+
+class OutsideDownload : public ::testing::Test
+{
+protected:
+    static constexpr qint64 maxBytes = 1000;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(testCertificate().certificate.isNull()) << "openssl made no certificate";
+        const QByteArray png = "\x89PNG\r\n\x1a\n" + QByteArray(100, 'p');
+        m_png = png;
+        m_server = std::make_unique<LoopbackFiles>(QHash<QByteArray, Route> {
+            {"/logo.png",
+             {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                  + QByteArray::number(png.size()),
+              png}},
+            {"/exact.png", {"HTTP/1.1 200 OK\r\nContent-Length: 1000", QByteArray(1000, 'e')}},
+            {"/announced.png",
+             {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 1001",
+              QByteArray(1001, 'a')}},
+            {"/streamed.png",
+             {"HTTP/1.1 200 OK\r\nContent-Type: image/png", QByteArray(1001, 's')}},
+            {"/app.js",
+             {"HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+              "Content-Length: 2",
+              "x;"}},
+            {"/moved.png", {"HTTP/1.1 302 Found\r\nLocation: /logo.png\r\nContent-Length: 0", {}}},
+            {"/away.png",
+             {"HTTP/1.1 302 Found\r\nLocation: https://other.test:" + QByteArray::number(port())
+                  + "/logo.png\r\nContent-Length: 0",
+              {}}},
+        });
+        ASSERT_NE(port(), 0);
+    }
+
+    quint16 port() const { return m_server ? m_server->port() : 0; }
+
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("https://files.test:%1%2").arg(port()).arg(path);
+    }
+
+    DownloadSetup setup(std::shared_ptr<const HostResolving> resolver,
+                        QStringList publicAddresses = {"127.0.0.1"}) const
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates({testCertificate().certificate});
+        return DownloadSetup {.resolver = std::move(resolver),
+                              .policy = std::make_shared<LoopbackPolicy>(port(), publicAddresses),
+                              .tls = tls};
+    }
+
+    Downloads run(const QStringList &urls, DownloadSetup with) const
+    {
+        return TestSupport::runTask(download(urls, maxBytes, std::move(with)))
+            .value_or(Downloads {});
+    }
+
+    std::shared_ptr<ScriptedResolver> loopback() const
+    {
+        return std::make_shared<ScriptedResolver>(
+            QList<QList<QHostAddress>> {{QHostAddress(QHostAddress::LocalHost)}});
+    }
+
+    QByteArray m_png;
+    std::unique_ptr<LoopbackFiles> m_server;
+};
+
+TEST_F(OutsideDownload, CopiesAPngWithItsNameKeptForTheServer)
+{
+    const Downloads result = run({url("/logo.png"), url("/exact.png")}, setup(loopback()));
+    EXPECT_EQ(result.refusals, (QHash<QString, Refusal> {}));
+    EXPECT_EQ(result.copies.value(url("/logo.png")), (Copy {m_png, "png"}));
+    EXPECT_EQ(result.copies.value(url("/exact.png")), (Copy {QByteArray(1000, 'e'), "png"}));
+    EXPECT_EQ(m_server->lastHost(), "files.test:" + QByteArray::number(port()));
+}
+
+TEST_F(OutsideDownload, RefusesWhatIsTooLargeOrOfTheWrongKind)
+{
+    const Downloads result
+        = run({url("/announced.png"), url("/streamed.png"), url("/app.js")}, setup(loopback()));
+    EXPECT_TRUE(result.copies.isEmpty());
+    EXPECT_EQ(result.refusals,
+              (QHash<QString, Refusal> {{url("/announced.png"), Refusal::TooLarge},
+                                        {url("/streamed.png"), Refusal::TooLarge},
+                                        {url("/app.js"), Refusal::WrongType}}));
+}
+
+TEST_F(OutsideDownload, FollowsARedirectOnTheSameHostOnly)
+{
+    const Downloads result = run({url("/moved.png"), url("/away.png")}, setup(loopback()));
+    EXPECT_EQ(result.copies.value(url("/moved.png")), (Copy {m_png, "png"}));
+    EXPECT_EQ(result.refusals, (QHash<QString, Refusal> {{url("/away.png"), Refusal::Failed}}));
+}
+
+TEST_F(OutsideDownload, VetsEveryAddressBeforeConnecting)
+{
+    const QString missing = url("/nothing.png");
+    const Downloads result
+        = run({"http://files.test/a.png", "https://intranet/a.png", missing, url("/logo.png")},
+              setup(std::make_shared<ScriptedResolver>(
+                        QList<QList<QHostAddress>> {{QHostAddress(QHostAddress::LocalHost)}, {}}),
+                    {"127.0.0.1"}));
+    EXPECT_EQ(result.refusals.value("http://files.test/a.png"), Refusal::NotSecure);
+    EXPECT_EQ(result.refusals.value("https://intranet/a.png"), Refusal::PrivateNetwork);
+    EXPECT_EQ(result.refusals.value(missing), Refusal::Failed);
+    EXPECT_EQ(result.refusals.value(url("/logo.png")), Refusal::PrivateNetwork);
+}
+
+TEST_F(OutsideDownload, ConnectsOnlyToTheAddressItVetted)
+{
+    // The name answers a public test address first and the loopback server's second: the
+    // download connects to the vetted one, which nothing serves, and never to the server.
+    const auto rebinding = std::make_shared<ScriptedResolver>(QList<QList<QHostAddress>> {
+        {QHostAddress("127.0.0.2")}, {QHostAddress(QHostAddress::LocalHost)}});
+    const Downloads result = run({url("/logo.png")}, setup(rebinding, {"127.0.0.2"}));
+    EXPECT_EQ(result.refusals.value(url("/logo.png")), Refusal::Failed);
+    EXPECT_EQ(m_server->requests(), 0);
+    EXPECT_EQ(rebinding->calls(), 1);
+
+    const auto mixed = std::make_shared<ScriptedResolver>(QList<QList<QHostAddress>> {
+        {QHostAddress("127.0.0.2"), QHostAddress(QHostAddress::LocalHost)}});
+    EXPECT_EQ(run({url("/logo.png")}, setup(mixed, {"127.0.0.2"})).refusals.value(url("/logo.png")),
+              Refusal::PrivateNetwork);
+    EXPECT_EQ(m_server->requests(), 0);
+}
+
+} // namespace
+} // namespace hosted_outside_download_test
