@@ -279,6 +279,16 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
         {"delegate.handleAuthRedirect", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
+        // The inference providers: the registry's rows and the factory that builds them.
+        {"agentControl.providers", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ProviderRegistry>(a.context().agentControl().providers);
+         }},
+        {"agentControl.providerFactory", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<InferenceProviderFactory>(
+                 a.context().agentControl().providerFactory);
+         }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
         // starting cue and the toasts.
         {"lifecycle.subscribed", Scope::Application, Filled {},
@@ -390,7 +400,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return bool(a.context().realtime().roster().collaborators().localPresence);
          }},
-        {"roster.isProviderKind", Scope::Application, NotYet {"inference providers"},
+        {"roster.isProviderKind", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return bool(a.context().realtime().roster().collaborators().isProviderKind);
          }},
@@ -571,7 +581,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.roomQuestions == &a.context().coordination().roomQuestions;
              });
          }},
-        {"graph.delivery.providers", Scope::Workspace, NotYet {"inference providers"},
+        {"graph.delivery.providers", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.providers != nullptr;
@@ -1056,7 +1066,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<AttentionBadge>(a.context().shell().attentionBadge);
          }},
-        {"conversation.isProviderKind", Scope::Application, NotYet {"inference providers"},
+        {"conversation.isProviderKind", Scope::Application, Filled {},
          [](TallowinApp &a) { return bool(a.context().conversations().neighbours.isProviderKind); }},
         {"conversation.observeAgentReply", Scope::Application, NotYet {"agent reply milestone (status and notifications)"},
          [](TallowinApp &a) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // One chat message handed to a model.
 struct InferenceChatMessage
 {
@@ -11,7 +13,7 @@ struct InferenceChatMessage
 
     bool operator==(const InferenceChatMessage &) const = default;
 
-    // The role as the interaction log writes it.
+    // The role's wire text: "system", "user" or "assistant".
     static QString roleName(Role role)
     {
         switch (role) {
@@ -23,6 +25,15 @@ struct InferenceChatMessage
             break;
         }
         return QStringLiteral("user");
+    }
+    // The role of an exact lower-case wire text; any other text names none.
+    static std::optional<Role> roleFromRaw(const QString &raw)
+    {
+        for (const Role candidate : {Role::system, Role::user, Role::assistant}) {
+            if (raw == roleName(candidate))
+                return candidate;
+        }
+        return std::nullopt;
     }
 };
 
