@@ -2,6 +2,7 @@
 // failure becomes, what the requests carry, the Ollama stream, and the registry's factory.
 #include "agents/providers/http_providers.h"
 #include "agents/providers/provider_registry.h"
+#include "agents/providers/system_model_one_shot.h"
 
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -665,3 +666,43 @@ TEST_F(Providers, TheEmbeddedProviderIsOfflineAndListsNothing)
 } // namespace
 
 } // namespace inference_providers_test
+
+namespace system_model_test {
+
+// A system model that is there and records what it is asked.
+class RecordingBackend final : public SystemModelBackend
+{
+public:
+    bool available = true;
+    QList<Question> asked;
+    bool isAvailable() const override { return available; }
+    QCoro::Task<std::optional<QString>> respond(Question question) override
+    {
+        asked.append(question);
+        co_return asked.size() == 2 ? std::nullopt : std::optional<QString>(" An answer ");
+    }
+};
+
+TEST(SystemModelOneShotTest, AsksAtTemperaturePointTwoWithTheCallersLimitAndGivesNoneOnFailure)
+{
+    auto backend = std::make_shared<RecordingBackend>();
+    SystemModelOneShot oneShot(backend);
+    EXPECT_EQ(*TestSupport::runTask(oneShot.respond("Be short.", "What now?", 60)), " An answer ");
+    ASSERT_EQ(backend->asked.size(), 1);
+    EXPECT_EQ(backend->asked[0].instructions, "Be short.");
+    EXPECT_EQ(backend->asked[0].prompt, "What now?");
+    EXPECT_EQ(backend->asked[0].temperature, 0.2);
+    EXPECT_EQ(backend->asked[0].maximumResponseTokens, 60);
+    EXPECT_EQ(*TestSupport::runTask(oneShot.respond("Be short.", "Again?", 12)), std::nullopt)
+        << "a failed request gives none";
+    backend->available = false;
+    EXPECT_FALSE(oneShot.isAvailable());
+    EXPECT_EQ(*TestSupport::runTask(oneShot.respond("Be short.", "Still?", 12)), std::nullopt);
+    EXPECT_EQ(backend->asked.size(), 2) << "an unavailable model is not asked";
+
+    SystemModelOneShot onThisComputer;
+    EXPECT_FALSE(onThisComputer.isAvailable());
+    EXPECT_EQ(*TestSupport::runTask(onThisComputer.respond("i", "p", 60)), std::nullopt);
+}
+
+} // namespace system_model_test
