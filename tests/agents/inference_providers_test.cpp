@@ -706,3 +706,43 @@ TEST(SystemModelOneShotTest, AsksAtTemperaturePointTwoWithTheCallersLimitAndGive
 }
 
 } // namespace system_model_test
+
+namespace embedded_catalog_test {
+
+TEST(EmbeddedCatalog, FamiliesAndTheCleanupTexts)
+{
+    EXPECT_EQ(embeddedModelFamily("mlx-community/gemma-4-12B-it-qat-4bit"),
+              EmbeddedModelFamily::gemma4);
+    EXPECT_EQ(embeddedModelFamily("MLX-COMMUNITY/GEMMA-4-12B-IT-QAT-4BIT"),
+              EmbeddedModelFamily::gemma4);
+    EXPECT_EQ(embeddedModelFamily("mlx-community/gpt-oss-20b-MXFP4-Q8"),
+              EmbeddedModelFamily::gptOSS);
+    EXPECT_EQ(embeddedModelFamily("mlx-community/gemma-2-2b-it-4bit"), EmbeddedModelFamily::other);
+
+    const EmbeddedModelInfo gemma2 = *EmbeddedModelInfo::find("mlx-community/gemma-2-2b-it-4bit");
+    const EmbeddedModelInfo gemma4
+        = *EmbeddedModelInfo::find("mlx-community/gemma-4-12B-it-qat-4bit");
+    EXPECT_EQ(EmbeddedModelInfo::find("mlx-community/GEMMA-2-2b-it-4bit"), std::nullopt);
+    struct Case
+    {
+        QList<EmbeddedModelInfo> others;
+        int gigabytes;
+        QString message;
+    };
+    const QList<Case> cases {
+        {{gemma2},
+         2,
+         "Switching to Gemma 4 (12B). 1 other downloaded model (Gemma 2 (2B)) use about 2 GB on "
+         "this computer. Delete them to free space?"},
+        {{gemma2, gemma4},
+         9,
+         "Switching to Gemma 4 (12B). 2 other downloaded models (Gemma 2 (2B), Gemma 4 (12B)) use "
+         "about 9 GB on this computer. Delete them to free space?"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(EmbeddedModelCleanupOffer::totalGB(c.others), c.gigabytes);
+        EXPECT_EQ(EmbeddedModelCleanupOffer::message("Gemma 4 (12B)", c.others), c.message);
+    }
+}
+
+} // namespace embedded_catalog_test

@@ -37,9 +37,16 @@ struct InferenceChatMessage
     }
 };
 
-// Gemma 4 models are the ones whose coordinator text spells out the tool-call lines.
-inline bool isGemmaFourModel(const QString &model)
+enum class EmbeddedModelFamily { gemma4, gptOSS, other };
+
+// The family of a model id, case-blind: Gemma 4 models are the ones whose coordinator text
+// spells out the tool-call lines.
+inline EmbeddedModelFamily embeddedModelFamily(const QString &model)
 {
     const QString lowered = model.toLower();
-    return lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4"));
+    if (lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4")))
+        return EmbeddedModelFamily::gemma4;
+    if (lowered.contains(QLatin1String("gpt-oss")))
+        return EmbeddedModelFamily::gptOSS;
+    return EmbeddedModelFamily::other;
 }

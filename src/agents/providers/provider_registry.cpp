@@ -3,6 +3,8 @@
 #include "agents/providers/embedded_provider.h"
 #include "agents/providers/http_providers.h"
 
+#include <cmath>
+
 namespace {
 
 QList<ProviderDescriptor> builtInRows()
@@ -86,6 +88,29 @@ bool namesInferenceProvider(const QString &kind)
 {
     const std::optional<ProviderDescriptor> row = ProviderDescriptor::find(kind);
     return row && (row->kind == ProviderKind::Cloud || row->kind == ProviderKind::Embedded);
+}
+
+int EmbeddedModelCleanupOffer::totalGB(const QList<EmbeddedModelInfo> &others)
+{
+    double sum = 0;
+    for (const EmbeddedModelInfo &model : others)
+        sum += model.approxSizeGB;
+    return int(std::round(sum));
+}
+
+QString EmbeddedModelCleanupOffer::message(const QString &keepingName,
+                                           const QList<EmbeddedModelInfo> &others)
+{
+    QStringList names;
+    for (const EmbeddedModelInfo &model : others)
+        names.append(model.displayName);
+    return QStringLiteral("Switching to %1. %2 other downloaded %3 (%4) use about %5 GB on this "
+                          "computer. Delete them to free space?")
+        .arg(keepingName)
+        .arg(others.size())
+        .arg(others.size() == 1 ? QStringLiteral("model") : QStringLiteral("models"))
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(totalGB(others));
 }
 
 QStringList BuiltInProviderRegistry::providerIds() const

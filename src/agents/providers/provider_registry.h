@@ -51,6 +51,17 @@ struct EmbeddedModelInfo
     static std::optional<EmbeddedModelInfo> find(const QString &repoId);
 };
 
+// The offer to delete the other downloaded catalogue models when the person switches to one.
+struct EmbeddedModelCleanupOffer
+{
+    QString keepingRepoId;
+    QList<EmbeddedModelInfo> others;
+
+    // The others' approximate sizes summed, to the nearest gigabyte (halves away from zero).
+    static int totalGB(const QList<EmbeddedModelInfo> &others);
+    static QString message(const QString &keepingName, const QList<EmbeddedModelInfo> &others);
+};
+
 // The provider registry and the in-app model catalogue as readers see them. The base is the
 // null object, knowing no provider and no model; BuiltInProviderRegistry knows the real rows.
 class ProviderRegistry

@@ -9,9 +9,8 @@ bool SystemModelOneShot::isAvailable() const
     return m_backend->isAvailable();
 }
 
-QCoro::Task<std::optional<QString>> SystemModelOneShot::respond(QString instructions,
-                                                                QString prompt,
-                                                                int maximumResponseTokens)
+QCoro::Task<std::optional<QString>>
+SystemModelOneShot::respond(QString instructions, QString prompt, int maximumResponseTokens)
 {
     if (!m_backend->isAvailable())
         co_return std::nullopt;

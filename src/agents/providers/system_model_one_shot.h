@@ -38,8 +38,8 @@ class SystemModelOneShot
 public:
     static constexpr double temperature = 0.2;
 
-    explicit SystemModelOneShot(
-        std::shared_ptr<SystemModelBackend> backend = std::make_shared<SystemModelBackend>());
+    explicit SystemModelOneShot(std::shared_ptr<SystemModelBackend> backend
+                                = std::make_shared<SystemModelBackend>());
     virtual ~SystemModelOneShot() = default;
 
     // Whether the model can be used now.
