@@ -14,8 +14,9 @@ QCoro::Task<std::optional<QString>> generateWith(std::shared_ptr<InferenceProvid
 {
     if (!provider)
         co_return std::nullopt;
+    InferenceProvider::Cancel cancel; // none: the reply runs to its end or its time-out
     const InferenceResult<InferenceChatReply, GenerationError> reply
-        = co_await provider->generate(std::move(request));
+        = co_await provider->generate(std::move(request), std::move(cancel));
     if (!reply.ok())
         co_return std::nullopt;
     co_return reply.value().text;

@@ -126,16 +126,19 @@ QCoro::Task<ProbeResult> AnthropicProvider::probe(Cancel cancel)
 {
     if (!m_apiKey || m_apiKey->isEmpty())
         co_return ProbeResult::failed(QStringLiteral("API key required."));
-    co_return co_await probeWith(m_http, request("GET", QStringLiteral("v1/models"), probeTimeout),
-                                 cancel, id(),
-                                 QStringLiteral("Unexpected response from Anthropic."),
-                                 QStringLiteral("Anthropic unreachable."));
+    // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
+    ProviderHttp::Request get = request("GET", QStringLiteral("v1/models"), probeTimeout);
+    QString detail = id();
+    QString unexpected = QStringLiteral("Unexpected response from Anthropic.");
+    QString unreachable = QStringLiteral("Anthropic unreachable.");
+    co_return co_await probeWith(m_http, std::move(get), cancel, std::move(detail),
+                                 std::move(unexpected), std::move(unreachable));
 }
 
 QCoro::Task<InferenceResult<QList<InferenceModel>>> AnthropicProvider::listModels(Cancel cancel)
 {
-    co_return co_await listIds(m_http, request("GET", QStringLiteral("v1/models"), listTimeout),
-                               cancel);
+    ProviderHttp::Request get = request("GET", QStringLiteral("v1/models"), listTimeout);
+    co_return co_await listIds(m_http, std::move(get), cancel);
 }
 
 QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
@@ -212,16 +215,19 @@ ProviderHttp::Request OpenAICompatibleProvider::request(QByteArray method, const
 
 QCoro::Task<ProbeResult> OpenAICompatibleProvider::probe(Cancel cancel)
 {
-    co_return co_await probeWith(m_http, request("GET", QStringLiteral("/models"), probeTimeout),
-                                 cancel, m_id, QStringLiteral("Unexpected response from runtime."),
-                                 QStringLiteral("Runtime unreachable."));
+    ProviderHttp::Request get = request("GET", QStringLiteral("/models"), probeTimeout);
+    QString unexpected = QStringLiteral("Unexpected response from runtime.");
+    QString unreachable = QStringLiteral("Runtime unreachable.");
+    QString detail = m_id;
+    co_return co_await probeWith(m_http, std::move(get), cancel, std::move(detail),
+                                 std::move(unexpected), std::move(unreachable));
 }
 
 QCoro::Task<InferenceResult<QList<InferenceModel>>>
 OpenAICompatibleProvider::listModels(Cancel cancel)
 {
-    co_return co_await listIds(m_http, request("GET", QStringLiteral("/models"), listTimeout),
-                               cancel);
+    ProviderHttp::Request get = request("GET", QStringLiteral("/models"), listTimeout);
+    co_return co_await listIds(m_http, std::move(get), cancel);
 }
 
 QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
@@ -362,7 +368,7 @@ OllamaProvider::generate(InferenceChatRequest chat, Cancel cancel)
         return !chunk->value(QStringLiteral("done")).toBool();
     };
     const ProviderHttp::Outcome outcome
-        = co_await m_http.send(std::move(post), cancel, std::move(read));
+        = co_await m_http.sendReadingLines(std::move(post), cancel, std::move(read));
     const auto *reply = std::get_if<ProviderHttp::Reply>(&outcome);
     if (!reply)
         co_return generationFailure(outcome);

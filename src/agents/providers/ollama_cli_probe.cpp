@@ -32,14 +32,15 @@ QString OllamaCLIProbe::showCommand(const QString &model)
 QCoro::Task<QSet<QString>> OllamaCLIProbe::capabilities(QString model,
                                                         TallowinKit::Milliseconds timeout)
 {
-    const std::optional<QString> output = co_await runShell(showCommand(model), timeout);
+    QString command = showCommand(model); // named: GCC 12 destroys co_await temporaries twice
+    const std::optional<QString> output = co_await runShell(std::move(command), timeout);
     co_return output ? parseCapabilities(*output) : QSet<QString>();
 }
 
 QCoro::Task<QStringList> OllamaCLIProbe::listModels(TallowinKit::Milliseconds timeout)
 {
-    const std::optional<QString> listing
-        = co_await runShell(QStringLiteral("ollama list"), timeout);
+    QString command = QStringLiteral("ollama list");
+    const std::optional<QString> listing = co_await runShell(std::move(command), timeout);
     const QStringList names = listing ? parseModelList(*listing) : QStringList();
     if (names.isEmpty())
         co_return names;

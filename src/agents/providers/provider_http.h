@@ -57,15 +57,19 @@ public:
     ProviderHttp(const ProviderHttp &) = delete;
     ProviderHttp &operator=(const ProviderHttp &) = delete;
 
-    // `readLines`, when given, takes a successful body line by line as it arrives.
-    QCoro::Task<Outcome> send(Request request, InferenceProvider::Cancel cancel,
-                              LineReader readLines = {});
+    QCoro::Task<Outcome> send(Request request, InferenceProvider::Cancel cancel);
+    // A successful body goes to `readLines` line by line as it arrives; the reply's body is empty.
+    QCoro::Task<Outcome> sendReadingLines(Request request, InferenceProvider::Cancel cancel,
+                                          LineReader readLines);
 
     // The base URL with `path` appended below its own path ("/api" + "v1/models" is
     // "/api/v1/models"; a resolve would drop the "/api").
     static QUrl appending(const QUrl &base, const QString &path);
 
 private:
+    QCoro::Task<Outcome> doSend(Request request, InferenceProvider::Cancel cancel,
+                                LineReader readLines);
+
     ProviderTime m_time;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
