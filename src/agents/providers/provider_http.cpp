@@ -92,8 +92,21 @@ QUrl ProviderHttp::appending(const QUrl &base, const QString &path)
     return url;
 }
 
+QCoro::Task<ProviderHttp::Outcome> ProviderHttp::send(Request request,
+                                                      InferenceProvider::Cancel cancel)
+{
+    return doSend(std::move(request), std::move(cancel), LineReader());
+}
+
+QCoro::Task<ProviderHttp::Outcome> ProviderHttp::sendReadingLines(Request request,
+                                                                  InferenceProvider::Cancel cancel,
+                                                                  LineReader readLines)
+{
+    return doSend(std::move(request), std::move(cancel), std::move(readLines));
+}
+
 QCoro::Task<ProviderHttp::Outcome>
-ProviderHttp::send(Request request, InferenceProvider::Cancel cancel, LineReader readLines)
+ProviderHttp::doSend(Request request, InferenceProvider::Cancel cancel, LineReader readLines)
 {
     if (TallowinKit::isCancelled(cancel))
         co_return TaskCancelled {};
