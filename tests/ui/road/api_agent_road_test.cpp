@@ -5,6 +5,9 @@
 #include "api/credentials/keyring.h"
 #include "api/credentials/provider_key_store.h"
 #include "api/sign_in_services.h"
+#include "app/workspace_graph.h"
+#include "app/workspace_responders.h"
+#include "coordination/responders/workspace_agent_responder.h"
 #include "discussion/discussion_view_model.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -72,6 +75,13 @@ TEST_F(ApiAgentRoad, AMentionedCloudAgentAnswersThroughItsProvider)
         const QList<DiscussionAgent> &agents = conversation.agents();
         return std::any_of(agents.begin(), agents.end(),
                            [](const DiscussionAgent &agent) { return agent.agentId == "scout"; });
+    }));
+    // Delivery answers the agent in the app once its key is known and its row read; a post
+    // before that waits for the agent like one to any offline agent.
+    ASSERT_TRUE(hop("the workspace's responders host the agent", [&] {
+        WorkspaceGraph *graph = road.app->context().workspaceGraph();
+        return graph && graph->responders()
+            && graph->responders()->responder().apiAgentIds().contains("scout");
     }));
     lobby->composerModel().setText(QStringLiteral("@Scout what is the plan?"));
     QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
