@@ -92,6 +92,30 @@ std::optional<InferenceError> replyFailure(const ProviderHttp::Reply &reply, con
     return std::nullopt;
 }
 
+// Posts a generation's JSON body and reads the whole reply as a JSON object: the writer's
+// refusal sends nothing; 404 names the model, another status outside 2xx or a body that is not
+// an object is invalid.
+QCoro::Task<InferenceResult<QJsonObject, GenerationError>>
+postGeneration(ProviderHttp &http, ProviderHttp::Request post, QJsonObject body, QString model,
+               InferenceProvider::Cancel cancel)
+{
+    if (std::optional<JSONWriteError> refused = unwritableNumber(body))
+        co_return *refused;
+    post.method = "POST";
+    post.headers.emplace_back("Content-Type", jsonType);
+    post.body = compact(body);
+    const ProviderHttp::Outcome outcome = co_await http.send(std::move(post), cancel);
+    const auto *reply = std::get_if<ProviderHttp::Reply>(&outcome);
+    if (!reply)
+        co_return generationFailure(outcome);
+    if (std::optional<InferenceError> failure = replyFailure(*reply, model))
+        co_return *failure;
+    std::optional<QJsonObject> decoded = jsonObject(reply->body);
+    if (!decoded)
+        co_return InferenceError::invalidResponse();
+    co_return *decoded;
+}
+
 } // namespace
 
 std::optional<QUrl> parsedBaseURL(const QString &text)
@@ -160,20 +184,13 @@ AnthropicProvider::generate(InferenceChatRequest chat, Cancel cancel)
         body.insert(QStringLiteral("system"), systemText);
     if (chat.temperature)
         body.insert(QStringLiteral("temperature"), *chat.temperature);
-    if (std::optional<JSONWriteError> refused = unwritableNumber(body))
-        co_return *refused;
-
     ProviderHttp::Request post = request("POST", QStringLiteral("v1/messages"), chat.timeout);
-    post.headers.emplace_back("Content-Type", jsonType);
-    post.body = compact(body);
-    const ProviderHttp::Outcome outcome = co_await m_http.send(std::move(post), cancel);
-    const auto *reply = std::get_if<ProviderHttp::Reply>(&outcome);
-    if (!reply)
-        co_return generationFailure(outcome);
-    if (std::optional<InferenceError> failure = replyFailure(*reply, chat.model))
-        co_return *failure;
-    const std::optional<QJsonObject> message = jsonObject(reply->body);
-    if (!message || !message->value(QStringLiteral("content")).isArray())
+    const InferenceResult<QJsonObject, GenerationError> answered
+        = co_await postGeneration(m_http, std::move(post), std::move(body), chat.model, cancel);
+    if (!answered.ok())
+        co_return answered.error();
+    const QJsonObject *message = &answered.value();
+    if (!message->value(QStringLiteral("content")).isArray())
         co_return InferenceError::invalidResponse();
     QString text;
     for (const QJsonValue &block : message->value(QStringLiteral("content")).toArray()) {
@@ -246,20 +263,13 @@ OpenAICompatibleProvider::generate(InferenceChatRequest chat, Cancel cancel)
                     QJsonObject {{QStringLiteral("type"), QStringLiteral("json_schema")},
                                  {QStringLiteral("json_schema"), schema}});
     }
-    if (std::optional<JSONWriteError> refused = unwritableNumber(body))
-        co_return *refused;
-
     ProviderHttp::Request post = request("POST", QStringLiteral("/chat/completions"), chat.timeout);
-    post.headers.emplace_back("Content-Type", jsonType);
-    post.body = compact(body);
-    const ProviderHttp::Outcome outcome = co_await m_http.send(std::move(post), cancel);
-    const auto *reply = std::get_if<ProviderHttp::Reply>(&outcome);
-    if (!reply)
-        co_return generationFailure(outcome);
-    if (std::optional<InferenceError> failure = replyFailure(*reply, chat.model))
-        co_return *failure;
-    const std::optional<QJsonObject> response = jsonObject(reply->body);
-    if (!response || !response->value(QStringLiteral("choices")).isArray())
+    const InferenceResult<QJsonObject, GenerationError> answered
+        = co_await postGeneration(m_http, std::move(post), std::move(body), chat.model, cancel);
+    if (!answered.ok())
+        co_return answered.error();
+    const QJsonObject *response = &answered.value();
+    if (!response->value(QStringLiteral("choices")).isArray())
         co_return InferenceError::invalidResponse();
     const QJsonArray choices = response->value(QStringLiteral("choices")).toArray();
     for (const QJsonValue &choice : choices) {
