@@ -46,12 +46,16 @@ public:
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
     // The table the program starts from: the memory home, the coordination console, the graph's
-    // centre and header, and Search when a model factory is given.
+    // centre and header (with the graph when a model factory makes one), and Search when a
+    // model factory is given.
     using GraphModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
-    static DestinationScreens standard(std::function<std::unique_ptr<SearchModeling>()> searchModel
-                                       = {},
-                                       GraphModelFactory graphModel = {});
+    static std::unique_ptr<GraphModeling> noGraphModel(const QString &, const QString &,
+                                                       const QString &);
+    static DestinationScreens
+    standard(std::optional<std::function<std::unique_ptr<SearchModeling>()>> searchModel
+             = std::nullopt,
+             GraphModelFactory graphModel = noGraphModel);
 
 private:
     QHash<AppDestination, Factory> m_factories;

@@ -6,7 +6,8 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class APIClient;
+class GraphRoot;
 class GraphModeling;
 class QLabel;
 
@@ -17,11 +18,12 @@ class GraphContent final : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the model for a centre (id, title, type); none shows the graph's empty state.
+    // Builds the model for a centre (id, title, type), required; none built shows the graph's
+    // empty state.
     using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
         const QString &id, const QString &title, const QString &typeSlug)>;
 
-    GraphContent(AppContext &app, QString workspaceId, ModelFactory makeModel,
+    GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, ModelFactory makeModel,
                  QWidget *parent = nullptr);
     ~GraphContent() override;
 
@@ -32,7 +34,8 @@ public:
 private:
     void render();
 
-    AppContext &m_app;
+    GraphRoot &m_root;
+    APIClient &m_api;
     const QString m_workspaceId;
     ModelFactory m_makeModel;
     QWidget *m_shown = nullptr;

@@ -74,6 +74,7 @@
 #include "ui/terminal/terminal_pane_host.h"
 #include "ui/usage/usage_view.h"
 #include "usage/usage_services.h"
+#include "workspace_menu.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -348,8 +349,8 @@ TallowinApp::~TallowinApp()
     m_context->hosting().center.setPanelMaker({});
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
-    lifecycle.showStartingCue = {};
-    lifecycle.showToast = {};
+    lifecycle.showStartingCue.reset();
+    lifecycle.showToast.reset();
     m_lifecycleConsoles.reset();
     m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
@@ -436,12 +437,6 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
-        connect(m_dashboard, &DashboardWindow::openCoordinationRequested, this,
-                [this] { openCoordination(); });
-        connect(m_dashboard, &DashboardWindow::openLobbyRequested, this, [this] { openLobby(); });
-        connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
-                [this] { openConnectTools(); });
-        m_dashboard->setWorkspaceModel(m_workspaceList);
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
         m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
@@ -453,6 +448,8 @@ void TallowinApp::openDashboard()
         actions.openHelp = [this] { openHelp(); };
         actions.newConsole = [this] { openConsole(); };
         actions.openCoordination = [this] { openCoordination(); };
+        actions.openLobby = [this] { openLobby(); };
+        actions.openConnectTools = [this] { openConnectTools(); };
         actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
         UpdateController &updates = context->shell().updates;
         actions.updatesConfigured = [&updates] { return updates.configured(); };
@@ -476,6 +473,7 @@ void TallowinApp::openDashboard()
                 });
         m_commands = new ShellCommands(dashboard->menuBar(), context->notificationHub(),
                                        std::move(actions));
+        m_workspaceMenu = new WorkspaceMenu(dashboard->menuBar(), *m_workspaceList);
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
@@ -485,7 +483,6 @@ void TallowinApp::openDashboard()
         // The readiness probes fork login shells: they start once the window is on screen.
         connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
                 [offer = m_signInOffer] { offer->start(); });
-        dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
         new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
@@ -679,6 +676,11 @@ DashboardShell *TallowinApp::dashboardShell() const
     return m_shell;
 }
 
+WorkspaceMenu *TallowinApp::workspaceMenu() const
+{
+    return m_workspaceMenu;
+}
+
 ShellCommands *TallowinApp::commands() const
 {
     return m_commands;
@@ -739,13 +741,12 @@ QCoro::Task<> TallowinApp::bootstrap()
 
 void TallowinApp::showDashboardStatus()
 {
-    if (!m_dashboard)
+    if (!m_workspaceMenu)
         return;
     DashboardStatus status {m_context->signIn().session.state(), m_bootstrap->workspacesLoaded(),
                             int(m_context->signIn().workspace.workspaces().size()),
                             m_bootstrap->workspaceLoadError()};
-    m_dashboard->setStatusText(status.statusText());
-    m_dashboard->setWorkspaceNote(status.workspaceNote());
+    m_workspaceMenu->setStatus(status);
 }
 
 PermissionApprovalPresenter *TallowinApp::approvalPresenter() const

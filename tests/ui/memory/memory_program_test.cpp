@@ -21,6 +21,7 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/controls.h"
@@ -39,6 +40,7 @@
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -280,9 +282,9 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     QTest::mouseClick(page->actionsButton(), Qt::LeftButton);
     clickMenuAction(page->actionsMenu(), "objectPage.viewGraph");
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::graph; }));
-    ASSERT_TRUE(app->context().graphRoot());
-    EXPECT_EQ(*app->context().graphRoot(),
-              (AppContext::GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(*app->ui().graphRoot().selection(),
+              (GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
 }
 
 TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
@@ -345,7 +347,7 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
 
 TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
 {
-    app->context().setGraphRoot(std::nullopt);
+    app->ui().graphRoot().setSelection(std::nullopt);
     app->router().select(AppDestination::graph);
     ASSERT_TRUE(
         waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); }, 30s));
@@ -359,9 +361,9 @@ TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
     ASSERT_EQ(rows->count(), 2) << "found by their type label";
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
                       rows->visualItemRect(rows->item(0)).center());
-    ASSERT_TRUE(app->context().graphRoot());
-    EXPECT_EQ(app->context().graphRoot()->id, memory.trusted);
-    EXPECT_EQ(app->context().graphRoot()->typeSlug, "architecture_decision");
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(app->ui().graphRoot().selection()->id, memory.trusted);
+    EXPECT_EQ(app->ui().graphRoot().selection()->typeSlug, "architecture_decision");
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph && graph->header());
     EXPECT_EQ(graph->header()->text(), "Centered on Store sessions in the keyring");
