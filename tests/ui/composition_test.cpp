@@ -68,8 +68,11 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
+#include "memory/search/marrowql_console.h"
+#include "memory/search/search_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
@@ -84,6 +87,8 @@
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/graph_root.h"
 #include "ui/chrome/journal_destination.h"
 #include "ui/chrome/memory_home_destination.h"
@@ -100,9 +105,12 @@
 #include "ui/hosting/hosted_cards.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
@@ -1073,6 +1081,45 @@ const std::vector<CompositionSlot> &compositionSlots()
              auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
              return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
                  && picker->model().excluding().isEmpty();
+         }},
+        // The graph around a centre: a model of its own over the program's client for the
+        // selected workspace and that centre, under the graph screen.
+        {"signedIn.graphScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<GraphRootSelection> before = a.ui().graphRoot().selection();
+             a.ui().graphRoot().setSelection(GraphRootSelection {"obj_probe", "Probe", ""});
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
+             const bool filled = model && destination->findChild<GraphView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->workspaceId() == a.context().selectedWorkspaceId()
+                 && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
+                 && !model->rootTypeSlug();
+             a.ui().graphRoot().setSelection(before);
+             return filled;
+         }},
+        // Search: a model of its own over the program's client, waiting 350 ms after typing,
+        // under the search screen.
+        {"signedIn.searchScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+             auto *destination = detail ? detail->findChild<SearchDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<SearchViewModel *>(&destination->model()) : nullptr;
+             return model && destination->findChild<SearchView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->debounce() == TallowinKit::Milliseconds(350);
+         }},
+        // The MarrowQL console: a model of its own over the program's client for the selected
+        // workspace, its history in the program's user defaults.
+        {"signedIn.queryConsole", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+             auto *console = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
+             return console && &console->model().api() == &a.context().signIn().api
+                 && console->model().queryText() == MarrowQLExample::defaultQuery();
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.

@@ -53,15 +53,8 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
     return empty;
 }
 
-std::unique_ptr<GraphModeling> DestinationScreens::noGraphModel(const QString &, const QString &,
-                                                                const QString &)
-{
-    return nullptr;
-}
-
-DestinationScreens DestinationScreens::standard(
-    std::optional<std::function<std::unique_ptr<SearchModeling>()>> searchModel,
-    GraphModelFactory graphModel)
+DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
+                                                SearchScreenFactory searchScreen)
 {
     DestinationScreens screens;
     // The journal over the program's shared stores; its actions open objects and rooms through
@@ -80,9 +73,16 @@ DestinationScreens DestinationScreens::standard(
             parent);
     });
     screens.add(AppDestination::graph,
-                [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    return new GraphContent(context.ui.graphRoot(), context.app.signIn().api,
-                                            context.workspaceId, graphModel, parent);
+                [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    return new GraphContent(
+                        context.ui.graphRoot(), context.app.signIn().api, context.workspaceId,
+                        graphScreen,
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        parent);
                 });
     // The memory home over the program's client; its wide layout shows the object pane.
     screens.add(AppDestination::memory, [](DestinationContext &context, QWidget *parent) {
@@ -112,14 +112,18 @@ DestinationScreens DestinationScreens::standard(
             },
             parent);
     });
-    if (searchModel) {
-        screens.add(
-            AppDestination::search,
-            [make = *searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                return new SearchDestination(context.router, context.coordinator,
-                                             context.workspaceId, make(), parent);
-            });
-    }
+    screens.add(AppDestination::search,
+                [searchScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    SearchScreen screen = searchScreen(
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        context.coordinator);
+                    return new SearchDestination(context.router, context.coordinator,
+                                                 context.workspaceId, std::move(screen), parent);
+                });
     return screens;
 }
 
@@ -138,21 +142,29 @@ FeatureDashboardDetail::FeatureDashboardDetail(AppDestination destination,
 }
 
 SearchDestination::SearchDestination(DashboardRouter &router, DetailCoordinator &coordinator,
-                                     QString workspaceId, std::unique_ptr<SearchModeling> model,
-                                     QWidget *parent)
+                                     QString workspaceId, SearchScreen screen, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
     , m_workspaceId(std::move(workspaceId))
-    , m_model(model ? std::move(model) : std::make_unique<SearchModeling>())
+    , m_model(std::move(screen.model))
+    , m_view(screen.view)
 {
     setObjectName(QStringLiteral("destination.search"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view->setParent(this);
+    layout->addWidget(m_view);
     connect(&coordinator, &DetailCoordinator::pendingSearchQuerySet, this, [this] {
         if (m_started)
             consumePendingQuery();
     });
 }
 
-SearchDestination::~SearchDestination() = default;
+// The screen reads the model: it goes first.
+SearchDestination::~SearchDestination()
+{
+    delete m_view;
+}
 
 void SearchDestination::showEvent(QShowEvent *event)
 {

@@ -1,10 +1,7 @@
 #include "graph_destination.h"
 
-#include "ui/chrome/graph_root.h"
-
-#include "feature_dashboard_detail.h"
 #include "memory/graph/graph_model.h"
-#include "ui/kit/empty_states.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/graph_root_picker.h"
@@ -15,12 +12,14 @@
 #include <QVBoxLayout>
 
 GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId,
-                           ModelFactory makeModel, QWidget *parent)
+                           ScreenFactory makeScreen,
+                           std::function<void(const QString &)> onOpenObject, QWidget *parent)
     : QWidget(parent)
     , m_root(root)
     , m_api(api)
     , m_workspaceId(std::move(workspaceId))
-    , m_makeModel(std::move(makeModel))
+    , m_makeScreen(std::move(makeScreen))
+    , m_onOpenObject(std::move(onOpenObject))
 {
     setObjectName(QStringLiteral("destination.graph"));
     auto *layout = new QVBoxLayout(this);
@@ -83,27 +82,30 @@ void GraphContent::render()
     connect(change, &QPushButton::clicked, this, [centre] { centre->setSelection(std::nullopt); });
     line->addWidget(change);
     column->addWidget(headerRow);
-    std::unique_ptr<GraphModeling> model = m_makeModel(root->id, root->title, root->typeSlug);
-    if (model) {
-        column->addWidget(new GraphDestination(std::move(model), m_shown), 1);
-    } else {
-        column->addWidget(notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
-                                      QStringLiteral("Graph"),
-                                      QStringLiteral("This screen is not part of this build yet."),
-                                      QStringLiteral("graph.notBuilt"), m_shown),
-                          1);
-    }
+    column->addWidget(new GraphDestination(m_makeScreen(m_workspaceId, root->id, root->title,
+                                                        root->typeSlug, m_onOpenObject),
+                                           m_shown),
+                      1);
     layout()->addWidget(m_shown);
 }
 
-GraphDestination::GraphDestination(std::unique_ptr<GraphModeling> model, QWidget *parent)
+GraphDestination::GraphDestination(GraphScreen screen, QWidget *parent)
     : QWidget(parent)
-    , m_model(std::move(model))
+    , m_model(std::move(screen.model))
+    , m_view(screen.view)
 {
     setObjectName(QStringLiteral("graph.destination"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view->setParent(this);
+    layout->addWidget(m_view);
 }
 
-GraphDestination::~GraphDestination() = default;
+// The screen reads the model: it goes first.
+GraphDestination::~GraphDestination()
+{
+    delete m_view;
+}
 
 void GraphDestination::showEvent(QShowEvent *event)
 {

@@ -39,6 +39,8 @@
 #include "help_window.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
+#include "memory/graph/graph_view_model.h"
+#include "memory/search/search_view_model.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
@@ -53,6 +55,7 @@
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/objects_destination.h"
@@ -63,6 +66,9 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/graph/graph_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -153,7 +159,29 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
                 ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
         }});
-    DestinationScreens screens = DestinationScreens::standard();
+    // The graph around a centre: its model over the program's client and the graph screen.
+    DestinationScreens screens = DestinationScreens::standard(
+        [this](const QString &workspaceId, const QString &id, const QString &title,
+               const QString &typeSlug, std::function<void(const QString &)> onOpenObject) {
+            const auto known = [](const QString &text) {
+                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            };
+            auto model = std::make_unique<GraphViewModel>(m_context->signIn().api, workspaceId, id,
+                                                          known(title), known(typeSlug));
+            QWidget *view = new GraphView(*model, std::move(onOpenObject));
+            return GraphScreen {std::move(model), view};
+        },
+        // Search over the program's client, searching a pause of 350 ms after the last change.
+        [this](std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator) {
+            auto model = std::make_unique<SearchViewModel>(m_context->signIn().api,
+                                                           m_context->clock(), m_context->sleeper(),
+                                                           TallowinKit::Milliseconds(350));
+            auto *view = new SearchView(
+                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); });
+            QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
+                             &SearchView::requestFieldFocus);
+            return SearchScreen {std::move(model), view};
+        });
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
@@ -164,6 +192,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, openObject, parent);
+                });
+    // The MarrowQL console over the program's client, its history in the user defaults; no
+    // menu names it, the router reaches it.
+    screens.add(AppDestination::marrowql,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new MarrowQLDestination(m_context->signIn().api, m_context->defaults(),
+                                                   m_context->clock(), destination.workspaceId,
+                                                   parent);
                 });
     // The objects browser over the program's client; opening an object is the pane's decision.
     screens.add(

@@ -143,9 +143,12 @@ protected:
         made->setChrome(std::make_unique<NavigationChrome>(
             made->context(), made->ui(),
             DestinationScreens::standard(
-                [log] { return std::make_unique<CountingSearch>(log); },
-                [loads](const QString &, const QString &, const QString &) {
-                    return std::make_unique<CountingGraph>(loads);
+                [loads](const QString &, const QString &, const QString &, const QString &,
+                        std::function<void(const QString &)>) {
+                    return GraphScreen {std::make_unique<CountingGraph>(loads), new QWidget};
+                },
+                [log](std::function<void(const QString &)>, DetailCoordinator &) {
+                    return SearchScreen {std::make_unique<CountingSearch>(log), new QWidget};
                 }),
             made->objectPages()));
         made->openDashboard();
