@@ -1,5 +1,6 @@
 #include "agent_control_services.h"
 
+#include "agents/providers/provider_http.h"
 #include "api/credentials/provider_key_store.h"
 #include "foundation/user_defaults.h"
 
@@ -13,8 +14,10 @@ const QString defaultLocalModelValue = QStringLiteral("google/gemma-4-e4b-it");
 
 AgentControlServices::AgentControlServices(const std::optional<QString> &keychainGroup,
                                            const Keyring &keyring, UserDefaults &defaults,
+                                           TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
                                            AgentLifecycleController::Services lifecycle)
-    : apiModels(std::make_shared<KeychainProviderKeyStore>(
+    : providerFactory({clock, sleeper})
+    , apiModels(std::make_shared<KeychainProviderKeyStore>(
                     KeychainProviderKeyStore::forAccessGroup(keychainGroup, keyring)),
                 providers, providerFactory, defaults)
     , localModel(providerFactory, defaultLocalModel(defaults))

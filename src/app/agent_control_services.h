@@ -7,22 +7,28 @@
 
 class Keyring;
 class UserDefaults;
+namespace TallowinKit {
+class Clock;
+class Sleeper;
+} // namespace TallowinKit
 
-// What starts, stops and answers agents: the providers known here and their factory, the models
-// of in-app agents (the cloud models, with no keys until the providers are built, and the
-// on-device model, none in this build), and the lifecycle controller. Main thread.
+// What starts, stops and answers agents: the provider registry and its factory, the models of
+// in-app agents (the cloud models over the stored keys, and the on-device model, which answers
+// no one), and the lifecycle controller. Main thread.
 struct AgentControlServices
 {
     AgentControlServices(const std::optional<QString> &keychainGroup, const Keyring &keyring,
-                         UserDefaults &defaults, AgentLifecycleController::Services lifecycle);
+                         UserDefaults &defaults, TallowinKit::Clock &clock,
+                         TallowinKit::Sleeper &sleeper,
+                         AgentLifecycleController::Services lifecycle);
     AgentControlServices(const AgentControlServices &) = delete;
     AgentControlServices &operator=(const AgentControlServices &) = delete;
 
     // The on-device model a roster row without one gets ("tallowin.prefs.defaultLocalModel").
     static QString defaultLocalModel(const UserDefaults &defaults);
 
-    ProviderRegistry providers;
-    InferenceProviderFactory providerFactory;
+    BuiltInProviderRegistry providers;
+    RegistryProviderFactory providerFactory;
     ProviderApiAgentSupport apiModels;
     EmbeddedModelSupport localModel;
     // Starts, stops, restarts, refreshes and pauses agents; fed the shell's notifications.

@@ -4,6 +4,7 @@
 #include "agent_lifecycle_wiring.h"
 #include "agents/admin/agent_admin_service.h"
 #include "agents/live_state/live_state_services.h"
+#include "agents/providers/provider_registry.h"
 #include "agents/providers/system_model_one_shot.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -147,7 +148,7 @@ AppContext::AppContext(Environment environment)
           [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
-          &m_teams->managedCoordinatorName))
+          &m_teams->managedCoordinatorName, &namesInferenceProvider))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
@@ -198,6 +199,7 @@ void AppContext::wireAreas()
     // read at each call: the selected workspace's delivery service fills them while it runs.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
     ConversationNeighbours &neighbours = m_conversations->neighbours;
+    neighbours.isProviderKind = &namesInferenceProvider;
     neighbours.humanMessagePostedHook
         = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
     neighbours.permissionDecidedHook
@@ -312,8 +314,9 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
-    return std::make_unique<AgentControlServices>(
-        SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, std::move(services));
+    return std::make_unique<AgentControlServices>(SignInServices::keychainGroup(m_info),
+                                                  m_signIn->keyring, *m_defaults, m_clock,
+                                                  m_sleeper, std::move(services));
 }
 
 QCoro::Task<> AppContext::hydrateClientStateIfNeeded()

@@ -9,12 +9,17 @@
 namespace {
 
 // One generation with a provider that was built; none when it was not or generation fails.
-QCoro::Task<std::optional<QString>> generateWith(std::unique_ptr<InferenceProvider> provider,
-                                                 InferenceGenerationRequest request)
+QCoro::Task<std::optional<QString>> generateWith(std::shared_ptr<InferenceProvider> provider,
+                                                 InferenceChatRequest request)
 {
     if (!provider)
         co_return std::nullopt;
-    co_return co_await provider->generate(std::move(request));
+    InferenceProvider::Cancel cancel; // none: the reply runs to its end or its time-out
+    const InferenceResult<InferenceChatReply, GenerationError> reply
+        = co_await provider->generate(std::move(request), std::move(cancel));
+    if (!reply.ok())
+        co_return std::nullopt;
+    co_return reply.value().text;
 }
 
 } // namespace
@@ -61,13 +66,13 @@ ProviderApiAgentSupport::reply(QString providerId, QString model,
     std::function<std::optional<QString>()> read
         = [keys = m_keys, providerId] { return keys->key(providerId); };
     const std::optional<QString> key = co_await runInBackground(std::move(read));
-    std::optional<QUrl> baseURL;
+    std::optional<QString> baseURL;
     if (providerId == InferenceProviders::ollamaCloudId) {
         const QString stored
             = m_defaults.stringValue(InferenceProviders::ollamaCloudBaseURLKey).trimmed();
-        baseURL = stored.isEmpty() ? InferenceProviders::ollamaCloudDefaultBaseURL : QUrl(stored);
+        baseURL = stored.isEmpty() ? InferenceProviders::ollamaCloudDefaultBaseURL : stored;
     }
-    std::unique_ptr<InferenceProvider> provider = m_factory.make(providerId, key, baseURL);
+    std::shared_ptr<InferenceProvider> provider = m_factory.make(providerId, key, baseURL);
     if (!provider)
         co_return std::nullopt;
     QString chosen = model.trimmed();
@@ -78,8 +83,8 @@ ProviderApiAgentSupport::reply(QString providerId, QString model,
     if (chosen.isEmpty())
         co_return std::nullopt;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-    InferenceGenerationRequest request {chosen, std::move(messages), std::nullopt, std::nullopt,
-                                        replyTimeout};
+    InferenceChatRequest request {chosen, std::move(messages), std::nullopt, std::nullopt,
+                                  replyTimeout};
     co_return co_await generateWith(std::move(provider), std::move(request));
 }
 
@@ -102,14 +107,13 @@ EmbeddedModelSupport::reply(QString modelId, QList<InferenceChatMessage> message
     // The tool inputs do not change the request.
     Q_UNUSED(toolSchemas)
     Q_UNUSED(toolRunner)
-    std::unique_ptr<InferenceProvider> provider
+    std::shared_ptr<InferenceProvider> provider
         = m_factory.make(InferenceProviders::embeddedId, std::nullopt, std::nullopt);
     if (!provider)
         co_return std::nullopt;
     const QString trimmed = modelId.trimmed();
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
-    InferenceGenerationRequest request {trimmed.isEmpty() ? m_defaultModel : trimmed,
-                                        std::move(messages), std::nullopt, std::nullopt,
-                                        replyTimeout};
+    InferenceChatRequest request {trimmed.isEmpty() ? m_defaultModel : trimmed, std::move(messages),
+                                  std::nullopt, std::nullopt, replyTimeout};
     co_return co_await generateWith(std::move(provider), std::move(request));
 }

@@ -92,6 +92,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.replyArcs = shared.replyArcs;
         dependencies.interrupted = shared.interrupted;
         dependencies.cardDispatches = shared.cardDispatches;
+        dependencies.providers = shared.responders.providers;
         // The supervision tick sweeps the dispatch monitor after every delivery pass.
         dependencies.supervise = [this] {
             if (m_delivery)

@@ -9,7 +9,8 @@ WorkspaceRealtime::WorkspaceRealtime(
     QUrl baseURL, APIClient &api, TokenProviding &tokens, std::function<bool()> wakeEnabled,
     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
     AgentBusyRegistry &busyRegistry, std::function<LocalHostPresence()> localPresence,
-    ManagedCoordinatorName *managedCoordinatorName, QObject *parent)
+    ManagedCoordinatorName *managedCoordinatorName,
+    std::function<bool(const QString &)> isProviderKind, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -23,6 +24,7 @@ WorkspaceRealtime::WorkspaceRealtime(
     collaborators.busyRegistry = &busyRegistry;
     collaborators.localPresence = std::move(localPresence);
     collaborators.managedCoordinatorName = managedCoordinatorName;
+    collaborators.isProviderKind = std::move(isProviderKind);
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
 }
 

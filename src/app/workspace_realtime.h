@@ -32,6 +32,7 @@ public:
                       AgentBusyRegistry &busyRegistry,
                       std::function<LocalHostPresence()> localPresence = {},
                       ManagedCoordinatorName *managedCoordinatorName = nullptr,
+                      std::function<bool(const QString &kind)> isProviderKind = {},
                       QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 

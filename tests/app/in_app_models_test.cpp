@@ -29,8 +29,8 @@ struct Built
 {
     QString providerId;
     std::optional<QString> key;
-    std::optional<QUrl> baseURL;
-    std::optional<InferenceGenerationRequest> request;
+    std::optional<QString> baseURL;
+    std::optional<InferenceChatRequest> request;
 };
 
 class RecordingProvider final : public InferenceProvider
@@ -39,10 +39,17 @@ public:
     explicit RecordingProvider(Built *built)
         : m_built(built)
     { }
-    QCoro::Task<std::optional<QString>> generate(InferenceGenerationRequest request) override
+    QString id() const override { return m_built->providerId; }
+    QCoro::Task<ProbeResult> probe(Cancel) override { co_return ProbeResult::offline(); }
+    QCoro::Task<InferenceResult<QList<InferenceModel>>> listModels(Cancel) override
+    {
+        co_return QList<InferenceModel> {};
+    }
+    QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
+    generate(InferenceChatRequest request, Cancel) override
     {
         m_built->request = request;
-        co_return "Sure: " + request.model;
+        co_return InferenceChatReply {"Sure: " + request.model, request.model};
     }
 
 private:
@@ -52,12 +59,12 @@ private:
 class RecordingFactory final : public InferenceProviderFactory
 {
 public:
-    std::unique_ptr<InferenceProvider> make(const QString &providerId,
+    std::shared_ptr<InferenceProvider> make(const QString &providerId,
                                             std::optional<QString> apiKey,
-                                            std::optional<QUrl> baseURL) const override
+                                            std::optional<QString> baseURL) const override
     {
         built.push_back({providerId, apiKey, baseURL, std::nullopt});
-        return std::make_unique<RecordingProvider>(&built.back());
+        return std::make_shared<RecordingProvider>(&built.back());
     }
     // A deque: each provider keeps a pointer to its own record.
     mutable std::deque<Built> built;
@@ -70,9 +77,13 @@ public:
     std::optional<ProviderDescriptor> find(const QString &id) const override
     {
         if (id == "openai")
-            return ProviderDescriptor {id, "OpenAI", ProviderKind::Cloud, "gpt-5-mini"};
+            return ProviderDescriptor {.id = id,
+                                       .displayName = "OpenAI",
+                                       .kind = ProviderKind::Cloud,
+                                       .defaultModel = "gpt-5-mini"};
         if (id == "ollama-cloud")
-            return ProviderDescriptor {id, "Ollama", ProviderKind::Cloud, std::nullopt};
+            return ProviderDescriptor {
+                .id = id, .displayName = "Ollama", .kind = ProviderKind::Cloud};
         return std::nullopt;
     }
 };
@@ -141,7 +152,7 @@ TEST_F(InAppModels, ACloudReplyCarriesItsKeyBaseURLModelAndNinetySeconds)
     EXPECT_EQ(built.back().request->messages.size(), 1);
 
     EXPECT_EQ(ask("ollama-cloud", " gpt-oss:120b \n"), "Sure: gpt-oss:120b");
-    EXPECT_EQ(built.back().baseURL, QUrl("https://ollama.example"));
+    EXPECT_EQ(built.back().baseURL, "https://ollama.example");
     EXPECT_EQ(built.back().key, std::nullopt) << "an absent key is the factory's to judge";
     defaults.remove(InferenceProviders::ollamaCloudBaseURLKey);
     ask("ollama-cloud", "gpt-oss:120b");

@@ -40,6 +40,7 @@ struct MessageRoadAgent
     QString kind = QStringLiteral("claude");
     QString persona = QStringLiteral("claude");
     QString scenario = QStringLiteral("turn = agent\n");
+    QString model; // none when empty
 };
 
 // The road of one message set up in the running program with its real composition: the
@@ -58,6 +59,8 @@ public:
     { }
 
     const QString agentId;
+    // The keyring schema the program keeps its secrets under (empty: the default one).
+    QString keyringSchema;
 
     // Where the stand-in serves: on the program's thread (a test reads its state directly), or
     // on a thread of its own, so that timing the program does not time the server too (read
@@ -104,13 +107,15 @@ public:
         }
         onCloud([&] {
             cloud = LocalCloud::LocalCloudServer::start();
+            QJsonObject row {{"id", "agt_" + agentId},
+                             {"agent_id", agentId},
+                             {"display_name", m_agent.name},
+                             {"kind", m_agent.kind},
+                             {"created_at", "2026-03-01T12:00:00Z"}};
+            if (!m_agent.model.isEmpty())
+                row.insert("model", m_agent.model);
             if (cloud)
-                workspace = seedSelectedWorkspace(*cloud,
-                                                  {{{"id", "agt_" + agentId},
-                                                    {"agent_id", agentId},
-                                                    {"display_name", m_agent.name},
-                                                    {"kind", m_agent.kind},
-                                                    {"created_at", "2026-03-01T12:00:00Z"}}});
+                workspace = seedSelectedWorkspace(*cloud, {row});
         });
         if (!cloud)
             return false;
@@ -121,7 +126,7 @@ public:
             || !QFile::copy(buildTreePath(runtimeProgram), deployed + "/runtime/tallowin-mcp"))
             return false;
         cli.setScenario(m_agent.persona, m_agent.scenario);
-        app = startProgram(cloud->baseUrl());
+        app = startProgram(cloud->baseUrl(), keyringSchema);
         return true;
     }
 

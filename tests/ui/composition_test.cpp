@@ -299,6 +299,16 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.delegate().services().recordPathVerdict.isInstalled(); }},
         {"delegate.handleAuthRedirect", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().handleAuthRedirect.isInstalled(); }},
+        // The inference providers: the registry's rows and the factory that builds them.
+        {"agentControl.providers", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<ProviderRegistry>(a.context().agentControl().providers);
+         }},
+        {"agentControl.providerFactory", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<InferenceProviderFactory>(
+                 a.context().agentControl().providerFactory);
+         }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
         // starting cue and the toasts.
         {"lifecycle.subscribed", Scope::Application, Filled {},
@@ -410,7 +420,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().localPresence.isInstalled();
          }},
-        {"roster.isProviderKind", Scope::Application, NotYet {"inference providers"},
+        {"roster.isProviderKind", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
          }},
@@ -590,7 +600,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.roomQuestions == &a.context().coordination().roomQuestions;
              });
          }},
-        {"graph.delivery.providers", Scope::Workspace, NotYet {"inference providers"},
+        {"graph.delivery.providers", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
                  return d.providers != nullptr;
@@ -1189,7 +1199,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<AttentionBadge>(a.context().shell().attentionBadge);
          }},
-        {"conversation.isProviderKind", Scope::Application, NotYet {"inference providers"},
+        {"conversation.isProviderKind", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().conversations().neighbours.isProviderKind.isInstalled(); }},
         {"conversation.observeAgentReply", Scope::Application, NotYet {"agent reply milestone (status and notifications)"},
          [](TallowinApp &a) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // One chat message handed to a model.
 struct InferenceChatMessage
 {
@@ -11,7 +13,7 @@ struct InferenceChatMessage
 
     bool operator==(const InferenceChatMessage &) const = default;
 
-    // The role as the interaction log writes it.
+    // The role's wire text: "system", "user" or "assistant".
     static QString roleName(Role role)
     {
         switch (role) {
@@ -24,11 +26,27 @@ struct InferenceChatMessage
         }
         return QStringLiteral("user");
     }
+    // The role of an exact lower-case wire text; any other text names none.
+    static std::optional<Role> roleFromRaw(const QString &raw)
+    {
+        for (const Role candidate : {Role::system, Role::user, Role::assistant}) {
+            if (raw == roleName(candidate))
+                return candidate;
+        }
+        return std::nullopt;
+    }
 };
 
-// Gemma 4 models are the ones whose coordinator text spells out the tool-call lines.
-inline bool isGemmaFourModel(const QString &model)
+enum class EmbeddedModelFamily { gemma4, gptOSS, other };
+
+// The family of a model id, case-blind: Gemma 4 models are the ones whose coordinator text
+// spells out the tool-call lines.
+inline EmbeddedModelFamily embeddedModelFamily(const QString &model)
 {
     const QString lowered = model.toLower();
-    return lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4"));
+    if (lowered.contains(QLatin1String("gemma-4")) || lowered.contains(QLatin1String("gemma4")))
+        return EmbeddedModelFamily::gemma4;
+    if (lowered.contains(QLatin1String("gpt-oss")))
+        return EmbeddedModelFamily::gptOSS;
+    return EmbeddedModelFamily::other;
 }

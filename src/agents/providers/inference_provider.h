@@ -1,43 +1,175 @@
 #pragma once
 
 #include "agents/providers/inference_chat_message.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
-// One generation asked of a provider: the model, the chat, and how long the provider may take.
-struct InferenceGenerationRequest
+// One chat completion asked of a provider.
+struct InferenceChatRequest
 {
     QString model;
     QList<InferenceChatMessage> messages;
-    std::optional<QString> responseFormat;
+    // A JSON schema the reply must follow; none for free text.
+    std::optional<QJsonObject> format;
+    // None: the back-end's default, and nothing is sent.
     std::optional<double> temperature;
-    std::chrono::seconds timeout {0};
+    // The longest wait for data from the back-end.
+    std::chrono::milliseconds timeout {0};
 };
 
-// A built provider of the registry: one generation's text, or none when it fails or times out.
+struct InferenceChatReply
+{
+    QString text;
+    QString model; // the model that was asked
+    bool operator==(const InferenceChatReply &) const = default;
+};
+
+struct InferenceModel
+{
+    QString name;
+    QString digest;
+    std::optional<QString> parameterSize;
+    const QString &id() const { return name; }
+    bool operator==(const InferenceModel &) const = default;
+};
+
+// The outcome of a cheap reachability and credential check.
+struct ProbeResult
+{
+    enum class Kind { ok, failed, offline };
+    Kind kind = Kind::offline;
+    QString text; // ok: the detail; failed: the message shown unchanged
+
+    static ProbeResult ok(QString detail) { return {Kind::ok, std::move(detail)}; }
+    static ProbeResult failed(QString message) { return {Kind::failed, std::move(message)}; }
+    static ProbeResult offline() { return {}; }
+    bool operator==(const ProbeResult &) const = default;
+};
+
+struct InferenceError
+{
+    enum class Kind { modelNotFound, runtime, offline, cancelled, timedOut, invalidResponse };
+    Kind kind = Kind::runtime;
+    QString text; // modelNotFound: the model; runtime: the provider's own sentence
+
+    static InferenceError modelNotFound(QString model) { return {Kind::modelNotFound, model}; }
+    static InferenceError runtime(QString message) { return {Kind::runtime, message}; }
+    static InferenceError offline() { return {Kind::offline, {}}; }
+    static InferenceError cancelled() { return {Kind::cancelled, {}}; }
+    static InferenceError timedOut() { return {Kind::timedOut, {}}; }
+    static InferenceError invalidResponse() { return {Kind::invalidResponse, {}}; }
+    bool operator==(const InferenceError &) const = default;
+};
+
+// A request body the JSON writer refuses (a non-finite temperature): nothing was sent.
+struct JSONWriteError
+{
+    QString message;
+    bool operator==(const JSONWriteError &) const = default;
+};
+
+using GenerationError = std::variant<InferenceError, JSONWriteError>;
+
+// A call's value, or the failure it ended with.
+template<typename T, typename E = InferenceError> class InferenceResult
+{
+public:
+    InferenceResult(T value)
+        : m_outcome(std::in_place_index<0>, std::move(value))
+    { }
+    InferenceResult(E error)
+        : m_outcome(std::in_place_index<1>, std::move(error))
+    { }
+    InferenceResult(InferenceError error) requires(!std::is_same_v<E, InferenceError>)
+        : m_outcome(std::in_place_index<1>, E(std::move(error)))
+    { }
+    InferenceResult(JSONWriteError error) requires(std::is_same_v<E, GenerationError>)
+        : m_outcome(std::in_place_index<1>, E(std::move(error)))
+    { }
+
+    bool ok() const { return m_outcome.index() == 0; }
+    const T &value() const { return std::get<0>(m_outcome); }
+    const E &error() const { return std::get<1>(m_outcome); }
+
+private:
+    std::variant<T, E> m_outcome;
+};
+
+enum class Capability {
+    summarize,
+    classify,
+    extractEntities,
+    discoverRelationships,
+    detectDuplicates,
+    detectStaleness,
+    reason,
+};
+
+namespace Capabilities {
+QList<Capability> all();
+QString rawValue(Capability capability);
+std::optional<Capability> fromRawValue(const QString &raw);
+} // namespace Capabilities
+
+// How a request failed before it had a reply, in our own words for the network layer's errors.
+enum class TransportError {
+    cannotConnectToHost,
+    cannotFindHost,
+    notConnectedToInternet,
+    networkConnectionLost,
+    timedOut,
+    cancelled, // the network layer ended the load, not our caller
+    other,
+};
+
+// The four failures that mean this computer has no route to the back-end.
+bool isOfflineURLError(TransportError error);
+
+// A language-model back-end. Failures are values beside the result, never exceptions; a caller
+// stops a call in flight by cancelling its token.
 class InferenceProvider
 {
 public:
+    using Cancel = TallowinKit::CancellationToken;
+    // A tool call's handler: takes the tool's name and arguments, answers its result.
+    using ToolHandler = std::function<QCoro::Task<QString>(QString, QJsonObject)>;
+
     virtual ~InferenceProvider() = default;
-    virtual QCoro::Task<std::optional<QString>> generate(InferenceGenerationRequest request) = 0;
+    virtual QString id() const = 0;
+    // Never fails: ok, failed with a user text, or offline.
+    virtual QCoro::Task<ProbeResult> probe(Cancel cancel = {}) = 0;
+    virtual QCoro::Task<InferenceResult<QList<InferenceModel>>> listModels(Cancel cancel = {}) = 0;
+    virtual QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
+    generate(InferenceChatRequest request, Cancel cancel = {}) = 0;
+
+    // The tools are never passed to a back-end and the handler is never called: the request
+    // goes through generate unchanged.
+    QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
+    generateWithTools(InferenceChatRequest request, QJsonArray tools, ToolHandler handler,
+                      Cancel cancel = {});
 };
 
-// Builds the provider of a registry row from its id, key and base URL. The providers are not
-// built yet: this default builds none.
+// Builds the provider of a registry row from its id, key and base-URL text. The default is
+// the null object: it builds none.
 class InferenceProviderFactory
 {
 public:
     virtual ~InferenceProviderFactory() = default;
-    virtual std::unique_ptr<InferenceProvider> make(const QString &providerId,
+    virtual std::shared_ptr<InferenceProvider> make(const QString &providerId,
                                                     std::optional<QString> apiKey,
-                                                    std::optional<QUrl> baseURL) const
+                                                    std::optional<QString> baseURL) const
     {
         Q_UNUSED(providerId)
         Q_UNUSED(apiKey)
@@ -48,11 +180,17 @@ public:
 
 namespace InferenceProviders {
 
+inline const QString ollamaId = QStringLiteral("ollama");
+inline const QString anthropicId = QStringLiteral("anthropic");
 inline const QString ollamaCloudId = QStringLiteral("ollama-cloud");
 inline const QString embeddedId = QStringLiteral("embedded");
 // The Ollama cloud service's public endpoint, unless "tallowin.prefs.ollamaCloudBaseURL" names
 // another; the settings screen edits that preference.
-inline const QUrl ollamaCloudDefaultBaseURL = QUrl(QStringLiteral("https://ollama.com"));
+inline const QString ollamaCloudDefaultBaseURL = QStringLiteral("https://ollama.com");
 inline const QString ollamaCloudBaseURLKey = QStringLiteral("tallowin.prefs.ollamaCloudBaseURL");
+// The local Ollama runtime, plain HTTP on the loopback interface.
+inline const QString ollamaDefaultBaseURL = QStringLiteral("http://127.0.0.1:11434");
+inline const QString ollamaBaseURLKey = QStringLiteral("tallowin.prefs.ollamaBaseURL");
+inline const QString anthropicDefaultBaseURL = QStringLiteral("https://api.anthropic.com");
 
 } // namespace InferenceProviders

@@ -1,34 +1,69 @@
 #pragma once
 
+#include "agents/providers/inference_provider.h"
+#include "tallowin_kit/clock.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <variant>
+
+struct ProviderTime;
 
 enum class ProviderKind { Local, Cloud, Embedded };
+// Where a provider's key comes from; "server" is treated like "device".
+enum class CredentialSource { device, server, none };
 
-// A row of the inference-provider registry. Only what is read so far.
+// A row of the inference-provider registry; its id is also the agent kind that selects it.
 struct ProviderDescriptor
 {
     QString id;
     QString displayName;
     ProviderKind kind = ProviderKind::Local;
+    CredentialSource credentialSource = CredentialSource::none;
+    bool openAICompatible = false;
+    std::optional<QString> defaultBaseURL;
+    QList<Capability> capabilities;
     std::optional<QString> defaultModel;
+    // Read only for OpenAI-compatible rows.
+    QString apiPathPrefix = QStringLiteral("v1");
 
     bool operator==(const ProviderDescriptor &) const = default;
+
+    // The nine built-in rows, in order.
+    static const QList<ProviderDescriptor> &registry();
+    // The first row whose id equals `id` exactly (case-sensitive, untrimmed).
+    static std::optional<ProviderDescriptor> find(const QString &id);
 };
 
-// A row of the catalogue of in-app models. Only what is read so far.
+// A row of the catalogue of in-app models.
 struct EmbeddedModelInfo
 {
     QString repoId;
     QString displayName;
+    double approxSizeGB = 0;
+    int minRAMGB = 0;
 
     bool operator==(const EmbeddedModelInfo &) const = default;
+
+    static const QList<EmbeddedModelInfo> &catalog();
+    static std::optional<EmbeddedModelInfo> find(const QString &repoId);
 };
 
-// The provider registry and the in-app model catalogue. Until the providers are built this
-// default knows no provider and no model.
+// The offer to delete the other downloaded catalogue models when the person switches to one.
+struct EmbeddedModelCleanupOffer
+{
+    QString keepingRepoId;
+    QList<EmbeddedModelInfo> others;
+
+    // The others' approximate sizes summed, to the nearest gigabyte (halves away from zero).
+    static int totalGB(const QList<EmbeddedModelInfo> &others);
+    static QString message(const QString &keepingName, const QList<EmbeddedModelInfo> &others);
+};
+
+// The provider registry and the in-app model catalogue as readers see them. The base is the
+// null object, knowing no provider and no model; BuiltInProviderRegistry knows the real rows.
 class ProviderRegistry
 {
 public:
@@ -47,4 +82,44 @@ public:
         Q_UNUSED(repoId)
         return std::nullopt;
     }
+};
+
+// Whether an agent kind (trimmed and lower-cased by the caller) names a cloud or in-app row.
+bool namesInferenceProvider(const QString &kind);
+
+class BuiltInProviderRegistry final : public ProviderRegistry
+{
+public:
+    QStringList providerIds() const override;
+    std::optional<ProviderDescriptor> find(const QString &id) const override;
+    std::optional<EmbeddedModelInfo> embeddedModel(const QString &repoId) const override;
+};
+
+enum class ProviderFactoryFailure {
+    unknownProvider,
+    missingAPIKey,
+    localNotAllowed,
+    unsupportedProvider
+};
+
+using ProviderOrFailure = std::variant<std::shared_ptr<InferenceProvider>, ProviderFactoryFailure>;
+
+// A ready provider for a registry row, or why none can be built. `cloudOnly` refuses providers
+// that run on this computer (checked before the key). Does no input or output.
+ProviderOrFailure makeInferenceProvider(ProviderTime time, const QString &id,
+                                        std::optional<QString> apiKey,
+                                        std::optional<QString> baseURL, bool cloudOnly = false);
+
+// The factory the application builds providers with; a failure builds none.
+class RegistryProviderFactory final : public InferenceProviderFactory
+{
+public:
+    explicit RegistryProviderFactory(ProviderTime time);
+    std::shared_ptr<InferenceProvider> make(const QString &providerId,
+                                            std::optional<QString> apiKey,
+                                            std::optional<QString> baseURL) const override;
+
+private:
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
 };

@@ -229,8 +229,9 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
 
     std::optional<QString> extra;
     if (coordinator) {
-        extra = self->m_s.coordinatorSystemText(turn.event.subject_object_id,
-                                                isGemmaFourModel(model), room);
+        extra = self->m_s.coordinatorSystemText(
+            turn.event.subject_object_id, embeddedModelFamily(model) == EmbeddedModelFamily::gemma4,
+            room);
         if (extra && typedByPerson(turn.event)) {
             const QString stepsScope
                 = room && !room->isEmpty() ? *room : QStringLiteral("__general__");

@@ -43,7 +43,8 @@ bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString 
         const QString model = local->model.isEmpty() ? m_s.defaultModel : local->model;
         turn.transport = embeddedTransport;
         turn.localModel = model;
-        turn.messages = messages(coordinator, scope, text, isGemmaFourModel(model));
+        turn.messages = messages(coordinator, scope, text,
+                                 embeddedModelFamily(model) == EmbeddedModelFamily::gemma4);
     } else if (const std::optional<Model> api = m_s.apiAgent(agent); api && m_s.api) {
         turn.transport = apiTransport;
         turn.api = api;

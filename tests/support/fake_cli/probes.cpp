@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -16,6 +17,9 @@
 //   oneshot.reply = text       the answer of a print-mode run (default "answer: <prompt>")
 //   oneshot.exit = N           its exit code (default 0)
 //   oneshot.ms = N             how long it works first (-1: until killed)
+//   ollama.list = text         what "ollama list" prints, "\n" for line feeds (none: exit 1)
+//   ollama.show.<name> = text  what "ollama show <name>" prints (none: exit 1)
+//   ollama.show.hang = <name>  that show ignores SIGTERM and never ends
 namespace {
 
 bool has(const std::vector<std::string> &args, const std::string &word)
@@ -99,6 +103,27 @@ int oneShot(const std::vector<std::string> &args, const Scenario &scenario)
     return static_cast<int>(scenario.number("oneshot.exit", 0));
 }
 
+int ollamaCommand(const std::vector<std::string> &args, const Scenario &scenario)
+{
+    if (args.front() == "list") {
+        const std::string listing = scenario.text("ollama.list", "\x01");
+        if (listing == "\x01")
+            return 1;
+        std::printf("%s\n", listing.c_str());
+        return 0;
+    }
+    const std::string name = args.size() > 1 ? args[1] : std::string();
+    if (scenario.text("ollama.show.hang") == name) {
+        std::signal(SIGTERM, SIG_IGN);
+        sleepMs(-1);
+    }
+    const std::string shown = scenario.text("ollama.show." + name, "\x01");
+    if (shown == "\x01")
+        return 1;
+    std::printf("%s\n", shown.c_str());
+    return 0;
+}
+
 } // namespace
 
 int answerProbe(const Persona &persona, const std::vector<std::string> &args,
@@ -107,6 +132,8 @@ int answerProbe(const Persona &persona, const std::vector<std::string> &args,
     if (args.empty())
         return -1;
     const std::string &first = args.front();
+    if (persona.name == "ollama" && (first == "list" || first == "show"))
+        return ollamaCommand(args, scenario);
     const bool probe = first == "--version" || (first == "auth" && has(args, "status"))
         || (first == "login" && has(args, "status")) || first == "status" || first == "models"
         || first == "--list-models" || first == "-p" || first == "exec" || first == "--print";

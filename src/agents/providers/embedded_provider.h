@@ -1,0 +1,28 @@
+#pragma once
+
+#include "agents/providers/inference_provider.h"
+
+// The in-app on-device models as a provider. No code path runs a model here: it is offline to a
+// probe, lists nothing, and fails every generation with offline at once.
+class EmbeddedProvider final : public InferenceProvider
+{
+public:
+    QString id() const override { return InferenceProviders::embeddedId; }
+    QCoro::Task<ProbeResult> probe(Cancel cancel = {}) override
+    {
+        Q_UNUSED(cancel)
+        co_return ProbeResult::offline();
+    }
+    QCoro::Task<InferenceResult<QList<InferenceModel>>> listModels(Cancel cancel = {}) override
+    {
+        Q_UNUSED(cancel)
+        co_return QList<InferenceModel> {};
+    }
+    QCoro::Task<InferenceResult<InferenceChatReply, GenerationError>>
+    generate(InferenceChatRequest request, Cancel cancel = {}) override
+    {
+        Q_UNUSED(request)
+        Q_UNUSED(cancel)
+        co_return InferenceError::offline();
+    }
+};
