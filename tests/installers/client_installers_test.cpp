@@ -1,6 +1,6 @@
 // The four installers against a temporary home and project folders: plan, apply, verify and
-// remove in a managed folder, an unmanaged one and a sibling of the workspaces folder, the Parts'
-// edge cases, and round trips of real-looking files.
+// remove in a managed folder, an unmanaged one and a sibling of the workspaces folder, the
+// edge cases that matter, and round trips of real-looking files.
 #include "installer_test_support.h"
 #include "installers/agent_texts.h"
 #include "installers/claude_desktop_client_installer.h"
