@@ -1,5 +1,7 @@
 #include "rooms/supervision/room_resume.h"
 
+#include "agents/adapters/agent_client_texts.h"
+#include "rooms/supervision/room_hot_potato.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <QDateTime>
@@ -40,6 +42,19 @@ QJsonObject questionPayload(const QString &roomId, const QString &roomLabel, con
             {QStringLiteral("question"), questionText(roomLabel)},
             {QStringLiteral("agent_id"), agentId},
             {QStringLiteral("options"), QJsonArray {proceed, decline}}};
+}
+
+QStringList interruptedCardIDs(const QList<RoomHotPotato::Card> &cards, const QDateTime &launchedAt)
+{
+    QStringList ids;
+    for (const RoomHotPotato::Card &card : cards) {
+        if (!card.updatedAt)
+            continue;
+        const std::optional<QDateTime> at = AgentClientText::parseFlexibleDate(*card.updatedAt);
+        if (at && *at < launchedAt)
+            ids.append(card.id);
+    }
+    return ids;
 }
 
 } // namespace RoomResume

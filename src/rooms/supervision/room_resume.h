@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+
+namespace RoomHotPotato {
+struct Card;
+}
 
 // Continuing a room whose work stopped at the last quit: each room is asked once per launch,
 // under a key that names the room and this launch.
@@ -22,6 +28,10 @@ QString questionText(const QString &roomLabel);
 // [Continue, Don't continue]}.
 QJsonObject questionPayload(const QString &roomId, const QString &roomLabel,
                             const QString &agentId);
+// The ids, in card order, of the cards last updated strictly before `launchedAt`; a card without
+// a readable time was not interrupted.
+QStringList interruptedCardIDs(const QList<RoomHotPotato::Card> &cards,
+                               const QDateTime &launchedAt);
 
 } // namespace RoomResume
 
