@@ -462,6 +462,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.dispatchScopes = &m_liveState->dispatchScopes;
     shared.roomQuestions = &coordination.roomQuestions;
     shared.cardDispatches = &m_rooms->cardDispatches;
+    shared.resumes = &m_rooms->resumes;
     shared.claims = &m_diagnostics->bugReports;
     shared.lifecycles = &coordination.telemetry;
     shared.stallRegistry = &coordination.stallRegistry;

@@ -48,7 +48,7 @@ QCoro::Task<> AppContext::continueInterruptedRoom(QString agentId, std::optional
     QPointer<AgentDeliveryService> delivery = deliveryService();
     if (!workspaceId || !delivery)
         co_return;
-    const QString key = RoomResume::key(roomId);
+    const QString key = m_rooms->resumes.key(roomId);
     if (m_rooms->resumes.answerState(key) == RoomResume::State::continued)
         co_return;
     const bool asked = co_await delivery->askResume(agentId, subjectId, roomId, title);

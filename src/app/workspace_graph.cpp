@@ -99,7 +99,13 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;
-        dependencies.resumeQuestion = &RoomResume::questionPayload;
+        // The question goes out under the key this run's resume answers are recorded by.
+        if (const RoomResumeRegistry *resumes = shared.resumes) {
+            dependencies.resumeQuestion = [resumes](const QString &roomId, const QString &title,
+                                                    const QString &coordinator) {
+                return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+            };
+        }
         dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.

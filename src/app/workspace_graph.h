@@ -32,6 +32,7 @@ class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
 class RecipeStore;
 class RoomOpenQuestions;
+class RoomResumeRegistry;
 class TaskEventNotifier;
 struct DeliveryHooks;
 class LocalAgentEgressBridge;
@@ -67,6 +68,7 @@ struct WorkspaceDeliveryShared
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
+    const RoomResumeRegistry *resumes = nullptr; // the keys of the rooms' resume questions
     // The dispatch lifecycles (failure hook, timeout sweep, replies) and the working turns.
     DispatchTelemetry *lifecycles = nullptr;
     DispatchStallRegistry *stallRegistry = nullptr;

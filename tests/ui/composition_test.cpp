@@ -1379,7 +1379,9 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
 // room's next opening reads.
 TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
 {
-    const QString asked = RoomResume::key(QStringLiteral("obj_room"));
+    auto app = startApp();
+    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
+    const QString asked = resumes.key(QStringLiteral("obj_room"));
     LocalCloud::EventLog::NewEvent answer;
     answer.topic = "agent.message";
     answer.type = "human.message";
@@ -1390,8 +1392,6 @@ TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
     answer.source = "manual";
     answer.actorId = LocalCloudServer::developmentUser.id;
     cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
-    auto app = startApp();
-    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
     ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
 
     ASSERT_NE(app->openLobby(), nullptr);
