@@ -502,6 +502,17 @@ AgentDeliveryService *AppContext::deliveryService() const
     return m_workspaceGraph ? m_workspaceGraph->deliveryService() : nullptr;
 }
 
+RoomWatchServices AppContext::roomWatchServices()
+{
+    return {m_clock,
+            m_liveState->working,
+            m_usage->registry,
+            m_coordination->boardHolds,
+            m_rooms->resumes,
+            m_coordination->telemetry,
+            m_workspaceGraph ? m_workspaceGraph->roomWatchDelivery() : nullptr};
+}
+
 TerminalRuntimeServices AppContext::runtimeServices()
 {
     TerminalRuntimeServices services {m_clock,

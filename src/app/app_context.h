@@ -39,6 +39,7 @@ struct LiveStateServices;
 struct MemoryServices;
 struct PaneSpawnSettings;
 struct RoomServices;
+struct RoomWatchServices;
 struct ShellServices;
 struct SignInServices;
 struct TeamServices;
@@ -142,6 +143,8 @@ public:
     WorkspaceGraph *workspaceGraph() const { return m_workspaceGraph.get(); }
     // The selected workspace's delivery service; none while nothing is selected.
     AgentDeliveryService *deliveryService() const;
+    // What a room watch pass reads and reaches now: the live graph's delivery while it is up.
+    RoomWatchServices roomWatchServices();
 
     // Everything bound to the signed-in account goes: the local agents, the live graph, the
     // stored workspace credentials, the workspace list and selection, the local files and

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/dispatch_telemetry.h"
 #include "api/api_client.h"
+#include "app/room_watch_reach.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/delivery_pipeline.h"
@@ -130,6 +131,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.fetchThread = m_bindings.fetchThread;
         dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+        m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
     }
@@ -141,4 +143,9 @@ WorkspaceGraph::~WorkspaceGraph()
         m_delivery->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
                     << m_workspaceId;
+}
+
+RoomWatchDelivery *WorkspaceGraph::roomWatchDelivery() const
+{
+    return m_roomWatchReach.get();
 }

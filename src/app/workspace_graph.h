@@ -36,6 +36,8 @@ class RoomResumeRegistry;
 class TaskEventNotifier;
 struct DeliveryHooks;
 class LocalAgentEgressBridge;
+class DeliveryRoomWatchReach;
+class RoomWatchDelivery;
 class SubscriptionClient;
 class TerminalRegistry;
 class WorkspaceRosterStore;
@@ -108,6 +110,8 @@ public:
     // The workspace's delivery hub, started with the graph and stopped when it is dropped;
     // none without panes or the shared delivery pieces.
     AgentDeliveryService *deliveryService() const { return m_delivery.get(); }
+    // What the room watch types, posts and asks through; none without the delivery service.
+    RoomWatchDelivery *roomWatchDelivery() const;
     // The in-app coordinators' tools, consults and agents; none without the delivery service.
     WorkspaceResponders *responders() const { return m_responders.get(); }
 
@@ -120,4 +124,5 @@ private:
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
     std::unique_ptr<WorkspaceResponders> m_responders;
     std::unique_ptr<AgentDeliveryService> m_delivery;
+    std::unique_ptr<DeliveryRoomWatchReach> m_roomWatchReach;
 };
