@@ -73,8 +73,10 @@
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/ports/room_watch_delivery.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -686,6 +688,22 @@ const std::vector<CompositionSlot> &compositionSlots()
              const RoomsNav &nav = a.context().rooms().nav;
              return rooms && rooms->workspaceId() == a.context().selectedWorkspaceId()
                  && TestSupport::waitUntil([&nav] { return nav.hasLoadedAnyWorkspace(); });
+         }},
+        // The room watch's passes type, post and ask through the selected workspace's delivery,
+        // whose resume question goes out under the key the rooms' answers are recorded by.
+        {"rooms.watch.delivery", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             WorkspaceGraph *graph = a.context().workspaceGraph();
+             RoomWatchDelivery *reach = a.context().roomWatchServices().delivery;
+             return graph && reach && reach == graph->roomWatchDelivery();
+         }},
+        {"graph.delivery.resumeQuestion", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 const QString key = a.context().rooms().resumes.key("wp_1");
+                 return d.resumeQuestion
+                     && d.resumeQuestion("wp_1", "Website", "claude").value("id").toString() == key;
+             });
          }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},
          [](TallowinApp &a) {
