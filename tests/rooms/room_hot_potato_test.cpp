@@ -4,6 +4,8 @@
 #include "rooms/supervision/room_hot_potato_decisions.h"
 #include "rooms/supervision/room_hot_potato_texts.h"
 
+#include "hot_potato_fixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace room_hot_potato_test {
@@ -11,21 +13,13 @@ namespace room_hot_potato_test {
 namespace {
 
 using namespace RoomHotPotato;
+using namespace HotPotatoFixtures;
 
 const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 QString at(qint64 secondsBeforeNoon)
 {
     return noon.addSecs(-secondsBeforeNoon).toString(Qt::ISODate);
-}
-
-RoomBoardTask task(const QString &id, const QString &createdAt = "2026-03-01T09:00:00Z",
-                   std::optional<QString> updatedAt = std::nullopt)
-{
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .createdAt = createdAt,
-                          .updatedAt = std::move(updatedAt)};
 }
 
 RoomBoardTask claimed(const QString &id, const QString &agent)
@@ -39,25 +33,6 @@ RoomBoardTask held(RoomBoardTask card)
 {
     card.held = true;
     return card;
-}
-
-DiscussionAgent member(const QString &id, const QString &name, bool online = true,
-                       std::optional<QString> kind = QStringLiteral("claude"))
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = std::move(kind)};
-}
-
-QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
-                             QList<RoomBoardTask> blocked = {}, QList<RoomBoardTask> done = {})
-{
-    return {{"ready", "To Do", std::move(ready)},
-            {"progress", "In Progress", std::move(progress)},
-            {"blocked", "Blocked", std::move(blocked)},
-            {"done", "Done", std::move(done)}};
 }
 
 QStringList ids(const QList<Card> &cards)

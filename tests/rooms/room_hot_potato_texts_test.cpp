@@ -173,10 +173,10 @@ TEST(HotPotatoTexts, StallTextsOfAMostlyBlockedBoard)
     const QList<Card> open {card("b1", "blocked", {}, QString("the key")), card("r1", "ready"),
                             card("b2", "blocked", QString("2026-03-01T08:00:00Z")),
                             card("p1", "progress")};
-    EXPECT_EQ(stallNote("Launch", open, "Lead"),
-              "🕰️ Nothing is moving on “Launch” and nobody is working — 4 cards still open, 2 "
-              "of "
-              "them Blocked. Asked Lead to unblock them.");
+    EXPECT_EQ(
+        stallNote("Launch", open, "Lead"),
+        "🕰️ Nothing is moving on “Launch” and nobody is working — 4 cards still open, "
+        "2 of them Blocked. Asked Lead to unblock them.");
     const QString unblock
         = "Unblock check on “Launch” — nothing is moving and nobody is working right now, and 2 "
           "of 4 open cards are Blocked. Unblock them NOW, this turn, one card at a time. Each "

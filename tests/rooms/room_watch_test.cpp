@@ -9,6 +9,7 @@
 #include "rooms/supervision/room_resume.h"
 #include "usage/agent_usage.h"
 
+#include "hot_potato_fixtures.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 
@@ -114,29 +115,11 @@ public:
 
 RoomBoardTask task(const QString &id, std::optional<QString> updatedAt = std::nullopt)
 {
-    return RoomBoardTask {.taskObjectId = id,
-                          .title = "Card " + id,
-                          .createdAt = "2026-03-01T09:00:00Z",
-                          .updatedAt = std::move(updatedAt)};
+    return HotPotatoFixtures::task(id, "2026-03-01T09:00:00Z", std::move(updatedAt));
 }
 
-DiscussionAgent member(const QString &id, const QString &name, bool online = true)
-{
-    return DiscussionAgent {.agentId = id,
-                            .displayName = name,
-                            .effectiveStatus
-                            = online ? std::optional<QString>("online") : std::nullopt,
-                            .kind = QStringLiteral("claude")};
-}
-
-QList<RoomBoardColumn> board(QList<RoomBoardTask> ready, QList<RoomBoardTask> progress = {},
-                             QList<RoomBoardTask> blocked = {})
-{
-    return {{"ready", "To Do", std::move(ready)},
-            {"progress", "In Progress", std::move(progress)},
-            {"blocked", "Blocked", std::move(blocked)},
-            {"done", "Done", {}}};
-}
+using HotPotatoFixtures::board;
+using HotPotatoFixtures::member;
 
 // Cards updated after the launch, so no resume question holds them back.
 QString fresh()

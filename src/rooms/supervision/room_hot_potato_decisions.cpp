@@ -61,6 +61,41 @@ std::optional<Hold> notReady(const Snapshot &snapshot)
     return std::nullopt;
 }
 
+using Seat = std::pair<QString, QString>; // canonical id, display name
+
+// The coordinator's seat once the holds about the coordinator have passed: none in the cast,
+// interrupted cards awaiting their answer, server-hosted, and (unless the caller already held
+// for anybody working) seen working.
+std::variant<Hold, Seat> seatOrHold(const QList<Card> &cards, const Snapshot &snapshot,
+                                    bool holdWhileWorking)
+{
+    const auto seat = coordinatorSeat(snapshot.coordinatorID, snapshot.cast);
+    if (!seat)
+        return Hold::noCoordinator;
+    if (const auto hold = resumeHold(cards, snapshot))
+        return *hold;
+    if (isServerHosted(seat->first, snapshot.cast))
+        return Hold::serverHosted;
+    if (holdWhileWorking && snapshot.observablyWorkingAgentIDs.contains(seat->first))
+        return Hold::coordinatorWorking;
+    return *seat;
+}
+
+// Pickup's and blocked review's re-ask rule: the cooldown after any ask, and a longer wait
+// before asking about the same cards again.
+std::optional<Hold> reaskHold(const QList<Card> &cards, const Snapshot &snapshot,
+                              qint64 sameCardsSeconds)
+{
+    const auto since = secondsSinceLastAsk(snapshot);
+    if (!since)
+        return std::nullopt;
+    if (*since < cooldownSeconds)
+        return Hold::cooldown;
+    if (sameCards(cards, snapshot) && *since < sameCardsSeconds)
+        return Hold::sameCardsTooSoon;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString rawValue(Hold hold)
@@ -106,30 +141,21 @@ Outcome pickup(const Snapshot &snapshot)
     const QList<Card> unstarted = unstartedCards(snapshot.columns);
     if (unstarted.isEmpty())
         return Hold::nothingUnstarted;
-    const auto seat = coordinatorSeat(snapshot.coordinatorID, snapshot.cast);
-    if (!seat)
-        return Hold::noCoordinator;
-    if (const auto hold = resumeHold(unstarted, snapshot))
+    const auto seat = seatOrHold(unstarted, snapshot, true);
+    if (const Hold *hold = std::get_if<Hold>(&seat))
         return *hold;
-    if (isServerHosted(seat->first, snapshot.cast))
-        return Hold::serverHosted;
-    if (snapshot.observablyWorkingAgentIDs.contains(seat->first))
-        return Hold::coordinatorWorking;
+    const auto &[coordinator, name] = std::get<Seat>(seat);
     const QList<Free> free = freeAgents(snapshot.columns, snapshot.cast, snapshot.workingAgentIDs,
                                         snapshot.restingAgentIDs);
     if (free.isEmpty())
         return Hold::nobodyFree;
-    if (const auto since = secondsSinceLastAsk(snapshot)) {
-        if (*since < cooldownSeconds)
-            return Hold::cooldown;
-        if (sameCards(unstarted, snapshot) && *since < pickupReaskSeconds)
-            return Hold::sameCardsTooSoon;
-    }
+    if (const auto hold = reaskHold(unstarted, snapshot, pickupReaskSeconds))
+        return *hold;
     QStringList freeIDs;
     for (const Free &agent : free)
         freeIDs.append(agent.agentID);
-    return Ask {seat->first, idsOf(unstarted), freeIDs,
-                pickupNote(snapshot.boardLabel, unstarted, free, seat->second),
+    return Ask {coordinator, idsOf(unstarted), freeIDs,
+                pickupNote(snapshot.boardLabel, unstarted, free, name),
                 pickupNudge(snapshot.boardLabel, unstarted, free)};
 }
 
@@ -140,25 +166,16 @@ Outcome blockedReview(const Snapshot &snapshot)
     const QList<Card> stale = staleBlockedCards(snapshot.columns, snapshot.now);
     if (stale.isEmpty())
         return Hold::nothingStale;
-    const auto seat = coordinatorSeat(snapshot.coordinatorID, snapshot.cast);
-    if (!seat)
-        return Hold::noCoordinator;
-    if (const auto hold = resumeHold(stale, snapshot))
+    const auto seat = seatOrHold(stale, snapshot, true);
+    if (const Hold *hold = std::get_if<Hold>(&seat))
         return *hold;
-    if (isServerHosted(seat->first, snapshot.cast))
-        return Hold::serverHosted;
-    if (snapshot.observablyWorkingAgentIDs.contains(seat->first))
-        return Hold::coordinatorWorking;
-    if (const auto since = secondsSinceLastAsk(snapshot)) {
-        if (*since < cooldownSeconds)
-            return Hold::cooldown;
-        if (sameCards(stale, snapshot) && *since < blockedReviewReaskSeconds)
-            return Hold::sameCardsTooSoon;
-    }
-    return Ask {seat->first,
+    const auto &[coordinator, name] = std::get<Seat>(seat);
+    if (const auto hold = reaskHold(stale, snapshot, blockedReviewReaskSeconds))
+        return *hold;
+    return Ask {coordinator,
                 idsOf(stale),
                 {},
-                blockedReviewNote(snapshot.boardLabel, stale, seat->second),
+                blockedReviewNote(snapshot.boardLabel, stale, name),
                 blockedReviewNudge(snapshot.boardLabel, stale)};
 }
 
@@ -171,17 +188,15 @@ Outcome boardStall(const Snapshot &snapshot)
         return Hold::boardFinished;
     if (!snapshot.observablyWorkingAgentIDs.isEmpty())
         return Hold::someoneWorking;
-    const auto seat = coordinatorSeat(snapshot.coordinatorID, snapshot.cast);
-    if (!seat)
-        return Hold::noCoordinator;
-    if (const auto hold = resumeHold(open, snapshot))
+    // Anybody seen working has held already.
+    const auto seat = seatOrHold(open, snapshot, false);
+    if (const Hold *hold = std::get_if<Hold>(&seat))
         return *hold;
-    if (isServerHosted(seat->first, snapshot.cast))
-        return Hold::serverHosted;
-    const Ask ask {seat->first,
+    const auto &[coordinator, name] = std::get<Seat>(seat);
+    const Ask ask {coordinator,
                    idsOf(open),
                    {},
-                   stallNote(snapshot.boardLabel, open, seat->second),
+                   stallNote(snapshot.boardLabel, open, name),
                    stallNudge(snapshot.boardLabel, open)};
     const auto since = secondsSinceLastAsk(snapshot);
     if (!since)
