@@ -1,16 +1,24 @@
 #include "ui/agents/agent_stat_card.h"
 
 #include "agents/agent_attention_registry.h"
+#include "motion_checks.h"
+#include "screenshots.h"
+#include "task_runner.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/kit/kit_text.h"
 #include "usage/token_counts.h"
 
+#include <QApplication>
 #include <QGraphicsBlurEffect>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
 namespace agent_stat_card_test {
+
+using TestSupport::waitUntil;
 
 namespace {
 
@@ -182,14 +190,16 @@ TEST_F(StatCard, AnOfflineCardBlursItsStatsAndOffersToStartATool)
 
     auto online = card(agent(QString("online"), QString("codex")));
     EXPECT_EQ(online->statsArea()->graphicsEffect(), nullptr);
-    EXPECT_EQ(online->powerButton()->toolTip(), QString("Shut down Codex"));
+    EXPECT_EQ(online->powerButton()->toolTip(), plainToolTip("Shut down Codex"));
     pauses.setPaused("codex", true);
     EXPECT_EQ(online->accessibleName(), QString("Codex stats, Paused"));
 
     auto unlaunchable = card(agent(std::nullopt, QString("inapp")));
-    EXPECT_EQ(unlaunchable->startButton(), nullptr);
+    EXPECT_TRUE(unlaunchable->startButton()->isHidden());
+    EXPECT_FALSE(unlaunchable->findChild<QWidget *>("agentStats.offline")->isHidden());
     EXPECT_FALSE(unlaunchable->powerButton()->isEnabled());
-    EXPECT_EQ(unlaunchable->consoleButton()->toolTip(), QString("This agent can't be launched"));
+    EXPECT_EQ(unlaunchable->consoleButton()->toolTip(),
+              plainToolTip("This agent can't be launched"));
 }
 
 TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
@@ -217,6 +227,99 @@ TEST_F(StatCard, ViewConsoleAsksFirstWithoutAWindowAndCancelKeepsTheCard)
     ASSERT_TRUE(dialogs.hasRequest());
     dialogs.request()->spec.primary.perform(QString());
     EXPECT_EQ(calls, (QStringList {"wake", "dismiss"}));
+}
+
+// A shown card keeps its parts through a pause and a presence change: the focused button stays
+// focused and only what it says changes.
+TEST_F(StatCard, APauseAndAPresenceChangeKeepTheFocusedButtonAndItsParts)
+{
+    auto shown = card(agent(QString("online"), QString("codex")));
+    shown->show();
+    QApplication::setActiveWindow(shown.get());
+    QPushButton *power = shown->powerButton();
+    QPushButton *console = shown->consoleButton();
+    power->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return power->hasFocus(); }));
+
+    pauses.setPaused("codex", true);
+    EXPECT_EQ(shown->accessibleName(), QString("Codex stats, Paused"));
+    shown->setAgent(agent(std::nullopt, QString("codex")));
+    EXPECT_EQ(shown->accessibleName(), QString("Codex stats, Offline"));
+    EXPECT_EQ(shown->powerButton(), power);
+    EXPECT_EQ(shown->consoleButton(), console);
+    EXPECT_TRUE(power->hasFocus());
+    EXPECT_EQ(power->toolTip(), plainToolTip("Wake Codex"));
+
+    // Enter on the focused power button now wakes the agent.
+    QTest::keyClick(power, Qt::Key_Space);
+    EXPECT_EQ(calls, (QStringList {"wake", "dismiss"}));
+}
+
+// The stats' veil comes and goes with an ease-in-out of 0.2 s as the agent goes offline and
+// back, at once while motion is reduced.
+class StatCardVeil
+    : public StatCard
+    , public testing::WithParamInterface<bool>
+{
+protected:
+    void expectEase(QWidget *stats)
+    {
+        TestSupport::expectEasing(stats, GetParam(), 200, QEasingCurve::InOutQuad);
+    }
+};
+
+TEST_P(StatCardVeil, TheVeilEasesInAndOutWithThePresence)
+{
+    auto shown = card(agent(QString("online"), QString("codex")));
+    shown->setProperty("reduceMotion", GetParam());
+    shown->show();
+    QWidget *stats = shown->statsArea();
+    EXPECT_EQ(stats->graphicsEffect(), nullptr);
+    EXPECT_TRUE(shown->offlineOverlay()->isHidden());
+
+    shown->setAgent(agent(std::nullopt, QString("codex")));
+    EXPECT_TRUE(stats->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(shown->offlineOverlay()->isVisible());
+    expectEase(stats);
+    auto *blur = qobject_cast<QGraphicsBlurEffect *>(stats->graphicsEffect());
+    ASSERT_NE(blur, nullptr);
+    EXPECT_EQ(blur->blurRadius(), 5);
+    EXPECT_TRUE(shown->startButton()->isVisible());
+
+    shown->setAgent(agent(QString("online"), QString("codex")));
+    EXPECT_FALSE(stats->testAttribute(Qt::WA_TransparentForMouseEvents));
+    expectEase(stats);
+    EXPECT_EQ(stats->graphicsEffect(), nullptr);
+    EXPECT_TRUE(shown->offlineOverlay()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, StatCardVeil, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ReducedMotion" : "Moving";
+                         });
+
+} // namespace agent_stat_card_test
+
+namespace agent_stat_card_test {
+
+// One card as its agent goes offline under it.
+TEST_F(StatCard, Screenshots)
+{
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    Theme theme {*qApp};
+    auto shown = card(agent(QString("online"), QString("codex")));
+    shown->show();
+    for (const bool online : {true, false}) {
+        shown->setAgent(
+            agent(online ? std::optional<QString>("online") : std::nullopt, QString("codex")));
+        ASSERT_TRUE(waitUntil([&] { return Motion::running(shown->statsArea()) == nullptr; }));
+        TestSupport::saveInBothSchemes(
+            theme, online ? "stat-card-online" : "stat-card-offline", [&](ColorScheme) {
+                TestSupport::processEventsFor(std::chrono::milliseconds(100));
+                return shown->grab();
+            });
+    }
 }
 
 } // namespace agent_stat_card_test

@@ -103,6 +103,27 @@ void AgentAvatar::setRecipes(const RecipeStore *recipes)
     update();
 }
 
+void AgentAvatar::setAgent(std::optional<QString> agentId, QString displayName,
+                           std::optional<QString> colorHex, std::optional<int> avatarIndexOverride)
+{
+    if (agentId == m_agentId && displayName == m_displayName && colorHex == m_colorHex
+        && avatarIndexOverride == m_override)
+        return;
+    m_agentId = std::move(agentId);
+    m_displayName = std::move(displayName);
+    m_colorHex = std::move(colorHex);
+    m_override = avatarIndexOverride;
+    update();
+}
+
+void AgentAvatar::setOnline(bool online)
+{
+    if (online == m_online)
+        return;
+    m_online = online;
+    update();
+}
+
 std::optional<int> AgentAvatar::avatarIndex() const
 {
     return agentAvatarIndex(m_agentId, m_override,

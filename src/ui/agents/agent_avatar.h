@@ -29,6 +29,11 @@ public:
 
     // The persona store whose pictures bind to agents; none binds nothing.
     void setRecipes(const RecipeStore *recipes);
+    // Who it shows, for an avatar that follows its agent.
+    void setAgent(std::optional<QString> agentId, QString displayName,
+                  std::optional<QString> colorHex,
+                  std::optional<int> avatarIndexOverride = std::nullopt);
+    void setOnline(bool online);
     std::optional<int> avatarIndex() const;
     bool online() const { return m_online; }
     QSize sizeHint() const override { return {m_size, m_size}; }

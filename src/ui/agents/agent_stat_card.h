@@ -9,19 +9,28 @@
 #include <functional>
 #include <optional>
 
+class AgentAvatar;
 class AgentPauseRegistry;
 class AgentUsageRegistry;
 class APIClient;
+class ContextFuelGauge;
 class ContextWindowTable;
 class DefectCorpus;
+class QGraphicsBlurEffect;
+class QGraphicsOpacityEffect;
 class QPushButton;
+class QVBoxLayout;
 class TWDialogCenter;
 class TWDialogRequester;
+class TWStatusPill;
+class TWSymbolView;
+class TWText;
 
 // The card an agent's avatar opens: who it is and whether it is online, paused or offline, its
 // provider and model, where it runs, how much context is left, and, with the defect corpus, the
 // practices that worked for it. It owns no data and hands every action to its caller, closing
-// after each.
+// after each. Built once; `refresh` only sets what changed, and the stats' veil eases in and out
+// (0.2 s) as the agent goes offline and comes back.
 class AgentStatCard final : public QWidget
 {
     Q_OBJECT
@@ -52,12 +61,16 @@ public:
     ~AgentStatCard() override;
 
     AgentStatCardModel model() const;
+    // The roster row as it stands now: an open card follows its agent's presence.
+    void setAgent(DiscussionAgent agent);
     bool confirmViewTerminal() const { return m_confirmViewTerminal; }
     QPushButton *powerButton() const { return m_power; }
     QPushButton *consoleButton() const { return m_console; }
+    // "Start AI", shown over the stats of an offline agent with a CLI kind.
     QPushButton *startButton() const { return m_start; }
-    // The stats area, blurred while the agent is offline.
+    // The stats area, blurred while the agent is offline, and what lies over it then.
     QWidget *statsArea() const { return m_stats; }
+    QWidget *offlineOverlay() const { return m_overlay; }
 
     void togglePower();
     void openConsole();
@@ -69,10 +82,19 @@ public Q_SLOTS:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void setConfirmViewTerminal(bool confirm);
-    void rebuild();
+    QWidget *buildHeader();
+    QWidget *buildStats();
+    QWidget *buildOverlay(QWidget *parent);
+    void refreshHeader(const AgentStatCardModel &values);
+    void refreshStats(const AgentStatCardModel &values);
+    void refreshPractices();
+    // Veils the stats for an offline agent, easing when the presence changes under the card.
+    void showOnline(bool online);
+    void setVeil(qreal veil);
 
     DiscussionAgent m_agent;
     Actions m_actions;
@@ -82,9 +104,35 @@ private:
     bool m_confirmViewTerminal = false;
     bool m_loaded = false;
     TWDialogRequester *m_dialog;
-    QWidget *m_body = nullptr;
-    QWidget *m_stats = nullptr;
+    QWidget *m_strip = nullptr;
+    AgentAvatar *m_avatar = nullptr;
+    QWidget *m_dot = nullptr;
+    TWText *m_name = nullptr;
+    TWText *m_subtitle = nullptr;
+    TWStatusPill *m_pill = nullptr;
     QPushButton *m_power = nullptr;
+    QWidget *m_divider = nullptr;
+    QWidget *m_stats = nullptr;
+    QWidget *m_localityCell = nullptr;
+    TWSymbolView *m_localitySymbol = nullptr;
+    TWText *m_localityWord = nullptr;
+    QWidget *m_availableCell = nullptr;
+    TWText *m_available = nullptr;
+    QWidget *m_rule = nullptr;
+    TWText *m_localNote = nullptr;
+    QWidget *m_context = nullptr;
+    ContextFuelGauge *m_gauge = nullptr;
+    TWText *m_usageLine = nullptr;
     QPushButton *m_console = nullptr;
+    QWidget *m_overlay = nullptr;
+    QGraphicsOpacityEffect *m_overlayOpacity = nullptr;
     QPushButton *m_start = nullptr;
+    TWText *m_offlineNote = nullptr;
+    QWidget *m_practices = nullptr;
+    QVBoxLayout *m_practiceRows = nullptr;
+    // What is on screen: the presence the veil shows (none before the first refresh), the veil's
+    // strength, and the practices listed.
+    std::optional<bool> m_shownOnline;
+    qreal m_veil = 0;
+    std::optional<QList<std::pair<QString, QString>>> m_shownPractices;
 };

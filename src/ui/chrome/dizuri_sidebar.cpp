@@ -7,6 +7,7 @@
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
 
 #include <QEnterEvent>
 #include <QGridLayout>
@@ -164,7 +165,8 @@ QVariant RoomListModel::data(const QModelIndex &index, int role) const
             ? QVariant(QStringLiteral("nav.room.") + accessibilitySlug(item.room.id))
             : QVariant();
     case Qt::ToolTipRole:
-        return item.kind == Kind::room ? QVariant(item.row.status.text) : QVariant();
+        // The status can name agents.
+        return item.kind == Kind::room ? QVariant(plainToolTip(item.row.status.text)) : QVariant();
     default:
         return {};
     }

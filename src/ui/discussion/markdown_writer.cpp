@@ -16,6 +16,97 @@ void setPixelSize(QTextCharFormat &format, int pixels)
     format.setProperty(QTextFormat::FontPixelSize, pixels);
 }
 
+// The theme colour a written colour stands for.
+enum class ColorRole {
+    Body = 1,
+    Link,
+    InlineCode,
+    InlineCodeBackground,
+    QuoteBar,
+    QuoteText,
+    CodeBlockBackground,
+    CodeBlockText
+};
+
+// Where a format keeps the roles of its foreground, background and border.
+constexpr int foregroundRole = QTextFormat::UserProperty + 1;
+constexpr int backgroundRole = QTextFormat::UserProperty + 2;
+constexpr int borderRole = QTextFormat::UserProperty + 3;
+
+QColor roleColor(const MarkdownTheme &theme, ColorRole role)
+{
+    switch (role) {
+    case ColorRole::Body:
+        return theme.body;
+    case ColorRole::Link:
+        return theme.link;
+    case ColorRole::InlineCode:
+        return theme.inlineCode;
+    case ColorRole::InlineCodeBackground:
+        return theme.inlineCodeBackground;
+    case ColorRole::QuoteBar:
+        return theme.quoteBar.value_or(theme.body);
+    case ColorRole::QuoteText:
+        return theme.quoteText.value_or(theme.body);
+    case ColorRole::CodeBlockBackground:
+        return theme.codeBlockBackground.value_or(QColor(Qt::transparent));
+    case ColorRole::CodeBlockText:
+        return theme.codeBlockText.value_or(theme.body);
+    }
+    return theme.body;
+}
+
+void setForeground(QTextFormat &format, const MarkdownTheme &theme, ColorRole role)
+{
+    format.setForeground(roleColor(theme, role));
+    format.setProperty(foregroundRole, int(role));
+}
+
+void setBackground(QTextFormat &format, const MarkdownTheme &theme, ColorRole role)
+{
+    format.setBackground(roleColor(theme, role));
+    format.setProperty(backgroundRole, int(role));
+}
+
+// The format with its marked colours taken from `theme`; whether any was marked.
+bool recolored(QTextFormat &format, const MarkdownTheme &theme)
+{
+    bool marked = false;
+    if (format.hasProperty(foregroundRole)) {
+        format.setForeground(roleColor(theme, ColorRole(format.intProperty(foregroundRole))));
+        marked = true;
+    }
+    if (format.hasProperty(backgroundRole)) {
+        format.setBackground(roleColor(theme, ColorRole(format.intProperty(backgroundRole))));
+        marked = true;
+    }
+    if (format.hasProperty(borderRole)) {
+        format.setProperty(QTextFormat::FrameBorderBrush,
+                           QBrush(roleColor(theme, ColorRole(format.intProperty(borderRole)))));
+        marked = true;
+    }
+    return marked;
+}
+
+void recolorFrame(QTextFrame &frame, const MarkdownTheme &theme)
+{
+    QTextFrameFormat format = frame.frameFormat();
+    if (recolored(format, theme))
+        frame.setFrameFormat(format);
+    if (auto *table = qobject_cast<QTextTable *>(&frame)) {
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                QTextTableCell cell = table->cellAt(r, c);
+                QTextCharFormat cellFormat = cell.format();
+                if (recolored(cellFormat, theme))
+                    cell.setFormat(cellFormat);
+            }
+        }
+    }
+    for (QTextFrame *child : frame.childFrames())
+        recolorFrame(*child, theme);
+}
+
 // Writes blocks at a cursor, starting in the cursor's current (empty) block.
 class Writer
 {
@@ -35,7 +126,7 @@ private:
     QTextCharFormat bodyFormat() const
     {
         QTextCharFormat format;
-        format.setForeground(m_theme.body);
+        setForeground(format, m_theme, ColorRole::Body);
         setPixelSize(format, Tokens::typeBody.size);
         format.setFontStrikeOut(m_theme.struck);
         return format;
@@ -70,8 +161,8 @@ private:
                 own.setFontFamilies({QStringLiteral("monospace")});
                 own.setFontFixedPitch(true);
                 setPixelSize(own, 13);
-                own.setForeground(m_theme.inlineCode);
-                own.setBackground(m_theme.inlineCodeBackground);
+                setForeground(own, m_theme, ColorRole::InlineCode);
+                setBackground(own, m_theme, ColorRole::InlineCodeBackground);
                 m_cursor.insertText(part.text, own);
                 break;
             case MarkdownInline::Kind::Emphasis:
@@ -89,7 +180,7 @@ private:
             case MarkdownInline::Kind::Link:
                 own.setAnchor(true);
                 own.setAnchorHref(part.destination);
-                own.setForeground(m_theme.link);
+                setForeground(own, m_theme, ColorRole::Link);
                 inlines(part.children, own);
                 break;
             case MarkdownInline::Kind::Image:
@@ -135,7 +226,7 @@ private:
         case MarkdownBlock::Kind::ThematicBreak: {
             nextBlock(paragraph);
             QTextCharFormat rule = base;
-            rule.setForeground(m_theme.quoteBar.value_or(m_theme.body));
+            setForeground(rule, m_theme, ColorRole::QuoteBar);
             m_cursor.insertText(QString(24, QChar(0x2500)), rule);
             break;
         }
@@ -160,11 +251,11 @@ private:
                                           QTextLength(QTextLength::VariableLength, 0)});
         QTextTable *table = m_cursor.insertTable(1, 3, layout);
         QTextTableCellFormat bar;
-        bar.setBackground(m_theme.quoteBar.value_or(m_theme.body));
+        setBackground(bar, m_theme, ColorRole::QuoteBar);
         table->cellAt(0, 0).setFormat(bar);
         QTextCharFormat quoted = base;
         if (m_theme.quoteText)
-            quoted.setForeground(*m_theme.quoteText);
+            setForeground(quoted, m_theme, ColorRole::QuoteText);
         Writer inner(table->cellAt(0, 2).firstCursorPosition(), m_theme);
         inner.blocks(block.children, quoted, 0);
         m_cursor = table->lastCursorPosition();
@@ -218,7 +309,7 @@ private:
         nextBlock();
         QTextFrameFormat frame;
         if (m_theme.codeBlockBackground) {
-            frame.setBackground(*m_theme.codeBlockBackground);
+            setBackground(frame, m_theme, ColorRole::CodeBlockBackground);
             frame.setPadding(12);
         }
         frame.setTopMargin(8);
@@ -231,7 +322,7 @@ private:
         mono.setFontFamilies({QStringLiteral("monospace")});
         mono.setFontFixedPitch(true);
         setPixelSize(mono, 13);
-        mono.setForeground(m_theme.codeBlockText.value_or(m_theme.body));
+        setForeground(mono, m_theme, ColorRole::CodeBlockText);
         QTextBlockFormat lines;
         lines.setLineHeight(120, QTextBlockFormat::ProportionalHeight);
         inside.setBlockFormat(lines);
@@ -261,7 +352,8 @@ private:
         nextBlock();
         QTextTableFormat layout;
         layout.setBorder(1);
-        layout.setBorderBrush(m_theme.quoteBar.value_or(m_theme.body));
+        layout.setBorderBrush(roleColor(m_theme, ColorRole::QuoteBar));
+        layout.setProperty(borderRole, int(ColorRole::QuoteBar));
         layout.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         layout.setCellSpacing(0);
         layout.setCellPadding(4);
@@ -298,4 +390,35 @@ void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
     QTextCursor cursor(&target);
     Writer writer(cursor, theme);
     writer.blocks(document, writer.base(), 0);
+}
+
+void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme)
+{
+    // One plain run; setPlainText never interprets markup.
+    target.setPlainText(text);
+    QTextCursor all(&target);
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    setForeground(format, theme, ColorRole::Body);
+    format.setFontStrikeOut(theme.struck);
+    all.mergeCharFormat(format);
+}
+
+void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme)
+{
+    QTextCursor cursor(&target);
+    cursor.beginEditBlock();
+    for (QTextBlock block = target.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            if (!recolored(format, theme))
+                continue;
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    recolorFrame(*target.rootFrame(), theme);
+    cursor.endEditBlock();
 }

@@ -6,6 +6,14 @@
 class QTextDocument;
 
 // Writes a parsed body into a text document node by node, every text as plain characters (raw
-// HTML included), so nothing written by an agent reaches the rich-text parser.
+// HTML included), so nothing written by an agent reaches the rich-text parser. Each colour it
+// sets is marked with its theme role, for `recolorMarkdown`.
 void writeMarkdown(QTextDocument &target, const MarkdownDocument &document,
                    const MarkdownTheme &theme);
+
+// Writes one plain run in the theme's body look, its colour marked like the written ones.
+void writePlainBody(QTextDocument &target, const QString &text, const MarkdownTheme &theme);
+
+// Gives every marked colour of a written document its colour in `theme`, in place: the text,
+// its layout and a selection in it stay as they are.
+void recolorMarkdown(QTextDocument &target, const MarkdownTheme &theme);

@@ -29,30 +29,41 @@ MessageBodyView::MessageBodyView(MarkdownRendering rendering, MarkdownTheme::Kin
     clear.setColor(QPalette::Base, Qt::transparent);
     setPalette(clear);
     document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(false);
+    document()->setDefaultFont(kitFont(Tokens::typeBody));
     connect(this, &QTextBrowser::anchorClicked, this, &MessageBodyView::linkClicked);
-    rebuild();
+    write();
 }
 
-void MessageBodyView::rebuild()
+void MessageBodyView::setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme)
+{
+    if (rendering == m_rendering && theme == m_theme)
+        return;
+    m_rendering = std::move(rendering);
+    m_theme = theme;
+    write();
+}
+
+void MessageBodyView::write()
 {
     m_measured.reset();
     m_natural.reset();
-    const MarkdownTheme theme = MarkdownTheme::of(m_theme, schemeOf(this));
-    QFont font = kitFont(Tokens::typeBody);
-    document()->setDefaultFont(font);
-    if (m_rendering.kind == MarkdownRendering::Kind::Rich) {
+    m_scheme = schemeOf(this);
+    const MarkdownTheme theme = MarkdownTheme::of(m_theme, m_scheme);
+    if (m_rendering.kind == MarkdownRendering::Kind::Rich)
         writeMarkdown(*document(), m_rendering.document, theme);
-    } else {
-        // One plain run; setPlainText never interprets markup.
-        setPlainText(m_rendering.plain);
-        QTextCursor all(document());
-        all.select(QTextCursor::Document);
-        QTextCharFormat format;
-        format.setForeground(theme.body);
-        format.setFontStrikeOut(theme.struck);
-        all.mergeCharFormat(format);
-    }
+    else
+        writePlainBody(*document(), m_rendering.plain, theme);
     updateGeometry();
+}
+
+void MessageBodyView::recolor()
+{
+    const ColorScheme scheme = schemeOf(this);
+    if (scheme == m_scheme)
+        return;
+    m_scheme = scheme;
+    recolorMarkdown(*document(), MarkdownTheme::of(m_theme, scheme));
 }
 
 int MessageBodyView::heightForWidth(int width) const
@@ -96,7 +107,7 @@ void MessageBodyView::changeEvent(QEvent *event)
 {
     QTextBrowser::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        rebuild();
+        recolor();
 }
 
 void MessageBodyView::resizeEvent(QResizeEvent *event)

@@ -10,7 +10,8 @@
 
 // A message body drawn from its rendering: the Markdown document written node by node into a
 // read-only text view that never loads a resource, or one plain text run. Its height follows
-// its width. Link clicks are reported, never followed.
+// its width. Link clicks are reported, never followed. The document is written once per
+// rendering; a new scheme only recolours it, so a selection in it stays.
 class MessageBodyView : public QTextBrowser
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
     QSize minimumSizeHint() const override;
 
     QVariant loadResource(int type, const QUrl &name) override;
+    // A changed body or look is written again; the same one leaves the document alone.
+    void setRendering(MarkdownRendering rendering, MarkdownTheme::Kind theme);
+    const MarkdownRendering &rendering() const { return m_rendering; }
 
 Q_SIGNALS:
     void linkClicked(const QUrl &url);
@@ -34,10 +38,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    void write();
+    void recolor();
 
     MarkdownRendering m_rendering;
     MarkdownTheme::Kind m_theme;
+    // The scheme the document's colours are in.
+    ColorScheme m_scheme;
     // The last width measured and the height there.
     mutable std::optional<std::pair<int, int>> m_measured;
     // The width of the longest line, unwrapped.

@@ -109,6 +109,14 @@ MessageFoldView::MessageFoldView(const QString &messageId, bool exempt, bool onA
     relayout();
 }
 
+void MessageFoldView::setExempt(bool exempt)
+{
+    if (exempt == m_model.exempt())
+        return;
+    m_model.setExempt(exempt);
+    relayout();
+}
+
 int MessageFoldView::shownHeight(int width) const
 {
     const int body = m_body->heightForWidth(width);

@@ -25,6 +25,11 @@ public:
     QPushButton *control() const { return m_control; }
     QWidget *body() const { return m_body; }
 
+    // The newest of a person's messages is never folded.
+    void setExempt(bool exempt);
+    // The body's text changed: measured and folded again.
+    void bodyChanged() { relayout(); }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 

@@ -54,37 +54,53 @@ DynamicColor fixed(const QColor &color)
     return {name, name};
 }
 
-// A label and a symbol side by side ("checkmark.circle.fill" and a resolution, ...).
-QWidget *symbolLabel(const QString &symbol, const QString &text, const TypeToken &type,
-                     const DynamicColor &color)
+} // namespace
+
+// A symbol and a label side by side ("checkmark.circle.fill" and a resolution, ...).
+class SymbolLine final : public QWidget
 {
-    auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    auto *icon = new TWSymbolView(symbol, type.size);
-    icon->setColor(color);
-    row->addWidget(icon);
-    row->addWidget(new TWText(text, type, color));
-    row->addStretch(1);
-    box->setAccessibleName(text);
-    return box;
-}
+public:
+    SymbolLine(const QString &symbol, const TypeToken &type, const DynamicColor &color)
+        : m_text(new TWText(QString(), type, color))
+    {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto *icon = new TWSymbolView(symbol, type.size);
+        icon->setColor(color);
+        row->addWidget(icon);
+        row->addWidget(m_text);
+        row->addStretch(1);
+    }
+
+    void setText(const QString &text)
+    {
+        m_text->setText(text);
+        setAccessibleName(text);
+    }
+
+private:
+    TWText *m_text;
+};
 
 // A small capsule with a label in an accent colour ("Agent", a consult's role).
 class RolePill final : public QLabel
 {
 public:
-    RolePill(const QString &text, const QColor &accent)
-        : QLabel(text)
-        , m_accent(accent)
+    RolePill()
     {
         setTextFormat(Qt::PlainText);
         setFont(kitFont(rowPill));
         setContentsMargins(6, 2, 6, 2);
+    }
+
+    void setAccent(const QColor &accent)
+    {
+        m_accent = accent;
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, accent);
         setPalette(palette);
+        update();
     }
 
 protected:
@@ -103,15 +119,19 @@ private:
     QColor m_accent;
 };
 
-} // namespace
-
 PresenceDot::PresenceDot(const PresenceLine &line, QWidget *parent)
     : QWidget(parent)
-    , m_line(line)
 {
     setFixedSize(11, 11);
+    setLine(line);
+}
+
+void PresenceDot::setLine(const PresenceLine &line)
+{
+    m_line = line;
     setToolTip(plainToolTip(line.text));
     setAccessibleName(line.text);
+    update();
 }
 
 void PresenceDot::paintEvent(QPaintEvent *)
@@ -130,10 +150,9 @@ class MessageBubble final : public QWidget
 public:
     enum class Look { Agent, PageSend, Human };
 
-    MessageBubble(Look look, std::optional<QColor> strip, QWidget *parent = nullptr)
+    explicit MessageBubble(Look look, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_look(look)
-        , m_strip(std::move(strip))
     {
         setAttribute(Qt::WA_Hover);
     }
@@ -164,6 +183,15 @@ public:
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     bool flash() const { return m_flash; }
+
+    // A consult's colour strip along the leading edge.
+    void setStrip(std::optional<QColor> strip)
+    {
+        if (strip == m_strip)
+            return;
+        m_strip = std::move(strip);
+        update();
+    }
 
     QPainterPath shape() const
     {
@@ -230,78 +258,117 @@ DiscussionMessageRow::DiscussionMessageRow(MessageRowServices &services, Message
     connect(m_copy, &CopyFeedback::changed, this, &DiscussionMessageRow::refreshCopy);
     connect(&services.deliveries, &MessageDeliveryRegistry::changed, this,
             &DiscussionMessageRow::refreshReceipt);
+    // A resolved name changes the body's links and the "Linked" title.
     connect(&services.namings, &ObjectNamingStore::resolvedChanged, this,
-            &DiscussionMessageRow::rebuild);
-    rebuild();
+            &DiscussionMessageRow::refresh);
+    build();
+    refresh();
 }
 
 DiscussionMessageRow::~DiscussionMessageRow() = default;
 
+QWidget *DiscussionMessageRow::body() const
+{
+    return m_bodySlot.holder && !m_bodySlot.holder->isHidden() ? m_bodyView : nullptr;
+}
+
 void DiscussionMessageRow::setInput(MessageRowInput input)
 {
     m_input = std::move(input);
-    rebuild();
+    // A message keeps its shape for its life; one that changes it is laid out anew.
+    if (shapeOf(m_input.message) != m_shape)
+        build();
+    refresh();
 }
 
-void DiscussionMessageRow::rebuild()
+DiscussionMessageRow::Shape DiscussionMessageRow::shapeOf(const DiscussionMessage &message)
 {
+    if (!drawsAsBubble(message))
+        return Shape::Pill;
+    if (isPageSend(message))
+        return Shape::PageSend;
+    return message.role == DiscussionRole::Human ? Shape::Human : Shape::Agent;
+}
+
+void DiscussionMessageRow::Slot::set(QWidget *made)
+{
+    delete child;
+    child = made;
+    if (made)
+        holder->layout()->addWidget(made);
+    holder->setVisible(made != nullptr);
+}
+
+DiscussionMessageRow::Slot DiscussionMessageRow::slotIn(QBoxLayout *column)
+{
+    Slot slot;
+    slot.holder = new QWidget;
+    auto *layout = new QVBoxLayout(slot.holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    slot.holder->hide();
+    column->addWidget(slot.holder);
+    return slot;
+}
+
+void DiscussionMessageRow::build()
+{
+    // Every part belongs to the content laid out before.
     delete m_content;
+    m_pill = m_header = m_cluster = m_linked = m_avatarColumn = nullptr;
+    m_pillText = m_pillType = m_sender = m_consulted = m_sequence = m_typeLine = m_linkedText
+        = m_attribution = m_time = nullptr;
+    m_pillResolution = m_pageSend = m_resolution = nullptr;
     m_bubble = nullptr;
-    m_cluster = nullptr;
-    m_clusterOpacity = nullptr;
+    m_megaphone = m_receipt = nullptr;
+    m_role = nullptr;
+    m_clusterOpacity = m_resendOpacity = nullptr;
     m_copyButton = nullptr;
-    m_sequence = nullptr;
-    m_receipt = nullptr;
-    m_resend = nullptr;
-    m_resendOpacity = nullptr;
-    m_body = nullptr;
-    m_plainBody = nullptr;
+    m_linkedButton = m_resend = nullptr;
+    m_fold = nullptr;
+    m_bodyView = nullptr;
+    m_avatar = nullptr;
+    m_presence = nullptr;
+    m_recovery = m_threadMarker = m_quote = m_bodySlot = m_attachments = m_hostedRequest
+        = m_hostedReceipt = {};
+    m_shownRecovery.reset();
+    m_shownQuote.reset();
+    m_shownAttachments.clear();
+    m_shownRequest.reset();
+    m_shownReceipt.reset();
+
+    const Shape shape = shapeOf(m_input.message);
+    m_shape = shape;
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    if (drawsAsBubble(m_input.message))
-        buildBubbleRow(column);
-    else
+    if (shape == Shape::Pill)
         buildPill(column);
+    else
+        buildBubbleRow(column);
     layout()->addWidget(m_content);
-    setRowHovered(m_rowHovered);
-    refreshReceipt();
-    refreshCopy();
-    prefetchNames();
 }
 
 void DiscussionMessageRow::buildPill(QBoxLayout *column)
 {
-    const DiscussionMessage &message = m_input.message;
     column->setSpacing(4);
     column->setContentsMargins(0, 0, 0, 8);
-    auto *pill = new QWidget;
-    pill->setObjectName(QStringLiteral("chat.pill"));
-    auto *row = new QHBoxLayout(pill);
+    m_pill = new QWidget;
+    m_pill->setObjectName(QStringLiteral("chat.pill"));
+    auto *row = new QHBoxLayout(m_pill);
     row->setContentsMargins(12, 4, 12, 4);
     row->setSpacing(8);
-    if (message.body && !message.body->isEmpty()) {
-        auto *text = new TWText(*message.body, Tokens::typeCaption, Tokens::inkSecondary);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // A centred pill is as wide as its text, wrapping only past the reading measure.
-        text->setMinimumWidth(
-            std::min(text->fontMetrics().horizontalAdvance(*message.body) + 2, bubbleWidth - 40));
-        QFont font = text->font();
-        font.setStrikeOut(m_input.resolution.has_value());
-        text->setFont(font);
-        text->setContextMenuPolicy(Qt::NoContextMenu);
-        row->addWidget(text, 1);
-    } else {
-        auto *text = new TWText(message.displayName + QStringLiteral(" · ") + message.typeLabel,
-                                Tokens::typeCaption, Tokens::inkTertiary);
-        text->setAlignment(Qt::AlignCenter);
-        row->addWidget(text, 1);
-    }
-    if (m_input.resolution)
-        row->addWidget(symbolLabel(QStringLiteral("checkmark.circle.fill"), *m_input.resolution,
-                                   rowSmall, Tokens::success));
+    m_pillText = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary);
+    m_pillText->setWordWrap(true);
+    m_pillText->setAlignment(Qt::AlignCenter);
+    m_pillText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pillText->setContextMenuPolicy(Qt::NoContextMenu);
+    row->addWidget(m_pillText, 1);
+    m_pillType = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary);
+    m_pillType->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_pillType, 1);
+    m_pillResolution
+        = new SymbolLine(QStringLiteral("checkmark.circle.fill"), rowSmall, Tokens::success);
+    row->addWidget(m_pillResolution);
     // The capsule behind the pill.
     class Capsule final : public QObject
     {
@@ -321,177 +388,76 @@ void DiscussionMessageRow::buildPill(QBoxLayout *column)
             return false;
         }
     };
-    pill->installEventFilter(new Capsule(pill));
-    pill->setMaximumWidth(560);
-    column->addWidget(pill, 0, Qt::AlignHCenter);
-    if (m_input.recovery && !m_input.resolution && m_services.recoveryRow) {
-        if (QWidget *recovery = m_services.recoveryRow(*m_input.recovery))
-            column->addWidget(recovery, 0, Qt::AlignHCenter);
-    }
+    m_pill->installEventFilter(new Capsule(m_pill));
+    m_pill->setMaximumWidth(560);
+    column->addWidget(m_pill, 0, Qt::AlignHCenter);
+    m_recovery = slotIn(column);
+    column->setAlignment(m_recovery.holder, Qt::AlignHCenter);
 }
 
 void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
 {
-    const DiscussionMessage &message = m_input.message;
-    const bool human = message.role == DiscussionRole::Human;
-    const bool pageSend = isPageSend(message);
+    // A page send is a person's message too, drawn in the violet look.
+    const bool pageSend = m_shape == Shape::PageSend;
+    const bool human = m_shape == Shape::Human || pageSend;
     column->setContentsMargins(0, 0, 0, 12);
-
-    std::optional<QColor> strip;
-    if (m_input.consult && !m_input.consult->colorHex.isEmpty())
-        strip = colorFromHex(m_input.consult->colorHex);
-    m_bubble = new MessageBubble(pageSend    ? MessageBubble::Look::PageSend
-                                     : human ? MessageBubble::Look::Human
-                                             : MessageBubble::Look::Agent,
-                                 strip);
+    m_bubble = new MessageBubble(
+        pageSend ? MessageBubble::Look::PageSend
+                 : (human ? MessageBubble::Look::Human : MessageBubble::Look::Agent));
     m_bubble->setObjectName(QStringLiteral("chat.bubble"));
     auto *content = new QVBoxLayout(m_bubble);
     content->setContentsMargins(12, 12, 12, 12);
     content->setSpacing(4);
 
     // 1. Header, and the mark of a reply in a thread drawn away from its thread.
-    if (m_input.showsHeader && !human)
+    if (!human)
         content->addWidget(buildHeader());
-    if (m_input.repliesInThread && message.parentEventId)
-        content->addWidget(buildThreadMarker(human && !pageSend));
+    m_threadMarker = slotIn(content);
     // 2. Page-send line.
     if (pageSend) {
-        PageSendStamp stamp = *message.pageSend;
-        if (message.pageSendMakerName && !message.pageSendMakerName->isEmpty())
-            stamp.madeBy = message.pageSendMakerName;
-        content->addWidget(symbolLabel(QStringLiteral("tray.and.arrow.down"), stamp.sentFromLine(),
-                                       rowSmall, Tokens::violet));
+        m_pageSend
+            = new SymbolLine(QStringLiteral("tray.and.arrow.down"), rowSmall, Tokens::violet);
+        content->addWidget(m_pageSend);
     }
-    // 3. Quote card; the body text is then the quote's rest.
-    std::optional<QString> bodyText = message.body;
-    bool quoted = false;
-    if (message.body) {
-        if (auto quote = ArtifactQuote::parse(*message.body)) {
-            bodyText = quote->body;
-            quoted = true;
-            content->addWidget(new ArtifactQuoteCard(*quote, m_input.onOpenObject,
-                                                     human && !pageSend,
-                                                     [this](QMenu &menu) { fillMenu(menu); }));
-        }
-    }
-    const bool emptyBody = !bodyText || bodyText->isEmpty();
+    // 3. Quote card.
+    m_quote = slotIn(content);
     // 4. Type line.
-    if (emptyBody && !quoted && message.attachments.isEmpty())
-        content->addWidget(new TWText(message.typeLabel, Tokens::typeCaption,
-                                      human && !pageSend ? fixed(Qt::white) : Tokens::inkTertiary));
+    m_typeLine = new TWText(QString(), Tokens::typeCaption,
+                            m_shape == Shape::Human ? fixed(Qt::white) : Tokens::inkTertiary);
+    content->addWidget(m_typeLine);
     // 5. Body.
-    if (!emptyBody)
-        content->addWidget(buildBody(*bodyText));
+    m_bodySlot = slotIn(content);
     // 6. Attachments.
-    if (!message.attachments.isEmpty() && m_input.loadArtifact)
-        content->addWidget(new ArtifactAttachmentsView(message.attachments, m_input.loadArtifact,
-                                                       m_services.openFile));
+    m_attachments = slotIn(content);
     // 7, 8. Publish cards.
-    if (m_services.hostedCards) {
-        if (message.hostedRequest)
-            if (QWidget *card = m_services.hostedCards->requestCard(*message.hostedRequest))
-                content->addWidget(card);
-        if (message.hostedReceipt)
-            if (QWidget *card = m_services.hostedCards->receiptCard(*message.hostedReceipt))
-                content->addWidget(card);
-    }
+    m_hostedRequest = slotIn(content);
+    m_hostedReceipt = slotIn(content);
     // 9. "Linked" line.
-    if (showsLinkedLine(message, m_input.feedScopeId))
-        content->addWidget(buildLinkedLine());
+    content->addWidget(buildLinkedLine());
     // 10. Consult attribution.
-    if (m_input.consult) {
-        auto *attribution = new TWText(ConsultProfile::attribution(*m_input.consult), rowSmall,
-                                       Tokens::inkTertiary);
-        attribution->setWordWrap(true);
-        attribution->setContentsMargins(0, 2, 0, 0);
-        content->addWidget(attribution);
-    }
+    m_attribution = new TWText(QString(), rowSmall, Tokens::inkTertiary);
+    m_attribution->setWordWrap(true);
+    m_attribution->setContentsMargins(0, 2, 0, 0);
+    content->addWidget(m_attribution);
     // 11. Resolution.
-    if (m_input.resolution) {
-        QWidget *resolution = symbolLabel(QStringLiteral("checkmark.circle.fill"),
-                                          *m_input.resolution, rowSmall, Tokens::success);
-        resolution->setContentsMargins(0, 2, 0, 0);
-        content->addWidget(resolution);
-    }
+    m_resolution
+        = new SymbolLine(QStringLiteral("checkmark.circle.fill"), rowSmall, Tokens::success);
+    m_resolution->setContentsMargins(0, 2, 0, 0);
+    content->addWidget(m_resolution);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     column->addLayout(row);
-    TWText *time = nullptr;
-    if (m_input.showsHeader && message.createdAt)
-        time = new TWText(relativeAgeText(message.createdAt, m_services.clock.now()),
-                          Tokens::typeCaption, Tokens::inkTertiary);
-    m_time = time;
+    m_time = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary);
     if (human) {
         row->addStretch(1);
         row->addSpacing(48);
-        if (time)
-            row->addWidget(time, 0, Qt::AlignBottom);
-        auto *trailing = new QWidget;
-        trailing->setAttribute(Qt::WA_Hover);
-        auto *stack = new QVBoxLayout(trailing);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(4);
-        stack->addWidget(m_bubble);
-        if (m_input.onResend) {
-            m_resend = new QPushButton(QStringLiteral("Resend"));
-            m_resend->setFlat(true);
-            m_resend->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.clockwise"), 12,
-                                                  Tokens::inkTertiary.resolve(this))));
-            m_resend->setFont(kitFont(Tokens::typeCaption));
-            m_resend->setStyleSheet(
-                QStringLiteral("QPushButton{border:none;padding:0 2px 0 0;color:%1;}")
-                    .arg(Tokens::inkTertiary.resolve(this).name()));
-            m_resend->setToolTip(QStringLiteral("Re-send this message"));
-            m_resend->setAccessibleName(QStringLiteral("Resend message"));
-            m_resend->setObjectName(QStringLiteral("chat.resendMessage.")
-                                    + accessibilitySlug(message.id));
-            m_resendOpacity = new QGraphicsOpacityEffect(m_resend);
-            m_resend->setGraphicsEffect(m_resendOpacity);
-            connect(m_resend, &QPushButton::clicked, this, [this] {
-                if (m_input.onResend)
-                    m_input.onResend();
-            });
-            stack->addWidget(m_resend, 0, Qt::AlignRight);
-        }
-        trailing->installEventFilter(this);
-        trailing->setMaximumWidth(bubbleWidth);
-        row->addWidget(trailing, 0, Qt::AlignBottom);
+        row->addWidget(m_time, 0, Qt::AlignBottom);
+        row->addWidget(buildTrailing(), 0, Qt::AlignBottom);
     } else {
-        auto *avatarColumn = new QWidget;
-        avatarColumn->setFixedWidth(34);
-        if (m_input.showsHeader) {
-            avatarColumn->setFixedHeight(34);
-            AgentAvatar *avatar;
-            if (const auto &consult = m_input.consult) {
-                avatar = new AgentAvatar(
-                    std::nullopt, consult->name,
-                    consult->colorHex.isEmpty() ? std::nullopt
-                                                : std::optional<QString>(consult->colorHex),
-                    34, true,
-                    consult->avatar > 0 ? std::optional<int>(consult->avatar) : std::nullopt,
-                    avatarColumn);
-            } else {
-                avatar = new AgentAvatar(
-                    message.agentID, message.displayName, message.senderColorHex, 34,
-                    message.senderPresence ? message.senderPresence->isOnline : true, std::nullopt,
-                    avatarColumn);
-                if (message.senderPresence) {
-                    auto *dot = new PresenceDot(
-                        presenceLine(message.senderPresence, m_services.clock.now()), avatarColumn);
-                    dot->move(34 - 11 + 1, 34 - 11 + 1);
-                    dot->raise();
-                }
-            }
-            avatar->setGeometry(0, 0, 34, 34);
-            avatar->lower();
-        } else {
-            avatarColumn->setFixedHeight(1);
-        }
-        row->addWidget(avatarColumn, 0, Qt::AlignBottom);
+        row->addWidget(buildAvatarColumn(), 0, Qt::AlignBottom);
         row->addWidget(m_bubble, 0, Qt::AlignBottom);
-        if (time)
-            row->addWidget(time, 0, Qt::AlignBottom);
+        row->addWidget(m_time, 0, Qt::AlignBottom);
         row->addStretch(1);
         row->addSpacing(48);
         m_bubble->installEventFilter(this);
@@ -500,9 +466,49 @@ void DiscussionMessageRow::buildBubbleRow(QBoxLayout *column)
     m_bubble->setMaximumWidth(bubbleWidth);
 }
 
+QWidget *DiscussionMessageRow::buildTrailing()
+{
+    // A person's bubble with "Resend" under it.
+    auto *trailing = new QWidget;
+    trailing->setAttribute(Qt::WA_Hover);
+    auto *stack = new QVBoxLayout(trailing);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    stack->addWidget(m_bubble);
+    m_resend = new QPushButton(QStringLiteral("Resend"));
+    m_resend->setFlat(true);
+    m_resend->setFont(kitFont(Tokens::typeCaption));
+    m_resend->setToolTip(QStringLiteral("Re-send this message"));
+    m_resend->setAccessibleName(QStringLiteral("Resend message"));
+    m_resend->setObjectName(QStringLiteral("chat.resendMessage.")
+                            + accessibilitySlug(m_input.message.id));
+    m_resendOpacity = new QGraphicsOpacityEffect(m_resend);
+    m_resend->setGraphicsEffect(m_resendOpacity);
+    connect(m_resend, &QPushButton::clicked, this, [this] {
+        if (m_input.onResend)
+            m_input.onResend();
+    });
+    stack->addWidget(m_resend, 0, Qt::AlignRight);
+    trailing->installEventFilter(this);
+    trailing->setMaximumWidth(bubbleWidth);
+    return trailing;
+}
+
+QWidget *DiscussionMessageRow::buildAvatarColumn()
+{
+    m_avatarColumn = new QWidget;
+    m_avatarColumn->setFixedWidth(34);
+    m_avatar = new AgentAvatar(std::nullopt, QString(), std::nullopt, 34, true, std::nullopt,
+                               m_avatarColumn);
+    m_avatar->setGeometry(0, 0, 34, 34);
+    m_presence = new PresenceDot({}, m_avatarColumn);
+    m_presence->move(34 - 11 + 1, 34 - 11 + 1);
+    return m_avatarColumn;
+}
+
 void DiscussionMessageRow::refreshAge()
 {
-    if (!m_time || !m_input.message.createdAt)
+    if (!m_time || m_time->isHidden())
         return;
     const QString age = relativeAgeText(m_input.message.createdAt, m_services.clock.now());
     if (m_time->text() != age)
@@ -511,104 +517,49 @@ void DiscussionMessageRow::refreshAge()
 
 QWidget *DiscussionMessageRow::buildHeader()
 {
-    const DiscussionMessage &message = m_input.message;
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
+    m_header = new QWidget;
+    auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (const auto &consult = m_input.consult) {
-        const QColor accent = consult->colorHex.isEmpty() ? Tokens::inkSecondary.resolve(this)
-                                                          : colorFromHex(consult->colorHex);
-        row->addWidget(new TWText(consult->name, rowName, fixed(accent)));
-        if (!consult->role.isEmpty())
-            row->addWidget(new RolePill(consult->role, accent));
-        row->addWidget(new TWText(QStringLiteral("consulted"), rowSmall, Tokens::inkTertiary));
-    } else {
-        const SenderAvatarStyle style
-            = senderAvatarStyle(message.displayName, message.role, message.senderColorHex);
-        const QColor color = rgbColor(style.color, this);
-        row->addWidget(new TWText(message.displayName, rowName,
-                                  style.color ? fixed(color) : Tokens::inkTertiary));
-        if (m_input.isCoordinator) {
-            auto *megaphone = new TWSymbolView(QStringLiteral("megaphone.fill"), 8);
-            megaphone->setColor(Tokens::warning);
-            megaphone->setToolTip(QStringLiteral("Coordinator"));
-            megaphone->setAccessibleName(QStringLiteral("Coordinator"));
-            row->addWidget(megaphone);
-        }
-        if (style.label)
-            row->addWidget(new RolePill(*style.label, color));
-    }
+    m_sender = new TWText(QString(), rowName, Tokens::inkTertiary);
+    row->addWidget(m_sender);
+    m_megaphone = new TWSymbolView(QStringLiteral("megaphone.fill"), 8);
+    m_megaphone->setColor(Tokens::warning);
+    m_megaphone->setToolTip(QStringLiteral("Coordinator"));
+    m_megaphone->setAccessibleName(QStringLiteral("Coordinator"));
+    row->addWidget(m_megaphone);
+    m_role = new RolePill;
+    row->addWidget(m_role);
+    m_consulted = new TWText(QStringLiteral("consulted"), rowSmall, Tokens::inkTertiary);
+    row->addWidget(m_consulted);
     row->addWidget(buildHoverCluster());
     row->addStretch(1);
-    return header;
+    return m_header;
 }
 
 QWidget *DiscussionMessageRow::buildHoverCluster()
 {
-    const DiscussionMessage &message = m_input.message;
     m_cluster = new QWidget;
     m_cluster->setObjectName(QStringLiteral("chat.hoverCluster"));
     auto *row = new QHBoxLayout(m_cluster);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (message.body && !message.body->isEmpty()) {
-        m_copyButton = new QToolButton;
-        m_copyButton->setAutoRaise(true);
-        m_copyButton->setIconSize(QSize(11, 11));
-        m_copyButton->setToolTip(QStringLiteral("Copy message"));
-        m_copyButton->setAttribute(Qt::WA_Hover);
-        m_copyButton->installEventFilter(this);
-        m_copyButton->setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0;}"));
-        connect(m_copyButton, &QToolButton::clicked, this, &DiscussionMessageRow::copyBody);
-        row->addWidget(m_copyButton);
-    }
-    m_sequence = new TWText(QStringLiteral("seq-") + QString::number(message.seq), rowMono,
-                            Tokens::inkTertiary);
+    m_copyButton = new QToolButton;
+    m_copyButton->setAutoRaise(true);
+    m_copyButton->setIconSize(QSize(11, 11));
+    m_copyButton->setToolTip(QStringLiteral("Copy message"));
+    m_copyButton->setAttribute(Qt::WA_Hover);
+    m_copyButton->installEventFilter(this);
+    m_copyButton->setStyleSheet(QStringLiteral("QToolButton{border:none;padding:0;}"));
+    connect(m_copyButton, &QToolButton::clicked, this, &DiscussionMessageRow::copyBody);
+    row->addWidget(m_copyButton);
+    m_sequence = new TWText(QString(), rowMono, Tokens::inkTertiary);
     row->addWidget(m_sequence);
     m_receipt = new TWSymbolView(QStringLiteral("checkmark.circle"), 12);
     row->addWidget(m_receipt);
     m_clusterOpacity = new QGraphicsOpacityEffect(m_cluster);
     m_cluster->setGraphicsEffect(m_clusterOpacity);
     return m_cluster;
-}
-
-QWidget *DiscussionMessageRow::buildBody(const QString &text)
-{
-    const DiscussionMessage &message = m_input.message;
-    const bool human = message.role == DiscussionRole::Human;
-    const bool pageSend = isPageSend(message);
-    ObjectNamingStore &namings = m_services.namings;
-    const QString linked
-        = m_services.links.linkified(text, namings.namingVersion(), false,
-                                     [&namings](const QString &id) { return namings.naming(id); });
-    const MarkdownRendering rendering = m_services.markdown.rendering(linked);
-    const MarkdownTheme::Kind theme = human && !pageSend ? MarkdownTheme::Kind::OnAccent
-        : !human && m_input.resolution                   ? MarkdownTheme::Kind::Struck
-                                                         : MarkdownTheme::Kind::Standard;
-    auto *view = new MessageBodyView(rendering, theme);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &at) {
-        QMenu menu(this);
-        fillMenu(menu);
-        menu.exec(view->mapToGlobal(at));
-    });
-    connect(view, &MessageBodyView::linkClicked, this, &DiscussionMessageRow::openLink);
-    // A link the row will not open shows where it points.
-    connect(view, &QTextBrowser::highlighted, view, [view](const QUrl &url) {
-        view->setToolTip(
-            url.isEmpty() || routeMessageLink(url, true).kind != MessageLinkRoute::Kind::Refused
-                ? QString()
-                : plainToolTip(url.toString()));
-    });
-    m_body = view;
-    if (rendering.kind == MarkdownRendering::Kind::Plain) {
-        m_plainBody = view;
-        m_plainText = text;
-        view->installEventFilter(this);
-    }
-    return new MessageFoldView(message.id, human ? m_input.isLatest : false, human && !pageSend,
-                               view, m_input.onFold);
 }
 
 QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
@@ -623,9 +574,6 @@ QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
         QStringLiteral("QPushButton{border:none;padding:0;text-align:left;color:%1;}")
             .arg(ink.name()));
     marker->setToolTip(QStringLiteral("Open the thread this replies in"));
-    marker->setEnabled(bool(m_input.onOpenThread));
-    if (m_input.onOpenThread)
-        marker->setCursor(Qt::PointingHandCursor);
     connect(marker, &QPushButton::clicked, this, [this] {
         if (m_input.onOpenThread)
             m_input.onOpenThread();
@@ -635,17 +583,6 @@ QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
 
 QWidget *DiscussionMessageRow::buildLinkedLine()
 {
-    const DiscussionMessage &message = m_input.message;
-    const QString subject = *message.subjectObjectId;
-    std::optional<DiscussionObjectLinks::Naming> naming = m_services.namings.naming(subject);
-    if (message.linkedObjectTitle) {
-        DiscussionObjectLinks::Naming titled = naming.value_or(DiscussionObjectLinks::Naming {});
-        titled.title = message.linkedObjectTitle;
-        naming = titled;
-    }
-    const bool openable = naming && naming->isOpenable && m_input.onOpenObject;
-    const QString title = DiscussionObjectLinks::label(subject, naming);
-
     // A divider along its top edge, 8 above the line.
     class TopRule final : public QWidget
     {
@@ -659,39 +596,323 @@ QWidget *DiscussionMessageRow::buildLinkedLine()
             p.fillRect(QRect(0, 0, width(), 1), Tokens::hairline.resolve(this));
         }
     };
-    auto *line = new TopRule;
-    line->setObjectName(QStringLiteral("chat.linkedLine"));
-    auto *row = new QHBoxLayout(line);
+    m_linked = new TopRule;
+    m_linked->setObjectName(QStringLiteral("chat.linkedLine"));
+    auto *row = new QHBoxLayout(m_linked);
     row->setContentsMargins(0, 8, 0, 0);
     row->setSpacing(8);
     auto *symbol = new TWSymbolView(QStringLiteral("doc.text"), 11);
     symbol->setColor(Tokens::inkTertiary);
     row->addWidget(symbol);
     row->addWidget(new TWText(QStringLiteral("Linked"), Tokens::typeCaption, Tokens::inkTertiary));
-    if (openable) {
-        auto *button = new QPushButton(literalButtonText(title));
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFont(kitFont(Tokens::typeCaption));
-        button->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;color:%1;}")
-                                  .arg(Tokens::info.resolve(this).name()));
-        connect(button, &QPushButton::clicked, this, [this, subject] {
-            if (m_input.onOpenObject)
-                m_input.onOpenObject(subject);
-        });
-        row->addWidget(button);
-    } else {
-        auto *text = new TWText(title, Tokens::typeCaption, Tokens::info);
-        text->setElided(true);
-        row->addWidget(text);
-    }
+    m_linkedButton = new QPushButton;
+    m_linkedButton->setFlat(true);
+    m_linkedButton->setCursor(Qt::PointingHandCursor);
+    m_linkedButton->setFont(kitFont(Tokens::typeCaption));
+    connect(m_linkedButton, &QPushButton::clicked, this, [this] {
+        const std::optional<QString> &subject = m_input.message.subjectObjectId;
+        if (m_input.onOpenObject && subject)
+            m_input.onOpenObject(*subject);
+    });
+    row->addWidget(m_linkedButton);
+    m_linkedText = new TWText(QString(), Tokens::typeCaption, Tokens::info);
+    m_linkedText->setElided(true);
+    row->addWidget(m_linkedText);
     row->addStretch(1);
-    return line;
+    return m_linked;
+}
+
+void DiscussionMessageRow::refresh()
+{
+    if (m_shape == Shape::Pill)
+        refreshPill();
+    else
+        refreshBubble();
+    setRowHovered(m_rowHovered);
+    refreshReceipt();
+    refreshCopy();
+    prefetchNames();
+}
+
+void DiscussionMessageRow::refreshPill()
+{
+    const DiscussionMessage &message = m_input.message;
+    const bool hasBody = message.body && !message.body->isEmpty();
+    m_pillText->setVisible(hasBody);
+    m_pillType->setVisible(!hasBody);
+    if (hasBody) {
+        m_pillText->setText(*message.body);
+        // A centred pill is as wide as its text, wrapping only past the reading measure.
+        m_pillText->setMinimumWidth(std::min(
+            m_pillText->fontMetrics().horizontalAdvance(*message.body) + 2, bubbleWidth - 40));
+        QFont font = m_pillText->font();
+        font.setStrikeOut(m_input.resolution.has_value());
+        m_pillText->setFont(font);
+    } else {
+        m_pillType->setText(message.displayName + QStringLiteral(" · ") + message.typeLabel);
+    }
+    m_pillResolution->setVisible(m_input.resolution.has_value());
+    m_pillResolution->setText(m_input.resolution.value_or(QString()));
+    refreshRecovery();
+}
+
+void DiscussionMessageRow::refreshRecovery()
+{
+    const std::optional<RecoveryAffordance> wanted
+        = m_input.resolution || !m_services.recoveryRow ? std::nullopt : m_input.recovery;
+    if (wanted == m_shownRecovery)
+        return;
+    m_shownRecovery = wanted;
+    m_recovery.set(wanted ? m_services.recoveryRow(*wanted) : nullptr);
+}
+
+void DiscussionMessageRow::refreshBubble()
+{
+    const DiscussionMessage &message = m_input.message;
+    std::optional<QColor> strip;
+    if (m_input.consult && !m_input.consult->colorHex.isEmpty())
+        strip = colorFromHex(m_input.consult->colorHex);
+    m_bubble->setStrip(strip);
+    if (m_header)
+        refreshHeader();
+    refreshThreadMarker();
+    if (m_pageSend) {
+        PageSendStamp stamp = *message.pageSend;
+        if (message.pageSendMakerName && !message.pageSendMakerName->isEmpty())
+            stamp.madeBy = message.pageSendMakerName;
+        m_pageSend->setText(stamp.sentFromLine());
+    }
+    const std::optional<QString> bodyText = refreshQuote();
+    const bool quoted = m_quote.child != nullptr;
+    const bool emptyBody = !bodyText || bodyText->isEmpty();
+    m_typeLine->setVisible(emptyBody && !quoted && message.attachments.isEmpty());
+    m_typeLine->setText(message.typeLabel);
+    refreshBody(emptyBody ? std::nullopt : bodyText);
+    refreshAttachments();
+    refreshHostedCards();
+    refreshLinkedLine();
+    m_attribution->setVisible(m_input.consult.has_value());
+    if (m_input.consult)
+        m_attribution->setText(ConsultProfile::attribution(*m_input.consult));
+    m_resolution->setVisible(m_input.resolution.has_value());
+    m_resolution->setText(m_input.resolution.value_or(QString()));
+    const bool timed = m_input.showsHeader && message.createdAt;
+    m_time->setVisible(timed);
+    if (timed)
+        m_time->setText(relativeAgeText(message.createdAt, m_services.clock.now()));
+    if (m_resend) {
+        m_resend->setVisible(bool(m_input.onResend));
+        m_resend->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.clockwise"), 12,
+                                              Tokens::inkTertiary.resolve(this))));
+        m_resend->setStyleSheet(
+            QStringLiteral("QPushButton{border:none;padding:0 2px 0 0;color:%1;}")
+                .arg(Tokens::inkTertiary.resolve(this).name()));
+    } else {
+        refreshAvatar();
+    }
+}
+
+void DiscussionMessageRow::refreshThreadMarker()
+{
+    const bool wanted = m_input.repliesInThread && m_input.message.parentEventId;
+    if (wanted != (m_threadMarker.child != nullptr))
+        m_threadMarker.set(wanted ? buildThreadMarker(m_shape == Shape::Human) : nullptr);
+    if (QWidget *marker = m_threadMarker.child) {
+        const bool opens = bool(m_input.onOpenThread);
+        marker->setEnabled(opens);
+        marker->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
+void DiscussionMessageRow::refreshHeader()
+{
+    const DiscussionMessage &message = m_input.message;
+    m_header->setVisible(m_input.showsHeader);
+    if (const auto &consult = m_input.consult) {
+        const QColor accent = consult->colorHex.isEmpty() ? Tokens::inkSecondary.resolve(this)
+                                                          : colorFromHex(consult->colorHex);
+        m_sender->setText(consult->name);
+        m_sender->setColor(fixed(accent));
+        m_megaphone->hide();
+        m_role->setVisible(!consult->role.isEmpty());
+        m_role->setText(consult->role);
+        m_role->setAccent(accent);
+        m_consulted->show();
+    } else {
+        const SenderAvatarStyle style
+            = senderAvatarStyle(message.displayName, message.role, message.senderColorHex);
+        const QColor color = rgbColor(style.color, this);
+        m_sender->setText(message.displayName);
+        m_sender->setColor(style.color ? fixed(color) : Tokens::inkTertiary);
+        m_megaphone->setVisible(m_input.isCoordinator);
+        m_role->setVisible(style.label.has_value());
+        m_role->setText(style.label.value_or(QString()));
+        m_role->setAccent(color);
+        m_consulted->hide();
+    }
+    m_copyButton->setVisible(message.body && !message.body->isEmpty());
+    m_sequence->setText(QStringLiteral("seq-") + QString::number(message.seq));
+}
+
+void DiscussionMessageRow::refreshAvatar()
+{
+    const DiscussionMessage &message = m_input.message;
+    const bool shown = m_input.showsHeader;
+    m_avatarColumn->setFixedHeight(shown ? 34 : 1);
+    m_avatar->setVisible(shown);
+    if (const auto &consult = m_input.consult) {
+        m_avatar->setAgent(
+            std::nullopt, consult->name,
+            consult->colorHex.isEmpty() ? std::nullopt : std::optional<QString>(consult->colorHex),
+            consult->avatar > 0 ? std::optional<int>(consult->avatar) : std::nullopt);
+        m_avatar->setOnline(true);
+    } else {
+        m_avatar->setAgent(message.agentID, message.displayName, message.senderColorHex);
+        m_avatar->setOnline(message.senderPresence ? message.senderPresence->isOnline : true);
+    }
+    const bool presence = shown && !m_input.consult && message.senderPresence;
+    m_presence->setVisible(presence);
+    if (presence)
+        m_presence->setLine(presenceLine(message.senderPresence, m_services.clock.now()));
+    m_presence->raise();
+}
+
+std::optional<QString> DiscussionMessageRow::refreshQuote()
+{
+    const DiscussionMessage &message = m_input.message;
+    std::optional<ArtifactQuote::Parsed> quote;
+    if (message.body)
+        quote = ArtifactQuote::parse(*message.body);
+    const std::optional<std::pair<ArtifactQuote::Parsed, bool>> wanted
+        = quote ? std::optional(std::pair {*quote, bool(m_input.onOpenObject)}) : std::nullopt;
+    if (wanted != m_shownQuote) {
+        m_shownQuote = wanted;
+        QWidget *card = nullptr;
+        if (quote) {
+            std::function<void(const QString &)> open;
+            if (m_input.onOpenObject)
+                open = [this](const QString &id) {
+                    if (m_input.onOpenObject)
+                        m_input.onOpenObject(id);
+                };
+            card = new ArtifactQuoteCard(*quote, open, m_shape == Shape::Human,
+                                         [this](QMenu &menu) { fillMenu(menu); });
+        }
+        m_quote.set(card);
+    }
+    return quote ? std::optional(quote->body) : message.body;
+}
+
+void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
+{
+    if (!text) {
+        if (m_fold)
+            m_bodySlot.holder->hide();
+        return;
+    }
+    const DiscussionMessage &message = m_input.message;
+    const bool human = message.role == DiscussionRole::Human;
+    const bool onAccent = m_shape == Shape::Human;
+    ObjectNamingStore &namings = m_services.namings;
+    const QString linked
+        = m_services.links.linkified(*text, namings.namingVersion(), false,
+                                     [&namings](const QString &id) { return namings.naming(id); });
+    MarkdownRendering rendering = m_services.markdown.rendering(linked);
+    const MarkdownTheme::Kind theme = onAccent ? MarkdownTheme::Kind::OnAccent
+        : !human && m_input.resolution         ? MarkdownTheme::Kind::Struck
+                                               : MarkdownTheme::Kind::Standard;
+    m_plainText = *text;
+    const bool exempt = human && m_input.isLatest;
+    m_bodySlot.holder->show();
+    if (m_bodyView) {
+        m_bodyView->setRendering(std::move(rendering), theme);
+        m_fold->setExempt(exempt);
+        m_fold->bodyChanged();
+        return;
+    }
+    m_bodyView = new MessageBodyView(std::move(rendering), theme);
+    m_bodyView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_bodyView, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(this);
+        fillMenu(menu);
+        menu.exec(m_bodyView->mapToGlobal(at));
+    });
+    connect(m_bodyView, &MessageBodyView::linkClicked, this, &DiscussionMessageRow::openLink);
+    // A link the row will not open shows where it points.
+    connect(
+        m_bodyView, &QTextBrowser::highlighted, m_bodyView, [view = m_bodyView](const QUrl &url) {
+            view->setToolTip(
+                url.isEmpty() || routeMessageLink(url, true).kind != MessageLinkRoute::Kind::Refused
+                    ? QString()
+                    : plainToolTip(url.toString()));
+        });
+    m_bodyView->installEventFilter(this);
+    m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView, [this] {
+        if (m_input.onFold)
+            m_input.onFold();
+    });
+    m_bodySlot.set(m_fold);
+}
+
+void DiscussionMessageRow::refreshAttachments()
+{
+    const QList<ArtifactRef> &attachments = m_input.message.attachments;
+    const QList<ArtifactRef> wanted = m_input.loadArtifact ? attachments : QList<ArtifactRef> {};
+    if (wanted == m_shownAttachments)
+        return;
+    m_shownAttachments = wanted;
+    // The loader is read when an attachment asks, so a later input's loader serves it.
+    ArtifactLoad load = [this](QString objectId) { return m_input.loadArtifact(objectId); };
+    m_attachments.set(wanted.isEmpty()
+                          ? nullptr
+                          : new ArtifactAttachmentsView(wanted, load, m_services.openFile));
+}
+
+void DiscussionMessageRow::refreshHostedCards()
+{
+    HostedCards *cards = m_services.hostedCards;
+    const DiscussionMessage &message = m_input.message;
+    if (!cards)
+        return;
+    if (m_shownRequest != message.hostedRequest) {
+        m_shownRequest = message.hostedRequest;
+        m_hostedRequest.set(message.hostedRequest ? cards->requestCard(*message.hostedRequest)
+                                                  : nullptr);
+    }
+    if (m_shownReceipt != message.hostedReceipt) {
+        m_shownReceipt = message.hostedReceipt;
+        m_hostedReceipt.set(message.hostedReceipt ? cards->receiptCard(*message.hostedReceipt)
+                                                  : nullptr);
+    }
+}
+
+void DiscussionMessageRow::refreshLinkedLine()
+{
+    const DiscussionMessage &message = m_input.message;
+    const bool shown = showsLinkedLine(message, m_input.feedScopeId);
+    m_linked->setVisible(shown);
+    if (!shown)
+        return;
+    const QString subject = *message.subjectObjectId;
+    std::optional<DiscussionObjectLinks::Naming> naming = m_services.namings.naming(subject);
+    if (message.linkedObjectTitle) {
+        DiscussionObjectLinks::Naming titled = naming.value_or(DiscussionObjectLinks::Naming {});
+        titled.title = message.linkedObjectTitle;
+        naming = titled;
+    }
+    const bool openable = naming && naming->isOpenable && m_input.onOpenObject;
+    const QString title = DiscussionObjectLinks::label(subject, naming);
+    m_linkedButton->setVisible(openable);
+    m_linkedText->setVisible(!openable);
+    m_linkedButton->setText(literalButtonText(title));
+    m_linkedButton->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:0;color:%1;}")
+                                      .arg(Tokens::info.resolve(this).name()));
+    m_linkedText->setText(title);
 }
 
 void DiscussionMessageRow::prefetchNames()
 {
-    if (!m_bubble || m_prefetchedFor == m_input.message.id)
+    if (m_shape == Shape::Pill || m_prefetchedFor == m_input.message.id)
         return;
     m_prefetchedFor = m_input.message.id;
     QStringList ids = m_services.links.objectIDs(m_input.message.body.value_or(QString()));
@@ -838,8 +1059,9 @@ void DiscussionMessageRow::fileDepthClaim()
 bool DiscussionMessageRow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == m_plainBody && type == QEvent::Show) {
-        fileDepthClaim();
+    if (watched == m_bodyView && type == QEvent::Show) {
+        if (m_bodyView->rendering().kind == MarkdownRendering::Kind::Plain)
+            fileDepthClaim();
     } else if (watched == m_copyButton && (type == QEvent::Enter || type == QEvent::Leave)) {
         m_copyHovered = type == QEvent::Enter;
         refreshCopy();

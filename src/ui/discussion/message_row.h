@@ -6,6 +6,7 @@
 #include "discussion/feed_labels.h"
 #include "discussion/recovery_affordance.h"
 #include "ui/composer/artifact_views.h"
+#include "ui/kit/kit_text.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +14,12 @@
 #include <functional>
 #include <optional>
 
+class AgentAvatar;
+class ArtifactAttachmentsView;
+class ArtifactQuoteCard;
 class BugReportRecording;
+class MessageBodyView;
+class MessageFoldView;
 class ReportBugMenu;
 class HostedCards;
 class MarkdownContentCache;
@@ -86,6 +92,8 @@ struct MessageRowInput
 };
 
 class MessageBubble;
+class RolePill;
+class SymbolLine;
 
 // The presence dot at an avatar's corner: the presence colour ringed in the page colour, the
 // presence text as its tooltip.
@@ -95,6 +103,7 @@ class PresenceDot final : public QWidget
 public:
     explicit PresenceDot(const PresenceLine &line, QWidget *parent = nullptr);
     const PresenceLine &line() const { return m_line; }
+    void setLine(const PresenceLine &line);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,7 +117,10 @@ private:
 // cards, "Linked" line, consult attribution and resolution; a person's own messages mirrored.
 // Under the pointer the header shows copy, "seq-N" and the delivery mark (kept in the layout
 // while hidden); a person's message offers "Resend". Every text from the server or an agent
-// other than the Markdown body is plain text. Reused by message id: `setInput` redraws it.
+// other than the Markdown body is plain text. Reused by message id and built once for its shape
+// (a pill, a person's, a page send's or an agent's bubble): `setInput` and a resolved name set
+// its parts, making again only a part whose content changed (quote card, attachments, publish
+// cards, recovery offer), so focus, a selection in the body and the fold stay.
 class DiscussionMessageRow : public QWidget
 {
     Q_OBJECT
@@ -138,21 +150,48 @@ public:
     QWidget *sequenceTag() const { return m_sequence; }
     TWSymbolView *receiptMark() const { return m_receipt; }
     QPushButton *resendButton() const { return m_resend; }
-    QWidget *body() const { return m_body; }
+    QWidget *body() const;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void rebuild();
+    enum class Shape { Pill, Agent, PageSend, Human };
+    static Shape shapeOf(const DiscussionMessage &message);
+
+    // A place in the bubble or under the pill whose one child is made again when what it shows
+    // changes; hidden while empty.
+    struct Slot
+    {
+        QWidget *holder = nullptr;
+        QWidget *child = nullptr;
+        void set(QWidget *made);
+    };
+
+    void build();
     void buildPill(QBoxLayout *column);
     void buildBubbleRow(QBoxLayout *column);
     QWidget *buildHeader();
     QWidget *buildHoverCluster();
-    QWidget *buildBody(const QString &text);
+    QWidget *buildTrailing();
+    QWidget *buildAvatarColumn();
     QWidget *buildLinkedLine();
     QWidget *buildThreadMarker(bool onHumanBubble);
+    Slot slotIn(QBoxLayout *column);
+    void refresh();
+    void refreshPill();
+    void refreshBubble();
+    void refreshHeader();
+    void refreshAvatar();
+    // The quote card, and the body text that is then the quote's rest.
+    std::optional<QString> refreshQuote();
+    void refreshBody(const std::optional<QString> &text);
+    void refreshAttachments();
+    void refreshHostedCards();
+    void refreshLinkedLine();
+    void refreshRecovery();
+    void refreshThreadMarker();
     void prefetchNames();
     void refreshReceipt();
     void refreshCopy();
@@ -161,18 +200,53 @@ private:
     MessageRowServices &m_services;
     MessageRowInput m_input;
     CopyFeedback *m_copy;
+    std::optional<Shape> m_shape;
     QWidget *m_content = nullptr;
+    // The pill.
+    QWidget *m_pill = nullptr;
+    TWText *m_pillText = nullptr;
+    TWText *m_pillType = nullptr;
+    SymbolLine *m_pillResolution = nullptr;
+    Slot m_recovery;
+    std::optional<RecoveryAffordance> m_shownRecovery;
+    // The bubble.
     MessageBubble *m_bubble = nullptr;
+    QWidget *m_header = nullptr;
+    TWText *m_sender = nullptr;
+    TWSymbolView *m_megaphone = nullptr;
+    RolePill *m_role = nullptr;
+    TWText *m_consulted = nullptr;
     QWidget *m_cluster = nullptr;
     QGraphicsOpacityEffect *m_clusterOpacity = nullptr;
     QToolButton *m_copyButton = nullptr;
-    QWidget *m_sequence = nullptr;
-    TWText *m_time = nullptr;
+    TWText *m_sequence = nullptr;
     TWSymbolView *m_receipt = nullptr;
+    SymbolLine *m_pageSend = nullptr;
+    // The mark of a reply in a thread drawn away from its thread.
+    Slot m_threadMarker;
+    Slot m_quote;
+    std::optional<std::pair<ArtifactQuote::Parsed, bool>> m_shownQuote;
+    TWText *m_typeLine = nullptr;
+    Slot m_bodySlot;
+    MessageFoldView *m_fold = nullptr;
+    MessageBodyView *m_bodyView = nullptr;
+    Slot m_attachments;
+    QList<ArtifactRef> m_shownAttachments;
+    Slot m_hostedRequest;
+    Slot m_hostedReceipt;
+    std::optional<HostedFeedRequest> m_shownRequest;
+    std::optional<HostedProjectReceiptStamp> m_shownReceipt;
+    QWidget *m_linked = nullptr;
+    QPushButton *m_linkedButton = nullptr;
+    TWText *m_linkedText = nullptr;
+    TWText *m_attribution = nullptr;
+    SymbolLine *m_resolution = nullptr;
+    TWText *m_time = nullptr;
+    QWidget *m_avatarColumn = nullptr;
+    AgentAvatar *m_avatar = nullptr;
+    PresenceDot *m_presence = nullptr;
     QPushButton *m_resend = nullptr;
     QGraphicsOpacityEffect *m_resendOpacity = nullptr;
-    QWidget *m_body = nullptr;
-    QWidget *m_plainBody = nullptr;
     QString m_plainText;
     bool m_rowHovered = false;
     bool m_copyHovered = false;

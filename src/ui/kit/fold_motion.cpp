@@ -79,6 +79,26 @@ void fadeIn(QWidget *widget, const MotionToken &motion)
     animation->start();
 }
 
+void ease(QWidget *owner, const MotionToken &motion, qreal from, qreal to,
+          const std::function<void(qreal)> &step, const std::function<void()> &done)
+{
+    if (!moves(owner)) {
+        if (QVariantAnimation *before = running(owner))
+            delete before;
+        step(to);
+        done();
+        return;
+    }
+    QVariantAnimation *animation = start(owner, motion, from, to);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [step](const QVariant &value) { step(value.toReal()); });
+    QObject::connect(animation, &QVariantAnimation::finished, owner, [done, animation] {
+        done();
+        animation->deleteLater();
+    });
+    animation->start();
+}
+
 QVariantAnimation *running(const QWidget *widget)
 {
     for (QVariantAnimation *animation : widget->findChildren<QVariantAnimation *>(

@@ -2,6 +2,8 @@
 
 #include "ui/kit/tokens.h"
 
+#include <functional>
+
 class QGraphicsOpacityEffect;
 class QVariantAnimation;
 class QWidget;
@@ -19,6 +21,12 @@ void fold(QWidget *part, bool open, const MotionToken &motion);
 // Fades `widget` in from transparent with `motion` (a changed look arriving); at once under
 // reduced motion or off screen.
 void fadeIn(QWidget *widget, const MotionToken &motion);
+
+// Eases a value from `from` to `to` with `motion`, handing each value to `step` and calling
+// `done` once it has arrived; at once (`to` only) under reduced motion or while `owner`'s window
+// is not on screen. An easing still running on `owner` gives way to the new one.
+void ease(QWidget *owner, const MotionToken &motion, qreal from, qreal to,
+          const std::function<void(qreal)> &step, const std::function<void()> &done);
 
 // The fold or fade running on `widget`, none when it has ended or never started.
 QVariantAnimation *running(const QWidget *widget);

@@ -25,20 +25,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString rowDot = QStringLiteral(" \u00B7 ");
-
 // The status dot at the avatar's corner, ringed in the panel's colour.
-class StatusDot final : public QWidget
+class ParticipantStatusDot final : public QWidget
 {
 public:
-    StatusDot(const DynamicColor &color, QWidget *parent)
+    explicit ParticipantStatusDot(QWidget *parent)
         : QWidget(parent)
-        , m_color(color)
     {
         setFixedSize(11, 11);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setColor(const DynamicColor &color)
+    {
+        if (color.dark == m_color.dark && color.light == m_color.light)
+            return;
+        m_color = color;
+        update();
     }
 
 protected:
@@ -52,8 +55,12 @@ protected:
     }
 
 private:
-    DynamicColor m_color;
+    DynamicColor m_color = Tokens::inkTertiary;
 };
+
+namespace {
+
+const QString rowDot = QStringLiteral(" \u00B7 ");
 
 // The thinking bubble in place of the dot: white dots on an accent capsule.
 class ThinkingBubble final : public QWidget
@@ -88,18 +95,20 @@ TWText *captionText(const QString &text, const DynamicColor &color, QWidget *par
     return label;
 }
 
-// A caption with its help glyph after it.
+// A caption with its help glyph after it; `caption` is set to its text.
 QWidget *captionWithGlyph(const QString &text, HelpSurface surface, const QString &identifier,
-                          HelpLinks *help, QWidget *parent)
+                          HelpLinks *help, QWidget *parent, TWText **caption = nullptr)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(identifier);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *caption = captionText(text, Tokens::inkTertiary, row);
-    caption->setWordWrap(true);
-    layout->addWidget(caption, 1);
+    auto *label = captionText(text, Tokens::inkTertiary, row);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
+    if (caption)
+        *caption = label;
     if (help) {
         if (QWidget *glyph = help->makeLink(surface, std::nullopt, row))
             layout->addWidget(glyph, 0, Qt::AlignTop);
@@ -119,18 +128,18 @@ QToolButton *symbolButton(const QString &symbol, const DynamicColor &color, int 
 }
 
 // The agent card's three actions, through the roster's owner closures.
-AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model, const DiscussionAgent &agent)
+AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model)
 {
     QPointer<ParticipantsSidebarModel> guard(&model);
-    return {[guard, agent] {
+    return {[guard](const DiscussionAgent &agent) {
                 if (guard && guard->actions().onReveal)
                     guard->actions().onReveal(agent);
             },
-            [guard, agent] {
+            [guard](const DiscussionAgent &agent) {
                 if (guard && guard->actions().onWake)
                     guard->actions().onWake(agent);
             },
-            [guard, agent] {
+            [guard](const DiscussionAgent &agent) {
                 if (guard && guard->actions().onAction)
                     guard->actions().onAction(agent, ParticipantMenuAction::shutdown);
             }};
@@ -254,7 +263,8 @@ AvatarCardButton::AvatarCardButton(DiscussionAgent agent, Actions actions,
     , m_label(label)
 {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Show ") + m_agent.displayName + QStringLiteral("'s stats"));
+    setToolTip(
+        plainToolTip(QStringLiteral("Show ") + m_agent.displayName + QStringLiteral("'s stats")));
     setAccessibleName(m_agent.displayName + QStringLiteral(" stats"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -267,6 +277,18 @@ AvatarCardButton::AvatarCardButton(DiscussionAgent agent, Actions actions,
 AvatarCardButton::~AvatarCardButton()
 {
     delete m_popup;
+}
+
+void AvatarCardButton::setAgent(const DiscussionAgent &agent)
+{
+    if (agent == m_agent)
+        return;
+    m_agent = agent;
+    setToolTip(
+        plainToolTip(QStringLiteral("Show ") + m_agent.displayName + QStringLiteral("'s stats")));
+    setAccessibleName(m_agent.displayName + QStringLiteral(" stats"));
+    if (m_card)
+        m_card->setAgent(m_agent);
 }
 
 QSize AvatarCardButton::sizeHint() const
@@ -298,13 +320,16 @@ void AvatarCardButton::setShowCard(bool show)
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<QFrame> guard(popup);
-    AgentStatCard::Actions actions {m_actions.onViewTerminal, m_actions.onWake,
-                                    m_actions.onShutdown, [guard] {
+    // The card lives in the button's popup: the button outlives every call.
+    AgentStatCard::Actions actions {[this] { m_actions.onViewTerminal(m_agent); },
+                                    [this] { m_actions.onWake(m_agent); },
+                                    [this] { m_actions.onShutdown(m_agent); },
+                                    [guard] {
                                         if (guard)
                                             guard->close();
                                     }};
-    layout->addWidget(
-        new AgentStatCard(m_agent, actions, m_services.api, m_workspaceId, services, popup));
+    m_card = new AgentStatCard(m_agent, actions, m_services.api, m_workspaceId, services, popup);
+    layout->addWidget(m_card);
     m_popup = popup;
     popup->adjustSize();
     popup->move(mapToGlobal(QPoint(width() + 4, 0)));
@@ -318,144 +343,194 @@ ParticipantRow::ParticipantRow(const DiscussionAgent &agent, ParticipantsSidebar
     , m_model(model)
     , m_services(services)
 {
-    const ParticipantsSidebarShared &shared = model.shared();
-    const ParticipantsSidebarActions &owner = model.actions();
-    const AgentRowState::Inputs inputs = model.rowInputs(agent);
-    const QString label = AgentRowState::label(inputs);
-    const bool online = agent.isOnline();
-    const auto figures = ParticipantRowText::contextFigures(model.usageReading(agent));
     setObjectName(QStringLiteral("participants.agent.") + accessibilitySlug(agent.agentId));
-    setAccessibleName(agent.displayName + QStringLiteral(", ") + label
-                      + figures.accessibilitySuffix);
-
-    // Avatar with its aura and mark.
-    auto *leading = new QWidget;
-    leading->setFixedSize(30, 30);
-    auto *avatar = new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, 26, online);
-    avatar->setRecipes(&shared.recipes);
-    auto *aura
-        = new WorkingAura(avatar, 26, online && inputs.isWorking && !inputs.isUnobserved, leading);
-    aura->move(0, 0);
-    if (online && inputs.isThinking && !inputs.needsAttention) {
-        auto *bubble = new ThinkingBubble(leading);
-        leading->setFixedSize(26 + 6 + bubble->width() / 2, 30);
-        bubble->move(26 + 6 - bubble->width() / 2 - 4, 26 + 3 - bubble->height());
-    } else {
-        const bool paused = online && inputs.isPaused;
-        const DynamicColor dotColor = paused ? Tokens::warning
-            : online                         ? DynamicColor {"#21C45E", "#21C45E"}
-                                             : Tokens::inkTertiary;
-        auto *dot = new StatusDot(dotColor, leading);
-        dot->setObjectName(QStringLiteral("participants.statusDot"));
-        dot->move(26 - 9, 26 - 9);
-    }
-
-    // The text column.
-    QList<QWidget *> lines;
-    auto *name = new TWText(agent.displayName, Tokens::typeBody, Tokens::ink);
-    name->setTextFormat(Qt::PlainText);
-    name->setToolTip(plainToolTip(ParticipantRowText::rolesLine(agent.roles).value_or(QString())));
-    lines << name;
-    if (online && inputs.isWorking && shared.working && shared.activity && shared.horizons) {
-        lines << new ParticipantWorkLine(
-            agent, label,
-            {*shared.working, *shared.activity, *shared.horizons, shared.clock, services.help});
-    } else {
-        const bool paused = online && inputs.isPaused;
-        auto *state
-            = new TWText(label + (figures.caption ? rowDot + *figures.caption : QString()),
-                         Tokens::typeCaption, paused ? Tokens::warning : Tokens::inkTertiary);
-        state->setTextFormat(Qt::PlainText);
-        state->setObjectName(QStringLiteral("participants.stateLine"));
-        state->setToolTip(figures.help);
-        lines << state;
-        if (const std::optional<QString> work = model.workLine(agent)) {
-            auto *caption
-                = captionText(QStringLiteral("\u25B8 ") + *work, Tokens::inkTertiary, nullptr);
-            caption->setObjectName(QStringLiteral("participants.workCaption"));
-            caption->setMaximumWidth(148);
-            caption->setText(
-                caption->fontMetrics().elidedText(caption->text(), Qt::ElideRight, 148));
-            lines << caption;
-        }
-    }
-    const QDateTime now = shared.clock.now();
-    if (ParticipantRowText::isServerHostedSeat(agent)) {
-        lines << captionWithGlyph(QStringLiteral("Included with your workspace. Always available."),
-                                  HelpSurface::participantsManagedSeatHint,
-                                  QStringLiteral("participants.managedSeatHint"), services.help,
-                                  nullptr);
-    } else if (const std::optional<QString> checkIn
-               = ParticipantRowText::remoteCheckInText(agent, now)) {
-        lines << captionWithGlyph(*checkIn, HelpSurface::roomRemoteAgents,
-                                  QStringLiteral("participants.remoteCheckIn"), services.help,
-                                  nullptr);
-    } else if (online && agent.hostedBy) {
-        auto *host = captionText(QStringLiteral("\u2302 ") + agent.hostedBy->name,
-                                 Tokens::inkTertiary, nullptr);
-        host->setToolTip(plainToolTip(QStringLiteral("Hosted on ") + agent.hostedBy->name));
-        lines << host;
-    }
-    if (!online) {
-        if (const std::optional<QString> conflict = model.conflictText(agent)) {
-            auto *warning
-                = captionText(QStringLiteral("\u26A0 ") + *conflict, Tokens::warning, nullptr);
-            warning->setObjectName(QStringLiteral("participants.conflict"));
-            warning->setToolTip(*conflict + QStringLiteral(". Quit it there to run it here."));
-            lines << warning;
-        }
-    }
-
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(8);
-    QPointer<ParticipantsSidebarModel> guard(&model);
+    m_card = new AvatarCardButton(agent, cardActions(model), model, services,
+                                  new ParticipantRowLayout(buildLeading(), buildLines()),
+                                  model.scope().workspaceId, this);
+    layout->addWidget(m_card, 1);
+    buildTrailing(layout);
+    refresh();
+}
 
-    auto *card = new AvatarCardButton(agent, cardActions(model, agent), model, services,
-                                      new ParticipantRowLayout(leading, lines),
-                                      model.scope().workspaceId, this);
-    layout->addWidget(card, 1);
+QWidget *ParticipantRow::buildLeading()
+{
+    // Avatar with its aura, and the thinking bubble or the status dot at its corner.
+    m_leading = new QWidget;
+    m_avatar = new AgentAvatar(m_agent.agentId, m_agent.displayName, m_agent.avatarColor, 26,
+                               m_agent.isOnline());
+    m_avatar->setRecipes(&m_model.shared().recipes);
+    m_aura = new WorkingAura(m_avatar, 26, false, m_leading);
+    m_aura->move(0, 0);
+    m_bubble = new ThinkingBubble(m_leading);
+    m_bubble->move(26 + 6 - m_bubble->width() / 2 - 4, 26 + 3 - m_bubble->height());
+    m_dot = new ParticipantStatusDot(m_leading);
+    m_dot->setObjectName(QStringLiteral("participants.statusDot"));
+    m_dot->move(26 - 9, 26 - 9);
+    return m_leading;
+}
 
-    // Trailing accessories.
+QList<QWidget *> ParticipantRow::buildLines()
+{
+    const ParticipantsSidebarShared &shared = m_model.shared();
+    m_name = new TWText(QString(), Tokens::typeBody, Tokens::ink);
+    m_name->setTextFormat(Qt::PlainText);
+    QList<QWidget *> lines {m_name};
+    if (shared.working && shared.activity && shared.horizons) {
+        m_workLine = new ParticipantWorkLine(
+            m_agent, QString(),
+            {*shared.working, *shared.activity, *shared.horizons, shared.clock, m_services.help});
+        lines << m_workLine;
+    }
+    m_state = new TWText(QString(), Tokens::typeCaption, Tokens::inkTertiary);
+    m_state->setTextFormat(Qt::PlainText);
+    m_state->setObjectName(QStringLiteral("participants.stateLine"));
+    m_workCaption = captionText(QString(), Tokens::inkTertiary, nullptr);
+    m_workCaption->setObjectName(QStringLiteral("participants.workCaption"));
+    m_workCaption->setMaximumWidth(148);
+    m_seatHint = captionWithGlyph(QStringLiteral("Included with your workspace. Always available."),
+                                  HelpSurface::participantsManagedSeatHint,
+                                  QStringLiteral("participants.managedSeatHint"), m_services.help,
+                                  nullptr);
+    m_checkIn = captionWithGlyph(QString(), HelpSurface::roomRemoteAgents,
+                                 QStringLiteral("participants.remoteCheckIn"), m_services.help,
+                                 nullptr, &m_checkInText);
+    m_host = captionText(QString(), Tokens::inkTertiary, nullptr);
+    m_conflict = captionText(QString(), Tokens::warning, nullptr);
+    m_conflict->setObjectName(QStringLiteral("participants.conflict"));
+    lines << m_state << m_workCaption << m_seatHint << m_checkIn << m_host << m_conflict;
+    return lines;
+}
+
+void ParticipantRow::buildTrailing(QHBoxLayout *layout)
+{
+    m_spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
+    m_spinner->setObjectName(QStringLiteral("participants.spinner"));
+    layout->addWidget(m_spinner);
+    m_attend
+        = symbolButton(QStringLiteral("exclamationmark.triangle.fill"), Tokens::warning, 13, this);
+    m_attend->setObjectName(QStringLiteral("participants.attention"));
+    QPointer<ParticipantsSidebarModel> guard(&m_model);
+    connect(m_attend, &QToolButton::clicked, this, [this, guard] {
+        if (guard && guard->actions().onAttend)
+            guard->actions().onAttend(m_agent);
+    });
+    layout->addWidget(m_attend);
+    m_controls = symbolButton(QStringLiteral("ellipsis"), Tokens::inkTertiary, 13, this);
+    m_controls->setObjectName(QStringLiteral("participants.controls"));
+    m_controls->setPopupMode(QToolButton::InstantPopup);
+    m_controls->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
+    auto *menu = new QMenu(m_controls);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, guard] {
+        menu->clear();
+        if (guard)
+            fillParticipantMenu(*menu, guard->controlsItems(m_agent), m_agent, *guard);
+    });
+    m_controls->setMenu(menu);
+    layout->addWidget(m_controls);
+}
+
+void ParticipantRow::setAgent(const DiscussionAgent &agent)
+{
+    m_agent = agent;
+    refresh();
+}
+
+void ParticipantRow::refresh()
+{
+    const AgentRowState::Inputs inputs = m_model.rowInputs(m_agent);
+    const QString label = AgentRowState::label(inputs);
+    const auto figures = ParticipantRowText::contextFigures(m_model.usageReading(m_agent));
+    setAccessibleName(m_agent.displayName + QStringLiteral(", ") + label
+                      + figures.accessibilitySuffix);
+    refreshLeading(inputs);
+    refreshLines(inputs, label);
+    refreshTrailing(inputs);
+    m_card->setAgent(m_agent);
+}
+
+void ParticipantRow::refreshLeading(const AgentRowState::Inputs &inputs)
+{
+    const bool online = m_agent.isOnline();
+    m_avatar->setAgent(m_agent.agentId, m_agent.displayName, m_agent.avatarColor);
+    m_avatar->setOnline(online);
+    m_aura->setActive(online && inputs.isWorking && !inputs.isUnobserved);
+    const bool thinking = online && inputs.isThinking && !inputs.needsAttention;
+    m_bubble->setVisible(thinking);
+    m_dot->setVisible(!thinking);
+    m_leading->setFixedSize(thinking ? 26 + 6 + m_bubble->width() / 2 : 30, 30);
+    const bool paused = online && inputs.isPaused;
+    m_dot->setColor(paused ? Tokens::warning
+                           : (online ? DynamicColor {"#21C45E", "#21C45E"} : Tokens::inkTertiary));
+}
+
+void ParticipantRow::refreshLines(const AgentRowState::Inputs &inputs, const QString &label)
+{
+    const bool online = m_agent.isOnline();
+    m_name->setText(m_agent.displayName);
+    m_name->setToolTip(
+        plainToolTip(ParticipantRowText::rolesLine(m_agent.roles).value_or(QString())));
+    const bool working = online && inputs.isWorking && m_workLine;
+    if (m_workLine) {
+        m_workLine->setVisible(working);
+        if (working)
+            m_workLine->setAgent(m_agent, label);
+    }
+    const bool paused = online && inputs.isPaused;
+    const auto figures = ParticipantRowText::contextFigures(m_model.usageReading(m_agent));
+    m_state->setVisible(!working);
+    m_state->setText(label + (figures.caption ? rowDot + *figures.caption : QString()));
+    m_state->setColor(paused ? Tokens::warning : Tokens::inkTertiary);
+    m_state->setToolTip(figures.help);
+    const std::optional<QString> work = working ? std::nullopt : m_model.workLine(m_agent);
+    m_workCaption->setVisible(work.has_value());
+    if (work)
+        m_workCaption->setText(m_workCaption->fontMetrics().elidedText(
+            QStringLiteral("\u25B8 ") + *work, Qt::ElideRight, 148));
+
+    const bool seat = ParticipantRowText::isServerHostedSeat(m_agent);
+    const std::optional<QString> checkIn = seat
+        ? std::nullopt
+        : ParticipantRowText::remoteCheckInText(m_agent, m_model.shared().clock.now());
+    m_seatHint->setVisible(seat);
+    m_checkIn->setVisible(checkIn.has_value());
+    m_checkInText->setText(checkIn.value_or(QString()));
+    const bool hosted = !seat && !checkIn && online && m_agent.hostedBy;
+    m_host->setVisible(hosted);
+    if (hosted) {
+        m_host->setText(QStringLiteral("\u2302 ") + m_agent.hostedBy->name);
+        m_host->setToolTip(plainToolTip(QStringLiteral("Hosted on ") + m_agent.hostedBy->name));
+    }
+    const std::optional<QString> conflict = online ? std::nullopt : m_model.conflictText(m_agent);
+    m_conflict->setVisible(conflict.has_value());
+    if (conflict) {
+        m_conflict->setText(QStringLiteral("\u26A0 ") + *conflict);
+        m_conflict->setToolTip(
+            plainToolTip(*conflict + QStringLiteral(". Quit it there to run it here.")));
+    }
+}
+
+void ParticipantRow::refreshTrailing(const AgentRowState::Inputs &inputs)
+{
+    const ParticipantsSidebarActions &owner = m_model.actions();
     const AgentRowState::Accessory accessory
         = AgentRowState::accessory(inputs, bool(owner.onAttend), bool(owner.onAction));
+    const QString &name = m_agent.displayName;
+    m_spinner->setVisible(accessory.busyText.has_value());
     if (accessory.busyText) {
-        auto *spinner = new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent, this);
-        spinner->setObjectName(QStringLiteral("participants.spinner"));
-        spinner->setToolTip(plainToolTip(*accessory.busyText + QLatin1Char(' ') + agent.displayName
-                                         + QStringLiteral("\u2026")));
-        spinner->setAccessibleName(*accessory.busyText + QLatin1Char(' ') + agent.displayName);
-        layout->addWidget(spinner);
+        m_spinner->setToolTip(
+            plainToolTip(*accessory.busyText + QLatin1Char(' ') + name + QStringLiteral("\u2026")));
+        m_spinner->setAccessibleName(*accessory.busyText + QLatin1Char(' ') + name);
     }
-    if (accessory.showsAttentionButton) {
-        auto *attend = symbolButton(QStringLiteral("exclamationmark.triangle.fill"),
-                                    Tokens::warning, 13, this);
-        attend->setObjectName(QStringLiteral("participants.attention"));
-        attend->setToolTip(plainToolTip(agent.displayName
-                                        + QStringLiteral(" needs attention \u2014 open console")));
-        attend->setAccessibleName(agent.displayName + QStringLiteral(" needs attention"));
-        connect(attend, &QToolButton::clicked, this, [guard, agent] {
-            if (guard && guard->actions().onAttend)
-                guard->actions().onAttend(agent);
-        });
-        layout->addWidget(attend);
-    }
-    if (accessory.showsControlsMenu) {
-        auto *controls = symbolButton(QStringLiteral("ellipsis"), Tokens::inkTertiary, 13, this);
-        controls->setObjectName(QStringLiteral("participants.controls"));
-        controls->setToolTip(agent.displayName + QStringLiteral(" controls"));
-        controls->setAccessibleName(agent.displayName + QStringLiteral(" controls"));
-        controls->setPopupMode(QToolButton::InstantPopup);
-        controls->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
-        auto *menu = new QMenu(controls);
-        connect(menu, &QMenu::aboutToShow, menu, [menu, guard, agent] {
-            menu->clear();
-            if (guard)
-                fillParticipantMenu(*menu, guard->controlsItems(agent), agent, *guard);
-        });
-        controls->setMenu(menu);
-        layout->addWidget(controls);
-    }
+    m_attend->setVisible(accessory.showsAttentionButton);
+    m_attend->setToolTip(
+        plainToolTip(name + QStringLiteral(" needs attention \u2014 open console")));
+    m_attend->setAccessibleName(name + QStringLiteral(" needs attention"));
+    m_controls->setVisible(accessory.showsControlsMenu);
+    m_controls->setToolTip(plainToolTip(name + QStringLiteral(" controls")));
+    m_controls->setAccessibleName(name + QStringLiteral(" controls"));
 }
 
 QMenu *ParticipantRow::buildContextMenu(QWidget *parent)
@@ -476,19 +551,27 @@ ParticipantFace::ParticipantFace(const DiscussionAgent &agent, ParticipantsSideb
     , m_agent(agent)
     , m_model(model)
     , m_services(services)
+    , m_avatar(new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, 22, false))
+    , m_button(new AvatarCardButton(agent, cardActions(model), model, services, m_avatar,
+                                    model.scope().workspaceId, this))
 {
-    const QString label = AgentRowState::label(model.rowInputs(agent));
     setObjectName(QStringLiteral("participants.agent.") + accessibilitySlug(agent.agentId));
-    setAccessibleName(agent.displayName + QStringLiteral(", ") + label);
-    auto *avatar = new AgentAvatar(agent.agentId, agent.displayName, agent.avatarColor, 22, false);
-    avatar->setRecipes(&model.shared().recipes);
-    auto *button = new AvatarCardButton(agent, cardActions(model, agent), model, services, avatar,
-                                        model.scope().workspaceId, this);
-    button->setToolTip(plainToolTip(agent.displayName + rowDot + label));
+    m_avatar->setRecipes(&model.shared().recipes);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(button);
+    layout->addWidget(m_button);
     setFixedSize(24, 24);
+    setAgent(agent);
+}
+
+void ParticipantFace::setAgent(const DiscussionAgent &agent)
+{
+    m_agent = agent;
+    const QString label = AgentRowState::label(m_model.rowInputs(agent));
+    setAccessibleName(agent.displayName + QStringLiteral(", ") + label);
+    m_avatar->setAgent(agent.agentId, agent.displayName, agent.avatarColor);
+    m_button->setAgent(agent);
+    m_button->setToolTip(plainToolTip(agent.displayName + rowDot + label));
 }
 
 QMenu *ParticipantFace::buildContextMenu(QWidget *parent)

@@ -130,6 +130,13 @@ QColor ParticipantWorkLine::tintColor(ParticipantWorkReadout::Tint tint, const Q
     return Tokens::inkTertiary.resolve(widget);
 }
 
+void ParticipantWorkLine::setAgent(DiscussionAgent agent, QString stateWord)
+{
+    m_agent = std::move(agent);
+    m_stateWord = std::move(stateWord);
+    refresh();
+}
+
 void ParticipantWorkLine::refresh()
 {
     const QDateTime now = m_services.clock.now();

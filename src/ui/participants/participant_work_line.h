@@ -68,6 +68,8 @@ public:
 
     // Redraws from the registries now.
     void refresh();
+    // The agent and its state word as they stand now, redrawn.
+    void setAgent(DiscussionAgent agent, QString stateWord);
     bool ticks() const { return m_tick.isActive(); }
     const std::optional<ParticipantWorkReadout::Readout> &readout() const { return m_readout; }
     bool hasDetail() const { return m_hasDetail; }

@@ -59,6 +59,13 @@ QAction *menuItem(QMenu *menu, const QString &title, const QString &symbol)
     return action;
 }
 
+// A style sheet set only when it changes: setting one restyles the widget and its children.
+void setStyleSheetIfChanged(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // The body texts of the list section.
 TWText *listText(const QString &text, QWidget *parent)
 {
@@ -96,11 +103,21 @@ ParticipantsSidebar::ParticipantsSidebar(std::unique_ptr<ParticipantsSidebarMode
     , m_shutdownDialog(new TWDialogRequester(services.dialogs, this))
 {
     setObjectName(QStringLiteral("participants.sidebar"));
-    m_layout->setContentsMargins(m_showsChrome ? 8 : 0, m_showsChrome ? 8 : 0,
-                                 m_showsChrome ? 8 : 0, m_showsChrome ? 8 : 0);
+    const int margin = m_showsChrome ? 8 : 0;
+    m_layout->setContentsMargins(margin, margin, margin, margin);
     m_layout->setSpacing(0);
+    m_layout->addWidget(buildAdoptionNote());
+    m_roster = new QWidget(this);
+    m_roster->setObjectName(QStringLiteral("participants.roster"));
+    m_roster->setAccessibleName(QStringLiteral("Active AI participants"));
+    auto *inner = new QVBoxLayout(m_roster);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(4);
+    inner->addWidget(buildHeader(m_roster));
+    inner->addWidget(buildList(m_roster), 1);
+    m_layout->addWidget(m_roster, 1);
     connect(m_model.get(), &ParticipantsSidebarModel::changed, this,
-            &ParticipantsSidebar::scheduleRebuild);
+            &ParticipantsSidebar::scheduleRefresh);
     connect(m_coordinatorDialog, &TWDialogRequester::specChanged, this, [this] {
         if (!m_coordinatorDialog->spec())
             m_model->coordinatorDismissed();
@@ -109,7 +126,7 @@ ParticipantsSidebar::ParticipantsSidebar(std::unique_ptr<ParticipantsSidebarMode
         if (!m_shutdownDialog->spec())
             m_model->shutdownDismissed();
     });
-    rebuild();
+    refresh();
 }
 
 ParticipantsSidebar::~ParticipantsSidebar() = default;
@@ -128,7 +145,7 @@ void ParticipantsSidebar::hideEvent(QHideEvent *event)
 
 void ParticipantsSidebar::paintEvent(QPaintEvent *)
 {
-    if (!m_showsChrome || !m_content || m_model->body() == ParticipantsSidebarModel::Body::nothing)
+    if (!m_showsChrome || m_model->body() == ParticipantsSidebarModel::Body::nothing)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -142,42 +159,29 @@ void ParticipantsSidebar::paintEvent(QPaintEvent *)
 void ParticipantsSidebar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // Colours are resolved when the rows are built: a new scheme builds them again.
+    // The icons and style sheets carry the scheme's colours: a new scheme sets them again.
     if (event->type() == QEvent::PaletteChange)
-        scheduleRebuild();
+        scheduleRefresh();
 }
 
 bool ParticipantsSidebar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         m_headerHovered = event->type() == QEvent::Enter;
-        if (m_sortButton)
-            m_sortButton->setProperty("hovered", m_headerHovered);
-        if (auto *sort = qobject_cast<QToolButton *>(m_sortButton.data()))
-            sort->setIcon(QIcon(kitIconPixmap(
-                m_model->sortAscending() ? QStringLiteral("arrow.up")
-                                         : QStringLiteral("arrow.down"),
-                18, withAlpha(Tokens::inkTertiary.resolve(this), m_headerHovered ? 1.0 : 0.0))));
+        m_sortButton->setProperty("hovered", m_headerHovered);
+        refreshToolsRow();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ParticipantsSidebar::scheduleRebuild()
+void ParticipantsSidebar::scheduleRefresh()
 {
-    if (m_rebuildPending)
+    if (m_refreshPending)
         return;
-    m_rebuildPending = true;
+    m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
-        // An open menu or card of a row waits: rebuilding would close it under the pointer.
-        if (QApplication::activePopupWidget()) {
-            QTimer::singleShot(400, this, [this] {
-                m_rebuildPending = false;
-                scheduleRebuild();
-            });
-            return;
-        }
-        m_rebuildPending = false;
-        rebuild();
+        m_refreshPending = false;
+        refresh();
     });
 }
 
@@ -191,82 +195,88 @@ void ParticipantsSidebar::syncDialogs()
         m_shutdownDialog->setSpec(shutdown);
 }
 
-void ParticipantsSidebar::rebuild()
+void ParticipantsSidebar::refresh()
 {
-    const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    delete m_content;
-    auto *content = new QWidget(this);
-    m_content = content;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    switch (m_model->body()) {
-    case ParticipantsSidebarModel::Body::skeleton:
-        layout->addWidget(new ParticipantsSkeleton(m_services.shimmer, m_model->skeletonRows(),
-                                                   ParticipantsSidebarModel::loadingLabel,
-                                                   content));
-        break;
-    case ParticipantsSidebarModel::Body::nothing:
-        break;
-    case ParticipantsSidebarModel::Body::list: {
-        if (m_model->adoption())
-            layout->addWidget(buildAdoptionNote(content));
-        auto *inner = new QWidget(content);
-        inner->setObjectName(QStringLiteral("participants.roster"));
-        inner->setAccessibleName(QStringLiteral("Active AI participants"));
-        auto *innerLayout = new QVBoxLayout(inner);
-        innerLayout->setContentsMargins(0, 0, 0, 0);
-        innerLayout->setSpacing(4);
-        innerLayout->addWidget(buildHeader(inner));
-        innerLayout->addWidget(buildList(inner), 1);
-        layout->addWidget(inner, 1);
-        break;
+    const ParticipantsSidebarModel::Body body = m_model->body();
+    refreshSkeleton();
+    const bool list = body == ParticipantsSidebarModel::Body::list;
+    if (list) {
+        refreshAdoption();
+        refreshTeamRow();
+        refreshToolsRow();
+        refreshList();
+    } else {
+        m_adoption->hide();
+        // Rows of agents no longer listed go.
+        refreshGroups({});
     }
-    }
-    m_layout->addWidget(content);
-    if (m_scroll)
-        m_scroll->verticalScrollBar()->setValue(scrolled);
+    m_roster->setVisible(list);
     syncDialogs();
     update();
 }
 
-QWidget *ParticipantsSidebar::buildAdoptionNote(QWidget *parent)
+void ParticipantsSidebar::refreshSkeleton()
 {
-    const RoomTeamAdoptionNotice notice = *m_model->adoption();
-    const QString sentence = QStringLiteral("Switched to ") + notice.teamName
-        + QStringLiteral(", this room\u2019s team.");
-    auto *outer = new QWidget(parent);
-    auto *outerLayout = new QVBoxLayout(outer);
+    const bool wanted = m_model->body() == ParticipantsSidebarModel::Body::skeleton;
+    const int rows = ParticipantsSkeleton::rowCount(m_model->skeletonRows());
+    if (m_skeleton && (!wanted || rows != m_skeletonRows))
+        delete m_skeleton;
+    if (!wanted || m_skeleton)
+        return;
+    m_skeletonRows = rows;
+    m_skeleton = new ParticipantsSkeleton(m_services.shimmer, rows,
+                                          ParticipantsSidebarModel::loadingLabel, this);
+    m_layout->insertWidget(0, m_skeleton);
+}
+
+QWidget *ParticipantsSidebar::buildAdoptionNote()
+{
+    m_adoption = new QWidget(this);
+    auto *outerLayout = new QVBoxLayout(m_adoption);
     outerLayout->setContentsMargins(8, 0, 8, 8);
-    auto *note = new QFrame(outer);
+    auto *note = new QFrame(m_adoption);
     note->setObjectName(QStringLiteral("participants.roomTeamChange"));
-    note->setAccessibleName(sentence);
-    note->setStyleSheet(
-        QStringLiteral("#participants\\.roomTeamChange{background:%1;border-radius:8px;"
-                       "border-left:2px solid %2;}")
-            .arg(Tokens::card.resolve(this).name(), Tokens::accent.resolve(this).name()));
     auto *row = new QHBoxLayout(note);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    auto *text = new TWText(sentence, Tokens::typeCaption, Tokens::inkSecondary, note);
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    row->addWidget(text, 1);
-    auto *undo = new QPushButton(QStringLiteral("Undo"), note);
-    undo->setObjectName(QStringLiteral("participants.roomTeamCancel"));
-    undo->setFlat(true);
-    undo->setCursor(Qt::PointingHandCursor);
-    undo->setToolTip(QStringLiteral("Go back to the team you were on"));
-    undo->setAccessibleName(QStringLiteral("Undo, go back to your previous team"));
-    undo->setFont(kitFont(Tokens::typeCaption, QFont::DemiBold));
-    undo->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;}")
-                            .arg(Tokens::accent.resolve(this).name()));
-    const std::optional<QString> previous = notice.previousTeamID;
-    connect(undo, &QPushButton::clicked, this,
-            [this, previous] { m_model->undoAdoption(previous); });
-    row->addWidget(undo, 0, Qt::AlignTop);
+    m_adoptionText = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, note);
+    m_adoptionText->setTextFormat(Qt::PlainText);
+    m_adoptionText->setWordWrap(true);
+    row->addWidget(m_adoptionText, 1);
+    m_adoptionUndo = new QPushButton(QStringLiteral("Undo"), note);
+    m_adoptionUndo->setObjectName(QStringLiteral("participants.roomTeamCancel"));
+    m_adoptionUndo->setFlat(true);
+    m_adoptionUndo->setCursor(Qt::PointingHandCursor);
+    m_adoptionUndo->setToolTip(QStringLiteral("Go back to the team you were on"));
+    m_adoptionUndo->setAccessibleName(QStringLiteral("Undo, go back to your previous team"));
+    m_adoptionUndo->setFont(kitFont(Tokens::typeCaption, QFont::DemiBold));
+    connect(m_adoptionUndo, &QPushButton::clicked, this,
+            [this] { m_model->undoAdoption(m_adoptionPrevious); });
+    row->addWidget(m_adoptionUndo, 0, Qt::AlignTop);
     outerLayout->addWidget(note);
-    return outer;
+    return m_adoption;
+}
+
+void ParticipantsSidebar::refreshAdoption()
+{
+    const std::optional<RoomTeamAdoptionNotice> notice = m_model->adoption();
+    m_adoption->setVisible(notice.has_value());
+    if (!notice)
+        return;
+    const QString sentence = QStringLiteral("Switched to ") + notice->teamName
+        + QStringLiteral(", this room\u2019s team.");
+    m_adoptionPrevious = notice->previousTeamID;
+    m_adoptionText->setText(sentence);
+    auto *note = m_adoptionText->parentWidget();
+    note->setAccessibleName(sentence);
+    setStyleSheetIfChanged(
+        note,
+        QStringLiteral("#participants\\.roomTeamChange{background:%1;border-radius:8px;"
+                       "border-left:2px solid %2;}")
+            .arg(Tokens::card.resolve(this).name(), Tokens::accent.resolve(this).name()));
+    setStyleSheetIfChanged(m_adoptionUndo,
+                           QStringLiteral("QPushButton{color:%1;border:none;}")
+                               .arg(Tokens::accent.resolve(this).name()));
 }
 
 QWidget *ParticipantsSidebar::buildHeader(QWidget *parent)
@@ -275,57 +285,97 @@ QWidget *ParticipantsSidebar::buildHeader(QWidget *parent)
     auto *layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    if (m_model->showsTeamRow())
-        layout->addWidget(buildTeamRow(header));
+    layout->addWidget(buildTeamRow(header));
     layout->addWidget(buildToolsRow(header));
     return header;
 }
 
 QWidget *ParticipantsSidebar::buildTeamRow(QWidget *parent)
 {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
+    m_teamRow = new QWidget(parent);
+    auto *layout = new QHBoxLayout(m_teamRow);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(8);
-    layout->addWidget(buildSwitcher(row));
+
+    m_switcher = new QToolButton(m_teamRow);
+    m_switcher->setObjectName(QStringLiteral("participants.teamSwitcher"));
+    m_switcher->setPopupMode(QToolButton::InstantPopup);
+    m_switcher->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_switcher->setIconSize(QSize(9, 9));
+    m_switcher->setFont(kitFont(Tokens::typeBadge, QFont::DemiBold));
+    m_switcher->setToolTip(
+        QStringLiteral("Scope the roster to a deployed team, or show all agents"));
+    m_switcher->setCursor(Qt::PointingHandCursor);
+    auto *switcherMenu = new QMenu(m_switcher);
+    connect(switcherMenu, &QMenu::aboutToShow, this, &ParticipantsSidebar::fillSwitcherMenu);
+    m_switcher->setMenu(switcherMenu);
+    layout->addWidget(m_switcher);
     layout->addStretch();
-    const TeamPowerPlan plan = m_model->powerPlan();
-    if (plan.kind != TeamPowerPlan::Kind::none) {
-        if (QWidget *power = buildPowerControl(row))
-            layout->addWidget(power);
-        if (QWidget *tally = buildTally(row))
-            layout->addWidget(tally);
-    } else if (m_model->onlineCount() >= 1) {
-        layout->addWidget(participantsLiveBadge(row));
-    }
-    return row;
+
+    m_power
+        = sidebarSymbolButton(QStringLiteral("power"), Tokens::accent.resolve(this), 11, m_teamRow);
+    m_powerCue = new AttentionCueTarget(m_power, QStringLiteral("participants-startTeam"),
+                                        AttentionCue::Edge::trailing, false);
+    auto *powerMenu = new QMenu(m_power);
+    connect(powerMenu, &QMenu::aboutToShow, this, &ParticipantsSidebar::fillPowerMenu);
+    connect(m_power, &QToolButton::clicked, this, [this] {
+        switch (m_model->powerPlan().kind) {
+        case TeamPowerPlan::Kind::wake:
+            m_model->wakeAll();
+            break;
+        case TeamPowerPlan::Kind::shutDown:
+            m_model->askShutdown();
+            break;
+        default:
+            break;
+        }
+    });
+    layout->addWidget(m_power);
+
+    m_tally = new QWidget(m_teamRow);
+    m_tally->setObjectName(QStringLiteral("participants.onlineTally"));
+    auto *tally = new QHBoxLayout(m_tally);
+    tally->setContentsMargins(0, 0, 0, 0);
+    tally->setSpacing(4);
+    m_tallyText = new TWText(QString(), Tokens::typeBadge, Tokens::inkSecondary, m_tally);
+    tally->addWidget(m_tallyText);
+    layout->addWidget(m_tally);
+
+    m_teamLive = participantsLiveBadge(m_teamRow);
+    layout->addWidget(m_teamLive);
+    return m_teamRow;
 }
 
-QWidget *ParticipantsSidebar::buildSwitcher(QWidget *parent)
+void ParticipantsSidebar::refreshTeamRow()
 {
+    m_teamRow->setVisible(m_model->showsTeamRow());
     const bool active = m_model->hasActiveTeam();
     const QString name = m_model->activeTeamName();
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("participants.teamSwitcher"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(QIcon(kitIconPixmap(
+    m_switcher->setIcon(QIcon(kitIconPixmap(
         active ? QStringLiteral("bookmark.fill") : QStringLiteral("person.3.fill"), 18,
         active ? Tokens::accent.resolve(this) : Tokens::inkTertiary.resolve(this))));
-    button->setIconSize(QSize(9, 9));
-    button->setText(name + QStringLiteral("  \u25BE"));
-    button->setFont(kitFont(Tokens::typeBadge, QFont::DemiBold));
-    button->setToolTip(QStringLiteral("Scope the roster to a deployed team, or show all agents"));
-    button->setAccessibleName(QStringLiteral("Active team: ") + name);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
+    m_switcher->setText(literalButtonText(name) + QStringLiteral("  \u25BE"));
+    m_switcher->setAccessibleName(QStringLiteral("Active team: ") + name);
+    setStyleSheetIfChanged(
+        m_switcher,
         QStringLiteral("QToolButton{color:%1;background:%2;border:1px solid %3;border-radius:7px;"
                        "padding:2px 6px;}QToolButton:hover{background:%4;}"
                        "QToolButton::menu-indicator{image:none;}")
             .arg(Tokens::inkSecondary.resolve(this).name(), Tokens::cardRaised.resolve(this).name(),
                  withAlpha(Tokens::inkTertiary.resolve(this), 0.35).name(QColor::HexArgb),
                  Tokens::card.resolve(this).name()));
-    auto *menu = new QMenu(button);
+    if (!m_switcher->menu()->isVisible())
+        fillSwitcherMenu();
+    const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
+    refreshPower();
+    refreshTally();
+    m_teamLive->setVisible(plan == TeamPowerPlan::Kind::none && m_model->onlineCount() >= 1);
+}
+
+void ParticipantsSidebar::fillSwitcherMenu()
+{
+    QMenu *menu = m_switcher->menu();
+    menu->clear();
     QPointer<ParticipantsSidebarModel> model(m_model.get());
     for (const ParticipantsSidebarModel::TeamItem &item : m_model->teamItems()) {
         if (item.kind == ParticipantsSidebarModel::TeamItem::Kind::divider) {
@@ -351,117 +401,117 @@ QWidget *ParticipantsSidebar::buildSwitcher(QWidget *parent)
                 model->manageTeams();
         });
     }
-    button->setMenu(menu);
-    return button;
 }
 
-QWidget *ParticipantsSidebar::buildPowerControl(QWidget *parent)
+void ParticipantsSidebar::refreshPower()
 {
-    if (!m_model->actions().onBulk)
-        return nullptr;
     const TeamPowerPlan plan = m_model->powerPlan();
-    QPointer<ParticipantsSidebarModel> model(m_model.get());
+    const bool shown = m_model->actions().onBulk
+        && (plan.kind == TeamPowerPlan::Kind::wake || plan.kind == TeamPowerPlan::Kind::shutDown
+            || plan.kind == TeamPowerPlan::Kind::mixed);
+    m_power->setVisible(shown);
+    m_powerCue->setWanted(shown && plan.kind == TeamPowerPlan::Kind::wake
+                          && m_model->wantsStartTeamCue());
+    if (!shown)
+        return;
+    const auto agents = [](int count) {
+        return count == 1 ? QStringLiteral("1 agent")
+                          : QString::number(count) + QStringLiteral(" agents");
+    };
+    QColor color;
     switch (plan.kind) {
-    case TeamPowerPlan::Kind::wake: {
-        auto *button = sidebarSymbolButton(QStringLiteral("power"), Tokens::accent.resolve(this),
-                                           11, parent);
-        button->setObjectName(QStringLiteral("participants.startAll"));
-        button->setToolTip(QStringLiteral("Start ")
-                           + (plan.wakeCount == 1
-                                  ? QStringLiteral("1 agent")
-                                  : QString::number(plan.wakeCount) + QStringLiteral(" agents"))
-                           + QStringLiteral(" on this team"));
-        button->setAccessibleName(QStringLiteral("Start team"));
-        new AttentionCueTarget(button, QStringLiteral("participants-startTeam"),
-                               AttentionCue::Edge::trailing, m_model->wantsStartTeamCue());
-        connect(button, &QToolButton::clicked, this, [model] {
+    case TeamPowerPlan::Kind::wake:
+        color = Tokens::accent.resolve(this);
+        m_power->setObjectName(QStringLiteral("participants.startAll"));
+        m_power->setToolTip(QStringLiteral("Start ") + agents(plan.wakeCount)
+                            + QStringLiteral(" on this team"));
+        m_power->setAccessibleName(QStringLiteral("Start team"));
+        break;
+    case TeamPowerPlan::Kind::shutDown:
+        color = Tokens::danger.resolve(this);
+        m_power->setObjectName(QStringLiteral("participants.shutdownAll"));
+        m_power->setToolTip(QStringLiteral("Shut down ")
+                            + (plan.shutDownCount == 1
+                                   ? QStringLiteral("1 agent")
+                                   : QStringLiteral("all ") + agents(plan.shutDownCount))
+                            + QStringLiteral(" on this team"));
+        m_power->setAccessibleName(QStringLiteral("Shut down team"));
+        break;
+    default:
+        color = Tokens::inkSecondary.resolve(this);
+        m_power->setObjectName(QStringLiteral("participants.shutdownAll"));
+        m_power->setToolTip(
+            QStringLiteral("Some of this team is up \u2014 choose what to start or stop"));
+        m_power->setAccessibleName(QStringLiteral("Team power options"));
+        break;
+    }
+    m_power->setIcon(QIcon(kitIconPixmap(QStringLiteral("power"), 22, color)));
+    // Only a mixed team's control opens a menu; the others act on a click.
+    const bool mixed = plan.kind == TeamPowerPlan::Kind::mixed;
+    m_power->setPopupMode(mixed ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+    QMenu *menu = m_power->findChild<QMenu *>();
+    m_power->setMenu(mixed ? menu : nullptr);
+    if (mixed && !menu->isVisible())
+        fillPowerMenu();
+}
+
+void ParticipantsSidebar::fillPowerMenu()
+{
+    QMenu *menu = m_power->findChild<QMenu *>();
+    menu->clear();
+    QPointer<ParticipantsSidebarModel> model(m_model.get());
+    const auto candidates = m_model->bulkCandidates();
+    if (const auto wake = ParticipantBulkAction::wakeTitle(candidates)) {
+        QAction *action = menuItem(menu, *wake, QStringLiteral("power"));
+        action->setObjectName(QStringLiteral("participants.startAll"));
+        connect(action, &QAction::triggered, menu, [model] {
             if (model)
                 model->wakeAll();
         });
-        return button;
     }
-    case TeamPowerPlan::Kind::shutDown: {
-        auto *button = sidebarSymbolButton(QStringLiteral("power"), Tokens::danger.resolve(this),
-                                           11, parent);
-        button->setObjectName(QStringLiteral("participants.shutdownAll"));
-        button->setToolTip(QStringLiteral("Shut down ")
-                           + (plan.shutDownCount == 1
-                                  ? QStringLiteral("1 agent")
-                                  : QStringLiteral("all ") + QString::number(plan.shutDownCount)
-                                      + QStringLiteral(" agents"))
-                           + QStringLiteral(" on this team"));
-        button->setAccessibleName(QStringLiteral("Shut down team"));
-        connect(button, &QToolButton::clicked, this, [model] {
+    if (const auto shut = ParticipantBulkAction::shutdownTitle(candidates)) {
+        QAction *action = menuItem(menu, *shut, QStringLiteral("stop.circle"));
+        connect(action, &QAction::triggered, menu, [model] {
             if (model)
                 model->askShutdown();
         });
-        return button;
     }
-    case TeamPowerPlan::Kind::mixed: {
-        auto *button = sidebarSymbolButton(QStringLiteral("power"),
-                                           Tokens::inkSecondary.resolve(this), 11, parent);
-        button->setObjectName(QStringLiteral("participants.shutdownAll"));
-        button->setPopupMode(QToolButton::InstantPopup);
-        button->setToolTip(
-            QStringLiteral("Some of this team is up \u2014 choose what to start or stop"));
-        button->setAccessibleName(QStringLiteral("Team power options"));
-        auto *menu = new QMenu(button);
-        const auto candidates = m_model->bulkCandidates();
-        if (const auto wake = ParticipantBulkAction::wakeTitle(candidates)) {
-            QAction *action = menuItem(menu, *wake, QStringLiteral("power"));
-            action->setObjectName(QStringLiteral("participants.startAll"));
-            connect(action, &QAction::triggered, menu, [model] {
-                if (model)
-                    model->wakeAll();
-            });
-        }
-        if (const auto shut = ParticipantBulkAction::shutdownTitle(candidates)) {
-            QAction *action = menuItem(menu, *shut, QStringLiteral("stop.circle"));
-            connect(action, &QAction::triggered, menu, [model] {
-                if (model)
-                    model->askShutdown();
-            });
-        }
-        const QStringList notes = TeamBoxGroups::uncountedNotes(candidates);
-        if (!notes.isEmpty()) {
-            menu->addSeparator();
-            for (const QString &note : notes)
-                menu->addAction(note)->setEnabled(false);
-        }
-        button->setMenu(menu);
-        return button;
+    const QStringList notes = TeamBoxGroups::uncountedNotes(candidates);
+    if (!notes.isEmpty()) {
+        menu->addSeparator();
+        for (const QString &note : notes)
+            menu->addAction(note)->setEnabled(false);
     }
-    case TeamPowerPlan::Kind::none:
-    case TeamPowerPlan::Kind::nothingToChange:
-        break;
-    }
-    return nullptr;
 }
 
-QWidget *ParticipantsSidebar::buildTally(QWidget *parent)
+void ParticipantsSidebar::refreshTally()
 {
     const std::optional<std::pair<int, int>> live
-        = TeamBoxGroups::liveCount(m_model->bulkCandidates());
+        = m_model->powerPlan().kind == TeamPowerPlan::Kind::none
+        ? std::nullopt
+        : TeamBoxGroups::liveCount(m_model->bulkCandidates());
+    m_tally->setVisible(live.has_value());
     if (!live)
-        return nullptr;
+        return;
     const auto [online, total] = *live;
-    auto *tally = new QWidget(parent);
-    tally->setObjectName(QStringLiteral("participants.onlineTally"));
-    tally->setAccessibleName(QStringLiteral("%1 of %2 agents online").arg(online).arg(total));
-    auto *layout = new QHBoxLayout(tally);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto *dots = new QHBoxLayout;
+    m_tally->setAccessibleName(QStringLiteral("%1 of %2 agents online").arg(online).arg(total));
+    m_tallyText->setText(QStringLiteral("%1 of %2 online").arg(online).arg(total));
+    m_tallyText->setColor(online > 0 ? Tokens::inkSecondary : Tokens::warning);
+    // The dots are made again when the count they show changes.
+    const int shown = online * 1000 + total;
+    if (shown == m_tallyTotal && m_tallyDots)
+        return;
+    m_tallyTotal = shown;
+    delete m_tallyDots;
+    m_tallyDots = new QWidget(m_tally);
+    auto *dots = new QHBoxLayout(m_tallyDots);
+    dots->setContentsMargins(0, 0, 0, 0);
     dots->setSpacing(3);
     for (int i = 0; i < total; ++i)
         dots->addWidget(dotView(i < online ? onlineGreen.resolve(this)
                                            : withAlpha(Tokens::inkTertiary.resolve(this), 0.4),
-                                6, tally));
-    layout->addLayout(dots);
-    layout->addWidget(new TWText(QStringLiteral("%1 of %2 online").arg(online).arg(total),
-                                 Tokens::typeBadge,
-                                 online > 0 ? Tokens::inkSecondary : Tokens::warning, tally));
-    return tally;
+                                6, m_tallyDots));
+    static_cast<QHBoxLayout *>(m_tally->layout())->insertWidget(0, m_tallyDots);
 }
 
 QWidget *ParticipantsSidebar::buildToolsRow(QWidget *parent)
@@ -472,161 +522,217 @@ QWidget *ParticipantsSidebar::buildToolsRow(QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(8);
-    const bool ascending = m_model->sortAscending();
-    auto *sort = sidebarSymbolButton(
-        ascending ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"),
-        withAlpha(Tokens::inkTertiary.resolve(this), m_headerHovered ? 1.0 : 0.0), 9, row);
-    sort->setFixedSize(16, 16);
-    sort->setObjectName(QStringLiteral("participants.sort"));
-    sort->setToolTip(QStringLiteral("Sort ")
-                     + (ascending ? QStringLiteral("Z\u2013A") : QStringLiteral("A\u2013Z")));
-    sort->setAccessibleName(QStringLiteral("Sort participants, currently ")
-                            + (ascending ? QStringLiteral("A to Z") : QStringLiteral("Z to A")));
-    connect(sort, &QToolButton::clicked, m_model.get(), &ParticipantsSidebarModel::toggleSort);
-    m_sortButton = sort;
-    layout->addWidget(sort);
+    m_sortButton = sidebarSymbolButton(QStringLiteral("arrow.up"), Qt::transparent, 9, row);
+    m_sortButton->setFixedSize(16, 16);
+    m_sortButton->setObjectName(QStringLiteral("participants.sort"));
+    connect(m_sortButton, &QToolButton::clicked, m_model.get(),
+            &ParticipantsSidebarModel::toggleSort);
+    layout->addWidget(m_sortButton);
     layout->addStretch();
-    if (!m_model->showsTeamRow() && m_model->onlineCount() >= 1)
-        layout->addWidget(participantsLiveBadge(row));
-    const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
-    if (plan == TeamPowerPlan::Kind::none || plan == TeamPowerPlan::Kind::nothingToChange) {
-        if (QWidget *bulk = buildBulkMenu(row))
-            layout->addWidget(bulk);
-    }
+    m_toolsLive = participantsLiveBadge(row);
+    layout->addWidget(m_toolsLive);
+    m_bulk = sidebarSymbolButton(QStringLiteral("ellipsis"), Tokens::inkTertiary.resolve(this), 11,
+                                 row);
+    m_bulk->setObjectName(QStringLiteral("participants.bulkMenu"));
+    m_bulk->setPopupMode(QToolButton::InstantPopup);
+    m_bulk->setToolTip(QStringLiteral("Wake or shut down everyone shown here"));
+    auto *menu = new QMenu(m_bulk);
+    connect(menu, &QMenu::aboutToShow, this, &ParticipantsSidebar::fillBulkMenu);
+    m_bulk->setMenu(menu);
+    layout->addWidget(m_bulk);
     return row;
 }
 
-QWidget *ParticipantsSidebar::buildBulkMenu(QWidget *parent)
+void ParticipantsSidebar::refreshToolsRow()
 {
-    if (!m_model->actions().onBulk)
-        return nullptr;
+    const bool ascending = m_model->sortAscending();
+    m_sortButton->setIcon(QIcon(
+        kitIconPixmap(ascending ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"), 18,
+                      withAlpha(Tokens::inkTertiary.resolve(this), m_headerHovered ? 1.0 : 0.0))));
+    m_sortButton->setToolTip(
+        QStringLiteral("Sort ")
+        + (ascending ? QStringLiteral("Z\u2013A") : QStringLiteral("A\u2013Z")));
+    m_sortButton->setAccessibleName(
+        QStringLiteral("Sort participants, currently ")
+        + (ascending ? QStringLiteral("A to Z") : QStringLiteral("Z to A")));
+    m_toolsLive->setVisible(!m_model->showsTeamRow() && m_model->onlineCount() >= 1);
+    const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
     const auto candidates = m_model->bulkCandidates();
-    const std::optional<QString> wake = ParticipantBulkAction::wakeTitle(candidates);
-    const std::optional<QString> shut = ParticipantBulkAction::shutdownTitle(candidates);
-    if (!wake && !shut)
-        return nullptr;
-    auto *button = sidebarSymbolButton(QStringLiteral("ellipsis"),
-                                       Tokens::inkTertiary.resolve(this), 11, parent);
-    button->setObjectName(QStringLiteral("participants.bulkMenu"));
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolTip(QStringLiteral("Wake or shut down everyone shown here"));
-    auto *menu = new QMenu(button);
+    const bool offered = m_model->actions().onBulk
+        && (plan == TeamPowerPlan::Kind::none || plan == TeamPowerPlan::Kind::nothingToChange)
+        && (ParticipantBulkAction::wakeTitle(candidates)
+            || ParticipantBulkAction::shutdownTitle(candidates));
+    m_bulk->setVisible(offered);
+    m_bulk->setIcon(
+        QIcon(kitIconPixmap(QStringLiteral("ellipsis"), 22, Tokens::inkTertiary.resolve(this))));
+    if (offered && !m_bulk->menu()->isVisible())
+        fillBulkMenu();
+}
+
+void ParticipantsSidebar::fillBulkMenu()
+{
+    QMenu *menu = m_bulk->menu();
+    menu->clear();
+    const auto candidates = m_model->bulkCandidates();
     QPointer<ParticipantsSidebarModel> model(m_model.get());
-    if (wake) {
+    if (const std::optional<QString> wake = ParticipantBulkAction::wakeTitle(candidates)) {
         connect(menuItem(menu, *wake, QStringLiteral("power")), &QAction::triggered, menu, [model] {
             if (model)
                 model->wakeAll();
         });
     }
-    if (shut) {
+    if (const std::optional<QString> shut = ParticipantBulkAction::shutdownTitle(candidates)) {
         connect(menuItem(menu, *shut, QStringLiteral("stop.circle")), &QAction::triggered, menu,
                 [model] {
                     if (model)
                         model->askShutdown();
                 });
     }
-    button->setMenu(menu);
-    return button;
 }
 
 QWidget *ParticipantsSidebar::buildList(QWidget *parent)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("participants.list"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = new QScrollArea(parent);
+    m_scroll->setObjectName(QStringLiteral("participants.list"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The panel's own fill shows through the list.
-    QPalette clear = scroll->palette();
+    QPalette clear = m_scroll->palette();
     clear.setColor(QPalette::Window, Qt::transparent);
     clear.setColor(QPalette::Base, Qt::transparent);
-    scroll->setPalette(clear);
-    scroll->viewport()->setPalette(clear);
-    scroll->viewport()->setAutoFillBackground(false);
-    applyOverlayScrollers(scroll);
-    auto *body = new WorkingAuraHost;
-    body->setAutoFillBackground(false);
-    auto *layout = new QVBoxLayout(body);
+    m_scroll->setPalette(clear);
+    m_scroll->viewport()->setPalette(clear);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    applyOverlayScrollers(m_scroll);
+    m_listBody = new WorkingAuraHost;
+    m_listBody->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(m_listBody);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    if (const std::optional<QString> empty = m_model->listEmptyText()) {
-        layout->addWidget(listText(*empty, body));
-    } else {
-        if (m_model->showsInRoomLabel()) {
-            auto *label = new TWText(QStringLiteral("IN THIS ROOM"), Tokens::typeBadge,
-                                     Tokens::inkTertiary, body);
-            label->setObjectName(QStringLiteral("participants.inThisRoom"));
-            QFont font = label->font();
-            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-            label->setFont(font);
-            label->setContentsMargins(4, 4, 4, 0);
-            layout->addWidget(label);
-        }
-        addGroups(layout, m_model->listedAgents(), body);
+    m_listNote = listText(QString(), m_listBody);
+    layout->addWidget(m_listNote);
+    m_inRoom = new TWText(QStringLiteral("IN THIS ROOM"), Tokens::typeBadge, Tokens::inkTertiary,
+                          m_listBody);
+    m_inRoom->setObjectName(QStringLiteral("participants.inThisRoom"));
+    QFont font = m_inRoom->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    m_inRoom->setFont(font);
+    m_inRoom->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(m_inRoom);
+    for (Section &section : m_sections) {
+        section = buildSection();
+        layout->addLayout(section.column);
     }
     layout->addStretch();
-    scroll->setWidget(body);
-    m_scroll = scroll;
-    return scroll;
+    m_scroll->setWidget(m_listBody);
+    return m_scroll;
 }
 
-void ParticipantsSidebar::addGroups(QVBoxLayout *layout, const QList<DiscussionAgent> &agents,
-                                    QWidget *parent)
+void ParticipantsSidebar::refreshList()
+{
+    const std::optional<QString> empty = m_model->listEmptyText();
+    m_listNote->setVisible(empty.has_value());
+    m_listNote->setText(empty.value_or(QString()));
+    m_inRoom->setVisible(!empty && m_model->showsInRoomLabel());
+    refreshGroups(empty ? QList<DiscussionAgent> {} : m_model->listedAgents());
+}
+
+ParticipantsSidebar::Section ParticipantsSidebar::buildSection()
+{
+    Section section;
+    section.column = new QVBoxLayout;
+    section.column->setContentsMargins(0, 0, 0, 4);
+    section.column->setSpacing(0);
+    section.heading = new QWidget(m_listBody);
+    auto *heading = new QHBoxLayout(section.heading);
+    heading->setContentsMargins(4, 6, 4, 2);
+    section.title = new TWText(QString(), Tokens::typeBadge, Tokens::inkTertiary, section.heading);
+    section.title->setObjectName(QStringLiteral("participants.groupHeading"));
+    heading->addWidget(section.title);
+    heading->addStretch();
+    section.toggle = new QPushButton(section.heading);
+    section.toggle->setObjectName(QStringLiteral("participants.offlineToggle"));
+    section.toggle->setFlat(true);
+    section.toggle->setCursor(Qt::PointingHandCursor);
+    section.toggle->setFont(kitFont(Tokens::typeBadge));
+    connect(section.toggle, &QPushButton::clicked, m_model.get(),
+            &ParticipantsSidebarModel::toggleExpandOffline);
+    heading->addWidget(section.toggle);
+    section.column->addWidget(section.heading);
+    section.rows = new QVBoxLayout;
+    section.rows->setContentsMargins(0, 0, 0, 0);
+    section.rows->setSpacing(0);
+    section.column->addLayout(section.rows);
+    section.faces = new QWidget(m_listBody);
+    section.faces->setObjectName(QStringLiteral("participants.faces"));
+    section.flow = new FlowLayout(6, 6, section.faces);
+    section.flow->setContentsMargins(4, 4, 4, 4);
+    section.column->addWidget(section.faces);
+    return section;
+}
+
+void ParticipantsSidebar::refreshGroups(const QList<DiscussionAgent> &agents)
 {
     QHash<QString, DiscussionAgent> byId;
     for (const DiscussionAgent &agent : agents)
         byId.insert(agent.agentId, agent);
-    const QList<TeamBoxGroups::Bucket> buckets = m_model->buckets(agents);
+    const QList<TeamBoxGroups::Bucket> buckets
+        = agents.isEmpty() ? QList<TeamBoxGroups::Bucket> {} : m_model->buckets(agents);
     const bool headings = TeamBoxGroups::showsHeadings(buckets);
-    for (const TeamBoxGroups::Bucket &bucket : buckets) {
-        auto *section = new QWidget(parent);
-        section->setObjectName(QStringLiteral("participants.group.")
-                               + QString::number(int(bucket.group)));
-        auto *sectionLayout = new QVBoxLayout(section);
-        sectionLayout->setContentsMargins(0, 0, 0, 4);
-        sectionLayout->setSpacing(0);
-        if (headings) {
-            auto *heading = new QWidget(section);
-            auto *headingLayout = new QHBoxLayout(heading);
-            headingLayout->setContentsMargins(4, 6, 4, 2);
-            auto *title
-                = new TWText(TeamBoxGroups::headingText(
-                                 bucket.group, int(bucket.rows.size() + bucket.faces.size())),
-                             Tokens::typeBadge, Tokens::inkTertiary, heading);
-            title->setObjectName(QStringLiteral("participants.groupHeading"));
-            headingLayout->addWidget(title);
-            headingLayout->addStretch();
-            if (const std::optional<QString> toggle = m_model->toggleTitle(bucket)) {
-                auto *button = new QPushButton(*toggle, heading);
-                button->setObjectName(QStringLiteral("participants.offlineToggle"));
-                button->setFlat(true);
-                button->setCursor(Qt::PointingHandCursor);
-                button->setFont(kitFont(Tokens::typeBadge));
-                button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;}")
-                                          .arg(Tokens::accent.resolve(this).name()));
-                connect(button, &QPushButton::clicked, m_model.get(),
-                        &ParticipantsSidebarModel::toggleExpandOffline);
-                headingLayout->addWidget(button);
-            }
-            sectionLayout->addWidget(heading);
+    QHash<QString, ParticipantRow *> rows;
+    QHash<QString, ParticipantFace *> faces;
+    for (std::size_t group = 0; group < m_sections.size(); ++group) {
+        Section &section = m_sections[group];
+        const auto bucket = std::find_if(buckets.cbegin(), buckets.cend(), [&](const auto &b) {
+            return std::size_t(b.group) == group;
+        });
+        // The layouts are filled again in order; the rows and faces themselves stay.
+        while (QLayoutItem *item = section.rows->takeAt(0))
+            delete item;
+        while (QLayoutItem *item = section.flow->takeAt(0))
+            delete item;
+        if (bucket == buckets.cend()) {
+            section.heading->hide();
+            section.faces->hide();
+            continue;
         }
-        for (const QString &id : bucket.rows) {
-            if (byId.contains(id))
-                sectionLayout->addWidget(
-                    new ParticipantRow(byId.value(id), *m_model, m_services, section));
+        section.heading->setVisible(headings);
+        section.title->setText(TeamBoxGroups::headingText(
+            bucket->group, int(bucket->rows.size() + bucket->faces.size())));
+        const std::optional<QString> toggle = m_model->toggleTitle(*bucket);
+        section.toggle->setVisible(toggle.has_value());
+        section.toggle->setText(toggle.value_or(QString()));
+        setStyleSheetIfChanged(section.toggle,
+                               QStringLiteral("QPushButton{color:%1;border:none;}")
+                                   .arg(Tokens::accent.resolve(this).name()));
+        for (const QString &id : bucket->rows) {
+            if (!byId.contains(id))
+                continue;
+            ParticipantRow *row = m_rows.take(id);
+            if (row)
+                row->setAgent(byId.value(id));
+            else
+                row = new ParticipantRow(byId.value(id), *m_model, m_services, m_listBody);
+            section.rows->addWidget(row);
+            rows.insert(id, row);
         }
-        if (!bucket.faces.isEmpty()) {
-            auto *faces = new QWidget(section);
-            faces->setObjectName(QStringLiteral("participants.faces"));
-            auto *flow = new FlowLayout(6, 6, faces);
-            flow->setContentsMargins(4, 4, 4, 4);
-            for (const QString &id : bucket.faces) {
-                if (byId.contains(id))
-                    flow->addWidget(
-                        new ParticipantFace(byId.value(id), *m_model, m_services, faces));
-            }
-            sectionLayout->addWidget(faces);
+        for (const QString &id : bucket->faces) {
+            if (!byId.contains(id))
+                continue;
+            ParticipantFace *face = m_faces.take(id);
+            if (face)
+                face->setAgent(byId.value(id));
+            else
+                face = new ParticipantFace(byId.value(id), *m_model, m_services, section.faces);
+            section.flow->addWidget(face);
+            faces.insert(id, face);
         }
-        layout->addWidget(section);
+        section.faces->setVisible(section.flow->count() > 0);
     }
+    // Agents no longer listed go.
+    qDeleteAll(m_rows);
+    qDeleteAll(m_faces);
+    m_rows = rows;
+    m_faces = faces;
 }

@@ -3,6 +3,7 @@
 #include "foundation/text_trimming.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
 #include <QPainter>
@@ -122,7 +123,7 @@ void AgentAvatarStack::rebuild()
         auto *avatar = new AgentAvatar(entry.id, entry.name, entry.colorHex, m_size, entry.online,
                                        std::nullopt, this);
         avatar->setRecipes(m_recipes);
-        avatar->setToolTip(entry.name);
+        avatar->setToolTip(plainToolTip(entry.name));
         avatar->setGeometry(x, 0, m_size, m_size);
         auto *ring = new AvatarRing(this);
         ring->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -338,13 +338,13 @@ TEST(MessageRowActions, FollowUpsHaveNoClusterAndBodilessMessagesNoCopy)
     input.message = message("evt.2", 7, DiscussionRole::Agent, "Codex", QString("more"));
     input.showsHeader = false;
     DiscussionMessageRow followUp(world.rows, input);
-    EXPECT_FALSE(followUp.hoverCluster());
+    EXPECT_FALSE(followUp.hoverCluster()->isVisibleTo(&followUp));
 
     input.showsHeader = true;
     input.message.body = QString();
     DiscussionMessageRow empty(world.rows, input);
-    ASSERT_TRUE(empty.hoverCluster());
-    EXPECT_FALSE(empty.copyButton());
+    ASSERT_TRUE(empty.hoverCluster()->isVisibleTo(&empty));
+    EXPECT_FALSE(empty.copyButton()->isVisibleTo(&empty));
     QMenu menu;
     empty.fillMenu(menu);
     QStringList titles;
@@ -432,6 +432,67 @@ TEST(MessageRowBody, TooDeepIsPlainTextAndFilesAClaimEachTimeItShows)
     host.show();
     settle();
     EXPECT_EQ(world.claims.claims.size(), 2);
+}
+
+// A name resolving elsewhere and the sender going offline reach a shown row as setters: the
+// focused copy button keeps its focus and still copies from the keyboard, the body keeps the
+// words a person selected, and the presence dot tells the new state.
+TEST(MessageRowParts, ANameResolvingAndAPresenceChangeKeepTheFocusAndTheSelection)
+{
+    FeedWorld world;
+    world.namings.setFetch([](QString id) -> QCoro::Task<std::optional<ObjectNamingStore::Naming>> {
+        ObjectNamingStore::Naming naming;
+        naming.title = "Named " + id;
+        co_return naming;
+    });
+    MessageRowInput input;
+    input.message = message("evt.7", 3, DiscussionRole::Agent, "Codex", QString("words to select"));
+    input.message.senderPresence = AgentPresence {true, std::nullopt};
+    QWidget host;
+    host.setProperty("reduceMotion", true);
+    auto *row = new DiscussionMessageRow(world.rows, input);
+    auto *hostLayout = new QVBoxLayout(&host);
+    hostLayout->addWidget(row);
+    host.resize(480, 160);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    settle();
+
+    auto *body = qobject_cast<QTextBrowser *>(row->body());
+    ASSERT_TRUE(body);
+    const QTextCursor word = body->document()->find("select");
+    QTextCursor first(word);
+    first.setPosition(word.selectionStart());
+    QTextCursor last(word);
+    last.setPosition(word.selectionEnd());
+    QTest::mousePress(body->viewport(), Qt::LeftButton, {}, body->cursorRect(first).center());
+    QTest::mouseMove(body->viewport(), body->cursorRect(last).center());
+    QTest::mouseRelease(body->viewport(), Qt::LeftButton, {}, body->cursorRect(last).center());
+    const int start = body->textCursor().selectionStart();
+    const int end = body->textCursor().selectionEnd();
+    ASSERT_LT(start, end);
+    row->setRowHovered(true);
+    QToolButton *copy = row->copyButton();
+    copy->setFocus();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return copy->hasFocus(); }));
+    auto *dot = row->findChild<PresenceDot *>();
+    ASSERT_TRUE(dot);
+    EXPECT_TRUE(dot->line().isOnline);
+
+    ASSERT_TRUE(TestSupport::runTask(world.namings.resolve("obj_elsewhere")));
+    input.message.senderPresence = AgentPresence {false, std::nullopt};
+    row->setInput(input);
+    settle();
+    EXPECT_EQ(row->body(), body);
+    EXPECT_EQ(body->textCursor().selectionStart(), start);
+    EXPECT_EQ(body->textCursor().selectionEnd(), end);
+    EXPECT_EQ(row->copyButton(), copy);
+    EXPECT_TRUE(copy->hasFocus());
+    EXPECT_EQ(row->findChild<PresenceDot *>(), dot);
+    EXPECT_FALSE(dot->line().isOnline);
+
+    QTest::keyClick(copy, Qt::Key_Space);
+    EXPECT_EQ(QApplication::clipboard()->text(), "words to select");
 }
 
 TEST(DiscussionToolbar, FiltersByKindAndSendersAndClearKeepsKindAndQuery)

@@ -5,8 +5,11 @@
 
 #include "ui/kit/tokens.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,64 @@ TEST(MessageBodyView, DrawsItsTextInTheAppearanceOfTheWindowItSitsIn)
         EXPECT_EQ(cursor.charFormat().foreground().color(), Tokens::ink.resolve(scheme))
             << (scheme == ColorScheme::Light ? "light" : "dark");
     }
+}
+
+// The colour of the first characters reading `text`.
+QTextCharFormat formatOf(const QTextDocument &document, const QString &text)
+{
+    QTextCursor found = document.find(text);
+    EXPECT_FALSE(found.isNull()) << text.toStdString();
+    QTextCursor inside(found);
+    inside.setPosition(found.selectionStart() + 1);
+    return inside.charFormat();
+}
+
+// A new scheme recolours the written body in place: the selection a person made stays, and
+// every part takes the new scheme's colour.
+TEST(MessageBodyView, ASchemeChangeRecoloursTheBodyAndKeepsItsSelection)
+{
+    QWidget window;
+    const auto schemed = [&](ColorScheme scheme) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Tokens::card.resolve(scheme));
+        window.setPalette(palette);
+    };
+    schemed(ColorScheme::Light);
+    auto *view = new MessageBodyView(
+        MarkdownContentCache::render(
+            "Plain and `code` and [a link](https://example.com)\n\n> quoted words"),
+        MarkdownTheme::Kind::Standard, &window);
+    view->resize(400, 200);
+    window.resize(420, 220);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    view->setFocus();
+    QTextDocument *document = view->document();
+    const QTextCursor word = document->find("and");
+    const QPoint from = view->cursorRect(QTextCursor(document)).center();
+    QTextCursor last(word);
+    last.setPosition(word.selectionEnd());
+    const QPoint to = view->cursorRect(last).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    // Positions, not a cursor: a cursor would follow the document through a rewrite.
+    const int start = view->textCursor().selectionStart();
+    const int end = view->textCursor().selectionEnd();
+    ASSERT_LT(start, end);
+
+    schemed(ColorScheme::Dark);
+    EXPECT_EQ(view->document(), document);
+    EXPECT_EQ(view->textCursor().selectionStart(), start);
+    EXPECT_EQ(view->textCursor().selectionEnd(), end);
+    EXPECT_EQ(formatOf(*document, "Plain").foreground().color(),
+              Tokens::ink.resolve(ColorScheme::Dark));
+    EXPECT_EQ(formatOf(*document, "code").background().color(),
+              Tokens::surface.resolve(ColorScheme::Dark));
+    EXPECT_EQ(formatOf(*document, "a link").foreground().color(),
+              Tokens::accent.resolve(ColorScheme::Dark));
+    EXPECT_EQ(formatOf(*document, "quoted").foreground().color(),
+              Tokens::inkSecondary.resolve(ColorScheme::Dark));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The inline permission row and the folded stack: their derived states as tables, and the row
 // deciding against the local stand-in.
 #include "discussion/permission_decision.h"
+#include "motion_checks.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "stand_in_client.h"
@@ -8,7 +9,6 @@
 #include "ui/discussion/models/permission_request_models.h"
 #include "ui/discussion/permission_request_row.h"
 #include "ui/discussion/permission_request_stack.h"
-#include "ui/kit/fold_motion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +19,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -310,18 +309,9 @@ class FoldMotion
     , public testing::WithParamInterface<bool>
 {
 protected:
-    // The fold running on `part`, checked for its timing; none under reduced motion.
     void expectFold(QWidget *part)
     {
-        QVariantAnimation *fold = Motion::running(part);
-        if (GetParam()) {
-            EXPECT_EQ(fold, nullptr);
-            return;
-        }
-        ASSERT_NE(fold, nullptr);
-        EXPECT_EQ(fold->duration(), 150);
-        EXPECT_EQ(fold->easingCurve().type(), QEasingCurve::OutQuad);
-        EXPECT_TRUE(waitUntil([&] { return Motion::running(part) == nullptr; }));
+        TestSupport::expectEasing(part, GetParam(), 150, QEasingCurve::OutQuad);
     }
 };
 

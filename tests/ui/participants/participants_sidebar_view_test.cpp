@@ -6,6 +6,7 @@
 
 #include "started_program.h"
 #include "task_board.h"
+#include "ui/agents/agent_stat_card.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
@@ -20,6 +21,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -81,9 +85,14 @@ protected:
         return sidebar;
     }
 
+    // The part of that name on show: the sidebar keeps its parts and hides what is not due.
     template<typename T = QWidget> T *find(QWidget &root, const QString &name)
     {
-        return root.findChild<T *>(name);
+        for (T *part : root.findChildren<T *>(name)) {
+            if (part->isVisibleTo(&root))
+                return part;
+        }
+        return nullptr;
     }
 
     ShimmerClock shimmer {clock};
@@ -207,6 +216,68 @@ TEST_F(SidebarView, BeforeTheRosterLoadsASkeletonStandsInForTheList)
     EXPECT_GE(skeleton->findChildren<ParticipantRowLayout *>().first()->height(), 34);
 }
 
+// The sort key pressed from the keyboard re-sorts the list under it: the key keeps its focus and
+// every row is the one it was.
+TEST_F(SidebarView, TheSortKeyKeepsItsFocusAndEveryRowThroughTheResort)
+{
+    seedTeam();
+    auto sidebar = makeSidebar();
+    QApplication::setActiveWindow(sidebar.get());
+    auto *sort = find<QToolButton>(*sidebar, "participants.sort");
+    ASSERT_TRUE(sort);
+    QList<QPointer<ParticipantRow>> rows;
+    for (ParticipantRow *row : sidebar->findChildren<ParticipantRow *>())
+        rows << row;
+    auto *cy = find<ParticipantRow>(*sidebar, "participants.agent.cy");
+    auto *lin = find<ParticipantRow>(*sidebar, "participants.agent.lin");
+    ASSERT_TRUE(cy && lin);
+    ASSERT_TRUE(waitUntil([&] { return cy->y() < lin->y(); }));
+    sort->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sort->hasFocus(); }));
+
+    QTest::keyClick(sort, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return cy->y() > lin->y(); }));
+    EXPECT_EQ(find<QToolButton>(*sidebar, "participants.sort"), sort);
+    EXPECT_TRUE(sort->hasFocus());
+    for (const QPointer<ParticipantRow> &row : rows)
+        EXPECT_TRUE(row);
+}
+
+// An agent going offline while its card is open: the list keeps its place, the row and its card
+// stay, and the card now shows the agent offline.
+TEST_F(SidebarView, APresenceChangeKeepsTheScrollTheRowAndItsOpenCard)
+{
+    seedTeam();
+    auto sidebar = makeSidebar();
+    sidebar->resize(300, 260);
+    find<QAbstractButton>(*sidebar, "participants.offlineToggle")->click();
+    ASSERT_TRUE(waitUntil([&] { return find(*sidebar, "participants.agent.dee-a") != nullptr; }));
+    auto *scroll = find<QScrollArea>(*sidebar, "participants.list");
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+
+    auto *row = find<ParticipantRow>(*sidebar, "participants.agent.cy");
+    ASSERT_TRUE(row);
+    QPointer<ParticipantRow> kept(row);
+    QTest::mouseClick(row->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(row->cardButton()->showsCard());
+    auto *card = row->cardButton()->cardPopup()->findChild<AgentStatCard *>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->accessibleName(), "Cy stats, Online");
+
+    // The host stops running Cy; the roster reads the stand-in again.
+    cloud->state().area<LocalCloud::Roster>().workspaces[ws].hosts.first().agentIds.removeAll("cy");
+    ASSERT_TRUE(TestSupport::runTask(roster.refresh(true)));
+    ASSERT_TRUE(waitUntil([&] { return card->accessibleName() == "Cy stats, Offline"; }));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(row->cardButton()->showsCard());
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(row->accessibleName().section(", ", 1, 1), "Offline");
+}
+
 TEST(WorkingAuraRules, LayersAtRestAndPeakAndTheRingsLowerBound)
 {
     const WorkingAura::Layer rest = WorkingAura::innerGlow(0);
@@ -251,7 +322,7 @@ TEST_F(SidebarView, Gallery)
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
             theme.setSchemeOverride(scheme);
             TestSupport::processEventsFor(50ms);
-            loading->rebuild();
+            loading->refresh();
             TestSupport::processEventsFor(50ms);
             EXPECT_TRUE(loading->grab().save(QDir(dir).filePath(
                 scheme == ColorScheme::Dark ? "p-skeleton-dark.png" : "p-skeleton-light.png")));
@@ -266,12 +337,12 @@ TEST_F(SidebarView, Gallery)
         theme.setSchemeOverride(scheme);
         TestSupport::processEventsFor(50ms);
         recipes.current.reset();
-        sidebar->rebuild();
+        sidebar->refresh();
         TestSupport::processEventsFor(50ms);
         const QString suffix = scheme == ColorScheme::Dark ? "-dark.png" : "-light.png";
         EXPECT_TRUE(sidebar->grab().save(QDir(dir).filePath("p-sidebar-groups" + suffix)));
         sidebar->model().chooseTeam("t-core");
-        sidebar->rebuild();
+        sidebar->refresh();
         TestSupport::processEventsFor(50ms);
         EXPECT_TRUE(sidebar->grab().save(QDir(dir).filePath("p-sidebar-team" + suffix)));
     }
@@ -310,11 +381,14 @@ TEST(ParticipantsInTheProgram, TheLobbyShowsTheParticipantsColumnBesideTheConver
     ASSERT_TRUE(sidebar);
     ASSERT_TRUE(waitUntil(
         [&] {
+            const auto captions = sidebar->findChildren<QWidget *>("participants.workCaption");
             return sidebar->findChild<QWidget *>("participants.agent.claude")
-                && sidebar->findChild<QWidget *>("participants.workCaption");
+                && std::any_of(captions.begin(), captions.end(), [&](const QWidget *caption) {
+                       return caption->isVisibleTo(sidebar);
+                   });
         },
         30s));
-    EXPECT_TRUE(sidebar->findChild<QWidget *>("participants.bulkMenu"));
+    EXPECT_TRUE(sidebar->findChild<QWidget *>("participants.bulkMenu")->isVisibleTo(sidebar));
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
@@ -322,7 +396,7 @@ TEST(ParticipantsInTheProgram, TheLobbyShowsTheParticipantsColumnBesideTheConver
         for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
             theme.setSchemeOverride(scheme);
             TestSupport::processEventsFor(50ms);
-            sidebar->rebuild();
+            sidebar->refresh();
             TestSupport::processEventsFor(300ms);
             EXPECT_TRUE(lobby->grab().save(QDir(dir).filePath(scheme == ColorScheme::Dark
                                                                   ? "p-program-lobby-dark.png"

@@ -21,6 +21,8 @@ public:
     // The body's laid-out height; infinite and not-a-number heights never overflow.
     void measure(double height);
     void toggle() { m_folded = !m_folded; }
+    void setExempt(bool exempt) { m_exempt = exempt; }
+    bool exempt() const { return m_exempt; }
 
     bool bodyOverflows() const { return m_bodyOverflows; }
     bool folded() const { return m_folded; }
