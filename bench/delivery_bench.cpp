@@ -3,6 +3,7 @@
 // service's pass (poked as a realtime wake would), each post finding the CLI at its prompt with
 // no turn open. Reports p50 and p95.
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
@@ -16,7 +17,6 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
-#include "diagnostics/terminal_recorders.h"
 #include "event_log.h"
 #include "fake_cli_folder.h"
 #include "local_cloud_server.h"

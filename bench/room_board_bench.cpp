@@ -1,7 +1,7 @@
 // A large room: decoding a detail of 2000 links (cards, their files and defects) from its reply
 // bytes, and building the board's columns from the decoded links.
+#include "coordination/board/work_package_records.h"
 #include "rooms/board/room_board_lanes.h"
-#include "rooms/work_package_records.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

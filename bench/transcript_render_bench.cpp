@@ -2,9 +2,9 @@
 // object ids made readable and its Markdown parsed, once cold (fresh caches) and once from the
 // caches of an earlier pass.
 
-#include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/object_links.h"
+#include "discussion/ports/debug_cache_counters.h"
 
 #include <benchmark/benchmark.h>
 

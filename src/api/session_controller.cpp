@@ -79,8 +79,8 @@ QCoro::Task<> SessionController::applySignedInUser(AuthUser user)
 {
     QPointer<SessionController> self = this;
     const QString previous = m_defaults.stringValue(lastSignedInUserIdKey);
-    if (!previous.isEmpty() && previous != user.id && m_onPurgeIdentity) {
-        const Callback purge = m_onPurgeIdentity;
+    if (!previous.isEmpty() && previous != user.id) {
+        const Step purge = m_onPurgeIdentity;
         co_await purge();
         if (!self)
             co_return;
@@ -132,8 +132,8 @@ QCoro::Task<> SessionController::signOut(bool sessionExpired)
         co_return;
     m_isSigningOut = true;
     QPointer<SessionController> self = this;
-    if (!sessionExpired && m_onSignOutFlush) {
-        const Callback flush = m_onSignOutFlush;
+    if (!sessionExpired) {
+        const Step flush = m_onSignOutFlush;
         co_await flush();
         if (!self)
             co_return;
@@ -142,12 +142,10 @@ QCoro::Task<> SessionController::signOut(bool sessionExpired)
     if (!self)
         co_return;
     purgeAuthKeychainItems(m_tokenStore.accessGroup(), m_tokenStore.serviceId());
-    if (m_onPurgeIdentity) {
-        const Callback purge = m_onPurgeIdentity;
-        co_await purge();
-        if (!self)
-            co_return;
-    }
+    const Step purge = m_onPurgeIdentity;
+    co_await purge();
+    if (!self)
+        co_return;
     m_defaults.remove(lastSignedInUserIdKey);
     setState(AuthState::signedOut());
     m_isSigningOut = false;

@@ -3,6 +3,7 @@
 #include "authentication_provider.h"
 #include "token_providing.h"
 
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QObject>
@@ -80,6 +81,8 @@ public:
     static constexpr std::chrono::milliseconds readinessPollInterval {100};
 
     using Callback = std::function<QCoro::Task<>()>;
+    // Awaits nothing until the composition root installs its step.
+    using Step = Hook<QCoro::Task<>()>;
 
     // Everything given must outlive the controller.
     SessionController(AuthenticationProvider &auth, const TokenStore &tokenStore,
@@ -95,8 +98,8 @@ public:
     void setOnPurgeIdentity(Callback callback) { m_onPurgeIdentity = std::move(callback); }
     // Hands the client state to its sync at the start of a user-initiated sign-out.
     void setOnSignOutFlush(Callback callback) { m_onSignOutFlush = std::move(callback); }
-    const Callback &onPurgeIdentity() const { return m_onPurgeIdentity; }
-    const Callback &onSignOutFlush() const { return m_onSignOutFlush; }
+    const Step &onPurgeIdentity() const { return m_onPurgeIdentity; }
+    const Step &onSignOutFlush() const { return m_onSignOutFlush; }
 
     // Restores the session, starts observing the provider and settles the first state.
     QCoro::Task<> start();
@@ -130,8 +133,8 @@ private:
     const Keyring &m_keyring;
     TallowinKit::Sleeper &m_sleeper;
     AuthState m_state;
-    Callback m_onPurgeIdentity;
-    Callback m_onSignOutFlush;
+    Step m_onPurgeIdentity {[]() -> QCoro::Task<> { co_return; }};
+    Step m_onSignOutFlush {[]() -> QCoro::Task<> { co_return; }};
     bool m_isSigningOut = false;
     AuthSignalStream m_observedStream = AuthSignalStream::finishedQueue();
 };

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "api/client_id.h"
 #include "api/credentials/broker_error.h"
 #include "api/credentials/credential_broker.h"
 #include "api/credentials/workspace_credential.h"
 #include "api_client.h"
-#include "installers/client_id.h"
 #include "tallowin_kit/clock.h"
 
 #include <QUrl>

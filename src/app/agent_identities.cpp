@@ -1,7 +1,7 @@
-// Agents' identities at the server: retiring the agents the persona library let go, the one-shot
-// clean-up of seats the persona migration superseded, and the roster's display names.
+#include "agent_identities.h"
+
+#include "agent_stops.h"
 #include "api/sign_in_services.h"
-#include "app/app_context.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "discussion/resource_paths.h"
@@ -28,18 +28,25 @@ std::optional<QString> agentRowPath(const QString &workspaceId, const QString &a
 
 } // namespace
 
-QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> retirees,
-                                                QStringList unexplained, QString reason)
+AgentIdentities::AgentIdentities(Around around)
+    : m_a(around)
+{ }
+
+QCoro::Task<> AgentIdentities::retire(QList<TeamRetirement::Retiree> retirees,
+                                      QStringList unexplained, QString reason)
 {
-    const std::optional<QString> workspaceId = selectedWorkspaceId();
+    const std::optional<WorkspaceDTO> &selected = m_a.signIn.workspace.selected();
+    const std::optional<QString> workspaceId
+        = selected ? std::optional<QString>(selected->id) : std::nullopt;
     if (retirees.isEmpty() || !workspaceId || workspaceId->isEmpty())
         co_return;
     QStringList ids;
     for (const TeamRetirement::Retiree &retiree : std::as_const(retirees))
         ids << retiree.agentId;
-    stopAgents(ids, reason);
-    QPointer<AppContext> self = this;
-    APIClient *api = &m_signIn->api;
+    m_a.stops.stopAgents(ids, reason);
+    QPointer<AgentIdentities> alive = this;
+    const Around a = m_a;
+    APIClient *api = &a.signIn.api;
     int retired = 0;
     for (const QString &id : std::as_const(ids)) {
         const std::optional<QString> path = agentRowPath(*workspaceId, id);
@@ -49,7 +56,7 @@ QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> r
         request.method = HTTPMethod::Delete;
         request.path = *path;
         const APIResult<QByteArray> reply = co_await api->send(std::move(request));
-        if (!self)
+        if (!alive)
             co_return;
         if (reply)
             ++retired;
@@ -60,34 +67,35 @@ QCoro::Task<> AppContext::retireAgentIdentities(QList<TeamRetirement::Retiree> r
                        .arg(reason);
     if (!unexplained.isEmpty())
         line += QStringLiteral("; left %1 unexplained").arg(unexplained.size());
-    m_coordination->telemetry.diag(line);
-    co_await m_realtime->roster().refresh(true);
+    a.coordination.telemetry.diag(line);
+    co_await a.realtime.roster().refresh(true);
 }
 
-QCoro::Task<> AppContext::cleanUpSupersededSeats()
+QCoro::Task<> AgentIdentities::cleanUpSupersededSeats()
 {
-    if (m_defaults->boolValue(staleSeatsMarkerKey))
+    if (m_a.defaults.boolValue(staleSeatsMarkerKey))
         co_return;
-    const QList<DiscussionAgent> roster = m_realtime->roster().agents();
+    const QList<DiscussionAgent> roster = m_a.realtime.roster().agents();
     // Not loaded yet: the next bootstrap tries again.
     if (roster.isEmpty())
         co_return;
-    TeamRetirement::SupersededSeats seats = m_teams->recipes.retireSupersededSeats(roster);
-    QPointer<AppContext> self = this;
-    co_await retireAgentIdentities(std::move(seats.retirees), std::move(seats.unexplained),
-                                   supersededSeatReason);
-    if (self)
-        m_defaults->setValue(staleSeatsMarkerKey, true);
+    TeamRetirement::SupersededSeats seats = m_a.teams.recipes.retireSupersededSeats(roster);
+    QPointer<AgentIdentities> alive = this;
+    const Around a = m_a;
+    co_await retire(std::move(seats.retirees), std::move(seats.unexplained), supersededSeatReason);
+    if (alive)
+        a.defaults.setValue(staleSeatsMarkerKey, true);
 }
 
-QCoro::Task<> AppContext::syncAgentDisplayNames(QString workspaceId)
+QCoro::Task<> AgentIdentities::syncDisplayNames(QString workspaceId)
 {
     const QList<QPair<QString, QString>> renames
-        = m_teams->recipes.displayNameUpdates(m_realtime->roster().agents());
+        = m_a.teams.recipes.displayNameUpdates(m_a.realtime.roster().agents());
     if (renames.isEmpty())
         co_return;
-    QPointer<AppContext> self = this;
-    APIClient *api = &m_signIn->api;
+    QPointer<AgentIdentities> alive = this;
+    const Around a = m_a;
+    APIClient *api = &a.signIn.api;
     for (const QPair<QString, QString> &rename : renames) {
         const std::optional<QString> path = agentRowPath(workspaceId, rename.first);
         if (!path)
@@ -97,8 +105,8 @@ QCoro::Task<> AppContext::syncAgentDisplayNames(QString workspaceId)
         const QJsonObject body {{QStringLiteral("display_name"), rename.second}};
         APIRequest request = APIRequest::withJson(HTTPMethod::Patch, *path, body);
         co_await api->send(std::move(request));
-        if (!self)
+        if (!alive)
             co_return;
     }
-    co_await m_realtime->roster().refresh(true);
+    co_await a.realtime.roster().refresh(true);
 }

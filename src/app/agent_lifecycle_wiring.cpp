@@ -74,8 +74,7 @@ void subscribeAgentLifecycle(ShellNotificationHub &hub, AgentLifecycleController
             if (payload.metaType() != QMetaType::fromType<QVariantMap>())
                 return;
             const QVariantMap map = payload.toMap();
-            const std::optional<DiscussionAgent> agent
-                = recycledAgent(map, roster ? roster() : QList<DiscussionAgent>());
+            const std::optional<DiscussionAgent> agent = recycledAgent(map, roster());
             if (agent)
                 lifecycle->recycleContext(*agent, stringValue(map, QStringLiteral("cause")));
         }));

@@ -1,9 +1,9 @@
-// Stopping agents on this computer: one agent, a list, every live agent with the workspace's
-// live services, the local agents at an account change, and the agents stranded by a switch.
+#include "agent_stops.h"
+
 #include "agent_control_services.h"
 #include "agents/live_state/live_state_services.h"
 #include "agents/terminal_services.h"
-#include "app/app_context.h"
+#include "api/workspace_session.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -27,78 +27,83 @@ QString bracketedIdList(const QStringList &ids)
     return QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
-// Stops the agents in ascending id order and says so in one line ("[identity] stopped <what>
-// [...] — <reason>") when there were any.
-QStringList stopAscending(AppContext &context, const QSet<QString> &ids, const QString &reason,
-                          const QString &what)
+} // namespace
+
+AgentStops::AgentStops(Around around)
+    : m_a(std::move(around))
+{ }
+
+QStringList AgentStops::stopAscending(const QSet<QString> &ids, const QString &reason,
+                                      const QString &what)
 {
     QStringList stopped(ids.cbegin(), ids.cend());
     std::sort(stopped.begin(), stopped.end());
     for (const QString &id : std::as_const(stopped))
-        context.stopAgent(id, reason);
+        stopAgent(id, reason);
     if (!stopped.isEmpty())
-        context.coordination().telemetry.diag(QStringLiteral("[identity] stopped %1 %2 — %3")
-                                                  .arg(what, bracketedIdList(stopped), reason));
+        m_a.coordination.telemetry.diag(QStringLiteral("[identity] stopped %1 %2 — %3")
+                                            .arg(what, bracketedIdList(stopped), reason));
     return stopped;
 }
 
-} // namespace
-
-void AppContext::stopAgent(const QString &agentId, const QString &reason)
+void AgentStops::stopAgent(const QString &agentId, const QString &reason)
 {
     const QString id = canonicalAgentID(agentId);
-    AgentWorkingRegistry *working = &m_liveState->working;
-    m_agentControl->lifecycle.runShutdownPlan(
+    AgentWorkingRegistry *working = &m_a.liveState.working;
+    m_a.agentControl.lifecycle.runShutdownPlan(
         agentId, AgentLifecycleController::deliberateStop,
         [working](const QString &canonicalId) { working->clear(canonicalId); });
-    m_liveState->sessionScope.forget(id);
-    DebugMirrorRecording &mirror = m_diagnostics->debugMirror;
+    m_a.liveState.sessionScope.forget(id);
+    DebugMirrorRecording &mirror = m_a.diagnostics.debugMirror;
     if (mirror.isRecording())
         mirror.recordTerminal(agentId, QStringLiteral("stop"), reason);
 }
 
-void AppContext::stopAgents(const QStringList &agentIds, const QString &reason)
+void AgentStops::stopAgents(const QStringList &agentIds, const QString &reason)
 {
-    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
+    const QSet<QString> live = m_a.terminals.registry.liveAgentIDs();
     for (const QString &id : agentIds) {
         if (live.contains(id))
             stopAgent(id, reason);
     }
 }
 
-QStringList AppContext::stopLocalAgents(const QString &reason)
+QStringList AgentStops::stopLocalAgents(const QString &reason)
 {
-    return stopAscending(*this, m_terminals->registry.liveAgentIDs(), reason,
+    return stopAscending(m_a.terminals.registry.liveAgentIDs(), reason,
                          QStringLiteral("local agents"));
 }
 
-QStringList AppContext::stopStrandedAgents(const QString &reason)
+QStringList AgentStops::stopStrandedAgents(const QString &reason)
 {
-    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
-    const std::optional<QString> selected = selectedWorkspaceId();
+    const QSet<QString> live = m_a.terminals.registry.liveAgentIDs();
+    const std::optional<WorkspaceDTO> &workspace = m_a.workspaces.selected();
+    const std::optional<QString> selected
+        = workspace ? std::optional<QString>(workspace->id) : std::nullopt;
     if (!selected || selected->isEmpty() || live.isEmpty())
         return {};
     QSet<QString> stranded;
     for (const QString &id : live) {
         const std::optional<QString> launchedInto
-            = m_liveState->sessionScope.workspace(canonicalAgentID(id));
+            = m_a.liveState.sessionScope.workspace(canonicalAgentID(id));
         if (launchedInto && *launchedInto != *selected)
             stranded.insert(id);
     }
-    return stopAscending(*this, stranded, reason, QStringLiteral("stranded agents"));
+    return stopAscending(stranded, reason, QStringLiteral("stranded agents"));
 }
 
-QCoro::Task<> AppContext::stopLiveServices()
+QCoro::Task<> AgentStops::stopLiveServices()
 {
-    QPointer<AppContext> self = this;
-    QPointer<AgentDeliveryService> delivery = deliveryService();
+    QPointer<AgentStops> self = this;
+    const Around a = m_a;
+    QPointer<AgentDeliveryService> delivery = a.delivery();
     // Named: GCC 12 loses a range-for's temporary inside a coroutine.
-    const QSet<QString> live = m_terminals->registry.liveAgentIDs();
+    const QSet<QString> live = a.terminals.registry.liveAgentIDs();
     for (const QString &id : live) {
         // Said before the panes end, so the agent is never reported lost.
         if (delivery)
             delivery->presence().intentionalOffline.insert(canonicalAgentID(id));
-        m_terminals->registry.terminate(id, AgentLifecycleController::deliberateStop);
+        a.terminals.registry.terminate(id, AgentLifecycleController::deliberateStop);
     }
     if (delivery)
         co_await delivery->hostSessionSync().goOffline();
@@ -106,11 +111,11 @@ QCoro::Task<> AppContext::stopLiveServices()
         co_return;
     if (delivery)
         delivery->stop();
-    if (RealtimeWakeClient *wake = m_realtime->wakeClient())
+    if (RealtimeWakeClient *wake = a.realtime.wakeClient())
         wake->stop();
-    m_usage->store.stop();
-    m_terminals->recycler.unbind();
-    m_diagnostics->debugMirror.stop();
-    m_diagnostics->debugMirror.stopRelay();
-    m_diagnostics->debugMirror.reset();
+    a.usage.store.stop();
+    a.terminals.recycler.unbind();
+    a.diagnostics.debugMirror.stop();
+    a.diagnostics.debugMirror.stopRelay();
+    a.diagnostics.debugMirror.reset();
 }

@@ -10,6 +10,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
@@ -105,7 +106,7 @@ AppContext::AppContext(Environment environment)
           [this]() -> DiscussionServicing & { return m_conversations->discussions; },
           [] { return workspacesFolderPath(); }}))
     , m_memory(std::make_unique<MemoryServices>())
-    , m_teams(std::make_unique<TeamServices>(environment.recipes ? environment.recipes() : nullptr))
+    , m_teams(std::make_unique<TeamServices>(environment.recipes()))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, *m_systemModel))
     , m_liveState(
@@ -117,8 +118,7 @@ AppContext::AppContext(Environment environment)
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_sleeper,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
-                                      &m_diagnostics->bugLifecycles,
-                                      &m_diagnostics->mirrorDispatch},
+                                      &m_diagnostics->bugLifecycles, &m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
@@ -151,9 +151,20 @@ AppContext::AppContext(Environment environment)
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
                                  *m_installers, *m_teams, *m_liveState, *m_terminals, *m_realtime}))
+    , m_useCases(std::make_unique<AppUseCases>(AppUseCases::Around {
+          m_info, *m_defaults, *m_signIn, *m_diagnostics, *m_usage, *m_memory, *m_teams, *m_rooms,
+          *m_liveState, *m_conversations, *m_coordination, *m_terminals, *m_realtime,
+          *m_agentControl, *m_shell, [this] { return deliveryService(); },
+          [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
+          [this] { return refresh(); }}))
 { }
 
 AppContext::~AppContext() = default;
+
+Hook<std::unique_ptr<RecipeStore>()> AppContext::defaultRecipes()
+{
+    return Hook<std::unique_ptr<RecipeStore>()>([] { return std::make_unique<RecipeStore>(); });
+}
 
 std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
 {
@@ -186,14 +197,10 @@ void AppContext::wireAreas()
     // read at each call: the selected workspace's delivery service fills them while it runs.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
     ConversationNeighbours &neighbours = m_conversations->neighbours;
-    neighbours.humanMessagePostedHook = [hooks](const TallowinKit::CoordinationEvent &event) {
-        if (hooks->eventPosted)
-            hooks->eventPosted(event);
-    };
-    neighbours.permissionDecidedHook = [hooks](const QString &requestId) {
-        if (hooks->permissionSettled)
-            hooks->permissionSettled(requestId);
-    };
+    neighbours.humanMessagePostedHook
+        = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
+    neighbours.permissionDecidedHook
+        = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
 
     // The context recycler's restarts go to the shell; its refresh and cap reach the selected
     // workspace's observation, when there is one.
@@ -224,7 +231,7 @@ void AppContext::wireAreas()
     QPointer<AppContext> weak = this;
     m_signIn->session.setOnPurgeIdentity([weak]() -> QCoro::Task<> {
         if (weak)
-            co_await weak->purgeIdentity();
+            co_await weak->m_useCases->purge.run();
     });
     m_signIn->session.setOnSignOutFlush([weak]() -> QCoro::Task<> {
         if (weak)
@@ -301,8 +308,9 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
         = [readiness](const QString &kind) { return readiness->models().value(kind); };
     services.codexVersionFile = QDir::homePath() + QStringLiteral("/.codex/version.json");
     services.interruptedWork = &m_coordination->interruptedWork;
-    services.stopAgent
-        = [this](const QString &agentId, const QString &reason) { stopAgent(agentId, reason); };
+    services.stopAgent = [this](const QString &agentId, const QString &reason) {
+        m_useCases->stops.stopAgent(agentId, reason);
+    };
     return std::make_unique<AgentControlServices>(
         SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, std::move(services));
 }
@@ -473,7 +481,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.usage = &m_usage->registry;
     shared.observation.horizons = &m_liveState->horizons;
     shared.observation.bugReports = &m_diagnostics->bugLifecycles;
-    shared.observation.mirror = &m_diagnostics->mirrorDispatch;
+    shared.observation.mirror = &m_diagnostics->debugMirror;
     shared.observation.approvals = &m_conversations->approvals;
     shared.observation.activity = &m_liveState->activity;
     shared.observation.working = &m_liveState->working;
@@ -527,27 +535,18 @@ TerminalRuntimeServices AppContext::runtimeServices()
     // A pane's ready signal, dispatches, and a local model's reply blocks and file requests go
     // to the delivery service's slots, read at each call.
     DeliveryHooks *hooks = &m_coordination->deliveryHooks;
-    services.onReady = [hooks](const QString &agentId) {
-        if (hooks->agentReady)
-            hooks->agentReady(agentId);
-    };
+    services.onReady = [hooks](const QString &agentId) { hooks->agentReady(agentId); };
     services.onDispatch = [hooks](const QString &agentId, const QString &dispatchId) {
-        if (hooks->sessionScope)
-            hooks->sessionScope(agentId, dispatchId);
+        hooks->sessionScope(agentId, dispatchId);
     };
     services.onEgress = [hooks](const QString &agentId, const OllamaEnvelope &reply) {
-        if (hooks->localReply)
-            hooks->localReply(agentId, reply);
+        hooks->localReply(agentId, reply);
     };
     services.onFileRequest = [hooks](const QString &agentId, const QString &fileName) {
-        if (hooks->localFileRequest)
-            hooks->localFileRequest(agentId, fileName);
+        hooks->localFileRequest(agentId, fileName);
     };
     // Read at each call: the console windows come with the shell, after this context.
-    services.revealConsoleToReattach = [this](const QString &agentId) {
-        if (m_revealConsole)
-            m_revealConsole(agentId);
-    };
+    services.revealConsoleToReattach = [this](const QString &agentId) { m_revealConsole(agentId); };
     return services;
 }
 
@@ -598,7 +597,7 @@ QCoro::Task<> AppContext::refresh()
     const WorkspaceDTO workspace = *selected;
     // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries twice.
     SingleFlight::Body body = [self, workspace]() -> QCoro::Task<> {
-        if (self && self->m_workspaceRefresh)
+        if (self)
             co_await self->m_workspaceRefresh(workspace);
     };
     const QString key = workspace.id;
@@ -611,14 +610,6 @@ void AppContext::setLastSyncedAt(const QDateTime &at)
         return;
     m_lastSyncedAt = at;
     Q_EMIT lastSyncedAtChanged();
-}
-
-void AppContext::setGraphRoot(std::optional<GraphRootSelection> root)
-{
-    if (m_graphRoot == root)
-        return;
-    m_graphRoot = std::move(root);
-    Q_EMIT graphRootChanged();
 }
 
 void AppContext::setHydratedUserId(std::optional<QString> userId)

@@ -2,10 +2,10 @@
 
 #include "api/api_envelope.h"
 #include "foundation/application_info.h"
+#include "foundation/hook.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/single_flight.h"
 #include "foundation/user_defaults.h"
-#include "installers/client_id.h"
 #include "shell_notifications.h"
 #include "tallowin_kit/clock.h"
 
@@ -26,11 +26,11 @@ class TerminalConsoleVisibility;
 class WorkspaceGraph;
 class WorkspaceRealtime;
 struct AgentControlServices;
+struct AppUseCases;
 struct ConversationContext;
 struct ConversationServices;
 struct CoordinationServices;
 struct CrashEvidence;
-struct DeepLinkRoute;
 struct DiagnosticsServices;
 struct HelperDeployResult;
 struct HostingServices;
@@ -48,9 +48,6 @@ struct TerminalServices;
 struct TerminalWorkspaceServices;
 struct UsageServices;
 struct WorkspaceDeliveryShared;
-namespace TeamRetirement {
-struct Retiree;
-}
 
 // The composition root's product: the process-wide plumbing, each area's services built once in
 // dependency order (a lower area's port comes after the subsystem that implements it, so that
@@ -61,14 +58,8 @@ class AppContext final : public QObject
     Q_OBJECT
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
 public:
-    // The object at the root of the graph view; equal when all three fields are.
-    struct GraphRootSelection
-    {
-        QString id;
-        QString title;
-        QString typeSlug;
-        bool operator==(const GraphRootSelection &) const = default;
-    };
+    // Makes the persona and team store until the library is built: one that seats nobody.
+    static Hook<std::unique_ptr<RecipeStore>()> defaultRecipes();
 
     // What the composition root is given from outside: the application's configuration and
     // where its user defaults live (empty: the user's settings file).
@@ -78,8 +69,8 @@ public:
         QString userDefaultsPath;
         // The keyring schema of the session and credential items (empty: the application's).
         QString keyringSchema;
-        // The persona and team store (none: the default, which seats nobody).
-        std::function<std::unique_ptr<RecipeStore>()> recipes;
+        // Makes the persona and team store (by default the one that seats nobody).
+        Hook<std::unique_ptr<RecipeStore>()> recipes = defaultRecipes();
         // The time every service reads and every loop waits on (none: the system's).
         TallowinKit::Clock *clock = nullptr;
         TallowinKit::Sleeper *sleeper = nullptr;
@@ -114,6 +105,8 @@ public:
     WorkspaceRealtime &realtime() { return *m_realtime; }
     AgentControlServices &agentControl() { return *m_agentControl; }
     ShellServices &shell() { return *m_shell; }
+    // The use cases that span the areas (stopping agents, the identity purge, switching...).
+    AppUseCases &useCases() { return *m_useCases; }
 
     // What a pane's runtime reports to; a pane's ready signal, dispatches, and a local model's
     // reply blocks and file requests go to the delivery service's slots, read at each call.
@@ -146,53 +139,9 @@ public:
     // What a room watch pass reads and reaches now: the live graph's delivery while it is up.
     RoomWatchServices roomWatchServices();
 
-    // Everything bound to the signed-in account goes: the local agents, the live graph, the
-    // stored workspace credentials, the workspace list and selection, the local files and
-    // settings, and every shared store. The session awaits it at sign-out and before another
-    // user is published.
-    QCoro::Task<> purgeIdentity();
-    // Told each step of the identity purge as it runs (a test spy).
-    void setIdentityPurgeObserver(std::function<void(const QString &step)> observer)
-    {
-        m_purgeObserver = std::move(observer);
-    }
-
-    // Stopping agents on this computer (agent_stops.cpp). One stop runs the shutdown plan
-    // (intentionally offline, registries cleared, panes ended with the fixed reason, the console
-    // really closed, one presence sync), then forgets the agent's scope and records the stop in
-    // the debug mirror. Safe for an agent that does not run.
-    void stopAgent(const QString &agentId, const QString &reason);
-    // The listed agents that have a live pane here, in list order; the rest are skipped.
-    void stopAgents(const QStringList &agentIds, const QString &reason);
-    // Every live agent (intentionally offline before its panes end), one offline report, then
-    // the workspace's delivery, wake socket, usage meter, recycler and debug mirror stop. The
-    // graph's slots keep their stopped objects until the next workspace change.
-    QCoro::Task<> stopLiveServices();
-    // Every agent with a live pane here, in ascending id order; the ids stopped.
-    QStringList stopLocalAgents(const QString &reason);
-    // The live agents launched into another workspace than the selected one, ascending.
-    QStringList stopStrandedAgents(const QString &reason);
-    // Agents' identities at the server (agent_identities.cpp). Retiring stops the retirees here,
-    // deletes their identities from the selected workspace one after another, logs how many went
-    // and refreshes the roster with its coordinator.
-    QCoro::Task<> retireAgentIdentities(QList<TeamRetirement::Retiree> retirees,
-                                        QStringList unexplained, QString reason);
-    // Once per install, when the roster has loaded: retires the seats the persona migration
-    // superseded ("tw.personaMigration.v4.staleSeats" records that it ran).
-    QCoro::Task<> cleanUpSupersededSeats();
-    // Sends the persona library's display names to the workspace's roster, one rename at a
-    // time, then refreshes the roster; nothing at all when nothing is to be renamed.
-    QCoro::Task<> syncAgentDisplayNames(QString workspaceId);
-
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;
 
-    // The per-workspace bootstrap, the body of the selected workspace's refresh: it prepares the
-    // account and the AI tools, keeps the workspace's live graph while its delivery service runs
-    // or else tears the previous graph down and builds this one, and finishes with the
-    // workspace's role, approvals, folder and sync time. After each of its waits it ends when the
-    // workspace is no longer the selected one.
-    QCoro::Task<> bootstrapWorkspace(WorkspaceDTO workspace);
     // Told each bootstrap step's name as it runs; steps whose service is absent are not told.
     void setBootstrapObserver(std::function<void(const QString &step)> observer)
     {
@@ -203,11 +152,6 @@ public:
     // program's helper.
     using HelperDeploy = std::function<QCoro::Task<HelperDeployResult>()>;
     void setHelperDeploy(HelperDeploy deploy) { m_helperDeploy = std::move(deploy); }
-    // A room whose cards were claimed before this launch, opened by the person: asks its agent
-    // once per launch whether the work should continue and posts the person's "Continue".
-    // Nothing without a selected workspace or a running delivery service.
-    QCoro::Task<> continueInterruptedRoom(QString agentId, std::optional<QString> subjectId,
-                                          QString roomId, QString title);
     // What the crash sentinel found of the previous run, taken by the first agent reconciliation:
     // a crash is announced once ("com.tallowin.shell.crashDetected"), other kinds are dropped.
     void setPendingCrashEvidence(std::optional<CrashEvidence> evidence);
@@ -216,19 +160,10 @@ public:
     // given a copy of the selected workspace's record.
     using WorkspaceRefresh = std::function<QCoro::Task<>(WorkspaceDTO workspace)>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
-    bool hasWorkspaceRefresh() const { return bool(m_workspaceRefresh); }
+    bool hasWorkspaceRefresh() const { return m_workspaceRefresh.isInstalled(); }
     // Refreshes the selected workspace; callers for the same workspace share one run, another
     // workspace runs alongside. Returns at once when nothing is selected.
     QCoro::Task<> refresh();
-    // Switching (workspace_switch.cpp). Selects another of the loaded workspaces and refreshes
-    // it, which bootstraps it; the selected one, or an id not loaded, changes nothing.
-    QCoro::Task<> switchWorkspace(QString workspaceId);
-    // A link to an object or task switches to its workspace; an object becomes the graph's
-    // root. Workspace and artifact links are left to the caller.
-    QCoro::Task<> openDeepLinkTarget(DeepLinkRoute target);
-    // Whether the AI tool holds a credential for the selected workspace, as last read off the
-    // main thread (each workspace change, provisioning and the purge read again).
-    bool hasWorkspaceCredential(ClientID client) const;
     bool isRefreshing(const QString &workspaceId) const
     {
         return m_refreshes.isInFlight(workspaceId);
@@ -240,9 +175,6 @@ public:
     QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
     void setLastSyncedAt(const QDateTime &at);
 
-    // View state later screens read; each setter notifies only on a change.
-    const std::optional<GraphRootSelection> &graphRoot() const { return m_graphRoot; }
-    void setGraphRoot(std::optional<GraphRootSelection> root);
     // Hydrates the client state once per signed-in user (the refresh runs it first).
     QCoro::Task<> hydrateClientStateIfNeeded();
     // The user the client state was last hydrated for; cleared by the identity purge.
@@ -251,7 +183,6 @@ public:
 
 Q_SIGNALS:
     void lastSyncedAtChanged();
-    void graphRootChanged();
     void hydratedUserIdChanged();
     void badgeTotalChanged();
 
@@ -269,6 +200,12 @@ private:
     // At a workspace's start: installs the interrupted work's functions over the workspace's
     // delivery service and board, and holds what the last quit interrupted.
     void prepareResume(const QString &workspaceId);
+    // The per-workspace bootstrap, the body of the selected workspace's refresh: it prepares the
+    // account and the AI tools, keeps the workspace's live graph while its delivery service runs
+    // or else tears the previous graph down and builds this one, and finishes with the
+    // workspace's role, approvals, folder and sync time. After each of its waits it ends when the
+    // workspace is no longer the selected one.
+    QCoro::Task<> bootstrapWorkspace(WorkspaceDTO workspace);
     // The bootstrap's table and its steps (workspace_bootstrap.cpp).
     friend struct WorkspaceBootstrapSteps;
     void tearDownLiveGraph();
@@ -301,18 +238,18 @@ private:
     const std::unique_ptr<WorkspaceRealtime> m_realtime;
     const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<ShellServices> m_shell;
+    const std::unique_ptr<AppUseCases> m_useCases;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;
-    std::function<void(const QString &)> m_revealConsole;
+    Hook<void(const QString &)> m_revealConsole;
     TerminalConsoleVisibility *m_consoleVisibility = nullptr;
-    WorkspaceRefresh m_workspaceRefresh;
-    std::function<void(const QString &)> m_bootstrapObserver;
-    std::function<void(const QString &)> m_purgeObserver;
+    Hook<QCoro::Task<>(WorkspaceDTO workspace)> m_workspaceRefresh {
+        [](WorkspaceDTO) -> QCoro::Task<> { co_return; }};
+    Hook<void(const QString &)> m_bootstrapObserver;
     HelperDeploy m_helperDeploy;
     SingleFlight m_refreshes;
     SingleFlight m_bootstrap;
     QDateTime m_lastSyncedAt;
-    std::optional<GraphRootSelection> m_graphRoot;
     std::optional<QString> m_hydratedUserId;
     int m_badgeTotal = 0;
 };

@@ -45,26 +45,31 @@ void AppShellDelegate::terminateOtherInstances(SingleInstance *instance)
     instance->listen();
 }
 
+std::unique_ptr<NetworkPathSource> DelegateServices::systemNetworkSource()
+{
+    return std::make_unique<SystemNetworkPathSource>();
+}
+
+std::unique_ptr<SleepNoticeSource> DelegateServices::systemSleepSource()
+{
+    return std::make_unique<LogindSleepNoticeSource>();
+}
+
 void AppShellDelegate::startServices()
 {
-    if (m_services.startCrashSentinel)
-        m_services.startCrashSentinel();
-    if (m_services.startPlatformStatus)
-        m_services.startPlatformStatus();
-    if (m_services.startUpdater)
-        m_services.startUpdater();
+    m_services.startCrashSentinel();
+    m_services.startPlatformStatus();
+    m_services.startUpdater();
 
     // The observers act through the delegate's slots only while the delegate lives.
     QPointer<AppShellDelegate> self = this;
-    auto sleepSource = m_services.makeSleepSource ? m_services.makeSleepSource()
-                                                  : std::make_unique<LogindSleepNoticeSource>();
+    auto sleepSource = m_services.makeSleepSource();
     m_sleepObserver = std::make_unique<SystemSleepObserver>(std::move(sleepSource), m_clock,
                                                             [self](TallowinKit::Milliseconds gap) {
                                                                 if (self)
                                                                     self->handleWake(gap);
                                                             });
-    auto networkSource = m_services.makeNetworkSource ? m_services.makeNetworkSource()
-                                                      : std::make_unique<SystemNetworkPathSource>();
+    auto networkSource = m_services.makeNetworkSource();
     m_networkObserver
         = std::make_unique<NetworkPathObserver>(std::move(networkSource), m_clock, m_sleeper,
                                                 [self](NetworkPathDebouncer::Verdict verdict) {
@@ -99,8 +104,6 @@ bool AppShellDelegate::handleReopen(bool hasVisibleWindows)
 
 void AppShellDelegate::openURLs(const QList<QUrl> &urls)
 {
-    if (!m_services.handleAuthRedirect)
-        return;
     for (const QUrl &url : urls)
         later([handler = m_services.handleAuthRedirect, url] { handler(url); });
 }
@@ -108,35 +111,25 @@ void AppShellDelegate::openURLs(const QList<QUrl> &urls)
 void AppShellDelegate::handleWake(TallowinKit::Milliseconds gap)
 {
     qCInfo(lcShell) << "[wake] slept" << std::chrono::duration<double>(gap).count() << "s";
-    if (m_services.shiftWorkingForSleep)
-        m_services.shiftWorkingForSleep(gap, m_clock.now());
-    if (m_services.relayoutAgentTerminals)
-        m_services.relayoutAgentTerminals();
-    if (m_hooks.onWake)
-        m_hooks.onWake();
-    if (m_services.refreshRoster)
-        later(m_services.refreshRoster);
-    if (m_services.refreshPlatformStatus)
-        later(m_services.refreshPlatformStatus);
+    m_services.shiftWorkingForSleep(gap, m_clock.now());
+    m_services.relayoutAgentTerminals();
+    m_hooks.onWake();
+    later(m_services.refreshRoster);
+    later(m_services.refreshPlatformStatus);
 }
 
 void AppShellDelegate::handleNetworkVerdict(NetworkPathDebouncer::Verdict verdict)
 {
-    if (m_services.recordPathVerdict)
-        m_services.recordPathVerdict(verdict);
+    m_services.recordPathVerdict(verdict);
     if (verdict != NetworkPathDebouncer::Verdict::Restored)
         return;
     qCInfo(lcShell) << "[network] path restored";
     // pokeDelivery (the hook also restarts a running wake socket, covering kickWakeSocket),
     // syncPresenceNow, refreshRoster, correlatePlatformStatus.
-    if (m_hooks.onNetworkRestored)
-        m_hooks.onNetworkRestored();
-    if (m_hooks.onWake)
-        m_hooks.onWake();
-    if (m_services.refreshRoster)
-        later(m_services.refreshRoster);
-    if (m_services.refreshPlatformStatus)
-        later(m_services.refreshPlatformStatus);
+    m_hooks.onNetworkRestored();
+    m_hooks.onWake();
+    later(m_services.refreshRoster);
+    later(m_services.refreshPlatformStatus);
 }
 
 void AppShellDelegate::later(std::function<void()> step)

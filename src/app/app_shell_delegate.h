@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_shell_hooks.h"
+#include "foundation/hook.h"
 #include "network_path_observer.h"
 #include "quit_sequence.h"
 #include "system_sleep_observer.h"
@@ -17,26 +18,29 @@ class ShellNotificationHub;
 class SingleInstance;
 class UserDefaults;
 
-// The workspace-independent services the delegate starts and pokes. Parts of the program that
-// are not present leave their slot empty; an empty slot is skipped.
+// The workspace-independent services the delegate starts and pokes. A part of the program that
+// is not present leaves its hook doing nothing.
 struct DelegateServices
 {
-    std::function<void()> startCrashSentinel;
-    std::function<void()> startPlatformStatus;
-    std::function<void()> startUpdater;
+    // Where path and sleep notices come from unless a test says otherwise.
+    static std::unique_ptr<NetworkPathSource> systemNetworkSource();
+    static std::unique_ptr<SleepNoticeSource> systemSleepSource();
+
+    Hook<void()> startCrashSentinel;
+    Hook<void()> startPlatformStatus;
+    Hook<void()> startUpdater;
     // Moves the working registry's times forward by the time asleep.
-    std::function<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
+    Hook<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
     // Makes each agent's terminal view lay itself out and redraw.
-    std::function<void()> relayoutAgentTerminals;
+    Hook<void()> relayoutAgentTerminals;
     // Re-reads the workspace roster with the coordinator forced.
-    std::function<void()> refreshRoster;
-    std::function<void()> refreshPlatformStatus;
-    std::function<void(NetworkPathDebouncer::Verdict)> recordPathVerdict;
-    // The hosted sign-in client's redirect handler; empty without a publishable key.
-    std::function<void(const QUrl &)> handleAuthRedirect;
-    // Where path and sleep notices come from (the system's unless a test says otherwise).
-    std::function<std::unique_ptr<NetworkPathSource>()> makeNetworkSource;
-    std::function<std::unique_ptr<SleepNoticeSource>()> makeSleepSource;
+    Hook<void()> refreshRoster;
+    Hook<void()> refreshPlatformStatus;
+    Hook<void(NetworkPathDebouncer::Verdict)> recordPathVerdict;
+    // The hosted sign-in client's redirect handler; nothing without a publishable key.
+    Hook<void(const QUrl &)> handleAuthRedirect;
+    Hook<std::unique_ptr<NetworkPathSource>()> makeNetworkSource {systemNetworkSource};
+    Hook<std::unique_ptr<SleepNoticeSource>()> makeSleepSource {systemSleepSource};
 };
 
 // Answers the application-level events: launch, reopen, links, wake, network return and quit.

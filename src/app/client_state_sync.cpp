@@ -315,8 +315,7 @@ QCoro::Task<> ClientStateSync::hydrate()
         co_return;
     }
     const int written = restore(*envelope, directory, m_services.defaults);
-    if (m_services.reloadLibrary)
-        m_services.reloadLibrary();
+    m_services.reloadLibrary();
     qCInfo(lcClientState) << "client-state restored files=" << written << "of"
                           << envelope->files.size();
     m_mayPush = true;

@@ -82,7 +82,8 @@ public:
         std::function<QString()> deviceId;
         // The application's data folder (the library lives below it).
         QString directory;
-        // Reads the persona library and the decision profile again after a restore.
+        // Reads the persona library and the decision profile again after a restore (required,
+        // as every member).
         std::function<void()> reloadLibrary;
     };
     explicit ClientStateSync(Services services, QObject *parent = nullptr);

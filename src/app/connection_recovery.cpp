@@ -32,8 +32,8 @@ ConnectionRecoveryController::~ConnectionRecoveryController()
 
 void ConnectionRecoveryController::evaluate()
 {
-    const AuthSnapshot auth = authSnapshot ? authSnapshot() : AuthSnapshot {};
-    const bool online = isOnline ? isOnline() : true;
+    const AuthSnapshot auth = authSnapshot();
+    const bool online = isOnline();
     const RecoveryDecision decision = rule.decide(auth.sessionFailed, auth.signedIn, online);
     cancelRetry();
     switch (decision.kind) {
@@ -72,8 +72,6 @@ void ConnectionRecoveryController::tryAgain()
 
 void ConnectionRecoveryController::signInAndRetry()
 {
-    if (!performSignIn)
-        return;
     cancelRetry();
     signInThenRetry();
 }
@@ -106,19 +104,15 @@ QCoro::Task<> ConnectionRecoveryController::retryAfter(TallowinKit::Milliseconds
 QCoro::Task<> ConnectionRecoveryController::attempt(TallowinKit::CancellationToken token)
 {
     QPointer<ConnectionRecoveryController> self = this;
-    if (!loadWorkspace)
-        co_return;
     const auto load = loadWorkspace;
     const bool loaded = co_await load();
     if (!self || token->isCancelled())
         co_return;
     if (loaded) {
-        if (refreshContext) {
-            const auto refresh = refreshContext;
-            co_await refresh();
-            if (!self || token->isCancelled())
-                co_return;
-        }
+        const auto refresh = refreshContext;
+        co_await refresh();
+        if (!self || token->isCancelled())
+            co_return;
         rule.consecutiveFailures = 0;
     } else {
         rule.consecutiveFailures += 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -49,13 +50,14 @@ public:
     explicit ConnectionRecoveryController(TallowinKit::Sleeper &sleeper, QObject *parent = nullptr);
     ~ConnectionRecoveryController() override;
 
-    // Installed by the shell; each may be empty.
-    std::function<QCoro::Task<bool>()> loadWorkspace;
-    std::function<QCoro::Task<>()> refreshContext;
-    std::function<AuthSnapshot()> authSnapshot;
-    std::function<QCoro::Task<>()> performSignIn;
+    // Installed by the shell. Until then nothing is loaded (which counts as loaded), nothing
+    // refreshed, the person is signed out and signing in does nothing.
+    Hook<QCoro::Task<bool>()> loadWorkspace {[]() -> QCoro::Task<bool> { co_return true; }};
+    Hook<QCoro::Task<>()> refreshContext {[]() -> QCoro::Task<> { co_return; }};
+    Hook<AuthSnapshot()> authSnapshot {[] { return AuthSnapshot {}; }};
+    Hook<QCoro::Task<>()> performSignIn {[]() -> QCoro::Task<> { co_return; }};
     // Whether the network is online; without a network-health store it counts as online.
-    std::function<bool()> isOnline;
+    Hook<bool()> isOnline {[] { return true; }};
 
     ConnectionRecoveryRule rule;
     const std::optional<ConnectionFixReason> &fixReason() const { return m_fixReason; }

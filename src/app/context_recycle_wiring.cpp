@@ -8,7 +8,7 @@
 #include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
 #include "realtime/fact_value_reader.h"
-#include "rooms/room_coordinator_override_registry.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "rooms/work_package_content.h"
 #include "rooms/work_packages_service.h"
 #include "teams/recipe_store.h"
@@ -57,7 +57,7 @@ ContextHandoffSources contextHandoffSources(const ContextHandoffReaders &readers
     sources.seats = [recipes] { return recipes->seatByPersonaRoom(); };
     const auto overrides = readers.roomOverrides;
     sources.roomCoordinator = [overrides](const QString &roomId) -> std::optional<QString> {
-        const RoomCoordinatorOverrideRegistry *registry = overrides ? overrides() : nullptr;
+        const RoomCoordinatorOverrides *registry = overrides();
         if (!registry)
             return std::nullopt;
         const QHash<QString, QString> table = registry->overrides();

@@ -12,7 +12,7 @@ class BoardHoldRegistry;
 class DispatchStateReading;
 class InterruptedWorkReading;
 class RecipeStore;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 struct DiscussionAgent;
 
 // What the context hand-off reads in the areas above the terminal host.
@@ -20,8 +20,8 @@ struct ContextHandoffReaders
 {
     APIClient &api;
     const RecipeStore &recipes;
-    // The selected workspace's room coordinator overrides, when there are any.
-    std::function<const RoomCoordinatorOverrideRegistry *()> roomOverrides;
+    // The selected workspace's room coordinator overrides, when there are any (required).
+    std::function<const RoomCoordinatorOverrides *()> roomOverrides;
     std::function<std::optional<QString>()> workspaceCoordinator;
     const DispatchStateReading &dispatchState;
     const InterruptedWorkReading &interrupted;

@@ -31,19 +31,6 @@ QString bindingErrorReply(const APIError &error)
 
 const QString boundOk = QStringLiteral(R"({"ok":true})");
 
-// What the server answers a query: the matched objects.
-struct QueriedObjects
-{
-    QJsonArray objects;
-    static std::optional<QueriedObjects> fromJson(const QJsonValue &value)
-    {
-        const QJsonValue objects = value.toObject().value(QLatin1String("objects"));
-        if (!objects.isArray())
-            return std::nullopt;
-        return QueriedObjects {objects.toArray()};
-    }
-};
-
 // The server's acknowledgement of a write: any object.
 struct WriteAck
 {
@@ -106,8 +93,8 @@ QCoro::Task<QString> searchMemory(APIClient *api, QString workspaceId, QString q
         {QStringLiteral("query"), SearchViewModel::buildQuery(title, type, std::nullopt, limit)}};
     APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(workspaceId) + QStringLiteral("/query"), body);
-    const APIResult<QueriedObjects> found
-        = co_await api->requestData<QueriedObjects>(std::move(apiRequest));
+    const APIResult<SearchQueryResult> found
+        = co_await api->requestData<SearchQueryResult>(std::move(apiRequest));
     if (!found)
         co_return QStringLiteral(R"({"error":"search failed"})");
     QJsonArray results;

@@ -61,6 +61,5 @@ QCoro::Task<> FirstWorkspace::ensureFirstWorkspace(QString userId)
         if (!self)
             co_return;
     }
-    if (m_refresh)
-        co_await m_refresh();
+    co_await m_refresh();
 }

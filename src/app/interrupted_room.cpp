@@ -1,7 +1,8 @@
-// Continuing a room whose work stopped at the last quit, when the person opens it.
+#include "interrupted_room.h"
+
 #include "api/api_client.h"
 #include "api/sign_in_services.h"
-#include "app/app_context.h"
+#include "api/workspace_session.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "foundation/agent_id.h"
@@ -40,36 +41,44 @@ QJsonObject continueAnswerBody(const QString &agentId, const std::optional<QStri
 
 } // namespace
 
-QCoro::Task<> AppContext::continueInterruptedRoom(QString agentId, std::optional<QString> subjectId,
-                                                  QString roomId, QString title)
+InterruptedRoom::InterruptedRoom(Around around)
+    : m_a(std::move(around))
+{ }
+
+QCoro::Task<> InterruptedRoom::continueRoom(QString agentId, std::optional<QString> subjectId,
+                                            QString roomId, QString title)
 {
-    QPointer<AppContext> self = this;
-    const std::optional<QString> workspaceId = selectedWorkspaceId();
-    QPointer<AgentDeliveryService> delivery = deliveryService();
+    QPointer<InterruptedRoom> self = this;
+    const Around a = m_a;
+    RoomResumeRegistry *resumes = &a.rooms.resumes;
+    const std::optional<WorkspaceDTO> &selected = a.signIn.workspace.selected();
+    const std::optional<QString> workspaceId
+        = selected ? std::optional<QString>(selected->id) : std::nullopt;
+    QPointer<AgentDeliveryService> delivery = a.delivery();
     if (!workspaceId || !delivery)
         co_return;
-    const QString key = m_rooms->resumes.key(roomId);
-    if (m_rooms->resumes.answerState(key) == RoomResume::State::continued)
+    const QString key = resumes->key(roomId);
+    if (resumes->answerState(key) == RoomResume::State::continued)
         co_return;
     const bool asked = co_await delivery->askResume(agentId, subjectId, roomId, title);
     if (!self || !asked)
         co_return;
-    m_rooms->resumes.markAsked(key);
+    resumes->markAsked(key);
     const QJsonObject body
         = continueAnswerBody(agentId, subjectId, key, RoomResume::questionText(title));
     APIRequest apiRequest = APIRequest::withJson(
         HTTPMethod::Post, TallowinKit::workspacePath(*workspaceId) + QStringLiteral("/events"),
         body);
     const APIResult<TallowinKit::CoordinationEvent> posted
-        = co_await m_signIn->api.requestData<TallowinKit::CoordinationEvent>(std::move(apiRequest));
+        = co_await a.signIn.api.requestData<TallowinKit::CoordinationEvent>(std::move(apiRequest));
     if (!self)
         co_return;
     if (posted) {
-        m_rooms->resumes.recordAnswer(key, TallowinKit::CoordinationContract::continueAnswer);
+        resumes->recordAnswer(key, TallowinKit::CoordinationContract::continueAnswer);
         co_return;
     }
     // Still asked: the next opening of the room asks again.
-    m_coordination->telemetry.diag(QStringLiteral("[resume] Continue for room ") + roomId
-                                   + QStringLiteral(" did not publish: ")
-                                   + posted.error().errorDescription());
+    a.coordination.telemetry.diag(QStringLiteral("[resume] Continue for room ") + roomId
+                                  + QStringLiteral(" did not publish: ")
+                                  + posted.error().errorDescription());
 }

@@ -121,8 +121,7 @@ QCoro::Task<> NeedsYouStore::refresh(TallowinKit::CancellationToken cancellation
         co_return;
     }
     if (tasks && events) {
-        const std::optional<QSet<QString>> known
-            = self->m_knownAgents ? self->m_knownAgents() : std::nullopt;
+        const std::optional<QSet<QString>> known = self->m_knownAgents();
         self->publish(JournalNeedsYou::compute(events->page.events, *tasks, known));
     }
     Q_EMIT self->refreshEnded();
@@ -149,8 +148,7 @@ void bindAttentionSummary(NeedsYouStore &store, TerminalAttentionCenter &attenti
     const auto show = [&store, &attention, &badge, onTotal] {
         const int total = attentionTotal(store.needsYou(), attention.pendingCount());
         badge.setCount(total);
-        if (onTotal)
-            onTotal(total);
+        onTotal(total);
     };
     QObject::connect(&store, &NeedsYouStore::needsYouChanged, &store, show);
     QObject::connect(&attention, &TerminalAttentionCenter::pendingCountChanged, &store, show);

@@ -83,5 +83,6 @@ int attentionTotal(const JournalNeedsYou &needsYou, int pendingPanes);
 
 // Keeps `badge` showing the attention total of `store` and `attention` from now on, starting
 // with the current values. `onTotal`, when given, hears each total too.
-void bindAttentionSummary(NeedsYouStore &store, TerminalAttentionCenter &attention,
-                          AttentionBadge &badge, std::function<void(int)> onTotal = {});
+void bindAttentionSummary(
+    NeedsYouStore &store, TerminalAttentionCenter &attention, AttentionBadge &badge,
+    std::function<void(int)> onTotal = [](int) {});

@@ -59,8 +59,7 @@ void NetworkPathObserver::apply(bool satisfied)
 {
     cancelHold();
     const auto verdict = m_debouncer.observe(satisfied, m_clock.now());
-    if (m_onVerdict)
-        m_onVerdict(verdict);
+    m_onVerdict(verdict);
     if (satisfied || m_debouncer.publishedOffline)
         return;
     m_hold = TallowinKit::Cancellation::create();
@@ -91,6 +90,5 @@ void NetworkPathObserver::holdElapsed()
             verdict = NetworkPathDebouncer::Verdict::WentOffline;
         }
     }
-    if (m_onVerdict)
-        m_onVerdict(verdict);
+    m_onVerdict(verdict);
 }

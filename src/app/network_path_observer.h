@@ -44,7 +44,8 @@ public:
 
     static constexpr TallowinKit::Milliseconds holdDuration {2000};
 
-    // Starts watching at once; `clock` and `sleeper` must outlive the observer.
+    // Starts watching at once; `clock` and `sleeper` must outlive the observer, and `onVerdict`
+    // is required.
     NetworkPathObserver(std::unique_ptr<NetworkPathSource> source, TallowinKit::Clock &clock,
                         TallowinKit::Sleeper &sleeper, VerdictCallback onVerdict,
                         QObject *parent = nullptr);

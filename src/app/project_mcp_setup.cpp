@@ -33,7 +33,9 @@ QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,
         co_return;
     // Nothing of this object is touched after the first wait: the context may go first.
     const OnboardingLiveInstallerEngine engine = m_engine;
-    const EnableCursor enableCursor = m_cursorApprovalDone ? EnableCursor() : m_enableCursor;
+    // Cursor's approval is asked for once per run.
+    const bool askCursor = !m_cursorApprovalDone;
+    const EnableCursor enableCursor = m_enableCursor;
     m_cursorApprovalDone = true;
     // Redeployed first, whatever comes of it, so the entries name the helper that runs now.
     const HelperDeployment deployment = m_deployment;
@@ -61,6 +63,6 @@ QCoro::Task<> ProjectMCPSetup::configure(QString workspaceId, QString folder,
             = engine.applyFileChangesInBackground(planned->changes);
         co_await std::move(apply);
     }
-    if (enableCursor)
+    if (askCursor)
         enableCursor();
 }

@@ -120,16 +120,13 @@ QuitSequence::Reply QuitSequence::applicationShouldTerminate(bool mayAsk)
         return Reply::TerminateLater;
     snapshotInterruptedWork(m_clock.now());
     LiveAgentLedger::clearAll();
-    if (m_collaborators.markCleanExit)
-        m_collaborators.markCleanExit();
+    m_collaborators.markCleanExit();
     m_quitting = true;
     Q_EMIT isQuittingChanged();
-    if (m_collaborators.terminateAllPanes)
-        m_collaborators.terminateAllPanes(sweepReason);
-    if (m_collaborators.stopLocalServers)
-        m_collaborators.stopLocalServers();
+    m_collaborators.terminateAllPanes(sweepReason);
+    m_collaborators.stopLocalServers();
     if (m_hooks.onTerminate) {
-        runTerminationHook(m_hooks.onTerminate);
+        runTerminationHook(*m_hooks.onTerminate);
         return Reply::TerminateLater;
     }
     return Reply::TerminateNow;
@@ -139,11 +136,8 @@ bool QuitSequence::confirmQuitWithLiveAgents()
 {
     if (m_skipConfirmation)
         return true;
-    const QStringList working
-        = m_collaborators.workingAgentIds ? m_collaborators.workingAgentIds() : QStringList();
+    const QStringList working = m_collaborators.workingAgentIds();
     if (working.isEmpty())
-        return true;
-    if (!m_collaborators.confirm)
         return true;
     m_confirming = true;
     const bool quitAnyway = m_collaborators.confirm(quitConfirmationText(int(working.size())));
@@ -188,8 +182,7 @@ QuitSequence::runTerminationHook(std::function<QCoro::Task<>(TallowinKit::Cancel
 void QuitSequence::finish()
 {
     qCInfo(lcShell) << "[quit] terminating";
-    if (m_collaborators.terminate)
-        m_collaborators.terminate();
+    m_collaborators.terminate();
     if (!std::exchange(m_terminated, true))
         Q_EMIT terminated();
 }

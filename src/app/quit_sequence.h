@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_shell_hooks.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QObject>
@@ -23,23 +24,25 @@ class AgentWorkingState;
 QStringList workingAgentIds(const TerminalPaneRegistry &panes, const AgentWorkingState &working,
                             const QDateTime &now);
 
-// What the quit sequence needs of the rest of the program. Slots of parts not present are left
-// empty and skipped.
+// What the quit sequence needs of the rest of the program. A part not present leaves its hook
+// at its default: no agent works, the quit goes ahead without asking, and each step does
+// nothing.
 struct QuitCollaborators
 {
     // Agents with a terminal pane on this computer that are working now (idle panes excluded).
-    std::function<QStringList()> workingAgentIds;
+    Hook<QStringList()> workingAgentIds {[] { return QStringList(); }};
     // Shows the modal confirmation; true when the person chose "Quit anyway".
-    std::function<bool(const QuitConfirmationText &text)> confirm;
+    Hook<bool(const QuitConfirmationText &text)> confirm {
+        [](const QuitConfirmationText &) { return true; }};
     // Ends every still-running pane, recording `reason` as its termination cause.
-    std::function<void(const QString &reason)> terminateAllPanes;
+    Hook<void(const QString &reason)> terminateAllPanes;
     // Marks the run as a clean exit for the crash sentinel.
-    std::function<void()> markCleanExit;
+    Hook<void()> markCleanExit;
     // Stops the debug mirror, its relay and the artifact intake.
-    std::function<void()> stopLocalServers;
+    Hook<void()> stopLocalServers;
     // Ends the process's event loop without asking any window (a console that hides on close
     // would refuse); called again when a quit that already ran is asked for once more.
-    std::function<void()> terminate;
+    Hook<void()> terminate;
 };
 
 // Every way of quitting (tray, window, signals, session manager, another copy) comes here. It

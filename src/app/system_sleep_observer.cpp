@@ -51,6 +51,5 @@ void SystemSleepObserver::didWake()
         gap = std::max(TallowinKit::Milliseconds(m_sleptAt->msecsTo(m_clock.now())),
                        TallowinKit::Milliseconds(0));
     m_sleptAt.reset();
-    if (m_onWake)
-        m_onWake(gap);
+    m_onWake(gap);
 }

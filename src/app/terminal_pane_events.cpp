@@ -18,7 +18,7 @@ ShellTerminalPaneEvents::ShellTerminalPaneEvents(ShellNotificationHub &hub, Agen
 void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString &message)
 {
     QVariantMap info {{QStringLiteral("agentID"), agentId}, {QStringLiteral("message"), message}};
-    const std::optional<QString> room = launchRoom ? launchRoom(agentId) : std::nullopt;
+    const std::optional<QString> room = launchRoom(agentId);
     if (room && !room->isEmpty())
         info.insert(QStringLiteral("scope"), *room);
     m_hub.post(ShellNotification::agentLaunchFailed, info);
@@ -26,8 +26,7 @@ void ShellTerminalPaneEvents::launchFailed(const QString &agentId, const QString
 
 void ShellTerminalPaneEvents::agentLaunched(const QString &agentId)
 {
-    if (onAgentLaunched)
-        onAgentLaunched(agentId);
+    onAgentLaunched(agentId);
 }
 
 void ShellTerminalPaneEvents::attentionChanged(const QString &agentId, const QString &paneId,
@@ -40,8 +39,7 @@ void ShellTerminalPaneEvents::agentPaneExited(const QString &agentId, TerminalPr
                                               const std::optional<QString> &folder, bool stillLive)
 {
     m_wake.clear(agentId);
-    if (sessionEnded)
-        sessionEnded(folder, TerminalProfiles::rawValue(profile), stillLive);
+    sessionEnded(folder, TerminalProfiles::rawValue(profile), stillLive);
     if (liveState)
         liveState->agentPaneExited(agentId, profile, folder, stillLive);
 }
@@ -61,7 +59,7 @@ void ShellTerminalPaneEvents::workingChanged(const QString &agentId, const QStri
 {
     if (liveState)
         liveState->workingChanged(agentId, paneId, working, reason, dispatchId, queuedAt);
-    if (!working && workEnded)
+    if (!working)
         workEnded(agentId, reason, queuedAt);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_workspace_model.h"
+#include "foundation/hook.h"
 
 #include <functional>
 
@@ -20,18 +21,18 @@ public:
 
     void setSessions(AgentTerminalSessions *sessions) { m_sessions = sessions; }
     // The room an agent was launched from, when recorded.
-    std::function<std::optional<QString>(const QString &agentId)> launchRoom;
+    Hook<std::optional<QString>(const QString &agentId)> launchRoom {
+        [](const QString &) { return std::optional<QString>(); }};
     // The agent history clean-up after a pane's end (folder, kind, whether a pane still runs
     // there).
-    std::function<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
+    Hook<void(const std::optional<QString> &folder, const QString &kind, bool stillLive)>
         sessionEnded;
     // An agent's CLI was launched here (the session scope records its workspace).
-    std::function<void(const QString &agentId)> onAgentLaunched;
+    Hook<void(const QString &agentId)> onAgentLaunched;
     // The live-state registries' view of the same events.
     TerminalPaneEvents *liveState = nullptr;
     // A turn ended (the context recycler watches for its moment).
-    std::function<void(const QString &agentId, WorkEndReason reason,
-                       std::optional<Milliseconds> queuedAt)>
+    Hook<void(const QString &agentId, WorkEndReason reason, std::optional<Milliseconds> queuedAt)>
         workEnded;
 
     void launchFailed(const QString &agentId, const QString &message) override;

@@ -9,6 +9,7 @@
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "app_use_cases.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/live_agent_ledger.h"
@@ -93,7 +94,7 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> stopStrandedAgents(QPointer<AppContext> context,
                                                 WorkspaceBootstrapRun &)
     {
-        context->stopStrandedAgents(QStringLiteral("workspace changed"));
+        context->m_useCases->stops.stopStrandedAgents(QStringLiteral("workspace changed"));
         co_return true;
     }
 
@@ -102,7 +103,7 @@ struct WorkspaceBootstrapSteps
     {
         context->m_teams->recipes.onPersonaSaved = [context, workspaceId = run.workspace.id] {
             if (context)
-                context->syncAgentDisplayNames(workspaceId);
+                context->m_useCases->identities.syncDisplayNames(workspaceId);
         };
         co_return true;
     }
@@ -116,11 +117,11 @@ struct WorkspaceBootstrapSteps
             co_return;
         if (context->m_shell->clientState.hydrationOutcome()
             != ClientStateSync::HydrationOutcome::failed) {
-            co_await context->cleanUpSupersededSeats();
+            co_await context->m_useCases->identities.cleanUpSupersededSeats();
             if (!context)
                 co_return;
         }
-        co_await context->syncAgentDisplayNames(workspaceId);
+        co_await context->m_useCases->identities.syncDisplayNames(workspaceId);
         if (context)
             co_await context->m_realtime->roster().refresh(true);
     }
@@ -210,14 +211,14 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> installAgentsRemovedHook(QPointer<AppContext> context,
                                                       WorkspaceBootstrapRun &)
     {
-        context->m_shell->hooks.onAgentsRemoved
-            = [context](QList<TeamRetirement::Retiree> retirees, QStringList unexplained,
-                        QString reason) {
-                  // Each call retires on by itself; two in quick succession run side by side.
-                  if (context)
-                      context->retireAgentIdentities(std::move(retirees), std::move(unexplained),
-                                                     std::move(reason));
-              };
+        context->m_shell->hooks.onAgentsRemoved = [context](QList<TeamRetirement::Retiree> retirees,
+                                                            QStringList unexplained,
+                                                            QString reason) {
+            // Each call retires on by itself; two in quick succession run side by side.
+            if (context)
+                context->m_useCases->identities.retire(std::move(retirees), std::move(unexplained),
+                                                       std::move(reason));
+        };
         co_return true;
     }
 
@@ -329,8 +330,7 @@ QCoro::Task<> AppContext::bootstrapWorkspace(WorkspaceDTO workspace)
             co_return;
         if (!row.body || (row.graph && run.keepsGraph))
             continue;
-        if (self->m_bootstrapObserver)
-            self->m_bootstrapObserver(QString::fromLatin1(row.name));
+        self->m_bootstrapObserver(QString::fromLatin1(row.name));
         const bool goesOn = co_await row.body(self, run);
         if (!goesOn) {
             qCInfo(lcShell) << "[bootstrap] workspace" << run.workspace.id

@@ -15,6 +15,7 @@
 #include "realtime/workspace_roster_store.h"
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
+#include "teams/recipe_store.h"
 
 #include <QPointer>
 
@@ -71,10 +72,10 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                             [this] { return m_delivery.get(); }},
             shared.responders);
         AgentDeliveryService::Dependencies dependencies {
-            m_workspaceId,         guards.subscriber,  *m_subscriptions,  *m_directory,
-            *m_dispatchMonitor,    *guards.terminals,  *guards.telemetry, clock,
-            *shared.sleeper,       *shared.loopHealth, *shared.hooks,     *shared.boardHolds,
-            shared.deliveryEnabled};
+            m_workspaceId,      guards.subscriber,  *m_subscriptions,  *m_directory,
+            *m_dispatchMonitor, *guards.terminals,  *guards.telemetry, clock,
+            *shared.sleeper,    *shared.loopHealth, *shared.hooks,     *shared.boardHolds};
+        dependencies.deliveryEnabled = shared.deliveryEnabled;
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
         dependencies.lifecycles = shared.lifecycles;
@@ -119,15 +120,8 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                   return decision->decide(coordinator, scope, text);
               };
         // Host commands from the server start and stop agents here through the lifecycle.
-        if (AgentLifecycleController *lifecycle = shared.responders.lifecycle) {
-            dependencies.launchAgent = [lifecycle](const DiscussionAgent &agent) {
-                if (lifecycle->launches(agent))
-                    lifecycle->startAgent(agent, std::nullopt);
-            };
-            dependencies.shutdownAgent = [lifecycle](const DiscussionAgent &agent) {
-                lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
-            };
-        }
+        if (AgentLifecycleController *lifecycle = shared.responders.lifecycle)
+            dependencies.agentCommands = lifecycle->localCommands();
         dependencies.fetchThread = m_bindings.fetchThread;
         dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));

@@ -33,18 +33,8 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
 
     // Wake and restart start agents through the lifecycle's launch; stop shuts them down there.
     AgentControlActions::Collaborators controls;
-    if (AgentLifecycleController *lifecycle = shared.lifecycle) {
-        controls.launchAgent
-            = [lifecycle](const DiscussionAgent &agent, const std::optional<QString> &scope) {
-                  if (!lifecycle->launches(agent))
-                      return false;
-                  lifecycle->startAgent(agent, scope);
-                  return true;
-              };
-        controls.shutdownAgent = [lifecycle](const DiscussionAgent &agent) {
-            lifecycle->restartOrShutdown(agent, ParticipantMenuAction::shutdown);
-        };
-    }
+    if (AgentLifecycleController *lifecycle = shared.lifecycle)
+        controls.commands = lifecycle->localCommands();
     controls.syncPresence = [delivery] {
         if (AgentDeliveryService *service = delivery())
             service->hostSessionSync().requestPresenceSync();
@@ -109,7 +99,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     responder.stepsText = [delivery](const QString &scope) -> std::optional<QString> {
         const AgentDeliveryService *service = delivery();
-        const WorkflowRecipeStore *steps = service ? service->dependencies().steps : nullptr;
+        const WorkflowSteps *steps = service ? service->dependencies().steps : nullptr;
         const auto active = steps ? steps->activeWithProgress(scope) : std::nullopt;
         if (!active)
             return std::nullopt;

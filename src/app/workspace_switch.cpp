@@ -1,45 +1,42 @@
-// Switching workspaces, deep-link targets and which AI tools hold a workspace credential.
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "app/shell_services.h"
+#include "workspace_switch.h"
+
+#include "api/workspace_session.h"
 #include "app/status/deep_link_route.h"
 
-#include <QPointer>
+WorkspaceSwitch::WorkspaceSwitch(WorkspaceSession &workspaces,
+                                 std::function<QCoro::Task<>()> refresh)
+    : m_workspaces(workspaces)
+    , m_refresh(std::move(refresh))
+{ }
 
-bool AppContext::hasWorkspaceCredential(ClientID client) const
+QCoro::Task<> WorkspaceSwitch::switchTo(QString workspaceId)
 {
-    return m_shell->credentialPresence.has(selectedWorkspaceId(), client);
-}
-
-QCoro::Task<> AppContext::switchWorkspace(QString workspaceId)
-{
-    if (selectedWorkspaceId() == workspaceId)
+    const std::optional<WorkspaceDTO> &selected = m_workspaces.selected();
+    if (selected && selected->id == workspaceId)
         co_return;
-    const QList<WorkspaceDTO> loaded = m_signIn->workspace.workspaces();
+    const QList<WorkspaceDTO> loaded = m_workspaces.workspaces();
     for (const WorkspaceDTO &workspace : loaded) {
         if (workspace.id == workspaceId) {
-            m_signIn->workspace.select(workspace);
+            m_workspaces.select(workspace);
+            const std::function<QCoro::Task<>()> refresh = m_refresh;
             co_await refresh();
             co_return;
         }
     }
 }
 
-QCoro::Task<> AppContext::openDeepLinkTarget(DeepLinkRoute target)
+QCoro::Task<std::optional<QString>> WorkspaceSwitch::openDeepLinkTarget(DeepLinkRoute target)
 {
     switch (target.target) {
-    case DeepLinkRoute::Target::Object: {
-        QPointer<AppContext> self = this;
-        co_await switchWorkspace(target.workspaceId);
-        if (self)
-            setGraphRoot(GraphRootSelection {target.itemId, QString(), QString()});
-        co_return;
-    }
+    case DeepLinkRoute::Target::Object:
+        co_await switchTo(target.workspaceId);
+        co_return std::optional<QString>(target.itemId);
     case DeepLinkRoute::Target::Task:
-        co_await switchWorkspace(target.workspaceId);
-        co_return;
+        co_await switchTo(target.workspaceId);
+        co_return std::nullopt;
     case DeepLinkRoute::Target::Workspace:
     case DeepLinkRoute::Target::Artifact:
-        co_return;
+        co_return std::nullopt;
     }
+    co_return std::nullopt;
 }

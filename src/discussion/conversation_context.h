@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion_agent.h"
+#include "foundation/hook.h"
 #include "workspace_coordinator.h"
 
 #include "tallowin_kit/clock.h"
@@ -42,9 +43,9 @@ public:
     virtual void unsubscribe(const QUuid &token) = 0;
 };
 
-// What conversations report to and read from the subsystems around them. Each slot stays empty
-// until its subsystem is built (and the delivery hooks while delivery is stopped); an empty
-// slot is skipped. The composition root owns the one instance.
+// What conversations report to and read from the subsystems around them. Each hook keeps its
+// default until its subsystem is built (and the delivery hooks while delivery is stopped); a
+// pointer left null is skipped. The composition root owns the one instance.
 struct ConversationNeighbours
 {
     ReplyArcRegistry *replyArcs = nullptr;
@@ -56,22 +57,23 @@ struct ConversationNeighbours
     HumanSendLedger *sendLedger = nullptr;
     // Installed by the delivery service while it runs: a person's message to deliver at once,
     // and a permission request decided here.
-    std::function<void(const TallowinKit::CoordinationEvent &)> humanMessagePostedHook;
-    std::function<void(const QString &permissionRequestId)> permissionDecidedHook;
-    // Whether the room coordinator overrides finished their first pull (empty: no overrides
-    // are kept, nothing to wait for).
-    std::function<bool()> roomOverridesResolved;
+    Hook<void(const TallowinKit::CoordinationEvent &)> humanMessagePostedHook;
+    Hook<void(const QString &permissionRequestId)> permissionDecidedHook;
+    // Whether the room coordinator overrides finished their first pull (by default no overrides
+    // are kept, so nothing to wait for).
+    Hook<bool()> roomOverridesResolved {[] { return true; }};
     // The agents seated in a room (the current deployed team's seats, else the bound team's),
-    // and the names kept for retired agents by client id.
-    std::function<QStringList(const std::optional<QString> &roomId)> roomAgentIds;
-    std::function<QHash<QString, QString>()> retiredNames;
+    // and the names kept for retired agents by client id; none by default.
+    Hook<QStringList(const std::optional<QString> &roomId)> roomAgentIds {
+        [](const std::optional<QString> &) { return QStringList(); }};
+    Hook<QHash<QString, QString>()> retiredNames {[] { return QHash<QString, QString>(); }};
     // Whether a kind names a cloud or embedded inference provider.
     ProviderKindCheck isProviderKind;
     // The milestones of a first agent reply and a first shared artifact.
-    std::function<void(const QList<TallowinKit::CoordinationEvent> &,
-                       const QList<DiscussionAgent> &, const std::optional<QString> &)>
+    Hook<void(const QList<TallowinKit::CoordinationEvent> &, const QList<DiscussionAgent> &,
+              const std::optional<QString> &)>
         observeAgentReply;
-    std::function<void(const QList<TallowinKit::CoordinationEvent> &)> observeArtifacts;
+    Hook<void(const QList<TallowinKit::CoordinationEvent> &)> observeArtifacts;
 };
 
 // Everything a conversation model is given besides its service and scope. The composition root

@@ -2,8 +2,8 @@
 
 #include "feed_mentions.h"
 
+#include "discussion/all_mention.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/all_mention.h"
 
 #include <QJsonArray>
 

@@ -151,8 +151,7 @@ bool DiscussionAgent::takesPart(const ProviderKindCheck &isProviderKind) const
     if (id == QStringLiteral("all") || id == QStringLiteral("human") || !kind)
         return false;
     const QString lowered = kind->trimmed().toLower();
-    return TallowinKit::CoordinationContract::isCLIAgentKind(lowered)
-        || (isProviderKind && isProviderKind(lowered))
+    return TallowinKit::CoordinationContract::isCLIAgentKind(lowered) || isProviderKind(lowered)
         || TallowinKit::CoordinationContract::isServerHostedKind(lowered);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -62,17 +64,18 @@ struct DiscussionAgent
 
     // A real agent: not the "all"/"human" pseudo-rows, and of an agent CLI kind, a cloud or
     // in-app provider or the server-hosted kind.
-    bool takesPart(const std::function<bool(const QString &kind)> &isProviderKind) const;
+    bool takesPart(const Hook<bool(const QString &kind)> &isProviderKind) const;
 
     // The real agents of a roster, one per canonical id: no "all"/"human" pseudo-rows, only
     // agent CLI kinds, cloud or in-app providers and the server-hosted kind. Order not kept.
     static QList<DiscussionAgent>
     dedupedRoster(const QList<DiscussionAgent> &agents,
-                  const std::function<bool(const QString &kind)> &isProviderKind = {});
+                  const Hook<bool(const QString &kind)> &isProviderKind = {});
 };
 
-// Whether a kind names an inference provider whose registry row is a cloud or embedded one.
-using ProviderKindCheck = std::function<bool(const QString &kind)>;
+// Whether a kind names an inference provider whose registry row is a cloud or embedded one;
+// until the provider registry is built, none does.
+using ProviderKindCheck = Hook<bool(const QString &kind)>;
 
 // With a set, the agents whose canonical id is in it (in order); without one, all of them.
 QList<DiscussionAgent> filterAgents(const QList<DiscussionAgent> &agents,

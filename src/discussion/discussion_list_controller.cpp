@@ -136,7 +136,7 @@ void DiscussionListController::beginNewDiscussion()
     draftName.clear();
     draftPurpose.clear();
     m_model->clearError();
-    m_candidates = m_sourceCandidates ? m_sourceCandidates() : QList<DiscussionAgent>();
+    m_candidates = m_sourceCandidates();
     const QString last = lastCoordinator();
     draftCoordinator.reset();
     for (const DiscussionAgent &candidate : std::as_const(m_candidates)) {

@@ -113,8 +113,7 @@ QCoro::Task<> DiscussionViewModel::pollNewer(qint64 generation)
     trimWindow(false);
     beginReplyArcs(fresh);
     noteAgentReplies(fresh);
-    if (m_context.neighbours.observeAgentReply)
-        m_context.neighbours.observeAgentReply(fresh, m_agents, m_currentUserId);
+    m_context.neighbours.observeAgentReply(fresh, m_agents, m_currentUserId);
     m_context.firstMessage.observe(fresh, m_agents, m_currentUserId);
 }
 
@@ -184,7 +183,7 @@ void DiscussionViewModel::markRecipientsThinking(const QStringList &targets)
     AgentThinkingState *thinking = m_context.neighbours.thinking;
     if (!thinking)
         return;
-    const ProviderKindCheck &isProviderKind = m_context.neighbours.isProviderKind;
+    const auto &isProviderKind = m_context.neighbours.isProviderKind;
     QList<QString> candidates;
     for (const DiscussionAgent &agent : mentionableAgents()) {
         const QString id = agent.agentId.trimmed().toLower();
@@ -192,7 +191,7 @@ void DiscussionViewModel::markRecipientsThinking(const QStringList &targets)
             || !agent.isOnline())
             continue;
         const QString kind = agent.kind->trimmed().toLower();
-        if (Contract::isCLIAgentKind(kind) || (isProviderKind && isProviderKind(kind))
+        if (Contract::isCLIAgentKind(kind) || isProviderKind(kind)
             || Contract::isServerHostedKind(kind))
             candidates.append(canonicalAgentID(agent.agentId));
     }

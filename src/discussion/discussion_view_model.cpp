@@ -114,10 +114,8 @@ QCoro::Task<> DiscussionViewModel::load()
 void DiscussionViewModel::observeMilestones(const QList<CoordinationEvent> &events)
 {
     const ConversationNeighbours &neighbours = m_context.neighbours;
-    if (neighbours.observeAgentReply)
-        neighbours.observeAgentReply(events, m_agents, m_currentUserId);
-    if (neighbours.observeArtifacts)
-        neighbours.observeArtifacts(events);
+    neighbours.observeAgentReply(events, m_agents, m_currentUserId);
+    neighbours.observeArtifacts(events);
     m_context.firstMessage.observe(events, m_agents, m_currentUserId);
 }
 
@@ -191,11 +189,9 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     setSending(true);
 
     const ConversationNeighbours &neighbours = m_context.neighbours;
-    const bool overridesResolved
-        = !neighbours.roomOverridesResolved || neighbours.roomOverridesResolved();
-    const QStringList seated = neighbours.roomAgentIds && m_scope.roomID
-        ? neighbours.roomAgentIds(m_scope.roomID)
-        : QStringList();
+    const bool overridesResolved = neighbours.roomOverridesResolved();
+    const QStringList seated
+        = m_scope.roomID ? neighbours.roomAgentIds(m_scope.roomID) : QStringList();
     const QStringList finalMentions = messageMentions(mentions, m_scope, m_workspaceCoordinator,
                                                       overridesResolved, m_agents, seated);
     const qint64 generation = m_generation;
@@ -222,8 +218,7 @@ QCoro::Task<bool> DiscussionViewModel::send(QString text, QStringList mentions,
     }
     // Delivery starts before the feed redraws with the new message, so the redraw never holds
     // the agent's keystroke.
-    if (m_context.neighbours.humanMessagePostedHook)
-        m_context.neighbours.humanMessagePostedHook(created);
+    m_context.neighbours.humanMessagePostedHook(created);
     if (m_hasNewer) {
         co_await jumpToLatest();
         if (!self)
@@ -276,8 +271,7 @@ DiscussionViewModel::decidePermissionWithOutcome(QString requestId, QString deci
         m_workspaceId, std::move(requestId), std::move(decision), std::move(reason));
     // Only a decision the server recorded goes on to delivery: an expired or already settled
     // request was not decided here.
-    if (self && result.outcome == PermissionDecisionOutcome::Recorded
-        && m_context.neighbours.permissionDecidedHook)
+    if (self && result.outcome == PermissionDecisionOutcome::Recorded)
         m_context.neighbours.permissionDecidedHook(id);
     co_return result;
 }
@@ -332,8 +326,7 @@ SenderDirectory DiscussionViewModel::senderDirectory() const
     SenderDirectory directory;
     directory.agents = agentsByClientID(m_agents);
     directory.currentUserId = m_currentUserId;
-    if (m_context.neighbours.retiredNames)
-        directory.retiredNames = m_context.neighbours.retiredNames();
+    directory.retiredNames = m_context.neighbours.retiredNames();
     directory.claims = m_context.neighbours.claims;
     directory.hostedStamps = m_context.neighbours.hostedStamps;
     return directory;

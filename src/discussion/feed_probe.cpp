@@ -63,12 +63,18 @@ std::optional<QString> DiscussionFeedProbe::Reading::blankReason() const
     return std::nullopt;
 }
 
+QList<QWindow *> DiscussionFeedProbe::allWindows()
+{
+    return QGuiApplication::allWindows();
+}
+
 DiscussionFeedProbe::DiscussionFeedProbe(const TallowinKit::Clock &clock, WindowList windows,
                                          QObject *parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_windows(windows ? std::move(windows) : WindowList(&QGuiApplication::allWindows))
-{ }
+{
+    m_windows = std::move(windows);
+}
 
 void DiscussionFeedProbe::record(const Reading &reading)
 {

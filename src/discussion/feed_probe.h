@@ -79,6 +79,7 @@ public:
     };
 
     using WindowList = std::function<QList<QWindow *>()>;
+    static QList<QWindow *> allWindows();
 
     // `windows` lists the application's windows (all of them by default).
     explicit DiscussionFeedProbe(const TallowinKit::Clock &clock, WindowList windows = {},
@@ -108,7 +109,8 @@ public:
 
 private:
     const TallowinKit::Clock &m_clock;
-    WindowList m_windows;
+    // The application's windows unless the owner says otherwise.
+    Hook<QList<QWindow *>()> m_windows {allWindows};
     std::optional<Reading> m_latest;
     QList<Episode> m_episodes;
     int m_totalRowBuilds = 0;

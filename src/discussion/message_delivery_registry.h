@@ -1,6 +1,6 @@
 #pragma once
 
-#include "delivery_receipts.h"
+#include "agents/ports/delivery_receipts.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "object_links.h"
 
-#include "diagnostics/loopback/debug_cache_counters.h"
+#include "discussion/ports/debug_cache_counters.h"
 #include "tallowin_kit/text_rules.h"
 
 #include <QMutexLocker>
@@ -281,7 +281,7 @@ QString LinkCaches::rewriteIDs(const QString &text, const NamingLookup &lookup)
             cursor = range.end();
             continue;
         }
-        const std::optional<Naming> naming = lookup ? lookup(id) : std::nullopt;
+        const std::optional<Naming> naming = lookup(id);
         cursor = range.end();
         if (const std::optional<QString> title = usableTitle(id, naming)) {
             if (const std::optional<Stripped> stripped = strippedEcho(plain, *title)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion_object_links.h"
+#include "foundation/hook.h"
 
 #include <QCache>
 #include <QList>
@@ -26,7 +27,8 @@ struct TextRange
     bool operator==(const TextRange &) const = default;
 };
 
-using NamingLookup = std::function<std::optional<Naming>(const QString &objectId)>;
+// The naming of an object; none known until a lookup is given.
+using NamingLookup = Hook<std::optional<Naming>(const QString &objectId)>;
 
 // Markdown links, fenced code and inline code spans, in that order.
 QList<TextRange> protectedRanges(const QString &text);

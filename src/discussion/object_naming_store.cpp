@@ -4,7 +4,7 @@
 
 #include "api/api_client.h"
 #include "foundation/json_decoding.h"
-#include "memory/memory_kind.h"
+#include "foundation/memory_kind.h"
 
 #include <QPointer>
 
@@ -92,7 +92,7 @@ QCoro::Task<> ObjectNamingStore::flush()
     m_queued.remove(0, batch.size());
     for (const QString &id : batch)
         m_inFlight.insert(id);
-    const Fetch fetch = m_fetch;
+    const Fetch fetch = *m_fetch;
     const int epoch = m_workspaceEpoch;
     QPointer<ObjectNamingStore> self(this);
 
@@ -131,7 +131,7 @@ QCoro::Task<std::optional<ObjectNamingStore::Naming>> ObjectNamingStore::resolve
     if (m_unresolved.contains(objectId) || !m_fetch)
         co_return std::nullopt;
     const int epoch = m_workspaceEpoch;
-    const Fetch fetch = m_fetch;
+    const Fetch fetch = *m_fetch;
     QPointer<ObjectNamingStore> self(this);
     const std::optional<Naming> naming = co_await fetch(objectId);
     if (self && self->m_workspaceEpoch == epoch) {
@@ -166,7 +166,7 @@ void ObjectNamingStore::configure(APIClient *api, const std::optional<QString> &
     const QStringList kept = m_fetch ? QStringList() : m_queued;
     reset();
     if (!workspaceId || !api) {
-        m_fetch = {};
+        m_fetch.reset();
         return;
     }
     m_queued = kept;

@@ -50,7 +50,7 @@ public:
     // Binds the store to a workspace's objects through `api`; none unbinds it. Ids queued before
     // the first binding are kept for it.
     void configure(APIClient *api, const std::optional<QString> &workspaceId);
-    // Installs the fetch directly (none: nothing is fetched).
+    // Installs the fetch directly.
     void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
 
     // GET ".../objects/<id>": its title, its kind word, and whether it opens in place (type
@@ -73,6 +73,7 @@ private:
     QSet<QString> m_unresolved;
     QStringList m_queued; // in order of queuing, each once
     TallowinKit::CancellationToken m_flushTask;
-    Fetch m_fetch;
+    // None while the store is bound to no workspace: ids wait in the queue.
+    std::optional<Fetch> m_fetch;
     int m_workspaceEpoch = 0;
 };

@@ -1,6 +1,6 @@
 #include "sender_attribution.h"
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <QCoreApplication>

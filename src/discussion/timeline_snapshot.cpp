@@ -122,12 +122,10 @@ DiscussionTimelineSnapshot DiscussionTimelineSnapshot::build(
             snapshot.datesByRowIndex.insert(i, *date);
     }
     snapshot.decisionAnswers = DiscussionDecisions::answersByRequest(events);
-    if (neighbours.recordResumeAnswer) {
-        for (const DecisionAnswer &answer : std::as_const(snapshot.decisionAnswers)) {
-            if (answer.requestId.startsWith(Contract::resumeKeyPrefix))
-                neighbours.recordResumeAnswer(answer.requestId,
-                                              answer.optionId == Contract::continueAnswer);
-        }
+    for (const DecisionAnswer &answer : std::as_const(snapshot.decisionAnswers)) {
+        if (answer.requestId.startsWith(Contract::resumeKeyPrefix))
+            neighbours.recordResumeAnswer(answer.requestId,
+                                          answer.optionId == Contract::continueAnswer);
     }
     snapshot.staffingAnswers = staffingAnswersByPlan(events);
 
@@ -145,7 +143,7 @@ DiscussionTimelineSnapshot DiscussionTimelineSnapshot::build(
             snapshot.parsedDecisions.insert(i, std::move(*ask));
         if (auto plan = ParsedStaffingPlan::fromEvent(event))
             snapshot.parsedStaffing.insert(i, std::move(*plan));
-        if (event.type == Contract::consultReplyType && neighbours.readsAsConsultProfile) {
+        if (event.type == Contract::consultReplyType) {
             QHash<QString, QString> members = stringMembers(event.payload);
             if (neighbours.readsAsConsultProfile(members))
                 snapshot.consults.insert(i, std::move(members));

@@ -4,6 +4,7 @@
 #include "conversation_message.h"
 #include "decision_asks.h"
 #include "feed_filter.h"
+#include "foundation/hook.h"
 #include "permission_asks.h"
 #include "recovery_affordance.h"
 #include "staffing_plans.h"
@@ -17,12 +18,13 @@
 #include <optional>
 
 // What projecting a transcript asks of the subsystems above: whether a consult reply's string
-// members name an expert, and where the answers to resume asks are recorded. Either may be
-// empty (no consult profiles; nothing recorded).
+// members name an expert (none does by default), and where the answers to resume asks are
+// recorded (nowhere by default).
 struct TimelineNeighbours
 {
-    std::function<bool(const QHash<QString, QString> &payload)> readsAsConsultProfile;
-    std::function<void(const QString &requestId, bool continued)> recordResumeAnswer;
+    Hook<bool(const QHash<QString, QString> &payload)> readsAsConsultProfile {
+        [](const QHash<QString, QString> &) { return false; }};
+    Hook<void(const QString &requestId, bool continued)> recordResumeAnswer;
     BugReportRecording *claims = nullptr;
     const HostedProjectStampReading *hostedStamps = nullptr;
 };

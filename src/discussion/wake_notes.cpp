@@ -193,7 +193,7 @@ Outcome resolve(const QList<CoordinationEvent> &events,
                     latestReply = *spoke;
                 continue;
             }
-            if (note.rule.proof == WaitProof::SpokeLaterOnly || !isOnline || !isOnline(target)) {
+            if (note.rule.proof == WaitProof::SpokeLaterOnly || !isOnline(target)) {
                 done = false;
                 break;
             }

@@ -59,8 +59,8 @@ struct Outcome
     bool operator==(const Outcome &) const = default;
 };
 
-// `isOnline` takes a canonical agent id; `unstartedCardIDs` is none while the board state is
-// not at hand.
+// `isOnline` (required) takes a canonical agent id; `unstartedCardIDs` is none while the board
+// state is not at hand.
 Outcome resolve(const QList<TallowinKit::CoordinationEvent> &events,
                 const std::function<bool(const QString &agentId)> &isOnline,
                 const std::optional<QSet<QString>> &unstartedCardIDs, bool awaitsBoard);

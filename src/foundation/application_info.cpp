@@ -50,10 +50,8 @@ ApplicationInfo::EnvironmentLookup ApplicationInfo::processEnvironment()
 
 std::optional<QString> ApplicationInfo::value(const QString &key) const
 {
-    if (m_environment) {
-        if (auto fromEnvironment = m_environment(key))
-            return fromEnvironment;
-    }
+    if (auto fromEnvironment = m_environment(key))
+        return fromEnvironment;
     const auto it = m_fileValues.constFind(key);
     if (it == m_fileValues.constEnd())
         return std::nullopt;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/client_id.h"
 #include "config_json.h"
-#include "installers/client_id.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/memory_kind.h"
 #include "memory/json_value.h"
-#include "memory/memory_kind.h"
 #include "memory/memory_records.h"
 
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "installers/client_id.h"
+#include "api/client_id.h"
 
 #include <QList>
 #include <QString>

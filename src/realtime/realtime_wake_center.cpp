@@ -16,8 +16,6 @@ void RealtimeWakeCenter::wakeAll() const
 {
     // A callback may subscribe or unsubscribe; run over a copy.
     const auto callbacks = m_subscribers.values();
-    for (const Callback &callback : callbacks) {
-        if (callback)
-            callback();
-    }
+    for (const Callback &callback : callbacks)
+        callback();
 }

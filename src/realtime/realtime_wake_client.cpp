@@ -193,7 +193,7 @@ QCoro::Task<> RealtimeWakeClient::connectionLoop(TallowinKit::CancellationToken 
 {
     QPointer<RealtimeWakeClient> self(this);
     while (self && !cancellation->isCancelled()) {
-        if (m_isEnabled && m_isEnabled()) {
+        if (m_isEnabled()) {
             co_await runConnection(cancellation);
             if (!self || cancellation->isCancelled())
                 co_return;
@@ -321,7 +321,7 @@ void RealtimeWakeClient::frameReceived(QWebSocket *socket)
 void RealtimeWakeClient::requestWake()
 {
     // Every wake starts the same pulls: a frame while one waits is already covered by it.
-    if (!m_onWake || m_wakePending)
+    if (m_wakePending)
         return;
     m_wakePending = true;
     const TallowinKit::Milliseconds now = m_clock.monotonicNow();

@@ -11,10 +11,16 @@
 
 using namespace SubscriptionPaths;
 
+QString SubscriptionClient::localHostName()
+{
+    return QHostInfo::localHostName();
+}
+
 SubscriptionClient::SubscriptionClient(APIClient &api, std::function<QString()> hostName)
     : m_api(api)
-    , m_hostName(hostName ? std::move(hostName) : [] { return QHostInfo::localHostName(); })
-{ }
+{
+    m_hostName = std::move(hostName);
+}
 
 QCoro::Task<APIResult<void>> SubscriptionClient::registerSubscriber(QString workspaceId,
                                                                     QString subscriber,

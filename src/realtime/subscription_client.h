@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "subscription_servicing.h"
 
 #include "api/api_client.h"
@@ -13,6 +14,7 @@ class SubscriptionClient final : public SubscriptionServicing
 public:
     // `hostName` gives this computer's name as the system reports it (empty when it has none).
     explicit SubscriptionClient(APIClient &api, std::function<QString()> hostName = {});
+    static QString localHostName();
 
     QCoro::Task<APIResult<void>> registerSubscriber(QString workspaceId, QString subscriber,
                                                     std::optional<QString> topic) override;
@@ -71,5 +73,5 @@ public:
 
 private:
     APIClient &m_api;
-    std::function<QString()> m_hostName;
+    Hook<QString()> m_hostName {localHostName};
 };

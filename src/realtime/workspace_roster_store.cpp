@@ -4,8 +4,8 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "foundation/agent_id.h"
-#include "rooms/room_coordinator_override_registry.h"
-#include "teams/managed_coordinator_name.h"
+#include "realtime/managed_coordinator_name.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 
 #include "tallowin_kit/coordination_contract.h"
 
@@ -117,8 +117,7 @@ QCoro::Task<> WorkspaceRosterStore::refresh(bool force)
 
 void WorkspaceRosterStore::applyAgents(const QList<DiscussionAgent> &fetched)
 {
-    const LocalHostPresence presence
-        = m_collaborators.localPresence ? m_collaborators.localPresence() : LocalHostPresence {};
+    const LocalHostPresence presence = m_collaborators.localPresence();
     setAgents(presence.reconcile(fetched));
     m_participants = DiscussionAgent::dedupedRoster(m_agents, m_collaborators.isProviderKind);
     Q_EMIT participantsChanged();

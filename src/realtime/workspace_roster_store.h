@@ -5,6 +5,7 @@
 #include "discussion/discussion_agent.h"
 #include "discussion/discussion_service.h"
 #include "discussion/workspace_coordinator.h"
+#include "foundation/hook.h"
 #include "realtime/local_host_presence.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -19,16 +20,18 @@
 class AgentBusyRegistry;
 class AgentWakeRegistry;
 class ManagedCoordinatorName;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 
-// What a refresh settles besides the roster; every member may be absent.
+// What a refresh settles besides the roster; every pointer may be null. Without this host's
+// presence the roster shows the server's, and without the provider registry no kind is a
+// provider.
 struct RosterCollaborators
 {
     AgentWakeRegistry *wakeRegistry = nullptr;
     AgentBusyRegistry *busyRegistry = nullptr;
-    RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
+    RoomCoordinatorOverrides *roomOverrides = nullptr;
     ManagedCoordinatorName *managedCoordinatorName = nullptr;
-    std::function<LocalHostPresence()> localPresence;
+    Hook<LocalHostPresence()> localPresence {[] { return LocalHostPresence {}; }};
     ProviderKindCheck isProviderKind;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "coordination/ports/room_board_index.h"
 #include "rooms/board/card_dispatch_registry.h"
 #include "rooms/board/card_work_summary_store.h"
-#include "rooms/board/room_board_index.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_pulse.h"

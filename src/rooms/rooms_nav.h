@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rooms/work_package_summary.h"
+#include "coordination/board/work_package_summary.h"
 
 #include <QList>
 #include <QObject>

@@ -3,8 +3,8 @@
 // as a board-move claim.
 #include "rooms/work_packages_view_model.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "coordination/board/coordination_service.h"
-#include "diagnostics/terminal_recorders.h"
 #include "rooms/board/room_board_lanes.h"
 #include "tallowin_kit/clock.h"
 

@@ -2,8 +2,8 @@
 // the brief's name and subtitle. Each holds `busy` while it runs.
 #include "rooms/work_packages_view_model.h"
 
+#include "coordination/ports/room_board_index.h"
 #include "discussion/transcript_cache.h"
-#include "rooms/board/room_board_index.h"
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/api_client.h"
-#include "rooms/work_package_records.h"
-#include "rooms/work_package_summary.h"
+#include "coordination/board/work_package_records.h"
+#include "coordination/board/work_package_summary.h"
 
 #include <QJsonObject>
 #include <QString>

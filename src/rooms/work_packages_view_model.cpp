@@ -2,7 +2,7 @@
 
 #include "coordination/board/coordination_service.h"
 #include "coordination/pipeline/task_event_notifier.h"
-#include "rooms/board/room_board_index.h"
+#include "coordination/ports/room_board_index.h"
 #include "tallowin_kit/clock.h"
 
 #include <QPointer>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "api/api_error.h"
+#include "coordination/board/work_package_records.h"
 #include "rooms/board/room_board_verbs.h"
 #include "rooms/work_package_content.h"
 #include "rooms/work_package_programs.h"
-#include "rooms/work_package_records.h"
 #include "rooms/work_packages_service.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"

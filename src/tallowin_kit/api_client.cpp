@@ -63,8 +63,7 @@ QCoro::Task<std::optional<QString>> StaticTokenProvider::refreshToken()
 
 QCoro::Task<void> StaticTokenProvider::handleAuthExpired()
 {
-    if (onExpired)
-        co_await onExpired();
+    co_await onExpired();
 }
 
 namespace {

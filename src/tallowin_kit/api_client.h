@@ -77,7 +77,7 @@ public:
     virtual QCoro::Task<void> handleAuthExpired() = 0;
 };
 
-// A fixed token (a workspace key, say); a 401 always ends in onExpired.
+// A fixed token (a workspace key, say); a 401 always ends in onExpired, which is required.
 class StaticTokenProvider final : public TokenProviding
 {
 public:

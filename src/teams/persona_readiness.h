@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_readiness_store.h"
-#include "teams/agent_recipe.h"
+#include "coordination/ports/agent_recipe.h"
 
 #include <QList>
 #include <QString>

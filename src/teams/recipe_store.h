@@ -1,8 +1,8 @@
 #pragma once
 
+#include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
-#include "teams/agent_recipe.h"
 #include "teams/team_retirement.h"
 
 #include <QHash>
@@ -15,89 +15,25 @@
 #include <functional>
 #include <optional>
 
-// A team deployed into rooms. Only what is read so far; the team records complete it.
-struct DeployedTeam
-{
-    QString id;
-    QString name;
-    QString leadAgentId;
-    QStringList agentIds; // the agents seated by the team
-
-    bool operator==(const DeployedTeam &) const = default;
-};
-
-// What the persona and team store answers about seats and personas. Until the store is built
-// this default seats nobody and knows no persona.
-class RecipeStore
+// The persona and team store's own API, over the seats and personas coordination reads. Until
+// the store is built this default seats nobody, knows no persona and keeps nothing.
+class RecipeStore : public SeatReading
 {
 public:
-    virtual ~RecipeStore() = default;
-
-    // The persona seated for the agent (letter case ignored), else the one bound to a retired
-    // agent of that id.
-    virtual std::optional<AgentRecipe> recipe(const QString &agentId) const
-    {
-        Q_UNUSED(agentId)
-        return std::nullopt;
-    }
     // The avatar bound to the agent: its persona's picture; none without a persona.
     virtual std::optional<int> avatarIndex(const QString &agentId) const
     {
         const std::optional<AgentRecipe> persona = recipe(agentId);
         return persona ? std::optional(persona->avatar) : std::nullopt;
     }
-    // The room whose bound team seats the agent; none when no team seats it.
-    virtual std::optional<QString> roomId(const QString &agentId) const
-    {
-        Q_UNUSED(agentId)
-        return std::nullopt;
-    }
-    // Canonical ids of the agents the team bound to the room seats there.
-    virtual QSet<QString> castAgentIds(const QString &roomId) const
-    {
-        Q_UNUSED(roomId)
-        return {};
-    }
-    // The same for the trimmed id, retried once for its parent room when empty.
-    virtual QSet<QString> roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const
-    {
-        Q_UNUSED(roomOrAlias)
-        return {};
-    }
-    // The current team's members seated in the room; none without a current team.
-    virtual std::optional<QSet<QString>>
-    currentTeamAgentIds(const std::optional<QString> &roomId) const
-    {
-        Q_UNUSED(roomId)
-        return std::nullopt;
-    }
-    virtual std::optional<DeployedTeam> deployedTeam(const QString &roomId) const
-    {
-        Q_UNUSED(roomId)
-        return std::nullopt;
-    }
-    // Room id -> id of the team bound to it.
-    virtual QHash<QString, QString> teamByRoom() const { return {}; }
-    // Agent id (as stored, letter case kept) -> the id of the persona bound to it.
-    virtual QHash<QString, QString> personaByAgent() const { return {}; }
     // Agent id (as stored, letter case kept) -> the picture index its persona is drawn with.
     virtual QHash<QString, int> avatarByAgent() const { return {}; }
-    // The ids of the personas holding a seat in the room.
-    virtual QSet<QString> personaIds(const QString &roomId) const
-    {
-        Q_UNUSED(roomId)
-        return {};
-    }
     // The seat map in its own order: key (recipe id, U+001F, room id) -> the seated agent's id.
     virtual QList<QPair<QString, QString>> seatByPersonaRoom() const { return {}; }
-    // Every persona: the built-in ones overlaid by the user's edits, and the user's own.
-    virtual QList<AgentRecipe> allRecipes() const { return {}; }
     // The personas holding a seat now.
     virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
-    // The team the person works with now; none until one is chosen.
-    virtual std::optional<QString> currentTeamId() const { return std::nullopt; }
     // Chooses the current team (none: all agents); the store saves its deployments on a change.
     virtual void setCurrentTeamId(const std::optional<QString> &teamId) { Q_UNUSED(teamId) }
     // Canonical agent id -> the id of the persona bound to it.
@@ -132,9 +68,8 @@ public:
         }
         return std::nullopt;
     }
-    // The teams the person saved, in their order, and the teams deployed into rooms.
+    // The teams the person saved, in their order.
     virtual QList<DeployedTeam> savedTeams() const { return {}; }
-    virtual QList<DeployedTeam> deployedTeams() const { return {}; }
     // Saves a new team (no name: the store's default) and gives its id; none when not kept.
     virtual std::optional<QString> createTeam(const std::optional<QString> &name,
                                               const QString &leadRecipeId,
@@ -218,20 +153,3 @@ public:
     }
     bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
 };
-
-// The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the
-// first candidate exactly as given.
-inline std::optional<QString> firstRoomId(const std::optional<QString> &first,
-                                          const std::optional<QString> &second,
-                                          const std::optional<QString> &third,
-                                          const std::function<bool(const QString &)> &test)
-{
-    for (const std::optional<QString> *candidate : {&first, &second, &third}) {
-        if (!*candidate)
-            continue;
-        const QString trimmed = (*candidate)->trimmed();
-        if (!trimmed.isEmpty() && test(trimmed))
-            return trimmed;
-    }
-    return first;
-}

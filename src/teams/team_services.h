@@ -1,7 +1,7 @@
 #pragma once
 
-#include "teams/launch_spec.h"
-#include "teams/managed_coordinator_name.h"
+#include "agents/ports/cli_catalog_source.h"
+#include "realtime/managed_coordinator_name.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/steps_sync_gate.h"
 #include "teams/team_casting.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "usage/agent_usage.h"
-#include "usage/agent_usage_recording.h"
+#include "agents/ports/agent_usage.h"
+#include "agents/ports/agent_usage_recording.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agents/adapters/cli_invoke.h"
+#include "agents/ports/agent_usage.h"
 #include "tallowin_kit/duration.h"
-#include "usage/agent_usage.h"
 #include "usage/plan_limits.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "tallowin_kit/clock.h"
-#include "usage/agent_usage.h"
 #include "usage/usage_log_cache.h"
 #include "usage/usage_log_files.h"
 

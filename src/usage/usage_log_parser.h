@@ -1,6 +1,6 @@
 #pragma once
 
-#include "usage/agent_usage.h"
+#include "agents/ports/agent_usage.h"
 #include "usage/usage_readings.h"
 
 #include <QByteArray>

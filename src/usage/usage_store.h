@@ -1,8 +1,8 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
-#include "usage/agent_usage.h"
 #include "usage/usage_log_files.h"
 #include "usage/usage_readings.h"
 

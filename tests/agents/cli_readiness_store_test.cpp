@@ -1,4 +1,5 @@
 #include "agents/adapters/cli_readiness_store.h"
+#include "fixed_cli_catalog.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"

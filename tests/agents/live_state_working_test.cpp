@@ -2,7 +2,7 @@
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/compact_duration.h"
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 
 #include "manual_clock.h"
 #include "task_runner.h"

@@ -2,6 +2,7 @@
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "fixed_cli_catalog.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 

@@ -385,7 +385,7 @@ TEST_F(FrontendApiClient, aRefusalIsShownPlainAndCut)
 TEST_F(FrontendApiClient, aKeyThatDoesNotDecodeNeverLoads)
 {
     FrontendApiAuthClient client({QStringLiteral("pk_test_x"), service, QUrl()}, network, keyring,
-                                 clock, clock, {});
+                                 clock, clock, [](const QUrl &) { return false; });
     client.load();
     TestSupport::processEventsFor(50ms);
     EXPECT_FALSE(client.isLoaded());

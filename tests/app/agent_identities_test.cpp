@@ -6,6 +6,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/credential_presence.h"
 #include "app/shell_services.h"
 #include "app/status/deep_link_route.h"
@@ -99,7 +100,7 @@ protected:
     void TearDown() override
     {
         if (context)
-            TestSupport::runTask(context->purgeIdentity());
+            TestSupport::runTask(context->useCases().purge.run());
     }
 
     // Signs in and loads the list, which bootstraps the stored workspace.
@@ -172,7 +173,7 @@ TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshes
     const int reads = rowReads(harbour);
     const qsizetype from = cloud->received().size();
 
-    TestSupport::runTask(context->retireAgentIdentities(
+    TestSupport::runTask(context->useCases().identities.retire(
         {{"claude", "r1"}, {"codex", "r2"}, {"cursor", "r3"}}, {"ghost"}, "team deleted"));
 
     EXPECT_EQ(retired.lines(),
@@ -190,8 +191,8 @@ TEST_F(AgentIdentities, RetiringDeletesOneAfterAnotherCountsWhatWentAndRefreshes
     // An id with a slash is one encoded segment; a dot-only or empty one sends nothing.
     retired.clear();
     const qsizetype later = cloud->received().size();
-    TestSupport::runTask(
-        context->retireAgentIdentities({{"a/b", ""}, {"..", ""}, {"", ""}}, {}, "persona removed"));
+    TestSupport::runTask(context->useCases().identities.retire({{"a/b", ""}, {"..", ""}, {"", ""}},
+                                                               {}, "persona removed"));
     EXPECT_EQ(targets("DELETE", later), QStringList {agents + "a%2Fb"});
     EXPECT_EQ(retired.lines(), QStringList {"[identity] retired 1/3 agents — persona removed"});
     EXPECT_EQ(rows(harbour).size(), 1);
@@ -201,9 +202,10 @@ TEST_F(AgentIdentities, RetiringWithoutRetireesOrWithoutASelectedWorkspaceSendsN
 {
     signIn();
     const qsizetype from = cloud->received().size();
-    TestSupport::runTask(context->retireAgentIdentities({}, {"ghost"}, "team deleted"));
+    TestSupport::runTask(context->useCases().identities.retire({}, {"ghost"}, "team deleted"));
     context->signIn().workspace.clear();
-    TestSupport::runTask(context->retireAgentIdentities({{"claude", ""}}, {}, "team deleted"));
+    TestSupport::runTask(
+        context->useCases().identities.retire({{"claude", ""}}, {}, "team deleted"));
     EXPECT_TRUE(targets("DELETE", from).isEmpty());
     EXPECT_TRUE(retired.lines().isEmpty());
 }
@@ -222,12 +224,12 @@ TEST_F(AgentIdentities, SupersededSeatsWaitForALoadedRosterThenRunOnceEvenWhenDe
     cloud->faults().add(Fault::status(500, "boom", "No.")
                             .on("DELETE", "/api/workspaces/" + harbour + "/agents/seat-old"));
     TestSupport::runTask(context->realtime().roster().refresh(true));
-    TestSupport::runTask(context->cleanUpSupersededSeats());
+    TestSupport::runTask(context->useCases().identities.cleanUpSupersededSeats());
     EXPECT_EQ(library->supersededAsks, 1);
     EXPECT_EQ(retired.lines(),
               QStringList {"[identity] retired 0/1 agents — superseded seat (one-shot cleanup)"});
     EXPECT_TRUE(context->defaults().boolValue(marker));
-    TestSupport::runTask(context->cleanUpSupersededSeats());
+    TestSupport::runTask(context->useCases().identities.cleanUpSupersededSeats());
     EXPECT_EQ(library->supersededAsks, 1) << "one shot";
 }
 
@@ -255,7 +257,7 @@ TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
     const int reads = rowReads(harbour);
     const qsizetype from = cloud->received().size();
 
-    TestSupport::runTask(context->syncAgentDisplayNames(harbour));
+    TestSupport::runTask(context->useCases().identities.syncDisplayNames(harbour));
 
     QStringList expected;
     for (int i = 0; i < 10; ++i)
@@ -270,7 +272,7 @@ TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
     // Nothing to rename: no request at all.
     library->renames.clear();
     const qsizetype quiet = cloud->received().size();
-    TestSupport::runTask(context->syncAgentDisplayNames(harbour));
+    TestSupport::runTask(context->useCases().identities.syncDisplayNames(harbour));
     EXPECT_TRUE(targets("PATCH", quiet).isEmpty());
     EXPECT_EQ(rowReads(harbour), reads + 1);
 }
@@ -279,40 +281,42 @@ TEST_F(AgentIdentities, SwitchingAndDeepLinks)
 {
     signIn();
     steps.clear();
-    TestSupport::runTask(context->switchWorkspace(harbour));
+    WorkspaceSwitch &switching = context->useCases().workspaceSwitch;
+    TestSupport::runTask(switching.switchTo(harbour));
     EXPECT_TRUE(steps.isEmpty()) << "the selected workspace is not refreshed";
-    TestSupport::runTask(context->switchWorkspace("not-loaded"));
+    TestSupport::runTask(switching.switchTo("not-loaded"));
     EXPECT_EQ(context->selectedWorkspaceId(), harbour);
 
     // A task link into another workspace switches and bootstraps it.
-    TestSupport::runTask(
-        context->openDeepLinkTarget({DeepLinkRoute::Target::Task, quay, "task-1", "work"}));
+    EXPECT_EQ(*TestSupport::runTask(switching.openDeepLinkTarget(
+                  {DeepLinkRoute::Target::Task, quay, "task-1", "work"})),
+              std::optional<QString>());
     EXPECT_EQ(context->selectedWorkspaceId(), quay);
     EXPECT_TRUE(bootstrapped(quay));
-    EXPECT_EQ(context->graphRoot(), std::nullopt);
 
-    // An object link switches back, then centres the graph on the object.
-    TestSupport::runTask(
-        context->openDeepLinkTarget({DeepLinkRoute::Target::Object, harbour, "obj-7", "objects"}));
+    // An object link switches back, then names the object to centre the graph on.
+    EXPECT_EQ(*TestSupport::runTask(switching.openDeepLinkTarget(
+                  {DeepLinkRoute::Target::Object, harbour, "obj-7", "objects"})),
+              std::optional<QString>("obj-7"));
     EXPECT_EQ(context->selectedWorkspaceId(), harbour);
     EXPECT_TRUE(bootstrapped(harbour));
-    EXPECT_EQ(context->graphRoot(), (AppContext::GraphRootSelection {"obj-7", {}, {}}));
 
     // Workspace and artifact links are the caller's.
-    context->setGraphRoot(std::nullopt);
-    TestSupport::runTask(
-        context->openDeepLinkTarget({DeepLinkRoute::Target::Artifact, quay, "art-1", "files"}));
-    TestSupport::runTask(
-        context->openDeepLinkTarget({DeepLinkRoute::Target::Workspace, quay, {}, "home"}));
+    EXPECT_EQ(*TestSupport::runTask(switching.openDeepLinkTarget(
+                  {DeepLinkRoute::Target::Artifact, quay, "art-1", "files"})),
+              std::optional<QString>());
+    EXPECT_EQ(*TestSupport::runTask(switching.openDeepLinkTarget(
+                  {DeepLinkRoute::Target::Workspace, quay, {}, "home"})),
+              std::optional<QString>());
     EXPECT_EQ(context->selectedWorkspaceId(), harbour);
-    EXPECT_EQ(context->graphRoot(), std::nullopt);
 }
 
 TEST_F(AgentIdentities, CredentialPresenceIsReadFromTheDevelopmentServiceOffTheMainThread)
 {
     signIn();
     for (const ClientID client : allClientIDs)
-        EXPECT_FALSE(context->hasWorkspaceCredential(client));
+        EXPECT_FALSE(
+            context->shell().credentialPresence.has(context->selectedWorkspaceId(), client));
     WorkspaceCredential credential;
     credential.apiKey = "twk_secret";
     credential.apiUrl = cloud->baseUrl().toString();
@@ -326,15 +330,20 @@ TEST_F(AgentIdentities, CredentialPresenceIsReadFromTheDevelopmentServiceOffTheM
         << "no team id: the development service";
 
     context->shell().credentialPresence.refresh(harbour);
-    EXPECT_TRUE(
-        TestSupport::waitUntil([&] { return context->hasWorkspaceCredential(ClientID::Codex); }));
-    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Claude));
-    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Cursor));
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return context->shell().credentialPresence.has(context->selectedWorkspaceId(),
+                                                       ClientID::Codex);
+    }));
+    EXPECT_FALSE(
+        context->shell().credentialPresence.has(context->selectedWorkspaceId(), ClientID::Claude));
+    EXPECT_FALSE(
+        context->shell().credentialPresence.has(context->selectedWorkspaceId(), ClientID::Cursor));
 
     // No workspace selected: no client reads as connected; the purge forgets them all.
     context->signIn().workspace.clear();
-    EXPECT_FALSE(context->hasWorkspaceCredential(ClientID::Codex));
-    TestSupport::runTask(context->purgeIdentity());
+    EXPECT_FALSE(
+        context->shell().credentialPresence.has(context->selectedWorkspaceId(), ClientID::Codex));
+    TestSupport::runTask(context->useCases().purge.run());
     EXPECT_FALSE(context->shell().credentialPresence.has(harbour, ClientID::Codex));
 }
 
@@ -342,7 +351,7 @@ TEST_F(AgentIdentities, StoppingTheLiveServicesWithNothingBootstrappedSendsNoPre
 {
     ASSERT_TRUE(TestSupport::runTask(context->signIn().session.start()));
     EXPECT_EQ(context->deliveryService(), nullptr);
-    TestSupport::runTask(context->stopLiveServices());
+    TestSupport::runTask(context->useCases().stops.stopLiveServices());
     EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + harbour + "/agents/presence"), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
@@ -82,7 +83,7 @@ protected:
     void TearDown() override
     {
         context->agentControl().lifecycle.setConsoleWindows(nullptr);
-        TestSupport::runTask(context->purgeIdentity());
+        TestSupport::runTask(context->useCases().purge.run());
     }
 
     bool launch(const DiscussionAgent &agent, std::optional<QString> room = std::nullopt)

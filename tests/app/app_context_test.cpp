@@ -74,17 +74,13 @@ TEST(AppContextTest, BuildsEveryAreaAndStartsNothing)
     EXPECT_FALSE(context->signIn().workspace.selected());
 }
 
-TEST(AppContextTest, ViewStateNotifiesOnlyOnAChange)
+TEST(AppContextTest, TheHydratedUserNotifiesOnlyOnAChange)
 {
     const auto context = AppContext::makeDefault(offlineEnvironment());
     QSignalSpy hydrated(context.get(), &AppContext::hydratedUserIdChanged);
-    QSignalSpy root(context.get(), &AppContext::graphRootChanged);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
         context->setHydratedUserId(QStringLiteral("dev-user"));
-        context->setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Root", "note"});
-    }
-    for (const QSignalSpy *spy : {&hydrated, &root})
-        EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(hydrated.count(), 1);
     context->setHydratedUserId(std::nullopt);
     EXPECT_EQ(hydrated.count(), 2);
 }

@@ -3,6 +3,7 @@
 #include "board_objects.h"
 #include "fault_script.h"
 #include "memory_objects.h"
+#include "relationships.h"
 #include "stand_in_client.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -180,6 +181,26 @@ TEST_F(CoordinatorToolBindings, TheContextOfAnEmptyQueryIsTheWorkspaceOverviewWi
         Fault::status(500, "boom", "down").on("POST", "/api/workspaces/" + ws + "/context-pack"));
     EXPECT_EQ(*runTask(DeliveryBindings::fetchWorkspaceContext(client.get(), ws, "Plan")),
               R"({"error":"context failed"})");
+}
+
+TEST_F(CoordinatorToolBindings, TheContextOfATopicAddsTheSeedsNeighboursOnce)
+{
+    const QString plan = object("implementation_plan", "Release plan");
+    const QString budget = object("note", "Budget");
+    const QString risks = object("note", "Risks");
+    object("note", "Unrelated");
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, plan, budget,
+                                                         "supports");
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, risks, plan,
+                                                         "references");
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, budget, plan,
+                                                         "references");
+    const QJsonObject reply
+        = parsed(*runTask(DeliveryBindings::fetchWorkspaceContext(client.get(), ws, "release")));
+    QStringList titles;
+    for (const QJsonValue &item : reply.value("items").toArray())
+        titles << item.toObject().value("title").toString();
+    EXPECT_EQ(titles, QStringList({"Release plan", "Budget", "Risks"}));
 }
 
 TEST_F(CoordinatorToolBindings, CardMovesAndTheCompletionLadder)

@@ -7,6 +7,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
@@ -121,7 +122,7 @@ protected:
     void TearDown() override
     {
         if (context)
-            TestSupport::runTask(context->purgeIdentity());
+            TestSupport::runTask(context->useCases().purge.run());
     }
 
     // Signs in and loads the list, which selects the stored workspace and bootstraps it.
@@ -186,8 +187,8 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     QPointer<AgentDeliveryService> delivery = context->deliveryService();
     EXPECT_TRUE(delivery->isStarted());
     EXPECT_TRUE(TestSupport::waitUntil([&] { return sockets(harbour) == 1; }));
-    EXPECT_TRUE(context->shell().hooks.onTerminate && context->shell().hooks.onWake
-                && context->shell().hooks.onNetworkRestored);
+    EXPECT_TRUE(context->shell().hooks.onTerminate && context->shell().hooks.onWake.isInstalled()
+                && context->shell().hooks.onNetworkRestored.isInstalled());
     EXPECT_EQ(context->conversations().approvals.workspaceId(), harbour);
     // Nothing was interrupted: settled, and the queue flows.
     EXPECT_TRUE(TestSupport::waitUntil([&] {
@@ -242,14 +243,15 @@ TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
 
 TEST_F(WorkspaceBootstrap, AgentsLeavingATeamHaveTheirIdentitiesRetiredWhileTheContextLives)
 {
-    EXPECT_FALSE(context->shell().hooks.onAgentsRemoved) << "nothing bootstrapped yet";
+    EXPECT_FALSE(context->shell().hooks.onAgentsRemoved.isInstalled())
+        << "nothing bootstrapped yet";
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     const auto retired = [this](const QString &agent) {
         return cloud->countReceived("DELETE", "/api/workspaces/" + harbour + "/agents/" + agent);
     };
     const auto hook = context->shell().hooks.onAgentsRemoved;
-    ASSERT_TRUE(hook);
+    ASSERT_TRUE(hook.isInstalled());
     hook({{"codex-a", "recipe-1"}}, {"cursor-x"}, "team deleted");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return retired("codex-a") == 1; }));
 
@@ -376,7 +378,7 @@ TEST_F(WorkspaceBootstrap, AWakeFromSleepAsksForADeliveryPassAtOnce)
 
     EXPECT_TRUE(TestSupport::waitUntil([&] { return passes == 1; }));
     pacer.start();
-    TestSupport::runTask(context->purgeIdentity());
+    TestSupport::runTask(context->useCases().purge.run());
     context.reset();
 }
 
@@ -420,8 +422,8 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
     };
     const QString key = context->rooms().resumes.key("wp_1");
     EXPECT_TRUE(key.startsWith("resume:wp_1:20"));
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",
+                                                                          "wp_1", "Website"));
     const QList<QJsonObject> questions = ofType("coordinator.note");
     ASSERT_EQ(questions.size(), 1);
     const QJsonObject asked = questions.first().value("payload").toObject();
@@ -445,17 +447,17 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
     EXPECT_EQ(context->rooms().resumes.answerState(key), RoomResume::State::continued);
 
     // Opened again in this launch: nothing is sent.
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", "obj_room", "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",
+                                                                          "wp_1", "Website"));
     EXPECT_EQ(ofType("human.message").size(), 1);
 
     // After a restart the room is asked and continued again.
-    TestSupport::runTask(context->purgeIdentity());
+    TestSupport::runTask(context->useCases().purge.run());
     makeContext();
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
-    TestSupport::runTask(
-        context->continueInterruptedRoom("Claude-Code", std::nullopt, "wp_1", "Website"));
+    TestSupport::runTask(context->useCases().interruptedRoom.continueRoom(
+        "Claude-Code", std::nullopt, "wp_1", "Website"));
     ASSERT_EQ(ofType("human.message").size(), 2);
     EXPECT_EQ(ofType("coordinator.note").size(), 2);
     EXPECT_FALSE(ofType("human.message").last().value("payload").toObject().contains("room_id"));

@@ -46,29 +46,23 @@ QString areaOf(const QString &relativePath)
 std::optional<IncludeRules> readIncludeRules(const QString &markdown)
 {
     IncludeRules rules;
-    enum class Table { None, Areas, Published } table = Table::None;
+    bool inAreaTable = false;
     for (const QString &line : markdown.split(QLatin1Char('\n'))) {
         const QStringList row = cells(line);
         if (row.isEmpty()) {
-            table = Table::None;
+            inAreaTable = false;
             continue;
         }
         if (row.first() == QLatin1String("area") && row.last() == QLatin1String("may include")) {
-            table = Table::Areas;
-            continue;
-        }
-        if (row.first() == QLatin1String("published header")) {
-            table = Table::Published;
+            inAreaTable = true;
             continue;
         }
         if (row.first().startsWith(QLatin1String("---")))
             continue;
-        if (table == Table::Areas)
+        if (inAreaTable)
             rules.mayInclude.insert(row.first(), names(row.last()));
-        else if (table == Table::Published)
-            rules.published.insert(row.first(), names(row.last()));
     }
-    if (rules.mayInclude.isEmpty() || rules.published.isEmpty())
+    if (rules.mayInclude.isEmpty())
         return std::nullopt;
     return rules;
 }
@@ -93,17 +87,6 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
                 {file, 0, QString(), QStringLiteral("area %1 is not in the table").arg(area)});
             continue;
         }
-        // What a published header may include is what its most restricted reader may.
-        std::optional<QSet<QString>> publishedLimit;
-        if (rules.published.contains(file)) {
-            if (QFileInfo::exists(root.filePath(file.chopped(2) + QLatin1String(".cpp"))))
-                violations.append(
-                    {file, 0, QString(), QStringLiteral("a published header has a source file")});
-            for (const QString &reader : rules.published.value(file)) {
-                const QSet<QString> allowed = rules.mayInclude.value(reader);
-                publishedLimit = publishedLimit ? publishedLimit->intersect(allowed) : allowed;
-            }
-        }
         QFile source(root.filePath(file));
         if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -125,22 +108,7 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
             else
                 continue; // generated files (.moc) and headers of other trees
             const QString targetArea = areaOf(target);
-            if (targetArea == area) {
-                if (publishedLimit && !rules.published.contains(target))
-                    violations.append({file, number, include,
-                                       QStringLiteral("a published header includes its own area")});
-                continue;
-            }
-            if (publishedLimit) {
-                if (!publishedLimit->contains(targetArea) && !rules.published.contains(target))
-                    violations.append(
-                        {file, number, include,
-                         QStringLiteral("a published header reaches %1").arg(targetArea)});
-                continue;
-            }
-            if (rules.mayInclude.value(area).contains(targetArea))
-                continue;
-            if (rules.published.value(target).contains(area))
+            if (targetArea == area || rules.mayInclude.value(area).contains(targetArea))
                 continue;
             violations.append({file, number, include,
                                QStringLiteral("%1 may not include %2").arg(area, targetArea)});

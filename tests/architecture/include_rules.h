@@ -10,10 +10,8 @@
 // The include direction between the areas under src/, as docs/ARCHITECTURE.md tables it.
 struct IncludeRules
 {
-    // Area folder -> the area folders its files may include.
+    // Area folder -> the area folders below it, which its files may include.
     QHash<QString, QSet<QString>> mayInclude;
-    // Header path under src/ -> the areas below its own that may include it.
-    QHash<QString, QSet<QString>> published;
 };
 
 struct IncludeViolation
@@ -24,11 +22,10 @@ struct IncludeViolation
     QString reason;
 };
 
-// Reads the two tables of the architecture document ("| area | ... | may include |" and
-// "| published header | read by |"); nullopt when either is missing.
+// Reads the area table of the architecture document ("| area | ... | may include |"); nullopt
+// when it is missing.
 std::optional<IncludeRules> readIncludeRules(const QString &markdown);
 
-// Every quoted include under srcRoot that the rules do not allow, in file and line order.
-// A published header must have no source file of its own and include only what the lowest
-// area reading it may include.
+// Every quoted include under srcRoot that the rules do not allow, in file and line order: an
+// area includes its own files and those of the areas below it, nothing else.
 QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeRules &rules);

@@ -50,7 +50,7 @@ void writeFile(const QString &path, const QByteArray &text)
 TEST(IncludeRulesTest, TheSourceTreeFollowsTheDocumentedDirection)
 {
     const auto rules = documentedRules();
-    ASSERT_TRUE(rules) << "docs/ARCHITECTURE.md lacks the area or published-header table";
+    ASSERT_TRUE(rules) << "docs/ARCHITECTURE.md lacks the area table";
     const auto violations = includeViolations(
         TestSupport::buildTreePath(QStringLiteral(TALLOWIN_SOURCE_DIR "/src")), *rules);
     EXPECT_TRUE(violations.isEmpty()) << describe(violations);
@@ -67,7 +67,7 @@ TEST(IncludeRulesTest, EveryAreaFolderIsInTheTable)
         EXPECT_TRUE(rules->mayInclude.contains(folder)) << folder.toStdString();
 }
 
-// A small tree: low below high, one published header of high.
+// A small tree: low below high.
 class PlantedIncludeTest : public testing::Test
 {
 protected:
@@ -76,11 +76,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         rules.mayInclude
             = {{QStringLiteral("low"), {}}, {QStringLiteral("high"), {QStringLiteral("low")}}};
-        rules.published = {{QStringLiteral("high/port.h"), {QStringLiteral("low")}}};
         writeFile(dir.filePath(QStringLiteral("low/a.h")), "#pragma once\n");
-        writeFile(dir.filePath(QStringLiteral("high/b.h")), "#pragma once\n");
-        writeFile(dir.filePath(QStringLiteral("high/port.h")),
+        writeFile(dir.filePath(QStringLiteral("low/ports/port.h")),
                   "#pragma once\n#include <QString>\n");
+        writeFile(dir.filePath(QStringLiteral("high/b.h")), "#pragma once\n");
         writeFile(dir.filePath(QStringLiteral("high/b.cpp")),
                   "#include \"b.h\"\n#include \"low/a.h\"\n#include \"b.moc\"\n");
     }
@@ -89,10 +88,11 @@ protected:
     IncludeRules rules;
 };
 
-TEST_F(PlantedIncludeTest, DownwardAndPublishedIncludesPass)
+TEST_F(PlantedIncludeTest, OwnAndDownwardIncludesPass)
 {
     writeFile(dir.filePath(QStringLiteral("low/a.cpp")),
-              "#include \"a.h\"\n#include \"high/port.h\"\n");
+              "#include \"a.h\"\n#include \"low/ports/port.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("high/c.cpp")), "#include \"low/ports/port.h\"\n");
     EXPECT_TRUE(includeViolations(dir.path(), rules).isEmpty());
 }
 
@@ -106,16 +106,6 @@ TEST_F(PlantedIncludeTest, AnUpwardIncludeFailsNamingFileAndLine)
     EXPECT_EQ(violations[0].line, 3);
     EXPECT_EQ(violations[0].include, QStringLiteral("high/b.h"));
     EXPECT_EQ(violations[0].reason, QStringLiteral("low may not include high"));
-}
-
-TEST_F(PlantedIncludeTest, APublishedHeaderStaysHeaderOnlyAndReachesNoHigherThanItsReaders)
-{
-    writeFile(dir.filePath(QStringLiteral("high/port.cpp")), "#include \"port.h\"\n");
-    writeFile(dir.filePath(QStringLiteral("high/port.h")), "#pragma once\n#include \"b.h\"\n");
-    const auto violations = includeViolations(dir.path(), rules);
-    ASSERT_EQ(violations.size(), 2) << describe(violations);
-    EXPECT_EQ(violations[0].reason, QStringLiteral("a published header has a source file"));
-    EXPECT_EQ(violations[1].reason, QStringLiteral("a published header includes its own area"));
 }
 
 TEST_F(PlantedIncludeTest, AnAreaMissingFromTheTableIsReported)

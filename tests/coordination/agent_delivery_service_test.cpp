@@ -6,6 +6,7 @@
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/relay_breaker.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -17,7 +18,6 @@
 #include "realtime/subscription_client.h"
 #include "room_and_team_doubles.h"
 #include "rooms/board/card_dispatch_registry.h"
-#include "rooms/board/room_board_index.h"
 #include "subscriptions.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
@@ -217,7 +217,7 @@ TEST_F(DeliveryServiceTest, AnImmediateDeliveryIsTypedAtOnceAndThePassLeavesItAl
     service->start();
     ASSERT_TRUE(waitUntil([&] { return !service->isTicking(); }));
     const CoordinationEvent posted = postAsPerson("ship it", {"claude"});
-    ASSERT_TRUE(hooks.eventPosted);
+    ASSERT_TRUE(hooks.eventPosted.isInstalled());
     hooks.eventPosted(posted);
     ASSERT_TRUE(waitUntil([&] { return typed(claude).size() == 1; }));
     EXPECT_TRUE(logged("[deliver] evt=" + posted.id + " scope=nil human=true"));
@@ -231,7 +231,7 @@ TEST_F(DeliveryServiceTest, AnImmediateDeliveryIsTypedAtOnceAndThePassLeavesItAl
                                          + " SKIPPED (enabled=true seen=true)"));
     EXPECT_EQ(typed(claude).size(), 2);
     service->stop();
-    EXPECT_FALSE(hooks.eventPosted);
+    EXPECT_FALSE(hooks.eventPosted.isInstalled());
 }
 
 TEST_F(DeliveryServiceTest, AMessageForAnAgentWithoutAPaneIsHeldAndFlushedWhenItIsReady)

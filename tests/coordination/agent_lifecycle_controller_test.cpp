@@ -6,6 +6,7 @@
 #include "agents/agent_busy_registry.h"
 #include "agents/agent_wake_registry.h"
 #include "agents/live_state/agent_thinking_state.h"
+#include "agents/ports/agent_usage.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/pane_spawn.h"
@@ -15,14 +16,13 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
 #include "api/url_session_api_client.h"
-#include "app/status/service_status_reading.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/ports/seat_reading.h"
+#include "coordination/ports/service_status_reading.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_client.h"
-#include "teams/recipe_store.h"
-#include "usage/agent_usage.h"
 
 #include "event_log.h"
 #include "fake_cli_folder.h"
@@ -322,7 +322,7 @@ protected:
     LaunchEnvironment launchEnvironment {clock, clock, telemetry};
     InterruptedWork interrupted {clock, clock, telemetry};
     SetStatus status;
-    RecipeStore recipes;
+    SeatReading recipes;
     std::unique_ptr<PaneConsoles> consoles;
     std::unique_ptr<AgentLifecycleController> controller;
     QList<DiscussionAgent> roster;
@@ -373,8 +373,10 @@ TEST_F(Lifecycle, TheFirstLaunchAfterAnInterruptedQuitAsksOnceOrDeclinesWithNoPr
     interrupted.beginPreparation();
     interrupted.finishPreparation(held, {});
     QList<InterruptedWorkPolicy::Summary> shown;
-    controller->presentResumePrompt
-        = [&shown](const InterruptedWorkPolicy::Summary &summary) { shown << summary; };
+    controller->presentResumePrompt = [&shown](const InterruptedWorkPolicy::Summary &summary) {
+        shown << summary;
+        return true;
+    };
     // An agent that is no CLI is not launched and asks nothing.
     EXPECT_FALSE(*runTask(controller->launch(agent("gpt", "openai"), true, std::nullopt)));
     EXPECT_TRUE(shown.isEmpty());
@@ -567,7 +569,7 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
     ASSERT_TRUE(*runTask(controller->launch(rex, false, std::nullopt)));
     EXPECT_TRUE(rowUpdates.isEmpty()) << "launched as the row says";
 
-    class Persona final : public RecipeStore
+    class Persona final : public SeatReading
     {
     public:
         std::optional<AgentRecipe> recipe(const QString &agentId) const override
@@ -613,7 +615,7 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
     file.write(R"({"latest_version":"0.9.0","dismissed_version":"0.8.0"})");
     file.close();
 
-    class Persona final : public RecipeStore
+    class Persona final : public SeatReading
     {
     public:
         std::optional<AgentRecipe> recipe(const QString &) const override
@@ -657,7 +659,7 @@ TEST_F(Lifecycle, ACodexLaunchDismissesItsPendingUpdatePromptAndFallsBackToAList
 // The current team's agents that are not online, one per persona, in the sidebar's order.
 TEST(CurrentTeamRoster, TheCurrentOrFirstDeployedTeamsAgentsThatAreNotOnline)
 {
-    class Teams final : public RecipeStore
+    class Teams final : public SeatReading
     {
     public:
         std::optional<QString> currentTeamId() const override { return current; }

@@ -10,13 +10,13 @@
 #include "api/url_session_api_client.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/coordinator_directives.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/responders/workspace_tool_executor.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "discussion/discussion_service.h"
 #include "realtime/subscription_client.h"
-#include "teams/recipe_store.h"
 
 #include "event_log.h"
 #include "fault_script.h"
@@ -253,7 +253,7 @@ protected:
     Phases phases;
     CoordinatorInteractionLog interactions;
     QStringList remembered;
-    RecipeStore recipes;
+    SeatReading recipes;
     TerminalRegistry terminals;
     CoordinatorDispatchMonitor monitor;
     std::unique_ptr<AgentControlActions> controls;

@@ -102,17 +102,17 @@ protected:
         registry.registerWorkspace(&panes);
 
         AgentControlActions::Collaborators collaborators;
-        collaborators.launchAgent
-            = [this](const DiscussionAgent &agent, const std::optional<QString> &) {
-                  events << "launch:" + agent.agentId;
-                  openPane(agent.agentId);
-                  return true;
-              };
-        collaborators.shutdownAgent = [this](const DiscussionAgent &agent) {
-            events << "stop:" + agent.agentId;
-            if (!stubborn.contains(agent.agentId))
-                closePane(agent.agentId);
-        };
+        collaborators.commands = LocalAgentCommands {
+            [this](const DiscussionAgent &agent, const std::optional<QString> &) {
+                events << "launch:" + agent.agentId;
+                openPane(agent.agentId);
+                return true;
+            },
+            [this](const DiscussionAgent &agent) {
+                events << "stop:" + agent.agentId;
+                if (!stubborn.contains(agent.agentId))
+                    closePane(agent.agentId);
+            }};
         collaborators.syncPresence = [this] { ++presenceSyncs; };
         collaborators.markIntentionalOffline = [this](const QString &id) { offline << id; };
         actions = std::make_unique<AgentControlActions>(*directory, registry, monitor, providers,

@@ -12,11 +12,11 @@
 #include "api/url_session_api_client.h"
 #include "app/coordinator_tool_bindings.h"
 #include "coordination/delivery/agent_control_actions.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "discussion/discussion_service.h"
 #include "realtime/subscription_client.h"
-#include "teams/recipe_store.h"
 
 #include "board_objects.h"
 #include "discussion/workspace_coordinator.h"
@@ -58,7 +58,7 @@ public:
 };
 
 // Two personas outside every room, one seated in "obj_room".
-class Personas final : public RecipeStore
+class Personas final : public SeatReading
 {
 public:
     QList<AgentRecipe> allRecipes() const override
@@ -211,8 +211,9 @@ protected:
         executor = makeExecutor(DeliveryBindings::toolClosures(&api, workspaceId));
     }
 
-    // The executor of the workspace's tools with the given reaches into it.
-    std::unique_ptr<WorkspaceToolExecutor> makeExecutor(WorkspaceToolExecutor::Closures closures)
+    // The executor of the workspace's tools with the given reaches into it (none: without any).
+    std::unique_ptr<WorkspaceToolExecutor>
+    makeExecutor(std::optional<WorkspaceToolExecutor::Closures> closures)
     {
         WorkspaceToolExecutor::Services services {*subscriptions, workspaceId,   *directory,
                                                   *actions,       telemetry,     personas,
@@ -307,7 +308,7 @@ class ToolsWithoutTheirClosures
 
 TEST_P(ToolsWithoutTheirClosures, AreUnavailable)
 {
-    executor = makeExecutor({});
+    executor = makeExecutor(std::nullopt);
     EXPECT_EQ(error(GetParam().tool, GetParam().arguments), GetParam().error);
     EXPECT_FALSE(log.didExecute);
 }

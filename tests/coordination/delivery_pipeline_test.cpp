@@ -7,6 +7,7 @@
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/pipeline/recipe_slash_command.h"
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -15,7 +16,6 @@
 #include "coordination/supervision/coordinator_observation.h"
 #include "manual_clock.h"
 #include "task_runner.h"
-#include "teams/steps/recipe_slash_command.h"
 #include "terminal_doubles.h"
 #include "terminal_workspace_double.h"
 

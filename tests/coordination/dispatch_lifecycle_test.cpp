@@ -1,10 +1,10 @@
 // The dispatch vocabulary's transition rule and trace line, and the telemetry's book: replies,
 // time-outs, the bounded memory and the trace file.
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "coordination/delivery/dispatch_lifecycle.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
-#include "diagnostics/dispatch_recorders.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 

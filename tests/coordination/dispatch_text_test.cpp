@@ -1,6 +1,6 @@
 #include "coordination/delivery/dispatch_text.h"
+#include "coordination/ports/workflow_steps.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/steps/workflow_recipe.h"
 
 #include "supervision_test_support.h"
 

@@ -1,7 +1,7 @@
 // The host's coordinator notes as they reach the stand-in: the plain and on-behalf forms, the
 // subject, the incident sentence of a reply-timeout note, the raw post and its payload.
-#include "app/status/service_status_reading.h"
 #include "coordination/delivery/workspace_note_publisher.h"
+#include "coordination/ports/service_status_reading.h"
 #include "event_log.h"
 #include "realtime/subscription_client.h"
 #include "stand_in_client.h"

@@ -1,11 +1,11 @@
 // This host's presence and host commands against the stand-in, on a manual clock: the grace,
 // conflicts, ready announcements and the start, stop, pause and unknown commands.
 #include "agents/agent_attention_registry.h"
+#include "agents/ports/terminal_recorders.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
-#include "diagnostics/terminal_recorders.h"
 #include "realtime/local_host_presence.h"
 #include "realtime/subscription_client.h"
 #include "roster.h"
@@ -114,12 +114,14 @@ protected:
                               stand.clock,
                               host};
         if (withLifecycle) {
-            d.launchAgent = [this](const DiscussionAgent &agent) {
-                launched << agent.agentId;
-                panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
-                           TerminalRuntimeServices::quiet(stand.clock, stand.clock));
-            };
-            d.shutdownAgent = [this](const DiscussionAgent &agent) { panes.close(agent.agentId); };
+            d.commands = LocalAgentCommands {
+                [this](const DiscussionAgent &agent, const std::optional<QString> &) {
+                    launched << agent.agentId;
+                    panes.open("p-" + agent.agentId, TerminalProfile::Codex, agent.agentId,
+                               TerminalRuntimeServices::quiet(stand.clock, stand.clock));
+                    return true;
+                },
+                [this](const DiscussionAgent &agent) { panes.close(agent.agentId); }};
         }
         d.pauses = &pauses;
         d.claims = &claims;

@@ -5,6 +5,7 @@
 
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
@@ -14,7 +15,6 @@
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
-#include "diagnostics/terminal_recorders.h"
 #include "fake_cli_folder.h"
 #include "permission_requests.h"
 #include "room_and_team_doubles.h"

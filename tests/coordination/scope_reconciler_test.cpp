@@ -4,9 +4,9 @@
 #include "agents/terminal/session_environment.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "manual_clock.h"
-#include "rooms/board/room_board_index.h"
 #include "task_runner.h"
 #include "terminal_doubles.h"
 

@@ -2,10 +2,10 @@
 // pseudo-terminal, its byte log read back.
 #include "observation_fixture.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/terminal_workspace_model.h"
 #include "coordination/supervision/coordinator_actions.h"
-#include "diagnostics/terminal_recorders.h"
 #include "fake_cli_folder.h"
 #include "tallowin_kit/clock.h"
 #include "test_environment.h"

@@ -1,9 +1,9 @@
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/agent_repeat_loop.h"
 #include "coordination/supervision/agent_shutdown_plan.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordination/supervision/dispatch_state_fact.h"
-#include "rooms/board/room_board_index.h"
 
 #include <QFile>
 #include <QFileInfo>

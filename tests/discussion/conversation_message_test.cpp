@@ -1,5 +1,5 @@
+#include "agents/ports/terminal_recorders.h"
 #include "conversation_events.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/conversation_message.h"
 #include "discussion/recovery_affordance.h"
 #include "task_runner.h"

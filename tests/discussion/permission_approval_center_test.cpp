@@ -1,8 +1,8 @@
 // The approval centre against the local stand-in.
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "foundation/settings/app_preferences.h"
@@ -196,10 +196,12 @@ TEST_P(SwitchDuringList, ALateListOfTheOldWorkspaceIsDropped)
 
 INSTANTIATE_TEST_SUITE_P(Modes, SwitchDuringList, testing::Values("all", "auto"));
 
-TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsOneTick)
+TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndAPollNowRunsOneTick)
 {
     setMode("all");
-    EXPECT_FALSE(center->pollNowHook());
+    // Without a workspace a poll now lists nothing.
+    ASSERT_TRUE(runTask(center->tick()));
+    EXPECT_EQ(lists(quay), 0);
     EXPECT_FALSE(*runTask(center->decide(PermissionRequest {}, "approve", std::nullopt)));
     center->setWorkspace(quay);
     ASSERT_TRUE(waitUntil([&] { return lists(quay) == 1; }));
@@ -209,15 +211,10 @@ TEST_F(ApprovalCenter, TheSameWorkspaceAgainChangesNothingAndThePollNowHookRunsO
     EXPECT_EQ(published.size(), 0);
     EXPECT_EQ(lists(quay), 1);
 
-    const auto hook = center->pollNowHook();
-    ASSERT_TRUE(hook);
-    hook();
+    center->tick();
     ASSERT_TRUE(waitUntil([&] { return lists(quay) == 2; }));
     TestSupport::processEventsFor(30ms);
     EXPECT_EQ(lists(quay), 2);
-    // A hook outliving its centre does nothing.
-    center.reset();
-    hook();
 }
 
 TEST_F(ApprovalCenter, UnbindingStopsThePollEmptiesTheListOnceAndDropsWhatWasInFlight)
@@ -230,7 +227,7 @@ TEST_F(ApprovalCenter, UnbindingStopsThePollEmptiesTheListOnceAndDropsWhatWasInF
     cloud->faults().add(
         Fault::delayed(300ms).on("GET", "/api/workspaces/" + harbour + "/permission-requests"));
     ask(harbour, "codex", "Edit");
-    center->pollNowHook()();
+    center->tick();
     ASSERT_TRUE(waitUntil([&] { return lists(harbour) == 2; }));
     QSignalSpy published(center.get(), &PermissionApprovalCenter::pendingChanged);
 
@@ -239,7 +236,7 @@ TEST_F(ApprovalCenter, UnbindingStopsThePollEmptiesTheListOnceAndDropsWhatWasInF
     EXPECT_EQ(published.size(), 1);
     EXPECT_TRUE(center->pending().isEmpty());
     EXPECT_EQ(center->workspaceId(), std::nullopt);
-    EXPECT_FALSE(center->pollNowHook());
+    runTask(center->tick()); // a poll now asks nothing of the account left
     EXPECT_FALSE(*runTask(center->decide(PermissionRequest {}, "approve", std::nullopt)));
     TestSupport::processEventsFor(600ms);
     clock.advance(PermissionApprovalCenter::pollInterval + 5s);

@@ -1,6 +1,6 @@
 // The memory kinds read off a record, the object kind words, and an object's related edges and
 // selected context.
-#include "memory/memory_kind.h"
+#include "foundation/memory_kind.h"
 #include "memory/related_edge.h"
 
 #include <gtest/gtest.h>

@@ -216,6 +216,41 @@ TEST(Tabs, RawValuesAreTheCaseNames)
         EXPECT_EQ(tabFromRawValue(tabRawValue(tab)), tab);
 }
 
+struct SchemeCase
+{
+    const char *name;
+    QString html;
+    bool dark;
+};
+
+class DarkSchemes : public testing::TestWithParam<SchemeCase>
+{
+};
+
+TEST_P(DarkSchemes, AreFoundNearAColorSchemeInTheFirst64000Characters)
+{
+    EXPECT_EQ(htmlDeclaresColorScheme(GetParam().html), GetParam().dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DarkSchemes,
+    testing::Values(
+        SchemeCase {"MetaElement", R"(<meta name="color-scheme" content="light dark">)", true},
+        SchemeCase {"CssPropertyInCapitals", "<style>:root { COLOR-SCHEME: Dark; }</style>", true},
+        SchemeCase {"LightOnly", R"(<meta name="color-scheme" content="light">)", false},
+        SchemeCase {"DarkTooFarAfter", "color-scheme" + QString(57, ' ') + "dark", false},
+        SchemeCase {"DarkJustWithin", "color-scheme" + QString(56, ' ') + "dark", true},
+        SchemeCase {"DarkWithoutColorScheme", "<body class=dark>", false},
+        SchemeCase {"PastTheFirst64000Characters", QString(64000, 'x') + "color-scheme: dark",
+                    false},
+        // Counted in user-perceived characters: an accented letter written as two code points
+        // is one.
+        SchemeCase {"CountsGraphemes",
+                    QString(63980, QChar(0x00E9)).replace(QChar(0x00E9), QStringLiteral("e\u0301"))
+                        + "color-scheme:dark",
+                    true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace object_artifact_test

@@ -2,9 +2,9 @@
 #include "agents/agent_wake_registry.h"
 #include "discussion_doubles.h"
 #include "manual_clock.h"
+#include "realtime/managed_coordinator_name.h"
 #include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
-#include "teams/managed_coordinator_name.h"
 
 #include <gtest/gtest.h>
 

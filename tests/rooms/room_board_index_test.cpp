@@ -1,7 +1,7 @@
 // The index of rooms, sub-boards and cards: its rebuild from a room list, the bounded card map,
 // the closed test one level up, and the stateless child-board and card maps.
+#include "coordination/ports/room_board_index.h"
 #include "rooms/board/room_board_entrance.h"
-#include "rooms/board/room_board_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // A room's brief read from its content, the roll-up of its cards, card status labels, display
 // titles, the list filter and each program's focus board.
+#include "coordination/board/work_package_records.h"
 #include "rooms/work_package_content.h"
 #include "rooms/work_package_programs.h"
-#include "rooms/work_package_records.h"
 
 #include <QJsonDocument>
 

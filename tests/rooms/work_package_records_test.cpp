@@ -1,8 +1,8 @@
 // The rooms' wire records: required, optional and lenient members, one bad link failing a whole
 // detail, and the program tree of rooms and child boards.
+#include "coordination/board/work_package_records.h"
+#include "coordination/board/work_package_summary.h"
 #include "rooms/work_package_programs.h"
-#include "rooms/work_package_records.h"
-#include "rooms/work_package_summary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 #include "rooms/work_packages_view_model.h"
 
 #include "coordination/pipeline/task_event_notifier.h"
+#include "coordination/ports/room_board_index.h"
 #include "discussion/transcript_cache.h"
-#include "rooms/board/room_board_index.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
 

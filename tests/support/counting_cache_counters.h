@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/loopback/debug_cache_counters.h"
+#include "discussion/ports/debug_cache_counters.h"
 
 #include <array>
 #include <atomic>

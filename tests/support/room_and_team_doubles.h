@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agents/providers/provider_registry.h"
-#include "rooms/board/room_board_index.h"
+#include "coordination/ports/room_board_index.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "teams/recipe_store.h"
 

@@ -31,7 +31,9 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
-        testHome() + QStringLiteral("/defaults.conf"), keyringSchema, std::move(recipes)};
+        testHome() + QStringLiteral("/defaults.conf"), keyringSchema};
+    // An empty maker leaves the program's own store.
+    environment.recipes = std::move(recipes);
     environment.clock = clock;
     environment.sleeper = clock;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),

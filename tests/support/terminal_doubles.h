@@ -1,9 +1,9 @@
 #pragma once
 
+#include "agents/ports/agent_usage_recording.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/dispatch_telemetry.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
-#include "usage/agent_usage_recording.h"
 
 #include <QList>
 #include <QStringList>

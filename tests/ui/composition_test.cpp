@@ -7,6 +7,8 @@
 #include "agents/live_state/agent_thinking_state.h"
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/live_state_services.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -24,6 +26,7 @@
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
 #include "app/app_shell_delegate.h"
+#include "app/app_use_cases.h"
 #include "app/connection_recovery.h"
 #include "app/needs_you_store.h"
 #include "app/shell_services.h"
@@ -46,17 +49,15 @@
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "diagnostics/diagnostics_services.h"
-#include "diagnostics/loopback/debug_cache_counters.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
-#include "discussion/delivery_receipts.h"
 #include "discussion/discussion_list_controller.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/first_message_milestone.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/object_naming_store.h"
+#include "discussion/ports/debug_cache_counters.h"
 #include "discussion/ports/hosted_project_stamps.h"
 #include "discussion/ports/human_send_ledger.h"
 #include "discussion/reply_arc_registry.h"
@@ -67,12 +68,16 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
+#include "memory/search/marrowql_console.h"
+#include "memory/search/search_view_model.h"
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/journal/journal_home_view_model.h"
 #include "rooms/ports/room_watch_delivery.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
@@ -84,6 +89,10 @@
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
+#include "ui/chrome/graph_root.h"
+#include "ui/chrome/journal_destination.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
@@ -98,9 +107,12 @@
 #include "ui/hosting/hosted_cards.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/models/objects_view_model.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
@@ -112,6 +124,7 @@
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 #include "ui/shell/window_prompts.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
@@ -264,23 +277,23 @@ const std::vector<CompositionSlot> &compositionSlots()
     static const std::vector<CompositionSlot> slots {
         // The delegate's workspace-independent services.
         {"delegate.startCrashSentinel", Scope::Application, NotYet {"crash sentinel"},
-         [](TallowinApp &a) { return bool(a.delegate().services().startCrashSentinel); }},
+         [](TallowinApp &a) { return a.delegate().services().startCrashSentinel.isInstalled(); }},
         {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
-         [](TallowinApp &a) { return bool(a.delegate().services().startPlatformStatus); }},
+         [](TallowinApp &a) { return a.delegate().services().startPlatformStatus.isInstalled(); }},
         {"delegate.startUpdater", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().services().startUpdater); }},
+         [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
         {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().services().shiftWorkingForSleep); }},
+         [](TallowinApp &a) { return a.delegate().services().shiftWorkingForSleep.isInstalled(); }},
         {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().services().relayoutAgentTerminals); }},
+         [](TallowinApp &a) { return a.delegate().services().relayoutAgentTerminals.isInstalled(); }},
         {"delegate.refreshRoster", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().services().refreshRoster); }},
+         [](TallowinApp &a) { return a.delegate().services().refreshRoster.isInstalled(); }},
         {"delegate.refreshPlatformStatus", Scope::Application, NotYet {"platform status store"},
-         [](TallowinApp &a) { return bool(a.delegate().services().refreshPlatformStatus); }},
+         [](TallowinApp &a) { return a.delegate().services().refreshPlatformStatus.isInstalled(); }},
         {"delegate.recordPathVerdict", Scope::Application, NotYet {"network health store"},
-         [](TallowinApp &a) { return bool(a.delegate().services().recordPathVerdict); }},
+         [](TallowinApp &a) { return a.delegate().services().recordPathVerdict.isInstalled(); }},
         {"delegate.handleAuthRedirect", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().services().handleAuthRedirect); }},
+         [](TallowinApp &a) { return a.delegate().services().handleAuthRedirect.isInstalled(); }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
         // starting cue and the toasts.
         {"lifecycle.subscribed", Scope::Application, Filled {},
@@ -288,12 +301,12 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"lifecycle.consoleWindows", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().agentControl().lifecycle.hasShellConsoleWindows(); }},
         {"lifecycle.startingCue", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.showStartingCue); }},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.showStartingCue.isInstalled(); }},
         {"lifecycle.toasts", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.showToast); }},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.showToast.isInstalled(); }},
         // While the signed-in dashboard is up: the room open in it and the resume prompt.
         {"signedIn.lifecycle.openRoomID", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.openRoomID); }},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.openRoomID.isInstalled(); }},
         {"lifecycle.serviceStatus", Scope::Application, NotYet {"platform status store"},
          [](TallowinApp &a) { return a.context().agentControl().lifecycle.readsServiceStatus(); }},
         {"signedIn.prompts.teamAgents", Scope::Workspace, Filled {},
@@ -301,49 +314,49 @@ const std::vector<CompositionSlot> &compositionSlots()
              return a.dashboardShell() && a.dashboardShell()->prompts().knowsTeam();
          }},
         {"signedIn.resumePrompt", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().agentControl().lifecycle.presentResumePrompt); }},
+         [](TallowinApp &a) { return a.context().agentControl().lifecycle.presentResumePrompt.isInstalled(); }},
         // The hosted-authentication client (built when a publishable key is configured).
         {"context.hostedAuthClient", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().signIn().hostedAuth.get() != nullptr; }},
         // The quit sequence.
         {"quit.workingAgentIds", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.delegate().quitSequence().collaborators().workingAgentIds);
+             return a.delegate().quitSequence().collaborators().workingAgentIds.isInstalled();
          }},
         {"quit.confirm", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.delegate().quitSequence().collaborators().confirm); }},
+         [](TallowinApp &a) { return a.delegate().quitSequence().collaborators().confirm.isInstalled(); }},
         {"quit.terminateAllPanes", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.delegate().quitSequence().collaborators().terminateAllPanes);
+             return a.delegate().quitSequence().collaborators().terminateAllPanes.isInstalled();
          }},
         {"quit.markCleanExit", Scope::Application, NotYet {"crash sentinel"},
          [](TallowinApp &a) {
-             return bool(a.delegate().quitSequence().collaborators().markCleanExit);
+             return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
          }},
         {"quit.stopLocalServers", Scope::Application, NotYet {"debug mirror, relay and artifact intake"},
          [](TallowinApp &a) {
-             return bool(a.delegate().quitSequence().collaborators().stopLocalServers);
+             return a.delegate().quitSequence().collaborators().stopLocalServers.isInstalled();
          }},
         {"quit.terminate", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.delegate().quitSequence().collaborators().terminate);
+             return a.delegate().quitSequence().collaborators().terminate.isInstalled();
          }},
         // The shell hooks.
         {"hooks.onTerminate", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return bool(a.context().shell().hooks.onTerminate); }},
         {"hooks.onWake", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().hooks.onWake); }},
+         [](TallowinApp &a) { return a.context().shell().hooks.onWake.isInstalled(); }},
         {"hooks.onNetworkRestored", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().hooks.onNetworkRestored); }},
+         [](TallowinApp &a) { return a.context().shell().hooks.onNetworkRestored.isInstalled(); }},
         {"hooks.onAgentsRemoved", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().hooks.onAgentsRemoved); }},
+         [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return bool(a.context().teams().recipes.onPersonaSaved); }},
         // The session controller's hooks.
         {"session.onPurgeIdentity", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().signIn().session.onPurgeIdentity()); }},
+         [](TallowinApp &a) { return a.context().signIn().session.onPurgeIdentity().isInstalled(); }},
         {"session.onSignOutFlush", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().signIn().session.onSignOutFlush()); }},
+         [](TallowinApp &a) { return a.context().signIn().session.onSignOutFlush().isInstalled(); }},
         // The per-workspace refresh (the workspace bootstrap).
         {"context.workspaceRefresh", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
@@ -355,10 +368,10 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         // The console.
         {"shell.consoleViewFactory", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.consoleViewFactory()); }},
+         [](TallowinApp &a) { return a.consoleViewFactory().isInstalled(); }},
         // Connection recovery reads the network phase (online when there is no reader).
         {"recovery.isOnline", Scope::Application, NotYet {"network health store"},
-         [](TallowinApp &a) { return bool(a.context().shell().recovery.isOnline); }},
+         [](TallowinApp &a) { return a.context().shell().recovery.isOnline.isInstalled(); }},
         // The adapters' output-consumer parsers.
         {"adapters.cursorUsageParser", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -390,11 +403,11 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"roster.localPresence", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().realtime().roster().collaborators().localPresence);
+             return a.context().realtime().roster().collaborators().localPresence.isInstalled();
          }},
         {"roster.isProviderKind", Scope::Application, NotYet {"inference providers"},
          [](TallowinApp &a) {
-             return bool(a.context().realtime().roster().collaborators().isProviderKind);
+             return a.context().realtime().roster().collaborators().isProviderKind.isInstalled();
          }},
         // The selected workspace's graph and what its coordinator directory reads.
         {"graph.coordinatorDirectory", Scope::Workspace, Filled {},
@@ -420,9 +433,10 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.deliveryHooks", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const DeliveryHooks &hooks = a.context().coordination().deliveryHooks;
-             return deliveryOf(a) && hooks.eventPosted && hooks.permissionSettled
-                 && hooks.localReply && hooks.localFileRequest && hooks.agentReady
-                 && hooks.sessionScope;
+             return deliveryOf(a) && hooks.eventPosted.isInstalled()
+                 && hooks.permissionSettled.isInstalled() && hooks.localReply.isInstalled()
+                 && hooks.localFileRequest.isInstalled() && hooks.agentReady.isInstalled()
+                 && hooks.sessionScope.isInstalled();
          }},
         {"graph.delivery.observation", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
@@ -443,8 +457,8 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.observation.agentPosts", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              const auto shared = observationSharedOf(a);
-             return shared && shared->working && shared->repeatLoop && shared->streakBroken
-                 && shared->posted;
+             return shared && shared->working && shared->repeatLoop.isInstalled()
+                 && shared->streakBroken.isInstalled() && shared->posted.isInstalled();
          }},
         {"graph.observation.reclaims", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
@@ -459,7 +473,7 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.delivery.decideInApp", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.decideInApp);
+                 return d.decideInApp.isInstalled();
              });
          }},
         {"graph.delivery.responder", Scope::Workspace, Filled {},
@@ -474,9 +488,7 @@ const std::vector<CompositionSlot> &compositionSlots()
              WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
              if (!responders)
                  return false;
-             const WorkspaceToolExecutor::Closures &c = responders->tools().closures();
-             return c.createRoom && c.searchMemory && c.fetchWorkspaceContext && c.listTasks
-                 && c.updateTask && c.saveMemory;
+             return responders->tools().closures().has_value();
          }},
         // The in-app responder's turn records, re-dispatch memory and Steps text.
         {"graph.responder.interactions", Scope::Workspace, Filled {},
@@ -485,11 +497,11 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"graph.responder.remember", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return bool(s.remember); });
+             return responderHas(a, [](const auto &s) { return s.remember.isInstalled(); });
          }},
         {"graph.responder.stepsText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return responderHas(a, [](const auto &s) { return bool(s.stepsText); });
+             return responderHas(a, [](const auto &s) { return s.stepsText.isInstalled(); });
          }},
         {"graph.delivery.wake", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
@@ -538,13 +550,13 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.delivery.fetchThread", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.fetchThread);
+                 return d.fetchThread.isInstalled();
              });
          }},
         {"graph.delivery.fetchArtifactText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.fetchArtifactText);
+                 return d.fetchArtifactText.isInstalled();
              });
          }},
         // What a room's coordinator is told: the room brief's reads, the monitor's open asks,
@@ -552,19 +564,19 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.delivery.roomEvents", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.briefSources.roomEvents);
+                 return d.briefSources.roomEvents.isInstalled();
              });
          }},
         {"graph.delivery.roomDecisions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.briefSources.decisions);
+                 return d.briefSources.decisions.isInstalled();
              });
          }},
         {"graph.delivery.listTasks", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
-                 return bool(d.briefSources.listTasks);
+                 return d.briefSources.listTasks.isInstalled();
              });
          }},
         {"graph.delivery.roomQuestions", Scope::Workspace, Filled {},
@@ -586,12 +598,13 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return false;
              const RoomBriefSessions::Sources &sources = service->briefs().sources();
              return service->enricher().collaborators().briefs == &service->briefs()
-                 && sources.outstanding && sources.runtimeID && sources.threadLine;
+                 && sources.outstanding.isInstalled() && sources.runtimeID.isInstalled()
+                 && sources.threadLine.isInstalled();
          }},
         {"graph.delivery.recordPoll", Scope::Workspace, NotYet {"network health store"},
          [](TallowinApp &a) {
              return deliveryHas(
-                 a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.recordPoll); });
+                 a, [](const AgentDeliveryService::Dependencies &d) { return d.recordPoll.isInstalled(); });
          }},
         // The dispatch lifecycles behind the failure hook and the timeout sweep, and the live
         // host presence each sync updates.
@@ -611,47 +624,47 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"graph.delivery.supervise", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return deliveryHas(
-                 a, [](const AgentDeliveryService::Dependencies &d) { return bool(d.supervise); });
+                 a, [](const AgentDeliveryService::Dependencies &d) { return d.supervise.isInstalled(); });
          }},
         {"runtime.onReady", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().runtimeServices().onReady); }},
+         [](TallowinApp &a) { return a.context().runtimeServices().onReady.isInstalled(); }},
         {"runtime.onDispatch", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().runtimeServices().onDispatch); }},
+         [](TallowinApp &a) { return a.context().runtimeServices().onDispatch.isInstalled(); }},
         {"conversation.humanMessagePostedHook", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversations().neighbours.humanMessagePostedHook);
+             return a.context().conversations().neighbours.humanMessagePostedHook.isInstalled();
          }},
         {"conversation.permissionDecidedHook", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversations().neighbours.permissionDecidedHook);
+             return a.context().conversations().neighbours.permissionDecidedHook.isInstalled();
          }},
         {"runtime.onEgress", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().runtimeServices().onEgress); }},
+         [](TallowinApp &a) { return a.context().runtimeServices().onEgress.isInstalled(); }},
         {"runtime.onFileRequest", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().runtimeServices().onFileRequest); }},
+         [](TallowinApp &a) { return a.context().runtimeServices().onFileRequest.isInstalled(); }},
         {"egress.lastScope", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().lastScope);
+             return egressOf(a) && egressOf(a)->collaborators().lastScope.isInstalled();
          }},
         {"egress.threadScope", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().threadScope);
+             return egressOf(a) && egressOf(a)->collaborators().threadScope.isInstalled();
          }},
         {"egress.recentAttachment", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().recentAttachment);
+             return egressOf(a) && egressOf(a)->collaborators().recentAttachment.isInstalled();
          }},
         {"egress.uploadArtifact", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().uploadArtifact);
+             return egressOf(a) && egressOf(a)->collaborators().uploadArtifact.isInstalled();
          }},
         {"egress.fetchArtifactText", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().fetchArtifactText);
+             return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
          }},
         {"egress.recordResponse", Scope::Workspace, NotYet {"debug mirror"},
          [](TallowinApp &a) {
-             return bool(egressOf(a) && egressOf(a)->collaborators().recordResponse);
+             return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
          }},
         {"lease.workingState", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().coordination().leaseRenewal.workingState() != nullptr; }},
@@ -661,19 +674,19 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"directory.listAgents", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && bool(directoryOf(a)->callbacks().listAgents);
+             return directoryOf(a) && directoryOf(a)->callbacks().listAgents.isInstalled();
          }},
         {"directory.listDiscussions", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && bool(directoryOf(a)->callbacks().listDiscussions);
+             return directoryOf(a) && directoryOf(a)->callbacks().listDiscussions.isInstalled();
          }},
         {"directory.fetchWorkspaceCoordinator", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && bool(directoryOf(a)->callbacks().fetchWorkspaceCoordinator);
+             return directoryOf(a) && directoryOf(a)->callbacks().fetchWorkspaceCoordinator.isInstalled();
          }},
         {"directory.listWorkPackages", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return directoryOf(a) && bool(directoryOf(a)->callbacks().listWorkPackages);
+             return directoryOf(a) && directoryOf(a)->callbacks().listWorkPackages.isInstalled();
          }},
         {"directory.roomBoardIndex", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
@@ -771,7 +784,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"runtime.mirror", Scope::Application, NotYet {"debug mirror"},
          [](TallowinApp &a) {
-             return isOwnImplementation<DebugMirrorRecording>(a.context().runtimeServices().mirror);
+             return isOwnImplementation<DebugMirror>(a.context().runtimeServices().mirror);
          }},
         {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},
@@ -785,22 +798,23 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.context().shell().paneEvents.liveState != nullptr; }},
         // An agent launched here is recorded in the selected workspace.
         {"paneEvents.onAgentLaunched", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.onAgentLaunched); }},
+         [](TallowinApp &a) { return a.context().shell().paneEvents.onAgentLaunched.isInstalled(); }},
         // A pane's turn end reaches the context recycler, whose restarts the shell hears of.
         {"paneEvents.workEnded", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.workEnded); }},
+         [](TallowinApp &a) { return a.context().shell().paneEvents.workEnded.isInstalled(); }},
         {"paneEvents.launchRoom", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.launchRoom); }},
+         [](TallowinApp &a) { return a.context().shell().paneEvents.launchRoom.isInstalled(); }},
         {"recycler.onRecycle", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().terminals().recycler.onRecycle); }},
+         [](TallowinApp &a) { return a.context().terminals().recycler.onRecycle.isInstalled(); }},
         // The recycler's refresh and cap reach the selected workspace's observation.
         {"recycler.observation", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return a.context().terminals().recycler.onRecycleStarted && a.context().terminals().recycler.onCapReached;
+             return a.context().terminals().recycler.onRecycleStarted.isInstalled()
+                 && a.context().terminals().recycler.onCapReached.isInstalled();
          }},
         // A pane's end reaches the agent-history clean-up.
         {"paneEvents.sessionEnded", Scope::Application, Filled {},
-         [](TallowinApp &a) { return bool(a.context().shell().paneEvents.sessionEnded); }},
+         [](TallowinApp &a) { return a.context().shell().paneEvents.sessionEnded.isInstalled(); }},
         // Where command scripts run in front of the person.
         {"shell.scriptConsole", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -902,12 +916,12 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"conversation.roomOverridesResolved", Scope::Application, NotYet {"room coordinator overrides"},
          [](TallowinApp &a) {
-             return bool(a.context().conversations().neighbours.roomOverridesResolved);
+             return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();
          }},
         {"conversation.roomAgentIds", Scope::Application, NotYet {"persona and team store"},
-         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.roomAgentIds); }},
+         [](TallowinApp &a) { return a.context().conversations().neighbours.roomAgentIds.isInstalled(); }},
         {"conversation.retiredNames", Scope::Application, NotYet {"persona and team store"},
-         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.retiredNames); }},
+         [](TallowinApp &a) { return a.context().conversations().neighbours.retiredNames.isInstalled(); }},
         // The Lobby's conversation screen acts through the program's shared stores and
         // registries.
         {"signedIn.conversationScreen", Scope::Workspace, Filled {},
@@ -969,10 +983,10 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && shared.working == &c.liveState().working
                      && shared.usage == &c.usage().registry
                      && shared.windows == c.usage().windows.get()
-                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow
-                     && shared.interactionTranscript && actions.onWake && actions.onReveal
-                     && actions.onAction && actions.onAttend && actions.onBulk
-                     && actions.manageTeams && actions.copyText;
+                     && shared.loadingCounts == &c.shell().loadingCounts && shared.hasConsoleWindow.isInstalled()
+                     && shared.interactionTranscript.isInstalled() && actions.onWake.isInstalled() && actions.onReveal.isInstalled()
+                     && actions.onAction.isInstalled() && actions.onAttend.isInstalled() && actions.onBulk.isInstalled()
+                     && actions.manageTeams.isInstalled() && actions.copyText.isInstalled();
              }
              if (window)
                  window->close();
@@ -1020,6 +1034,34 @@ const std::vector<CompositionSlot> &compositionSlots()
                  && objects->model().workspaceId() == a.context().selectedWorkspaceId()
                  && objects->model().pageSize() == ObjectsDestination::pageSize;
          }},
+        // The journal: a model of its own over the program's client for the selected
+        // workspace, its screen over the program's shared stores and thumbnails.
+        {"signedIn.journalScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::journal);
+             auto *journal = detail ? detail->findChild<JournalDestination *>() : nullptr;
+             return journal && journal->view() && &journal->model().api() == &a.context().signIn().api
+                 && journal->model().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // One thumbnail store for the run, cached on disk in the cache folder.
+        {"ui.journalPreviews", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.ui().journalPreviews().cacheDirectory()
+                 == JournalPreviewStore::standardCacheDirectory()
+                 && a.ui().journalPreviews().cacheDirectory().has_value();
+         }},
+        // HTML thumbnails are the journal's second part; SVG ones borrow the artifact screens'
+        // renderer; the first-run overlays are onboarding's.
+        {"ui.journalHTMLThumbnails", Scope::Application, NotYet {"journal, part 2"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<JournalHTMLThumbnailing>(a.ui().htmlThumbnails());
+         }},
+        {"ui.mermaidRendering", Scope::Application, NotYet {"artifact files and rendering"},
+         [](TallowinApp &a) { return isOwnImplementation<MermaidRendering>(a.ui().mermaid()); }},
+        {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<FirstRunOverlayState>(a.ui().firstRunOverlays());
+         }},
         // The memory home: a model of its own over the program's client for the selected
         // workspace.
         {"signedIn.memoryScreen", Scope::Workspace, Filled {},
@@ -1041,12 +1083,51 @@ const std::vector<CompositionSlot> &compositionSlots()
         // The graph without a centre offers the object picker.
         {"signedIn.graphPicker", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             if (a.context().graphRoot())
+             if (a.ui().graphRoot().selection())
                  return false;
              std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
              auto *picker = detail ? detail->findChild<GraphRootPicker *>() : nullptr;
              return picker && picker->model().workspaceId() == a.context().selectedWorkspaceId()
                  && picker->model().excluding().isEmpty();
+         }},
+        // The graph around a centre: a model of its own over the program's client for the
+        // selected workspace and that centre, under the graph screen.
+        {"signedIn.graphScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<GraphRootSelection> before = a.ui().graphRoot().selection();
+             a.ui().graphRoot().setSelection(GraphRootSelection {"obj_probe", "Probe", ""});
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::graph);
+             auto *destination = detail ? detail->findChild<GraphDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<GraphViewModel *>(&destination->model()) : nullptr;
+             const bool filled = model && destination->findChild<GraphView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->workspaceId() == a.context().selectedWorkspaceId()
+                 && model->rootId() == "obj_probe" && model->rootTitle() == "Probe"
+                 && !model->rootTypeSlug();
+             a.ui().graphRoot().setSelection(before);
+             return filled;
+         }},
+        // Search: a model of its own over the program's client, waiting 350 ms after typing,
+        // under the search screen.
+        {"signedIn.searchScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::search);
+             auto *destination = detail ? detail->findChild<SearchDestination *>() : nullptr;
+             auto *model
+                 = destination ? dynamic_cast<SearchViewModel *>(&destination->model()) : nullptr;
+             return model && destination->findChild<SearchView *>()
+                 && &model->api() == &a.context().signIn().api
+                 && model->debounce() == TallowinKit::Milliseconds(350);
+         }},
+        // The MarrowQL console: a model of its own over the program's client for the selected
+        // workspace, its history in the program's user defaults.
+        {"signedIn.queryConsole", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::marrowql);
+             auto *console = detail ? detail->findChild<MarrowQLDestination *>() : nullptr;
+             return console && &console->model().api() == &a.context().signIn().api
+                 && console->model().queryText() == MarrowQLExample::defaultQuery();
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.
@@ -1075,14 +1156,14 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<AttentionBadge>(a.context().shell().attentionBadge);
          }},
         {"conversation.isProviderKind", Scope::Application, NotYet {"inference providers"},
-         [](TallowinApp &a) { return bool(a.context().conversations().neighbours.isProviderKind); }},
+         [](TallowinApp &a) { return a.context().conversations().neighbours.isProviderKind.isInstalled(); }},
         {"conversation.observeAgentReply", Scope::Application, NotYet {"agent reply milestone (status and notifications)"},
          [](TallowinApp &a) {
-             return bool(a.context().conversations().neighbours.observeAgentReply);
+             return a.context().conversations().neighbours.observeAgentReply.isInstalled();
          }},
         {"conversation.observeArtifacts", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return bool(a.context().conversations().neighbours.observeArtifacts);
+             return a.context().conversations().neighbours.observeArtifacts.isInstalled();
          }},
     };
     return slots;
@@ -1526,7 +1607,7 @@ TEST_F(Composition, ARequestAnAgentFilesOpensTheApprovalSheetOverTheDashboardAnd
                            .create(cloud->state(), harbour, "codex", "Bash", longDetail())
                            .value("id")
                            .toString();
-    app->context().conversations().approvals.pollNowHook()();
+    app->context().conversations().approvals.tick();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presenter->sheet() != nullptr; }));
     PermissionApprovalSheet *sheet = presenter->sheet();
     EXPECT_EQ(sheet->parentWidget(), app->dashboardIfOpen());
@@ -1606,7 +1687,7 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
         std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
     QStringList steps;
-    context.setIdentityPurgeObserver([&steps](const QString &step) { steps << step; });
+    context.useCases().purge.setObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
     EXPECT_EQ(

@@ -114,7 +114,7 @@ TEST_F(DiscussionDestination, ShowsTheListAndOpensADiscussionCreatedThere)
     // Rows open objects through the window's detail pane.
     const auto &openObject = list->conversation()->feedPane()->onOpenObject;
     ASSERT_TRUE(openObject);
-    openObject(QStringLiteral("obj_note"));
+    (*openObject)(QStringLiteral("obj_note"));
     EXPECT_TRUE(waitUntil([&] {
         return app->router().path()
             == QList<DashboardRoute> {DashboardRoute::objectDetail("obj_note")};

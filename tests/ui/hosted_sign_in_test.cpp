@@ -24,6 +24,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
+#include "ui/shell/workspace_menu.h"
 
 #include <QDir>
 #include <QLabel>
@@ -100,12 +101,6 @@ protected:
         return app;
     }
 
-    static QString labelText(QWidget *window, const char *name)
-    {
-        auto *label = window->findChild<QLabel *>(QLatin1String(name));
-        return label ? label->text() : QString();
-    }
-
     const QString keyringSchema
         = "com.tallowin.Test.hosted." + QUuid::createUuid().toString(QUuid::Id128);
     // The stand-in's and the program's clock; none: both run on the system's.
@@ -143,7 +138,8 @@ TEST_F(HostedSignIn, thePasswordSignInThroughTheSheetListsTheUsersWorkspaces)
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->authSheetIfOpen() == nullptr; }))
         << "the sheet closes itself once signed in";
     ASSERT_TRUE(TestSupport::waitUntil([&] { return app->workspaceList().rowCount() == 2; }));
-    EXPECT_EQ(labelText(dashboard, "dashboardStatus"), "Signed in as dev@tallowin.local");
+    ASSERT_TRUE(app->workspaceMenu());
+    EXPECT_EQ(app->workspaceMenu()->statusText(), "Signed in as dev@tallowin.local");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !offer->isVisible(); }));
     EXPECT_GE(cloud->auth().issuedSessionTokens().size(), 1);
 

@@ -61,6 +61,7 @@
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/tray_icon.h"
 #include "ui/shell/ui_context.h"
+#include "ui/shell/workspace_menu.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/terminal_view.h"
 
@@ -77,7 +78,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QListView>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -550,21 +553,40 @@ QString selectedName(const QAbstractItemModel &model)
     return {};
 }
 
-QString labelText(QWidget *window, const char *name)
-{
-    auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
-    return label && label->isVisibleTo(window) ? label->text() : QString();
-}
-
 // A person past the first run: the welcome seen and the connect page left for later, so the
-// detail area shows the dashboard.
+// detail area shows the dashboard's home, the Journal.
 bool passFirstRun(TallowinApp &app)
 {
     app.context().defaults().setValue(FirstRunGate::welcomeSeenKey, true);
     app.finishSetupEnvironment()->setLookAroundDismissed();
     return TestSupport::waitUntil([&] {
-        return app.dashboardIfOpen()->currentDetail() == app.dashboardIfOpen()->overview();
+        QWidget *detail = app.dashboardIfOpen()->currentDetail();
+        return detail && detail->findChild<QWidget *>(QStringLiteral("destination.journal"));
     });
+}
+
+// Opens the menu bar's menu titled `menu` with a click and clicks its item `item`, as a person
+// does; false when either is missing.
+bool clickMenuItem(QMainWindow &window, const QString &menu, const QString &item)
+{
+    QMenuBar *bar = window.menuBar();
+    for (QAction *top : bar->actions()) {
+        if (top->text().remove(u'&') != menu || !top->menu())
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QMenu *opened = top->menu();
+        if (!TestSupport::waitUntil([&] { return opened->isVisible(); }))
+            return false;
+        for (QAction *action : opened->actions()) {
+            if (action->text() == item) {
+                QTest::mouseClick(opened, Qt::LeftButton, {},
+                                  opened->actionGeometry(action).center());
+                return true;
+            }
+        }
+        opened->close();
+    }
+    return false;
 }
 
 // Opens the dashboard and tells whether its first start-up run finished.
@@ -622,19 +644,32 @@ TEST_F(DashboardWorkspaces, ShowsTheSignedInUsersListWithItsSelection)
     storeSelection(quay);
     auto app = startApp();
     ASSERT_TRUE(passFirstRun(*app));
+    // The menu bar's Workspace menu, as a click opens it.
     DashboardWindow *dashboard = app->dashboardIfOpen();
-    auto *list = dashboard->findChild<QListView *>(QStringLiteral("workspaceList"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_NE(list->model(), nullptr);
-    EXPECT_EQ(column(*list->model(), Qt::DisplayRole),
-              QStringList({QStringLiteral("Harbour"), QStringLiteral("Quay & Docks"),
-                           QStringLiteral("Lighthouse")}));
-    EXPECT_EQ(selectedName(*list->model()), QStringLiteral("Quay & Docks"));
-    EXPECT_EQ(labelText(dashboard, "dashboardStatus"),
-              QStringLiteral("Signed in as dev@tallowin.local"));
-    EXPECT_EQ(labelText(dashboard, "workspaceNote"), QString());
-    for (QLabel *label : dashboard->findChildren<QLabel *>())
-        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    WorkspaceMenu *workspaces = app->workspaceMenu();
+    ASSERT_TRUE(workspaces);
+    QMenuBar *bar = dashboard->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {},
+                      bar->actionGeometry(workspaces->menu()->menuAction()).center());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return workspaces->menu()->isVisible(); }));
+    QStringList shown;
+    QString checked;
+    for (QAction *action : workspaces->menu()->actions()) {
+        if (action->isSeparator())
+            continue;
+        shown << action->text();
+        if (action->isChecked())
+            checked = action->text();
+    }
+    workspaces->menu()->close();
+    // "&" is written doubled so that it shows and underlines nothing.
+    EXPECT_EQ(
+        shown,
+        QStringList({QStringLiteral("Signed in as dev@tallowin.local"), QStringLiteral("Harbour"),
+                     QStringLiteral("Quay && Docks"), QStringLiteral("Lighthouse")}));
+    EXPECT_EQ(checked, QStringLiteral("Quay && Docks"));
+    EXPECT_EQ(workspaces->selectedName(), QStringLiteral("Quay & Docks"));
+    EXPECT_EQ(workspaces->noteText(), QString());
 }
 
 TEST_F(DashboardWorkspaces, ASignedOutStartNeverLoadsTheList)
@@ -792,10 +827,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesCoordinationConsoleFromThe
     storeSelection(quay);
     seedBoard(cloud->state(), quay);
     auto app = startApp();
-    auto *button
-        = app->dashboardIfOpen()->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
-    ASSERT_TRUE(button);
-    button->click();
+    ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Coordination"));
     CoordinationWindow *window = app->coordinationIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     EXPECT_EQ(window->workspaceId(), quay);
@@ -831,10 +863,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
                            .value(QStringLiteral("id"))
                            .toString();
     auto app = startApp();
-    auto *button
-        = app->dashboardIfOpen()->findChild<QPushButton *>(QStringLiteral("dashboardLobby"));
-    ASSERT_TRUE(button);
-    button->click();
+    ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Lobby"));
     CoordinationWindow *window = app->lobbyIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     EXPECT_EQ(window->windowTitle(), "Lobby");
@@ -853,7 +882,7 @@ TEST_F(DashboardWorkspaces, OpensTheSelectedWorkspacesLobbyFeedOverTheSharedInst
     EXPECT_EQ(&rows.claims, &context.diagnostics().bugReports);
     EXPECT_EQ(&pane->feed()->typingServices().working, &context.liveState().working);
     // A recovery note offers its fixes under the line.
-    ASSERT_TRUE(rows.recoveryRow);
+    ASSERT_TRUE(rows.recoveryRow.isInstalled());
     std::unique_ptr<QWidget> offer(rows.recoveryRow({"tool_too_old", {"codex"}}));
     auto *recovery = qobject_cast<RecoveryAffordanceRow *>(offer.get());
     ASSERT_TRUE(recovery);
@@ -1056,7 +1085,7 @@ TEST_F(DashboardWorkspaces, LobbyScreenshots)
     post("claude", "agent.message",
          {{"text", "Not yet: only in the pull request. I'll add a line to the README."}}, notes);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->feed()->row(notes) != nullptr; }));
-    pane->feed()->row(notes)->input().onOpenThread();
+    (*pane->feed()->row(notes)->input().onOpenThread)();
     DiscussionThreadView *thread = screen->threadPanel();
     ASSERT_TRUE(thread);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return thread->model().replies().size() == 2; }));
@@ -1254,9 +1283,7 @@ TEST_F(DashboardWorkspaces, ConnectToolsScreenshots)
     profile.close();
 
     auto app = startApp();
-    app->dashboardIfOpen()
-        ->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools"))
-        ->click();
+    ASSERT_TRUE(clickMenuItem(*app->dashboardIfOpen(), "File", "Agent Tools"));
     QWidget *window = app->connectToolsIfOpen();
     ASSERT_TRUE(window && window->isVisible());
     window->resize(880, 1500);
@@ -1341,13 +1368,16 @@ TEST_F(DashboardWorkspaces, LookingAroundFirstLeavesAFinishSetupReminderOnTheDas
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
-        // The compact strip, as a narrow side column would hold it.
+        // The full card across the top of the window, and the compact strip as a narrow side
+        // column would hold it.
         auto *column = new QWidget;
-        column->setFixedWidth(420);
+        auto *full = new FinishSetupRow(false, app->context().notificationHub());
         auto *compact = new FinishSetupRow(true, app->context().notificationHub());
-        (new QVBoxLayout(column))->addWidget(compact);
-        column->layout()->setContentsMargins(0, 0, 0, 0);
-        dashboard->addNotice(column);
+        compact->setFixedWidth(420);
+        (new QVBoxLayout(column))->addWidget(full);
+        column->layout()->addWidget(compact);
+        column->layout()->setContentsMargins(16, 12, 16, 12);
+        dashboard->addTopInset(column);
         dashboard->resize(1080, 900);
         TestSupport::processEventsFor(300ms);
         dashboard->layout()->activate();

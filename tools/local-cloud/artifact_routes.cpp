@@ -1,4 +1,5 @@
 // Files of a workspace: raw uploads kept as "artifact" objects, and their bytes.
+#include "artifacts.h"
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
@@ -24,20 +25,9 @@ HttpResponse upload(CloudState &state, const HttpRequest &request, const Caller 
     QString mime = QString::fromUtf8(request.header("content-type")).trimmed();
     if (mime.isEmpty())
         mime = QStringLiteral("application/octet-stream");
-    // Text files are read back as raw content; nothing extracts text from other files here.
-    const QString kind = mime.startsWith(QLatin1String("image/")) ? QStringLiteral("image")
-        : mime.startsWith(QLatin1String("text/"))                 ? QStringLiteral("text")
-                                                                  : QStringLiteral("file");
-    const QJsonObject content {{QStringLiteral("filename"), filename},
-                               {QStringLiteral("mime"), mime},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("size_bytes"), qint64(request.body.size())}};
-    const QJsonObject &object = state.area<MemoryObjects>().create(
-        state, workspace.id, QStringLiteral("artifact"), filename, content);
-    const QString id = object.value(QStringLiteral("id")).toString();
-    state.area<ArtifactBytes>().bytes.insert(id, request.body);
-    QJsonObject ref = content;
-    ref.insert(QStringLiteral("object_id"), id);
+    const QJsonObject object = addArtifact(state, workspace.id, filename, mime, request.body);
+    QJsonObject ref = object.value(QStringLiteral("content")).toObject();
+    ref.insert(QStringLiteral("object_id"), object.value(QStringLiteral("id")));
     return ok(request, ref, {{"workspace_id", workspace.id}}, 201);
 }
 
@@ -60,6 +50,23 @@ HttpResponse content(CloudState &state, const HttpRequest &request, const Caller
 }
 
 } // namespace
+
+QJsonObject addArtifact(CloudState &state, const QString &workspaceId, const QString &filename,
+                        const QString &mime, const QByteArray &bytes)
+{
+    // Text files are read back as raw content; nothing extracts text from other files here.
+    const QString kind = mime.startsWith(QLatin1String("image/")) ? QStringLiteral("image")
+        : mime.startsWith(QLatin1String("text/"))                 ? QStringLiteral("text")
+                                                                  : QStringLiteral("file");
+    const QJsonObject content {{QStringLiteral("filename"), filename},
+                               {QStringLiteral("mime"), mime},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("size_bytes"), qint64(bytes.size())}};
+    const QJsonObject object = state.area<MemoryObjects>().create(
+        state, workspaceId, QStringLiteral("artifact"), filename, content);
+    state.area<ArtifactBytes>().bytes.insert(object.value(QStringLiteral("id")).toString(), bytes);
+    return object;
+}
 
 void registerArtifactRoutes(LocalCloudServer &server)
 {

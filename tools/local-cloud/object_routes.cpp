@@ -4,7 +4,9 @@
 #include "cloud_state.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
+#include "marrowql_interpreter.h"
 #include "memory_objects.h"
+#include "relationships.h"
 #include "replies.h"
 #include "routes.h"
 #include "task_board.h"
@@ -12,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace LocalCloud {
 
@@ -164,102 +167,19 @@ HttpResponse remove(CloudState &state, const HttpRequest &request, const Caller 
     return ok(request, QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("deleted"), true}});
 }
 
-// The read the search sends: MATCH entity(x), optionally WHERE clauses joined by AND (each
-// x.type = "…", x.title CONTAINS "…" or x.source = "…"), then RETURN x LIMIT n.
-struct ObjectQuery
-{
-    struct Clause
-    {
-        QString field;
-        QString value;
-    };
-    QList<Clause> clauses;
-    int limit = 0;
-};
-
-std::optional<ObjectQuery> parseObjectQuery(const QString &text)
-{
-    static const QString head = QStringLiteral("MATCH entity(x)");
-    if (!text.startsWith(head))
-        return std::nullopt;
-    static const QRegularExpression clause(
-        QStringLiteral(R"re(x\.(type|title|source) (=|CONTAINS) "((?:[^"\\]|\\.)*)")re"));
-    static const QRegularExpression tail(QStringLiteral(R"re( RETURN x LIMIT (\d+)$)re"));
-    ObjectQuery query;
-    qsizetype at = head.size();
-    if (text.mid(at).startsWith(QLatin1String(" WHERE "))) {
-        at += 7;
-        while (true) {
-            const QRegularExpressionMatch match
-                = clause.match(text, at, QRegularExpression::NormalMatch,
-                               QRegularExpression::AnchorAtOffsetMatchOption);
-            if (!match.hasMatch())
-                return std::nullopt;
-            const bool contains = match.captured(2) == QLatin1String("CONTAINS");
-            if (contains != (match.captured(1) == QLatin1String("title")))
-                return std::nullopt;
-            // Each backslash escapes the character after it.
-            QString value;
-            const QString escaped = match.captured(3);
-            for (qsizetype i = 0; i < escaped.size(); ++i)
-                value += escaped.at(escaped.at(i) == u'\\' ? ++i : i);
-            query.clauses.append({match.captured(1), value});
-            at = match.capturedEnd();
-            if (!text.mid(at).startsWith(QLatin1String(" AND ")))
-                break;
-            at += 5;
-        }
-    }
-    const QRegularExpressionMatch end = tail.match(text, at, QRegularExpression::NormalMatch,
-                                                   QRegularExpression::AnchorAtOffsetMatchOption);
-    if (!end.hasMatch())
-        return std::nullopt;
-    query.limit = end.captured(1).toInt();
-    return query;
-}
-
-QString sourceOf(const QJsonObject &object)
-{
-    return object.value(QStringLiteral("metadata"))
-        .toObject()
-        .value(QStringLiteral("source"))
-        .toString();
-}
-
 HttpResponse query(CloudState &state, const HttpRequest &request, const Caller &,
                    const Workspace &workspace)
 {
     const std::optional<QJsonObject> body = request.jsonBody();
-    const std::optional<ObjectQuery> parsed
-        = body ? parseObjectQuery(body->value(QStringLiteral("query")).toString()) : std::nullopt;
-    if (!parsed)
-        return badRequest(request, QStringLiteral("The query could not be read."));
-    QJsonArray found;
-    for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
-        if (found.size() >= parsed->limit)
-            break;
-        const bool matches = std::all_of(
-            parsed->clauses.cbegin(), parsed->clauses.cend(), [&object](const auto &clause) {
-                if (clause.field == QLatin1String("title"))
-                    return object.value(QStringLiteral("title"))
-                        .toString()
-                        .contains(clause.value, Qt::CaseInsensitive);
-                if (clause.field == QLatin1String("source"))
-                    return sourceOf(object) == clause.value;
-                return object.value(QStringLiteral("type")).toString() == clause.value;
-            });
-        if (!matches)
-            continue;
-        QJsonObject row = object;
-        if (object.value(QStringLiteral("metadata")).isObject())
-            row.insert(
-                QStringLiteral("metadata_json"),
-                QString::fromUtf8(QJsonDocument(object.value(QStringLiteral("metadata")).toObject())
-                                      .toJson(QJsonDocument::Compact)));
-        found.append(row);
-    }
-    return ok(request, QJsonObject {{QStringLiteral("objects"), found}},
-              {{"workspace_id", workspace.id}});
+    if (!body || !body->value(QStringLiteral("query")).isString())
+        return badRequest(request, QStringLiteral("A query needs its text."));
+    const std::variant<QJsonObject, MarrowQL::Refusal> answered
+        = MarrowQL::run(body->value(QStringLiteral("query")).toString(),
+                        state.area<MemoryObjects>().objects(workspace.id),
+                        state.area<Relationships>().list(workspace.id));
+    if (const auto *refused = std::get_if<MarrowQL::Refusal>(&answered))
+        return failure(request, 400, refused->code, refused->message);
+    return ok(request, std::get<QJsonObject>(answered), {{"workspace_id", workspace.id}});
 }
 
 // An object's readable text: its content when that is text, else its usual text field.
@@ -277,7 +197,8 @@ QString excerptOf(const QJsonObject &object)
 }
 
 // The objects of a topic: those whose title or text holds one of its words (of three letters
-// or more), else the newest; at most "seed_limit" (10 when not given).
+// or more), else the newest; at most "seed_limit" (10 when not given), then with
+// "include_neighbors" the objects related to them.
 HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Caller &,
                          const Workspace &workspace)
 {
@@ -308,10 +229,37 @@ HttpResponse contextPack(CloudState &state, const HttpRequest &request, const Ca
     }
     if (picked.isEmpty())
         picked = objects;
+    if (picked.size() > seeds)
+        picked = picked.mid(0, std::max(seeds, 0));
+    // With "include_neighbors", the objects related to a seed either way follow the seeds, once
+    // each and beyond the seed limit.
+    if (body->value(QStringLiteral("include_neighbors")).toBool()) {
+        QSet<QString> taken;
+        for (const QJsonObject &object : std::as_const(picked))
+            taken.insert(object.value(QStringLiteral("id")).toString());
+        const QList<QJsonObject> seedObjects = picked;
+        for (const QJsonObject &seed : seedObjects) {
+            const QString seedId = seed.value(QStringLiteral("id")).toString();
+            for (const QJsonObject &relationship : state.area<Relationships>().list(workspace.id)) {
+                const QString source
+                    = relationship.value(QStringLiteral("source_object_id")).toString();
+                const QString target
+                    = relationship.value(QStringLiteral("target_object_id")).toString();
+                const QString other = source == seedId ? target
+                    : target == seedId                 ? source
+                                                       : QString();
+                if (other.isEmpty() || taken.contains(other))
+                    continue;
+                if (const QJsonObject *neighbour
+                    = state.area<MemoryObjects>().find(workspace.id, other)) {
+                    taken.insert(other);
+                    picked << *neighbour;
+                }
+            }
+        }
+    }
     QJsonArray items;
     for (const QJsonObject &object : std::as_const(picked)) {
-        if (items.size() >= seeds)
-            break;
         items.append(QJsonObject {{QStringLiteral("object_id"), object.value(QStringLiteral("id"))},
                                   {QStringLiteral("type"), object.value(QStringLiteral("type"))},
                                   {QStringLiteral("title"), object.value(QStringLiteral("title"))},

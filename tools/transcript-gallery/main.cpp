@@ -4,9 +4,9 @@
 // --screenshot DIR writes light and dark PNGs and quits.
 #include "api/token_providing.h"
 #include "api/url_session_api_client.h"
-#include "diagnostics/loopback/debug_cache_counters.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/orchestration_service.h"
+#include "discussion/ports/debug_cache_counters.h"
 #include "feed_scenes.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"

@@ -213,9 +213,7 @@ std::optional<QString> agentIdentityPrompt(const QString &name, const QStringLis
         text += QStringLiteral("\n\n") + persona->trimmed();
         personaAppended = true;
     }
-    if (profile) {
-        if (const auto instructions = profile(personaAppended))
-            text += QStringLiteral("\n\n") + *instructions;
-    }
+    if (const auto instructions = profile(personaAppended))
+        text += QStringLiteral("\n\n") + *instructions;
     return text;
 }

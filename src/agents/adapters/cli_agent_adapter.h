@@ -1,12 +1,12 @@
 #pragma once
 
 #include "agents/adapters/launch_flag_screening.h"
+#include "agents/ports/agent_usage.h"
+#include "agents/ports/cli_catalog_source.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/ollama_egress_parsing.h"
 #include "agents/terminal/terminal_profile.h"
 #include "tallowin_kit/clock.h"
-#include "teams/launch_spec.h"
-#include "usage/agent_usage.h"
 
 #include <QList>
 #include <QString>

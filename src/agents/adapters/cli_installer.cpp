@@ -264,7 +264,7 @@ bool openInstallScript(const QString &kind, const ScriptOpener &open)
 {
     const std::optional<QString> command = installCommand(kind);
     const std::optional<Source> source = installerSource(kind);
-    if (!command || !source || !open)
+    if (!command || !source)
         return false;
     return open(QStringLiteral("install-") + kind,
                 installScript(source->url, source->shell, clientDisplayName(kind), *command));

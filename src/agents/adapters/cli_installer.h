@@ -57,6 +57,7 @@ QString managerAwareUpdateScript(const QString &kind, const QString &executable,
 // Writes a named script and shows it running (onboarding's `openCommandScript`).
 using ScriptOpener = std::function<bool(const QString &name, const QString &script)>;
 // The install script under "install-<kind>"; false, writing nothing, without an installer.
+// `open` is required.
 bool openInstallScript(const QString &kind, const ScriptOpener &open);
 
 } // namespace CLIInstaller

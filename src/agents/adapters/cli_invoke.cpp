@@ -143,11 +143,9 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
     killer->process = process.get();
     killer->groupId = process->processId();
     auto finished = Cancellation::create();
-    if (onLaunch) {
-        auto &sleeper = m_sleeper;
-        onLaunch(CLIChild(process.get(),
-                          [killer, &sleeper, finished] { endGroup(killer, sleeper, finished); }));
-    }
+    auto &sleeper = m_sleeper;
+    onLaunch(CLIChild(process.get(),
+                      [killer, &sleeper, finished] { endGroup(killer, sleeper, finished); }));
     watchDeadline(killer, m_sleeper, std::max(timeout, Milliseconds(0)), finished);
 
     if (process->state() != QProcess::NotRunning)

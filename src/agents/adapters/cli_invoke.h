@@ -1,7 +1,8 @@
 #pragma once
 
+#include "agents/ports/cli_catalog_source.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
-#include "teams/launch_spec.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -48,7 +49,8 @@ public:
 
         bool operator==(const CaptureResult &) const = default;
     };
-    using LaunchObserver = std::function<void(const CLIChild &)>;
+    // Told of the child once it runs; nothing by default.
+    using LaunchObserver = Hook<void(const CLIChild &)>;
 
     // How long a child that ignores SIGTERM gets before SIGKILL.
     static constexpr TallowinKit::Milliseconds killGrace {2000};

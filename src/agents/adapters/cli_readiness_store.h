@@ -1,8 +1,8 @@
 #pragma once
 
 #include "agents/adapters/cli_probes.h"
+#include "agents/ports/cli_catalog_source.h"
 #include "tallowin_kit/clock.h"
-#include "teams/launch_spec.h"
 
 #include <QHash>
 #include <QObject>

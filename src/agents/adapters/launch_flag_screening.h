@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teams/launch_spec.h"
+#include "agents/adapters/launch_spec.h"
 
 #include <QString>
 #include <QStringList>

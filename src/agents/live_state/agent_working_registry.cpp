@@ -1,6 +1,6 @@
 #include "agent_working_registry.h"
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "foundation/agent_id.h"
 
 #include <QUuid>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -88,28 +90,36 @@ QStringList openCards(const HandoffRoomDetail &detail, const QString &agentId);
 } // namespace ContextHandoff
 
 // Where the hand-off reads what lives above the terminal host. The composition root fills it;
-// an empty member finds nothing.
+// until it does, each read finds nothing.
 struct ContextHandoffSources
 {
     // The seat map's entries in its own order: key (recipe id, U+001F, room id) -> agent id.
-    std::function<QList<QPair<QString, QString>>()> seats;
+    Hook<QList<QPair<QString, QString>>()> seats {[] { return QList<QPair<QString, QString>>(); }};
     // The agent that coordinates the room instead of the default.
-    std::function<std::optional<QString>(const QString &roomId)> roomCoordinator;
+    Hook<std::optional<QString>(const QString &roomId)> roomCoordinator {
+        [](const QString &) { return std::optional<QString>(); }};
     // The workspace's coordinator.
-    std::function<std::optional<QString>()> workspaceCoordinator;
-    std::function<QCoro::Task<std::optional<HandoffRoomDetail>>(QString workspaceId,
-                                                                QString roomId)>
-        roomDetail;
+    Hook<std::optional<QString>()> workspaceCoordinator {[] { return std::optional<QString>(); }};
+    Hook<QCoro::Task<std::optional<HandoffRoomDetail>>(QString workspaceId, QString roomId)>
+        roomDetail {[](QString, QString) -> QCoro::Task<std::optional<HandoffRoomDetail>> {
+            co_return std::nullopt;
+        }};
     // One workspace fact's value as text; none when it is missing or the read failed.
-    std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString key)> fact;
+    Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString key)> fact {
+        [](QString, QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
     // The dispatch-state fact's value decoded; none when it does not decode.
-    std::function<std::optional<HandoffDispatchState>(const QString &value, const QDateTime &now)>
-        dispatchState;
+    Hook<std::optional<HandoffDispatchState>(const QString &value, const QDateTime &now)>
+        dispatchState {[](const QString &, const QDateTime &) {
+            return std::optional<HandoffDispatchState>();
+        }};
     // The coordinator's own hand-off note of a fact value (one line, at most 600 characters).
-    std::function<std::optional<QString>(const QString &value)> handoffNote;
+    Hook<std::optional<QString>(const QString &value)> handoffNote {
+        [](const QString &) { return std::optional<QString>(); }};
     // The person declined to resume interrupted work at this launch, or the scope's board is
     // held: the commitments are left out.
-    std::function<bool(const std::optional<QString> &scope)> commitmentsWithheld;
+    Hook<bool(const std::optional<QString> &scope)> commitmentsWithheld {
+        [](const std::optional<QString> &) { return false; }};
     // The workspace's track-record line (coordinators only).
-    std::function<QCoro::Task<std::optional<QString>>(QString workspaceId)> trackRecordLine;
+    Hook<QCoro::Task<std::optional<QString>>(QString workspaceId)> trackRecordLine {
+        [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
 };

@@ -286,12 +286,10 @@ std::optional<Milliseconds> ContextRecycler::queueHead(const QString &agentId) c
 
 std::optional<QString> ContextRecycler::agentKind(const QString &agentId) const
 {
-    if (m_services.rosterAgent) {
-        if (const auto row = m_services.rosterAgent(agentId); row && row->kind) {
-            const QString kind = row->kind->trimmed().toLower();
-            if (TallowinKit::CoordinationContract::cliAgentKinds().contains(kind))
-                return kind;
-        }
+    if (const auto row = m_services.rosterAgent(agentId); row && row->kind) {
+        const QString kind = row->kind->trimmed().toLower();
+        if (TallowinKit::CoordinationContract::cliAgentKinds().contains(kind))
+            return kind;
     }
     TerminalRuntime *runtime = m_services.terminals.runtime(agentId);
     if (!runtime)
@@ -367,7 +365,7 @@ void ContextRecycler::consider(const QString &agentId, const Trigger &trigger,
         m_forceArmed.remove(a);
         const bool firstTime = !m_capNoted.contains(a);
         m_capNoted.insert(a);
-        if (firstTime && onCapReached)
+        if (firstTime)
             onCapReached(a);
         refusal = Refusal::tooManyRecycles;
     }
@@ -423,8 +421,7 @@ void ContextRecycler::clearForceArm(const QString &agentId)
 
 void ContextRecycler::startRecycle(const QString &agentId, const QString &cause)
 {
-    const std::optional<RosterRow> row
-        = m_services.rosterAgent ? m_services.rosterAgent(agentId) : std::nullopt;
+    const std::optional<RosterRow> row = m_services.rosterAgent(agentId);
     if (!row) {
         diag(QStringLiteral("[recycle] no roster row for ") + agentId
              + QStringLiteral("; skipped"));
@@ -439,8 +436,7 @@ void ContextRecycler::startRecycle(const QString &agentId, const QString &cause)
     if (cause != manualCause)
         m_recycleTimes[agentId].append(now);
     Q_EMIT changed();
-    if (onRecycleStarted)
-        onRecycleStarted(agentId);
+    onRecycleStarted(agentId);
     writeHandoff(agentId, *row, cause, m_generation);
 }
 
@@ -456,8 +452,7 @@ QCoro::Task<> ContextRecycler::writeHandoff(QString agentId, RosterRow row, QStr
         agentId, inputs.prompt(ContextHandoffInputs::recycleLead, ContextHandoff::budget));
     self->diag(QStringLiteral("[recycle] starting ") + agentId + QStringLiteral(": ") + cause);
     Q_EMIT self->changed();
-    if (self->onRecycle)
-        self->onRecycle(row, cause);
+    self->onRecycle(row, cause);
 }
 
 QString ContextRecycler::refreshingNotice(const QString &name)
@@ -494,8 +489,6 @@ std::optional<ContextRecycler::Refusal> ContextRecycler::lastRefusal(const QStri
 
 std::optional<QString> ContextRecycler::roomOfAgent(const QString &agentId) const
 {
-    if (!m_services.sources.seats)
-        return std::nullopt;
     const QString agent = canonicalAgentID(agentId);
     for (const auto &[key, seated] : m_services.sources.seats()) {
         if (canonicalAgentID(seated) != agent)
@@ -513,14 +506,13 @@ bool ContextRecycler::isCoordinator(const QString &agentId) const
 {
     const QString agent = canonicalAgentID(agentId);
     const ContextHandoffSources &sources = m_services.sources;
-    if (const auto room = roomOfAgent(agent); room && sources.roomCoordinator) {
+    if (const auto room = roomOfAgent(agent)) {
         if (const auto coordinator = sources.roomCoordinator(*room);
             coordinator && canonicalAgentID(*coordinator) == agent) {
             return true;
         }
     }
-    const auto workspaceCoordinator
-        = sources.workspaceCoordinator ? sources.workspaceCoordinator() : std::nullopt;
+    const auto workspaceCoordinator = sources.workspaceCoordinator();
     return workspaceCoordinator && canonicalAgentID(*workspaceCoordinator) == agent;
 }
 
@@ -531,20 +523,16 @@ QCoro::Task<ContextHandoffInputs> ContextRecycler::gatherInputs(QString agentId)
     const ContextHandoffSources sources = m_services.sources;
     ContextHandoffInputs inputs;
     const std::optional<QString> room = roomOfAgent(agent);
-    const std::optional<QString> ws
-        = m_services.workspaceId ? m_services.workspaceId() : std::nullopt;
+    const std::optional<QString> ws = m_services.workspaceId();
     if (room && ws) {
-        std::optional<HandoffRoomDetail> detail;
-        if (sources.roomDetail)
-            detail = co_await sources.roomDetail(*ws, *room);
+        const std::optional<HandoffRoomDetail> detail = co_await sources.roomDetail(*ws, *room);
         if (!self)
             co_return inputs;
         if (detail) {
             const QString objective = detail->objective.trimmed();
             inputs.objective = objective.isEmpty() ? detail->name : std::optional(objective);
             inputs.openCards = ContextHandoff::openCards(*detail, agent);
-            const auto coordinator
-                = sources.roomCoordinator ? sources.roomCoordinator(*room) : std::nullopt;
+            const auto coordinator = sources.roomCoordinator(*room);
             if (coordinator && canonicalAgentID(*coordinator) == agent) {
                 inputs.coordinatorScopeName
                     = nonEmptyTrimmed(detail->name).value_or(QStringLiteral("this room"));
@@ -554,7 +542,7 @@ QCoro::Task<ContextHandoffInputs> ContextRecycler::gatherInputs(QString agentId)
         if (!self)
             co_return inputs;
     }
-    if (!inputs.coordinatorScopeName && sources.workspaceCoordinator) {
+    if (!inputs.coordinatorScopeName) {
         if (const auto coordinator = sources.workspaceCoordinator();
             coordinator && canonicalAgentID(*coordinator) == agent) {
             inputs.coordinatorScopeName = QStringLiteral("this workspace");
@@ -571,7 +559,7 @@ QCoro::Task<ContextHandoffInputs> ContextRecycler::gatherInputs(QString agentId)
         inputs.priorSteps = facts.steps;
         inputs.priorHandoffNote = facts.note;
     }
-    if (isCoordinator(agent) && ws && sources.trackRecordLine)
+    if (isCoordinator(agent) && ws)
         inputs.trackRecordLine = co_await sources.trackRecordLine(*ws);
     co_return inputs;
 }
@@ -619,24 +607,20 @@ ContextRecycler::coordinatorFacts(QString workspaceId, QString scope, QDateTime 
 {
     const ContextHandoffSources sources = m_services.sources;
     CoordinatorFacts facts;
-    if (!sources.fact)
-        co_return facts;
     std::optional<HandoffDispatchState> state;
     if (const auto value
-        = co_await sources.fact(workspaceId, QStringLiteral("dispatch-state:") + scope);
-        value && sources.dispatchState) {
+        = co_await sources.fact(workspaceId, QStringLiteral("dispatch-state:") + scope)) {
         state = sources.dispatchState(*value, now);
     }
     const QString trimmed = scope.trimmed();
     const QString noteScope = trimmed.isEmpty() ? ContextHandoff::generalScope : trimmed;
     if (const auto value
-        = co_await sources.fact(workspaceId, QStringLiteral("coordinator-handoff:") + noteScope);
-        value && sources.handoffNote) {
+        = co_await sources.fact(workspaceId, QStringLiteral("coordinator-handoff:") + noteScope)) {
         facts.note = sources.handoffNote(*value);
     }
     const std::optional<QString> holdScope
         = scope == ContextHandoff::generalScope ? std::nullopt : std::optional(scope);
-    const bool withheld = sources.commitmentsWithheld && sources.commitmentsWithheld(holdScope);
+    const bool withheld = sources.commitmentsWithheld(holdScope);
     if (state && !withheld)
         facts.commitments = state->outstandingLines;
     if (state && state->steps)

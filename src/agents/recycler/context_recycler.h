@@ -1,8 +1,8 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "agents/recycler/context_handoff.h"
 #include "tallowin_kit/clock.h"
-#include "usage/agent_usage.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -86,8 +86,9 @@ public:
         // The working registry; none: no agent shows working and no turn end is known.
         const AgentWorkingState *working = nullptr;
         // The first roster row whose agent id, made canonical, equals the id.
-        std::function<std::optional<RosterRow>(const QString &agentId)> rosterAgent;
-        std::function<std::optional<QString>()> workspaceId;
+        Hook<std::optional<RosterRow>(const QString &agentId)> rosterAgent {
+            [](const QString &) { return std::optional<RosterRow>(); }};
+        Hook<std::optional<QString>()> workspaceId {[] { return std::optional<QString>(); }};
         ContextHandoffSources sources;
     };
 
@@ -112,10 +113,10 @@ public:
 
     // A recycle started and its hand-off is stored: the lifecycle restarts the agent (the
     // composition root posts "twContextRecycle").
-    std::function<void(const RosterRow &row, const QString &cause)> onRecycle;
+    Hook<void(const RosterRow &row, const QString &cause)> onRecycle;
     // Coordinator observation forgets the agent's repeat-loop state; posts its cap note.
-    std::function<void(const QString &agentId)> onRecycleStarted;
-    std::function<void(const QString &agentId)> onCapReached;
+    Hook<void(const QString &agentId)> onRecycleStarted;
+    Hook<void(const QString &agentId)> onCapReached;
 
     // A workspace's services start: reset and follow the usage meter.
     void bind();

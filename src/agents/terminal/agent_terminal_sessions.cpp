@@ -8,9 +8,10 @@ AgentTerminalSessions::AgentTerminalSessions(std::function<TerminalWorkspaceServ
                                              std::function<void(const QString &)> forget)
     : m_services(std::move(services))
     , m_telemetry(telemetry)
-    , m_forget(std::move(forget))
     , m_lifetime(TallowinKit::Cancellation::create())
-{ }
+{
+    m_forget = std::move(forget);
+}
 
 AgentTerminalSessions::~AgentTerminalSessions()
 {
@@ -45,8 +46,7 @@ void AgentTerminalSessions::remove(const QString &agentId)
     // The model may be handling its own last exit right now.
     if (TerminalWorkspaceModel *model = m_models.take(id))
         model->deleteLater();
-    if (m_forget)
-        m_forget(id);
+    m_forget(id);
 }
 
 QCoro::Task<> AgentTerminalSessions::waitForTeardown(QString agentId,

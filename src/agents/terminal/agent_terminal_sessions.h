@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_workspace_model.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,7 +36,7 @@ public:
 private:
     std::function<TerminalWorkspaceServices()> m_services;
     DispatchTelemetrySink &m_telemetry;
-    std::function<void(const QString &)> m_forget;
+    Hook<void(const QString &)> m_forget;
     QHash<QString, TerminalWorkspaceModel *> m_models;
     TallowinKit::CancellationToken m_lifetime;
 };

@@ -1,9 +1,9 @@
 #include "agents/terminal/pane_spawn.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/settings/app_preferences.h"
 
 #include <QDir>

@@ -67,7 +67,7 @@ TerminalAttentionCenter::TerminalAttentionCenter(std::function<bool()> isAppActi
 
 void TerminalAttentionCenter::update(const QString &paneID, bool needsAttention)
 {
-    const bool appActive = m_isAppActive && m_isAppActive();
+    const bool appActive = m_isAppActive();
     const bool wasActive = m_active.contains(paneID);
     if (needsAttention)
         m_active.insert(paneID);
@@ -79,6 +79,6 @@ void TerminalAttentionCenter::update(const QString &paneID, bool needsAttention)
         m_pendingCount = count;
         Q_EMIT pendingCountChanged(count);
     }
-    if (newlyRaised && m_onNew)
+    if (newlyRaised)
         m_onNew(paneID);
 }

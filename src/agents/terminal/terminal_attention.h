@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,6 +22,7 @@ class TerminalAttentionCenter : public QObject
     Q_OBJECT
     Q_PROPERTY(int pendingCount READ pendingCount NOTIFY pendingCountChanged)
 public:
+    // `isAppActive` is required.
     explicit TerminalAttentionCenter(std::function<bool()> isAppActive, QObject *parent = nullptr);
 
     int pendingCount() const { return m_pendingCount; }
@@ -34,7 +36,7 @@ Q_SIGNALS:
 
 private:
     std::function<bool()> m_isAppActive;
-    std::function<void(const QString &)> m_onNew;
+    Hook<void(const QString &)> m_onNew;
     QSet<QString> m_active;
     int m_pendingCount = 0;
 };

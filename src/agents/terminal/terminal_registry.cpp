@@ -37,8 +37,7 @@ void TerminalRegistry::registerWorkspace(TerminalWorkspace *workspace)
             return;
     }
     m_entries.append({workspace->asObject(), workspace});
-    if (onChange)
-        onChange();
+    onChange();
 }
 
 QList<TerminalWorkspace *> TerminalRegistry::liveWorkspaces() const

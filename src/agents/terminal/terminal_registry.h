@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_pane_registry.h"
+#include "foundation/hook.h"
 
 #include <QList>
 #include <QObject>
@@ -49,7 +50,7 @@ class TerminalRegistry : public TerminalPaneRegistry
 {
 public:
     // Called after a new console registers (the delivery service syncs presence).
-    std::function<void()> onChange;
+    Hook<void()> onChange;
 
     void registerWorkspace(TerminalWorkspace *workspace);
     QList<TerminalWorkspace *> liveWorkspaces() const;

@@ -2,12 +2,12 @@
 #include "foundation/text_trimming.h"
 
 #include "agents/adapters/startup_refusals.h"
-#include "usage/agent_usage_recording.h"
+#include "agents/ports/agent_usage_recording.h"
 
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ QCoro::Task<> TerminalRuntime::runAfter(Milliseconds delay, std::function<void()
 
 QString TerminalRuntime::hooked(const QString &text) const
 {
-    return m_cli.prepareInput ? m_cli.prepareInput(text) : text;
+    return m_cli.prepareInput(text);
 }
 
 void TerminalRuntime::enqueueDispatch(const QString &text, bool pumpNow, std::optional<QString> id,

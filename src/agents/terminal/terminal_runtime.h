@@ -10,6 +10,7 @@
 #include "agents/terminal/terminal_typing.h"
 #include "agents/terminal/terminal_work_reading.h"
 #include "agents/terminal/work_end_reason.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -43,13 +44,13 @@ struct TerminalRuntimeServices
     DebugMirrorRecording &mirror;
     AgentUsageRecording &usage;
     // Set by the delivery service: the agent's CLI became ready; a dispatch was taken.
-    std::function<void(const QString &agentId)> onReady;
-    std::function<void(const QString &agentId, const QString &dispatchId)> onDispatch;
+    Hook<void(const QString &agentId)> onReady;
+    Hook<void(const QString &agentId, const QString &dispatchId)> onDispatch;
     // Shows the agent's console so a pane that lost its session after boot gets one again.
-    std::function<void(const QString &agentId)> revealConsoleToReattach;
+    Hook<void(const QString &agentId)> revealConsoleToReattach;
     // Set by the delivery service: a local model's reply block; a shared file it asked for.
-    std::function<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
-    std::function<void(const QString &agentId, const QString &fileName)> onFileRequest;
+    Hook<void(const QString &agentId, const OllamaEnvelope &reply)> onEgress;
+    Hook<void(const QString &agentId, const QString &fileName)> onFileRequest;
 
     // The clock and sleeper with sinks that record nothing.
     static TerminalRuntimeServices quiet(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper);
@@ -59,9 +60,10 @@ struct TerminalRuntimeServices
 struct TerminalCliBehaviour
 {
     // The adapter's text hook (identity for every CLI today).
-    std::function<QString(const QString &)> prepareInput;
+    Hook<QString(const QString &)> prepareInput {[](const QString &text) { return text; }};
     // Names why the CLI refused to start, from its output.
-    std::function<std::optional<QString>(const QString &)> startupRefusal;
+    Hook<std::optional<QString>(const QString &)> startupRefusal {
+        [](const QString &) { return std::optional<QString>(); }};
     // When the CLI may be called ready and sent its first dispatch.
     AgentReadinessPolicy readiness;
     // Reads the pane's output for replies, file requests and usage (none: nothing is read).

@@ -2,12 +2,12 @@
 #include "agents/terminal/terminal_runtime.h"
 #include "foundation/text_trimming.h"
 
+#include "agents/ports/agent_usage_recording.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_surface_host.h"
 #include "agents/terminal/terminal_text.h"
-#include "diagnostics/terminal_recorders.h"
-#include "usage/agent_usage_recording.h"
 
 void TerminalRuntime::attach(TerminalSession *session)
 {
@@ -99,11 +99,9 @@ void TerminalRuntime::handleOutputEffects(const QList<AgentOutputEffect> &effect
         return;
     for (const AgentOutputEffect &effect : effects) {
         if (const auto *reply = std::get_if<OllamaEnvelope>(&effect)) {
-            if (m_services.onEgress)
-                m_services.onEgress(*agent, *reply);
+            m_services.onEgress(*agent, *reply);
         } else if (const auto *request = std::get_if<AgentFileRequest>(&effect)) {
-            if (m_services.onFileRequest)
-                m_services.onFileRequest(*agent, request->name);
+            m_services.onFileRequest(*agent, request->name);
         } else if (const auto *usage = std::get_if<AgentUsageReading>(&effect)) {
             m_services.usage.record({{*agent, *usage}}, m_services.clock.now());
         }
@@ -121,7 +119,7 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     const std::optional<int> code = status.code;
     m_isExited = true;
     m_exitCode = code;
-    if (code && *code != 0 && m_cli.startupRefusal)
+    if (code && *code != 0)
         m_launchRejection = m_cli.startupRefusal(capped(m_outputTail));
     // A CLI that failed before it was ever ready says why on its last screen.
     if (code && *code != 0 && !m_launchRejection && !m_readyFired

@@ -1,9 +1,9 @@
 // The tick: readiness, the end of a dispatch in flight, attention retraction and the pump.
 #include "agents/terminal/terminal_runtime.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_text.h"
-#include "diagnostics/terminal_recorders.h"
 
 void TerminalRuntime::tick()
 {
@@ -30,7 +30,7 @@ void TerminalRuntime::tick()
             && ((prompt && (settled || m_askedBeforeReady))
                 || (settled && t - m_launchedAt >= readyWaitCap))) {
             m_readyFired = true;
-            if (const auto agent = agentID(); agent && m_services.onReady)
+            if (const auto agent = agentID())
                 m_services.onReady(*agent);
         }
         if (!m_readyFired && (t - m_launchedAt < readyWaitCap || asks))
@@ -61,8 +61,7 @@ void TerminalRuntime::tick()
             m_reattachAttemptedAt = t;
             diag(QStringLiteral(" surface detached post-boot \u2014 forcing a window reveal to "
                                 "reattach"));
-            if (m_services.revealConsoleToReattach)
-                m_services.revealConsoleToReattach(*agent);
+            m_services.revealConsoleToReattach(*agent);
         }
         return;
     }
@@ -77,8 +76,7 @@ void TerminalRuntime::tick()
         return;
     }
     if (const auto agent = agentID(); agent && head.id) {
-        if (m_services.onDispatch)
-            m_services.onDispatch(*agent, *head.id);
+        m_services.onDispatch(*agent, *head.id);
         report(head.id, DispatchPhase::DeliveredToTransport, QStringLiteral("pane=") + m_id);
     }
     submit(head.text, head.id);

@@ -64,7 +64,7 @@ void TerminalSession::requestResize(QSize grid)
 {
     if (grid.width() < 1 || grid.height() < 1)
         return;
-    if (m_mayResize && !m_mayResize()) {
+    if (!m_mayResize()) {
         m_pendingResize = grid;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_surface.h"
+#include "foundation/hook.h"
 
 #include <QFont>
 #include <QList>
@@ -89,7 +90,7 @@ private:
     PtyProcess m_process;
     TerminalSurface m_surface;
     bool m_started = false;
-    std::function<bool()> m_mayResize;
+    Hook<bool()> m_mayResize {[] { return true; }};
     std::optional<QSize> m_pendingResize;
     QList<QPointer<QObject>> m_views;
 };

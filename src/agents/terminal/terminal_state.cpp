@@ -126,8 +126,7 @@ bool TerminalState::cursorInScrollRegion() const
 
 void TerminalState::reply(const QByteArray &bytes)
 {
-    if (m_write)
-        m_write(bytes);
+    m_write(bytes);
 }
 
 void TerminalState::replyControl(unsigned char c1, const QByteArray &rest)

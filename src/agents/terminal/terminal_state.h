@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_screen.h"
+#include "foundation/hook.h"
 
 #include <QByteArray>
 
@@ -135,7 +136,7 @@ private:
     };
     TerminalScreen &m_screen;
     std::unique_ptr<VTerm, VTermDeleter> m_parser;
-    WriteCallback m_write;
+    Hook<void(const QByteArray &)> m_write;
     int m_rows;
     int m_columns;
     Pos m_pos;

@@ -1,11 +1,11 @@
 #include "agents/terminal/terminal_workspace_model.h"
 
 #include "agents/adapters/cli_one_shot.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/screen_parsers.h"
 #include "agents/terminal/terminal_attention.h"
 #include "agents/terminal/terminal_exit_status.h"
 #include "agents/terminal/terminal_session.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "foundation/settings/app_preferences.h"
 
@@ -146,8 +146,7 @@ TerminalRuntime *TerminalWorkspaceModel::makeRuntime(const QString &paneId, Term
 
 void TerminalWorkspaceModel::notifyRegistry()
 {
-    if (m_services.registry.onChange)
-        m_services.registry.onChange();
+    m_services.registry.onChange();
 }
 
 void TerminalWorkspaceModel::openShellTabIfEmpty()
@@ -203,8 +202,7 @@ void TerminalWorkspaceModel::focusSelectedTab()
 void TerminalWorkspaceModel::layoutChanged()
 {
     Q_EMIT dockChanged();
-    if (onChange)
-        onChange(m_dock);
+    onChange(m_dock);
 }
 
 QSet<QString> TerminalWorkspaceModel::agentIDs() const

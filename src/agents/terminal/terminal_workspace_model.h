@@ -5,6 +5,7 @@
 #include "agents/terminal/terminal_dock_layout.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "foundation/hook.h"
 
 #include <QHash>
 #include <QMap>
@@ -164,7 +165,7 @@ public:
     std::optional<QString> cwd() const { return m_cwd; }
     QSet<QString> attentionPaneIDs() const { return m_attentionPaneIDs; }
     // Called with the new layout after every layout change the model makes.
-    std::function<void(const TerminalDockLayout &)> onChange;
+    Hook<void(const TerminalDockLayout &)> onChange;
 
     // Starts one pane (not placed in a tab: the caller does). `model`, `reasoningEffort` and
     // `objective` are empty for none. A kind whose launch plan cannot be made still gets a pane

@@ -432,7 +432,7 @@ FrontendApiAuthClient::runBrowserStep(SignIn signIn, Strategy strategy, bool cre
         BrowserWait {started->id, Cancellation::create(), std::nullopt});
     m_browserWait = wait;
     Q_EMIT browserWaitChanged();
-    if (!m_openBrowser || !m_openBrowser(page)) {
+    if (!m_openBrowser(page)) {
         endBrowserWait();
         co_return AuthError::local(QStringLiteral("Couldn't open your web browser."));
     }

@@ -44,7 +44,7 @@ public:
     static constexpr std::chrono::minutes browserWaitLimit {10};
     static constexpr std::chrono::seconds requestTimeout {30};
 
-    // Everything given must outlive the client.
+    // Everything given must outlive the client; `openBrowser` is required.
     FrontendApiAuthClient(Configuration configuration, QNetworkAccessManager &network,
                           const Keyring &keyring, TallowinKit::Clock &clock,
                           TallowinKit::Sleeper &sleeper, BrowserOpener openBrowser,

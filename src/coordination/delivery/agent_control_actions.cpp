@@ -3,14 +3,14 @@
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/terminal_pane_registry.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -95,7 +95,7 @@ AgentControlActions::resolveTargets(const QString &spec, const std::optional<QSt
                                     const std::optional<QString> &scope) const
 {
     QSet<QString> seated;
-    if (const RecipeStore *recipes = m_directory.collaborators().recipes) {
+    if (const SeatReading *recipes = m_directory.collaborators().recipes) {
         seated = recipes->roomTeamAgentIds(scope);
         const QString trimmed = scope ? scope->trimmed() : QString();
         if (!trimmed.isEmpty()) {
@@ -155,14 +155,14 @@ QStringList AgentControlActions::launch(const QList<Target> &targets,
                                         const std::optional<QString> &scope)
 {
     QStringList started;
-    if (!m_collaborators.launchAgent)
+    if (!m_collaborators.commands)
         return started;
     for (const Target &target : targets) {
         if (isLive(target.agentId) || !m_directory.isLaunchable(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
-        if (row && m_collaborators.launchAgent(*row, scope))
+        if (row && m_collaborators.commands->launch(*row, scope))
             started << target.name;
     }
     return started;
@@ -189,22 +189,20 @@ QStringList AgentControlActions::stop(const QString &spec, const std::optional<Q
 {
     QStringList stopped;
     for (const Target &target : resolveTargets(spec, excluded, scope)) {
-        if (!m_collaborators.shutdownAgent || !isLive(target.agentId))
+        if (!m_collaborators.commands || !isLive(target.agentId))
             continue;
         const std::optional<DiscussionAgent> row
             = rosterAgent(target.agentId, m_directory.lastRoster());
         if (!row)
             continue;
-        if (m_collaborators.recordTerminal)
-            m_collaborators.recordTerminal(target.agentId, QStringLiteral("stop"),
-                                           QStringLiteral("coordinator stop_agents / SHUTDOWN "
-                                                          "directive"));
-        m_collaborators.shutdownAgent(*row);
-        if (m_collaborators.markIntentionalOffline)
-            m_collaborators.markIntentionalOffline(target.agentId);
+        m_collaborators.recordTerminal(target.agentId, QStringLiteral("stop"),
+                                       QStringLiteral("coordinator stop_agents / SHUTDOWN "
+                                                      "directive"));
+        m_collaborators.commands->shutdown(*row);
+        m_collaborators.markIntentionalOffline(target.agentId);
         stopped << row->displayName;
     }
-    if (!stopped.isEmpty() && m_collaborators.syncPresence)
+    if (!stopped.isEmpty())
         m_collaborators.syncPresence();
     return stopped;
 }

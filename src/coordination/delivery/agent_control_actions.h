@@ -1,6 +1,8 @@
 #pragma once
 
+#include "coordination/pipeline/host_session_sync.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -31,22 +33,17 @@ class AgentControlActions final : public QObject
 {
     Q_OBJECT
 public:
-    // The roster row and the scope; true when a launch began.
-    using LaunchAgent
-        = std::function<bool(const DiscussionAgent &agent, const std::optional<QString> &scope)>;
-    using ShutdownAgent = std::function<void(const DiscussionAgent &agent)>;
-
-    // Every member may be absent: then that step does nothing.
+    // Each hook does nothing until installed.
     struct Collaborators
     {
-        LaunchAgent launchAgent;
-        ShutdownAgent shutdownAgent;
+        // None: wake and restart start nothing and stop stops nothing.
+        std::optional<LocalAgentCommands> commands;
         // The delivery service's presence sync, asked for once after a stop.
-        std::function<void()> syncPresence;
+        Hook<void()> syncPresence;
         // An agent stopped on purpose (the host presence state's intentional offline set).
-        std::function<void(const QString &agentId)> markIntentionalOffline;
+        Hook<void(const QString &agentId)> markIntentionalOffline;
         // A terminal event for the debug mirror, while it runs.
-        std::function<void(const QString &agentId, const QString &text, const QString &detail)>
+        Hook<void(const QString &agentId, const QString &text, const QString &detail)>
             recordTerminal;
     };
 

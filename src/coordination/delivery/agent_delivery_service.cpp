@@ -24,6 +24,7 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -40,7 +41,6 @@
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 #include <chrono>
 #include <coroutine>
@@ -142,7 +142,7 @@ AgentDeliveryService::~AgentDeliveryService()
 
 bool AgentDeliveryService::enabled() const
 {
-    return !m_d.deliveryEnabled || m_d.deliveryEnabled();
+    return m_d.deliveryEnabled();
 }
 
 void AgentDeliveryService::diag(const QString &line) const
@@ -192,8 +192,7 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
                                                              m_d.telemetry,
                                                              m_d.clock,
                                                              host};
-        dependencies.launchAgent = m_d.launchAgent;
-        dependencies.shutdownAgent = m_d.shutdownAgent;
+        dependencies.commands = m_d.agentCommands;
         dependencies.pauses = m_d.pauses;
         dependencies.claims = m_d.claims;
         dependencies.roster = m_d.roster;
@@ -284,24 +283,20 @@ RoomBriefSessions &AgentDeliveryService::briefs()
     if (m_briefs)
         return *m_briefs;
     RoomBriefSessions::Sources sources = m_d.briefSources;
-    if (sources.roomEvents || sources.decisions) {
-        // A scope's open asks as the monitor tracks them, the eight oldest, named as the
-        // roster names them.
-        CoordinatorDispatchMonitor *monitor = &m_d.monitor;
-        CoordinatorDirectory *directory = &m_d.directory;
-        sources.outstanding = [monitor, directory](const QString &scope, const QDateTime &now) {
-            const auto nameOf = [directory](const QString &agent) {
-                return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
-            };
-            QStringList lines;
-            for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
-                 monitor->outstanding(scope, 8))
-                lines << ask.line(nameOf, now);
-            return lines;
+    // A scope's open asks as the monitor tracks them, the eight oldest, named as the roster
+    // names them.
+    CoordinatorDispatchMonitor *monitor = &m_d.monitor;
+    CoordinatorDirectory *directory = &m_d.directory;
+    sources.outstanding = [monitor, directory](const QString &scope, const QDateTime &now) {
+        const auto nameOf = [directory](const QString &agent) {
+            return directory->displayName(agent).value_or(QStringLiteral("Unknown agent"));
         };
-    } else {
-        sources.outstanding = nullptr;
-    }
+        QStringList lines;
+        for (const CoordinatorDispatchMonitor::OutstandingDetail &ask :
+             monitor->outstanding(scope, 8))
+            lines << ask.line(nameOf, now);
+        return lines;
+    };
     TerminalRegistry *registry = &m_d.registry;
     sources.runtimeID = [registry](const QString &agentId) -> std::optional<QString> {
         TerminalRuntime *runtime = registry->runtime(agentId);
@@ -674,12 +669,10 @@ QCoro::Task<double> AgentDeliveryService::pass(CancellationToken token)
         co_return SyncBackoff().current;
     if (!page) {
         diag(QStringLiteral("[poll] poll failed: ") + page.error().errorDescription());
-        if (m_d.recordPoll)
-            m_d.recordPoll(false);
+        m_d.recordPoll(false);
         co_return m_backoff.grow();
     }
-    if (m_d.recordPoll)
-        m_d.recordPoll(true);
+    m_d.recordPoll(true);
     co_await responder().refreshApiAgents();
     if (stopped())
         co_return SyncBackoff().current;
@@ -747,8 +740,7 @@ void AgentDeliveryService::supervisionTick()
     // First the reply arcs, those of conversations nobody has open among them.
     if (m_d.replyArcs)
         m_d.replyArcs->sweep(m_d.clock.now());
-    if (m_d.supervise)
-        m_d.supervise();
+    m_d.supervise();
     if (m_d.stallRegistry)
         m_d.stallRegistry->update(m_d.monitor.scopeStalls());
     if (m_d.lifecycles) {
@@ -1034,9 +1026,7 @@ QCoro::Task<bool> AgentDeliveryService::askResume(QString coordinatorId,
     const QString coordinator = canonicalAgentID(coordinatorId);
     const QString text = QStringLiteral("Work on \u201C") + title
         + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
-    std::optional<QJsonObject> question;
-    if (m_d.resumeQuestion)
-        question = m_d.resumeQuestion(roomId, title, coordinator);
+    const std::optional<QJsonObject> question = m_d.resumeQuestion(roomId, title, coordinator);
     const bool asked = co_await ask(QStringLiteral("resume_ask"), coordinator, subjectId, roomId,
                                     text, question, QStringLiteral("[resume]"));
     co_return asked;
@@ -1047,9 +1037,7 @@ QCoro::Task<bool> AgentDeliveryService::askKickoff(QString coordinatorId,
                                                    QString text)
 {
     const QString coordinator = canonicalAgentID(coordinatorId);
-    std::optional<QJsonObject> question;
-    if (m_d.kickoffQuestion)
-        question = m_d.kickoffQuestion(roomId, text, coordinator);
+    const std::optional<QJsonObject> question = m_d.kickoffQuestion(roomId, text, coordinator);
     const bool asked = co_await ask(QStringLiteral("kickoff_ask"), coordinator, subjectId, roomId,
                                     text, question, QStringLiteral("[kickoff]"));
     co_return asked;

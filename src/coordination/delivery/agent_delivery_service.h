@@ -3,9 +3,11 @@
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/run_coalescer.h"
 #include "coordination/pipeline/host_presence_state.h"
+#include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/room_brief_sessions.h"
 #include "coordination/ports/card_dispatch_recording.h"
 #include "coordination/supervision/coordinator_observation.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -50,7 +52,7 @@ class HostedAgentResponder;
 class LocalAgentEgressBridge;
 class MessageDeliveryRegistry;
 class ProviderRegistry;
-class RecipeStore;
+class SeatReading;
 class RelayBreaker;
 class InterruptedWorkReading;
 class CoordinatorDispatchStateWriter;
@@ -61,7 +63,7 @@ class ServiceStatusReading;
 class SubscriptionServicing;
 class TaskEventNotifier;
 class TerminalRegistry;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 struct DeliveryHooks;
 
 namespace TallowinKit {
@@ -105,6 +107,11 @@ public:
     using FetchArtifactText
         = std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>;
 
+    static std::optional<QJsonObject> noQuestion(const QString &, const QString &, const QString &)
+    {
+        return std::nullopt;
+    }
+
     // What the per-workspace graph gives the service. Collaborators left empty are built with
     // their defaults (subsystems not built yet do nothing).
     struct Dependencies
@@ -121,11 +128,12 @@ public:
         DeliveryLoopHealth &loopHealth;
         DeliveryHooks &hooks;
         BoardHoldRegistry &boardHolds;
-        std::function<bool()> deliveryEnabled; // the preference, read at each decision
+        // The preference, read at each decision; on by default.
+        Hook<bool()> deliveryEnabled {[] { return true; }};
         AgentPauseRegistry *pauses = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
+        WorkflowSteps *steps = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
         // The reply arcs: supervision's notes move them and every supervision tick sweeps them;
         // none moves none.
@@ -133,26 +141,35 @@ public:
         TaskEventNotifier *taskEvents = nullptr;
         DispatchScopeIndex *dispatchScopes = nullptr;
         LocalAgentEgressBridge *egressBridge = nullptr;
-        FetchThread fetchThread;
-        FetchArtifactText fetchArtifactText;
+        // A thread's events (none by default) and an artifact's text (unreadable by default).
+        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                QString rootId)>
+            fetchThread {
+                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
+                    co_return QList<TallowinKit::CoordinationEvent>();
+                }};
+        Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+            fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
         // The room brief's reads of a room's messages and binding decisions, and the board
         // listing the coordinator context reads; the service fills the rest of the sources.
-        // Without the room and decision reads a coordinator gets no room brief.
+        // Without the room and decision reads a room brief holds only the scope's open asks.
         RoomBriefSessions::Sources briefSources;
         // The person's open questions and answers; none knows none.
         const RoomOpenQuestions *roomQuestions = nullptr;
         // Names the teammates' model providers; none knows no provider.
         const ProviderRegistry *providers = nullptr;
         // Told whether each poll reached the server.
-        std::function<void(bool reached)> recordPoll;
+        Hook<void(bool reached)> recordPoll;
         // The supervision tick's sweeps (reply arcs, the monitor, timed-out dispatches).
-        std::function<void()> supervise;
+        Hook<void()> supervise;
         // The decision-request objects of the resume and kickoff questions (room id, title or
-        // text, coordinator's canonical id); none leaves "decision_request" out.
-        std::function<QJsonObject(const QString &, const QString &, const QString &)>
-            resumeQuestion;
-        std::function<QJsonObject(const QString &, const QString &, const QString &)>
-            kickoffQuestion;
+        // text, coordinator's canonical id); none (the default) leaves "decision_request" out.
+        Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
+            resumeQuestion {noQuestion};
+        Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
+            kickoffQuestion {noQuestion};
         // The platform status a reply-timeout note waits for; none: no incident is mentioned.
         ServiceStatusReading *serviceStatus = nullptr;
         // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies;
@@ -163,9 +180,9 @@ public:
         const AgentWorkingState *working = nullptr;
         // The person's answer to resuming interrupted work; none: nothing was declined.
         const InterruptedWorkReading *interrupted = nullptr;
+        // How this host starts and stops agents for the server's commands; none: it takes none.
+        std::optional<LocalAgentCommands> agentCommands;
         // What this host's session sync reads and reports to (each may be absent).
-        std::function<void(const DiscussionAgent &)> launchAgent;
-        std::function<void(const DiscussionAgent &)> shutdownAgent;
         BugReportRecording *claims = nullptr;
         WorkspaceRosterStore *roster = nullptr;
         LocalHostPresence *localPresence = nullptr;
@@ -175,9 +192,10 @@ public:
         const AgentUsageSnapshots *usage = nullptr;
         // What the observation writes to and records in beyond the workspace.
         CoordinatorObservationShared observationShared;
-        // An in-app coordinator's answer to a nudge (coordinator, scope, text); false, or none:
-        // this host runs no in-app model for it.
-        std::function<bool(const QString &, const QString &, const QString &)> decideInApp;
+        // An in-app coordinator's answer to a nudge (coordinator, scope, text); false (the
+        // default): this host runs no in-app model for it.
+        Hook<bool(const QString &, const QString &, const QString &)> decideInApp {
+            [](const QString &, const QString &, const QString &) { return false; }};
         // Where each hand-off of a card to an agent is recorded (the room board's registry),
         // emptied at every start; never null (the default keeps nothing).
         CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();

@@ -1,8 +1,8 @@
 #include "dispatch_lifecycle_telemetry.h"
 
-#include "diagnostics/dispatch_recorders.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "foundation/app_paths.h"
 #include "tallowin_kit/clock.h"
 
@@ -395,7 +395,7 @@ void DispatchTelemetry::reportOutward(const Records &appended, const Records &pu
     for (const DispatchLifecycleRecord &record : published) {
         if (m_outward.mirror && m_outward.mirror->isCapturing())
             m_outward.mirror->recordDelivery(record);
-        if (record.phase == DispatchPhase::Failed && m_onFailure)
+        if (record.phase == DispatchPhase::Failed)
             m_onFailure(record);
     }
 }
@@ -442,8 +442,7 @@ void DispatchTelemetry::decideOnTelemetryThread(
                 if (!self)
                     return;
                 self->reportOutward(appended, {});
-                if (done)
-                    done(records);
+                done(records);
             },
             Qt::QueuedConnection);
     });
@@ -458,7 +457,7 @@ void DispatchTelemetry::recentRecords(int count, RecordsHandler done)
         QMetaObject::invokeMethod(
             this,
             [self, records, done] {
-                if (self && done)
+                if (self)
                     done(records);
             },
             Qt::QueuedConnection);

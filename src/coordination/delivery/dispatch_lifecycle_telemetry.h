@@ -2,6 +2,8 @@
 
 #include "dispatch_lifecycle.h"
 
+#include "foundation/hook.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -87,6 +89,7 @@ public:
     };
     using Records = QList<DispatchLifecycleRecord>;
     using RecordsHandler = std::function<void(Records)>;
+    static void ignoreRecords(Records) { }
 
     DispatchTelemetry(std::optional<QString> tracePath, const TallowinKit::Clock &clock,
                       Outward outward, QObject *parent = nullptr);
@@ -117,7 +120,7 @@ public:
     void setOnFailure(std::function<void(const DispatchLifecycleRecord &)> hook);
     // The handlers run on this object's thread once the telemetry's thread has answered.
     void markResponded(const QString &agentId, const std::optional<QString> &scope,
-                       const QDateTime &at, RecordsHandler done = {});
+                       const QDateTime &at, RecordsHandler done = ignoreRecords);
     void sweepTimeouts(const QDateTime &now, double timeoutSeconds, RecordsHandler done);
     void recentRecords(int count, RecordsHandler done);
     // Blocks until the telemetry's thread has handled everything queued before the call.
@@ -134,7 +137,7 @@ private:
 
     const TallowinKit::Clock &m_clock;
     Outward m_outward;
-    std::function<void(const DispatchLifecycleRecord &)> m_onFailure;
+    Hook<void(const DispatchLifecycleRecord &)> m_onFailure;
     QThread m_thread;
     QObject *m_worker = nullptr;
     // Touched on m_thread only.

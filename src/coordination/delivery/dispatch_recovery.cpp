@@ -203,8 +203,7 @@ void DispatchRecovery::announce(const StallGroup &stalled)
     QSet<QString> walled;
     std::optional<PermanentWall> wall;
     for (qsizetype i = 0; i < stalled.agents.size(); ++i) {
-        const auto agentWall
-            = m_c.reading ? wallOf(m_c.reading(stalled.agents.at(i))) : std::nullopt;
+        const auto agentWall = wallOf(m_c.reading(stalled.agents.at(i)));
         if (!agentWall)
             continue;
         walled.insert(stalled.agents.at(i));

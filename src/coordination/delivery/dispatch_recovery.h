@@ -4,6 +4,7 @@
 #include "dispatch_stall_ladder.h"
 
 #include "agents/terminal/stall_diagnosis.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QHash>
@@ -46,7 +47,8 @@ public:
         const TallowinKit::Clock &clock;
         const AgentWorkingState *working = nullptr;
         // What the agent's pane shows now; unreadable without a pane.
-        std::function<TerminalStallReading(const QString &agentId)> reading;
+        Hook<TerminalStallReading(const QString &agentId)> reading {
+            [](const QString &) { return TerminalStallReading {}; }};
     };
 
     explicit DispatchRecovery(Collaborators collaborators);

@@ -30,8 +30,7 @@ bool DispatchResolution::isOllamaTerminal(const QString &agentId) const
 
 CoordinatorContext DispatchResolution::resolve(const QString &agentId, const QString &name) const
 {
-    auto [api, local]
-        = m_hostedAgentIds ? m_hostedAgentIds() : std::pair<QSet<QString>, QSet<QString>>();
+    auto [api, local] = m_hostedAgentIds();
     // An agent with a CLI kind is reached through its pane, never as an in-app agent.
     QSet<QString> reachable = m_registry.liveAgentIDs();
     for (const QSet<QString> *hosted : {&api, &local}) {

@@ -17,7 +17,8 @@ class TerminalRegistry;
 class DispatchResolution
 {
 public:
-    // The in-app agents' ids, read at each call: (hosted API agents, hosted local agents).
+    // The in-app agents' ids, read at each call: (hosted API agents, hosted local agents);
+    // required.
     using HostedAgentIds = std::function<std::pair<QSet<QString>, QSet<QString>>()>;
 
     DispatchResolution(const CoordinatorDirectory &directory, TerminalRegistry &registry,

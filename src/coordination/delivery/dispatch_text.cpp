@@ -1,6 +1,7 @@
 #include "dispatch_text.h"
 
 #include "api/artifact_ref.h"
+#include "coordination/ports/workflow_steps.h"
 #include "coordinator_prompt_texts.h"
 #include "discussion/feed_mentions.h"
 #include "event_payload.h"
@@ -8,7 +9,6 @@
 #include "foundation/text_trimming.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/json_value.h"
-#include "teams/steps/workflow_recipe.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -4,9 +4,9 @@
 #include "coordination/board/coordination_service.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/interrupted_work_store.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/supervision_texts.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 
 #include <QHash>
@@ -134,8 +134,7 @@ void InterruptedWork::beginPreparation()
     m_promptRaised = false;
     m_stashedEventIDs.clear();
     setState({});
-    if (m_functions.setHold)
-        m_functions.setHold(true);
+    m_functions.setHold(true);
 }
 
 void InterruptedWork::finishPreparation(std::optional<Summary> summary,
@@ -143,8 +142,7 @@ void InterruptedWork::finishPreparation(std::optional<Summary> summary,
 {
     if (!summary) {
         setState({Phase::Settled, std::nullopt});
-        if (m_functions.setHold)
-            m_functions.setHold(false);
+        m_functions.setHold(false);
         return;
     }
     m_stashedEventIDs = std::move(stashedEventIDs);
@@ -205,8 +203,7 @@ void InterruptedWork::resume()
     cancelTimeout();
     m_telemetry.diag(QStringLiteral("[resume] resumed by the reader"));
     setState({Phase::Settled, std::nullopt});
-    if (m_functions.setHold)
-        m_functions.setHold(false);
+    m_functions.setHold(false);
 }
 
 QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
@@ -224,9 +221,7 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
     QHash<QString, int> released;
     QStringList roomOrder;
     for (const HeldCard &card : held.cards) {
-        bool ok = false;
-        if (functions.release)
-            ok = co_await functions.release(card.taskID, card.ownerID);
+        const bool ok = co_await functions.release(card.taskID, card.ownerID);
         if (!ok)
             continue;
         const QString room = card.roomID.value_or(QString());
@@ -235,25 +230,23 @@ QCoro::Task<> InterruptedWork::decline(DeclineReason reason)
         released[room] += 1;
     }
     if (reason == DeclineReason::Unattended) {
-        if (functions.dropStashEvents && !stashed.isEmpty())
+        if (!stashed.isEmpty())
             functions.dropStashEvents(stashed);
-    } else if (functions.dropStash) {
+    } else {
         functions.dropStash();
     }
     int total = 0;
     for (const QString &room : std::as_const(roomOrder)) {
         const int count = released.value(room);
         total += count;
-        if (functions.note)
-            functions.note(room.isEmpty() ? std::nullopt : std::optional<QString>(room),
-                           releaseNote(count, reason));
+        functions.note(room.isEmpty() ? std::nullopt : std::optional<QString>(room),
+                       releaseNote(count, reason));
     }
     if (self)
         self->m_telemetry.diag(QStringLiteral("[resume] declined (%1): released %2 card(s)")
                                    .arg(reasonName(reason))
                                    .arg(total));
-    if (functions.setHold)
-        functions.setHold(false);
+    functions.setHold(false);
 }
 
 namespace InterruptedWorkPreparation {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
@@ -92,14 +93,16 @@ public:
         }
     };
 
-    // Installed by the composition root at each workspace start; each does nothing by default.
+    // Installed by the composition root at each workspace start; each does nothing by default
+    // (a release releases nothing).
     struct Functions
     {
-        std::function<void(bool hold)> setHold;
-        std::function<QCoro::Task<bool>(QString taskId, QString ownerId)> release;
-        std::function<void(std::optional<QString> roomId, QString text)> note;
-        std::function<void()> dropStash;
-        std::function<void(QSet<QString> eventIds)> dropStashEvents;
+        Hook<void(bool hold)> setHold;
+        Hook<QCoro::Task<bool>(QString taskId, QString ownerId)> release {
+            [](QString, QString) -> QCoro::Task<bool> { co_return false; }};
+        Hook<void(std::optional<QString> roomId, QString text)> note;
+        Hook<void()> dropStash;
+        Hook<void(QSet<QString> eventIds)> dropStashEvents;
     };
 
     InterruptedWork(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,

@@ -151,8 +151,7 @@ QCoro::Task<ScanResult> scan(ScanInputs inputs)
                 ++result.seen;
                 // The working registry knows agents by their canonical id; the heartbeat keeps
                 // the claim's own.
-                if (!inputs.isWorking
-                    || !inputs.isWorking(canonicalAgentID(card.ownerID), inputs.now))
+                if (!inputs.isWorking(canonicalAgentID(card.ownerID), inputs.now))
                     continue;
                 const auto last = inputs.lastRenewedAt.constFind(card.taskID);
                 if (last != inputs.lastRenewedAt.constEnd()

@@ -79,6 +79,7 @@ QCoro::Task<APIResult<Page>> fetchHeld(CoordinationServicing &service, QString w
 QCoro::Task<QStringList> renewAll(QList<Held> cards, Heartbeat heartbeat, Log log,
                                   IsCurrent isCurrent);
 
+// Every member is required.
 struct ScanInputs
 {
     CoordinationServicing &service;

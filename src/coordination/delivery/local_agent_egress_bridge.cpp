@@ -67,8 +67,7 @@ void LocalAgentEgressBridge::handleReply(const QString &agentId, const OllamaEnv
     m_recentEgress.insert(key, now);
     if (m_recentEgress.size() > maxEgressMemory)
         m_recentEgress.clear();
-    if (m_collaborators.recordResponse)
-        m_collaborators.recordResponse(agent, envelope.text);
+    m_collaborators.recordResponse(agent, envelope.text);
     publish(agent, envelope);
 }
 
@@ -76,7 +75,7 @@ QCoro::Task<> LocalAgentEgressBridge::publish(QString agentId, OllamaEnvelope en
 {
     QPointer<LocalAgentEgressBridge> self(this);
     QList<ArtifactRef> attachments;
-    if (!envelope.files.isEmpty() && m_collaborators.uploadArtifact) {
+    if (!envelope.files.isEmpty()) {
         const auto upload = m_collaborators.uploadArtifact;
         for (const OllamaSharedFile &file : std::as_const(envelope.files)) {
             const std::optional<ArtifactRef> stored
@@ -87,9 +86,8 @@ QCoro::Task<> LocalAgentEgressBridge::publish(QString agentId, OllamaEnvelope en
                 attachments << *stored;
         }
     }
-    std::optional<QString> scope
-        = m_collaborators.lastScope ? m_collaborators.lastScope(agentId) : std::nullopt;
-    if (!scope && envelope.parentId && m_collaborators.threadScope)
+    std::optional<QString> scope = m_collaborators.lastScope(agentId);
+    if (!scope && envelope.parentId)
         scope = m_collaborators.threadScope(*envelope.parentId);
 
     SubscriptionServicing::EventPost post;
@@ -128,9 +126,7 @@ void LocalAgentEgressBridge::handleFileRequest(const QString &agentId, const QSt
     const QString requested = name.trimmed();
     if (agent.isEmpty() || requested.isEmpty())
         return;
-    std::optional<ArtifactRef> attachment = m_collaborators.recentAttachment
-        ? m_collaborators.recentAttachment(requested)
-        : std::nullopt;
+    std::optional<ArtifactRef> attachment = m_collaborators.recentAttachment(requested);
     answerFileRequest(agent, requested, std::move(attachment));
 }
 
@@ -138,7 +134,7 @@ QCoro::Task<> LocalAgentEgressBridge::answerFileRequest(QString agentId, QString
                                                         std::optional<ArtifactRef> attachment)
 {
     QPointer<LocalAgentEgressBridge> self(this);
-    if (attachment && m_collaborators.fetchArtifactText) {
+    if (attachment) {
         const auto fetch = m_collaborators.fetchArtifactText;
         const std::optional<QString> text = co_await fetch(m_workspaceId, attachment->objectId);
         if (!self)

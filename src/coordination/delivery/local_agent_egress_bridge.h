@@ -2,6 +2,7 @@
 
 #include "agents/terminal/ollama_egress_parsing.h"
 #include "api/artifact_ref.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -23,6 +24,33 @@ namespace TallowinKit {
 class Clock;
 }
 
+// What the egress bridge reads and records beyond itself. Until the graph installs them, each
+// step finds nothing (and stores nothing).
+struct LocalAgentEgressCollaborators
+{
+    // The scope the agent was last dispatched in (canonical id).
+    Hook<std::optional<QString>(const QString &agentId)> lastScope {
+        [](const QString &) { return std::optional<QString>(); }};
+    // The discussion recorded for a thread root.
+    Hook<std::optional<QString>(const QString &threadRoot)> threadScope {
+        [](const QString &) { return std::optional<QString>(); }};
+    // The first recent attachment with that file name, letter case ignored.
+    Hook<std::optional<ArtifactRef>(const QString &name)> recentAttachment {
+        [](const QString &) { return std::optional<ArtifactRef>(); }};
+    Hook<QCoro::Task<std::optional<ArtifactRef>>(QString workspaceId, QString filename,
+                                                 QString mime, QByteArray bytes)>
+        uploadArtifact {
+            [](QString, QString, QString, QByteArray) -> QCoro::Task<std::optional<ArtifactRef>> {
+                co_return std::nullopt;
+            }};
+    Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+        fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        }};
+    // A response event for the debug mirror, while it runs.
+    Hook<void(const QString &agentId, const QString &text)> recordResponse;
+};
+
 // The workspace side of the local-model sentinel protocol: a pane's reply block is published as
 // the agent's message (its files uploaded first, a repeat within 15 s suppressed), and its file
 // request is answered in the pane with the file's text on one line, or once per name and 300 s
@@ -35,21 +63,7 @@ public:
     using UploadArtifact = std::function<QCoro::Task<std::optional<ArtifactRef>>(
         QString workspaceId, QString filename, QString mime, QByteArray bytes)>;
 
-    // Every member may be absent: that step then finds nothing.
-    struct Collaborators
-    {
-        // The scope the agent was last dispatched in (canonical id).
-        std::function<std::optional<QString>(const QString &agentId)> lastScope;
-        // The discussion recorded for a thread root.
-        std::function<std::optional<QString>(const QString &threadRoot)> threadScope;
-        // The first recent attachment with that file name, letter case ignored.
-        std::function<std::optional<ArtifactRef>(const QString &name)> recentAttachment;
-        UploadArtifact uploadArtifact;
-        std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
-            fetchArtifactText;
-        // A response event for the debug mirror, while it runs.
-        std::function<void(const QString &agentId, const QString &text)> recordResponse;
-    };
+    using Collaborators = LocalAgentEgressCollaborators;
 
     static constexpr std::chrono::seconds egressWindow {15};
     static constexpr qsizetype maxEgressMemory = 200;

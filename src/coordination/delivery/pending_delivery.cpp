@@ -6,12 +6,12 @@
 #include "agents/terminal/event_targets.h"
 #include "agents/terminal/terminal_registry.h"
 #include "agents/terminal/terminal_runtime.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "discussion/message_delivery_registry.h"
 #include "foundation/agent_id.h"
 #include "foundation/app_paths.h"
 #include "foundation/snapshot_file.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 
@@ -250,13 +250,11 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                              QString paneId, FlushHooks hooks)
 {
     QPointer<PendingDeliveryQueue> self = this;
-    if (hooks.refreshRoomIndex)
-        co_await hooks.refreshRoomIndex();
+    co_await hooks.refreshRoomIndex();
     if (!self)
         co_return;
     for (const CoordinationEvent &event : std::as_const(events)) {
-        const bool fromCoordinator
-            = hooks.isFromScopeCoordinator && hooks.isFromScopeCoordinator(event);
+        const bool fromCoordinator = hooks.isFromScopeCoordinator(event);
         const auto created = TallowinKit::ISO8601DateParser::parse(QStringView(event.created_at));
         const QDateTime now = m_collaborators.clock.now();
         if (created && created->msecsTo(now) > PendingDeliveryStore::maximumAgeSeconds * 1000) {
@@ -275,9 +273,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                      .arg(event.id, agent));
             continue;
         }
-        std::optional<EnrichedDispatch> composed;
-        if (hooks.compose)
-            composed = co_await hooks.compose(event, paneId);
+        const std::optional<EnrichedDispatch> composed = co_await hooks.compose(event, paneId);
         if (!self)
             co_return;
         if (!composed) {
@@ -286,8 +282,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
             continue;
         }
         const std::optional<QString> scope = event.subject_object_id;
-        if (hooks.rememberScope)
-            hooks.rememberScope(agent, scope);
+        hooks.rememberScope(agent, scope);
         TerminalRuntime *runtime = m_collaborators.registry.runtime(paneId);
         const DispatchTransport transport = runtime && runtime->profile() == TerminalProfile::Ollama
             ? DispatchTransport::Ollama
@@ -310,8 +305,7 @@ QCoro::Task<> PendingDeliveryQueue::runFlush(QList<CoordinationEvent> events, QS
                                  composed->covers);
         if (m_collaborators.receipts)
             m_collaborators.receipts->mark(event.id, MessageDeliveryRegistry::Receipt::Sent);
-        if (hooks.noteDispatched)
-            hooks.noteDispatched(event, agent);
+        hooks.noteDispatched(event, agent);
         byAgent = PendingDeliveryStore::removingEvent(event.id, agent, byAgent);
         PendingDeliveryStore::save(m_workspaceId, byAgent);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QCoroTask>
@@ -66,17 +67,21 @@ HeldDeliveries removingEvent(const QString &eventId, const QString &agent,
 } // namespace PendingDeliveryStore
 
 // What a flush needs of the delivery service; each does nothing (or answers none or false)
-// once the service is gone.
+// until it is installed and once the service is gone.
 struct FlushHooks
 {
-    std::function<QCoro::Task<>()> refreshRoomIndex;
-    std::function<QCoro::Task<std::optional<EnrichedDispatch>>(TallowinKit::CoordinationEvent,
-                                                               QString agentId)>
-        compose;
-    std::function<void(const QString &agentId, const std::optional<QString> &scope)> rememberScope;
-    std::function<void(const TallowinKit::CoordinationEvent &, const QString &agentId)>
-        noteDispatched;
-    std::function<bool(const TallowinKit::CoordinationEvent &)> isFromScopeCoordinator;
+    Hook<QCoro::Task<>()> refreshRoomIndex {[]() -> QCoro::Task<> { co_return; }};
+    // None holds the event.
+    Hook<QCoro::Task<std::optional<EnrichedDispatch>>(TallowinKit::CoordinationEvent,
+                                                      QString agentId)>
+        compose {[](TallowinKit::CoordinationEvent,
+                    QString) -> QCoro::Task<std::optional<EnrichedDispatch>> {
+            co_return std::nullopt;
+        }};
+    Hook<void(const QString &agentId, const std::optional<QString> &scope)> rememberScope;
+    Hook<void(const TallowinKit::CoordinationEvent &, const QString &agentId)> noteDispatched;
+    Hook<bool(const TallowinKit::CoordinationEvent &)> isFromScopeCoordinator {
+        [](const TallowinKit::CoordinationEvent &) { return false; }};
 };
 
 // Deliveries held for agents without a pane on this computer, per agent, saved to the

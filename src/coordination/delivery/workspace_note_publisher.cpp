@@ -1,6 +1,6 @@
 #include "workspace_note_publisher.h"
 
-#include "app/status/service_status_reading.h"
+#include "coordination/ports/service_status_reading.h"
 #include "realtime/subscription_servicing.h"
 
 #include <QTimer>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "agents/live_state/agent_activity.h"
+#include "agents/ports/agent_usage.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "discussion/discussion_agent.h"
-#include "usage/agent_usage.h"
 
 #include <QDateTime>
 #include <QList>

@@ -3,13 +3,13 @@
 #include "agents/providers/provider_registry.h"
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "coordination/delivery/in_app_coordinator_text.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/consult_profile.h"
 #include "coordination/supervision/coordinator_briefing_texts.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 namespace Contract = TallowinKit::CoordinationContract;
 
@@ -52,8 +52,8 @@ std::optional<QString> coordinatorSystemPrompt(const CoordinatorDirectory &direc
     const std::optional<CoordinatorInfo> coordinator = directory.coordinator(roomScope);
     if (!coordinator)
         return std::nullopt;
-    const RecipeStore fallbackRecipes;
-    const RecipeStore &recipes
+    const SeatReading fallbackRecipes;
+    const SeatReading &recipes
         = directory.collaborators().recipes ? *directory.collaborators().recipes : fallbackRecipes;
     const RoomBoardIndex *index = directory.collaborators().boardIndex;
 

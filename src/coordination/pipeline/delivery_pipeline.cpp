@@ -11,16 +11,16 @@
 #include "coordination/delivery/event_payload.h"
 #include "coordination/delivery/pending_delivery.h"
 #include "coordination/delivery/relay_breaker.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "discussion/message_delivery_registry.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 using TallowinKit::CoordinationEvent;
 

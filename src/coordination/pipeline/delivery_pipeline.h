@@ -23,7 +23,7 @@ class DispatchTelemetrySink;
 class HostedAgentResponder;
 class MessageDeliveryRegistry;
 class PendingDeliveryQueue;
-class RecipeStore;
+class SeatReading;
 class RelayBreaker;
 class RoomBoardIndex;
 class TaskEventNotifier;
@@ -51,7 +51,7 @@ public:
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
         const AgentPauseRegistry *pauses = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
         MessageDeliveryRegistry *receipts = nullptr;
         TaskEventNotifier *taskEvents = nullptr;

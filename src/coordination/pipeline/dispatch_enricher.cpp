@@ -8,14 +8,14 @@
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "coordination/delivery/dispatch_text.h"
 #include "coordination/delivery/event_payload.h"
+#include "coordination/pipeline/recipe_slash_command.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 #include "tallowin_kit/text_rules.h"
-#include "teams/recipe_store.h"
-#include "teams/steps/recipe_slash_command.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -162,7 +162,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
         = coordinator && canonicalAgentID(agentId) == canonicalAgentID(coordinator->agentID);
     const std::optional<QString> payloadRoom = payloadRoomID(event);
     const QString stepsScope = payloadRoom.value_or(QStringLiteral("__general__"));
-    WorkflowRecipeStore *steps = m_collaborators.steps;
+    WorkflowSteps *steps = m_collaborators.steps;
     if (!isCoordinator) {
         bool planning = false;
         for (const DiscussionAgent &agent : directory.lastRoster()) {
@@ -204,7 +204,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::enrich(CoordinationEvent event, 
 
 void DispatchEnricher::armSlashCommand(const CoordinationEvent &event)
 {
-    WorkflowRecipeStore *steps = m_collaborators.steps;
+    WorkflowSteps *steps = m_collaborators.steps;
     if (!steps || !isHumanTyped(event) || !event.payload)
         return;
     const QJsonValue text = event.payload->toJson().toObject().value(QStringLiteral("text"));
@@ -235,7 +235,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
     options.sentinelEgress = ollama;
     if (room && m_collaborators.boardIndex)
         options.parentRoomId = m_collaborators.boardIndex->parentBoard(*room);
-    options.liveAudience = m_collaborators.liveAudience && m_collaborators.liveAudience();
+    options.liveAudience = m_collaborators.liveAudience();
     options.includeHandOff = handOff;
     options.now = m_collaborators.clock.now();
     QString text = dispatchText(event, options);
@@ -243,7 +243,7 @@ QCoro::Task<EnrichedDispatch> DispatchEnricher::baseDispatch(CoordinationEvent e
         text += co_await attachmentBlock(event);
 
     const QString root = event.parent_id ? event.parent_id->trimmed() : QString();
-    if (root.isEmpty() || !m_collaborators.fetchThread)
+    if (root.isEmpty())
         co_return EnrichedDispatch {text, std::nullopt, {}};
     QList<CoordinationEvent> thread = co_await m_collaborators.fetchThread(m_workspaceId, root);
     thread.removeIf([&event](const CoordinationEvent &other) { return other.id == event.id; });
@@ -273,9 +273,8 @@ QCoro::Task<QString> DispatchEnricher::attachmentBlock(CoordinationEvent event)
     QStringList contents;
     QStringList unreadable;
     for (const ArtifactRef &attachment : attachments) {
-        std::optional<QString> text;
-        if (m_collaborators.fetchArtifactText)
-            text = co_await m_collaborators.fetchArtifactText(m_workspaceId, attachment.objectId);
+        const std::optional<QString> text
+            = co_await m_collaborators.fetchArtifactText(m_workspaceId, attachment.objectId);
         if (!text || text->trimmed().isEmpty()) {
             unreadable << quotedName(attachment.filename);
             continue;

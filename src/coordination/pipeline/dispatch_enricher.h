@@ -2,6 +2,7 @@
 
 #include "api/artifact_ref.h"
 #include "coordination/delivery/pending_delivery.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QCoroTask>
@@ -13,11 +14,11 @@
 #include <optional>
 
 class CoordinatorDirectory;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
 class RoomBriefSessions;
 class TerminalRegistry;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 
 namespace TallowinKit {
 class Clock;
@@ -57,13 +58,23 @@ public:
         CoordinatorDirectory &directory;
         TerminalRegistry &registry;
         const TallowinKit::Clock &clock;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        WorkflowRecipeStore *steps = nullptr;
+        WorkflowSteps *steps = nullptr;
         RoomBriefSessions *briefs = nullptr; // none: a coordinator gets no brief or context
-        FetchThread fetchThread;
-        FetchArtifactText fetchArtifactText;
-        std::function<bool()> liveAudience; // the broadcast show has viewers
+        // A thread's events (none by default) and an artifact's text (unreadable by default).
+        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                QString rootId)>
+            fetchThread {
+                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
+                    co_return QList<TallowinKit::CoordinationEvent>();
+                }};
+        Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString objectId)>
+            fetchArtifactText {[](QString, QString) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
+        // The broadcast show has viewers; none by default.
+        Hook<bool()> liveAudience {[] { return false; }};
     };
 
     static constexpr int maxRecentAttachments = 12;

@@ -1,6 +1,6 @@
 #include "host_presence_state.h"
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "realtime/presence_grace.h"
 

@@ -5,7 +5,19 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+struct DiscussionAgent;
+
+// How this host starts and stops its agents when the server or a coordinator asks: the agent
+// lifecycle's launch and shut-down, both required.
+struct LocalAgentCommands
+{
+    // Starts the agent for the scope (none: its default); false when it is not launched here.
+    std::function<bool(const DiscussionAgent &agent, const std::optional<QString> &scope)> launch;
+    std::function<void(const DiscussionAgent &agent)> shutdown;
+};
 
 // This host's session at the server: remote start commands, presence syncs and the check that
 // an agent's session reads the room it is dispatched from. Until the host sessions are built

@@ -3,14 +3,14 @@
 #include "coordination/delivery/coordinator_prompt_texts.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/delivery/room_brief.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/coordinator_briefing_texts.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "discussion/decision_asks.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -70,7 +70,7 @@ QString RoomBriefSessions::sessionKey(const QString &agentId, const Coordination
 
 bool RoomBriefSessions::isBoundToTeam(const std::optional<QString> &roomScope) const
 {
-    const RecipeStore *recipes = m_directory.collaborators().recipes;
+    const SeatReading *recipes = m_directory.collaborators().recipes;
     return roomScope && recipes && recipes->teamByRoom().contains(*roomScope);
 }
 
@@ -88,15 +88,12 @@ QCoro::Task<QString> RoomBriefSessions::roomBrief(CoordinationEvent event, QStri
                                                   QSet<QString> covers,
                                                   std::optional<QString> roomScope)
 {
-    if (!m_sources.roomEvents && !m_sources.decisions && !m_sources.outstanding)
-        co_return QString();
     QPointer<RoomBriefSessions> self(this);
     const QDateTime now = m_clock.now();
     const QString agent = canonicalAgentID(agentId);
     const std::optional<QString> room = briefRoom(event, roomScope);
     const QString key = sessionKey(agent, event, room);
-    const std::optional<QString> runtime
-        = m_sources.runtimeID ? m_sources.runtimeID(agent) : std::nullopt;
+    const std::optional<QString> runtime = m_sources.runtimeID(agent);
 
     // A restarted pane starts a new session; an agent without a pane keeps its own.
     BriefSession session;
@@ -109,8 +106,7 @@ QCoro::Task<QString> RoomBriefSessions::roomBrief(CoordinationEvent event, QStri
         session.runtimeID = runtime;
     }
 
-    const QStringList waitingOn
-        = m_sources.outstanding ? m_sources.outstanding(subjectScope(event), now) : QStringList();
+    const QStringList waitingOn = m_sources.outstanding(subjectScope(event), now);
     QStringList decisionLines;
     QStringList messageLines;
     int omitted = 0;
@@ -132,10 +128,8 @@ QCoro::Task<QString> RoomBriefSessions::roomBrief(CoordinationEvent event, QStri
         }
         if (!self)
             co_return QString();
-        std::optional<Events> events;
-        if (m_sources.roomEvents)
-            events = co_await m_sources.roomEvents(m_workspaceId, *room,
-                                                   isFirstBrief ? std::nullopt : session.highWater);
+        const std::optional<Events> events = co_await m_sources.roomEvents(
+            m_workspaceId, *room, isFirstBrief ? std::nullopt : session.highWater);
         if (!self)
             co_return QString();
         if (events) {
@@ -143,8 +137,7 @@ QCoro::Task<QString> RoomBriefSessions::roomBrief(CoordinationEvent event, QStri
                 = selectBriefEvents(*events, session.highWater, event.seq, agent, covers, 12);
             omitted = shown.omitted;
             for (const CoordinationEvent &shownEvent : shown.events) {
-                if (const std::optional<QString> line
-                    = m_sources.threadLine ? m_sources.threadLine(shownEvent) : std::nullopt)
+                if (const std::optional<QString> line = m_sources.threadLine(shownEvent))
                     messageLines << *line;
             }
             raise();
@@ -164,8 +157,6 @@ QCoro::Task<std::optional<QList<DecisionRecord>>> RoomBriefSessions::cachedDecis
     std::optional<QList<DecisionRecord>> fallback;
     if (hasCached)
         fallback = cached->first;
-    if (!m_sources.decisions)
-        co_return fallback;
     QPointer<RoomBriefSessions> self(this);
     const std::optional<QList<DecisionRecord>> read
         = co_await m_sources.decisions(m_workspaceId, room);
@@ -198,8 +189,6 @@ void RoomBriefSessions::cacheBoard(const std::optional<QString> &scope,
 
 QCoro::Task<> RoomBriefSessions::refreshBoardIfStale(std::optional<QString> scope)
 {
-    if (!m_sources.listTasks)
-        co_return;
     const auto entry = m_boardStats.constFind(boardCacheKey(scope));
     if (entry != m_boardStats.constEnd()
         && entry->fetchedAt.secsTo(m_clock.now())
@@ -258,8 +247,8 @@ QString RoomBriefSessions::coordinatorContext(const CoordinationEvent &event,
     }
     input.boardId = workPackage;
     input.boardIsEmpty = workPackage && snapshot && snapshot->stats.held == 0;
-    const RecipeStore fallbackRecipes;
-    const RecipeStore &recipes = m_directory.collaborators().recipes
+    const SeatReading fallbackRecipes;
+    const SeatReading &recipes = m_directory.collaborators().recipes
         ? *m_directory.collaborators().recipes
         : fallbackRecipes;
     input.cast = CoordinatorBriefing::teamCast(team, coordinator->agentID, recipes, m_providers);

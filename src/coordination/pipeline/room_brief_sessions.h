@@ -2,6 +2,7 @@
 
 #include "coordination/supervision/board_scope.h"
 #include "discussion/decision_record.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QCoroTask>
@@ -41,25 +42,35 @@ class RoomBriefSessions final : public QObject
     Q_OBJECT
 public:
     using Events = QList<TallowinKit::CoordinationEvent>;
-    // Every read may be absent: a brief then leaves that part out.
+    // Until a read is installed it finds nothing, and a brief leaves that part out.
     struct Sources
     {
-        std::function<QCoro::Task<std::optional<Events>>(QString workspaceId, QString room,
-                                                         std::optional<qint64> after)>
-            roomEvents;
-        std::function<QCoro::Task<std::optional<QList<DecisionRecord>>>(QString workspaceId,
-                                                                        QString room)>
-            decisions;
+        Hook<QCoro::Task<std::optional<Events>>(QString workspaceId, QString room,
+                                                std::optional<qint64> after)>
+            roomEvents {
+                [](QString, QString, std::optional<qint64>) -> QCoro::Task<std::optional<Events>> {
+                    co_return std::nullopt;
+                }};
+        Hook<QCoro::Task<std::optional<QList<DecisionRecord>>>(QString workspaceId, QString room)>
+            decisions {[](QString, QString) -> QCoro::Task<std::optional<QList<DecisionRecord>>> {
+                co_return std::nullopt;
+            }};
         // The open asks of a scope, one waiting-on line each, agents by display name.
-        std::function<QStringList(const QString &scope, const QDateTime &now)> outstanding;
+        Hook<QStringList(const QString &scope, const QDateTime &now)> outstanding {
+            [](const QString &, const QDateTime &) { return QStringList(); }};
         // The list-tasks reply (status filter, limit, scope) as JSON text; none on failure.
-        std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> status, int limit,
-                                                          std::optional<QString> scope)>
-            listTasks;
+        Hook<QCoro::Task<std::optional<QString>>(std::optional<QString> status, int limit,
+                                                 std::optional<QString> scope)>
+            listTasks {[](std::optional<QString>, int,
+                          std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
         // The runtime id of the agent's live pane (canonical id); none without one.
-        std::function<std::optional<QString>(const QString &agentId)> runtimeID;
+        Hook<std::optional<QString>(const QString &agentId)> runtimeID {
+            [](const QString &) { return std::optional<QString>(); }};
         // One thread line of an event ("speaker: text"); none for an event without text.
-        std::function<std::optional<QString>(const TallowinKit::CoordinationEvent &)> threadLine;
+        Hook<std::optional<QString>(const TallowinKit::CoordinationEvent &)> threadLine {
+            [](const TallowinKit::CoordinationEvent &) { return std::optional<QString>(); }};
     };
 
     static constexpr std::chrono::seconds decisionsTTL {300};

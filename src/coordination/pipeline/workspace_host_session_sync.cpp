@@ -98,7 +98,7 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresence()
 QList<LaunchableAgentPayload> WorkspaceHostSessionSync::launchable() const
 {
     QList<LaunchableAgentPayload> agents;
-    if (!m_d.launchAgent)
+    if (!m_d.commands)
         return agents;
     for (const DiscussionAgent &agent : m_d.directory.lastRoster()) {
         if (!agent.kind || !isCommandCLIKind(agent.kind))
@@ -139,14 +139,12 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
     const QSet<QString> reported = m_d.presence.reconcile(observed, now, m_d.claims);
     const QStringList ids(reported.cbegin(), reported.cend());
     QList<AgentUsageSnapshot> usage;
-    if (m_d.usage) {
-        for (const QString &id : ids) {
-            if (id.isEmpty())
-                continue;
-            if (auto snapshot = m_d.usage(canonicalAgentID(id))) {
-                snapshot->agentId = id;
-                usage << *snapshot;
-            }
+    for (const QString &id : ids) {
+        if (id.isEmpty())
+            continue;
+        if (auto snapshot = m_d.usage(canonicalAgentID(id))) {
+            snapshot->agentId = id;
+            usage << *snapshot;
         }
     }
     const APIResult<QList<PresenceConflict>> replied = co_await m_d.subscriptions.syncPresence(
@@ -171,10 +169,8 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
         m_d.presence.onlineAnnounced.intersect(reported);
         m_d.presence.cliReady.intersect(reported);
         m_d.presence.readyPingSuppressed.intersect(reported);
-        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported)) {
-            if (m_d.host.announceReady)
-                m_d.host.announceReady(agent);
-        }
+        for (const QString &agent : m_d.presence.readyToAnnounce(inApp, reported))
+            m_d.host.announceReady(agent);
         co_await processCommands();
         if (!self)
             co_return;
@@ -184,10 +180,8 @@ QCoro::Task<> WorkspaceHostSessionSync::syncPresenceOnce()
                                                 m_d.clock.now());
         }
     }
-    if (m_d.host.supervisionTick)
-        m_d.host.supervisionTick();
-    if (m_d.host.syncDispatchState)
-        m_d.host.syncDispatchState();
+    m_d.host.supervisionTick();
+    m_d.host.syncDispatchState();
     Q_EMIT presenceSynced(replied.ok());
 }
 
@@ -240,7 +234,7 @@ QCoro::Task<bool> WorkspaceHostSessionSync::sendCommand(QString hostId, QString 
 
 QCoro::Task<> WorkspaceHostSessionSync::processCommands()
 {
-    if ((!m_d.launchAgent && !m_d.shutdownAgent) || m_commandsExecuting)
+    if (!m_d.commands || m_commandsExecuting)
         co_return;
     QPointer<WorkspaceHostSessionSync> self = this;
     m_commandsExecuting = true;
@@ -315,7 +309,7 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
     };
     if (command.action == QLatin1String("start")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.launchAgent) {
+        if (!agent || !m_d.commands) {
             fail(RemoteCommandError::Kind::NotLaunchable, command.agentId);
         } else if (isLiveHere(key)) {
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
@@ -323,14 +317,13 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
             if (!self)
                 co_return;
             transition(command.id, DispatchPhase::Responded, key, QStringLiteral("already online"));
-            if (m_d.host.flushHeld)
-                m_d.host.flushHeld(key);
+            m_d.host.flushHeld(key);
         } else {
             m_pendingStarts.insert(key, command.id);
             m_d.monitor.settleAgent(key, QString(), m_d.clock.now());
             transition(command.id, DispatchPhase::DeliveredToTransport, key,
                        QStringLiteral("launching"));
-            m_d.launchAgent(*agent);
+            m_d.commands->launch(*agent, std::nullopt);
         }
     } else if (command.action == QLatin1String("pause")
                || command.action == QLatin1String("resume")) {
@@ -346,10 +339,10 @@ QCoro::Task<> WorkspaceHostSessionSync::execute(HostCommandDto command)
         }
     } else if (command.action == QLatin1String("stop")) {
         const auto agent = rosterAgent(key);
-        if (!agent || !m_d.shutdownAgent || !isLiveHere(key)) {
+        if (!agent || !m_d.commands || !isLiveHere(key)) {
             fail(RemoteCommandError::Kind::NotRunning, command.agentId);
         } else {
-            m_d.shutdownAgent(*agent);
+            m_d.commands->shutdown(*agent);
             m_d.presence.intentionalOffline.insert(key);
             co_await reportStatus(self, command.id, QStringLiteral("completed"), std::nullopt);
             if (!self)

@@ -3,9 +3,10 @@
 #include "host_presence_state.h"
 #include "host_session_sync.h"
 
+#include "agents/ports/agent_usage.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "foundation/hook.h"
 #include "realtime/subscription_records.h"
-#include "usage/agent_usage.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -59,17 +60,14 @@ public:
         QString description() const;
     };
 
-    // What the sync asks of the delivery service.
+    // What the sync asks of the delivery service; each does nothing until installed.
     struct Host
     {
-        std::function<void(const QString &agentId)> announceReady;
-        std::function<void(const QString &agentId)> flushHeld;
-        std::function<void()> supervisionTick;
-        std::function<void()> syncDispatchState;
+        Hook<void(const QString &agentId)> announceReady;
+        Hook<void(const QString &agentId)> flushHeld;
+        Hook<void()> supervisionTick;
+        Hook<void()> syncDispatchState;
     };
-    using LaunchAgent = std::function<void(const DiscussionAgent &agent)>;
-    using ShutdownAgent = std::function<void(const DiscussionAgent &agent)>;
-    using UsageOf = std::function<std::optional<AgentUsageSnapshot>(const QString &agentId)>;
 
     struct Dependencies
     {
@@ -84,14 +82,16 @@ public:
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
         Host host;
-        LaunchAgent launchAgent; // none: this host launches nothing
-        ShutdownAgent shutdownAgent;
+        // None: this host takes no start or stop command and offers no agent to launch.
+        std::optional<LocalAgentCommands> commands;
         AgentPauseRegistry *pauses = nullptr;
         BugReportRecording *claims = nullptr;
         WorkspaceRosterStore *roster = nullptr; // presence conflicts
         LocalHostPresence *localPresence = nullptr;
         const AgentSessionScope *sessionScope = nullptr;
-        UsageOf usage;
+        // The agent's usage for the presence sync; none is known until the usage meter is built.
+        Hook<std::optional<AgentUsageSnapshot>(const QString &agentId)> usage {
+            [](const QString &) { return std::optional<AgentUsageSnapshot>(); }};
         // The host's display name; empty reads as "This computer".
         QString hostName;
     };

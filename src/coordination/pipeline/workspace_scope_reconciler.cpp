@@ -6,11 +6,11 @@
 #include "coordination/delivery/agent_scope_file.h"
 #include "coordination/delivery/event_payload.h"
 #include "coordination/delivery/host_note_publisher.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/supervision/board_scope.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/dispatch_state_fact.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 
 namespace {

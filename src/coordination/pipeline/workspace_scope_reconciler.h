@@ -3,6 +3,7 @@
 #include "host_session_sync.h"
 
 #include "coordination/ports/card_dispatch_recording.h"
+#include "foundation/hook.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -8,13 +8,13 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/session_environment.h"
 #include "api/credentials/credential_broker.h"
-#include "app/status/service_status_reading.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "coordination/ports/seat_reading.h"
+#include "coordination/ports/service_status_reading.h"
 #include "foundation/agent_id.h"
 #include "installers/codex_client_installer.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ QString AgentLifecycleController::launchModel(const DiscussionAgent &agent,
         return row;
     // The persona's model, or what it falls back to when the installed CLI does not list it.
     const QString resolved = persona->model.prefers.trimmed();
-    const QStringList listed = m_s.listedModels ? m_s.listedModels(kind) : QStringList();
+    const QStringList listed = m_s.listedModels(kind);
     const std::optional<QString> fallback = persona->model.degradesTo;
     if (!listed.isEmpty() && !listed.contains(resolved) && fallback && listed.contains(*fallback))
         return *fallback;
@@ -93,9 +93,7 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     if (m_s.interruptedWork) {
         if (const std::optional<InterruptedWorkPolicy::Summary> summary
             = m_s.interruptedWork->prompt()) {
-            if (presentResumePrompt) {
-                presentResumePrompt(*summary);
-            } else {
+            if (!presentResumePrompt(*summary)) {
                 co_await m_s.interruptedWork->decline(
                     InterruptedWorkPolicy::DeclineReason::Unattended);
                 if (!self)
@@ -121,7 +119,7 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     // simply its kind.
     const std::optional<ClientID> client = clientIDFromText(kind);
     const bool ownKey = CredentialBroker::usesAgentScope(agentId, kind);
-    if (client && m_s.provisionWorkspaceKey) {
+    if (client) {
         const std::optional<QString> failed = co_await m_s.provisionWorkspaceKey(*client);
         if (!self)
             co_return false;
@@ -145,7 +143,7 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
             }
         }
     }
-    if (client && ownKey && m_s.provisionAgentKey) {
+    if (client && ownKey) {
         const std::optional<QString> failed = co_await m_s.provisionAgentKey(*client, agentId);
         if (!self)
             co_return false;
@@ -166,21 +164,18 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     // The folder the agent runs in, with its scope file.
     const std::optional<QString> scopeAgent
         = ownKey ? std::optional<QString>(agentId) : std::nullopt;
-    std::optional<QString> folder;
-    if (m_s.writeScopeFile)
-        folder = co_await m_s.writeScopeFile(scopeAgent, room);
+    const std::optional<QString> folder = co_await m_s.writeScopeFile(scopeAgent, room);
     if (!self)
         co_return false;
     if (!folder) {
         m_s.wake.clear(agentId);
         co_return false;
     }
-    const std::optional<QString> workspaceId = m_s.workspaceId ? m_s.workspaceId() : std::nullopt;
+    const std::optional<QString> workspaceId = m_s.workspaceId();
     if (workspaceId && !workspaceId->isEmpty() && !agentId.isEmpty())
         m_s.sessionScope.setWorkspace(agentId, *workspaceId);
 
-    if (showStartingCue)
-        showStartingCue(agent);
+    showStartingCue(agent);
 
     const QString model = launchModel(agent, persona, kind);
     const QString effort = trimmedOr(agent.reasoningEffort);
@@ -212,8 +207,6 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
 void AgentLifecycleController::checkRow(const DiscussionAgent &agent, const QString &kind,
                                         const QString &model, const QString &effort)
 {
-    if (!m_s.updateRow || !m_s.workspaceId)
-        return;
     const std::optional<QString> workspaceId = m_s.workspaceId();
     if (!workspaceId)
         return;

@@ -11,23 +11,18 @@
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/participants/participant_ordering.h"
 #include "coordination/pipeline/host_session_sync.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/agent_shutdown_plan.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
 #include "tallowin_kit/clock.h"
-#include "teams/recipe_store.h"
 
 AgentLifecycleController::AgentLifecycleController(Services services, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
     , m_noConsoles(std::make_unique<AgentConsoleWindows>())
     , m_consoles(m_noConsoles.get())
-{
-    if (!m_s.stopAgent)
-        m_s.stopAgent = [this](const QString &agentId, const QString &) {
-            runShutdownPlan(agentId, deliberateStop);
-        };
-}
+{ }
 
 AgentLifecycleController::~AgentLifecycleController() = default;
 
@@ -43,8 +38,7 @@ void AgentLifecycleController::addSubscription(QMetaObject::Connection connectio
 
 void AgentLifecycleController::toast(const QString &text) const
 {
-    if (showToast)
-        showToast(text);
+    showToast(text);
 }
 
 void AgentLifecycleController::diag(const QString &line) const
@@ -55,7 +49,7 @@ void AgentLifecycleController::diag(const QString &line) const
 void AgentLifecycleController::postNote(const QString &text, const std::optional<QString> &subject,
                                         const QJsonObject &payload)
 {
-    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
         delivery->notes.post(text, subject, payload);
 }
 
@@ -87,7 +81,7 @@ bool AgentLifecycleController::isLocal(const DiscussionAgent &agent) const
     if (m_s.terminals.runtime(agent.agentId))
         return true;
     const std::optional<QString> host = hostOf(agent);
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     return host && delivery && delivery->hosts.hostId() == host;
 }
 
@@ -95,7 +89,7 @@ bool AgentLifecycleController::isRemote(const DiscussionAgent &agent) const
 {
     if (m_s.terminals.runtime(agent.agentId) || !agent.hostedBy)
         return false;
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     if (!delivery)
         return true;
     const std::optional<QString> own = delivery->hosts.hostId();
@@ -113,7 +107,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
         if (remote)
             remoteShutdown(self, agent);
         else
-            m_s.stopAgent(agent.agentId, deliberateStop);
+            stopHere(agent.agentId);
         return;
     case ParticipantMenuAction::restart:
         markBusy(agent, Busy::restart);
@@ -121,7 +115,7 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
             remoteRestart(self, agent);
             return;
         }
-        m_s.stopAgent(agent.agentId, deliberateStop);
+        stopHere(agent.agentId);
         m_s.busy.markSawOpposite(agent.agentId);
         relaunchLater(self, agent);
         return;
@@ -147,12 +141,33 @@ void AgentLifecycleController::restartOrShutdown(const DiscussionAgent &agent,
     }
 }
 
+LocalAgentCommands AgentLifecycleController::localCommands()
+{
+    return {[this](const DiscussionAgent &agent, const std::optional<QString> &scope) {
+                if (!launches(agent))
+                    return false;
+                startAgent(agent, scope);
+                return true;
+            },
+            [this](const DiscussionAgent &agent) {
+                restartOrShutdown(agent, ParticipantMenuAction::shutdown);
+            }};
+}
+
+void AgentLifecycleController::stopHere(const QString &agentId)
+{
+    if (m_s.stopAgent)
+        (*m_s.stopAgent)(agentId, deliberateStop);
+    else
+        runShutdownPlan(agentId, deliberateStop);
+}
+
 void AgentLifecycleController::runShutdownPlan(
     const QString &agentId, const QString &paneReason,
     const std::function<void(const QString &canonicalId)> &clearWorking)
 {
     const QString id = canonicalAgentID(agentId);
-    const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt;
+    const std::optional<DeliveryReach> delivery = m_s.delivery();
     for (const AgentShutdownPlan::Step step : AgentShutdownPlan::steps(m_consoles->hasWindow(id))) {
         switch (step) {
         case AgentShutdownPlan::Step::declareIntentionalOffline:
@@ -163,8 +178,7 @@ void AgentLifecycleController::runShutdownPlan(
             m_s.pauses.setPaused(id, false);
             m_s.wake.clear(id);
             m_s.thinking.end(id);
-            if (clearWorking)
-                clearWorking(id);
+            clearWorking(id);
             break;
         case AgentShutdownPlan::Step::terminateTerminals:
             m_s.terminals.terminate(agentId, paneReason);
@@ -187,7 +201,7 @@ QCoro::Task<> AgentLifecycleController::relaunchLater(QPointer<AgentLifecycleCon
     co_await self->m_s.sleeper.sleep(relaunchPause);
     if (!self)
         co_return;
-    const std::optional<QString> room = self->openRoomID ? self->openRoomID() : std::nullopt;
+    const std::optional<QString> room = self->openRoomID();
     launchThenHide(self, agent, room);
 }
 
@@ -297,7 +311,7 @@ AgentLifecycleController::relaunchAfterTeardown(QPointer<AgentLifecycleControlle
 void AgentLifecycleController::launchFailed(const QString &agentId, const QString &message,
                                             const std::optional<QString> &scope)
 {
-    const QList<DiscussionAgent> roster = m_s.roster ? m_s.roster() : QList<DiscussionAgent>();
+    const QList<DiscussionAgent> roster = m_s.roster();
     const QString name
         = WorkspaceRosterStore::displayName(agentId, roster).value_or(QStringLiteral("An agent"));
     const QString text = name + QStringLiteral(" couldn’t start. ") + message;
@@ -306,11 +320,11 @@ void AgentLifecycleController::launchFailed(const QString &agentId, const QStrin
         text, subject,
         HostNotePublisher::makePayload(QStringLiteral("work_stopped"), agentId, QString(), false));
     toast(text);
-    if (const std::optional<DeliveryReach> delivery = m_s.delivery ? m_s.delivery() : std::nullopt)
+    if (const std::optional<DeliveryReach> delivery = m_s.delivery())
         delivery->hosts.reportStartFailure(agentId, message);
 }
 
-std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes)
+std::optional<DeployedTeam> activeDeployedTeam(const SeatReading &recipes)
 {
     const QList<DeployedTeam> teams = recipes.deployedTeams();
     if (teams.isEmpty())
@@ -323,7 +337,7 @@ std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes)
 }
 
 QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
-                                               const RecipeStore &recipes,
+                                               const SeatReading &recipes,
                                                const QList<DiscussionAgent> &roster)
 {
     const std::optional<DeployedTeam> team = activeDeployedTeam(recipes);

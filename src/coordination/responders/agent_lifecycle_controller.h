@@ -1,11 +1,13 @@
 #pragma once
 
 #include "agents/terminal/terminal_launch_request.h"
+#include "api/client_id.h"
+#include "coordination/pipeline/host_session_sync.h"
+#include "coordination/ports/agent_recipe.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
-#include "installers/client_id.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/duration.h"
-#include "teams/agent_recipe.h"
-#include "teams/recipe_store.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -31,7 +33,6 @@ class HostNotePublisher;
 class HostSessionSync;
 class InterruptedWork;
 class LaunchEnvironment;
-class RecipeStore;
 class ServiceStatusReading;
 class TerminalRegistry;
 
@@ -89,14 +90,6 @@ public:
         QSet<QString> &intentionalOffline;
     };
 
-    // A provisioning step: the error's description, none when it succeeded.
-    using ProvisionWorkspaceKey = std::function<QCoro::Task<std::optional<QString>>(ClientID)>;
-    using ProvisionAgentKey
-        = std::function<QCoro::Task<std::optional<QString>>(ClientID, QString agentId)>;
-    // The folder the agent runs in, after its scope file is written there; none stops the launch.
-    using WriteScopeFile = std::function<QCoro::Task<std::optional<QString>>(
-        std::optional<QString> scopeAgentId, std::optional<QString> room)>;
-
     struct Services
     {
         TallowinKit::Sleeper &sleeper;
@@ -107,23 +100,42 @@ public:
         TerminalRegistry &terminals;
         AgentTerminalSessions &sessions;
         ContextRecycler &recycler;
-        const RecipeStore &recipes;
+        const SeatReading &recipes;
         DispatchTelemetrySink &telemetry;
         LaunchEnvironment &launchEnvironment;
         AgentSessionScope &sessionScope;
-        std::function<QList<DiscussionAgent>()> roster;
-        std::function<std::optional<DeliveryReach>()> delivery;
-        std::function<std::optional<QString>()> workspaceId;
-        ProvisionWorkspaceKey provisionWorkspaceKey;
-        ProvisionAgentKey provisionAgentKey;
-        WriteScopeFile writeScopeFile;
+        // Until the composition root installs them: no roster, no delivery, no workspace, each
+        // provisioning step succeeds without doing anything, no scope file is written (so no
+        // launch goes ahead), no row is corrected and no CLI lists models. A provisioning step
+        // gives the error's description, none when it succeeded; the scope file's writer the
+        // folder the agent runs in.
+        Hook<QList<DiscussionAgent>()> roster {[] { return QList<DiscussionAgent>(); }};
+        Hook<std::optional<DeliveryReach>()> delivery {
+            [] { return std::optional<DeliveryReach>(); }};
+        Hook<std::optional<QString>()> workspaceId {[] { return std::optional<QString>(); }};
+        Hook<QCoro::Task<std::optional<QString>>(ClientID)> provisionWorkspaceKey {
+            [](ClientID) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
+        Hook<QCoro::Task<std::optional<QString>>(ClientID, QString agentId)> provisionAgentKey {
+            [](ClientID, QString) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
+        Hook<QCoro::Task<std::optional<QString>>(std::optional<QString> scopeAgentId,
+                                                 std::optional<QString> room)>
+            writeScopeFile {[](std::optional<QString>,
+                               std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+                co_return std::nullopt;
+            }};
         // Corrects one field of the agent's roster row ("model", "reasoning_effort", "kind");
         // the error's description when it failed.
-        std::function<QCoro::Task<std::optional<QString>>(QString workspaceId, QString agentId,
-                                                          QString field, QString value)>
-            updateRow;
+        Hook<QCoro::Task<std::optional<QString>>(QString workspaceId, QString agentId,
+                                                 QString field, QString value)>
+            updateRow {
+                [](QString, QString, QString, QString) -> QCoro::Task<std::optional<QString>> {
+                    co_return std::nullopt;
+                }};
         // The model names the installed CLI of a kind lists; empty when it listed none.
-        std::function<QStringList(const QString &kind)> listedModels;
+        Hook<QStringList(const QString &kind)> listedModels {
+            [](const QString &) { return QStringList(); }};
         // The Codex CLI's version file; a pending update prompt in it is dismissed before a
         // Codex launch.
         QString codexVersionFile;
@@ -133,9 +145,9 @@ public:
         // person learns of an incident on its side.
         ServiceStatusReading *serviceStatus = nullptr;
         // The application's one stop of an agent here (the agent id, the caller's reason), which
-        // a Shutdown, a Restart and a host's or coordinator's stop go through. Without one the
+        // a Shutdown, a Restart and a host's or coordinator's stop go through. None: the
         // shutdown plan runs alone.
-        std::function<void(const QString &agentId, const QString &reason)> stopAgent;
+        std::optional<std::function<void(const QString &agentId, const QString &reason)>> stopAgent;
     };
 
     explicit AgentLifecycleController(Services services, QObject *parent = nullptr);
@@ -143,15 +155,17 @@ public:
 
     // What the shell fills: the console windows, the toasts, the starting cue (shown only once
     // its panel is installed), the room open on screen and the prompt offering to resume
-    // interrupted work (without one, a launch declines the work as unattended).
+    // interrupted work (true when the shell took the question; until it is installed, a launch
+    // declines the work as unattended).
     void setConsoleWindows(AgentConsoleWindows *windows);
     AgentConsoleWindows &consoleWindows() const { return *m_consoles; }
     bool hasShellConsoleWindows() const { return m_consoles != m_noConsoles.get(); }
     bool readsServiceStatus() const { return m_s.serviceStatus != nullptr; }
-    std::function<void(const QString &text)> showToast;
-    std::function<void(const DiscussionAgent &agent)> showStartingCue;
-    std::function<std::optional<QString>()> openRoomID;
-    std::function<void(const InterruptedWorkPolicy::Summary &summary)> presentResumePrompt;
+    Hook<void(const QString &text)> showToast;
+    Hook<void(const DiscussionAgent &agent)> showStartingCue;
+    Hook<std::optional<QString>()> openRoomID {[] { return std::optional<QString>(); }};
+    Hook<bool(const InterruptedWorkPolicy::Summary &summary)> presentResumePrompt {
+        [](const InterruptedWorkPolicy::Summary &) { return false; }};
 
     // The notification subscriptions, installed once.
     bool isSubscribed() const { return !m_subscriptions.isEmpty(); }
@@ -165,11 +179,17 @@ public:
     bool launches(const DiscussionAgent &agent) const;
     // Launches (a remote "start" action), then hides the consoles the person did not reveal.
     void startAgent(const DiscussionAgent &agent, const std::optional<QString> &room);
+    // The starts and stops the server's host commands and a coordinator's wake, restart and
+    // stop ask of this host: a start of an agent this host launches, a stop through the menu's
+    // shut-down. Holds the controller, which outlives every workspace graph.
+    LocalAgentCommands localCommands();
     // The shutdown plan's steps for one agent, in order, its panes ended with `paneReason`.
     // The application's own stop also ends the agent's working mark (`clearWorking`, given the
     // canonical id); a recycle leaves it.
-    void runShutdownPlan(const QString &agentId, const QString &paneReason,
-                         const std::function<void(const QString &canonicalId)> &clearWorking = {});
+    void runShutdownPlan(
+        const QString &agentId, const QString &paneReason,
+        const std::function<void(const QString &canonicalId)> &clearWorking
+        = [](const QString &) {});
     // The context recycler asked for a restart with the stored hand-off.
     void recycleContext(const DiscussionAgent &agent, const std::optional<QString> &cause);
     // The terminal host refused an agent's launch.
@@ -181,6 +201,8 @@ public:
     bool isRemote(const DiscussionAgent &agent) const;
 
 private:
+    // A Shutdown's or a Restart's stop of an agent here, through the application's stop.
+    void stopHere(const QString &agentId);
     enum class Busy { shutdown, restart, recycle };
     void markBusy(const DiscussionAgent &agent, Busy operation);
     void toast(const QString &text) const;
@@ -218,11 +240,11 @@ private:
 
 // The deployed team the person works with: the current one, else the first deployed; none
 // without a deployed team.
-std::optional<DeployedTeam> activeDeployedTeam(const RecipeStore &recipes);
+std::optional<DeployedTeam> activeDeployedTeam(const SeatReading &recipes);
 
 // The current team's agents that are not online (the current deployed team, else the first),
 // one per persona in the participants' order, the room's own seats preferred: whom waking the
 // team starts.
 QList<DiscussionAgent> currentTeamRosterAgents(const std::optional<QString> &roomId,
-                                               const RecipeStore &recipes,
+                                               const SeatReading &recipes,
                                                const QList<DiscussionAgent> &roster);

@@ -1,14 +1,14 @@
 #include "expert_consult_service.h"
 
 #include "agents/adapters/cli_one_shot.h"
+#include "agents/adapters/launch_spec.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/consult_profile.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "realtime/subscription_servicing.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
-#include "teams/launch_spec.h"
-#include "teams/recipe_store.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "coordination/ports/agent_recipe.h"
 #include "in_app_model_support.h"
 #include "tallowin_kit/cancellation.h"
-#include "teams/agent_recipe.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -19,7 +19,7 @@ class CLIInvoke;
 class CLICatalogSource;
 class CoordinatorDirectory;
 class DispatchTelemetrySink;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
 class SubscriptionServicing;
 
@@ -35,7 +35,7 @@ public:
         SubscriptionServicing &subscriptions;
         QString workspaceId;
         CoordinatorDirectory &directory;
-        const RecipeStore &recipes;
+        const SeatReading &recipes;
         CLIInvoke &invoke;
         DispatchTelemetrySink &telemetry;
         const CLICatalogSource *catalog = nullptr;

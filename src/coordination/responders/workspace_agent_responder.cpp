@@ -1,6 +1,7 @@
 #include "workspace_agent_responder.h"
 
 #include "agents/adapters/agent_identity_prompt.h"
+#include "agents/ports/delivery_receipts.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/delivery_predicates.h"
@@ -8,7 +9,6 @@
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordinator_tool.h"
-#include "discussion/delivery_receipts.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
 #include "tallowin_kit/clock.h"
@@ -71,10 +71,6 @@ WorkspaceAgentResponder::classify(const DiscussionAgent &row, bool cloud) const
 QCoro::Task<> WorkspaceAgentResponder::refreshApiAgents()
 {
     QPointer<WorkspaceAgentResponder> self = this;
-    if (!m_s.directory.callbacks().listAgents) {
-        m_api.clear();
-        co_return;
-    }
     const bool fresh = co_await m_s.directory.refreshRoster();
     if (!self || !fresh)
         co_return;
@@ -123,8 +119,7 @@ bool WorkspaceAgentResponder::begin(const TallowinKit::CoordinationEvent &event,
     if (m_responded.contains(key) || m_cancelled.contains(key) || m_inFlight.contains(key))
         return false;
     m_inFlight.insert(key);
-    if (m_s.remember)
-        m_s.remember(event);
+    m_s.remember(event);
     turn->key = key;
     turn->event = event;
     turn->agentId = agentId;
@@ -233,10 +228,10 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
     const bool coordinator = self->isScopeCoordinator(turn.event, turn.agentId);
 
     std::optional<QString> extra;
-    if (coordinator && self->m_s.coordinatorSystemText) {
+    if (coordinator) {
         extra = self->m_s.coordinatorSystemText(turn.event.subject_object_id,
                                                 isGemmaFourModel(model), room);
-        if (extra && typedByPerson(turn.event) && self->m_s.stepsText) {
+        if (extra && typedByPerson(turn.event)) {
             const QString stepsScope
                 = room && !room->isEmpty() ? *room : QStringLiteral("__general__");
             if (const std::optional<QString> steps = self->m_s.stepsText(stepsScope))
@@ -269,8 +264,7 @@ QCoro::Task<> WorkspaceAgentResponder::runEmbeddedTurn(QPointer<WorkspaceAgentRe
         co_return;
     QString text = answer ? answer->trimmed() : QString();
     // A stopped coordinator carries out nothing of its answer.
-    if (answer && coordinator && self->m_s.executeDirectives
-        && !TallowinKit::isCancelled(turn.stop)) {
+    if (answer && coordinator && !TallowinKit::isCancelled(turn.stop)) {
         const QStringList confirmations = log->confirmations;
         text = co_await self->m_s.executeDirectives(*answer, turn.event.subject_object_id, room,
                                                     confirmations, log->didExecute);
@@ -333,8 +327,7 @@ QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
         ? turn.event.parent_id
         : std::optional<QString>(turn.event.id);
     post.subjectObjectId = turn.scope;
-    if (m_s.mentions)
-        post.mentions = m_s.mentions(text, turn.agentId, turn.scope);
+    post.mentions = m_s.mentions(text, turn.agentId, turn.scope);
     const APIResult<std::optional<QString>> published
         = co_await m_s.subscriptions.publishEvent(m_s.workspaceId, post);
     if (!self)
@@ -375,12 +368,9 @@ WorkspaceAgentResponder::buildPrompt(TallowinKit::CoordinationEvent event, QStri
 
     const QString root
         = event.parent_id && !event.parent_id->isEmpty() ? *event.parent_id : event.id;
-    QList<TallowinKit::CoordinationEvent> history;
-    if (m_s.fetchThread) {
-        history = co_await m_s.fetchThread(m_s.workspaceId, root);
-        if (!self)
-            co_return messages;
-    }
+    QList<TallowinKit::CoordinationEvent> history = co_await m_s.fetchThread(m_s.workspaceId, root);
+    if (!self)
+        co_return messages;
     if (history.isEmpty())
         history = {event};
     const QString me = canonicalAgentID(agentId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/providers/inference_chat_message.h"
+#include "foundation/hook.h"
 #include "hosted_agent_responder.h"
 #include "in_app_model_support.h"
 #include "tallowin_kit/cancellation.h"
@@ -48,9 +49,6 @@ public:
         bool operator==(const HostedAgent &) const = default;
     };
 
-    using FetchThread = std::function<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(
-        QString workspaceId, QString rootId)>;
-
     struct Services
     {
         SubscriptionServicing &subscriptions;
@@ -64,25 +62,41 @@ public:
         LocalAgentSupport *local = nullptr;
         // The on-device model of an embedded agent whose roster row names none.
         QString defaultModel;
-        FetchThread fetchThread;
+        // Until installed: a thread is the event alone, an answer's directives are not carried
+        // out (the answer is posted trimmed), a reply mentions nobody, a coordinator has no
+        // system text or Steps text, and nothing is kept for a re-dispatch.
+        Hook<QCoro::Task<QList<TallowinKit::CoordinationEvent>>(QString workspaceId,
+                                                                QString rootId)>
+            fetchThread {
+                [](QString, QString) -> QCoro::Task<QList<TallowinKit::CoordinationEvent>> {
+                    co_return QList<TallowinKit::CoordinationEvent>();
+                }};
         // The coordinator's tools and the runner of its reply's CALL and directive lines.
         WorkspaceToolExecutor *tools = nullptr;
-        std::function<QCoro::Task<QString>(QString answer, std::optional<QString> scope,
-                                           std::optional<QString> room, QStringList confirmations,
-                                           bool didExecute)>
-            executeDirectives;
+        Hook<QCoro::Task<QString>(QString answer, std::optional<QString> scope,
+                                  std::optional<QString> room, QStringList confirmations,
+                                  bool didExecute)>
+            executeDirectives {[](QString answer, std::optional<QString>, std::optional<QString>,
+                                  QStringList,
+                                  bool) -> QCoro::Task<QString> { co_return answer.trimmed(); }};
         // The agents a reply mentions (its author left out).
-        std::function<QStringList(const QString &text, const QString &author,
-                                  const std::optional<QString> &room)>
-            mentions;
+        Hook<QStringList(const QString &text, const QString &author,
+                         const std::optional<QString> &room)>
+            mentions {[](const QString &, const QString &, const std::optional<QString> &) {
+                return QStringList();
+            }};
         // The coordinator's system text for a scope (CALL-line form or directive form).
-        std::function<std::optional<QString>(const std::optional<QString> &subject, bool callLines,
-                                             const std::optional<QString> &room)>
-            coordinatorSystemText;
+        Hook<std::optional<QString>(const std::optional<QString> &subject, bool callLines,
+                                    const std::optional<QString> &room)>
+            coordinatorSystemText {
+                [](const std::optional<QString> &, bool, const std::optional<QString> &) {
+                    return std::optional<QString>();
+                }};
         // The Steps reminder and board text of a scope with an active Steps list.
-        std::function<std::optional<QString>(const QString &scope)> stepsText;
+        Hook<std::optional<QString>(const QString &scope)> stepsText {
+            [](const QString &) { return std::optional<QString>(); }};
         // A dispatched event kept for a later re-dispatch.
-        std::function<void(const TallowinKit::CoordinationEvent &)> remember;
+        Hook<void(const TallowinKit::CoordinationEvent &)> remember;
         DeliveryReceipts *receipts = nullptr;
         // Where every turn leaves what the model saw and said.
         CoordinatorInteractionLog *interactions = nullptr;

@@ -80,8 +80,7 @@ void WorkspaceCoordinatorWake::wake(const TallowinKit::CoordinationEvent &event)
         return;
     }
     m_waking.insert(*agent, now);
-    if (m_s.noteWaking)
-        m_s.noteWaking(*agent, event.subject_object_id);
+    m_s.noteWaking(*agent, event.subject_object_id);
     send(this, *agent);
 }
 
@@ -101,8 +100,7 @@ QCoro::Task<> WorkspaceCoordinatorWake::send(QPointer<WorkspaceCoordinatorWake> 
         Q_EMIT self->wakeSettled(agentId, false);
         co_return;
     }
-    if (self->m_s.processCommands)
-        co_await self->m_s.processCommands();
+    co_await self->m_s.processCommands();
     if (self)
         Q_EMIT self->wakeSettled(agentId, true);
 }

@@ -2,6 +2,8 @@
 
 #include "hosted_agent_responder.h"
 
+#include "foundation/hook.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -37,11 +39,10 @@ public:
         CoordinatorDirectory &directory;
         DispatchTelemetrySink &telemetry;
         const TallowinKit::Clock &clock;
-        // Announces the wake in the conversation (agent id, subject).
-        std::function<void(const QString &agentId, const std::optional<QString> &subject)>
-            noteWaking;
-        // Carries out the host commands queued for this computer.
-        std::function<QCoro::Task<>()> processCommands;
+        // Announces the wake in the conversation (agent id, subject); nowhere until installed.
+        Hook<void(const QString &agentId, const std::optional<QString> &subject)> noteWaking;
+        // Carries out the host commands queued for this computer; none until installed.
+        Hook<QCoro::Task<>()> processCommands {[]() -> QCoro::Task<> { co_return; }};
     };
 
     explicit WorkspaceCoordinatorWake(Services services, QObject *parent = nullptr);

@@ -3,11 +3,11 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/delivery_predicates.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/supervision_texts.h"
 #include "foundation/agent_id.h"
 #include "realtime/subscription_servicing.h"
-#include "teams/recipe_store.h"
 #include "tool_arguments.h"
 
 #include <QJsonArray>
@@ -99,7 +99,7 @@ QCoro::Task<QString> WorkspaceToolExecutor::execute(QString tool, QString argume
 
     // A room that names no seated team, asked about in a scope this host cannot place, waits
     // for the room index once.
-    const RecipeStore &recipes = m_s.recipes;
+    const SeatReading &recipes = m_s.recipes;
     const QString trimmedRoom = room ? room->trimmed() : QString();
     if (recipes.roomTeamAgentIds(scope).isEmpty() && !trimmedRoom.isEmpty()
         && recipes.roomTeamAgentIds(trimmedRoom).isEmpty()

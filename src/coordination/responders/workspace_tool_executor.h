@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordinator_tool_executor.h"
+#include "foundation/hook.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -15,7 +16,7 @@ class CoordinatorDirectory;
 class DispatchTelemetrySink;
 class ExpertConsultService;
 class ProviderRegistry;
-class RecipeStore;
+class SeatReading;
 class RoomBriefSessions;
 class SubscriptionServicing;
 
@@ -25,8 +26,8 @@ class SubscriptionServicing;
 class WorkspaceToolExecutor final : public CoordinatorToolExecutor
 {
 public:
-    // The application's reaches into the workspace's REST services; each answers the tool's
-    // text (as a rule a JSON object with "ok"). An absent one makes its tools unavailable.
+    // The application's reaches into the workspace's REST services, all required; each answers
+    // the tool's text (as a rule a JSON object with "ok").
     struct Closures
     {
         std::function<QCoro::Task<QString>(QString objective, std::optional<QString> name)>
@@ -51,15 +52,15 @@ public:
         CoordinatorDirectory &directory;
         AgentControlActions &controlActions;
         DispatchTelemetrySink &telemetry;
-        const RecipeStore &recipes;
+        const SeatReading &recipes;
         const ProviderRegistry &providers;
         ExpertConsultService *consults = nullptr;
-        Closures closures;
+        // None: every tool that reaches the workspace is unavailable.
+        std::optional<Closures> closures;
         // The brief sessions a fresh board listing is kept in for the room's next dispatch
         // brief, read at each move (the delivery service holding them is built after this);
         // none keeps nothing.
-        std::function<RoomBriefSessions *()> briefs
-            = []() -> RoomBriefSessions * { return nullptr; };
+        Hook<RoomBriefSessions *()> briefs;
     };
 
     explicit WorkspaceToolExecutor(Services services);
@@ -76,7 +77,7 @@ public:
     ToolRunner toolRunner(std::optional<QString> scope, std::optional<QString> room,
                           std::shared_ptr<ExecutionLog> log);
 
-    const Closures &closures() const { return m_s.closures; }
+    const std::optional<Closures> &closures() const { return m_s.closures; }
 
     // {"error": message}, the message escaped as a JSON string, assembled as text.
     static QString errorText(const QString &message);

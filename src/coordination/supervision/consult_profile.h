@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teams/agent_recipe.h"
+#include "coordination/ports/agent_recipe.h"
 
 #include <QHash>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "coordinator_briefing_texts.h"
 
 #include "coordination/delivery/delivery_predicates.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
 #include "dispatch_state_fact.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/json_value.h"
 #include "tallowin_kit/text_rules.h"
-#include "teams/recipe_store.h"
 
 #include <QMap>
 
@@ -39,7 +39,7 @@ QString joinedFilled(const QStringList &parts, const QString &separator)
 
 namespace CoordinatorBriefing {
 
-CastMember castMember(const DiscussionAgent &agent, const RecipeStore &recipes,
+CastMember castMember(const DiscussionAgent &agent, const SeatReading &recipes,
                       const ProviderRegistry &providers)
 {
     CastMember member;
@@ -73,7 +73,7 @@ int castRichness(const CastMember &member)
 }
 
 QList<CastMember> teamCast(const QList<DiscussionAgent> &roster, const QString &excludedAgentId,
-                           const RecipeStore &recipes, const ProviderRegistry &providers)
+                           const SeatReading &recipes, const ProviderRegistry &providers)
 {
     const QString excluded = canonicalAgentID(excludedAgentId);
     // Keyed by lowercased name, which is also the order of the result.
@@ -94,7 +94,7 @@ QList<CastMember> teamCast(const QList<DiscussionAgent> &roster, const QString &
     return byName.values();
 }
 
-std::optional<QString> rosterLine(const DiscussionAgent &agent, const RecipeStore &recipes,
+std::optional<QString> rosterLine(const DiscussionAgent &agent, const SeatReading &recipes,
                                   const ProviderRegistry &providers)
 {
     const QString name = agent.displayName.trimmed();
@@ -128,7 +128,7 @@ std::optional<QString> rosterLine(const DiscussionAgent &agent, const RecipeStor
     return line;
 }
 
-QStringList rosterLines(const QList<DiscussionAgent> &roster, const RecipeStore &recipes,
+QStringList rosterLines(const QList<DiscussionAgent> &roster, const SeatReading &recipes,
                         const ProviderRegistry &providers)
 {
     QStringList lines;

@@ -10,7 +10,7 @@
 #include <optional>
 
 class ProviderRegistry;
-class RecipeStore;
+class SeatReading;
 struct DiscussionAgent;
 
 // The sentences that brief a coordinator on its team and its open asks. Pure: they read only
@@ -19,18 +19,18 @@ namespace CoordinatorBriefing {
 
 // An agent's persona line: its trimmed name, the seated persona's role (else its own roles),
 // strength and tagline, its runtime label and reasoning effort.
-CastMember castMember(const DiscussionAgent &agent, const RecipeStore &recipes,
+CastMember castMember(const DiscussionAgent &agent, const SeatReading &recipes,
                       const ProviderRegistry &providers);
 // One bit per filled field: role 16, strength 8, tagline 4, model 2, effort 1.
 int castRichness(const CastMember &member);
 // The online teammates without the briefed agent, one per lowercased name (the richer entry,
 // the earlier on a tie), sorted by lowercased name.
 QList<CastMember> teamCast(const QList<DiscussionAgent> &roster, const QString &excludedAgentId,
-                           const RecipeStore &recipes, const ProviderRegistry &providers);
+                           const SeatReading &recipes, const ProviderRegistry &providers);
 // "<name> — online, roles: a/b [model · effort]"; none for a blank name.
-std::optional<QString> rosterLine(const DiscussionAgent &agent, const RecipeStore &recipes,
+std::optional<QString> rosterLine(const DiscussionAgent &agent, const SeatReading &recipes,
                                   const ProviderRegistry &providers);
-QStringList rosterLines(const QList<DiscussionAgent> &roster, const RecipeStore &recipes,
+QStringList rosterLines(const QList<DiscussionAgent> &roster, const SeatReading &recipes,
                         const ProviderRegistry &providers);
 // " Your team is \"<name>\"."; none for a blank name.
 std::optional<QString> teamIntro(const std::optional<QString> &teamName);

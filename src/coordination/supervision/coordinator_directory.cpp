@@ -1,12 +1,12 @@
 #include "coordinator_directory.h"
 
 #include "coordination/delivery/event_payload.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
-#include "rooms/room_coordinator_override_registry.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QPointer>
 
@@ -33,6 +33,23 @@ std::optional<QString> normalisedKind(const std::optional<QString> &kind)
     return kind ? std::optional<QString>(kind->trimmed().toLower()) : std::nullopt;
 }
 
+// The first candidate that, trimmed, is not empty and passes `test` (that trimmed id); else the
+// first candidate exactly as given.
+std::optional<QString> firstRoomId(const std::optional<QString> &first,
+                                   const std::optional<QString> &second,
+                                   const std::optional<QString> &third,
+                                   const std::function<bool(const QString &)> &test)
+{
+    for (const std::optional<QString> *candidate : {&first, &second, &third}) {
+        if (!*candidate)
+            continue;
+        const QString trimmed = (*candidate)->trimmed();
+        if (!trimmed.isEmpty() && test(trimmed))
+            return trimmed;
+    }
+    return first;
+}
+
 } // namespace
 
 CoordinatorDirectory::CoordinatorDirectory(QString workspaceId, Callbacks callbacks,
@@ -53,13 +70,11 @@ bool CoordinatorDirectory::isFresh(const std::optional<QDateTime> &stamp,
 
 QCoro::Task<bool> CoordinatorDirectory::refreshRoster()
 {
-    if (!m_callbacks.listAgents)
-        co_return false;
     if (isFresh(m_lastRosterFetch, rosterCacheTTL) && !m_lastRoster.isEmpty())
         co_return false;
     QPointer<CoordinatorDirectory> self = this;
     // A copy: the callback's captures must outlive the suspension.
-    const ListAgents fetch = m_callbacks.listAgents;
+    const auto fetch = m_callbacks.listAgents;
     const QList<DiscussionAgent> roster = co_await fetch(m_workspaceId);
     if (!self || roster.isEmpty())
         co_return false;
@@ -76,37 +91,35 @@ QCoro::Task<> CoordinatorDirectory::refreshCoordinators()
     // Stamped before anything is fetched: overlapping, failed and slow refreshes wait too.
     m_lastCoordinatorFetch = m_clock.now();
     QPointer<CoordinatorDirectory> self = this;
-    if (const FetchWorkspaceCoordinator fetch = m_callbacks.fetchWorkspaceCoordinator) {
-        const WorkspaceCoordinator value = co_await fetch();
-        if (!self)
-            co_return;
-        switch (value.kind) {
-        case WorkspaceCoordinator::Kind::Agent:
-            m_workspaceDefaultCoordinator = CoordinatorInfo {canonicalAgentID(value.agentId),
-                                                             std::nullopt, workspaceDefaultName};
-            break;
-        case WorkspaceCoordinator::Kind::None:
-            m_workspaceDefaultCoordinator.reset();
-            break;
-        case WorkspaceCoordinator::Kind::Unknown:
-            break;
-        }
+    const auto fetch = m_callbacks.fetchWorkspaceCoordinator;
+    const WorkspaceCoordinator value = co_await fetch();
+    if (!self)
+        co_return;
+    switch (value.kind) {
+    case WorkspaceCoordinator::Kind::Agent:
+        m_workspaceDefaultCoordinator
+            = CoordinatorInfo {canonicalAgentID(value.agentId), std::nullopt, workspaceDefaultName};
+        break;
+    case WorkspaceCoordinator::Kind::None:
+        m_workspaceDefaultCoordinator.reset();
+        break;
+    case WorkspaceCoordinator::Kind::Unknown:
+        break;
     }
-    if (const ListDiscussions list = m_callbacks.listDiscussions) {
-        const QList<Discussion> discussions = co_await list(m_workspaceId);
-        if (!self || discussions.isEmpty())
-            co_return;
-        QHash<QString, CoordinatorInfo> byScope;
-        for (const Discussion &discussion : discussions) {
-            const QString coordinator = discussion.coordinatorAgentId.value_or(QString()).trimmed();
-            if (coordinator.isEmpty())
-                continue;
-            byScope.insert(discussion.id,
-                           CoordinatorInfo {canonicalAgentID(coordinator), discussion.purpose,
-                                            discussion.name});
-        }
-        m_coordinatorByScope = byScope;
+    const auto list = m_callbacks.listDiscussions;
+    const QList<Discussion> discussions = co_await list(m_workspaceId);
+    if (!self || discussions.isEmpty())
+        co_return;
+    QHash<QString, CoordinatorInfo> byScope;
+    for (const Discussion &discussion : discussions) {
+        const QString coordinator = discussion.coordinatorAgentId.value_or(QString()).trimmed();
+        if (coordinator.isEmpty())
+            continue;
+        byScope.insert(
+            discussion.id,
+            CoordinatorInfo {canonicalAgentID(coordinator), discussion.purpose, discussion.name});
     }
+    m_coordinatorByScope = byScope;
 }
 
 QCoro::Task<> CoordinatorDirectory::refreshRoomIndex()
@@ -118,10 +131,8 @@ QCoro::Task<> CoordinatorDirectory::refreshRoomIndex()
 
 QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>> CoordinatorDirectory::reloadRoomIndex()
 {
-    if (!m_callbacks.listWorkPackages)
-        co_return std::nullopt;
     QPointer<CoordinatorDirectory> self = this;
-    const ListWorkPackages fetch = m_callbacks.listWorkPackages;
+    const auto fetch = m_callbacks.listWorkPackages;
     const std::optional<QList<WorkPackageSummaryDTO>> rooms = co_await fetch();
     if (!self || !rooms)
         co_return rooms;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "coordination/board/work_package_summary.h"
 #include "coordination/supervision/coordinator_context.h"
 #include "discussion/discussion.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/work_package_summary.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/wire_records.h"
 
@@ -18,9 +19,9 @@
 #include <functional>
 #include <optional>
 
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 
 // The coordinator of one scope.
 struct CoordinatorInfo
@@ -37,8 +38,8 @@ struct CoordinatorInfo
 struct CoordinatorDirectoryCollaborators
 {
     RoomBoardIndex *boardIndex = nullptr;
-    const RecipeStore *recipes = nullptr;
-    const RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
+    const SeatReading *recipes = nullptr;
+    const RoomCoordinatorOverrides *roomOverrides = nullptr;
 };
 
 // Who is on one workspace's roster and what they are called, which agent coordinates a scope
@@ -50,19 +51,21 @@ class CoordinatorDirectory final : public QObject
 {
     Q_OBJECT
 public:
-    using ListAgents = std::function<QCoro::Task<QList<DiscussionAgent>>(QString workspaceId)>;
-    using ListDiscussions = std::function<QCoro::Task<QList<Discussion>>(QString workspaceId)>;
-    using ListWorkPackages
-        = std::function<QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>()>;
-    using FetchWorkspaceCoordinator = std::function<QCoro::Task<WorkspaceCoordinator>()>;
-
-    // Each may be absent: its refresh then does nothing.
+    // Until one is installed its refresh finds nothing (and changes nothing).
     struct Callbacks
     {
-        ListAgents listAgents;
-        ListDiscussions listDiscussions;
-        ListWorkPackages listWorkPackages;
-        FetchWorkspaceCoordinator fetchWorkspaceCoordinator;
+        Hook<QCoro::Task<QList<DiscussionAgent>>(QString workspaceId)> listAgents {
+            [](QString) -> QCoro::Task<QList<DiscussionAgent>> {
+                co_return QList<DiscussionAgent>();
+            }};
+        Hook<QCoro::Task<QList<Discussion>>(QString workspaceId)> listDiscussions {
+            [](QString) -> QCoro::Task<QList<Discussion>> { co_return QList<Discussion>(); }};
+        Hook<QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>>()> listWorkPackages {
+            []() -> QCoro::Task<std::optional<QList<WorkPackageSummaryDTO>>> {
+                co_return std::nullopt;
+            }};
+        Hook<QCoro::Task<WorkspaceCoordinator>()> fetchWorkspaceCoordinator {
+            []() -> QCoro::Task<WorkspaceCoordinator> { co_return WorkspaceCoordinator {}; }};
     };
 
     using Collaborators = CoordinatorDirectoryCollaborators;

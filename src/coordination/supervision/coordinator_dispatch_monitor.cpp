@@ -28,7 +28,7 @@ QStringList CoordinatorDispatchMonitor::Pending::outstanding() const
 std::optional<QString>
 CoordinatorDispatchMonitor::AgentLookups::statusOf(const QString &agent) const
 {
-    return effectiveStatus ? effectiveStatus(agent) : std::nullopt;
+    return effectiveStatus(agent);
 }
 
 bool CoordinatorDispatchMonitor::AgentLookups::isOnline(const QString &agent) const
@@ -38,22 +38,22 @@ bool CoordinatorDispatchMonitor::AgentLookups::isOnline(const QString &agent) co
 
 QString CoordinatorDispatchMonitor::AgentLookups::nameOf(const QString &agent) const
 {
-    return displayName ? displayName(agent) : QStringLiteral("Unknown agent");
+    return displayName(agent);
 }
 
 bool CoordinatorDispatchMonitor::AgentLookups::launchable(const QString &agent) const
 {
-    return canLaunch && canLaunch(agent);
+    return canLaunch(agent);
 }
 
 bool CoordinatorDispatchMonitor::AgentLookups::paused(const QString &agent) const
 {
-    return isPaused && isPaused(agent);
+    return isPaused(agent);
 }
 
 bool CoordinatorDispatchMonitor::AgentLookups::remote(const QString &agent) const
 {
-    return isRemote && isRemote(agent);
+    return isRemote(agent);
 }
 
 void CoordinatorDispatchMonitor::writeLadderLine(const std::optional<QString> &scope,
@@ -80,8 +80,7 @@ void CoordinatorDispatchMonitor::ladder(const std::optional<QString> &scope,
                                         const std::optional<QString> &agent,
                                         const QString &text) const
 {
-    if (m_ladderLog)
-        m_ladderLog(scope, agent, text);
+    m_ladderLog(scope, agent, text);
 }
 
 QStringList CoordinatorDispatchMonitor::takeRetiredHorizonAgents()

@@ -5,6 +5,7 @@
 #include "coordination/supervision/agent_quiet_window.h"
 #include "coordination/supervision/coordinator_context.h"
 #include "coordination/supervision/coordinator_note.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QDateTime>
@@ -183,19 +184,24 @@ public:
     // A ladder line: scope (or none), agent (or none), text.
     using LadderLog = std::function<void(const std::optional<QString> &scope,
                                          const std::optional<QString> &agent, const QString &text)>;
+    // The answers about an agent nobody knows.
+    static std::optional<QString> noStatus(const QString &) { return std::nullopt; }
+    static bool noAgent(const QString &) { return false; }
+
     // "ladder scope=<scope or -> agent=<agent or -> <text>" on the dispatch log.
     static void writeLadderLine(const std::optional<QString> &scope,
                                 const std::optional<QString> &agent, const QString &text);
 
-    // What the observer asks about an agent. An unset lookup answers as for an unknown agent:
-    // no status, "Unknown agent", not launchable, not paused, not remote.
+    // What the observer asks about an agent. A lookup not installed answers as for an unknown
+    // agent: no status, "Unknown agent", not launchable, not paused, not remote.
     struct AgentLookups
     {
-        std::function<std::optional<QString>(const QString &)> effectiveStatus;
-        std::function<QString(const QString &)> displayName;
-        std::function<bool(const QString &)> canLaunch;
-        std::function<bool(const QString &)> isPaused;
-        std::function<bool(const QString &)> isRemote;
+        Hook<std::optional<QString>(const QString &)> effectiveStatus {noStatus};
+        Hook<QString(const QString &)> displayName {
+            [](const QString &) { return QStringLiteral("Unknown agent"); }};
+        Hook<bool(const QString &)> canLaunch {noAgent};
+        Hook<bool(const QString &)> isPaused {noAgent};
+        Hook<bool(const QString &)> isRemote {noAgent};
 
         std::optional<QString> statusOf(const QString &agent) const;
         bool isOnline(const QString &agent) const;
@@ -210,19 +216,22 @@ public:
     using StatusLookup = std::function<std::optional<QString>(const QString &)>;
     using ObservationLookup = std::function<AgentObservation(const QString &)>;
 
-    // What the sweep asks of the rest of the application. An unset lookup answers as for an
-    // agent nobody knows: no status, "Unknown agent", unobserved, unreadable, never landed,
-    // never seen idle, not proddable.
+    // What the sweep asks of the rest of the application. A lookup not installed answers as
+    // for an agent nobody knows: no status, no name ("Unknown agent"), unobserved, unreadable,
+    // never landed, never seen idle, not proddable.
     struct SweepLookups
     {
-        StatusLookup effectiveStatus;
-        std::function<QString(const QString &)> displayName;
-        ObservationLookup observation;
-        StallReader stallReading;
-        std::function<std::optional<QDateTime>(const QString &eventId, const QString &agent)>
-            landedAt;
-        std::function<std::optional<QDateTime>(const QString &)> observedIdleAt;
-        std::function<bool(const QString &)> isProddable;
+        Hook<std::optional<QString>(const QString &)> effectiveStatus {noStatus};
+        Hook<QString(const QString &)> displayName {[](const QString &) { return QString(); }};
+        Hook<AgentObservation(const QString &)> observation {
+            [](const QString &) { return AgentObservation::Unobserved; }};
+        Hook<TerminalStallReading(const QString &)> stallReading {
+            [](const QString &) { return TerminalStallReading {}; }};
+        Hook<std::optional<QDateTime>(const QString &eventId, const QString &agent)> landedAt {
+            [](const QString &, const QString &) { return std::optional<QDateTime>(); }};
+        Hook<std::optional<QDateTime>(const QString &)> observedIdleAt {
+            [](const QString &) { return std::optional<QDateTime>(); }};
+        Hook<bool(const QString &)> isProddable {noAgent};
     };
 
     // The workspace's constants, nothing remembered yet.

@@ -2,19 +2,19 @@
 
 #include "board_hold_registry.h"
 #include "coordination/delivery/interrupted_work.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
+#include "coordination/ports/workflow_steps.h"
 #include "coordinator_directory.h"
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
+#include "realtime/ports/room_coordinator_overrides.h"
 #include "realtime/subscription_servicing.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
-#include "rooms/room_coordinator_override_registry.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 #include "tallowin_kit/text_rules.h"
-#include "teams/recipe_store.h"
-#include "teams/steps/workflow_recipe.h"
 
 #include <QPointer>
 
@@ -112,7 +112,7 @@ void CoordinatorDispatchStateWriter::syncScope(const QString &scope, const QStri
                                   rosterRow->kind->trimmed().toLower());
     if (!serverHosted) {
         const std::optional<CoordinatorInfo> info = m_c.directory.coordinator(scopeArg);
-        if (!info || !m_c.resolve)
+        if (!info)
             return;
         const CoordinatorContext context = m_c.resolve(info->agentID, info->name);
         if (!context.isLocal || context.agentId != coordinator)
@@ -211,8 +211,7 @@ QCoro::Task<> CoordinatorDispatchStateWriter::loadPersisted(QString scope)
         const QString line = QStringLiteral("[dispatch-state] read-back failed for ") + scope
             + QStringLiteral(", writing live: ") + read.error().errorDescription();
         qInfo().noquote() << line;
-        if (m_c.diag)
-            m_c.diag(line);
+        m_c.diag(line);
         m_persistedAtLaunch.insert(scope, std::nullopt);
     }
     m_persistedLoading.remove(scope);

@@ -16,11 +16,11 @@
 class BoardHoldRegistry;
 class CoordinatorDirectory;
 class InterruptedWorkReading;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
-class RoomCoordinatorOverrideRegistry;
+class RoomCoordinatorOverrides;
 class SubscriptionServicing;
-class WorkflowRecipeStore;
+class WorkflowSteps;
 
 namespace TallowinKit {
 class Clock;
@@ -39,7 +39,6 @@ class CoordinatorDispatchStateWriter final : public QObject
 
 public:
     // How this host handles an agent (the dispatch resolution), by id and name.
-    using Resolve = std::function<CoordinatorContext(const QString &agentId, const QString &name)>;
 
     struct Collaborators
     {
@@ -50,13 +49,16 @@ public:
         const TallowinKit::Clock &clock;
         QString workspaceId;
         QString subscriber;
-        Resolve resolve;
+        // Who serves a scope's coordinator; until installed nobody here does, so nothing is
+        // written.
+        Hook<CoordinatorContext(const QString &agentId, const QString &name)> resolve {
+            [](const QString &, const QString &) { return CoordinatorContext {}; }};
         const InterruptedWorkReading *interrupted = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        const RecipeStore *recipes = nullptr;
-        const RoomCoordinatorOverrideRegistry *roomOverrides = nullptr;
-        const WorkflowRecipeStore *steps = nullptr;
-        std::function<void(const QString &)> diag;
+        const SeatReading *recipes = nullptr;
+        const RoomCoordinatorOverrides *roomOverrides = nullptr;
+        const WorkflowSteps *steps = nullptr;
+        Hook<void(const QString &)> diag;
     };
 
     explicit CoordinatorDispatchStateWriter(Collaborators collaborators);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/wire_records.h"
 
 #include <QSet>
@@ -68,9 +69,9 @@ struct CoordinatorObservationShared
     const CredentialBroker *credentials = nullptr;
     // The context recycler's hooks, each with a canonical agent id: a repeat loop force-arms a
     // refresh, a broken streak clears it, and every post with a text lets it weigh one.
-    std::function<void(const QString &)> repeatLoop;
-    std::function<void(const QString &)> streakBroken;
-    std::function<void(const QString &)> posted;
+    Hook<void(const QString &)> repeatLoop;
+    Hook<void(const QString &)> streakBroken;
+    Hook<void(const QString &)> posted;
 };
 
 // The canonical forms of the ids, in the set's order (repeats kept).

@@ -1,9 +1,9 @@
 #include "dispatch_state_fact.h"
 
 #include "board_hold_registry.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordinator_briefing_texts.h"
 #include "foundation/json_decoding.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/iso8601_date_parser.h"
 #include "tallowin_kit/text_rules.h"
 
@@ -160,8 +160,7 @@ std::optional<DispatchStateFact> SupervisionDispatchStateReading::decode(const Q
 
 bool SupervisionDispatchStateReading::isBoardHeld(const std::optional<QString> &scope) const
 {
-    return DispatchStateFact::isScopeHeld(scope, m_holds.held(),
-                                          m_boardIndex ? m_boardIndex() : nullptr);
+    return DispatchStateFact::isScopeHeld(scope, m_holds.held(), m_boardIndex());
 }
 
 QString singleLine(const QString &text)

@@ -101,6 +101,7 @@ public:
 class SupervisionDispatchStateReading final : public DispatchStateReading
 {
 public:
+    // `boardIndex` is required; it gives none while no index is known.
     SupervisionDispatchStateReading(const BoardHoldRegistry &holds,
                                     std::function<const RoomBoardIndex *()> boardIndex);
     std::optional<DispatchStateFact> decode(const QString &value) const override;

@@ -23,10 +23,8 @@ QList<InferenceChatMessage> InAppCoordinatorDecision::messages(const QString &co
     QString prompt = name ? QStringLiteral("You are ") + *name
             + QStringLiteral(", the coordinator of this Tallowin discussion. ")
                           : QStringLiteral("You are the coordinator of this Tallowin discussion. ");
-    if (m_s.systemText) {
-        if (const std::optional<QString> system = m_s.systemText(scope, callLines))
-            prompt += *system + QLatin1Char(' ');
-    }
+    if (const std::optional<QString> system = m_s.systemText(scope, callLines))
+        prompt += *system + QLatin1Char(' ');
     prompt += QStringLiteral(
         "You are being asked to make a coordination decision about a stalled reply. Respond "
         "with a short plain-text message to post to the channel — either a brief follow-up "
@@ -40,14 +38,13 @@ bool InAppCoordinatorDecision::decide(const QString &coordinator, const QString 
 {
     const QString agent = canonicalAgentID(coordinator);
     Turn turn {coordinator, scope, {}, {}, std::nullopt, std::nullopt};
-    const std::optional<Model> local = m_s.localAgent ? m_s.localAgent(agent) : std::nullopt;
+    const std::optional<Model> local = m_s.localAgent(agent);
     if (local && m_s.local) {
         const QString model = local->model.isEmpty() ? m_s.defaultModel : local->model;
         turn.transport = embeddedTransport;
         turn.localModel = model;
         turn.messages = messages(coordinator, scope, text, isGemmaFourModel(model));
-    } else if (const std::optional<Model> api = m_s.apiAgent ? m_s.apiAgent(agent) : std::nullopt;
-               api && m_s.api) {
+    } else if (const std::optional<Model> api = m_s.apiAgent(agent); api && m_s.api) {
         turn.transport = apiTransport;
         turn.api = api;
         turn.messages = messages(coordinator, scope, text, false);
@@ -62,8 +59,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
 {
     std::optional<QString> answer;
     if (turn.localModel) {
-        InAppCoordinatorDecision::ToolRunner tools
-            = self->m_s.tools ? self->m_s.tools(turn.scope) : ToolRunner();
+        const InAppCoordinatorDecision::ToolRunner tools = self->m_s.tools(turn.scope);
         answer = co_await self->m_s.local->reply(*turn.localModel, turn.messages,
                                                  CoordinatorTool::functionSchemas(), tools);
     } else {
@@ -90,12 +86,9 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
     if (!answer)
         co_return;
 
-    QString text = *answer;
-    if (self->m_s.executeDirectives) {
-        text = co_await self->m_s.executeDirectives(*answer, turn.scope);
-        if (!self)
-            co_return;
-    }
+    QString text = co_await self->m_s.executeDirectives(*answer, turn.scope);
+    if (!self)
+        co_return;
     text = text.trimmed();
     if (text.isEmpty())
         co_return;
@@ -108,8 +101,7 @@ QCoro::Task<> InAppCoordinatorDecision::run(QPointer<InAppCoordinatorDecision> s
     // The workspace default is posted without a subject.
     if (!turn.scope.isEmpty() && turn.scope != QLatin1String("__general__"))
         post.subjectObjectId = turn.scope;
-    if (self->m_s.mentions)
-        post.mentions = self->m_s.mentions(text, turn.coordinator, turn.scope);
+    post.mentions = self->m_s.mentions(text, turn.coordinator, turn.scope);
     // A failed post is the posting side's to report.
     co_await self->m_s.subscriptions.publishEvent(self->m_s.workspaceId, post);
 }

@@ -23,9 +23,7 @@ struct CoordinatorDispatchMonitor::Sweep
     TerminalStallReading stall(const QString &agent)
     {
         if (!memo.contains(agent))
-            memo.insert(agent,
-                        lookups.stallReading ? lookups.stallReading(agent)
-                                             : TerminalStallReading {});
+            memo.insert(agent, lookups.stallReading(agent));
         return memo.value(agent);
     }
     bool atWall(const QString &agent)
@@ -39,26 +37,20 @@ struct CoordinatorDispatchMonitor::Sweep
             return std::nullopt;
         return TerminalStallDiagnosis::permanentWall(reading.text);
     }
-    AgentObservation observation(const QString &agent) const
-    {
-        return lookups.observation ? lookups.observation(agent) : AgentObservation::Unobserved;
-    }
+    AgentObservation observation(const QString &agent) const { return lookups.observation(agent); }
     QString name(const QString &agent) const
     {
-        const QString name = lookups.displayName ? lookups.displayName(agent) : QString();
+        const QString name = lookups.displayName(agent);
         return name.isEmpty() ? QStringLiteral("Unknown agent") : name;
     }
-    bool proddable(const QString &agent) const
-    {
-        return lookups.isProddable && lookups.isProddable(agent);
-    }
+    bool proddable(const QString &agent) const { return lookups.isProddable(agent); }
     std::optional<QDateTime> landedAt(const QString &eventId, const QString &agent) const
     {
-        return lookups.landedAt ? lookups.landedAt(eventId, agent) : std::nullopt;
+        return lookups.landedAt(eventId, agent);
     }
     std::optional<QDateTime> idleAt(const QString &agent) const
     {
-        return lookups.observedIdleAt ? lookups.observedIdleAt(agent) : std::nullopt;
+        return lookups.observedIdleAt(agent);
     }
     QStringList names(const QStringList &agents) const
     {
@@ -440,12 +432,7 @@ void CoordinatorDispatchMonitor::ladderStep(Sweep &sweep, Pending record)
     for (const QString &target : std::as_const(silent)) {
         statuses << sweep.name(target) + QStringLiteral(": ")
                 + statusLabel(
-                        target,
-                        sweep.lookups.effectiveStatus ? sweep.lookups.effectiveStatus
-                                                      : StatusLookup([](const QString &) {
-                                                            return std::optional<QString>();
-                                                        }),
-                        sweep.now, sweep.memo,
+                        target, sweep.lookups.effectiveStatus, sweep.now, sweep.memo,
                         [&sweep](const QString &agent) { return sweep.stall(agent); },
                         [&sweep](const QString &agent) { return sweep.observation(agent); });
     }

@@ -65,10 +65,8 @@ void WorkspaceCoordinatorObservation::observePermission(const CoordinationEvent 
 {
     const bool requested = event.type == u"permission.requested";
     if (requested || event.type == u"permission.decided") {
-        if (m_c.shared.approvals) {
-            if (const std::function<void()> pollNow = m_c.shared.approvals->pollNowHook())
-                pollNow();
-        }
+        if (m_c.shared.approvals)
+            m_c.shared.approvals->tick();
     }
     applyGateAnswer(event);
     if (requested) {

@@ -20,14 +20,14 @@
 #include "coordination/delivery/lease_renewal.h"
 #include "coordination/delivery/relay_breaker.h"
 #include "coordination/pipeline/host_diagnosis_findings.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "installers/background_work.h"
 #include "realtime/subscription_servicing.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
-#include "teams/recipe_store.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -99,22 +99,20 @@ void WorkspaceCoordinatorObservation::observeAgentPost(const CoordinationEvent &
         if (promptedSinceLastPost.size() > repeatStateLimit)
             promptedSinceLastPost.clear();
         m_state.repeatStates.insert(key, verdict->state);
-        if (verdict->streakBroken && m_c.shared.streakBroken)
+        if (verdict->streakBroken)
             m_c.shared.streakBroken(agent);
         if (verdict->flagged) {
             const QString streak = QString::number(verdict->state.streak);
             diag(QStringLiteral("[recycle] %1 republished an identical message ×%2 in %3")
                      .arg(agent, streak, scopeKey));
-            if (m_c.shared.repeatLoop)
-                m_c.shared.repeatLoop(agent);
+            m_c.shared.repeatLoop(agent);
             post(AgentRepeatLoop::noteText(rosterName(agent)), event.subject_object_id,
                  HostNotePublisher::makePayload(QStringLiteral("repeat_loop"), agent,
                                                 QStringLiteral("identical message ×") + streak,
                                                 false));
         }
     }
-    if (m_c.shared.posted)
-        m_c.shared.posted(agent);
+    m_c.shared.posted(agent);
 }
 
 void WorkspaceCoordinatorObservation::forgetRepeatState(const QString &agentId)

@@ -20,12 +20,14 @@ SupervisionActions::SupervisionActions(Collaborators collaborators)
     : m_c(std::move(collaborators))
 { }
 
+void SupervisionActions::logLine(const QString &line)
+{
+    qInfo().noquote() << line;
+}
+
 void SupervisionActions::diag(const QString &line) const
 {
-    if (m_c.diag)
-        m_c.diag(line);
-    else
-        qInfo().noquote() << line;
+    m_c.diag(line);
 }
 
 bool SupervisionActions::isHeld(const QString &scope) const
@@ -140,7 +142,7 @@ bool SupervisionActions::queueTerminalNudge(const QString &agentId, const QStrin
 {
     if (typeInto(paneKey(agentId), text))
         return true;
-    return m_c.decideInApp && m_c.decideInApp(agentId, scope, text);
+    return m_c.decideInApp(agentId, scope, text);
 }
 
 void SupervisionActions::deliverPendingHandoffs(const QString &agentId)

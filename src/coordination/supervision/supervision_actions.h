@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/supervision/coordinator_actions.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -38,6 +39,9 @@ public:
     using DecideInApp = std::function<bool(const QString &coordinator, const QString &scope,
                                            const QString &text)>;
 
+    // A line in the log, where the diagnostics go by default.
+    static void logLine(const QString &line);
+
     struct Collaborators
     {
         TerminalRegistry &registry;
@@ -48,8 +52,11 @@ public:
         const TallowinKit::Clock &clock;
         QString workspaceId;
         ReplyArcRegistry *arcs = nullptr;
-        DecideInApp decideInApp;
-        std::function<void(const QString &)> diag;
+        // No in-app model by default.
+        Hook<bool(const QString &coordinator, const QString &scope, const QString &text)>
+            decideInApp {[](const QString &, const QString &, const QString &) { return false; }};
+        // The delivery service's diagnostics line; the log by default.
+        Hook<void(const QString &)> diag {logLine};
     };
 
     static constexpr int maxStashedHandoffs = 10;

@@ -14,7 +14,7 @@
 #include "coordination/delivery/dispatch_resolution.h"
 #include "coordination/delivery/dispatch_stall_registry.h"
 #include "coordination/delivery/event_payload.h"
-#include "diagnostics/dispatch_recorders.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "discussion/wake_notes.h"
 #include "foundation/agent_id.h"
 #include "tallowin_kit/clock.h"

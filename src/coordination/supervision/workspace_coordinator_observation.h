@@ -31,7 +31,7 @@ class DispatchTelemetry;
 class DispatchTelemetrySink;
 class HostNotePublisher;
 class LeaseRenewal;
-class RecipeStore;
+class SeatReading;
 class RoomBoardIndex;
 class SubscriptionServicing;
 class TerminalRegistry;
@@ -78,7 +78,7 @@ public:
         // The dispatch lifecycles an agent's post answers; none closes none.
         DispatchTelemetry *lifecycles = nullptr;
         const RoomBoardIndex *boardIndex = nullptr;
-        const RecipeStore *recipes = nullptr;
+        const SeatReading *recipes = nullptr;
         const AgentSessionScope *sessionScope = nullptr;
         Shared shared;
     };

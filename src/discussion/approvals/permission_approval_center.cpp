@@ -1,7 +1,7 @@
 #include "permission_approval_center.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/discussion_service.h"
 #include "foundation/app_paths.h"
 #include "foundation/settings/app_preferences.h"
@@ -30,11 +30,6 @@ void PermissionApprovalCenter::setWorkspace(const QString &workspaceId)
     m_workspaceId = workspaceId;
     m_pending.clear();
     Q_EMIT pendingChanged();
-    QPointer<PermissionApprovalCenter> self(this);
-    m_pollNow = [self] {
-        if (self)
-            self->tick();
-    };
     start();
 }
 
@@ -43,7 +38,6 @@ void PermissionApprovalCenter::unbind()
     if (!m_workspaceId)
         return;
     m_workspaceId.reset();
-    m_pollNow = {};
     if (m_loop)
         m_loop->cancel();
     m_loop.reset();

@@ -47,10 +47,10 @@ public:
     std::optional<QString> workspaceId() const { return m_workspaceId; }
     // Switches to the workspace and polls it from now on; the same workspace changes nothing.
     void setWorkspace(const QString &workspaceId);
-    // Signed out or nothing selected: the loop stops, the pending list empties (published once)
-    // and the poll-now hook goes, so nothing of the account left is polled or shown.
+    // Signed out or nothing selected: the loop stops and the pending list empties (published
+    // once), so nothing of the account left is polled or shown.
     void unbind();
-    // One poll turn.
+    // One poll turn (a poll now, on permission events); nothing without a workspace.
     QCoro::Task<> tick();
     // Records the decision ("approve", "allow_always" or "deny"; a reason only when not empty);
     // true when the server recorded it, and then the request leaves `pending` at once.
@@ -58,8 +58,6 @@ public:
                              std::optional<QString> reason);
     // The pending request with the smallest `created_at` text; the first of equals.
     std::optional<PermissionRequest> oldestPending() const;
-    // Runs one tick now; empty until a workspace is set. Holds the centre weakly.
-    std::function<void()> pollNowHook() const { return m_pollNow; }
 
     // Deletes the remembered-approvals files "approvals.json" of every folder under
     // `workspacesFolder` (the data folder's "workspaces" by default), ignoring every failure.
@@ -78,5 +76,4 @@ private:
     QList<PermissionRequest> m_pending;
     std::optional<QString> m_workspaceId;
     TallowinKit::CancellationToken m_loop;
-    std::function<void()> m_pollNow;
 };

@@ -259,7 +259,7 @@ void ComposerAttachmentsModel::pump()
         const QString filename = storedName(QUrl::fromLocalFile(*path).fileName());
         const quint64 token = ++m_nextToken;
         m_tasks.insert(id, token);
-        runItem(id, token, *path, m_upload, filename, mimeType(filename));
+        runItem(id, token, *path, *m_upload, filename, mimeType(filename));
     }
 }
 

@@ -121,7 +121,8 @@ private:
     void finishItem(const QUuid &id);
 
     Reader m_read;
-    Uploader m_upload;
+    // None until the first files are added.
+    std::optional<Uploader> m_upload;
     ComposerAttachmentQueue m_queue;
     QHash<QUuid, QString> m_paths;
     // The token of each started, unfinished item's task; a task whose token is gone stops.

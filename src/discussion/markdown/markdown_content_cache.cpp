@@ -1,6 +1,6 @@
 #include "markdown_content_cache.h"
 
-#include "diagnostics/loopback/debug_cache_counters.h"
+#include "discussion/ports/debug_cache_counters.h"
 #include "tallowin_kit/text_rules.h"
 
 #include <QMutexLocker>

@@ -1,7 +1,8 @@
 #include "object_artifact.h"
 
+#include "foundation/memory_kind.h"
 #include "foundation/text_trimming.h"
-#include "memory/memory_kind.h"
+#include "tallowin_kit/text_rules.h"
 
 #include <cmath>
 
@@ -236,6 +237,22 @@ std::optional<std::pair<QString, bool>> decodeUTF8Prefix(const QByteArray &data,
             return std::pair(*text, true);
     }
     return std::nullopt;
+}
+
+bool htmlDeclaresColorScheme(const QString &html)
+{
+    // Counted in user-perceived characters; the boundary finder reads its whole input, so it is
+    // given a bounded piece that holds the first 64000 of them.
+    const QString head
+        = TallowinKit::TextRules::graphemePrefix(html.left(1'000'000), 64'000).toLower();
+    const QLatin1String marker("color-scheme");
+    for (qsizetype at = head.indexOf(marker); at >= 0; at = head.indexOf(marker, at + 1)) {
+        const QString next
+            = TallowinKit::TextRules::graphemePrefix(head.mid(at + marker.size(), 60 * 8), 60);
+        if (next.contains(QLatin1String("dark")))
+            return true;
+    }
+    return false;
 }
 
 QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind)

@@ -51,6 +51,9 @@ bool fitsPreviewLimit(const ArtifactRef &ref, Presentation presentation);
 // The first `limit` bytes as strict UTF-8 (whole, not cut, when the data is no longer), up to
 // three bytes fewer when the cut falls inside a character; none when nothing decodes.
 std::optional<std::pair<QString, bool>> decodeUTF8Prefix(const QByteArray &data, qsizetype limit);
+// Whether an HTML page offers a dark colour scheme: in its first 64000 characters, lower-cased,
+// some "color-scheme" followed within the next 60 characters by "dark".
+bool htmlDeclaresColorScheme(const QString &html);
 // Where an object that is no file lives: its room's board for a task, the sidebar for a room,
 // else "This <kind word> lives in the chat that produced it.".
 QString livesInText(const std::optional<QString> &type, const std::optional<QString> &kind);

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// What the graph destination needs of the object graph's model until the graph screen exists:
-// its start-up load around the centre it was built for. Loads nothing.
+// What the graph destination needs of the object graph's model: its start-up load around the
+// centre it was built for, once per appearance. `GraphViewModel` is the program's.
 class GraphModeling
 {
 public:

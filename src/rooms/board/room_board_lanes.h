@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rooms/work_package_records.h"
+#include "coordination/board/work_package_records.h"
 
 #include <QHash>
 #include <QList>

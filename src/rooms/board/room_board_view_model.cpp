@@ -1,8 +1,8 @@
 #include "rooms/board/room_board_view_model.h"
 
 #include "agents/adapters/agent_client_texts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "coordination/delivery/interrupted_work.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "foundation/text_trimming.h"
 #include "realtime/workspace_roster_store.h"

@@ -5,6 +5,8 @@
 #include "foundation/agent_id.h"
 #include "tallowin_kit/coordination_contract.h"
 
+#include <QStringList>
+
 JournalNeedsYou JournalNeedsYou::compute(const QList<TallowinKit::CoordinationEvent> &events,
                                          const QList<CoordinationTask> &tasks,
                                          const std::optional<QSet<QString>> &knownAgentIDs)
@@ -26,14 +28,22 @@ JournalNeedsYou JournalNeedsYou::compute(const QList<TallowinKit::CoordinationEv
 int JournalNeedsYou::countQuestionsWaiting(const QList<TallowinKit::CoordinationEvent> &events,
                                            const std::optional<QSet<QString>> &knownAgentIDs)
 {
+    return int(waitingQuestions(events, knownAgentIDs).size());
+}
+
+QList<TallowinKit::CoordinationEvent>
+JournalNeedsYou::waitingQuestions(const QList<TallowinKit::CoordinationEvent> &events,
+                                  const std::optional<QSet<QString>> &knownAgentIDs)
+{
     const QHash<QString, DecisionAnswer> answers = DiscussionDecisions::answersByRequest(events);
     QSet<QString> seen;
-    int count = 0;
+    QList<TallowinKit::CoordinationEvent> waiting;
     for (const TallowinKit::CoordinationEvent &event : events) {
         const std::optional<ParsedDecisionRequest> request
             = ParsedDecisionRequest::fromEvent(event);
         if (!request || request->to != TallowinKit::CoordinationContract::humanRole)
             continue;
+        // The first ask of an id decides: a later one never counts, whatever became of it.
         if (seen.contains(request->requestId))
             continue;
         seen.insert(request->requestId);
@@ -41,7 +51,24 @@ int JournalNeedsYou::countQuestionsWaiting(const QList<TallowinKit::Coordination
             continue;
         if (knownAgentIDs && !knownAgentIDs->contains(canonicalAgentID(request->agentId)))
             continue;
-        ++count;
+        waiting.append(event);
     }
-    return count;
+    return waiting;
+}
+
+QString JournalNeedsYou::summaryText(const QDateTime &now) const
+{
+    QStringList parts;
+    if (questionsWaiting >= 1)
+        parts.append(questionsWaitingText(questionsWaiting));
+    if (cardsBlocked >= 1) {
+        QString blocked = QString::number(cardsBlocked)
+            + (cardsBlocked == 1 ? QStringLiteral(" card blocked")
+                                 : QStringLiteral(" cards blocked"));
+        if (oldestBlockedAt)
+            blocked += QStringLiteral(" (oldest ")
+                + AgentClientText::relativeAgeText(*oldestBlockedAt, now) + QLatin1Char(')');
+        parts.append(blocked);
+    }
+    return parts.join(QStringLiteral(" · "));
 }

@@ -26,4 +26,11 @@ struct JournalNeedsYou
     // Asks to the person, each request id once, none answered within `events`.
     static int countQuestionsWaiting(const QList<TallowinKit::CoordinationEvent> &events,
                                      const std::optional<QSet<QString>> &knownAgentIDs);
+    // The events that carry those asks, in the order given.
+    static QList<TallowinKit::CoordinationEvent>
+    waitingQuestions(const QList<TallowinKit::CoordinationEvent> &events,
+                     const std::optional<QSet<QString>> &knownAgentIDs);
+
+    // "2 questions waiting · 3 cards blocked (oldest 5 hours ago)"; empty when nothing waits.
+    QString summaryText(const QDateTime &now) const;
 };

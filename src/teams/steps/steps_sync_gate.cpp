@@ -13,8 +13,7 @@ QCoro::Task<> StepsSyncGate::request(QString workspaceId)
     m_again = false;
     QString current = std::move(workspaceId);
     for (;;) {
-        if (m_sync)
-            co_await m_sync(current);
+        co_await m_sync(current);
         if (!m_again)
             break;
         m_again = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -15,9 +17,8 @@ public:
     // One sync of a workspace's Steps objects; none syncs nothing.
     using Sync = std::function<QCoro::Task<>(QString workspaceId)>;
 
-    explicit StepsSyncGate(Sync sync = {})
-        : m_sync(std::move(sync))
-    { }
+    StepsSyncGate() = default;
+    explicit StepsSyncGate(Sync sync) { m_sync = std::move(sync); }
 
     // Returns once this request's run (or the run it joined) has been started or taken; an empty
     // id is ignored.
@@ -27,7 +28,7 @@ public:
     bool runsAgain() const { return m_again; }
 
 private:
-    Sync m_sync;
+    Hook<QCoro::Task<>(QString workspaceId)> m_sync {[](QString) -> QCoro::Task<> { co_return; }};
     bool m_running = false;
     bool m_again = false;
     QString m_latest;

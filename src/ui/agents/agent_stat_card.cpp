@@ -155,10 +155,8 @@ AgentStatCard::AgentStatCard(DiscussionAgent agent, Actions actions, APIClient *
     connect(m_power, &QPushButton::clicked, this, &AgentStatCard::togglePower);
     connect(m_console, &QPushButton::clicked, this, &AgentStatCard::openConsole);
     connect(m_start, &QPushButton::clicked, this, [this] {
-        if (m_actions.onWake)
-            m_actions.onWake();
-        if (m_actions.onDismiss)
-            m_actions.onDismiss();
+        m_actions.onWake();
+        m_actions.onDismiss();
     });
     if (m_services.pauses)
         connect(m_services.pauses, &AgentPauseRegistry::changed, this, &AgentStatCard::refresh);
@@ -275,7 +273,7 @@ AgentStatCardModel AgentStatCard::model() const
             inputs.reading = snapshot->reading;
     }
     inputs.paused = m_services.pauses && m_services.pauses->paused().contains(canonical);
-    inputs.hasWindow = m_services.hasWindow && m_services.hasWindow(m_agent.agentId);
+    inputs.hasWindow = m_services.hasWindow(m_agent.agentId);
     if (m_services.windows && m_agent.kind)
         inputs.assumedWindow
             = m_services.windows->contextWindowTokens(*m_agent.kind, m_agent.model);
@@ -465,23 +463,18 @@ void AgentStatCard::showEvent(QShowEvent *event)
 
 void AgentStatCard::togglePower()
 {
-    if (model().online()) {
-        if (m_actions.onShutdown)
-            m_actions.onShutdown();
-    } else if (m_actions.onWake) {
+    if (model().online())
+        m_actions.onShutdown();
+    else
         m_actions.onWake();
-    }
-    if (m_actions.onDismiss)
-        m_actions.onDismiss();
+    m_actions.onDismiss();
 }
 
 void AgentStatCard::openConsole()
 {
-    if (m_services.hasWindow && m_services.hasWindow(m_agent.agentId)) {
-        if (m_actions.onViewTerminal)
-            m_actions.onViewTerminal();
-        if (m_actions.onDismiss)
-            m_actions.onDismiss();
+    if (m_services.hasWindow(m_agent.agentId)) {
+        m_actions.onViewTerminal();
+        m_actions.onDismiss();
         return;
     }
     setConfirmViewTerminal(true);
@@ -489,14 +482,11 @@ void AgentStatCard::openConsole()
 
 void AgentStatCard::confirmOpenConsole()
 {
-    if (m_services.hasWindow && m_services.hasWindow(m_agent.agentId)) {
-        if (m_actions.onViewTerminal)
-            m_actions.onViewTerminal();
-    } else if (m_actions.onWake) {
+    if (m_services.hasWindow(m_agent.agentId))
+        m_actions.onViewTerminal();
+    else
         m_actions.onWake();
-    }
-    if (m_actions.onDismiss)
-        m_actions.onDismiss();
+    m_actions.onDismiss();
 }
 
 void AgentStatCard::setConfirmViewTerminal(bool confirm)

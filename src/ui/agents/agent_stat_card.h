@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "ui/agents/models/agent_stat_card_model.h"
 
 #include <QPointer>
@@ -37,12 +38,13 @@ class AgentStatCard final : public QWidget
 public:
     static constexpr int cardWidth = 288;
 
+    // Each does nothing until installed.
     struct Actions
     {
-        std::function<void()> onViewTerminal;
-        std::function<void()> onWake;
-        std::function<void()> onShutdown;
-        std::function<void()> onDismiss;
+        Hook<void()> onViewTerminal;
+        Hook<void()> onWake;
+        Hook<void()> onShutdown;
+        Hook<void()> onDismiss;
     };
     struct Services
     {
@@ -50,8 +52,8 @@ public:
         const AgentUsageRegistry *usage = nullptr;
         const AgentPauseRegistry *pauses = nullptr;
         const ContextWindowTable *windows = nullptr;
-        // Whether the agent's console window exists.
-        std::function<bool(const QString &)> hasWindow;
+        // Whether the agent's console window exists; none does by default.
+        Hook<bool(const QString &)> hasWindow;
         DefectCorpus *defects = nullptr;
         TWDialogCenter &dialogs;
     };

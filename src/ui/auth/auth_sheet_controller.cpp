@@ -74,8 +74,7 @@ void AuthSheetController::clientUserChanged()
 
 void AuthSheetController::finish()
 {
-    if (m_onComplete)
-        m_onComplete();
+    m_onComplete();
     Q_EMIT finished();
 }
 

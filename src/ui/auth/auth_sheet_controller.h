@@ -2,6 +2,7 @@
 
 #include "api/auth/hosted_auth_client.h"
 #include "auth_sheet_rules.h"
+#include "foundation/hook.h"
 
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
@@ -126,7 +127,7 @@ private:
     HostedAuthClient &m_client;
     TallowinKit::Sleeper &m_sleeper;
     const QString m_websiteHost;
-    std::function<void()> m_onComplete;
+    Hook<void()> m_onComplete;
     TallowinKit::CancellationToken m_lifetime;
 
     Step m_step = Step::loading;

@@ -7,12 +7,14 @@
 #include "coordination/board/coordination_service.h"
 #include "detail_coordinator.h"
 #include "graph_destination.h"
+#include "journal_destination.h"
 #include "memory/graph/graph_model.h"
 #include "memory/search/search_model.h"
 #include "memory_home_destination.h"
 #include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "teams/team_services.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
 #include "ui/kit/empty_states.h"
@@ -51,14 +53,36 @@ TWEmptyState *notBuiltYet(const QString &systemImage, const QString &title, cons
     return empty;
 }
 
-DestinationScreens
-DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> searchModel,
-                             GraphModelFactory graphModel)
+DestinationScreens DestinationScreens::standard(GraphScreenFactory graphScreen,
+                                                SearchScreenFactory searchScreen)
 {
     DestinationScreens screens;
+    // The journal over the program's shared stores; its actions open objects and rooms through
+    // the pane, and a first team through the router.
+    screens.add(AppDestination::journal, [](DestinationContext &context, QWidget *parent) {
+        DetailCoordinator *coordinator = &context.coordinator;
+        DashboardRouter *router = &context.router;
+        RecipeStore *recipes = &context.app.teams().recipes;
+        return new JournalDestination(
+            context.app, context.ui, context.workspaceId,
+            JournalHomeActions {[coordinator](const QString &id) { coordinator->openObject(id); },
+                                [coordinator] { coordinator->startRoom(); },
+                                [coordinator](const QString &id) { coordinator->openRoom(id); },
+                                [coordinator] { coordinator->openRooms(); },
+                                [router, recipes] { router->manageActiveTeam(*recipes); }},
+            parent);
+    });
     screens.add(AppDestination::graph,
-                [graphModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                    return new GraphContent(context.app, context.workspaceId, graphModel, parent);
+                [graphScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    return new GraphContent(
+                        context.ui.graphRoot(), context.app.signIn().api, context.workspaceId,
+                        graphScreen,
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        parent);
                 });
     // The memory home over the program's client; its wide layout shows the object pane.
     screens.add(AppDestination::memory, [](DestinationContext &context, QWidget *parent) {
@@ -66,15 +90,16 @@ DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> se
         DetailCoordinator *coordinator = &context.coordinator;
         DashboardRouter *router = &context.router;
         const ObjectPageServices *pages = &context.objectPages;
+        GraphRoot *graphRoot = &context.ui.graphRoot();
         const QString workspaceId = context.workspaceId;
         return new MemoryHomeDestination(
             app->signIn().api, workspaceId,
             MemoryHomeActions {
                 [coordinator](const QString &id) { coordinator->openObject(id); },
                 [coordinator](const QString &query) { coordinator->searchWorkspace(query); },
-                [app, router, pages, workspaceId](const QString &id, QWidget *parent) {
-                    return new ObjectDetailPane(id, workspaceId, *router, *app, app->rooms().nav,
-                                                *pages, parent);
+                [app, router, pages, graphRoot, workspaceId](const QString &id, QWidget *parent) {
+                    return new ObjectDetailPane(id, workspaceId, *router, *app, *graphRoot,
+                                                app->rooms().nav, *pages, parent);
                 }},
             parent);
     });
@@ -87,13 +112,18 @@ DestinationScreens::standard(std::function<std::unique_ptr<SearchModeling>()> se
             },
             parent);
     });
-    if (searchModel) {
-        screens.add(AppDestination::search,
-                    [searchModel](DestinationContext &context, QWidget *parent) -> QWidget * {
-                        return new SearchDestination(context.router, context.coordinator,
-                                                     context.workspaceId, searchModel(), parent);
-                    });
-    }
+    screens.add(AppDestination::search,
+                [searchScreen](DestinationContext &context, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &context.coordinator;
+                    SearchScreen screen = searchScreen(
+                        [coordinator](const QString &id) {
+                            if (coordinator)
+                                coordinator->openObject(id);
+                        },
+                        context.coordinator);
+                    return new SearchDestination(context.router, context.coordinator,
+                                                 context.workspaceId, std::move(screen), parent);
+                });
     return screens;
 }
 
@@ -112,21 +142,29 @@ FeatureDashboardDetail::FeatureDashboardDetail(AppDestination destination,
 }
 
 SearchDestination::SearchDestination(DashboardRouter &router, DetailCoordinator &coordinator,
-                                     QString workspaceId, std::unique_ptr<SearchModeling> model,
-                                     QWidget *parent)
+                                     QString workspaceId, SearchScreen screen, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
     , m_workspaceId(std::move(workspaceId))
-    , m_model(model ? std::move(model) : std::make_unique<SearchModeling>())
+    , m_model(std::move(screen.model))
+    , m_view(screen.view)
 {
     setObjectName(QStringLiteral("destination.search"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view->setParent(this);
+    layout->addWidget(m_view);
     connect(&coordinator, &DetailCoordinator::pendingSearchQuerySet, this, [this] {
         if (m_started)
             consumePendingQuery();
     });
 }
 
-SearchDestination::~SearchDestination() = default;
+// The screen reads the model: it goes first.
+SearchDestination::~SearchDestination()
+{
+    delete m_view;
+}
 
 void SearchDestination::showEvent(QShowEvent *event)
 {

@@ -14,7 +14,15 @@ class AppContext;
 class DashboardRouter;
 class DetailCoordinator;
 class SearchModeling;
-class GraphModeling;
+
+// The Search destination's model and the screen shown over it (owned by the destination and
+// deleted before the model).
+struct SearchScreen
+{
+    std::unique_ptr<SearchModeling> model;
+    QWidget *view;
+};
+struct GraphScreen;
 class TeamDeployment;
 class UIContext;
 
@@ -45,13 +53,18 @@ public:
     // The registered screen, or the empty state of a screen not in this build.
     QWidget *build(AppDestination destination, DestinationContext &context, QWidget *parent) const;
 
-    // The table the program starts from: the memory home, the coordination console, the graph's
-    // centre and header, and Search when a model factory is given.
-    using GraphModelFactory = std::function<std::unique_ptr<GraphModeling>(
-        const QString &id, const QString &title, const QString &typeSlug)>;
-    static DestinationScreens standard(std::function<std::unique_ptr<SearchModeling>()> searchModel
-                                       = {},
-                                       GraphModelFactory graphModel = {});
+    // The table the program starts from: the memory home, the coordination console, the graph
+    // (its centre, header and the screen `graphScreen` builds) and Search (the screen
+    // `searchScreen` builds).
+    using GraphScreenFactory = std::function<GraphScreen(
+        const QString &workspaceId, const QString &id, const QString &title,
+        const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
+    // Search's model and screen; the screen opens objects through `onOpenObject` and takes the
+    // field focus whenever the coordinator's focus counter changes.
+    using SearchScreenFactory = std::function<SearchScreen(
+        std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator)>;
+    static DestinationScreens standard(GraphScreenFactory graphScreen,
+                                       SearchScreenFactory searchScreen);
 
 private:
     QHash<AppDestination, Factory> m_factories;
@@ -84,10 +97,11 @@ class SearchDestination final : public QWidget
     Q_OBJECT
 public:
     SearchDestination(DashboardRouter &router, DetailCoordinator &coordinator, QString workspaceId,
-                      std::unique_ptr<SearchModeling> model, QWidget *parent = nullptr);
+                      SearchScreen screen, QWidget *parent = nullptr);
     ~SearchDestination() override;
 
     SearchModeling &model() { return *m_model; }
+    QWidget *view() const { return m_view; }
     void consumePendingQuery();
 
 protected:
@@ -97,6 +111,7 @@ private:
     DashboardRouter &m_router;
     QString m_workspaceId;
     std::unique_ptr<SearchModeling> m_model;
+    QWidget *m_view;
     bool m_started = false;
 };
 

@@ -1,10 +1,7 @@
 #include "graph_destination.h"
 
-#include "api/sign_in_services.h"
-#include "app/app_context.h"
-#include "feature_dashboard_detail.h"
 #include "memory/graph/graph_model.h"
-#include "ui/kit/empty_states.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tokens.h"
 #include "ui/memory/graph_root_picker.h"
@@ -14,18 +11,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-GraphContent::GraphContent(AppContext &app, QString workspaceId, ModelFactory makeModel,
-                           QWidget *parent)
+GraphContent::GraphContent(GraphRoot &root, APIClient &api, QString workspaceId,
+                           ScreenFactory makeScreen,
+                           std::function<void(const QString &)> onOpenObject, QWidget *parent)
     : QWidget(parent)
-    , m_app(app)
+    , m_root(root)
+    , m_api(api)
     , m_workspaceId(std::move(workspaceId))
-    , m_makeModel(std::move(makeModel))
+    , m_makeScreen(std::move(makeScreen))
+    , m_onOpenObject(std::move(onOpenObject))
 {
     setObjectName(QStringLiteral("destination.graph"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&app, &AppContext::graphRootChanged, this, &GraphContent::render);
+    connect(&root, &GraphRoot::changed, this, &GraphContent::render);
     render();
 }
 
@@ -45,15 +45,13 @@ void GraphContent::render()
         m_shown->deleteLater();
     }
     m_header = nullptr;
-    const std::optional<AppContext::GraphRootSelection> &root = m_app.graphRoot();
+    const std::optional<GraphRootSelection> &root = m_root.selection();
+    GraphRoot *centre = &m_root;
     if (!root) {
-        AppContext *app = &m_app;
         m_shown = new GraphRootPicker(
-            app->signIn().api, m_workspaceId, {},
-            QStringLiteral("Choose an object to center the graph"),
-            [app](const PickedObject &picked) {
-                app->setGraphRoot(
-                    AppContext::GraphRootSelection {picked.id, picked.title, picked.typeSlug});
+            m_api, m_workspaceId, {}, QStringLiteral("Choose an object to center the graph"),
+            [centre](const PickedObject &picked) {
+                centre->setSelection(GraphRootSelection {picked.id, picked.title, picked.typeSlug});
             },
             this);
         m_shown->setObjectName(QStringLiteral("graph.picker"));
@@ -81,32 +79,33 @@ void GraphContent::render()
     change->setObjectName(QStringLiteral("graph.changeCenter"));
     change->setFlat(true);
     change->setFont(kitFont(Tokens::typeCaption));
-    AppContext *app = &m_app;
-    connect(change, &QPushButton::clicked, this, [app] { app->setGraphRoot(std::nullopt); });
+    connect(change, &QPushButton::clicked, this, [centre] { centre->setSelection(std::nullopt); });
     line->addWidget(change);
     column->addWidget(headerRow);
-    std::unique_ptr<GraphModeling> model
-        = m_makeModel ? m_makeModel(root->id, root->title, root->typeSlug) : nullptr;
-    if (model) {
-        column->addWidget(new GraphDestination(std::move(model), m_shown), 1);
-    } else {
-        column->addWidget(notBuiltYet(QStringLiteral("point.3.connected.trianglepath.dotted"),
-                                      QStringLiteral("Graph"),
-                                      QStringLiteral("This screen is not part of this build yet."),
-                                      QStringLiteral("graph.notBuilt"), m_shown),
-                          1);
-    }
+    column->addWidget(new GraphDestination(m_makeScreen(m_workspaceId, root->id, root->title,
+                                                        root->typeSlug, m_onOpenObject),
+                                           m_shown),
+                      1);
     layout()->addWidget(m_shown);
 }
 
-GraphDestination::GraphDestination(std::unique_ptr<GraphModeling> model, QWidget *parent)
+GraphDestination::GraphDestination(GraphScreen screen, QWidget *parent)
     : QWidget(parent)
-    , m_model(std::move(model))
+    , m_model(std::move(screen.model))
+    , m_view(screen.view)
 {
     setObjectName(QStringLiteral("graph.destination"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view->setParent(this);
+    layout->addWidget(m_view);
 }
 
-GraphDestination::~GraphDestination() = default;
+// The screen reads the model: it goes first.
+GraphDestination::~GraphDestination()
+{
+    delete m_view;
+}
 
 void GraphDestination::showEvent(QShowEvent *event)
 {

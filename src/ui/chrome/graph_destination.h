@@ -6,9 +6,18 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
+class APIClient;
+class GraphRoot;
 class GraphModeling;
 class QLabel;
+
+// The graph around one centre: the model the destination loads once per appearance and the
+// screen shown over it (which the destination owns; it is deleted before the model).
+struct GraphScreen
+{
+    std::unique_ptr<GraphModeling> model;
+    QWidget *view;
+};
 
 // The graph destination: with no centre, the object picker ("Choose an object to center the
 // graph"), whose pick becomes the centre; with one, the "Centered on" header and the graph around
@@ -17,12 +26,14 @@ class GraphContent final : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the model for a centre (id, title, type); none shows the graph's empty state.
-    using ModelFactory = std::function<std::unique_ptr<GraphModeling>(
-        const QString &id, const QString &title, const QString &typeSlug)>;
+    // Builds the model and screen for a centre (id, title, type) in a workspace; the screen's
+    // opened objects go to `onOpenObject`.
+    using ScreenFactory = std::function<GraphScreen(
+        const QString &workspaceId, const QString &id, const QString &title,
+        const QString &typeSlug, std::function<void(const QString &)> onOpenObject)>;
 
-    GraphContent(AppContext &app, QString workspaceId, ModelFactory makeModel,
-                 QWidget *parent = nullptr);
+    GraphContent(GraphRoot &root, APIClient &api, QString workspaceId, ScreenFactory makeScreen,
+                 std::function<void(const QString &)> onOpenObject, QWidget *parent = nullptr);
     ~GraphContent() override;
 
     // "Centered on " and the title, or "object" without one.
@@ -32,25 +43,29 @@ public:
 private:
     void render();
 
-    AppContext &m_app;
+    GraphRoot &m_root;
+    APIClient &m_api;
     const QString m_workspaceId;
-    ModelFactory m_makeModel;
+    ScreenFactory m_makeScreen;
+    std::function<void(const QString &)> m_onOpenObject;
     QWidget *m_shown = nullptr;
     QLabel *m_header = nullptr;
 };
 
-// The graph around one centre: its model's start-up load once per appearance.
+// The graph around one centre: its screen, and its model's load once per appearance.
 class GraphDestination final : public QWidget
 {
     Q_OBJECT
 public:
-    GraphDestination(std::unique_ptr<GraphModeling> model, QWidget *parent = nullptr);
+    GraphDestination(GraphScreen screen, QWidget *parent = nullptr);
     ~GraphDestination() override;
     GraphModeling &model() { return *m_model; }
+    QWidget *view() const { return m_view; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<GraphModeling> m_model;
+    QWidget *m_view;
 };

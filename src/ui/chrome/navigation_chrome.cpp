@@ -53,10 +53,6 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString &workspaceId,
                                       DashboardRouter &router, QWidget *parent)
 {
-    // Until the journal is built the window's own overview (status, workspaces, shortcuts) is
-    // the home page.
-    if (destination == AppDestination::journal && !m_screens.has(destination))
-        return nullptr;
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
     auto *detail = new FeatureDashboardDetail(
@@ -71,8 +67,8 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
                                           DashboardRouter &router, QWidget *parent)
 {
     if (route.kind == DashboardRoute::Kind::objectDetail)
-        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_app.rooms().nav,
-                                    m_objectPages, parent);
+        return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
+                                    m_app.rooms().nav, m_objectPages, parent);
     return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
                        QStringLiteral("This collection's page is not part of this build yet."),
                        QStringLiteral("collection.notBuilt"), parent);

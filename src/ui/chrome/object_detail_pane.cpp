@@ -6,6 +6,7 @@
 #include "feature_dashboard_detail.h"
 #include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/layouts.h"
 #include "ui/memory/object_detail_view.h"
@@ -14,13 +15,14 @@
 #include <QHBoxLayout>
 
 ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                                   AppContext &app, RoomsNav &roomsNav,
+                                   AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
                                    const ObjectPageServices &pages, QWidget *parent)
     : QWidget(parent)
     , m_objectId(std::move(objectId))
     , m_workspaceId(std::move(workspaceId))
     , m_router(router)
     , m_app(app)
+    , m_graphRoot(graphRoot)
     , m_roomsNav(roomsNav)
     , m_pages(pages)
 {
@@ -86,8 +88,8 @@ void ObjectDetailPane::openRelated(const QString &objectId)
 void ObjectDetailPane::viewGraph(const QString &objectId, const std::optional<QString> &loadedTitle,
                                  const std::optional<QString> &loadedType)
 {
-    m_app.setGraphRoot(AppContext::GraphRootSelection {objectId, loadedTitle.value_or(QString()),
-                                                       loadedType.value_or(QString())});
+    m_graphRoot.setSelection(GraphRootSelection {objectId, loadedTitle.value_or(QString()),
+                                                 loadedType.value_or(QString())});
     m_router.select(AppDestination::graph);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 class AppContext;
+class GraphRoot;
 class DashboardRouter;
 class ObjectDetailView;
 class ObjectDetailViewModel;
@@ -23,8 +24,8 @@ class ObjectDetailPane final : public QWidget
     Q_OBJECT
 public:
     ObjectDetailPane(QString objectId, QString workspaceId, DashboardRouter &router,
-                     AppContext &app, RoomsNav &roomsNav, const ObjectPageServices &pages,
-                     QWidget *parent = nullptr);
+                     AppContext &app, GraphRoot &graphRoot, RoomsNav &roomsNav,
+                     const ObjectPageServices &pages, QWidget *parent = nullptr);
 
     const QString &objectId() const { return m_objectId; }
     const QString &workspaceId() const { return m_workspaceId; }
@@ -50,6 +51,7 @@ private:
     QString m_workspaceId;
     DashboardRouter &m_router;
     AppContext &m_app;
+    GraphRoot &m_graphRoot;
     RoomsNav &m_roomsNav;
     const ObjectPageServices &m_pages;
     ObjectDetailViewModel *m_model = nullptr;

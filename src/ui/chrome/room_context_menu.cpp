@@ -119,8 +119,7 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
 {
     using Action = RoomMenuItem::Action;
     const auto request = [&](std::optional<QString> &field) {
-        if (showRooms)
-            showRooms();
+        showRooms();
         field = room.id;
         roomsNav.announceRequest();
     };
@@ -128,8 +127,7 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
     case Action::none:
         return;
     case Action::open:
-        if (open)
-            open();
+        open();
         return;
     case Action::rename:
         return request(roomsNav.renameRequested);
@@ -142,8 +140,7 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
     case Action::clear:
         return request(roomsNav.clearRequested);
     case Action::changeTeam:
-        if (showRooms)
-            showRooms();
+        showRooms();
         roomsNav.teamChangeRequested = RoomTeamChangeRequest {room.id, item.teamId};
         roomsNav.announceRequest();
         return;

@@ -46,9 +46,9 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
                                          const QList<DeployedTeam> &deployedTeams,
                                          const std::optional<QString> &currentTeamId);
 
-// Carries out one item: "Open Room" runs `open` alone; a request runs `showRooms` first, then
-// writes the room id (or the team change) into the Rooms navigation; "Copy Room ID" puts the
-// id alone on the clipboard as plain text.
+// Carries out one item (both callbacks required): "Open Room" runs `open` alone; a request runs
+// `showRooms` first, then writes the room id (or the team change) into the Rooms navigation;
+// "Copy Room ID" puts the id alone on the clipboard as plain text.
 void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &room,
                          RoomsNav &roomsNav, const std::function<void()> &open,
                          const std::function<void()> &showRooms);

@@ -1,9 +1,9 @@
 #include "sidebar_model.h"
 
 #include "agents/live_state/agent_working_registry.h"
+#include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
 #include "ui/shell/dashboard_router.h"
 
 namespace SidebarRules {
@@ -18,7 +18,7 @@ roomOfScope(const QString &scope, const QSet<QString> &roomIds,
         return std::nullopt;
     if (roomIds.contains(scope))
         return scope;
-    return parentByBoard ? parentByBoard(scope) : std::nullopt;
+    return parentByBoard(scope);
 }
 
 QSet<QString> idsOf(const QList<WorkPackageSummaryDTO> &rooms)
@@ -137,7 +137,7 @@ workingNamesByRoom(const QList<WorkPackageSummaryDTO> &rooms,
         const auto room = roomOfScope(it.value(), roomIds, parentByBoard);
         if (!room)
             continue;
-        const std::optional<QString> name = displayName ? displayName(it.key()) : std::nullopt;
+        const std::optional<QString> name = displayName(it.key());
         if (!name || name->trimmed().isEmpty())
             continue;
         names[*room].append(name->trimmed());
@@ -270,16 +270,14 @@ void SidebarModel::setShowingAll(bool showingAll)
 
 void SidebarModel::openRooms(const RoomSelection &selection)
 {
-    if (onNavigate)
-        onNavigate();
+    onNavigate();
     m_stores.router.select(AppDestination::work);
     m_stores.roomsNav.setSelection(selection);
 }
 
 void SidebarModel::navigate(AppDestination destination)
 {
-    if (onNavigate)
-        onNavigate();
+    onNavigate();
     m_stores.router.select(destination);
 }
 
@@ -323,9 +321,9 @@ SidebarRules::VisibleRooms SidebarModel::visibleRooms() const
 
 std::optional<int> SidebarModel::roomsSkeletonCount() const
 {
-    return SidebarRules::roomsSkeletonCount(
-        roomFocus(), m_stores.roomsNav.hasLoadedAnyWorkspace(), m_stores.roomsNav.rooms().isEmpty(),
-        m_stores.cachedRoomCount ? m_stores.cachedRoomCount() : std::nullopt, m_showingAll);
+    return SidebarRules::roomsSkeletonCount(roomFocus(), m_stores.roomsNav.hasLoadedAnyWorkspace(),
+                                            m_stores.roomsNav.rooms().isEmpty(),
+                                            m_stores.cachedRoomCount(), m_showingAll);
 }
 
 QHash<QString, QString> SidebarModel::workingScopes() const
@@ -449,6 +447,5 @@ QList<WorkPackageSummaryDTO> SidebarModel::rollupRooms() const
 
 QList<AppDestination> SidebarModel::secondaryDestinations() const
 {
-    return SidebarRules::secondaryDestinations(m_stores.hostingAvailable
-                                               && m_stores.hostingAvailable());
+    return SidebarRules::secondaryDestinations(m_stores.hostingAvailable());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "room_rows.h"
+
+#include "foundation/hook.h"
 #include "rooms/rooms_nav.h"
 #include "ui/kit/app_destination.h"
 
@@ -106,10 +108,11 @@ public:
         AgentWorkingRegistry &working;
         WorkspaceRosterStore &roster;
         const RoomBoardIndex &boardIndex;
-        std::function<QDateTime()> now;
-        // The room count last seen for the last workspace.
-        std::function<std::optional<int>()> cachedRoomCount;
-        std::function<bool()> hostingAvailable;
+        std::function<QDateTime()> now; // required
+        // The room count last seen for the last workspace; none known by default.
+        Hook<std::optional<int>()> cachedRoomCount;
+        // Whether publishing is offered; not until the hosting screens are built.
+        Hook<bool()> hostingAvailable;
     };
 
     explicit SidebarModel(Stores stores, QObject *parent = nullptr);
@@ -146,7 +149,7 @@ public:
     QList<AppDestination> secondaryDestinations() const;
 
     // The window's hook, run first in every navigation the sidebar starts.
-    std::function<void()> onNavigate;
+    Hook<void()> onNavigate;
 
 Q_SIGNALS:
     void changed();

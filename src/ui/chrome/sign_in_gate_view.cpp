@@ -96,8 +96,7 @@ SignInGateView::SignInGateView(Inputs inputs, QWidget *parent)
     stack->addWidget(m_button, 0, Qt::AlignHCenter);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_inputs.cloudMode) {
-            if (m_inputs.presentSignIn)
-                m_inputs.presentSignIn();
+            m_inputs.presentSignIn();
             return;
         }
         m_inputs.session.signIn();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/hook.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -25,8 +27,8 @@ public:
         // The product website's host, for "/privacy" and "/terms".
         QString websiteHost;
         HelpLinks &help;
-        // Sets the window's request for the sign-in sheet.
-        std::function<void()> presentSignIn;
+        // Sets the window's request for the sign-in sheet; nothing until installed.
+        Hook<void()> presentSignIn;
     };
     explicit SignInGateView(Inputs inputs, QWidget *parent = nullptr);
 

@@ -20,25 +20,26 @@ QStringList recipeIdsOf(const QList<AgentRecipe> &recipes)
 }
 } // namespace
 
+void TeamDeployment::logRecruit(const QString &line)
+{
+    qCInfo(recruitCategory).noquote() << line;
+}
+
+void TeamDeployment::logCasting(const QString &line)
+{
+    qCInfo(castingCategory).noquote() << line;
+}
+
 TeamDeployment::TeamDeployment(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-    if (!m_services.recruitLog)
-        m_services.recruitLog
-            = [](const QString &line) { qCInfo(recruitCategory).noquote() << line; };
-    if (!m_services.castingLog)
-        m_services.castingLog
-            = [](const QString &line) { qCInfo(castingCategory).noquote() << line; };
-}
+{ }
 
 QSet<QString> TeamDeployment::takenAgentIds() const
 {
     QSet<QString> taken;
-    if (m_services.rosterAgentIds) {
-        for (const QString &agent : m_services.rosterAgentIds())
-            taken.insert(agent);
-    }
+    for (const QString &agent : m_services.rosterAgentIds())
+        taken.insert(agent);
     for (const auto &[key, agent] : m_services.recipes.seatByPersonaRoom())
         taken.insert(agent);
     return taken;
@@ -86,8 +87,7 @@ TeamDeployment::previousLeadsOf(const QStringList &rooms, const QString &leadRec
 
 QCoro::Task<> TeamDeployment::syncObjects(QString workspaceId)
 {
-    if (m_services.syncWorkspaceObjects)
-        co_await m_services.syncWorkspaceObjects(workspaceId);
+    co_await m_services.syncWorkspaceObjects(workspaceId);
 }
 
 QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId)
@@ -164,8 +164,7 @@ QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspace
             = m_services.casting.recipesNeedingSeats(*crew, teamId, room, recipes);
         if (needing.isEmpty())
             continue;
-        if (m_services.refreshRoster)
-            co_await m_services.refreshRoster();
+        co_await m_services.refreshRoster();
         if (!self)
             co_return;
         const TeamMintResult minted = co_await m_services.casting.mint(
@@ -215,8 +214,7 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
         recipes.moveLeadCoordinators(rooms, teamId, leadRecipeId, previousLeads);
         co_await reseatBoundRooms(teamId, workspaceId);
     } else {
-        if (m_services.refreshRoster)
-            co_await m_services.refreshRoster();
+        co_await m_services.refreshRoster();
         if (!self)
             co_return std::nullopt;
         const TeamMintResult minted

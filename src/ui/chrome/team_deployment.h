@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "teams/team_casting.h"
 
 #include <QCoroTask>
@@ -23,20 +24,25 @@ class TeamDeployment final : public QObject
 {
     Q_OBJECT
 public:
+    static void logRecruit(const QString &line);
+    static void logCasting(const QString &line);
+
     struct Services
     {
         DashboardRouter &router;
         RecipeStore &recipes;
         TeamCasting &casting;
         APIClient &api;
-        // The roster's agent ids, and a fresh read of it (the coordinator forced).
-        std::function<QStringList()> rosterAgentIds;
-        std::function<QCoro::Task<>()> refreshRoster;
-        // Publishes the library's team objects to the workspace; none until that sync exists.
-        std::function<QCoro::Task<>(QString workspaceId)> syncWorkspaceObjects;
-        // The "recruit" and "team-casting" log lines.
-        std::function<void(const QString &line)> recruitLog;
-        std::function<void(const QString &line)> castingLog;
+        // The roster's agent ids, and a fresh read of it (the coordinator forced); none and
+        // nothing until installed.
+        Hook<QStringList()> rosterAgentIds;
+        Hook<QCoro::Task<>()> refreshRoster {[]() -> QCoro::Task<> { co_return; }};
+        // Publishes the library's team objects to the workspace; nothing until that sync exists.
+        Hook<QCoro::Task<>(QString workspaceId)> syncWorkspaceObjects {
+            [](QString) -> QCoro::Task<> { co_return; }};
+        // The "recruit" and "team-casting" log lines; the log's categories by default.
+        Hook<void(const QString &line)> recruitLog {logRecruit};
+        Hook<void(const QString &line)> castingLog {logCasting};
     };
 
     explicit TeamDeployment(Services services, QObject *parent = nullptr);

@@ -27,16 +27,6 @@
 
 namespace {
 
-void openWithSystem(const QString &path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
-QString chooseWithDialog(const QString &suggestedName)
-{
-    return QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
-}
-
 bool writeAtomically(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
@@ -66,10 +56,6 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override
     {
-        if (!m_rowMenu) {
-            QLabel::contextMenuEvent(event);
-            return;
-        }
         QMenu menu(this);
         m_rowMenu(menu);
         menu.exec(event->globalPos());
@@ -87,6 +73,16 @@ QPainterPath roundedOutline(const QRectF &rect)
 }
 
 } // namespace
+
+void openWithSystem(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString chooseWithDialog(const QString &suggestedName)
+{
+    return QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
+}
 
 QString artifactFileName(const QString &filename, const QString &objectID)
 {
@@ -114,7 +110,7 @@ std::optional<QString> openArtifactData(const QByteArray &data, const QString &f
     if (!writeAtomically(path, data))
         return std::nullopt;
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    (open ? open : LocalFileOpener(openWithSystem))(path);
+    open(path);
     return path;
 }
 
@@ -122,15 +118,16 @@ bool saveArtifactData(const QByteArray &data, const QString &suggestedName, cons
                       const SaveLocationChooser &choose)
 {
     const QString name = suggestedName.isEmpty() ? objectID : suggestedName;
-    const QString path = (choose ? choose : SaveLocationChooser(chooseWithDialog))(name);
+    const QString path = choose(name);
     if (path.isEmpty())
         return false;
     return writeAtomically(path, data);
 }
 
 ArtifactQuoteCard::ArtifactQuoteCard(ArtifactQuote::Parsed quote,
-                                     std::function<void(const QString &)> onOpen, bool onAccent,
-                                     std::function<void(QMenu &)> rowMenu, QWidget *parent)
+                                     std::optional<std::function<void(const QString &)>> onOpen,
+                                     bool onAccent, std::function<void(QMenu &)> rowMenu,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_quote(std::move(quote))
     , m_onAccent(onAccent)
@@ -154,7 +151,7 @@ ArtifactQuoteCard::ArtifactQuoteCard(ArtifactQuote::Parsed quote,
         button->setStyleSheet(
             QStringLiteral("QPushButton{border:none;padding:0;text-align:left;}"));
         connect(button, &QPushButton::clicked, this,
-                [onOpen, id = m_quote.objectID] { onOpen(id); });
+                [open = *onOpen, id = m_quote.objectID] { open(id); });
         m_open = button;
         header->addWidget(button);
     } else {
@@ -243,7 +240,7 @@ void ArtifactImageThumb::showEvent(QShowEvent *event)
 
 QCoro::Task<> ArtifactImageThumb::loadPicture()
 {
-    if (m_image || m_failed || !m_load)
+    if (m_image || m_failed)
         co_return;
     QPointer<ArtifactImageThumb> self(this);
     const ArtifactLoad load = m_load;
@@ -266,8 +263,6 @@ QCoro::Task<> ArtifactImageThumb::loadPicture()
 
 QCoro::Task<> ArtifactImageThumb::fetchAndOpen()
 {
-    if (!m_load)
-        co_return;
     // Runs to its end even when the thumbnail goes away.
     const ArtifactLoad load = m_load;
     const ArtifactRef attachment = m_attachment;
@@ -371,9 +366,7 @@ QCoro::Task<> ArtifactFileChip::fetchAndOpen()
     const ArtifactLoad load = m_load;
     const ArtifactRef attachment = m_attachment;
     const LocalFileOpener open = m_open;
-    std::optional<QByteArray> bytes;
-    if (load)
-        bytes = co_await load(attachment.objectId);
+    const std::optional<QByteArray> bytes = co_await load(attachment.objectId);
     if (bytes)
         openArtifactData(*bytes, attachment.filename, attachment.objectId, open);
     if (self) {

@@ -20,10 +20,12 @@ class TWSymbolView;
 
 // Fetches one artifact's bytes; nothing when it cannot.
 using ArtifactLoad = std::function<QCoro::Task<std::optional<QByteArray>>(QString objectId)>;
-// Opens a local file with the person's default application.
+// Opens a local file with the person's default application (the system's by default).
 using LocalFileOpener = std::function<void(const QString &path)>;
-// Asks the person where to save; an empty path when they cancel.
+void openWithSystem(const QString &path);
+// Asks the person where to save; an empty path when they cancel (a file dialog by default).
 using SaveLocationChooser = std::function<QString(const QString &suggestedName)>;
+QString chooseWithDialog(const QString &suggestedName);
 
 // The file name an artifact is written under: the file name (else the object id) without any
 // folder part; the object id when that leaves nothing usable.
@@ -31,10 +33,11 @@ QString artifactFileName(const QString &filename, const QString &objectID);
 // Writes the bytes into a fresh private folder (0700) as a 0600 file without execute bits and
 // opens it; nothing happens when the write fails. The path written, when it was.
 std::optional<QString> openArtifactData(const QByteArray &data, const QString &filename,
-                                        const QString &objectID, const LocalFileOpener &open = {});
+                                        const QString &objectID,
+                                        const LocalFileOpener &open = openWithSystem);
 // Asks where to save a copy and writes it atomically there; true once written.
 bool saveArtifactData(const QByteArray &data, const QString &suggestedName, const QString &objectID,
-                      const SaveLocationChooser &choose = {});
+                      const SaveLocationChooser &choose = chooseWithDialog);
 
 // A quoted file excerpt above a message body: a bar, the file's name (a button opening the
 // object when `onOpen` is given) and the excerpt as plain text, all white on the accent
@@ -44,9 +47,10 @@ class ArtifactQuoteCard : public QWidget
     Q_OBJECT
 
 public:
-    ArtifactQuoteCard(ArtifactQuote::Parsed quote, std::function<void(const QString &)> onOpen,
-                      bool onAccent, std::function<void(QMenu &)> rowMenu,
-                      QWidget *parent = nullptr);
+    // `onOpen` none: the name is plain text; `rowMenu` fills the excerpt's context menu.
+    ArtifactQuoteCard(ArtifactQuote::Parsed quote,
+                      std::optional<std::function<void(const QString &)>> onOpen, bool onAccent,
+                      std::function<void(QMenu &)> rowMenu, QWidget *parent = nullptr);
 
     QAbstractButton *openButton() const { return m_open; }
     QLabel *excerptLabel() const { return m_excerpt; }
@@ -142,5 +146,5 @@ class ArtifactAttachmentsView : public QWidget
 
 public:
     ArtifactAttachmentsView(const QList<ArtifactRef> &attachments, ArtifactLoad load,
-                            LocalFileOpener open = {}, QWidget *parent = nullptr);
+                            LocalFileOpener open = openWithSystem, QWidget *parent = nullptr);
 };

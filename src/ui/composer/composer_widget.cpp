@@ -399,7 +399,7 @@ void ComposerWidget::setInputHeight(qreal height)
 
 void ComposerWidget::chooseFiles()
 {
-    if (!m_model.canAttach() || !m_services.chooseFiles)
+    if (!m_model.canAttach())
         return;
     const QList<QUrl> files = m_services.chooseFiles(this);
     m_model.attach(files);

@@ -74,8 +74,9 @@ public:
     {
         // The Steps editor; none opens nothing.
         RecipeEditorSheetOpening *recipeEditor = nullptr;
-        // The file chooser (the system's open dialog in the program).
-        FileChooser chooseFiles;
+        // The file chooser (the system's open dialog in the program); chooses none until
+        // installed.
+        Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
         // Persona pictures for the avatars; none draws initials.
         const RecipeStore *recipes = nullptr;
     };

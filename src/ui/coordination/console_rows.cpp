@@ -51,7 +51,7 @@ std::optional<TWStatus> leasePillStatus(LeaseStatus::Kind kind)
     return std::nullopt;
 }
 
-const std::function<void()> &TaskRowCallbacks::forKind(TaskRowActions::Kind kind) const
+const Hook<void()> &TaskRowCallbacks::forKind(TaskRowActions::Kind kind) const
 {
     switch (kind) {
     case TaskRowActions::Kind::Claim:
@@ -141,10 +141,8 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
             m_primary = new QPushButton(TaskRowActions::label(*primary), this);
             m_primary->setObjectName(QStringLiteral("primaryAction"));
             m_primary->setDefault(true); // the prominent style
-            connect(m_primary, &QPushButton::clicked, this, [this, kind = *primary] {
-                if (const auto &run = m_callbacks.forKind(kind))
-                    run();
-            });
+            connect(m_primary, &QPushButton::clicked, this,
+                    [this, kind = *primary] { m_callbacks.forKind(kind)(); });
             actions->addWidget(m_primary);
         }
         if (!secondary.isEmpty()) {
@@ -158,10 +156,8 @@ TaskRow::TaskRow(const CoordinationTask &task, const QDateTime &now, const QStri
             m_more->setAccessibleName(QStringLiteral("More actions"));
             auto *menu = new QMenu(m_more);
             for (const TaskRowActions::Kind kind : secondary) {
-                QAction *action = menu->addAction(TaskRowActions::label(kind), this, [this, kind] {
-                    if (const auto &run = m_callbacks.forKind(kind))
-                        run();
-                });
+                QAction *action = menu->addAction(TaskRowActions::label(kind), this,
+                                                  [this, kind] { m_callbacks.forKind(kind)(); });
                 // The destructive one.
                 action->setProperty("destructive", kind == TaskRowActions::Kind::Fail);
             }

@@ -2,6 +2,7 @@
 
 #include "coordination/board/console_board.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "ui/kit/status_views.h"
 
 #include <QDateTime>
@@ -21,18 +22,18 @@ std::optional<TWStatus> leasePillStatus(LeaseStatus::Kind kind);
 inline const QString offlineActionText
     = QStringLiteral("You're offline. Coordination needs the cloud — reconnect to act.");
 
-// What each of a card's actions runs.
+// What each of a card's actions runs; one not installed does nothing.
 struct TaskRowCallbacks
 {
-    std::function<void()> onClaim;
-    std::function<void()> onComplete;
-    std::function<void()> onFail;
-    std::function<void()> onStart;
-    std::function<void()> onBlock;
-    std::function<void()> onUnblock;
-    std::function<void()> onRelease;
+    Hook<void()> onClaim;
+    Hook<void()> onComplete;
+    Hook<void()> onFail;
+    Hook<void()> onStart;
+    Hook<void()> onBlock;
+    Hook<void()> onUnblock;
+    Hook<void()> onRelease;
 
-    const std::function<void()> &forKind(TaskRowActions::Kind kind) const;
+    const Hook<void()> &forKind(TaskRowActions::Kind kind) const;
 };
 
 // One board card: title with its reclaim and priority pills, summary, holder and lease, blocker,

@@ -550,8 +550,7 @@ void CoordinationView::revealPendingTask()
         return; // looked up again at the next change of the board
     const QString taskId = *std::exchange(m_pendingTaskId, std::nullopt);
     focusTask(taskId);
-    if (m_onConsumePendingTask)
-        m_onConsumePendingTask();
+    m_onConsumePendingTask();
 }
 
 CoordinationDestination::CoordinationDestination(ModelFactory makeModel,

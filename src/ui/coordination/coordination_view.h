@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 
 #include <QCoroTask>
@@ -71,7 +72,7 @@ private:
 
     CoordinationViewModel &m_model;
     std::optional<QString> m_pendingTaskId;
-    std::function<void()> m_onConsumePendingTask;
+    Hook<void()> m_onConsumePendingTask;
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;
@@ -116,7 +117,7 @@ protected:
 private:
     ModelFactory m_makeModel;
     std::optional<QString> m_pendingTaskId;
-    std::function<void()> m_onConsumePendingTask;
+    Hook<void()> m_onConsumePendingTask;
     std::optional<QString> m_currentUserId;
     WorkspaceRosterStore &m_roster;
     TallowinKit::Sleeper &m_sleeper;

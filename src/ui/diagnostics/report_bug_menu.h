@@ -1,6 +1,6 @@
 #pragma once
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 
 #include <QString>
 #include <QStringList>

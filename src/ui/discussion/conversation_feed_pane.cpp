@@ -76,11 +76,12 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
         item.row.onFold = hooks.onFold;
         const TallowinKit::CoordinationEvent &event = snapshot.rows.at(i).event;
         item.isReply = snapshot.rows.at(i).isReply;
-        const auto bound = [&message](const std::function<void(const DiscussionMessage &)> &action)
-            -> std::function<void()> {
+        const auto bound =
+            [&message](const std::optional<std::function<void(const DiscussionMessage &)>> &action)
+            -> std::optional<std::function<void()>> {
             if (!action)
-                return {};
-            return [action, row = *message] { action(row); };
+                return std::nullopt;
+            return [action = *action, row = *message] { action(row); };
         };
         if (message->role != DiscussionRole::System)
             item.row.onOpenThread = bound(hooks.onOpenThread);
@@ -91,7 +92,7 @@ QList<FeedItem> feedItems(const DiscussionTimelineSnapshot &snapshot,
             for (const std::optional<DiscussionMessage> &root : snapshot.projected) {
                 if (root && root->id == *message->parentEventId && hooks.onOpenThread) {
                     item.row.onOpenThread
-                        = [action = hooks.onOpenThread, root = *root] { action(root); };
+                        = [action = *hooks.onOpenThread, root = *root] { action(root); };
                     break;
                 }
             }
@@ -211,8 +212,7 @@ ConversationFeedPane::ConversationFeedPane(ConversationFeedServices services,
     connect(m_toolbar, &DiscussionToolbar::filtersChanged, this,
             [this](const DiscussionFilterState &filters) {
                 m_filters = filters;
-                if (onFilters)
-                    onFilters(filters);
+                onFilters(filters);
                 refresh();
             });
     DiscussionViewModel *owner = m_model;
@@ -243,10 +243,14 @@ void ConversationFeedPane::setFilters(const DiscussionFilterState &filters)
     refresh();
 }
 
+const DiscussionTimelineSnapshot &ConversationFeedPane::noTimeline()
+{
+    static const DiscussionTimelineSnapshot none;
+    return none;
+}
+
 void ConversationFeedPane::refresh()
 {
-    if (!timeline)
-        return;
     const QDateTime now = m_services.typing.clock.now();
     const QString workspaceId = m_model->workspaceId();
     // A copy (its lists are shared, not copied): the screen's cache may rebuild meanwhile.
@@ -285,11 +289,9 @@ void ConversationFeedPane::refresh()
             }
         }
     }
-    if (resolution) {
-        for (FeedItem &item : items) {
-            if (!item.permission)
-                item.row.resolution = resolution(item.row.message.id);
-        }
+    for (FeedItem &item : items) {
+        if (!item.permission)
+            item.row.resolution = resolution(item.row.message.id);
     }
     const int rowsBuilt = m_feed->setItems(items);
     const FeedPlaceholder placeholder = FeedPlaceholder::of(
@@ -302,8 +304,7 @@ void ConversationFeedPane::refresh()
                                                                  : nullptr;
         m_feed->setPlaceholder(shown.text, help);
     }
-    if (built)
-        built(snapshot, m_filters, rowsBuilt);
+    built(snapshot, m_filters, rowsBuilt);
 
     // Agents working by their one state (thinking about it, or on a turn seen running) get a
     // typing row; a paused, stopped or offline one, or one whose turn is no longer seen, none.

@@ -2,6 +2,8 @@
 
 #include "discussion_feed_view.h"
 
+#include "foundation/hook.h"
+
 #include "discussion/discussion_view_model.h"
 #include "discussion/feed_filter.h"
 #include "discussion/feed_placeholder.h"
@@ -28,17 +30,17 @@ struct TimelineNeighbours;
 QCoro::Task<std::optional<QByteArray>> artifactBytes(DiscussionServicing &service,
                                                      QString workspaceId, QString objectId);
 
-// What a conversation's rows may do; a missing action is not offered.
+// What a conversation's rows may do; an action that is none is not offered.
 struct FeedRowHooks
 {
-    std::function<void(const QString &objectId)> onOpenObject;
-    std::function<void(const DiscussionMessage &root)> onOpenThread;
-    std::function<void(const DiscussionMessage &)> onInspectScope;
+    std::optional<std::function<void(const QString &objectId)>> onOpenObject;
+    std::optional<std::function<void(const DiscussionMessage &root)>> onOpenThread;
+    std::optional<std::function<void(const DiscussionMessage &)>> onInspectScope;
     // Sends a person's own top-level message again (offered on the signed-in person's only).
-    std::function<void(const DiscussionMessage &)> onResend;
+    std::optional<std::function<void(const DiscussionMessage &)>> onResend;
     std::optional<QString> currentUserId;
     // A long message folded or unfolded.
-    std::function<void()> onFold;
+    Hook<void()> onFold;
     // Sends a decision on a permission request drawn in the feed.
     std::function<QCoro::Task<PermissionDecisionResult>(QString requestId, QString option,
                                                         std::optional<QString> reason)>
@@ -122,25 +124,26 @@ public:
     // The filters the toolbar shows and the feed is drawn with (a scope's reset clears them).
     void setFilters(const DiscussionFilterState &filters);
 
-    std::function<void(const QString &objectId)> onOpenObject;
+    std::optional<std::function<void(const QString &objectId)>> onOpenObject;
     // A row's "Reply in thread"; rows offer no thread without it.
-    std::function<void(const DiscussionMessage &root)> onOpenThread;
+    std::optional<std::function<void(const DiscussionMessage &root)>> onOpenThread;
     // A row's "Inspect scope" and a person's "Resend"; not offered without them.
-    std::function<void(const DiscussionMessage &)> onInspectScope;
-    std::function<void(const DiscussionMessage &)> onResend;
+    std::optional<std::function<void(const DiscussionMessage &)>> onInspectScope;
+    std::optional<std::function<void(const DiscussionMessage &)>> onResend;
     // An object's conversation words its empty feed for the object.
     bool objectScope = false;
     // Set by a screen that keeps the coordinator's wake notes: the caption of a note resolved in
-    // place.
-    std::function<std::optional<QString>(const QString &eventId)> resolution;
+    // place (none by default).
+    Hook<std::optional<QString>(const QString &eventId)> resolution;
     // The screen's projection, drawn with the filters it is told of, so the feed and the
-    // screen's pills read one timeline; nothing is drawn without it.
-    std::function<const DiscussionTimelineSnapshot &()> timeline;
-    std::function<void(const DiscussionFilterState &)> onFilters;
+    // screen's pills read one timeline; an empty one until the screen installs its own.
+    Hook<const DiscussionTimelineSnapshot &()> timeline {noTimeline};
+    Hook<void(const DiscussionFilterState &)> onFilters;
     // After each build: the projection drawn, the filter it was drawn with and how many rows were
     // built or redrawn.
-    std::function<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)>
-        built;
+    Hook<void(const DiscussionTimelineSnapshot &, const DiscussionFilterState &, int)> built;
+
+    static const DiscussionTimelineSnapshot &noTimeline();
 
 private:
     ConversationFeedServices m_services;

@@ -193,7 +193,7 @@ void DecisionOptionRow::leaveEvent(QEvent *event)
 
 DecisionQuestionCard::DecisionQuestionCard(ParsedDecisionRequest request,
                                            DecisionCardModel::Choose onChoose,
-                                           std::function<void()> onWriteInstead,
+                                           Hook<void()> onWriteInstead,
                                            WorkspaceRosterStore &roster, QWidget *parent)
     : QWidget(parent)
     , m_model(new DecisionCardModel(std::move(request), std::move(onChoose), this))
@@ -231,10 +231,8 @@ DecisionQuestionCard::DecisionQuestionCard(ParsedDecisionRequest request,
     m_writeIn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
                                             "padding: 8px 12px; text-align: left; }"));
     m_writeIn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_writeIn, &QPushButton::clicked, this, [onWriteInstead = std::move(onWriteInstead)] {
-        if (onWriteInstead)
-            onWriteInstead();
-    });
+    connect(m_writeIn, &QPushButton::clicked, this,
+            [onWriteInstead = std::move(onWriteInstead)] { onWriteInstead(); });
     options->addWidget(m_writeIn);
     column->addLayout(options);
     m_failure->setWordWrap(true);
@@ -289,16 +287,13 @@ DecisionQuestionsPopover::DecisionQuestionsPopover(DiscussionDecisions::Decision
     m_skip->setObjectName(QStringLiteral("decisionQueue.skip"));
     m_skip->setToolTip(QStringLiteral("Answer this one later — show the next question"));
     connect(m_skip, &QPushButton::clicked, this, [this] {
-        if (m_queue.current && m_callbacks.onSkip)
+        if (m_queue.current)
             m_callbacks.onSkip(*m_queue.current);
     });
     header->addWidget(m_skip);
     auto *close = TranscriptChrome::symbolButton(QStringLiteral("xmark"), 11, Tokens::inkTertiary,
                                                  QStringLiteral("Close"), this);
-    connect(close, &QPushButton::clicked, this, [this] {
-        if (m_callbacks.onClose)
-            m_callbacks.onClose();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { m_callbacks.onClose(); });
     header->addWidget(close);
     column->addLayout(header);
     column->addWidget(new TranscriptChrome::Divider(this));
@@ -329,30 +324,21 @@ void DecisionQuestionsPopover::setQueue(DiscussionDecisions::DecisionQueue queue
     m_card = new DecisionQuestionCard(
         current,
         [this, current](DecisionOption option) -> QCoro::Task<bool> {
-            if (!m_callbacks.onChoose)
-                co_return false;
             co_return co_await m_callbacks.onChoose(current, option);
         },
-        [this, current] {
-            if (m_callbacks.onWriteInstead)
-                m_callbacks.onWriteInstead(current);
-        },
-        m_roster);
-    if (m_callbacks.permissionFor) {
-        // What the click decides, in the request's own words (plain text: agents write them).
-        if (const std::optional<PermissionRequest> permission
-            = m_callbacks.permissionFor(current)) {
-            auto *what = new TWText(permission->action, Tokens::typeCallout, Tokens::ink, m_card);
-            what->setObjectName(QStringLiteral("decisionQueue.permissionAction"));
-            what->setWordWrap(true);
-            auto *detail
-                = new TWText(permission->detail, Tokens::typeCaption, Tokens::inkSecondary, m_card);
-            detail->setObjectName(QStringLiteral("decisionQueue.permissionDetail"));
-            detail->setWordWrap(true);
-            auto *column = qobject_cast<QVBoxLayout *>(m_card->layout());
-            column->insertWidget(2, what);
-            column->insertWidget(3, detail);
-        }
+        [this, current] { m_callbacks.onWriteInstead(current); }, m_roster);
+    // What the click decides, in the request's own words (plain text: agents write them).
+    if (const std::optional<PermissionRequest> permission = m_callbacks.permissionFor(current)) {
+        auto *what = new TWText(permission->action, Tokens::typeCallout, Tokens::ink, m_card);
+        what->setObjectName(QStringLiteral("decisionQueue.permissionAction"));
+        what->setWordWrap(true);
+        auto *detail
+            = new TWText(permission->detail, Tokens::typeCaption, Tokens::inkSecondary, m_card);
+        detail->setObjectName(QStringLiteral("decisionQueue.permissionDetail"));
+        detail->setWordWrap(true);
+        auto *column = qobject_cast<QVBoxLayout *>(m_card->layout());
+        column->insertWidget(2, what);
+        column->insertWidget(3, detail);
     }
     m_cardColumn->addWidget(m_card);
 }

@@ -2,6 +2,7 @@
 
 #include "discussion/decision_asks.h"
 #include "discussion/permission_request.h"
+#include "foundation/hook.h"
 #include "models/decision_card_model.h"
 
 #include <QAbstractButton>
@@ -54,7 +55,7 @@ class DecisionQuestionCard : public QWidget
 
 public:
     DecisionQuestionCard(ParsedDecisionRequest request, DecisionCardModel::Choose onChoose,
-                         std::function<void()> onWriteInstead, WorkspaceRosterStore &roster,
+                         Hook<void()> onWriteInstead, WorkspaceRosterStore &roster,
                          QWidget *parent = nullptr);
 
     DecisionCardModel &model() { return *m_model; }
@@ -81,16 +82,17 @@ class DecisionQuestionsPopover : public QFrame
     Q_OBJECT
 
 public:
+    // Until installed a choice records nothing and the rest do nothing.
     struct Callbacks
     {
-        std::function<QCoro::Task<bool>(ParsedDecisionRequest, DecisionOption)> onChoose;
-        std::function<void(ParsedDecisionRequest)> onWriteInstead;
-        std::function<void(ParsedDecisionRequest)> onSkip;
-        std::function<void()> onClose;
+        Hook<QCoro::Task<bool>(ParsedDecisionRequest, DecisionOption)> onChoose {
+            [](ParsedDecisionRequest, DecisionOption) -> QCoro::Task<bool> { co_return false; }};
+        Hook<void(ParsedDecisionRequest)> onWriteInstead;
+        Hook<void(ParsedDecisionRequest)> onSkip;
+        Hook<void()> onClose;
         // The pending permission a "perm:" question names, shown under the question; none
         // when nothing is pending.
-        std::function<std::optional<PermissionRequest>(const ParsedDecisionRequest &)>
-            permissionFor;
+        Hook<std::optional<PermissionRequest>(const ParsedDecisionRequest &)> permissionFor;
     };
 
     DecisionQuestionsPopover(DiscussionDecisions::DecisionQueue queue, Callbacks callbacks,

@@ -218,7 +218,7 @@ void DiscussionFeedView::setBottomClearance(int pixels)
 void DiscussionFeedView::jumpToLatest()
 {
     m_follow.returnToBottom();
-    if (m_hasNewer && m_loadNewest && m_hasNewer()) {
+    if (m_hasNewer()) {
         jumpAfterLoadingNewest();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "message_row.h"
 #include "typing_row.h"
 
@@ -174,8 +175,9 @@ private:
     QCoro::Task<> jumpAfterLoadingNewest();
 
     std::unique_ptr<FeedScrollArea> m_scrolling;
-    std::function<bool()> m_hasNewer;
-    std::function<QCoro::Task<>()> m_loadNewest;
+    // No newer page until the owner says how to find and load one.
+    Hook<bool()> m_hasNewer;
+    Hook<QCoro::Task<>()> m_loadNewest {[]() -> QCoro::Task<> { co_return; }};
     std::unique_ptr<FeedTailFollower> m_tail;
     QWidget *m_content;
     QVBoxLayout *m_lead;

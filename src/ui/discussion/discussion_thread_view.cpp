@@ -339,10 +339,7 @@ QWidget *DiscussionThreadView::buildHeader()
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
     m_back = new ThreadBackButton;
-    connect(m_back, &QAbstractButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_onClose(); });
     row->addWidget(m_back, 0, Qt::AlignVCenter);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "message_row.h"
 
 #include "discussion/discussion_scroll_follow.h"
@@ -118,7 +119,7 @@ private:
 
     DiscussionThreadViewServices m_services;
     std::unique_ptr<DiscussionThreadViewModel> m_model;
-    std::function<void()> m_onClose;
+    Hook<void()> m_onClose;
     std::unique_ptr<ComposerViewModel> m_composer;
     QString m_draft;
     DiscussionScrollFollowController m_follow;

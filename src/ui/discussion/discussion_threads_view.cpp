@@ -695,8 +695,6 @@ void DiscussionThreadsView::rebuildConversation()
         old->deleteLater();
         m_conversation.clear();
     }
-    if (!m_services.conversation)
-        return;
     m_conversation = m_services.conversation(conversationInputs(), this);
     if (m_conversation)
         m_conversationSlot->addWidget(m_conversation);

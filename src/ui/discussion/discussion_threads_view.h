@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QAbstractButton>
 #include <QDialog>
 #include <QHash>
@@ -110,7 +111,8 @@ public:
         TWDialogCenter &dialogs;
         // The current team banner reads it; none shows no banner.
         const RecipeStore *recipes = nullptr;
-        ConversationFactory conversation;
+        // Makes the conversation beside the list; none is shown until installed.
+        Hook<DiscussionView *(const DiscussionScreenInputs &inputs, QWidget *parent)> conversation;
     };
 
     static constexpr int sideColumnWidth = 220;

@@ -496,8 +496,8 @@ void DiscussionView::refreshBanner()
     if (m_bannerShows == shows)
         return;
     m_bannerShows = shows;
-    std::function<void()> applyTemplate;
-    std::function<void()> showDecisions;
+    std::optional<std::function<void()>> applyTemplate;
+    std::optional<std::function<void()>> showDecisions;
     if (m_services.orchestration) {
         ScreenPanels *panels = &m_controller->panels();
         if (scope.orchestratedDiscussionId())

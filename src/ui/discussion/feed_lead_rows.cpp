@@ -1,4 +1,5 @@
 #include "feed_lead_rows.h"
+#include "foundation/hook.h"
 
 #include "message_row.h"
 
@@ -85,10 +86,8 @@ LoadOlderRow::LoadOlderRow(std::function<void()> onLoad, QWidget *parent)
     row->addStretch(1);
     m_button->setFont(kitFont(Tokens::typeCaption));
     m_button->setCursor(Qt::PointingHandCursor);
-    connect(m_button, &QPushButton::clicked, this, [onLoad = std::move(onLoad)] {
-        if (onLoad)
-            onLoad();
-    });
+    connect(m_button, &QPushButton::clicked, this,
+            [onLoad = Hook<void()>(std::move(onLoad))] { onLoad(); });
     m_stack->addWidget(m_button);
     m_stack->addWidget(new TWLoader(TWLoader::Scale::inline_, std::nullopt, Tokens::accent));
     m_stack->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -143,8 +143,7 @@ void MessageFoldView::placeBody()
 
 void MessageFoldView::press()
 {
-    if (m_onFold)
-        m_onFold();
+    m_onFold();
     m_model.toggle();
     relayout();
 }

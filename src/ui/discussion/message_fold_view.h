@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "models/message_fold_model.h"
 
 #include <QWidget>
@@ -47,7 +48,7 @@ private:
 
     MessageFoldModel m_model;
     bool m_onAccent;
-    std::function<void()> m_onFold;
+    Hook<void()> m_onFold;
     QWidget *m_clip;
     QWidget *m_body;
     QGraphicsOpacityEffect *m_fade;

@@ -3,7 +3,7 @@
 #include "message_body_view.h"
 #include "message_fold_view.h"
 
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "discussion/feed_labels.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/object_links.h"
@@ -486,7 +486,7 @@ QWidget *DiscussionMessageRow::buildTrailing()
     m_resend->setGraphicsEffect(m_resendOpacity);
     connect(m_resend, &QPushButton::clicked, this, [this] {
         if (m_input.onResend)
-            m_input.onResend();
+            (*m_input.onResend)();
     });
     stack->addWidget(m_resend, 0, Qt::AlignRight);
     trailing->installEventFilter(this);
@@ -576,7 +576,7 @@ QWidget *DiscussionMessageRow::buildThreadMarker(bool onHumanBubble)
     marker->setToolTip(QStringLiteral("Open the thread this replies in"));
     connect(marker, &QPushButton::clicked, this, [this] {
         if (m_input.onOpenThread)
-            m_input.onOpenThread();
+            (*m_input.onOpenThread)();
     });
     return marker;
 }
@@ -612,7 +612,7 @@ QWidget *DiscussionMessageRow::buildLinkedLine()
     connect(m_linkedButton, &QPushButton::clicked, this, [this] {
         const std::optional<QString> &subject = m_input.message.subjectObjectId;
         if (m_input.onOpenObject && subject)
-            m_input.onOpenObject(*subject);
+            (*m_input.onOpenObject)(*subject);
     });
     row->addWidget(m_linkedButton);
     m_linkedText = new TWText(QString(), Tokens::typeCaption, Tokens::info);
@@ -659,7 +659,7 @@ void DiscussionMessageRow::refreshPill()
 void DiscussionMessageRow::refreshRecovery()
 {
     const std::optional<RecoveryAffordance> wanted
-        = m_input.resolution || !m_services.recoveryRow ? std::nullopt : m_input.recovery;
+        = m_input.resolution ? std::nullopt : m_input.recovery;
     if (wanted == m_shownRecovery)
         return;
     m_shownRecovery = wanted;
@@ -701,7 +701,7 @@ void DiscussionMessageRow::refreshBubble()
     if (timed)
         m_time->setText(relativeAgeText(message.createdAt, m_services.clock.now()));
     if (m_resend) {
-        m_resend->setVisible(bool(m_input.onResend));
+        m_resend->setVisible(m_input.onResend.has_value());
         m_resend->setIcon(QIcon(kitIconPixmap(QStringLiteral("arrow.clockwise"), 12,
                                               Tokens::inkTertiary.resolve(this))));
         m_resend->setStyleSheet(
@@ -718,7 +718,7 @@ void DiscussionMessageRow::refreshThreadMarker()
     if (wanted != (m_threadMarker.child != nullptr))
         m_threadMarker.set(wanted ? buildThreadMarker(m_shape == Shape::Human) : nullptr);
     if (QWidget *marker = m_threadMarker.child) {
-        const bool opens = bool(m_input.onOpenThread);
+        const bool opens = m_input.onOpenThread.has_value();
         marker->setEnabled(opens);
         marker->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
@@ -783,8 +783,9 @@ std::optional<QString> DiscussionMessageRow::refreshQuote()
     std::optional<ArtifactQuote::Parsed> quote;
     if (message.body)
         quote = ArtifactQuote::parse(*message.body);
-    const std::optional<std::pair<ArtifactQuote::Parsed, bool>> wanted
-        = quote ? std::optional(std::pair {*quote, bool(m_input.onOpenObject)}) : std::nullopt;
+    const std::optional<std::pair<ArtifactQuote::Parsed, bool>> wanted = quote
+        ? std::optional(std::pair {*quote, m_input.onOpenObject.has_value()})
+        : std::nullopt;
     if (wanted != m_shownQuote) {
         m_shownQuote = wanted;
         QWidget *card = nullptr;
@@ -793,7 +794,7 @@ std::optional<QString> DiscussionMessageRow::refreshQuote()
             if (m_input.onOpenObject)
                 open = [this](const QString &id) {
                     if (m_input.onOpenObject)
-                        m_input.onOpenObject(id);
+                        (*m_input.onOpenObject)(id);
                 };
             card = new ArtifactQuoteCard(*quote, open, m_shape == Shape::Human,
                                          [this](QMenu &menu) { fillMenu(menu); });
@@ -847,10 +848,8 @@ void DiscussionMessageRow::refreshBody(const std::optional<QString> &text)
                     : plainToolTip(url.toString()));
         });
     m_bodyView->installEventFilter(this);
-    m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView, [this] {
-        if (m_input.onFold)
-            m_input.onFold();
-    });
+    m_fold = new MessageFoldView(message.id, exempt, onAccent, m_bodyView,
+                                 [this] { m_input.onFold(); });
     m_bodySlot.set(m_fold);
 }
 
@@ -862,7 +861,7 @@ void DiscussionMessageRow::refreshAttachments()
         return;
     m_shownAttachments = wanted;
     // The loader is read when an attachment asks, so a later input's loader serves it.
-    ArtifactLoad load = [this](QString objectId) { return m_input.loadArtifact(objectId); };
+    ArtifactLoad load = [this](QString objectId) { return (*m_input.loadArtifact)(objectId); };
     m_attachments.set(wanted.isEmpty()
                           ? nullptr
                           : new ArtifactAttachmentsView(wanted, load, m_services.openFile));
@@ -900,7 +899,7 @@ void DiscussionMessageRow::refreshLinkedLine()
         titled.title = message.linkedObjectTitle;
         naming = titled;
     }
-    const bool openable = naming && naming->isOpenable && m_input.onOpenObject;
+    const bool openable = naming && naming->isOpenable && m_input.onOpenObject.has_value();
     const QString title = DiscussionObjectLinks::label(subject, naming);
     m_linkedButton->setVisible(openable);
     m_linkedText->setVisible(!openable);
@@ -994,16 +993,12 @@ void DiscussionMessageRow::fillMenu(QMenu &menu)
     if (m_input.onOpenThread && message.role != DiscussionRole::System)
         menu.addAction(QIcon(kitIconPixmap(QStringLiteral("bubble.left.and.bubble.right"), 14,
                                            Tokens::ink.resolve(this))),
-                       QStringLiteral("Reply in thread"), this, [this] {
-                           if (m_input.onOpenThread)
-                               m_input.onOpenThread();
-                       });
+                       QStringLiteral("Reply in thread"), this,
+                       [open = *m_input.onOpenThread] { open(); });
     if (m_input.onInspectScope && message.role != DiscussionRole::System)
         menu.addAction(QIcon(kitIconPixmap(QStringLiteral("scope"), 14, Tokens::ink.resolve(this))),
-                       QStringLiteral("Inspect scope"), this, [this] {
-                           if (m_input.onInspectScope)
-                               m_input.onInspectScope();
-                       });
+                       QStringLiteral("Inspect scope"), this,
+                       [inspect = *m_input.onInspectScope] { inspect(); });
     menu.addSeparator();
     if (m_services.reports) {
         if (QAction *report
@@ -1019,22 +1014,23 @@ void DiscussionMessageRow::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
+void MessageRowServices::openInDesktopBrowser(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
 void DiscussionMessageRow::openLink(const QUrl &url)
 {
-    const MessageLinkRoute route = routeMessageLink(url, bool(m_input.onOpenObject));
+    const MessageLinkRoute route = routeMessageLink(url, m_input.onOpenObject.has_value());
     switch (route.kind) {
     case MessageLinkRoute::Kind::OpenObject:
-        m_input.onOpenObject(route.objectId);
+        (*m_input.onOpenObject)(route.objectId);
         break;
     case MessageLinkRoute::Kind::ProgramLink:
-        if (m_services.openProgramLink)
-            m_services.openProgramLink(url);
+        m_services.openProgramLink(url);
         break;
     case MessageLinkRoute::Kind::Browser:
-        if (m_services.openInBrowser)
-            m_services.openInBrowser(url);
-        else
-            QDesktopServices::openUrl(url);
+        m_services.openInBrowser(url);
         break;
     case MessageLinkRoute::Kind::Refused:
         break;

@@ -5,6 +5,7 @@
 #include "coordination/supervision/consult_profile.h"
 #include "discussion/feed_labels.h"
 #include "discussion/recovery_affordance.h"
+#include "foundation/hook.h"
 #include "ui/composer/artifact_views.h"
 #include "ui/kit/kit_text.h"
 
@@ -53,39 +54,44 @@ struct MessageRowServices
     BugReportRecording &claims;
     const TallowinKit::Clock &clock;
     TallowinKit::Sleeper &sleeper;
-    // The program's own link entry for "tallowin:" links it checks itself.
-    std::function<void(const QUrl &)> openProgramLink;
-    // Web and mail links; QDesktopServices when empty.
-    std::function<void(const QUrl &)> openInBrowser;
-    // Attachment files; the system's default application when empty.
-    LocalFileOpener openFile;
+    // The program's own link entry for "tallowin:" links it checks itself; nowhere until
+    // installed.
+    Hook<void(const QUrl &)> openProgramLink;
+    // Web and mail links; the desktop's browser by default.
+    Hook<void(const QUrl &)> openInBrowser {openInDesktopBrowser};
+    // Attachment files; the system's default application by default.
+    LocalFileOpener openFile = openWithSystem;
     // "Report this as a bug"; no item until the bug-report screens provide it.
     ReportBugMenu *reports = nullptr;
     HostedCards *hostedCards = nullptr;
     // Whose names a permission request row shows; the bare agent ids without it.
     const WorkspaceRosterStore *roster = nullptr;
-    // The recovery offer under a system line; none shown when empty.
-    std::function<QWidget *(const RecoveryAffordance &)> recoveryRow;
+    // The recovery offer under a system line; none is shown until installed.
+    Hook<QWidget *(const RecoveryAffordance &)> recoveryRow {
+        [](const RecoveryAffordance &) -> QWidget * { return nullptr; }};
+
+    static void openInDesktopBrowser(const QUrl &url);
 };
 
-// What a row shows and may do; the feed decides it per message.
+// What a row shows and may do; the feed decides it per message, and an action it does not
+// offer is none.
 struct MessageRowInput
 {
     DiscussionMessage message;
-    std::function<void(const QString &objectId)> onOpenObject;
+    std::optional<std::function<void(const QString &objectId)>> onOpenObject;
     std::optional<QString> feedScopeId;
-    std::function<void()> onResend;
-    ArtifactLoad loadArtifact;
-    std::function<void()> onInspectScope;
+    std::optional<std::function<void()>> onResend;
+    std::optional<ArtifactLoad> loadArtifact;
+    std::optional<std::function<void()>> onInspectScope;
     bool showsHeader = true;
     bool isCoordinator = false;
     std::optional<ConsultProfile> consult;
     std::optional<QString> resolution;
     std::optional<RecoveryAffordance> recovery;
     bool isLatest = false;
-    std::function<void()> onFold;
+    Hook<void()> onFold;
     // Opens the message's reply thread; none offers no thread.
-    std::function<void()> onOpenThread;
+    std::optional<std::function<void()>> onOpenThread;
     // A reply in a thread drawn away from the message it replies to: it carries a marker that
     // says so (and opens the thread).
     bool repliesInThread = false;

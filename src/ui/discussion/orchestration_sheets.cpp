@@ -1,4 +1,5 @@
 #include "orchestration_sheets.h"
+#include "foundation/hook.h"
 
 #include "transcript_chrome.h"
 
@@ -184,10 +185,8 @@ OrchestrationSheet::OrchestrationSheet(QSize size, const QString &symbol, const 
     header->addLayout(titles, 1);
     m_close = TranscriptChrome::symbolButton(QStringLiteral("xmark.circle.fill"), 15,
                                              Tokens::inkTertiary, closeName, this);
-    connect(m_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
-        if (onClose)
-            onClose();
-    });
+    connect(m_close, &QPushButton::clicked, this,
+            [onClose = Hook<void()>(std::move(onClose))] { onClose(); });
     header->addWidget(m_close, 0, Qt::AlignVCenter);
     m_column->addLayout(header);
     m_column->addWidget(new TranscriptChrome::Divider(this));

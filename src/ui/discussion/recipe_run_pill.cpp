@@ -116,10 +116,7 @@ RecipeRunPill::RecipeRunPill(WorkflowRecipe recipe, std::function<void()> onDism
         QStringLiteral("xmark"), 9, Tokens::inkTertiary.resolve(this), devicePixelRatioF())));
     m_dismiss->setIconSize(QSize(9, 9));
     m_dismiss->setFixedSize(18, 18);
-    connect(m_dismiss, &QPushButton::clicked, this, [this] {
-        if (m_onDismiss)
-            m_onDismiss();
-    });
+    connect(m_dismiss, &QPushButton::clicked, this, [this] { m_onDismiss(); });
     row->addWidget(m_dismiss);
     refreshName();
 }

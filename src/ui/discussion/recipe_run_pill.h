@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "teams/steps/workflow_recipe.h"
 
 #include <QPointer>
@@ -34,7 +35,7 @@ private:
     void refreshName();
 
     WorkflowRecipe m_recipe;
-    std::function<void()> m_onDismiss;
+    Hook<void()> m_onDismiss;
     QPushButton *m_name;
     QPushButton *m_dismiss;
     QPointer<QWidget> m_popover;

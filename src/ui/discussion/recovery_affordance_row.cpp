@@ -117,13 +117,12 @@ void RecoveryAffordanceRow::setUpdateFailedCommand(std::optional<QString> comman
 
 void RecoveryAffordanceRow::changeModel()
 {
-    if (m_services.changeModel)
-        m_services.changeModel();
+    m_services.changeModel();
 }
 
 void RecoveryAffordanceRow::showTerminal()
 {
-    if (!m_recovery.targetAgentIds.isEmpty() && m_services.revealConsole)
+    if (!m_recovery.targetAgentIds.isEmpty())
         m_services.revealConsole(m_recovery.targetAgentIds.first());
 }
 

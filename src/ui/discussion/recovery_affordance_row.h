@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/recovery_affordance.h"
+#include "foundation/hook.h"
 
 #include <QWidget>
 
@@ -28,9 +29,9 @@ public:
         TWDialogCenter &dialogs;
         HelpLinks &help;
         // Opens the settings at the agents section; nothing until the router exists.
-        std::function<void()> changeModel;
+        Hook<void()> changeModel;
         // Brings an agent's console window forward to show a caution.
-        std::function<void(const QString &agentId)> revealConsole;
+        Hook<void(const QString &agentId)> revealConsole;
     };
 
     RecoveryAffordanceRow(RecoveryAffordance recovery, Services services,

@@ -53,8 +53,9 @@ protected:
 
 ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgent> coordinator,
                                  std::optional<QString> warning,
-                                 std::function<void()> onApplyTemplate,
-                                 std::function<void()> onShowDecisions, QWidget *parent)
+                                 std::optional<std::function<void()>> onApplyTemplate,
+                                 std::optional<std::function<void()>> onShowDecisions,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_warned(warning.has_value())
 {
@@ -104,13 +105,13 @@ ScopeLensBanner::ScopeLensBanner(QString scopeName, std::optional<DiscussionAgen
     if (onApplyTemplate) {
         m_apply = symbolButton(QStringLiteral("square.stack.3d.up"),
                                QStringLiteral("Apply a dispatch template"), this);
-        connect(m_apply, &QPushButton::clicked, this, std::move(onApplyTemplate));
+        connect(m_apply, &QPushButton::clicked, this, std::move(*onApplyTemplate));
         row->addWidget(m_apply);
     }
     if (onShowDecisions) {
         m_decisions
             = symbolButton(QStringLiteral("checklist"), QStringLiteral("View decisions"), this);
-        connect(m_decisions, &QPushButton::clicked, this, std::move(onShowDecisions));
+        connect(m_decisions, &QPushButton::clicked, this, std::move(*onShowDecisions));
         row->addWidget(m_decisions);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "ui/discussion/models/scope_views_model.h"
 
 #include <QWidget>
@@ -18,9 +19,12 @@ class ScopeLensBanner final : public QWidget
 {
     Q_OBJECT
 public:
+    // Each action none: its button is not shown.
     ScopeLensBanner(QString scopeName, std::optional<DiscussionAgent> coordinator,
-                    std::optional<QString> warning, std::function<void()> onApplyTemplate,
-                    std::function<void()> onShowDecisions, QWidget *parent = nullptr);
+                    std::optional<QString> warning,
+                    std::optional<std::function<void()>> onApplyTemplate,
+                    std::optional<std::function<void()>> onShowDecisions,
+                    QWidget *parent = nullptr);
 
     QPushButton *applyTemplateButton() const { return m_apply; }
     QPushButton *decisionsButton() const { return m_decisions; }

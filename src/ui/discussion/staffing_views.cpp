@@ -1,4 +1,5 @@
 #include "ui/discussion/staffing_views.h"
+#include "foundation/hook.h"
 
 #include "realtime/workspace_roster_store.h"
 #include "ui/discussion/permission_chrome.h"
@@ -277,10 +278,7 @@ StaffingPlansPopover::StaffingPlansPopover(
     close->setIcon(
         QIcon(kitIconPixmap(QStringLiteral("xmark"), 12, Tokens::inkTertiary.resolve(this))));
     close->setFixedSize(22, 22);
-    connect(close, &QPushButton::clicked, this, [onClose] {
-        if (onClose)
-            onClose();
-    });
+    connect(close, &QPushButton::clicked, this, [onClose = Hook<void()>(onClose)] { onClose(); });
     header->addWidget(close);
     column->addLayout(header);
     column->addWidget(staffingDivider(this));

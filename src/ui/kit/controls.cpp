@@ -187,8 +187,8 @@ void TWSegmentedControl::paintEvent(QPaintEvent *)
 }
 
 TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
-                       const QString &accessibilityName,
-                       std::function<QString(const QString &)> twID, QWidget *parent)
+                       const QString &accessibilityName, Hook<QString(const QString &)> twID,
+                       QWidget *parent)
     : QWidget(parent)
     , m_selection(selection)
 {
@@ -200,8 +200,7 @@ TWPillTabs::TWPillTabs(const QList<Item> &items, const QString &selection,
         auto *tab = new PillTab(item, this);
         tab->setChecked(item.key == selection);
         tab->setProperty("tabKey", item.key);
-        if (twID)
-            tab->setObjectName(twID(item.key));
+        tab->setObjectName(twID(item.key));
         connect(tab, &QAbstractButton::clicked, this,
                 [this, key = item.key] { setSelection(key); });
         row->addWidget(tab);

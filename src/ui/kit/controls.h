@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
@@ -62,8 +63,9 @@ public:
         std::optional<int> count;
     };
 
+    // `twID` names each tab's object from its key (none named by default).
     TWPillTabs(const QList<Item> &items, const QString &selection, const QString &accessibilityName,
-               std::function<QString(const QString &)> twID, QWidget *parent = nullptr);
+               Hook<QString(const QString &)> twID, QWidget *parent = nullptr);
 
     QString selection() const { return m_selection; }
     void setSelection(const QString &key);

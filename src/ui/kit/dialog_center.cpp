@@ -88,8 +88,7 @@ void TWDialogCenter::endRequest()
     const auto dismiss = m_request->dismiss;
     m_request.reset();
     Q_EMIT requestChanged();
-    if (dismiss)
-        dismiss();
+    dismiss();
 }
 
 TWDialogRequester::TWDialogRequester(TWDialogCenter &center, QWidget *view)

@@ -27,7 +27,7 @@ public:
     {
         TWDialogSpec spec;
         std::optional<qint64> windowId;
-        std::function<void()> dismiss; // tells the poster its dialog has ended
+        Hook<void()> dismiss; // tells the poster its dialog has ended
         quint64 serial = 0;
     };
 

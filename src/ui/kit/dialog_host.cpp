@@ -94,10 +94,8 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(4, 3, 9, 3);
         row->setSpacing(6);
-        if (avatars) {
-            if (QWidget *avatar = avatars(person, 16, this))
-                row->addWidget(avatar);
-        }
+        if (QWidget *avatar = avatars(person, 16, this))
+            row->addWidget(avatar);
         row->addWidget(new TWText(person.name, Tokens::typeCaption, Tokens::inkSecondary, this));
         setAccessibleName(person.name);
     }
@@ -288,8 +286,7 @@ void TWDialogCard::runAction(const TWDialogSpec::Action &action)
     const QString text = m_spec.entry && !m_spec.entry->trimmed ? typed : dialogTrimmed(typed);
     const auto perform = action.perform; // the card may be gone once the dialog has ended
     m_dismiss();
-    if (perform)
-        perform(text);
+    perform(text);
 }
 
 void TWDialogCard::keyPressEvent(QKeyEvent *event)

@@ -16,9 +16,10 @@ class QPushButton;
 // The style sheet of a dialog's button: its fill, text and border colours.
 QString dialogButtonStyle(const QColor &fill, const QColor &text, const QColor &border);
 
-// Draws a dialog person's avatar; the live-state views provide the real one. nullptr: none.
+// Draws a dialog person's avatar; the live-state views provide the real one. nullptr (the
+// default): none.
 using DialogAvatarFactory
-    = std::function<QWidget *(const TWDialogSpec::Person &person, int size, QWidget *parent)>;
+    = Hook<QWidget *(const TWDialogSpec::Person &person, int size, QWidget *parent)>;
 
 // The card: lays out a spec, holds the field and the buttons, and turns the user's choice into
 // "end the dialog, then run the action with the trimmed text".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/help/help_surface.h"
 #include "ui/kit/tokens.h"
 
@@ -27,8 +28,9 @@ struct TWDialogSpec
     struct Action
     {
         QString title;
-        // Receives the field's text (see Entry::trimmed), or "" when there is no field.
-        std::function<void(const QString &)> perform;
+        // Receives the field's text (see Entry::trimmed), or "" when there is no field; does
+        // nothing until given.
+        Hook<void(const QString &)> perform;
     };
 
     struct Person

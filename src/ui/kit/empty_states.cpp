@@ -60,12 +60,12 @@ TWEmptyState::TWEmptyState(const Options &o, QWidget *parent)
             m_primary = new QPushButton(*o.actionTitle, m_buttonRow);
             if (o.actionID)
                 m_primary->setObjectName(*o.actionID);
-            connect(m_primary, &QPushButton::clicked, this, [fn = o.action] { fn(); });
+            connect(m_primary, &QPushButton::clicked, this, [fn = *o.action] { fn(); });
             row->addWidget(m_primary);
         }
         if (o.secondaryTitle && o.secondaryAction) {
             m_secondary = new QPushButton(*o.secondaryTitle, m_buttonRow);
-            connect(m_secondary, &QPushButton::clicked, this, [fn = o.secondaryAction] { fn(); });
+            connect(m_secondary, &QPushButton::clicked, this, [fn = *o.secondaryAction] { fn(); });
             row->addWidget(m_secondary);
         }
         row->addStretch();
@@ -121,8 +121,8 @@ void TWEmptyState::styleButtons()
 }
 
 TWErrorState::TWErrorState(const QString &title, const QString &message,
-                           const std::optional<QString> &retryTitle, std::function<void()> onRetry,
-                           QWidget *parent)
+                           const std::optional<QString> &retryTitle,
+                           std::optional<std::function<void()>> onRetry, QWidget *parent)
     : TWEmptyState(Options {QStringLiteral("exclamationmark.triangle"),
                             title,
                             message,

@@ -24,11 +24,12 @@ public:
         QString systemImage;
         QString title;
         QString message;
+        // A button shows only with both its title and its action.
         std::optional<QString> actionTitle;
-        std::function<void()> action;
+        std::optional<std::function<void()>> action;
         std::optional<QString> actionID;
         std::optional<QString> secondaryTitle;
-        std::function<void()> secondaryAction;
+        std::optional<std::function<void()>> secondaryAction;
         std::optional<QString> footnote;
         Size size = Size::hero;
     };
@@ -62,8 +63,8 @@ class TWErrorState : public TWEmptyState
     Q_OBJECT
 public:
     TWErrorState(const QString &title, const QString &message,
-                 const std::optional<QString> &retryTitle, std::function<void()> onRetry,
-                 QWidget *parent = nullptr);
+                 const std::optional<QString> &retryTitle,
+                 std::optional<std::function<void()>> onRetry, QWidget *parent = nullptr);
 };
 
 // Three bouncing dots with an optional label, inline or pane-sized.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memory/memory_kind.h"
+#include "foundation/memory_kind.h"
 #include "ui/kit/tokens.h"
 
 #include <QWidget>

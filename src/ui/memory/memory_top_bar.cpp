@@ -44,7 +44,7 @@ MemoryTopBar::MemoryTopBar(QWidget *parent)
         });
         m_kindChips.append(chip);
     }
-    column->addWidget(chipRow(QStringLiteral("Kind"), m_kindChips));
+    column->addWidget(filterChipRow(QStringLiteral("Kind"), m_kindChips, this));
     for (const TrustFilter trust : allTrustFilters) {
         auto *chip = new FilterChip(trustFilterLabel(trust), trust == TrustFilter::Any, this);
         connect(chip, &FilterChip::clicked, this, [this, trust] {
@@ -53,7 +53,7 @@ MemoryTopBar::MemoryTopBar(QWidget *parent)
         });
         m_trustChips.append(chip);
     }
-    column->addWidget(chipRow(QStringLiteral("Trust"), m_trustChips));
+    column->addWidget(filterChipRow(QStringLiteral("Trust"), m_trustChips, this));
 
     m_operational = new QCheckBox(QStringLiteral("Show operational items"), this);
     m_operational->setObjectName(QStringLiteral("memory.showOperational"));
@@ -80,9 +80,9 @@ QList<MemoryKind> MemoryTopBar::chipKinds()
     return kinds;
 }
 
-QWidget *MemoryTopBar::chipRow(const QString &label, const QList<FilterChip *> &chips)
+QWidget *filterChipRow(const QString &label, const QList<FilterChip *> &chips, QWidget *parent)
 {
-    auto *row = new QWidget(this);
+    auto *row = new QWidget(parent);
     row->setAccessibleName(label + QStringLiteral(" filter"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);

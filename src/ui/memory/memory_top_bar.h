@@ -9,6 +9,10 @@ class FilterChip;
 class QCheckBox;
 class TWSearchField;
 
+// A filter's row: its title in a 48 px box, then its chips in a row that scrolls sideways; read
+// as "<title> filter". The chips move into the row.
+QWidget *filterChipRow(const QString &label, const QList<FilterChip *> &chips, QWidget *parent);
+
 // The memory home's filter controls: "Filter memory" with the "Remembered" scope, the help
 // line, the Kind chips (All, then the kinds in the home's order without tasks), the Trust chips
 // and "Show operational items". Edits go out as signals; the owner hands the filter back.
@@ -38,8 +42,6 @@ Q_SIGNALS:
     void filterChanged(const MemoryFilter &filter);
 
 private:
-    QWidget *chipRow(const QString &label, const QList<FilterChip *> &chips);
-
     MemoryFilter m_filter;
     TWSearchField *m_search;
     QList<FilterChip *> m_kindChips;

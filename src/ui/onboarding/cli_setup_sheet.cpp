@@ -266,8 +266,7 @@ void CLISetupSheet::readinessChanged()
     refresh();
     if (changed && CLISetupText::isUsable(now) && !m_announcedReady) {
         m_announcedReady = true;
-        if (m_onReady)
-            m_onReady();
+        m_onReady();
     }
 }
 
@@ -316,10 +315,7 @@ QWidget *CLISetupSheet::buildFooter()
     m_primary = new QPushButton(footer);
     m_primary->setObjectName(QStringLiteral("setup.later"));
     m_primary->setDefault(true);
-    connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (m_onClose)
-            m_onClose();
-    });
+    connect(m_primary, &QPushButton::clicked, this, [this] { m_onClose(); });
     buttons->addWidget(m_primary);
     return footer;
 }

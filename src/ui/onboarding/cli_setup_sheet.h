@@ -2,7 +2,8 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
-#include "teams/agent_recipe.h"
+#include "coordination/ports/agent_recipe.h"
+#include "foundation/hook.h"
 #include "ui/help/help_surface.h"
 
 #include <QCoroTask>
@@ -106,9 +107,9 @@ private:
     std::optional<CLIReadiness> readiness() const;
 
     QString m_kind;
-    std::function<void()> m_onReady;
+    Hook<void()> m_onReady;
     QList<AgentRecipe> m_blocked;
-    std::function<void()> m_onClose;
+    Hook<void()> m_onClose;
     Services m_services;
     bool m_busy = false;
     std::optional<CLIInstaller::Outcome> m_outcome;

@@ -55,8 +55,8 @@ void CLISignInOffer::evaluate(const CLIReadinessMap &readiness)
         else
             it = m_prompted.erase(it);
     }
-    const QList<PersonaReadiness::Blocker> blockers = PersonaReadiness::blockers(
-        m_castPersonas ? m_castPersonas() : QList<AgentRecipe>(), readiness, {});
+    const QList<PersonaReadiness::Blocker> blockers
+        = PersonaReadiness::blockers(m_castPersonas(), readiness, {});
     if (!m_services.store.hasProbed() || m_suppressed || m_sheet)
         return;
     for (const PersonaReadiness::Blocker &blocker : blockers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/onboarding/cli_setup_sheet.h"
 
 #include <QCoroTask>
@@ -38,7 +39,7 @@ private:
     void closeOffer();
 
     QPointer<QWidget> m_host;
-    std::function<QList<AgentRecipe>()> m_castPersonas;
+    Hook<QList<AgentRecipe>()> m_castPersonas;
     CLISetupSheet::Services m_services;
     bool m_suppressed = false;
     bool m_started = false;

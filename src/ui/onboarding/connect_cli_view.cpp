@@ -323,10 +323,7 @@ ConnectCLIView::ConnectCLIView(CLIReadinessStore &store, ScriptConsole &console,
     auto *lookAround = new QPushButton(QStringLiteral("Look around first"), content);
     lookAround->setObjectName(QStringLiteral("setup.lookAround"));
     lookAround->setFlat(true);
-    connect(lookAround, &QPushButton::clicked, this, [this] {
-        if (m_onLookAround)
-            m_onLookAround();
-    });
+    connect(lookAround, &QPushButton::clicked, this, [this] { m_onLookAround(); });
     header->addWidget(lookAround, 0, Qt::AlignLeft);
     m_almostThere = new TWText(QStringLiteral("Almost there \u2014 one below just needs you to "
                                               "sign in."),

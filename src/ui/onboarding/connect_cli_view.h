@@ -2,6 +2,7 @@
 
 #include "agents/adapters/cli_installer.h"
 #include "agents/adapters/cli_readiness_store.h"
+#include "foundation/hook.h"
 #include "ui/kit/status_views.h"
 
 #include <QCoroTask>
@@ -135,7 +136,7 @@ private:
     void refreshHeader();
 
     CLIReadinessStore &m_store;
-    std::function<void()> m_onLookAround;
+    Hook<void()> m_onLookAround;
     TWText *m_almostThere = nullptr;
     QList<CLIInstallRow *> m_rows;
 };

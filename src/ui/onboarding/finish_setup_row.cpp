@@ -115,8 +115,7 @@ FinishSetupRow::FinishSetupRow(bool compact, ShellNotificationHub &notifications
         // The context is read again: the window decides what dismissing means.
         if (FinishSetupRowEnvironment *environment = FinishSetupRowEnvironment::of(this)) {
             const FinishSetupRowContext context = environment->context();
-            if (context.dismiss)
-                context.dismiss();
+            context.dismiss();
         }
     });
     auto *open = new QPushButton(QStringLiteral("Finish setup"), this);

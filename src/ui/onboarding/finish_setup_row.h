@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/adapters/cli_readiness_store.h"
+#include "foundation/hook.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +16,7 @@ class ShellNotificationHub;
 struct FinishSetupRowContext
 {
     bool visible = false;
-    std::function<void()> dismiss;
+    Hook<void()> dismiss;
 };
 
 // Whether one of "claude", "codex", "cursor" and "antigravity" is ready, or installed with a

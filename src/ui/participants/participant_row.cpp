@@ -132,15 +132,15 @@ AvatarCardButton::Actions cardActions(ParticipantsSidebarModel &model)
 {
     QPointer<ParticipantsSidebarModel> guard(&model);
     return {[guard](const DiscussionAgent &agent) {
-                if (guard && guard->actions().onReveal)
+                if (guard)
                     guard->actions().onReveal(agent);
             },
             [guard](const DiscussionAgent &agent) {
-                if (guard && guard->actions().onWake)
+                if (guard)
                     guard->actions().onWake(agent);
             },
             [guard](const DiscussionAgent &agent) {
-                if (guard && guard->actions().onAction)
+                if (guard)
                     guard->actions().onAction(agent, ParticipantMenuAction::shutdown);
             }};
 }
@@ -414,7 +414,7 @@ void ParticipantRow::buildTrailing(QHBoxLayout *layout)
     m_attend->setObjectName(QStringLiteral("participants.attention"));
     QPointer<ParticipantsSidebarModel> guard(&m_model);
     connect(m_attend, &QToolButton::clicked, this, [this, guard] {
-        if (guard && guard->actions().onAttend)
+        if (guard)
             guard->actions().onAttend(m_agent);
     });
     layout->addWidget(m_attend);
@@ -514,9 +514,8 @@ void ParticipantRow::refreshLines(const AgentRowState::Inputs &inputs, const QSt
 
 void ParticipantRow::refreshTrailing(const AgentRowState::Inputs &inputs)
 {
-    const ParticipantsSidebarActions &owner = m_model.actions();
-    const AgentRowState::Accessory accessory
-        = AgentRowState::accessory(inputs, bool(owner.onAttend), bool(owner.onAction));
+    const AgentRowState::Accessory accessory = AgentRowState::accessory(
+        inputs, ParticipantsSidebarModel::ownerAttends, ParticipantsSidebarModel::ownerActs);
     const QString &name = m_agent.displayName;
     m_spinner->setVisible(accessory.busyText.has_value());
     if (accessory.busyText) {

@@ -406,9 +406,9 @@ void ParticipantsSidebar::fillSwitcherMenu()
 void ParticipantsSidebar::refreshPower()
 {
     const TeamPowerPlan plan = m_model->powerPlan();
-    const bool shown = m_model->actions().onBulk
-        && (plan.kind == TeamPowerPlan::Kind::wake || plan.kind == TeamPowerPlan::Kind::shutDown
-            || plan.kind == TeamPowerPlan::Kind::mixed);
+    const bool shown
+        = (plan.kind == TeamPowerPlan::Kind::wake || plan.kind == TeamPowerPlan::Kind::shutDown
+           || plan.kind == TeamPowerPlan::Kind::mixed);
     m_power->setVisible(shown);
     m_powerCue->setWanted(shown && plan.kind == TeamPowerPlan::Kind::wake
                           && m_model->wantsStartTeamCue());
@@ -558,8 +558,8 @@ void ParticipantsSidebar::refreshToolsRow()
     m_toolsLive->setVisible(!m_model->showsTeamRow() && m_model->onlineCount() >= 1);
     const TeamPowerPlan::Kind plan = m_model->powerPlan().kind;
     const auto candidates = m_model->bulkCandidates();
-    const bool offered = m_model->actions().onBulk
-        && (plan == TeamPowerPlan::Kind::none || plan == TeamPowerPlan::Kind::nothingToChange)
+    const bool offered
+        = (plan == TeamPowerPlan::Kind::none || plan == TeamPowerPlan::Kind::nothingToChange)
         && (ParticipantBulkAction::wakeTitle(candidates)
             || ParticipantBulkAction::shutdownTitle(candidates));
     m_bulk->setVisible(offered);

@@ -127,8 +127,7 @@ QWidget *ConnectionFixDialog::buildButtons(HelpLinks &help)
         // Closed first: Settings opens in the window below.
         const std::function<void()> openSettings = m_openSettings;
         accept();
-        if (openSettings)
-            openSettings();
+        openSettings();
     });
     row->addWidget(m_settings);
     m_primary = new QPushButton(buttons);

@@ -15,7 +15,7 @@ ConsoleWindow::ConsoleWindow(TerminalLaunchRequest request, const ViewFactory &f
     resize(defaultSize);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QWidget *view = factory ? factory(m_request, this) : nullptr;
+    QWidget *view = factory(m_request, this);
     if (!view) {
         auto *label
             = new QLabel(QStringLiteral("Terminal panes are not available in this build."), this);

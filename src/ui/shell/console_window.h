@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_launch_request.h"
+#include "foundation/hook.h"
 
 #include <QWidget>
 
@@ -15,7 +16,8 @@ public:
     static constexpr QSize defaultSize {880, 560};
     static constexpr QSize minimumContentSize {680, 440};
 
-    using ViewFactory = std::function<QWidget *(const TerminalLaunchRequest &, QWidget *parent)>;
+    // None made (the default) shows that panes are not available.
+    using ViewFactory = Hook<QWidget *(const TerminalLaunchRequest &, QWidget *parent)>;
 
     ConsoleWindow(TerminalLaunchRequest request, const ViewFactory &factory,
                   QWidget *parent = nullptr);

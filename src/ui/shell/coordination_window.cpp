@@ -34,8 +34,7 @@ void CoordinationWindow::showWorkspace(const std::optional<QString> &workspaceId
     m_side = nullptr;
     if (workspaceId) {
         m_destination = m_makeDestination(*workspaceId);
-        if (m_makeSide)
-            m_side = m_makeSide(*workspaceId);
+        m_side = m_makeSide(*workspaceId);
     } else {
         auto *none = new QLabel(m_texts.noWorkspace);
         none->setTextFormat(Qt::PlainText);

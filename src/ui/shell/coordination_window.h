@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QWidget>
 
 #include <functional>
@@ -43,7 +44,8 @@ public:
 
 private:
     DestinationFactory m_makeDestination;
-    DestinationFactory m_makeSide;
+    // None beside the destination until a side factory is set.
+    Hook<QWidget *(const QString &workspaceId)> m_makeSide;
     Texts m_texts;
     QHBoxLayout *m_layout;
     std::optional<QString> m_workspaceId;

@@ -8,6 +8,7 @@
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/client_state_sync.h"
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
@@ -16,6 +17,7 @@
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
+#include "coordination/ports/room_board_index.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "dashboard_router.h"
 #include "dashboard_window.h"
@@ -24,7 +26,6 @@
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
 #include "rooms/room_services.h"
 #include "rooms/rooms_nav.h"
 #include "signed_in_permission_approvals.h"
@@ -224,9 +225,11 @@ void DashboardShell::followSignedIn()
     }
     QPointer<DashboardShell> self = this;
     lifecycle.openRoomID = [self] { return self ? self->openRoomID() : std::nullopt; };
+    // A shell already gone leaves the work for the next launch to ask about.
     lifecycle.presentResumePrompt = [self](const InterruptedWorkPolicy::Summary &summary) {
         if (self)
             self->m_prompts->presentResumePrompt(summary);
+        return true;
     };
 }
 
@@ -411,11 +414,11 @@ QWidget *DashboardShell::pageFor(DetailRoot root)
     // A screen of one workspace is built again when the workspace or destination changes.
     if (m_shownDestination != router.selection() || m_shownWorkspace != workspaceId
         || !m_dashboard) {
-        if (m_dashboard != window->overview())
-            delete m_dashboard;
+        delete m_dashboard;
         m_dashboard = m_services.chrome.makeDetail(router.selection(), workspaceId, router, window);
+        // A chrome that makes no detail leaves the area blank.
         if (!m_dashboard)
-            m_dashboard = window->overview();
+            m_dashboard = new QWidget(window);
         m_shownDestination = router.selection();
     }
     return m_dashboard;
@@ -516,9 +519,13 @@ QCoro::Task<> DashboardShell::followDeepLink(DeepLinkRoute route)
 {
     QPointer<DashboardShell> self = this;
     // A link into another of the person's workspaces selects that workspace first.
-    co_await m_services.context.openDeepLinkTarget(route);
-    if (self)
-        self->m_services.router.open(route);
+    const std::optional<QString> centre
+        = co_await m_services.context.useCases().workspaceSwitch.openDeepLinkTarget(route);
+    if (!self)
+        co_return;
+    if (centre)
+        self->m_services.ui.graphRoot().setSelection(GraphRootSelection {*centre, {}, {}});
+    self->m_services.router.open(route);
 }
 
 void DashboardShell::showCrash(const CrashEvidence &evidence)
@@ -526,8 +533,7 @@ void DashboardShell::showCrash(const CrashEvidence &evidence)
     AppContext &context = m_services.context;
     context.shell().toasts.show(crashToast);
     const BugClaim claim = appCrashClaim(evidence, context.clock().now());
-    if (m_services.activate)
-        m_services.activate();
+    m_services.activate();
     BugReportRequest request;
     request.claimID = claim.id;
     request.headline = crashReportHeadline(evidence.kind);

@@ -3,6 +3,7 @@
 #include "app/status/deep_link_route.h"
 #include "dashboard_router.h"
 #include "dashboard_rules.h"
+#include "foundation/hook.h"
 
 #include "tallowin_kit/clock.h"
 
@@ -57,11 +58,11 @@ public:
         DashboardRouter &router;
         DashboardChrome &chrome;
         // Requests the sign-in sheet (hosted sign-in).
-        std::function<void()> presentSignIn;
+        Hook<void()> presentSignIn;
         // Opens the coding tools' setup (the setup wizard's stand-in).
-        std::function<void()> openSetup;
+        Hook<void()> openSetup;
         // Brings the application to the front.
-        std::function<void()> activate;
+        Hook<void()> activate;
     };
 
     DashboardShell(Services services, DashboardWindow *window);

@@ -9,8 +9,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -19,71 +17,6 @@
 #include <QVBoxLayout>
 
 #include <utility>
-
-namespace {
-
-// The overview page: the sign-in state, the shortcuts, the reminders and the workspaces.
-QWidget *makeOverview(QWidget *parent, QLabel *&status, QVBoxLayout *&notices, QLabel *&note,
-                      QListView *&list)
-{
-    auto *content = new QWidget(parent);
-    content->setObjectName(QStringLiteral("dashboardOverview"));
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(48, 40, 48, 40);
-    auto *title = new QLabel(QStringLiteral("Dizuri"), content);
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2.2);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    status = new QLabel(content);
-    status->setTextFormat(Qt::PlainText);
-    status->setObjectName(QStringLiteral("dashboardStatus"));
-    layout->addWidget(title);
-    layout->addWidget(status);
-    auto *coordination = new QPushButton(QStringLiteral("Coordination"), content);
-    coordination->setObjectName(QStringLiteral("dashboardCoordination"));
-    auto *lobby = new QPushButton(QStringLiteral("Lobby"), content);
-    lobby->setObjectName(QStringLiteral("dashboardLobby"));
-    auto *tools = new QPushButton(QStringLiteral("Agent Tools"), content);
-    tools->setObjectName(QStringLiteral("dashboardConnectTools"));
-    auto *shortcuts = new QHBoxLayout;
-    shortcuts->addWidget(coordination);
-    shortcuts->addWidget(lobby);
-    shortcuts->addWidget(tools);
-    shortcuts->addStretch(1);
-    layout->addLayout(shortcuts);
-    notices = new QVBoxLayout;
-    notices->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(notices);
-    layout->addSpacing(24);
-
-    auto *heading = new QLabel(QStringLiteral("Workspaces"), content);
-    heading->setTextFormat(Qt::PlainText);
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
-    note = new QLabel(content);
-    note->setTextFormat(Qt::PlainText);
-    note->setObjectName(QStringLiteral("workspaceNote"));
-    note->setWordWrap(true);
-    note->hide();
-    list = new QListView(content);
-    list->setObjectName(QStringLiteral("workspaceList"));
-    // The list shows which workspace is selected; switching is not offered here.
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setUniformItemSizes(true);
-    list->setSpacing(3);
-    list->setIconSize(QSize(16, 16));
-    list->setMaximumWidth(480);
-    layout->addWidget(heading);
-    layout->addWidget(note);
-    layout->addWidget(list, 1);
-    return content;
-}
-
-} // namespace
 
 DashboardWindow::DashboardWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -122,16 +55,6 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     row->addWidget(m_hairline);
     row->addWidget(m_detail, 1);
     setCentralWidget(root);
-
-    m_overview = makeOverview(m_detail, m_status, m_notices, m_workspaceNote, m_workspaces);
-    m_detail->addWidget(m_overview);
-    auto *coordination
-        = m_overview->findChild<QPushButton *>(QStringLiteral("dashboardCoordination"));
-    connect(coordination, &QPushButton::clicked, this, &DashboardWindow::openCoordinationRequested);
-    connect(m_overview->findChild<QPushButton *>(QStringLiteral("dashboardLobby")),
-            &QPushButton::clicked, this, &DashboardWindow::openLobbyRequested);
-    connect(m_overview->findChild<QPushButton *>(QStringLiteral("dashboardConnectTools")),
-            &QPushButton::clicked, this, &DashboardWindow::openConnectToolsRequested);
 
     // The title bar: the sidebar toggle, then the workspace title at the trailing end.
     m_titleBar = new QToolBar(QStringLiteral("Title"), this);
@@ -244,27 +167,6 @@ void DashboardWindow::placeOverlay()
     for (QWidget *child : m_overlay->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setGeometry(m_overlay->rect());
     m_overlay->raise();
-}
-
-void DashboardWindow::setStatusText(const QString &text)
-{
-    m_status->setText(text);
-}
-
-void DashboardWindow::setWorkspaceModel(QAbstractItemModel *model)
-{
-    m_workspaces->setModel(model);
-}
-
-void DashboardWindow::setWorkspaceNote(const QString &text)
-{
-    m_workspaceNote->setText(text);
-    m_workspaceNote->setVisible(!text.isEmpty());
-}
-
-void DashboardWindow::addNotice(QWidget *row)
-{
-    m_notices->addWidget(row);
 }
 
 void DashboardWindow::showEvent(QShowEvent *event)

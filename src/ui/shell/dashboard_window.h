@@ -4,11 +4,8 @@
 
 #include <optional>
 
-class QAbstractItemModel;
 class QFrame;
 class QLabel;
-class QListView;
-class QPushButton;
 class QStackedWidget;
 class QToolBar;
 class QVBoxLayout;
@@ -35,9 +32,6 @@ public:
     void showDetail(QWidget *page);
     QWidget *currentDetail() const;
     QStackedWidget *detailStack() const { return m_detail; }
-    // The built-in overview: the status, the workspaces and the shortcuts. The dashboard root
-    // until the detail pane of each destination exists.
-    QWidget *overview() const { return m_overview; }
     // A strip above the sidebar and the detail area (a banner); it takes no room while hidden.
     void addTopInset(QWidget *inset);
     // Child widgets of this layer cover the content and let clicks through.
@@ -47,15 +41,6 @@ public:
     void setWorkspaceTitle(const QString &primary, const std::optional<QString> &suffix);
     // The title with its suffix, as its tooltip says it.
     QString workspaceTitleText() const;
-
-    // One line under the title: the sign-in state.
-    void setStatusText(const QString &text);
-    // The signed-in user's workspaces, the selected one marked; the model stays the caller's.
-    void setWorkspaceModel(QAbstractItemModel *model);
-    // A line above the list (loading, empty, failed); empty hides it.
-    void setWorkspaceNote(const QString &text);
-    // A reminder row under the shortcuts (it shows and hides itself).
-    void addNotice(QWidget *row);
 
 Q_SIGNALS:
     void toggleSidebarRequested();
@@ -67,9 +52,6 @@ Q_SIGNALS:
     void firstFrameDrawn();
     void quitRequested();
     void openConsoleRequested();
-    void openCoordinationRequested();
-    void openLobbyRequested();
-    void openConnectToolsRequested();
     void openHelpRequested();
 
 protected:
@@ -85,16 +67,11 @@ private:
     QWidget *m_sidebar = nullptr;
     QFrame *m_hairline = nullptr;
     QStackedWidget *m_detail = nullptr;
-    QWidget *m_overview = nullptr;
     QWidget *m_overlay = nullptr;
     QToolBar *m_titleBar = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_titleSuffix = nullptr;
     QString m_titleText;
     int m_sidebarWidth = 0;
-    QLabel *m_status = nullptr;
-    QLabel *m_workspaceNote = nullptr;
-    QListView *m_workspaces = nullptr;
-    QVBoxLayout *m_notices = nullptr;
     bool m_drawn = false;
 };

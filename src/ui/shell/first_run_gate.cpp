@@ -62,7 +62,7 @@ bool FirstRunGate::firstRunReplay() const
 
 bool FirstRunGate::restoredOrHasTeam() const
 {
-    return m_hydration == Outcome::restored || (m_hasAnyTeam && m_hasAnyTeam());
+    return m_hydration == Outcome::restored || m_hasAnyTeam();
 }
 
 void FirstRunGate::handleHydration(ClientStateSync::HydrationOutcome outcome)

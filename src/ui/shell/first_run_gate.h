@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/client_state_sync.h"
+#include "foundation/hook.h"
 
 #include <QObject>
 
@@ -61,6 +62,6 @@ private:
 
     UserDefaults &m_defaults;
     AttentionCueLedger &m_ledger;
-    std::function<bool()> m_hasAnyTeam;
+    Hook<bool()> m_hasAnyTeam;
     ClientStateSync::HydrationOutcome m_hydration = ClientStateSync::HydrationOutcome::notAttempted;
 };

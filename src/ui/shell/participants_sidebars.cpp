@@ -25,7 +25,7 @@
 
 namespace {
 
-// Until the room facts and the team library provide theirs: no override, no model families.
+// Until the rooms' override registry is built: no override, and the person's changes go nowhere.
 RoomCoordinatorOverrideRegistry &noRoomOverrides()
 {
     static RoomCoordinatorOverrideRegistry none;
@@ -39,10 +39,8 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarRoutes routes, QWidget *parent)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
-    RoomCoordinatorOverrideRegistry *overrides = roster.collaborators().roomOverrides;
-    ParticipantsSidebarShared shared {roster, context.teams().recipes,
-                                      overrides ? *overrides : noRoomOverrides(), context.clock(),
-                                      context.sleeper()};
+    ParticipantsSidebarShared shared {roster, context.teams().recipes, noRoomOverrides(),
+                                      context.clock(), context.sleeper()};
     shared.pauses = &context.terminals().pauses;
     shared.wake = &context.terminals().wake;
     shared.busy = &context.terminals().busy;
@@ -67,14 +65,11 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     actions.onWake = [app, room = scope.roomID](const DiscussionAgent &agent) {
         app->agentControl().lifecycle.launch(agent, true, room);
     };
-    actions.onReveal = [toggle = routes.toggleConsole](const DiscussionAgent &agent) {
-        if (toggle)
-            toggle(agent.agentId);
-    };
+    actions.onReveal
+        = [toggle = routes.toggleConsole](const DiscussionAgent &agent) { toggle(agent.agentId); };
     TerminalRegistry *terminals = &context.terminals().registry;
     actions.onAttend = [reveal = routes.revealConsole, terminals](const DiscussionAgent &agent) {
-        if (reveal)
-            reveal(agent.agentId);
+        reveal(agent.agentId);
         terminals->clearAttention(agent.agentId);
     };
     actions.onAction = [app](const DiscussionAgent &agent, ParticipantMenuAction action) {

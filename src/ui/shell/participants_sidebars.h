@@ -15,12 +15,12 @@ class UIContext;
 // tell whether an agent's console window exists and is on screen.
 struct ParticipantsSidebarRoutes
 {
-    std::function<void(const QString &agentId)> revealConsole;
-    std::function<void(const QString &agentId)> toggleConsole;
-    std::function<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> bulk;
-    std::function<void(const std::optional<QString> &teamId)> manageTeams;
-    std::function<bool(const QString &agentId)> hasConsoleWindow;
-    std::function<bool(const QString &agentId)> consoleVisible;
+    Hook<void(const QString &agentId)> revealConsole;
+    Hook<void(const QString &agentId)> toggleConsole;
+    Hook<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> bulk;
+    Hook<void(const std::optional<QString> &teamId)> manageTeams;
+    Hook<bool(const QString &agentId)> hasConsoleWindow;
+    Hook<bool(const QString &agentId)> consoleVisible;
 };
 
 // The participants roster of a scope, over the program's shared roster, team library, room

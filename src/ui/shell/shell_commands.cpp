@@ -21,6 +21,8 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
     add(file, QStringLiteral("New Console"), QKeySequence(QStringLiteral("Ctrl+Shift+T")),
         m_actions.newConsole);
     add(file, QStringLiteral("Coordination"), {}, m_actions.openCoordination);
+    add(file, QStringLiteral("Lobby"), {}, m_actions.openLobby);
+    add(file, QStringLiteral("Agent Tools"), {}, m_actions.openConnectTools);
     file->addSeparator();
     // The desktops' quit key, also where the platform names none (offscreen).
     QAction *quit = add(file, QStringLiteral("Quit Tallowin"), QKeySequence(Qt::CTRL | Qt::Key_Q),
@@ -52,29 +54,25 @@ ShellCommands::ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notificati
     help->addSeparator();
     QAction *updates
         = add(help, QStringLiteral("Check for Updates…"), {}, m_actions.checkForUpdates);
-    updates->setEnabled(m_actions.updatesConfigured && m_actions.updatesConfigured());
+    updates->setEnabled(m_actions.updatesConfigured());
     add(help, QStringLiteral("Report a Problem…"), Shortcuts::reportProblemShortcut(), [this] {
-        if (m_actions.openDashboard)
-            m_actions.openDashboard();
+        m_actions.openDashboard();
         // A fresh request each time: nothing preselected.
         m_notifications.post(reportBug, reportBugPayload(BugReportRequest {}));
     });
     QAction *mark = add(help, QStringLiteral("Mark This Moment"), Shortcuts::markMomentShortcut(),
-                        m_actions.markMoment);
-    mark->setEnabled(bool(m_actions.markMoment));
+                        m_actions.markMoment.value_or(nullptr));
+    mark->setEnabled(m_actions.markMoment.has_value());
 }
 
 QAction *ShellCommands::add(QMenu *menu, const QString &title, const QKeySequence &shortcut,
-                            std::function<void()> run)
+                            Hook<void()> run)
 {
     QAction *action = menu->addAction(title);
     action->setShortcut(shortcut);
     // Shortcuts work in every window of the application, as menu commands do.
     action->setShortcutContext(Qt::ApplicationShortcut);
-    connect(action, &QAction::triggered, this, [run = std::move(run)] {
-        if (run)
-            run();
-    });
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
 }
 
@@ -83,8 +81,7 @@ QAction *ShellCommands::addPosting(QMenu *menu, const QString &title, const QKey
 {
     return add(menu, title, shortcut, [this, notification, payload] {
         // The window opens first, so its observers exist when the notification arrives.
-        if (m_actions.openDashboard)
-            m_actions.openDashboard();
+        m_actions.openDashboard();
         m_notifications.post(notification, payload);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QObject>
 
 #include <functional>
@@ -19,16 +20,19 @@ public:
     struct Actions
     {
         // Opens the main window (or brings it forward) and activates the application.
-        std::function<void()> openDashboard;
-        std::function<void()> openHelp;
-        std::function<void()> newConsole;
-        std::function<void()> openCoordination;
-        std::function<void()> quit;
-        // The update check, offered only while updates are configured.
-        std::function<bool()> updatesConfigured;
-        std::function<void()> checkForUpdates;
-        // Marks the moment for the debug mirror; the item is disabled without it.
-        std::function<void()> markMoment;
+        Hook<void()> openDashboard;
+        Hook<void()> openHelp;
+        Hook<void()> newConsole;
+        Hook<void()> openCoordination;
+        // The selected workspace's lobby conversation and the coding tools' setup.
+        Hook<void()> openLobby;
+        Hook<void()> openConnectTools;
+        Hook<void()> quit;
+        // The update check, offered only while updates are configured (not until told).
+        Hook<bool()> updatesConfigured;
+        Hook<void()> checkForUpdates;
+        // Marks the moment for the debug mirror; none: the item is disabled.
+        std::optional<std::function<void()>> markMoment;
     };
 
     ShellCommands(QMenuBar *menuBar, ShellNotificationHub &notifications, Actions actions);
@@ -38,7 +42,7 @@ public:
 
 private:
     QAction *add(class QMenu *menu, const QString &title, const QKeySequence &shortcut,
-                 std::function<void()> run);
+                 Hook<void()> run);
     QAction *addPosting(class QMenu *menu, const QString &title, const QKeySequence &shortcut,
                         const QString &notification, const QVariant &payload = {});
 

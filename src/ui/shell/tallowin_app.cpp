@@ -39,6 +39,8 @@
 #include "help_window.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
+#include "memory/graph/graph_view_model.h"
+#include "memory/search/search_view_model.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
@@ -53,6 +55,7 @@
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/graph_destination.h"
 #include "ui/chrome/menu_bar_content.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/objects_destination.h"
@@ -63,6 +66,9 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
+#include "ui/memory/graph/graph_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
@@ -74,6 +80,7 @@
 #include "ui/terminal/terminal_pane_host.h"
 #include "ui/usage/usage_view.h"
 #include "usage/usage_services.h"
+#include "workspace_menu.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -152,7 +159,29 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 *m_context, *m_ui, lobbyWindows().shared(), workspaceId, inputs,
                 ConversationScreenHooks {std::move(onOpenObject), {}}, parent);
         }});
-    DestinationScreens screens = DestinationScreens::standard();
+    // The graph around a centre: its model over the program's client and the graph screen.
+    DestinationScreens screens = DestinationScreens::standard(
+        [this](const QString &workspaceId, const QString &id, const QString &title,
+               const QString &typeSlug, std::function<void(const QString &)> onOpenObject) {
+            const auto known = [](const QString &text) {
+                return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            };
+            auto model = std::make_unique<GraphViewModel>(m_context->signIn().api, workspaceId, id,
+                                                          known(title), known(typeSlug));
+            QWidget *view = new GraphView(*model, std::move(onOpenObject));
+            return GraphScreen {std::move(model), view};
+        },
+        // Search over the program's client, searching a pause of 350 ms after the last change.
+        [this](std::function<void(const QString &)> onOpenObject, DetailCoordinator &coordinator) {
+            auto model = std::make_unique<SearchViewModel>(m_context->signIn().api,
+                                                           m_context->clock(), m_context->sleeper(),
+                                                           TallowinKit::Milliseconds(350));
+            auto *view = new SearchView(
+                *model, [onOpenObject](const SearchResultItem &item) { onOpenObject(item.id); });
+            QObject::connect(&coordinator, &DetailCoordinator::focusSearchTokenChanged, view,
+                             &SearchView::requestFieldFocus);
+            return SearchScreen {std::move(model), view};
+        });
     // The discussion list's conversations share the Lobby window's feed services.
     screens.add(AppDestination::discussion,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
@@ -163,6 +192,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, openObject, parent);
+                });
+    // The MarrowQL console over the program's client, its history in the user defaults; no
+    // menu names it, the router reaches it.
+    screens.add(AppDestination::marrowql,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new MarrowQLDestination(m_context->signIn().api, m_context->defaults(),
+                                                   m_context->clock(), destination.workspaceId,
+                                                   parent);
                 });
     // The objects browser over the program's client; opening an object is the pane's decision.
     screens.add(
@@ -348,8 +385,8 @@ TallowinApp::~TallowinApp()
     m_context->hosting().center.setPanelMaker({});
     AgentLifecycleController &lifecycle = m_context->agentControl().lifecycle;
     lifecycle.setConsoleWindows(nullptr);
-    lifecycle.showStartingCue = {};
-    lifecycle.showToast = {};
+    lifecycle.showStartingCue.reset();
+    lifecycle.showToast.reset();
     m_lifecycleConsoles.reset();
     m_agentWindows.reset();
     for (const auto &help : std::as_const(m_helpWindows))
@@ -436,12 +473,6 @@ void TallowinApp::openDashboard()
         connect(m_dashboard, &DashboardWindow::openConsoleRequested, this,
                 [this] { openConsole(); });
         connect(m_dashboard, &DashboardWindow::openHelpRequested, this, [this] { openHelp(); });
-        connect(m_dashboard, &DashboardWindow::openCoordinationRequested, this,
-                [this] { openCoordination(); });
-        connect(m_dashboard, &DashboardWindow::openLobbyRequested, this, [this] { openLobby(); });
-        connect(m_dashboard, &DashboardWindow::openConnectToolsRequested, this,
-                [this] { openConnectTools(); });
-        m_dashboard->setWorkspaceModel(m_workspaceList);
         AppContext *context = m_context.get();
         DashboardWindow *dashboard = m_dashboard;
         m_shell = new DashboardShell({*context, *m_ui, *m_router, *m_chrome,
@@ -453,6 +484,8 @@ void TallowinApp::openDashboard()
         actions.openHelp = [this] { openHelp(); };
         actions.newConsole = [this] { openConsole(); };
         actions.openCoordination = [this] { openCoordination(); };
+        actions.openLobby = [this] { openLobby(); };
+        actions.openConnectTools = [this] { openConnectTools(); };
         actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
         UpdateController &updates = context->shell().updates;
         actions.updatesConfigured = [&updates] { return updates.configured(); };
@@ -476,6 +509,7 @@ void TallowinApp::openDashboard()
                 });
         m_commands = new ShellCommands(dashboard->menuBar(), context->notificationHub(),
                                        std::move(actions));
+        m_workspaceMenu = new WorkspaceMenu(dashboard->menuBar(), *m_workspaceList);
         m_signInOffer = new CLISignInOffer(
             dashboard, [context] { return context->teams().recipes.seatedPersonas(); },
             {context->terminals().cliReadiness, context->shell().scriptConsole(), m_ui->helpLinks(),
@@ -485,7 +519,6 @@ void TallowinApp::openDashboard()
         // The readiness probes fork login shells: they start once the window is on screen.
         connect(m_dashboard, &DashboardWindow::firstFrameDrawn, m_signInOffer,
                 [offer = m_signInOffer] { offer->start(); });
-        dashboard->addNotice(new FinishSetupRow(false, context->notificationHub()));
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
         new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
@@ -679,6 +712,11 @@ DashboardShell *TallowinApp::dashboardShell() const
     return m_shell;
 }
 
+WorkspaceMenu *TallowinApp::workspaceMenu() const
+{
+    return m_workspaceMenu;
+}
+
 ShellCommands *TallowinApp::commands() const
 {
     return m_commands;
@@ -739,13 +777,12 @@ QCoro::Task<> TallowinApp::bootstrap()
 
 void TallowinApp::showDashboardStatus()
 {
-    if (!m_dashboard)
+    if (!m_workspaceMenu)
         return;
     DashboardStatus status {m_context->signIn().session.state(), m_bootstrap->workspacesLoaded(),
                             int(m_context->signIn().workspace.workspaces().size()),
                             m_bootstrap->workspaceLoadError()};
-    m_dashboard->setStatusText(status.statusText());
-    m_dashboard->setWorkspaceNote(status.workspaceNote());
+    m_workspaceMenu->setStatus(status);
 }
 
 PermissionApprovalPresenter *TallowinApp::approvalPresenter() const

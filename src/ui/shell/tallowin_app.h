@@ -42,6 +42,7 @@ class LobbyWindows;
 class PublishSheets;
 class TrayIcon;
 class WorkspaceListModel;
+class WorkspaceMenu;
 
 // The application: its windows (the dashboard, "Console" windows keyed by launch request, help
 // windows), the tray icon, the delegate and the start-up bootstrap. Every quit, from the tray,
@@ -71,6 +72,8 @@ public:
     // The main window's behaviour while it is open.
     DashboardShell *dashboardShell() const;
     ShellCommands *commands() const;
+    // The menu bar's account and workspace list.
+    WorkspaceMenu *workspaceMenu() const;
     // The one navigation state of the run (it starts on Journal).
     DashboardRouter &router() { return *m_router; }
     // What the main window takes from the navigation chrome (before the window opens).
@@ -152,6 +155,7 @@ private:
     QPointer<DashboardWindow> m_dashboard;
     QPointer<DashboardShell> m_shell;
     QPointer<ShellCommands> m_commands;
+    QPointer<WorkspaceMenu> m_workspaceMenu;
     QPointer<TallowinAuthSheet> m_authSheet;
     std::unique_ptr<SheetSignIn> m_sheetSignIn;
     QHash<QString, QPointer<ConsoleWindow>> m_consoles;

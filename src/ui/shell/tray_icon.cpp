@@ -28,7 +28,7 @@ void TrayIcon::rebuildMenu()
 {
     using Action = MenuBarItem::Action;
     m_menu.clear();
-    const QList<MenuBarItem> items = m_source ? m_source() : menuItems({});
+    const QList<MenuBarItem> items = m_source();
     for (const MenuBarItem &item : items) {
         if (item.kind == MenuBarItem::Kind::divider) {
             m_menu.addSeparator();

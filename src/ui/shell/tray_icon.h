@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "ui/chrome/menu_bar_content.h"
 
 #include <QMenu>
@@ -50,7 +51,7 @@ private:
 
     QSystemTrayIcon m_icon;
     QMenu m_menu;
-    std::function<QList<MenuBarItem>()> m_source;
+    Hook<QList<MenuBarItem>()> m_source {[] { return menuItems({}); }};
     bool m_warning = false;
     int m_attentionTotal = 0;
 };

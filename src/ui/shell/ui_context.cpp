@@ -21,6 +21,11 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_cueLedger(defaults)
     , m_shimmer(clock)
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
+    , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailing>())
+    , m_mermaid(std::make_unique<MermaidRendering>())
+    , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
+                        *m_mermaid, sleeper)
+    , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
 { }
 
 void UIContext::followDesktop()

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/agents/motion_cue_panel.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/help/help_link.h"
+#include "ui/journal/journal_preview_store.h"
+#include "ui/journal/ports/first_run_overlay_state.h"
+#include "ui/journal/ports/journal_html_thumbnailing.h"
+#include "ui/journal/ports/mermaid_rendering.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/dialog_center.h"
@@ -38,6 +45,16 @@ public:
     // The motion cues on show and the floating panel they play in (installed by the dashboard).
     TWMotionCueCenter &motionCues() { return m_motionCues; }
     TWMotionCuePanel &motionCuePanel() { return m_motionCuePanel; }
+    // View state the windows share: the object the graph view is centred on.
+    GraphRoot &graphRoot() { return m_graphRoot; }
+    // The offscreen renderers screens borrow: the journal's HTML snapshots and the Mermaid and
+    // SVG page (neither renders anything until the artifact screens build them).
+    JournalHTMLThumbnailing &htmlThumbnails() { return *m_htmlThumbnails; }
+    MermaidRendering &mermaid() { return *m_mermaid; }
+    // The journal's thumbnails, held for the run and cached in the cache folder.
+    JournalPreviewStore &journalPreviews() { return m_journalPreviews; }
+    // What the first-run overlays show (none until onboarding's guides are built).
+    FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -58,5 +75,10 @@ private:
     ShimmerClock m_shimmer;
     TWMotionCueCenter m_motionCues;
     TWMotionCuePanel m_motionCuePanel;
+    GraphRoot m_graphRoot;
+    std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
+    std::unique_ptr<MermaidRendering> m_mermaid;
+    JournalPreviewStore m_journalPreviews;
+    std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
     qint64 m_nextWindowId = 1;
 };

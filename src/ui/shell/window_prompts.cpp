@@ -21,8 +21,7 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
     // The rooms of the held cards, each once in first-seen order, by the titles the board knows.
     QStringList roomNames;
     for (const QString &roomId : InterruptedWorkPolicy::rooms(m_resumePrompt->cards)) {
-        if (const std::optional<QString> title
-            = m_s.roomTitle ? m_s.roomTitle(roomId) : std::nullopt)
+        if (const std::optional<QString> title = m_s.roomTitle(roomId))
             roomNames << *title;
     }
     TWDialogSpec spec;
@@ -38,8 +37,7 @@ std::optional<TWDialogSpec> WindowPrompts::resumeDialog()
                         if (!self)
                             return;
                         self->m_resumeAnswered = true;
-                        if (self->m_s.resume)
-                            self->m_s.resume();
+                        self->m_s.resume();
                     }};
     spec.cancelTitle = QStringLiteral("Don't resume");
     return spec;
@@ -51,7 +49,7 @@ void WindowPrompts::resumePromptClosed()
         return;
     m_resumePrompt.reset();
     Q_EMIT resumePromptChanged();
-    if (!m_resumeAnswered && m_s.decline)
+    if (!m_resumeAnswered)
         m_s.decline(InterruptedWorkPolicy::DeclineReason::Chose);
 }
 
@@ -82,8 +80,7 @@ void WindowPrompts::bulkPower(const QList<DiscussionAgent> &agents, ParticipantB
 {
     if (kind == ParticipantBulkKind::shutdown) {
         for (const DiscussionAgent &agent : agents) {
-            if (m_s.shutdown)
-                m_s.shutdown(agent);
+            m_s.shutdown(agent);
         }
         return;
     }
@@ -92,8 +89,7 @@ void WindowPrompts::bulkPower(const QList<DiscussionAgent> &agents, ParticipantB
 
 void WindowPrompts::startActiveTeam()
 {
-    const QList<DiscussionAgent> agents
-        = m_s.teamAgents ? m_s.teamAgents(openRoom()) : QList<DiscussionAgent> {};
+    const QList<DiscussionAgent> agents = m_s.teamAgents(openRoom());
     if (!agents.isEmpty())
         wakeAll(agents, WakeEnd::notice);
 }
@@ -107,8 +103,7 @@ void WindowPrompts::restoreSession(const QList<DiscussionAgent> &agents)
 {
     if (agents.isEmpty())
         return;
-    if (m_s.toast)
-        m_s.toast(interruptedToast);
+    m_s.toast(interruptedToast);
     wakeAll(agents, WakeEnd::restoreNote);
 }
 
@@ -117,7 +112,7 @@ void WindowPrompts::wakeAll(const QList<DiscussionAgent> &agents, WakeEnd end)
     QStringList names;
     for (const DiscussionAgent &agent : agents)
         names << agent.displayName;
-    if (m_s.toast && !names.isEmpty())
+    if (!names.isEmpty())
         m_s.toast(ShellNotification::turningOnText(names));
     runWake(this, agents, openRoom(), end);
 }
@@ -133,19 +128,17 @@ QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<Discuss
     for (const DiscussionAgent &agent : std::as_const(agents)) {
         if (!self)
             co_return;
-        const bool started = self->m_s.launch ? co_await self->m_s.launch(agent, room) : false;
+        const bool started = co_await self->m_s.launch(agent, room);
         if (!self)
             co_return;
         if (!started)
             failures << agent.displayName;
-        if (self->m_s.hideUnrevealed)
-            self->m_s.hideUnrevealed();
+        self->m_s.hideUnrevealed();
         co_await sleeper.sleep(wakePause);
     }
     if (!self)
         co_return;
-    if (self->m_s.hideUnrevealed)
-        self->m_s.hideUnrevealed();
+    self->m_s.hideUnrevealed();
     if (end == WakeEnd::restoreNote) {
         if (const std::optional<QString> warning = ShellNotification::didntRestartText(failures))
             self->postNote(*warning, std::nullopt, QStringLiteral("session_restore"));
@@ -162,13 +155,13 @@ QCoro::Task<> WindowPrompts::runWake(QPointer<WindowPrompts> self, QList<Discuss
 
 std::optional<QString> WindowPrompts::openRoom() const
 {
-    return m_s.openRoomID ? m_s.openRoomID() : std::nullopt;
+    return m_s.openRoomID();
 }
 
 void WindowPrompts::postNote(const QString &text, const std::optional<QString> &scope,
                              const QString &kind)
 {
-    HostNotePublisher *notes = m_s.notes ? m_s.notes() : nullptr;
+    HostNotePublisher *notes = m_s.notes();
     if (!notes)
         return;
     notes->post(text, scope, HostNotePublisher::makePayload(kind, QString(), QString(), false));

@@ -4,6 +4,7 @@
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/participants/participant_bulk_action.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/clock.h"
 #include "ui/kit/dialog_spec.h"
 
@@ -32,31 +33,35 @@ public:
     static inline const QString interruptedToast
         = QStringLiteral("Tallowin was interrupted. Continuing from previous session.");
 
+    // Until the window installs them: no toast, nothing starts or stops, no room is open, no
+    // team is known, no room has a title, no notes go out.
     struct Services
     {
         TallowinKit::Sleeper &sleeper;
-        std::function<void(const QString &text)> toast;
+        Hook<void(const QString &text)> toast;
         // Starts one agent with the room as its scope and its own notices off; true when started.
-        std::function<QCoro::Task<bool>(DiscussionAgent agent, std::optional<QString> room)> launch;
-        std::function<void(const DiscussionAgent &agent)> shutdown;
+        Hook<QCoro::Task<bool>(DiscussionAgent agent, std::optional<QString> room)> launch {
+            [](DiscussionAgent, std::optional<QString>) -> QCoro::Task<bool> { co_return false; }};
+        Hook<void(const DiscussionAgent &agent)> shutdown;
         // Hides the consoles the person did not reveal.
-        std::function<void()> hideUnrevealed;
+        Hook<void()> hideUnrevealed;
         // The room open in the window, none when none is.
-        std::function<std::optional<QString>()> openRoomID;
+        Hook<std::optional<QString>()> openRoomID;
         // The current team's agents among the roster's, in participant order, that are not online.
-        std::function<QList<DiscussionAgent>(const std::optional<QString> &room)> teamAgents;
-        std::function<std::optional<QString>(const QString &roomId)> roomTitle;
-        std::function<void()> resume;
-        std::function<QCoro::Task<>(InterruptedWorkPolicy::DeclineReason reason)> decline;
+        Hook<QList<DiscussionAgent>(const std::optional<QString> &room)> teamAgents;
+        Hook<std::optional<QString>(const QString &roomId)> roomTitle;
+        Hook<void()> resume;
+        Hook<QCoro::Task<>(InterruptedWorkPolicy::DeclineReason reason)> decline {
+            [](InterruptedWorkPolicy::DeclineReason) -> QCoro::Task<> { co_return; }};
         // The selected workspace's note publisher; none while no delivery service exists.
-        std::function<HostNotePublisher *()> notes;
+        Hook<HostNotePublisher *()> notes;
     };
 
     explicit WindowPrompts(Services services, QObject *parent = nullptr);
 
     const std::optional<QString> &bulkWakeError() const { return m_bulkWakeError; }
     // Whether "start the active team" knows the team's agents.
-    bool knowsTeam() const { return bool(m_s.teamAgents); }
+    bool knowsTeam() const { return m_s.teamAgents.isInstalled(); }
     const std::optional<InterruptedWorkPolicy::Summary> &resumePrompt() const
     {
         return m_resumePrompt;

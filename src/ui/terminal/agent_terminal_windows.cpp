@@ -1,9 +1,9 @@
 #include "ui/terminal/agent_terminal_windows.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/agent_terminal_sessions.h"
 #include "agents/terminal/terminal_session.h"
 #include "agents/terminal/terminal_surface_host.h"
-#include "diagnostics/terminal_recorders.h"
 #include "foundation/agent_id.h"
 #include "foundation/user_defaults.h"
 #include "ui/shell/console_window.h"
@@ -57,13 +57,11 @@ void AgentConsoleWindow::closeEvent(QCloseEvent *event)
 {
     if (!allowClose) {
         event->ignore();
-        if (onCloseButton)
-            onCloseButton();
+        onCloseButton();
         return;
     }
     saveFrame();
-    if (onClosing)
-        onClosing();
+    onClosing();
     event->accept();
 }
 
@@ -110,9 +108,8 @@ AgentConsoleWindow *AgentTerminalWindows::openWindow(const TerminalLaunchRequest
     }
     auto *window = new AgentConsoleWindow(id, m_services.defaults);
     place(window);
-    if (m_services.attachWindow)
-        m_services.attachWindow(window);
-    if (QWidget *content = m_services.content ? m_services.content(request, window) : nullptr)
+    m_services.attachWindow(window);
+    if (QWidget *content = m_services.content(request, window))
         window->layout()->addWidget(content);
     m_windows.insert(id, window);
     QPointer<AgentConsoleWindow> guard(window);

@@ -3,6 +3,7 @@
 #include "agents/terminal/terminal_launch_request.h"
 #include "agents/terminal/terminal_workspace_model.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
+#include "foundation/hook.h"
 
 #include <QHash>
 #include <QPoint>
@@ -30,9 +31,9 @@ public:
     bool restoreSavedFrame();
     bool allowClose = false;
     // The close button was pressed while closing is not allowed.
-    std::function<void()> onCloseButton;
+    Hook<void()> onCloseButton;
     // The window really closes.
-    std::function<void()> onClosing;
+    Hook<void()> onClosing;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,10 +63,11 @@ public:
         UserDefaults &defaults;
         TallowinKit::Clock &clock;
         DebugMirrorRecording &mirror;
-        // The console's content for a request (the agent's launch runs when it is built).
-        std::function<QWidget *(const TerminalLaunchRequest &, QWidget *parent)> content;
+        // The console's content for a request (the agent's launch runs when it is built); none
+        // until installed.
+        Hook<QWidget *(const TerminalLaunchRequest &, QWidget *parent)> content;
         // Gives a new window the shell's per-window services (dialogs, cues).
-        std::function<void(QWidget *)> attachWindow;
+        Hook<void(QWidget *)> attachWindow;
     };
 
     explicit AgentTerminalWindows(Services services, QObject *parent = nullptr);

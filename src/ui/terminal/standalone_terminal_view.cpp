@@ -28,7 +28,7 @@ std::optional<QString> consoleFolder(const TerminalLaunchRequest &request,
 {
     if (request.cwd)
         return request.cwd;
-    return services.managedWorkspaceDir ? services.managedWorkspaceDir() : std::nullopt;
+    return services.managedWorkspaceDir();
 }
 
 // The agent's profile: the request's kind, else its agent id; none without an agent.
@@ -114,10 +114,7 @@ StandaloneTerminalView::StandaloneTerminalView(TerminalLaunchRequest request,
     auto *dashboard = new QAction(QStringLiteral("Go to Dashboard"), this);
     dashboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     dashboard->setShortcutContext(Qt::WindowShortcut);
-    connect(dashboard, &QAction::triggered, this, [this] {
-        if (m_services.openDashboard)
-            m_services.openDashboard();
-    });
+    connect(dashboard, &QAction::triggered, this, [this] { m_services.openDashboard(); });
     addAction(dashboard);
 
     if (m_services.dialogs) {

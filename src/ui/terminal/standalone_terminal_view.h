@@ -2,6 +2,7 @@
 
 #include "agents/terminal/terminal_launch_request.h"
 #include "agents/terminal/terminal_workspace_model.h"
+#include "foundation/hook.h"
 
 #include <QHash>
 #include <QPointer>
@@ -28,13 +29,13 @@ struct StandaloneTerminalServices
     // The settings in force at this spawn (approval mode, memory switch, probed PATH).
     std::function<PaneSpawnSettings()> spawnSettings;
     // The managed workspace folder stored by the workspace bootstrap, when there is one.
-    std::function<std::optional<QString>()> managedWorkspaceDir;
+    Hook<std::optional<QString>()> managedWorkspaceDir;
     // Each agent's shared model; none: an agent console gets a model of its own.
     AgentTerminalSessions *sessions = nullptr;
     // Where the launch-failure notice is posted; none: it is not shown.
     TWDialogCenter *dialogs = nullptr;
     // "Go to Dashboard" (Ctrl+0).
-    std::function<void()> openDashboard;
+    Hook<void()> openDashboard;
 };
 
 // The content of a "Console" window: a header with "Console", one chip per tab (a warning dot

@@ -190,7 +190,7 @@ void dismantleTerminalSurface(TerminalPaneHost &host, TerminalSurfaceServices &s
     }
     if (!runtime || !held)
         return;
-    const bool quitting = services.applicationQuitting && services.applicationQuitting();
+    const bool quitting = services.applicationQuitting();
     releasePaneView(*runtime, quitting, services.mirror);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/terminal/terminal_surface_host.h"
+#include "foundation/hook.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,7 +62,8 @@ struct TerminalSurfaceServices
 {
     TerminalChildLedger &ledger;
     DebugMirrorRecording &mirror;
-    std::function<bool()> applicationQuitting;
+    // Whether the application is quitting; not until told.
+    Hook<bool()> applicationQuitting;
 };
 
 // A host for the pane. An agent pane whose child runs gets an empty host that adopts the live

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "ui/kit/tokens.h"
-#include "usage/agent_usage.h"
 
 #include <QWidget>
 

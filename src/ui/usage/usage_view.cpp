@@ -3,6 +3,7 @@
 #include "app/shell_notifications.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "realtime/workspace_roster_store.h"
+#include "teams/recipe_store.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"

@@ -28,6 +28,7 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/chrome/navigation_chrome.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/coordination/coordination_view.h"
@@ -52,6 +53,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -140,9 +143,12 @@ protected:
         made->setChrome(std::make_unique<NavigationChrome>(
             made->context(), made->ui(),
             DestinationScreens::standard(
-                [log] { return std::make_unique<CountingSearch>(log); },
-                [loads](const QString &, const QString &, const QString &) {
-                    return std::make_unique<CountingGraph>(loads);
+                [loads](const QString &, const QString &, const QString &, const QString &,
+                        std::function<void(const QString &)>) {
+                    return GraphScreen {std::make_unique<CountingGraph>(loads), new QWidget};
+                },
+                [log](std::function<void(const QString &)>, DetailCoordinator &) {
+                    return SearchScreen {std::make_unique<CountingSearch>(log), new QWidget};
                 }),
             made->objectPages()));
         made->openDashboard();
@@ -390,7 +396,9 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
                                .value("id")
                                .toString();
     router().select(AppDestination::files);
-    ASSERT_TRUE(waitUntil([&] { return detail() != nullptr; }));
+    // The Journal's pane is on screen first.
+    ASSERT_TRUE(waitUntil(
+        [&] { return detail() != nullptr && detail()->destination() == AppDestination::files; }));
     EXPECT_TRUE(detail()->findChild<TWEmptyState *>("destination.notBuilt"))
         << "a destination whose screen is not built yet";
 
@@ -427,8 +435,8 @@ TEST_F(NavigationChromeTest, ObjectsOpenAsRoomsOrAsPushedPages)
     router().goBack();
     // View in graph before the detail loaded: the id alone, then the graph.
     pane->viewGraph(noteId, std::nullopt, std::nullopt);
-    ASSERT_TRUE(app->context().graphRoot().has_value());
-    EXPECT_EQ(app->context().graphRoot()->id, noteId);
+    ASSERT_TRUE(app->ui().graphRoot().selection().has_value());
+    EXPECT_EQ(app->ui().graphRoot().selection()->id, noteId);
     EXPECT_EQ(router().selection(), AppDestination::graph);
     EXPECT_TRUE(router().path().isEmpty());
 
@@ -515,9 +523,20 @@ TEST_F(NavigationChromeTest, TwoFocusSearchNotificationsRaiseTheTokenByTwo)
     EXPECT_EQ(tokens, (QList<int> {1, 2}));
 }
 
+TEST(GraphRootTest, NotifiesOnlyOnAChange)
+{
+    GraphRoot root;
+    QSignalSpy changed(&root, &GraphRoot::changed);
+    for (int i = 0; i < 2; ++i)
+        root.setSelection(GraphRootSelection {"obj_1", "Root", "note"});
+    EXPECT_EQ(changed.count(), 1);
+    root.setSelection(std::nullopt);
+    EXPECT_EQ(changed.count(), 2);
+}
+
 TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
 {
-    app->context().setGraphRoot(std::nullopt);
+    app->ui().graphRoot().setSelection(std::nullopt);
     router().select(AppDestination::graph);
     ASSERT_TRUE(
         waitUntil([&] { return detail() && detail()->destination() == AppDestination::graph; }));
@@ -526,15 +545,15 @@ TEST_F(NavigationChromeTest, TheGraphAsksForACentreThenShowsItUnderItsHeader)
     EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
     EXPECT_EQ(graphLoads, 0);
 
-    app->context().setGraphRoot(AppContext::GraphRootSelection {"obj_1", "Design doc", "doc"});
+    app->ui().graphRoot().setSelection(GraphRootSelection {"obj_1", "Design doc", "doc"});
     ASSERT_TRUE(graph->header());
     EXPECT_EQ(graph->header()->text(), "Centered on Design doc");
     ASSERT_TRUE(waitUntil([&] { return graphLoads == 1; })) << "loaded when it comes on screen";
     picture("graph-centered", window());
-    app->context().setGraphRoot(AppContext::GraphRootSelection {"obj_2", "", ""});
+    app->ui().graphRoot().setSelection(GraphRootSelection {"obj_2", "", ""});
     EXPECT_EQ(graph->header()->text(), "Centered on object");
     graph->findChild<QPushButton *>("graph.changeCenter")->click();
-    EXPECT_FALSE(app->context().graphRoot().has_value());
+    EXPECT_FALSE(app->ui().graphRoot().selection().has_value());
     EXPECT_TRUE(graph->findChild<GraphRootPicker *>("graph.picker"));
 }
 

@@ -1,8 +1,8 @@
 // The composer as a person uses it: typing, mentions, Steps, sending, stopping and attaching,
 // over its view model with a fake owner, offscreen.
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/terminal_recorders.h"
 #include "deferred_completions.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/first_message_milestone.h"
 #include "manual_clock.h"
 #include "task_runner.h"

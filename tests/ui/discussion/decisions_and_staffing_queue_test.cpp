@@ -3,10 +3,10 @@
 // as questions the room answers, a declined resume holding the board, and the staffing plans.
 #include "screen_parts_fixture.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
 #include "coordination/room_open_questions.h"
 #include "coordination/supervision/board_hold_registry.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"

@@ -215,7 +215,7 @@ TEST_F(ScreenGallery, States)
                 || page.controller().model().agents().size() != 2)
                 return false;
             if (!page.threadPanel())
-                page.feedPane()->feed()->row(root)->input().onOpenThread();
+                (*page.feedPane()->feed()->row(root)->input().onOpenThread)();
             DiscussionThreadView *thread = page.threadPanel();
             if (thread && !thread->composerModel().text().size())
                 thread->composerModel().setText("Fix them by hand, please");

@@ -151,7 +151,7 @@ protected:
         DiscussionMessageRow *row = page.feedPane()->feed()->row(rootId);
         if (!row || !row->input().onOpenThread)
             return nullptr;
-        row->input().onOpenThread();
+        (*row->input().onOpenThread)();
         return page.threadPanel();
     }
 
@@ -570,7 +570,7 @@ TEST_F(ScreenView, RowsOfferResendAndScopeInspectionAndIndentReplies)
     EXPECT_EQ(feed->row(reply)->parentWidget()->layout()->contentsMargins().left(), 16);
     EXPECT_EQ(feed->row(mine)->parentWidget()->layout()->contentsMargins().left(), 0);
 
-    feed->row(mine)->input().onResend();
+    (*feed->row(mine)->input().onResend)();
     ASSERT_TRUE(waitUntil([&] {
         int sent = 0;
         for (const QJsonObject &event : log().events(ws))
@@ -579,7 +579,7 @@ TEST_F(ScreenView, RowsOfferResendAndScopeInspectionAndIndentReplies)
     }));
 
     // "Inspect scope" opens the inspector as a sheet; closing it clears the message.
-    feed->row(reply)->input().onInspectScope();
+    (*feed->row(reply)->input().onInspectScope)();
     ASSERT_TRUE(page->scopeInspector());
     EXPECT_TRUE(page->scopeInspector()->isVisible());
     const ScreenPanels::ScopeInspection found = page->controller().panels().scopeInspection(

@@ -6,7 +6,7 @@
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_horizon_registry.h"
 #include "agents/live_state/agent_working_registry.h"
-#include "diagnostics/terminal_recorders.h"
+#include "agents/ports/terminal_recorders.h"
 #include "discussion/markdown/markdown_content_cache.h"
 #include "discussion/message_delivery_registry.h"
 #include "discussion/object_links.h"

@@ -1,7 +1,7 @@
 // The approval sheet and its presenter over the approval centre and the local stand-in.
 #include "../fake_help_links.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/session_environment.h"
-#include "diagnostics/terminal_recorders.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/discussion_service.h"
 #include "foundation/settings/app_preferences.h"

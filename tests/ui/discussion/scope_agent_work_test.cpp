@@ -6,9 +6,9 @@
 #include "agents/live_state/agent_activity.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/terminal_recorders.h"
 #include "app/shell_notifications.h"
 #include "coordination/supervision/board_hold_registry.h"
-#include "diagnostics/terminal_recorders.h"
 #include "ui/discussion/models/scope_agent_work.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Staffing plans: the candidates of a plan, the names of recipe ids and the card's choices.
+#include "coordination/ports/room_board_index.h"
 #include "manual_clock.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
 #include "teams/recipe_store.h"
 #include "ui/discussion/models/staffing_models.h"
 #include "ui/discussion/staffing_views.h"

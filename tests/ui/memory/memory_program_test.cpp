@@ -21,12 +21,16 @@
 #include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
+#include "ui/chrome/graph_root.h"
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tokens.h"
+#include "ui/memory/graph/graph_canvas.h"
+#include "ui/memory/graph/graph_tree_view.h"
+#include "ui/memory/graph/graph_view.h"
 #include "ui/memory/graph_root_picker.h"
 #include "ui/memory/link_object_sheet.h"
 #include "ui/memory/memory_home_view.h"
@@ -34,11 +38,15 @@
 #include "ui/memory/models/memory_list_model.h"
 #include "ui/memory/object_context_tab.h"
 #include "ui/memory/object_detail_view.h"
+#include "ui/memory/search/marrowql_console_view.h"
+#include "ui/memory/search/marrowql_results_view.h"
+#include "ui/memory/search/search_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -46,6 +54,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -232,6 +241,52 @@ TEST_F(MemoryProgram, TheSearchActionLeavesTheQueryForSearch)
     QTest::mouseClick(inspector()->noMatches()->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(app->router().selection(), AppDestination::search);
     EXPECT_EQ(app->router().pendingSearchQuery, "zebra crossings");
+    // Search runs the query it was left, once, at once.
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    SearchView *search = detail()->findChild<SearchView *>();
+    ASSERT_TRUE(waitUntil([&] { return search->currentPhaseView() == search->emptyState(); }, 30s));
+    EXPECT_EQ(search->field()->query(), "zebra crossings");
+    EXPECT_FALSE(app->router().pendingSearchQuery);
+    TestSupport::processEventsFor(500ms);
+    EXPECT_EQ(cloud->countReceived("POST", "/api/workspaces/" + ws + "/query"), 1);
+    picture("search-empty");
+}
+
+TEST_F(MemoryProgram, TheRouterReachesTheConsoleWhichRunsAnExample)
+{
+    app->router().select(AppDestination::marrowql);
+    ASSERT_TRUE(
+        waitUntil([&] { return detail() && detail()->findChild<MarrowQLConsoleView *>(); }, 30s));
+    MarrowQLConsoleView *console = detail()->findChild<MarrowQLConsoleView *>();
+    ASSERT_TRUE(waitUntil([&] { return console->executeButton()->isEnabled(); }, 30s));
+    picture("console-program-empty");
+    QPlainTextEdit *editor = console->editor();
+    editor->selectAll();
+    QTest::keyClicks(editor, "MATCH entity(d :architecture_decision) RETURN d LIMIT 5");
+    QTest::mouseClick(console->executeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return console->resultsView() != nullptr; }, 30s));
+    EXPECT_TRUE(console->resultsView()->shownTexts().contains("Store sessions in the keyring"));
+    picture("console-program-results");
+}
+
+TEST_F(MemoryProgram, CtrlShiftSpaceOpensSearchAndAHitOpensItsObject)
+{
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    QTest::keyClick(window(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<SearchView *>(); }, 30s));
+    SearchView *search = detail()->findChild<SearchView *>();
+    ASSERT_TRUE(waitUntil([&] { return search->field()->field()->hasFocus(); }, 30s));
+    EXPECT_EQ(search->currentPhaseView(), search->idleView());
+    picture("search-idle");
+    QTest::keyClicks(search->field()->field(), "keyring");
+    ASSERT_TRUE(waitUntil(
+        [&] { return search->currentPhaseView() == search->resultsView()->parentWidget(); }, 30s));
+    EXPECT_EQ(search->countView()->text(), "1 found for \"keyring\"");
+    picture("search-results");
+    QTest::keyClick(search->field()->field(), Qt::Key_Down);
+    QTest::keyClick(search->field()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pushedPane() != nullptr; }, 30s));
 }
 
 TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
@@ -280,9 +335,20 @@ TEST_F(MemoryProgram, TheFilePageShowsTrustRowsDetailsContextAndLinksAnObject)
     QTest::mouseClick(page->actionsButton(), Qt::LeftButton);
     clickMenuAction(page->actionsMenu(), "objectPage.viewGraph");
     ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::graph; }));
-    ASSERT_TRUE(app->context().graphRoot());
-    EXPECT_EQ(*app->context().graphRoot(),
-              (AppContext::GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(*app->ui().graphRoot().selection(),
+              (GraphRootSelection {memory.file, "release-notes.md", "artifact"}));
+    // The graph around the file: its five connections on the map, the why panel on the file.
+    ASSERT_TRUE(waitUntil([&] { return detail() && detail()->findChild<GraphView *>(); }, 30s));
+    GraphView *graph = detail()->findChild<GraphView *>();
+    ASSERT_TRUE(waitUntil([&] { return graph->canvas()->isVisible(); }, 30s));
+    EXPECT_EQ(graph->titleView()->text(), "release-notes.md \u2014 artifact");
+    EXPECT_EQ(graph->countView()->text(), "5 connections");
+    EXPECT_EQ(graph->canvas()->inspectedNodeId(), memory.file);
+    picture("graph-from-object-page");
+    QTest::mouseClick(graph->modeControl()->segmentButton(1), Qt::LeftButton);
+    EXPECT_TRUE(graph->list()->isVisible());
+    picture("graph-from-object-page-list");
 }
 
 TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
@@ -345,7 +411,7 @@ TEST_F(MemoryProgram, EachPhaseOfTheObjectPage)
 
 TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
 {
-    app->context().setGraphRoot(std::nullopt);
+    app->ui().graphRoot().setSelection(std::nullopt);
     app->router().select(AppDestination::graph);
     ASSERT_TRUE(
         waitUntil([&] { return detail() && detail()->findChild<GraphRootPicker *>(); }, 30s));
@@ -359,9 +425,9 @@ TEST_F(MemoryProgram, TheGraphWithoutACentreOffersThePicker)
     ASSERT_EQ(rows->count(), 2) << "found by their type label";
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
                       rows->visualItemRect(rows->item(0)).center());
-    ASSERT_TRUE(app->context().graphRoot());
-    EXPECT_EQ(app->context().graphRoot()->id, memory.trusted);
-    EXPECT_EQ(app->context().graphRoot()->typeSlug, "architecture_decision");
+    ASSERT_TRUE(app->ui().graphRoot().selection());
+    EXPECT_EQ(app->ui().graphRoot().selection()->id, memory.trusted);
+    EXPECT_EQ(app->ui().graphRoot().selection()->typeSlug, "architecture_decision");
     auto *graph = detail()->findChild<GraphContent *>();
     ASSERT_TRUE(graph && graph->header());
     EXPECT_EQ(graph->header()->text(), "Centered on Store sessions in the keyring");

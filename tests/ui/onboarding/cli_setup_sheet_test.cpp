@@ -1,3 +1,4 @@
+#include "fixed_cli_catalog.h"
 #include "ui/onboarding/cli_setup_sheet.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
 #include "ui/onboarding/cli_step_preview.h"

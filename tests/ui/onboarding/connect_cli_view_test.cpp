@@ -1,3 +1,4 @@
+#include "fixed_cli_catalog.h"
 #include "ui/onboarding/connect_cli_view.h"
 
 #include "agents/adapters/cli_invoke.h"

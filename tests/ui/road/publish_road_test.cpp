@@ -74,7 +74,7 @@ protected:
         DiscussionMessageRow *row = lobby.feedPane()->feed()->row(rootId);
         if (!row || !row->input().onOpenThread)
             return false;
-        row->input().onOpenThread();
+        (*row->input().onOpenThread)();
         return lobby.threadPanel() != nullptr;
     }
 

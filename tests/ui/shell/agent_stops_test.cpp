@@ -19,6 +19,7 @@
 #include "api/sign_in_services.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_use_cases.h"
 #include "app/needs_you_store.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
@@ -154,7 +155,7 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     QObject::connect(&context().liveState().working, &AgentWorkingRegistry::changed,
                      [&workingChanges] { ++workingChanges; });
 
-    context().stopAgent("claude-code", "coordinator decision");
+    context().useCases().stops.stopAgent("claude-code", "coordinator decision");
 
     EXPECT_EQ(pane->terminationCause(), AgentLifecycleController::deliberateStop);
     EXPECT_TRUE(delivery()->presence().intentionalOffline.contains("claude"));
@@ -169,7 +170,7 @@ TEST_F(AgentStops, OneStopUnderAnAliasClosesTheConsoleAndClearsEveryMarkUnderThe
     EXPECT_EQ(context().liveState().sessionScope.workspace("claude"), std::nullopt);
 
     // A second stop finds nothing and tells no registry.
-    context().stopAgent("claude", "again");
+    context().useCases().stops.stopAgent("claude", "again");
     EXPECT_EQ(workingChanges, 1);
 }
 
@@ -238,8 +239,8 @@ TEST_F(AgentStops, TwoQuickStopsDuringARunningPresenceSyncCauseExactlyOneMoreSyn
     delivery()->hostSessionSync().requestPresenceSync();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return presenceReports() == before + 1; }, 30s));
 
-    context().stopAgent("claude", "shutdown");
-    context().stopAgent("codex", "shutdown");
+    context().useCases().stops.stopAgent("claude", "shutdown");
+    context().useCases().stops.stopAgent("codex", "shutdown");
     gate->open();
     EXPECT_TRUE(TestSupport::waitUntil([&] { return presenceReports() == before + 2; }, 30s));
     EXPECT_TRUE(TestSupport::waitUntil([&] { return !delivery()->presence().syncing; }, 30s));
@@ -262,7 +263,7 @@ TEST_F(AgentStops, StoppingTheLiveServicesEndsEveryPaneAndLeavesTheHostWithNothi
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },
         30s));
 
-    TestSupport::runTask(context().stopLiveServices());
+    TestSupport::runTask(context().useCases().stops.stopLiveServices());
 
     EXPECT_TRUE(TestSupport::waitUntil([&] { return causes.size() == 2; }, 30s));
     EXPECT_EQ(causes, QStringList(2, AgentLifecycleController::deliberateStop));
@@ -287,7 +288,7 @@ TEST_F(AgentStops, ASwitchStopsOnlyTheAgentsLaunchedIntoTheWorkspaceLeft)
     scope.setWorkspace("codex", quay);
     scope.forget("cursor");
 
-    TestSupport::runTask(context().switchWorkspace(quay));
+    TestSupport::runTask(context().useCases().workspaceSwitch.switchTo(quay));
     EXPECT_TRUE(TestSupport::waitUntil(
         [&] { return delivery() && delivery()->workspaceId() == quay; }, 30s));
 
@@ -325,7 +326,7 @@ TEST_F(AgentStops, SigningOutStopsTheLocalAgentsInOrderAndPurgesWhatTheAccountLe
     defaults.setValue("tw.terminal.claude", QRect(1, 2, 300, 400));
     defaults.setValue("org.example.theirs", 7);
     QStringList purgeSteps;
-    context().setIdentityPurgeObserver([&](const QString &step) { purgeSteps << step; });
+    context().useCases().purge.setObserver([&](const QString &step) { purgeSteps << step; });
     const QString socketPath = "/api/workspaces/" + workspace + "/events/subscribe";
     ASSERT_TRUE(TestSupport::waitUntil(
         [&] { return cloud->state().area<LocalCloud::EventLog>().wakeSocketCount(workspace) == 1; },

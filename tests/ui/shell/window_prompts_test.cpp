@@ -372,8 +372,8 @@ protected:
 TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprovalSheets)
 {
     AgentLifecycleController &lifecycle = context().agentControl().lifecycle;
-    ASSERT_TRUE(lifecycle.openRoomID);
-    EXPECT_TRUE(bool(context().agentControl().lifecycle.presentResumePrompt));
+    ASSERT_TRUE(lifecycle.openRoomID.isInstalled());
+    EXPECT_TRUE(context().agentControl().lifecycle.presentResumePrompt.isInstalled());
     EXPECT_EQ(lifecycle.openRoomID(), std::nullopt);
     // The open room is the Rooms area's selected room while Rooms is selected.
     DashboardRouter &router = app->router();
@@ -398,8 +398,8 @@ TEST_F(PromptsInTheProgram, TheSignedInWindowHoldsTheLifecycleHooksAndTheApprova
 
     // Signed out, the lifecycle opens no room and declines a resume prompt by itself.
     ASSERT_TRUE(TestSupport::runTask(context().signIn().session.signOut()));
-    EXPECT_FALSE(lifecycle.openRoomID);
-    EXPECT_FALSE(bool(context().agentControl().lifecycle.presentResumePrompt));
+    EXPECT_FALSE(lifecycle.openRoomID.isInstalled());
+    EXPECT_FALSE(context().agentControl().lifecycle.presentResumePrompt.isInstalled());
     EXPECT_EQ(app->approvalPresenter(), nullptr);
 }
 
@@ -420,7 +420,7 @@ TEST_F(PromptsInTheProgram, TheResumePromptShowsInTheWindowAndClosingItDeclines)
     work.finishPreparation(Summary {{HeldCard {"t1", "codex", "Ship", std::nullopt}}, 2}, {});
     // As an agent launch raises it.
     const std::optional<Summary> summary = work.prompt();
-    ASSERT_TRUE(summary && bool(context().agentControl().lifecycle.presentResumePrompt));
+    ASSERT_TRUE(summary && context().agentControl().lifecycle.presentResumePrompt.isInstalled());
     context().agentControl().lifecycle.presentResumePrompt(*summary);
     const auto &request = app->ui().dialogs().request();
     ASSERT_TRUE(waitUntil([&] { return request.has_value(); }));

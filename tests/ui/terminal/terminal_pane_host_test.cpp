@@ -1,14 +1,14 @@
 #include "ui/terminal/terminal_pane_host.h"
 
+#include "agents/ports/agent_usage_recording.h"
+#include "agents/ports/delivery_receipts.h"
+#include "agents/ports/terminal_recorders.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "agents/terminal/pane_spawn.h"
 #include "agents/terminal/pty_process.h"
 #include "agents/terminal/terminal_runtime.h"
 #include "agents/terminal/terminal_session.h"
-#include "diagnostics/terminal_recorders.h"
-#include "discussion/delivery_receipts.h"
 #include "ui/terminal/terminal_view.h"
-#include "usage/agent_usage_recording.h"
 
 #include "fake_cli_folder.h"
 #include "manual_clock.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "discussion/discussion_agent.h"
 #include "ui/kit/status_views.h"
-#include "usage/agent_usage.h"
 
 #include <QString>
 

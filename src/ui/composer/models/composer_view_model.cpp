@@ -36,13 +36,13 @@ void ComposerViewModel::setSending(bool sending)
     Q_EMIT changed();
 }
 
-void ComposerViewModel::setOnUpload(ComposerAttachmentsModel::Uploader onUpload)
+void ComposerViewModel::setOnUpload(std::optional<ComposerAttachmentsModel::Uploader> onUpload)
 {
     m_onUpload = std::move(onUpload);
     Q_EMIT changed();
 }
 
-void ComposerViewModel::setOnStopWork(StopAction onStopWork)
+void ComposerViewModel::setOnStopWork(std::optional<StopAction> onStopWork)
 {
     m_onStopWork = std::move(onStopWork);
     Q_EMIT changed();
@@ -91,8 +91,7 @@ void ComposerViewModel::send()
         return;
     const QList<ArtifactRef> refs = m_attachments.queue().completedRefs();
     m_attachments.reset();
-    if (m_onSend)
-        m_onSend(refs);
+    m_onSend(refs);
 }
 
 void ComposerViewModel::restoreAttachments(const QList<ArtifactRef> &refs)
@@ -104,7 +103,7 @@ void ComposerViewModel::attach(const QList<QUrl> &files)
 {
     if (!m_onUpload || files.isEmpty())
         return;
-    m_attachments.add(files, m_onUpload);
+    m_attachments.add(files, *m_onUpload);
 }
 
 QList<DiscussionAgent> ComposerViewModel::workingAgents() const
@@ -130,7 +129,7 @@ void ComposerViewModel::stopWork()
 {
     const QList<DiscussionAgent> working = workingAgents();
     if (m_onStopWork && !working.isEmpty())
-        m_onStopWork(working);
+        (*m_onStopWork)(working);
 }
 
 QList<DiscussionAgent> ComposerViewModel::mentionedAgents() const
@@ -273,13 +272,13 @@ void ComposerViewModel::cancelNewRecipe()
 
 bool ComposerViewModel::attachCueWanted() const
 {
-    return m_shared.agentReplySeen && m_shared.agentReplySeen() && bool(m_onUpload);
+    return m_shared.agentReplySeen() && m_onUpload.has_value();
 }
 
 bool ComposerViewModel::firstMessageCueWanted() const
 {
     const bool sent = m_shared.sentMilestone && m_shared.sentMilestone->hasOccurred();
-    const bool overlay = m_shared.guideOverlayVisible && m_shared.guideOverlayVisible();
+    const bool overlay = m_shared.guideOverlayVisible();
     const bool teams = m_shared.recipeStore && !m_shared.recipeStore->deployedTeams().isEmpty();
     return !sent && !overlay && teams && m_text.isEmpty();
 }

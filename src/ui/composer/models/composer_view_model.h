@@ -2,6 +2,7 @@
 
 #include "discussion/composer/composer_attachments.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "teams/steps/workflow_recipe.h"
 
 #include "tallowin_kit/clock.h"
@@ -37,9 +38,9 @@ public:
         const RecipeStore *recipeStore = nullptr;
         const FirstMessageMilestone *sentMilestone = nullptr;
         // Whether an agent reply was ever seen, and whether the first-conversation guide is
-        // up; none until their subsystems give them.
-        std::function<bool()> agentReplySeen;
-        std::function<bool()> guideOverlayVisible;
+        // up; neither until their subsystems give them.
+        Hook<bool()> agentReplySeen;
+        Hook<bool()> guideOverlayVisible;
     };
 
     enum class Card { none, mention, steps };
@@ -60,8 +61,9 @@ public:
     bool sending() const { return m_sending; }
     void setSending(bool sending);
     void setOnSend(SendAction onSend) { m_onSend = std::move(onSend); }
-    void setOnUpload(ComposerAttachmentsModel::Uploader onUpload);
-    void setOnStopWork(StopAction onStopWork);
+    // None: attaching (stopping work) is not offered.
+    void setOnUpload(std::optional<ComposerAttachmentsModel::Uploader> onUpload);
+    void setOnStopWork(std::optional<StopAction> onStopWork);
     const std::optional<QString> &attachmentScope() const { return m_scope; }
     void setAttachmentScope(const std::optional<QString> &scope);
     const QList<DiscussionAgent> &agents() const { return m_agents; }
@@ -81,13 +83,13 @@ public:
     void send();
     // A failed post's attachments, put back as finished.
     void restoreAttachments(const QList<ArtifactRef> &refs);
-    bool canAttach() const { return !m_sending && bool(m_onUpload); }
+    bool canAttach() const { return !m_sending && m_onUpload.has_value(); }
     // Files chosen in the file chooser.
     void attach(const QList<QUrl> &files);
 
     // Stopping work: the agents with a current working entry, once per canonical id.
     QList<DiscussionAgent> workingAgents() const;
-    bool showsStop() const { return bool(m_onStopWork) && !workingAgents().isEmpty(); }
+    bool showsStop() const { return m_onStopWork.has_value() && !workingAgents().isEmpty(); }
     void stopWork();
 
     // Mentions: the agents the text names, in roster order; removing one rewrites the text.
@@ -135,9 +137,10 @@ private:
     ComposerAttachmentsModel m_attachments;
     QString m_text;
     bool m_sending = false;
-    SendAction m_onSend;
-    ComposerAttachmentsModel::Uploader m_onUpload;
-    StopAction m_onStopWork;
+    Hook<void(const QList<ArtifactRef> &refs)> m_onSend;
+    // None until the owner offers attaching and stopping work.
+    std::optional<ComposerAttachmentsModel::Uploader> m_onUpload;
+    std::optional<StopAction> m_onStopWork;
     std::optional<QString> m_scope;
     QList<DiscussionAgent> m_agents;
     std::optional<QList<DiscussionAgent>> m_suggestionAgents;

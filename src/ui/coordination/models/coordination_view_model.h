@@ -47,7 +47,8 @@ public:
     static inline const QString blockReason = QStringLiteral("paused via native console");
     static inline const QString failError = QStringLiteral("failed via native console");
 
-    // `roster`: the workspace roster's agents as they are now (names in reclaim notices).
+    // `roster` (required): the workspace roster's agents as they are now (names in reclaim
+    // notices).
     CoordinationViewModel(std::shared_ptr<CoordinationServicing> service, QString workspaceId,
                           std::function<QList<DiscussionAgent>()> roster,
                           const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
@@ -68,10 +69,7 @@ public:
     const QString &workspaceId() const { return m_workspaceId; }
     // The tasks of every section, section after section.
     QList<CoordinationTask> allTasks() const;
-    QList<DiscussionAgent> rosterAgents() const
-    {
-        return m_roster ? m_roster() : QList<DiscussionAgent>();
-    }
+    QList<DiscussionAgent> rosterAgents() const { return m_roster(); }
 
     // The poll and clock loops; a second start while polling does nothing.
     void startPolling();

@@ -28,8 +28,9 @@ DecisionCardModel::DecisionCardModel(ParsedDecisionRequest request, Choose onCho
                                      QObject *parent)
     : QObject(parent)
     , m_request(std::move(request))
-    , m_onChoose(std::move(onChoose))
-{ }
+{
+    m_onChoose = std::move(onChoose);
+}
 
 QString DecisionCardModel::sourceLabel(const ParsedDecisionRequest &request,
                                        const QList<DiscussionAgent> &roster)
@@ -110,7 +111,7 @@ QCoro::Task<> DecisionCardModel::doChoose(DecisionOption option)
     m_failed = false;
     Q_EMIT changed();
     QPointer<DecisionCardModel> self(this);
-    const bool recorded = m_onChoose ? co_await m_onChoose(option) : false;
+    const bool recorded = co_await m_onChoose(option);
     if (!self)
         co_return;
     m_submitting.reset();

@@ -2,6 +2,7 @@
 
 #include "discussion/decision_asks.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,7 +60,9 @@ private:
     bool isPermissionAsk() const;
 
     ParsedDecisionRequest m_request;
-    Choose m_onChoose;
+    // Records nothing when none was given.
+    Hook<QCoro::Task<bool>(DecisionOption)> m_onChoose {
+        [](DecisionOption) -> QCoro::Task<bool> { co_return false; }};
     std::optional<QString> m_submitting;
     bool m_failed = false;
     std::optional<QString> m_hovered;

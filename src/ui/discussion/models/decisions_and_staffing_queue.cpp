@@ -216,7 +216,7 @@ QCoro::Task<bool> DecisionsAndStaffingQueue::answerCardQuestion(ParsedDecisionRe
     const std::optional<RoomBlockedQueue::Action> action = RoomBlockedQueue::action(option.id);
     const std::optional<QList<RoomBlockedQueue::BlockedCard>> &blocked
         = m_scope.inputs().blockedCards;
-    if (!action || !blocked || !m_services.onBlockedCardAction)
+    if (!action || !blocked)
         co_return false;
     const QString cardId = request.taskId.value_or(QString());
     std::optional<RoomBlockedQueue::BlockedCard> card;

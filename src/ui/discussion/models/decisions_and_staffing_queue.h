@@ -3,6 +3,7 @@
 #include "discussion/decision_asks.h"
 #include "discussion/permission_request.h"
 #include "discussion/staffing_plans.h"
+#include "foundation/hook.h"
 #include "rooms/board/room_blocked_queue.h"
 
 #include <QCoroTask>
@@ -40,9 +41,13 @@ public:
         BoardHoldRegistry *boardHolds = nullptr;
         const RecipeStore *recipes = nullptr;
         const RoomBoardIndex *boards = nullptr;
-        // The room's handler of a blocked card's answer: true when the card was moved.
-        std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
-            onBlockedCardAction;
+        // The room's handler of a blocked card's answer: true when the card was moved (never,
+        // until installed).
+        Hook<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+            onBlockedCardAction {
+                [](RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action) -> QCoro::Task<bool> {
+                    co_return false;
+                }};
     };
 
     DecisionsAndStaffingQueue(Services services, const DiscussionScreenScope &scope,

@@ -78,9 +78,10 @@ QCoro::Task<> DiscussionScrollDriver::gapPassesLater(quint64 token, std::optiona
     }
 }
 
-QCoro::Task<> DiscussionScrollDriver::scrollFeedToBottomLater(
-    std::function<void(bool)> setSettled, std::function<std::optional<QString>()> anchorProvider,
-    TallowinKit::CancellationToken cancellation)
+QCoro::Task<>
+DiscussionScrollDriver::scrollFeedToBottomLater(std::function<void(bool)> setSettled,
+                                                Hook<std::optional<QString>()> anchorProvider,
+                                                TallowinKit::CancellationToken cancellation)
 {
     QPointer<DiscussionScrollDriver> self(this);
     setSettled(false);
@@ -92,7 +93,7 @@ QCoro::Task<> DiscussionScrollDriver::scrollFeedToBottomLater(
     ++m_generation;
     QTimer::singleShot(0, this, [this, anchorProvider] {
         if (m_follow.follow.followTail)
-            scrollFeedToBottomTwice(anchorProvider ? anchorProvider() : std::nullopt);
+            scrollFeedToBottomTwice(anchorProvider());
     });
     co_await m_sleeper.sleep(laterSettle, cancellation);
     if (!TallowinKit::isCancelled(cancellation))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -43,8 +44,9 @@ public:
     void scrollFeedToBottom(bool closingGap, const std::optional<QString> &anchor, bool instant);
     void scrollFeedToBottomTwice(const std::optional<QString> &anchor);
     // The feed's first positioning once shown; lowers the settled flag and raises it when done.
+    // `anchorProvider` none: no row is kept in place.
     QCoro::Task<> scrollFeedToBottomLater(std::function<void(bool)> setSettled,
-                                          std::function<std::optional<QString>()> anchorProvider,
+                                          Hook<std::optional<QString>()> anchorProvider,
                                           TallowinKit::CancellationToken cancellation = {});
 
     quint64 generation() const { return m_generation; }

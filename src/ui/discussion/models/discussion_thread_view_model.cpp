@@ -5,9 +5,9 @@
 #include "discussion/sender_attribution.h"
 
 #include "agents/live_state/agent_thinking_state.h"
+#include "coordination/ports/room_board_index.h"
 #include "discussion/ports/human_send_ledger.h"
 #include "foundation/agent_id.h"
-#include "rooms/board/room_board_index.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"
 #include "teams/steps/workflow_recipe.h"
@@ -275,8 +275,7 @@ QCoro::Task<bool> DiscussionThreadViewModel::send(QString text, QList<ArtifactRe
         m_services.sendLedger->record(created->id, created->subject_object_id, mentions,
                                       m_services.clock.now());
     // Delivery starts before the thread redraws with the new reply.
-    if (m_services.humanSendHook)
-        m_services.humanSendHook(*created);
+    m_services.humanSendHook(*created);
     if (!m_seen.contains(created->id)) {
         m_seen.insert(created->id);
         m_cursor = std::max(m_cursor, created->seq);

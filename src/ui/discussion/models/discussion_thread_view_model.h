@@ -4,6 +4,7 @@
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_message.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include "api/api_client.h"
 #include "tallowin_kit/cancellation.h"
@@ -53,7 +54,7 @@ public:
         // Reads the publish requests and receipts the replies carry; none read without it.
         const HostedProjectStampReading *hostedStamps = nullptr;
         // The delivery service's hook for a person's accepted message; none when not installed.
-        std::function<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
+        Hook<void(const TallowinKit::CoordinationEvent &)> humanSendHook;
     };
 
     DiscussionThreadViewModel(Services services, QString workspaceId, DiscussionMessage root,

@@ -4,10 +4,10 @@
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/discussion/models/scope_draft_cache.h"
 
+#include "coordination/ports/room_board_index.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/feed_mentions.h"
-#include "rooms/board/room_board_index.h"
 #include "tallowin_kit/coordination_contract.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/recipe_slash_command.h"

@@ -126,9 +126,8 @@ QCoro::Task<> DispatchTemplatesSheetModel::doApply(QString templateId)
         // Either callback may close the sheet and take this model with it.
         const auto onApplied = m_onApplied;
         const auto onClose = m_onClose;
-        if (onApplied)
-            onApplied();
-        if (self && onClose)
+        onApplied();
+        if (self)
             onClose();
         if (!self)
             co_return;

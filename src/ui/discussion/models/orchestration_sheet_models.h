@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/orchestration_servicing.h"
+#include "foundation/hook.h"
 
 #include <QObject>
 
@@ -102,8 +103,8 @@ private:
     OrchestrationServicing &m_service;
     QString m_workspaceId;
     QString m_discussionId;
-    std::function<void()> m_onApplied;
-    std::function<void()> m_onClose;
+    Hook<void()> m_onApplied;
+    Hook<void()> m_onClose;
     QList<DispatchTemplate> m_templates;
     OrchestrationSheetPhase m_phase;
     std::optional<QString> m_applyingId;

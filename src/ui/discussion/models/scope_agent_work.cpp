@@ -54,9 +54,8 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
         const QDateTime now = m_services.clock.now();
         for (const DiscussionAgent &agent : m_scope.model().agents()) {
             const QString id = canonicalAgentID(agent.agentId);
-            if (id.isEmpty() || listed.contains(id) || !m_services.hasTerminal
-                || !m_services.hasTerminal(agent.agentId) || !m_services.working
-                || !m_services.working->isWorking(id, now)
+            if (id.isEmpty() || listed.contains(id) || !m_services.hasTerminal(agent.agentId)
+                || !m_services.working || !m_services.working->isWorking(id, now)
                 || m_services.working->scope(id, now) != room)
                 continue;
             listed.insert(id);
@@ -69,14 +68,12 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
     QStringList unreachable;
     for (const DiscussionAgent &agent : std::as_const(list)) {
         const QString id = canonicalAgentID(agent.agentId);
-        const int turns
-            = m_services.interruptTerminal ? m_services.interruptTerminal(agent.agentId) : 0;
+        const int turns = m_services.interruptTerminal(agent.agentId);
         if (turns > 0) {
             interrupted.append(agent.displayName);
             if (m_services.activity)
                 m_services.activity->removeEntry(id);
-        } else if (m_services.cancelHostedReplies
-                   && m_services.cancelHostedReplies(agent.agentId) > 0) {
+        } else if (m_services.cancelHostedReplies(agent.agentId) > 0) {
             cancelled.append(agent.displayName);
             if (m_services.thinking)
                 m_services.thinking->end(id);
@@ -96,6 +93,6 @@ void ScopeAgentWork::stopWork(const QList<DiscussionAgent> &agents)
 
     const std::optional<QString> summary
         = StopTexts::stopSummaryText(interrupted, cancelled, unreachable, room.has_value());
-    if (summary && m_services.workStopped)
+    if (summary)
         m_services.workStopped(WorkStopped {*summary, m_scope.inputs().mode.scopeId()});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 
 #include <functional>
 
@@ -32,13 +33,13 @@ public:
         const AgentAttentionRegistry *attention = nullptr;
         AgentActivityRegistry *activity = nullptr;
         // The terminal panes of this computer: whether the agent has one, and interrupting its
-        // turns (how many were interrupted).
-        std::function<bool(const QString &agentId)> hasTerminal;
-        std::function<int(const QString &agentId)> interruptTerminal;
-        // Cancels the agent's in-app replies in flight (how many).
-        std::function<int(const QString &agentId)> cancelHostedReplies;
+        // turns (how many were interrupted); none and none until installed.
+        Hook<bool(const QString &agentId)> hasTerminal;
+        Hook<int(const QString &agentId)> interruptTerminal;
+        // Cancels the agent's in-app replies in flight (how many; none until installed).
+        Hook<int(const QString &agentId)> cancelHostedReplies;
         // Announces stopped work to the shell.
-        std::function<void(const WorkStopped &)> workStopped;
+        Hook<void(const WorkStopped &)> workStopped;
     };
 
     ScopeAgentWork(Services services, const DiscussionScreenScope &scope);

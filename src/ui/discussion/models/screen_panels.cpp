@@ -63,13 +63,11 @@ void ScreenPanels::setOpenSheet(std::optional<OrchestrationSheet> sheet)
 QCoro::Task<> ScreenPanels::templateApplied()
 {
     // Runs to its end even when the sheet or the screen goes meanwhile.
-    const std::function<QCoro::Task<>()> configChanged = m_reactions.onDiscussionConfigChanged;
-    const std::function<QCoro::Task<>()> refreshRoster = m_reactions.refreshRoster;
+    const auto configChanged = m_reactions.onDiscussionConfigChanged;
+    const auto refreshRoster = m_reactions.refreshRoster;
     QPointer<DiscussionViewModel> model(&m_scope.model());
-    if (configChanged)
-        co_await configChanged();
-    if (refreshRoster)
-        co_await refreshRoster();
+    co_await configChanged();
+    co_await refreshRoster();
     if (!model)
         co_return;
     model->syncAgentsFromRoster();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/conversation_message.h"
+#include "foundation/hook.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -22,11 +23,11 @@ public:
     static std::optional<OrchestrationSheet> orchestrationSheet(int raw);
 
     // What a template's application runs: the embedding screen's own reaction, then a forced
-    // refresh of the workspace roster. Either may be empty.
+    // refresh of the workspace roster. Each does nothing until installed.
     struct Reactions
     {
-        std::function<QCoro::Task<>()> onDiscussionConfigChanged;
-        std::function<QCoro::Task<>()> refreshRoster;
+        Hook<QCoro::Task<>()> onDiscussionConfigChanged {[]() -> QCoro::Task<> { co_return; }};
+        Hook<QCoro::Task<>()> refreshRoster {[]() -> QCoro::Task<> { co_return; }};
     };
 
     ScreenPanels(Reactions reactions, const DiscussionScreenScope &scope);

@@ -1,8 +1,8 @@
 #include "ui/discussion/models/staffing_models.h"
 
+#include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/board/room_board_index.h"
 #include "teams/recipe_store.h"
 
 #include <QCollator>

@@ -7,6 +7,7 @@
 #include "agents/live_state/agent_live_state.h"
 #include "agents/live_state/agent_thinking_registry.h"
 #include "agents/live_state/agent_working_registry.h"
+#include "agents/ports/agent_usage.h"
 #include "agents/providers/provider_registry.h"
 #include "app/loading_counts_cache.h"
 #include "coordination/participants/participant_ordering.h"
@@ -495,8 +496,6 @@ void ParticipantsSidebarModel::chooseAllAgents()
 
 void ParticipantsSidebarModel::manageTeams()
 {
-    if (!m_actions.manageTeams)
-        return;
     const std::optional<QString> current = m_shared.recipes.currentTeamId();
     if (current) {
         for (const DeployedTeam &saved : m_shared.recipes.savedTeams()) {
@@ -517,8 +516,6 @@ void ParticipantsSidebarModel::toggleSort()
 
 void ParticipantsSidebarModel::wakeAll()
 {
-    if (!m_actions.onBulk)
-        return;
     m_actions.onBulk(agents(ParticipantBulkAction::wakeTargets(bulkCandidates())),
                      ParticipantBulkKind::wake);
 }
@@ -531,8 +528,6 @@ void ParticipantsSidebarModel::askShutdown()
 
 void ParticipantsSidebarModel::shutdownAll()
 {
-    if (!m_actions.onBulk)
-        return;
     m_actions.onBulk(agents(ParticipantBulkAction::shutdownTargets(bulkCandidates())),
                      ParticipantBulkKind::shutdown);
 }
@@ -674,10 +669,8 @@ std::optional<TWDialogSpec> ParticipantsSidebarModel::coordinatorConfirmation() 
     spec.title = QStringLiteral("Make ") + agent.displayName + QStringLiteral(" the lead anyway?");
     spec.body = *body;
     const std::function<void()> perform = m_coordinatorToConfirm->perform;
-    spec.primary = {QStringLiteral("Set as Coordinator"), [perform](const QString &) {
-                        if (perform)
-                            perform();
-                    }};
+    spec.primary
+        = {QStringLiteral("Set as Coordinator"), [perform](const QString &) { perform(); }};
     spec.cancelTitle = QStringLiteral("Cancel");
     return spec;
 }
@@ -702,9 +695,8 @@ ParticipantsSidebarModel::refreshContextTitle(const DiscussionAgent &agent) cons
 QList<ParticipantMenuItem>
 ParticipantsSidebarModel::controlsItems(const DiscussionAgent &agent) const
 {
-    const bool window = m_shared.hasConsoleWindow && m_shared.hasConsoleWindow(agent.agentId);
-    const bool visible
-        = window && m_shared.consoleVisible && m_shared.consoleVisible(agent.agentId);
+    const bool window = m_shared.hasConsoleWindow(agent.agentId);
+    const bool visible = window && m_shared.consoleVisible(agent.agentId);
     return ParticipantMenus::controlsItems(window, visible, isPaused(agent),
                                            refreshContextTitle(agent));
 }
@@ -715,16 +707,14 @@ ParticipantsSidebarModel::rowContextItems(const DiscussionAgent &agent) const
     const bool copiesLog = m_shared.providers
         && (agent.embeddedProviderKind(*m_shared.providers)
             || agent.cloudProviderKind(*m_shared.providers));
-    return ParticipantMenus::rowContextItems({rowInputs(agent), bool(m_actions.onWake),
-                                              bool(m_actions.onAction), coordinatorMenuTitle(agent),
-                                              copiesLog});
+    return ParticipantMenus::rowContextItems(
+        {rowInputs(agent), ownerWakes, ownerActs, coordinatorMenuTitle(agent), copiesLog});
 }
 
 QList<ParticipantMenuItem> ParticipantsSidebarModel::faceItems(const DiscussionAgent &agent) const
 {
-    return ParticipantMenus::faceItems({rowInputs(agent), bool(m_actions.onWake),
-                                        bool(m_actions.onAction), coordinatorMenuTitle(agent),
-                                        false});
+    return ParticipantMenus::faceItems(
+        {rowInputs(agent), ownerWakes, ownerActs, coordinatorMenuTitle(agent), false});
 }
 
 void ParticipantsSidebarModel::perform(const DiscussionAgent &agent,
@@ -734,12 +724,11 @@ void ParticipantsSidebarModel::perform(const DiscussionAgent &agent,
     case ParticipantMenuItem::Does::divider:
         return;
     case ParticipantMenuItem::Does::action:
-        if (m_actions.onAction && item.action)
+        if (item.action)
             m_actions.onAction(agent, *item.action);
         return;
     case ParticipantMenuItem::Does::wake:
-        if (m_actions.onWake)
-            m_actions.onWake(agent);
+        m_actions.onWake(agent);
         return;
     case ParticipantMenuItem::Does::coordinator:
         chooseCoordinatorItem(agent);
@@ -754,8 +743,6 @@ void ParticipantsSidebarModel::perform(const DiscussionAgent &agent,
 
 void ParticipantsSidebarModel::copyInteractionLog(const DiscussionAgent &agent)
 {
-    if (!m_actions.copyText || !m_shared.interactionTranscript)
-        return;
     m_actions.copyText(m_shared.interactionTranscript(agent.agentId));
 }
 

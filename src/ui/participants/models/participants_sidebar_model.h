@@ -4,6 +4,7 @@
 #include "coordination/participants/participant_row_rules.h"
 #include "coordination/participants/team_box_groups.h"
 #include "discussion/discussion_agent.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "teams/recipe_store.h"
 #include "teams/room_team_adoption.h"
@@ -70,25 +71,27 @@ struct ParticipantsSidebarShared
     const FirstMessageMilestone *sentMilestone = nullptr;
     // The "Report this as a bug" item of the row menus; none draws no item.
     ReportBugMenu *reports = nullptr;
-    // The agent's console window: whether it has one, and whether it is on screen.
-    std::function<bool(const QString &agentId)> hasConsoleWindow;
-    std::function<bool(const QString &agentId)> consoleVisible;
-    // An in-app agent's last logged model turns as text (Copy Log).
-    std::function<QString(const QString &agentId)> interactionTranscript;
+    // The agent's console window: whether it has one, and whether it is on screen (none is,
+    // until installed).
+    Hook<bool(const QString &agentId)> hasConsoleWindow;
+    Hook<bool(const QString &agentId)> consoleVisible;
+    // An in-app agent's last logged model turns as text (Copy Log); empty until installed.
+    Hook<QString(const QString &agentId)> interactionTranscript;
 };
 
-// What the owner does for the roster: the roster itself never launches or stops an agent.
+// What the owner does for the roster: the roster itself never launches or stops an agent. The
+// owner offers every action; one it has not installed does nothing.
 struct ParticipantsSidebarActions
 {
-    std::function<void(const DiscussionAgent &)> onWake;
-    std::function<void(const DiscussionAgent &)> onReveal;
-    std::function<void(const DiscussionAgent &, ParticipantMenuAction)> onAction;
-    std::function<void(const DiscussionAgent &)> onAttend;
-    std::function<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> onBulk;
+    Hook<void(const DiscussionAgent &)> onWake;
+    Hook<void(const DiscussionAgent &)> onReveal;
+    Hook<void(const DiscussionAgent &, ParticipantMenuAction)> onAction;
+    Hook<void(const DiscussionAgent &)> onAttend;
+    Hook<void(const QList<DiscussionAgent> &, ParticipantBulkKind)> onBulk;
     // Team management: with a saved team's id, that team; without, the team destination.
-    std::function<void(const std::optional<QString> &teamId)> manageTeams;
+    Hook<void(const std::optional<QString> &teamId)> manageTeams;
     // Puts plain text on the clipboard.
-    std::function<void(const QString &)> copyText;
+    Hook<void(const QString &)> copyText;
 };
 
 // Where the roster stands: the workspace, and inside a room its agents, team and id.
@@ -132,6 +135,11 @@ public:
     };
 
     static constexpr TallowinKit::Milliseconds adoptionShown {6000};
+    // The owner offers waking, the menu's actions and attending to an agent: the menus and the
+    // rows' accessories show them.
+    static constexpr bool ownerWakes = true;
+    static constexpr bool ownerActs = true;
+    static constexpr bool ownerAttends = true;
     static inline const QString loadingLabel = QStringLiteral("Loading participants");
     static inline const QString noTeamMembersText
         = QStringLiteral("No one on this team yet \u2014 switch to All agents above.");

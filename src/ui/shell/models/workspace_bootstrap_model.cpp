@@ -41,8 +41,7 @@ QCoro::Task<> WorkspaceBootstrapModel::load()
         setPhase(Phase::failed);
         co_return;
     }
-    if (m_refresh)
-        co_await m_refresh();
+    co_await m_refresh();
     if (!self)
         co_return;
     // With workspaces the reload selected one, and the window is switching away.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/hook.h"
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -39,7 +40,7 @@ private:
 
     WorkspaceSession &m_workspaces;
     FirstWorkspace &m_firstWorkspace;
-    std::function<QCoro::Task<>()> m_refresh;
+    Hook<QCoro::Task<>()> m_refresh {[]() -> QCoro::Task<> { co_return; }};
     Phase m_phase = Phase::loading;
     std::optional<QString> m_createError;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "agents/ports/agent_usage.h"
 #include "discussion/discussion_agent.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/kit/tokens.h"
-#include "usage/agent_usage.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
-// The decoders of the published room records: the summary, its roll-up, and a detail's links,
+// The decoders of the room records: the summary, its roll-up, and a detail's links,
 // cards and ingest sources, with the archive results.
-#include "rooms/work_package_records.h"
+#include "coordination/board/work_package_records.h"
 
+#include "coordination/board/work_package_summary.h"
 #include "foundation/json_decoding.h"
 #include "foundation/text_trimming.h"
-#include "rooms/work_package_summary.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

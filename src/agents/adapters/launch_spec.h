@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +24,6 @@ struct LaunchSpec
     static LaunchSpec bundledDefault(const QString &kind);
 };
 
-// Header-only: the adapters below this area read it.
 inline LaunchSpec LaunchSpec::bundledDefault(const QString &kind)
 {
     LaunchSpec spec;
@@ -51,44 +49,3 @@ inline LaunchSpec LaunchSpec::bundledDefault(const QString &kind)
     }
     return spec;
 }
-
-// One selectable option of the CLI catalog.
-struct CLICatalogOption
-{
-    QString id;
-    QString label;
-    std::optional<QStringList> versions;
-    std::optional<QString> minVersion;
-
-    bool operator==(const CLICatalogOption &) const = default;
-};
-
-struct CLICatalogKind
-{
-    QList<CLICatalogOption> models;
-    QList<CLICatalogOption> efforts;
-    std::optional<LaunchSpec> launch;
-};
-
-// What the CLI readiness store reads of the CLI catalog: its kinds. The catalog store itself
-// belongs to the persona library; until it exists the catalog is empty.
-class CLICatalogSource
-{
-public:
-    virtual ~CLICatalogSource() = default;
-    virtual QHash<QString, CLICatalogKind> kinds() const { return {}; }
-};
-
-// A catalog with fixed contents (tests, and callers that already hold a catalog).
-class FixedCLICatalog final : public CLICatalogSource
-{
-public:
-    explicit FixedCLICatalog(QHash<QString, CLICatalogKind> kinds = {})
-        : m_kinds(std::move(kinds))
-    { }
-    QHash<QString, CLICatalogKind> kinds() const override { return m_kinds; }
-    void setKinds(QHash<QString, CLICatalogKind> kinds) { m_kinds = std::move(kinds); }
-
-private:
-    QHash<QString, CLICatalogKind> m_kinds;
-};

@@ -62,12 +62,6 @@ class DebugMirrorRecording
 public:
     virtual ~DebugMirrorRecording() = default;
     virtual bool isRecording() const { return false; }
-    // The mirror as the shell drives it when live services stop or the account changes:
-    // detached from the loopback server (its token files removed), the relay stopped, and the
-    // event rings, seen sets and output tails emptied.
-    virtual void stop() { }
-    virtual void stopRelay() { }
-    virtual void reset() { }
     virtual void recordTerminal(const std::optional<QString> &agentId, const QString &name,
                                 const std::optional<QString> &detail)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rooms/work_package_records.h"
-#include "rooms/work_package_summary.h"
+#include "coordination/board/work_package_records.h"
+#include "coordination/board/work_package_summary.h"
 
 #include <QHash>
 #include <QList>
@@ -15,8 +15,8 @@
 // The index of the workspace's rooms, their sub-boards and their cards, for the whole run: the
 // rooms model rebuilds the room maps from every room list it receives and records the cards of
 // every detail it loads; delivery, dispatch, supervision, discussion and navigation read it.
-// Main thread; a lookup before the first rebuild finds nothing. Header-only, so the areas below
-// the rooms read it (and their tests fill doubles of it) without linking the rooms library.
+// Main thread; a lookup before the first rebuild finds nothing. Header-only, so its readers
+// below the rooms (and their tests' doubles) need no rooms library.
 class RoomBoardIndex
 {
 public:

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+template<typename Signature> class Hook;
+
+// A collaborator slot that is never empty: it calls its default until the owner of the
+// collaborator installs one, and again once that is taken away (an empty callback installed).
+// Callers just call it. The default is the callback the hook is made with; made without one, a
+// hook (or one made with an empty callback) does nothing and answers an empty value (false, none,
+// an empty list). A hook answering a coroutine's task always takes its default, as an empty task
+// cannot be awaited.
+//
+//     Hook<bool()> isOnline {[] { return true; }};
+//     isOnline = [store] { return store->isOnline(); };
+//     if (isOnline()) ...
+template<typename Result, typename... Args> class Hook<Result(Args...)>
+{
+public:
+    using Callback = std::function<Result(Args...)>;
+
+    Hook()
+        requires(std::is_void_v<Result>
+                 || (std::is_default_constructible_v<Result>
+                     && !requires { typename Result::promise_type; }))
+        : m_default([](Args...) { return Result(); })
+    { }
+    template<typename Fallback>
+    requires(std::is_constructible_v<
+                 Callback, Fallback> && !std::is_same_v<std::remove_cvref_t<Fallback>, Hook>)
+        Hook(Fallback &&fallback)
+        : m_default(std::forward<Fallback>(fallback))
+    {
+        if constexpr (std::is_void_v<Result>) {
+            if (!m_default)
+                m_default = [](Args...) {};
+        } else if constexpr (std::is_default_constructible_v<Result> && !requires {
+                                 typename Result::promise_type;
+                             }) {
+            if (!m_default)
+                m_default = [](Args...) { return Result(); };
+        }
+    }
+
+    // Installs the callback; an empty one puts the default back.
+    template<typename Installed>
+    requires(
+        std::is_constructible_v<
+            Callback, Installed> && !std::is_same_v<std::remove_cvref_t<Installed>, Hook>) Hook &
+    operator=(Installed &&callback)
+    {
+        m_installed = std::forward<Installed>(callback);
+        return *this;
+    }
+    void reset() { m_installed = nullptr; }
+
+    Result operator()(Args... args) const { return active()(std::forward<Args>(args)...); }
+
+    // Whether a callback other than the default is installed: what the composition test probes.
+    // Callers never need to ask.
+    bool isInstalled() const { return static_cast<bool>(m_installed); }
+
+private:
+    const Callback &active() const { return m_installed ? m_installed : m_default; }
+
+    Callback m_default;
+    Callback m_installed;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "coordination/board/coordination_records.h"
+#include "memory/memory_records.h"
+#include "rooms/journal/journal_records.h"
+#include "tallowin_kit/wire_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The steps of JournalSummary::build, each a pure function of its own.
+namespace JournalBuilder {
+
+// Object id -> the subject of the first event whose payload attaches it ("attachments").
+QHash<QString, QString> attachmentRoomIndex(const QList<TallowinKit::CoordinationEvent> &events);
+// Object id -> the canonical ids credited by the first event with authors that attaches it:
+// its source (not for a person's event) and the agents it mentions ("all" left out).
+QHash<QString, QStringList>
+attachmentCastIndex(const QList<TallowinKit::CoordinationEvent> &events);
+// The output an object makes; none without a readable creation time or a non-blank title.
+std::optional<JournalDeliverable> deliverable(const MemoryObjectDTO &object,
+                                              const QHash<QString, QString> &roomByObject,
+                                              const QHash<QString, QStringList> &castByObject);
+// The defects of type "defect" filed at or after `since` (every one without a bound).
+JournalQuality quality(const QList<MemoryObjectDTO> &defects,
+                       const std::optional<QDateTime> &since);
+// The completed cards last updated at or after `since`.
+JournalCardsDone cardsDone(const QList<CoordinationTask> &tasks,
+                           const std::optional<QDateTime> &since);
+// The subject of the newest waiting question (by seq); none when it has none.
+std::optional<QString> waitingQuestionRoom(const QList<TallowinKit::CoordinationEvent> &events,
+                                           const std::optional<QSet<QString>> &rosterAgentIDs);
+
+} // namespace JournalBuilder

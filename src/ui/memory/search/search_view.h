@@ -1,0 +1,97 @@
+#pragma once
+
+#include "memory/search/search_view_model.h"
+
+#include <QAbstractListModel>
+#include <QWidget>
+
+#include <functional>
+
+class FilterChip;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class TWEmptyState;
+class TWErrorState;
+class TWSearchField;
+class TWText;
+
+// The hits as list rows for the kit's row delegate: title, type line, "from <source>".
+class SearchResultRows final : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit SearchResultRows(const SearchViewModel &model, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    const SearchViewModel &m_model;
+};
+
+// Workspace search: the header, the field (Down selects the first hit, Return opens the
+// selection or searches at once), the Source and Kind chip rows, and below a divider the recent
+// and suggested queries, the loader, the hits, the empty state or the failure. The hits take
+// Up, Down, Return and Escape (back to the field). It keeps no search state: the model holds it.
+// `requestFieldFocus` gives the field the keyboard focus (the host's focus counter). Main thread.
+class SearchView final : public QWidget
+{
+    Q_OBJECT
+public:
+    SearchView(SearchViewModel &model, std::function<void(const SearchResultItem &)> onOpen,
+               QWidget *parent = nullptr);
+
+    void requestFieldFocus();
+
+    // "3 found for "auth"", "1 found".
+    static QString countText(int count, const QString &query);
+    static QString emptyMessage(bool filtered);
+
+    TWSearchField *field() const { return m_field; }
+    const QList<FilterChip *> &sourceChips() const { return m_sourceChips; }
+    const QList<FilterChip *> &kindChips() const { return m_kindChips; }
+    QWidget *currentPhaseView() const;
+    QWidget *idleView() const { return m_idle; }
+    QListView *resultsView() const { return m_results; }
+    TWText *countView() const { return m_count; }
+    TWText *limitNote() const { return m_limitNote; }
+    TWEmptyState *emptyState() const { return m_empty; }
+    TWErrorState *errorState() const { return m_error; }
+    // The idle lists' rows, recent first.
+    const QList<QPushButton *> &queryRows() const { return m_queryRows; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildChips(const QString &title, const QList<SearchFilterOption> &options,
+                        QList<FilterChip *> &chips, bool source);
+    void renderPhase();
+    void renderChips();
+    void renderIdle();
+    void renderResults();
+    void openSelected();
+    void scrollToSelection();
+
+    SearchViewModel &m_model;
+    std::function<void(const SearchResultItem &)> m_onOpen;
+    TWSearchField *m_field;
+    QList<FilterChip *> m_sourceChips;
+    QList<FilterChip *> m_kindChips;
+    QStackedWidget *m_phases;
+    QWidget *m_idle;
+    QVBoxLayout *m_idleLayout;
+    QList<QPushButton *> m_queryRows;
+    QWidget *m_loading;
+    QWidget *m_loaded;
+    TWText *m_limitNote;
+    TWText *m_count;
+    QListView *m_results;
+    SearchResultRows m_rows;
+    TWEmptyState *m_empty;
+    TWErrorState *m_error;
+    bool m_focusedOnce = false;
+};

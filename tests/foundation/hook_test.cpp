@@ -1,0 +1,50 @@
+#include "foundation/hook.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(HookTest, CallsItsDefaultUntilACallbackIsInstalledAndAgainOnceItIsTakenAway)
+{
+    Hook<int(int)> doubled {[](int value) { return value * 2; }};
+    EXPECT_EQ(doubled(4), 8);
+    EXPECT_FALSE(doubled.isInstalled());
+
+    doubled = [](int value) { return value * 3; };
+    EXPECT_EQ(doubled(4), 12);
+    EXPECT_TRUE(doubled.isInstalled());
+
+    doubled = std::function<int(int)>();
+    EXPECT_EQ(doubled(4), 8);
+    doubled = [](int value) { return value; };
+    doubled.reset();
+    EXPECT_EQ(doubled(4), 8);
+}
+
+TEST(HookTest, MadeWithoutACallbackItAnswersTheEmptyValue)
+{
+    Hook<QString(const QString &)> named;
+    EXPECT_EQ(named(QStringLiteral("x")), QString());
+    Hook<bool()> online;
+    EXPECT_FALSE(online());
+    Hook<void(int)> told;
+    told(1);
+}
+
+// A slot filled from a callback that may be empty (a test or a caller handing none) must not
+// throw when called.
+TEST(HookTest, MadeWithAnEmptyCallbackItBehavesAsMadeWithoutOne)
+{
+    const std::function<QString()> none;
+    Hook<QString()> named {none};
+    EXPECT_EQ(named(), QString());
+    const std::function<void()> nothing;
+    Hook<void()> told {nothing};
+    told();
+}
+
+} // namespace

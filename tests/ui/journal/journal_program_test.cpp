@@ -1,0 +1,205 @@
+// The Journal in the running program against the stand-in, as a person meets it: the dashboard
+// opens on it, its skeleton while the first load runs, the failure block, the empty first day,
+// and a worked-in workspace with thumbnails and the side column, whose outputs and rooms open
+// where they lead. With TALLOWIN_SCREENSHOT_DIR set, it saves pictures of each face in both
+// colour schemes.
+#include "app/app_context.h"
+#include "fault_script.h"
+#include "journal_workspace.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "rooms/journal/journal_home_view_model.h"
+#include "rooms/room_services.h"
+#include "rooms/rooms_nav.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/journal_destination.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/journal/journal_home_view.h"
+#include "ui/journal/journal_preview_store.h"
+#include "ui/kit/accessibility_ids.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace journal_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+using Face = JournalHomeView::Face;
+
+class JournalProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&serverClock);
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+    }
+
+    void startApp()
+    {
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        window()->resize(1280, 860);
+        ASSERT_TRUE(waitUntil([&] { return journal() != nullptr; }, 60s));
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+
+    JournalHomeView *journal() const
+    {
+        QWidget *detail = window() ? window()->currentDetail() : nullptr;
+        auto *destination = detail ? detail->findChild<JournalDestination *>() : nullptr;
+        return destination ? destination->view() : nullptr;
+    }
+
+    bool waitForFace(Face face)
+    {
+        return waitUntil([&] { return journal() && journal()->face() == face; }, 30s);
+    }
+
+    template<typename Widget = QWidget> Widget *named(const QString &name) const
+    {
+        return journal()->findChild<Widget *>(name);
+    }
+
+    void picture(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(), name, window(),
+                                             [](const QWidget *) { return false; });
+    }
+
+    QString prefix() const { return "/api/workspaces/" + ws; }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
+{
+    const auto seeded = TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
+    startApp();
+    EXPECT_EQ(app->router().selection(), AppDestination::journal);
+    ASSERT_TRUE(waitForFace(Face::Filled));
+    JournalHomeViewModel &model = journal()->model();
+    EXPECT_EQ(model.workspaceId(), ws);
+    // The board step placed the rooms; the thumbnails of the two pictures and the PDF came in.
+    ASSERT_TRUE(waitUntil([&] { return model.boards().contains(seeded.checkout); }, 30s));
+    JournalPreviewStore &previews = app->ui().journalPreviews();
+    ASSERT_TRUE(waitUntil([&] { return previews.order().size() >= 2; }, 30s));
+    ASSERT_TRUE(named(QStringLiteral("journal.sideColumn")));
+    EXPECT_TRUE(named(QStringLiteral("journal.sideColumn"))->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("journal.needsYou"))->isVisible());
+    // The side column fits beside the digest: nothing scrolls sideways.
+    auto *scroll = named<QScrollArea>(QStringLiteral("journal.scroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    picture("journal-filled");
+    // Further down: the rooms with the pictures' thumbnails.
+    auto *tileToShow = named(QStringLiteral("journal.preview.") + accessibilitySlug(seeded.mockup));
+    ASSERT_TRUE(tileToShow);
+    scroll->ensureWidgetVisible(tileToShow, 0, 120);
+    picture("journal-filled-thumbnails");
+    scroll->verticalScrollBar()->setValue(0);
+
+    // A preview tile opens its object in the pane.
+    auto *tile = named(QStringLiteral("journal.preview.") + accessibilitySlug(seeded.mockup));
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; },
+        30s));
+    EXPECT_EQ(qobject_cast<ObjectDetailPane *>(window()->currentDetail())->objectId(),
+              seeded.mockup);
+
+    // Back on the Journal, a room's chip opens that room.
+    app->router().select(AppDestination::work);
+    app->router().select(AppDestination::journal);
+    ASSERT_TRUE(waitForFace(Face::Filled));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return named(QStringLiteral("journal.roomOpen.") + accessibilitySlug(seeded.checkout))
+                != nullptr;
+        },
+        30s));
+    auto *chip = named<QAbstractButton>(QStringLiteral("journal.roomOpen.")
+                                        + accessibilitySlug(seeded.checkout));
+    QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::room(seeded.checkout));
+
+    // And the needs-you bar's "Open board" opens the rooms.
+    app->router().select(AppDestination::journal);
+    ASSERT_TRUE(waitForFace(Face::Filled));
+    auto *board = named<QAbstractButton>(QStringLiteral("journal.openBoard"));
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(waitUntil([&] { return board->isVisible(); }));
+    QTest::mouseClick(board, Qt::LeftButton, {}, board->rect().center());
+    EXPECT_EQ(app->router().selection(), AppDestination::work);
+    EXPECT_EQ(app->context().rooms().nav.selection(), RoomSelection::allRooms());
+}
+
+TEST_F(JournalProgram, ShowsItsSkeletonWhileTheFirstLoadRuns)
+{
+    TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", prefix() + "/events").times(5));
+    startApp();
+    ASSERT_TRUE(waitForFace(Face::Skeleton));
+    ASSERT_TRUE(named(QStringLiteral("journal.skeleton")));
+    EXPECT_TRUE(named(QStringLiteral("journal.skeleton"))->isVisible());
+    picture("journal-skeleton");
+    gate->open();
+    EXPECT_TRUE(waitForFace(Face::Filled));
+}
+
+TEST_F(JournalProgram, AFirstLoadThatFailsOffersRefresh)
+{
+    for (const QString &path : {prefix() + "/objects", prefix() + "/tasks", prefix() + "/events"})
+        cloud->faults().add(Fault::status(503, "down", "Down.").on("GET", path).times(10));
+    startApp();
+    ASSERT_TRUE(waitForFace(Face::Failure));
+    EXPECT_EQ(journal()->model().state(),
+              FeatureLoadState::serverError("Couldn't load your Journal just now — try again."));
+    picture("journal-failure");
+
+    // The server is back: "Refresh" loads the (empty) journal.
+    cloud->faults().clear();
+    auto *retry = named<QAbstractButton>(QStringLiteral("journal.retry"));
+    ASSERT_TRUE(retry);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    EXPECT_TRUE(waitForFace(Face::Empty));
+}
+
+TEST_F(JournalProgram, AnEmptyWorkspaceShowsTheFirstDay)
+{
+    startApp();
+    ASSERT_TRUE(waitForFace(Face::Empty));
+    ASSERT_TRUE(named(QStringLiteral("journal.dayOne")));
+    EXPECT_TRUE(named(QStringLiteral("journal.dayOne"))->isVisible());
+    picture("journal-empty");
+}
+
+} // namespace journal_program_test

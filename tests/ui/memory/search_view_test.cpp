@@ -1,0 +1,156 @@
+// The search screen against the stand-in on the manual clock, by real keys and clicks: typing
+// with a chip posts once after the pause, Down and Return open a hit, the idle lists, the chips,
+// the result list's keys and the empty and failed states.
+#include "fault_script.h"
+#include "memory/search/search_view_model.h"
+#include "stand_in_client.h"
+#include "task_runner.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
+#include "ui/memory/search/search_view.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace search_view_test {
+
+using namespace std::chrono_literals;
+using Case = SearchViewModel::Phase::Case;
+using LocalCloud::Fault;
+using TestSupport::waitUntil;
+
+namespace {
+
+class SearchScreenTest
+    : public testing::Test
+    , public TestSupport::StandInClient
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cloud);
+        model = std::make_unique<SearchViewModel>(*client, clock, clock, 350ms);
+        model->setWorkspace(ws);
+        view = std::make_unique<SearchView>(
+            *model, [this](const SearchResultItem &item) { opened << item.id; });
+        view->resize(900, 700);
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    QString queryPath() const { return "/api/workspaces/" + ws + "/query"; }
+    int posts() const { return cloud->countReceived("POST", queryPath()); }
+    QLineEdit *field() const { return view->field()->field(); }
+    // A chip by its row ("source", "kind") and its choice's identity.
+    FilterChip *chip(const QString &row, const QString &identity) const
+    {
+        return view->findChild<FilterChip *>("search." + row + "." + identity);
+    }
+
+    std::unique_ptr<SearchViewModel> model;
+    std::unique_ptr<SearchView> view;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(SearchScreenTest, TypingWithTheDecisionChipPostsOnceAfterThePauseAndDownReturnOpens)
+{
+    const QString hit = seedObject("architecture_decision", "Auth flow");
+    seedObject("note", "Auth notes");
+    EXPECT_TRUE(field()->hasFocus()) << "the field takes the focus when shown";
+    QTest::mouseClick(chip("kind", "architecture_decision"), Qt::LeftButton);
+    EXPECT_TRUE(chip("kind", "architecture_decision")->isSelected());
+    EXPECT_FALSE(chip("kind", "all")->isSelected());
+    EXPECT_TRUE(chip("source", "all")->isSelected());
+    for (const char key : QByteArray("auth")) {
+        QTest::keyClick(field(), key);
+        clock.advance(100ms);
+    }
+    clock.advance(249ms);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_EQ(posts(), 0);
+    clock.advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    EXPECT_EQ(posts(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(cloud->received().last().body).object().value("query"),
+              R"(MATCH entity(x) WHERE x.type = "architecture_decision" AND )"
+              R"(x.title CONTAINS "auth" RETURN x LIMIT 50)");
+    EXPECT_EQ(view->countView()->text(), "1 found for \"auth\"");
+    EXPECT_FALSE(view->limitNote()->isVisible());
+    QTest::keyClick(field(), Qt::Key_Down);
+    EXPECT_EQ(model->activeIndex(), 0);
+    QTest::keyClick(field(), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList({hit}));
+}
+
+TEST_F(SearchScreenTest, TheIdleListsRunAQueryAtOnce)
+{
+    ASSERT_EQ(view->currentPhaseView(), view->idleView());
+    ASSERT_EQ(view->queryRows().size(), 4) << "Suggested alone";
+    QTest::mouseClick(view->queryRows().at(3), Qt::LeftButton);
+    EXPECT_EQ(view->field()->query(), "MarrowQL permissions");
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Empty; }));
+    EXPECT_EQ(posts(), 1);
+    field()->selectAll();
+    QTest::keyClick(field(), Qt::Key_Backspace);
+    EXPECT_EQ(view->currentPhaseView(), view->idleView());
+    ASSERT_EQ(view->queryRows().size(), 5) << "Recent, then Suggested";
+    EXPECT_EQ(view->queryRows().first()->accessibleName(), "MarrowQL permissions");
+}
+
+TEST_F(SearchScreenTest, TheEmptyStateSaysWhetherFiltersNarrowedIt)
+{
+    QTest::mouseClick(chip("source", "cursor"), Qt::LeftButton);
+    EXPECT_EQ(model->sourceFilter(), "cursor");
+    clock.advance(350ms);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Empty; }));
+    QStringList texts;
+    for (const TWText *text : view->emptyState()->findChildren<TWText *>())
+        texts << text->text();
+    EXPECT_TRUE(texts.contains(SearchView::emptyMessage(true)));
+    QTest::mouseClick(chip("source", "all"), Qt::LeftButton);
+    EXPECT_EQ(model->sourceFilter(), "");
+    EXPECT_EQ(model->phase().kind, Case::Idle);
+}
+
+TEST_F(SearchScreenTest, TheListTakesUpReturnAndEscape)
+{
+    for (int i = 0; i < 3; ++i)
+        seedObject("note", QStringLiteral("Hit %1").arg(i));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Loaded; }));
+    EXPECT_EQ(view->countView()->text(), "3 found");
+    QListView *list = view->resultsView();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(model->activeIndex(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1);
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_EQ(model->activeIndex(), -1);
+    EXPECT_TRUE(field()->hasFocus());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(SearchScreenTest, AFailureOffersRefresh)
+{
+    cloud->faults().add(Fault::status(429, "rate_limited", "Slow").on("POST", queryPath()));
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Failed; }));
+    EXPECT_EQ(view->currentPhaseView(), view->errorState());
+    QTest::mouseClick(view->errorState()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->phase().kind == Case::Empty; }));
+    EXPECT_EQ(posts(), 2);
+}
+
+} // namespace search_view_test
