@@ -3,11 +3,11 @@
 #include "rooms/supervision/room_watch.h"
 
 #include "agents/agent_working_state.h"
+#include "agents/ports/agent_usage.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "rooms/ports/room_watch_delivery.h"
 #include "rooms/supervision/room_resume.h"
-#include "usage/agent_usage.h"
 
 #include "hot_potato_fixtures.h"
 #include "manual_clock.h"

@@ -714,8 +714,9 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
                  const QString key = a.context().rooms().resumes.key("wp_1");
-                 return d.resumeQuestion
-                     && d.resumeQuestion("wp_1", "Website", "claude").value("id").toString() == key;
+                 const std::optional<QJsonObject> question
+                     = d.resumeQuestion("wp_1", "Website", "claude");
+                 return question && question->value("id").toString() == key;
              });
          }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},

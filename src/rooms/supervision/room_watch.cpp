@@ -1,6 +1,7 @@
 #include "rooms/supervision/room_watch.h"
 
 #include "agents/agent_working_state.h"
+#include "agents/ports/agent_usage.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/supervision/board_hold_registry.h"
@@ -9,7 +10,6 @@
 #include "rooms/supervision/room_hot_potato_texts.h"
 #include "rooms/supervision/room_resume.h"
 #include "tallowin_kit/clock.h"
-#include "usage/agent_usage.h"
 
 #include <QPointer>
 
