@@ -105,7 +105,8 @@ AppContext::AppContext(Environment environment)
           },
           [this]() -> DiscussionServicing & { return m_conversations->discussions; },
           [] { return workspacesFolderPath(); }}))
-    , m_memory(std::make_unique<MemoryServices>())
+    , m_memory(
+          std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
     , m_teams(std::make_unique<TeamServices>(environment.recipes()))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, *m_systemModel))

@@ -20,6 +20,7 @@
 #include <optional>
 
 class AgentDeliveryService;
+class CollectionsService;
 class RecipeStore;
 class SystemModelOneShot;
 class TerminalConsoleVisibility;
@@ -94,6 +95,7 @@ public:
     InstallerServices &installers() { return *m_installers; }
     DiagnosticsServices &diagnostics() { return *m_diagnostics; }
     UsageServices &usage() { return *m_usage; }
+    MemoryServices &memory() { return *m_memory; }
     HostingServices &hosting() { return *m_hosting; }
     TeamServices &teams() { return *m_teams; }
     RoomServices &rooms() { return *m_rooms; }

@@ -17,9 +17,11 @@ QCoro::Task<APIResult<RelationshipDTO>> RelationshipService::create(QString sour
     co_return co_await m_api->requestData<RelationshipDTO>(request);
 }
 
-QCoro::Task<APIResult<QList<RelationshipDTO>>> RelationshipService::list()
+QCoro::Task<APIResult<QList<RelationshipDTO>>>
+RelationshipService::list(TallowinKit::CancellationToken cancellation)
 {
-    const APIRequest request = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
-                                               + QStringLiteral("/relationships?include_titles=1"));
+    APIRequest request = APIRequest::get(TallowinKit::workspacePath(m_workspaceId)
+                                         + QStringLiteral("/relationships?include_titles=1"));
+    request.cancellation = std::move(cancellation);
     co_return co_await m_api->requestData<QList<RelationshipDTO>>(request);
 }

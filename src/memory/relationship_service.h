@@ -2,6 +2,7 @@
 
 #include "api/api_result.h"
 #include "memory/memory_records.h"
+#include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -24,8 +25,9 @@ public:
     // decides the direction); the relationship the server made.
     QCoro::Task<APIResult<RelationshipDTO>> create(QString sourceId, QString targetId,
                                                    QString type);
-    // GET ".../relationships?include_titles=1".
-    QCoro::Task<APIResult<QList<RelationshipDTO>>> list();
+    // GET ".../relationships?include_titles=1"; `cancellation` ends it with `cancelled`.
+    QCoro::Task<APIResult<QList<RelationshipDTO>>> list(TallowinKit::CancellationToken cancellation
+                                                        = {});
 
 private:
     APIClient *m_api;

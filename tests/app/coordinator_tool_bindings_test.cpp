@@ -243,7 +243,9 @@ TEST_F(CoordinatorToolBindings, CardMovesAndTheCompletionLadder)
 
     // Offline at the first step (the client's own retry too): the error at once, no claim.
     const QString offline = card("Offline");
-    cloud->faults().add(Fault::drop().on("POST", taskPath(offline, "complete")).times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("POST", taskPath(offline, "complete")).times(8));
     const QJsonObject dropped = parsed(
         *runTask(DeliveryBindings::updateTask(client.get(), ws, offline, "complete", {}, "coord")));
     EXPECT_TRUE(dropped.value("error").isString());

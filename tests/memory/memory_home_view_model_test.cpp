@@ -89,7 +89,9 @@ TEST_F(MemoryHomeModelTest, OfflineAfterAGoodLoadFailsAndKeepsTheLists)
     seedObject("note", "One");
     fact("region", "eu-west");
     ASSERT_TRUE(runTask(model.load()));
-    cloud->faults().add(Fault::drop().on("GET", objectsPath()).times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", objectsPath()).times(8));
     ASSERT_TRUE(runTask(model.load()));
     EXPECT_EQ(model.phase(),
               Phase::failed("You're offline. Reconnect to load what the AI remembers."));

@@ -149,7 +149,9 @@ TEST_F(ObjectDetailModelTest, ObjectFailuresShowTheirTexts)
         Fault::status(502, "gw", "Upstream <i>sleeps</i>.").on("GET", objectPath(id)));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(model->phase(), Phase::failed("Upstream <i>sleeps</i>."));
-    cloud->faults().add(Fault::drop().on("GET", objectPath(id)).times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", objectPath(id)).times(8));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(model->phase(), Phase::failed("You're offline. Reconnect to load this object."));
 }

@@ -68,8 +68,13 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/collections/activity_view_model.h"
+#include "memory/collections/collection_detail_view_model.h"
+#include "memory/collections/collections_list_view_model.h"
+#include "memory/collections/workspace_scoped_collections_service.h"
 #include "memory/graph/graph_view_model.h"
 #include "memory/memory_home_view_model.h"
+#include "memory/memory_services.h"
 #include "memory/object_detail_view_model.h"
 #include "memory/search/marrowql_console.h"
 #include "memory/search/search_view_model.h"
@@ -88,6 +93,7 @@
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
+#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
@@ -1062,6 +1068,44 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
          [](TallowinApp &a) {
              return isOwnImplementation<FirstRunOverlayState>(a.ui().firstRunOverlays());
+         }},
+        // The one collections service: the program's client, the selected workspace read at
+        // each call.
+        {"context.collections", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             auto *scoped
+                 = dynamic_cast<WorkspaceScopedCollectionsService *>(&a.context().memory().collections);
+             return scoped && &scoped->api() == &a.context().signIn().api
+                 && scoped->workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // The collections list and a pushed collection's page, each a model of its own over that
+        // service.
+        {"signedIn.collectionsScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::collections);
+             auto *screen = detail ? detail->findChild<CollectionsDestination *>() : nullptr;
+             return screen && &screen->model().service() == &a.context().memory().collections;
+         }},
+        {"signedIn.collectionPage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<QString> workspace = a.context().selectedWorkspaceId();
+             if (!workspace)
+                 return false;
+             std::unique_ptr<QWidget> page(a.chrome().makePushedPage(
+                 DashboardRoute::collection("col_probe"), *workspace, a.router(), nullptr));
+             auto *shown = qobject_cast<CollectionPage *>(page.get());
+             return shown && &shown->model().service() == &a.context().memory().collections
+                 && shown->model().collectionId() == "col_probe";
+         }},
+        // The activity feed: a model of its own over the program's client for the selected
+        // workspace, 100 entries.
+        {"signedIn.activityScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::activity);
+             auto *feed = detail ? detail->findChild<ActivityDestination *>() : nullptr;
+             return feed && &feed->model().api() == &a.context().signIn().api
+                 && feed->model().workspaceId() == a.context().selectedWorkspaceId()
+                 && feed->model().maxEntries() == ActivityDestination::maxEntries;
          }},
         // The memory home: a model of its own over the program's client for the selected
         // workspace.

@@ -2,6 +2,7 @@
 // context pack over them.
 #include "board_objects.h"
 #include "cloud_state.h"
+#include "collections.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "marrowql_interpreter.h"
@@ -42,6 +43,11 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
     // Whose objects ("author": the metadata's "source"), and the tags each must carry.
     const auto author = request.queryValue(QStringLiteral("author"));
     const QStringList tags = request.queryValues(QStringLiteral("tag"));
+    // A collection's members only.
+    const auto collection = request.queryValue(QStringLiteral("collection_id"));
+    const QStringList members = collection
+        ? state.area<Collections>().memberIds(workspace.id, *collection)
+        : QStringList();
     bool pastCursor = !cursor || cursor->isEmpty();
     QJsonArray rows;
     for (const QJsonObject &object : state.area<MemoryObjects>().objects(workspace.id)) {
@@ -55,6 +61,7 @@ HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
         const QJsonArray objectTags = metadata.value(QStringLiteral("tags")).toArray();
         if ((type && objectType != *type) || (!includeTasks && objectType == QStringLiteral("task"))
             || (author && metadata.value(QStringLiteral("source")).toString() != *author)
+            || (collection && !members.contains(id))
             || std::any_of(tags.cbegin(), tags.cend(), [&objectTags](const QString &tag) {
                    return !objectTags.contains(QJsonValue(tag));
                }))
@@ -72,6 +79,21 @@ QString writer(const Caller &caller)
     return caller.keyAgentId.value_or(caller.userId);
 }
 
+// A tool's workspace key writes for "<client>-mcp"; any other write for its metadata "source".
+void recordSourceWrite(CloudState &state, const Caller &caller, const Workspace &workspace,
+                       const QJsonObject &metadata)
+{
+    QString provider = metadata.value(QStringLiteral("source")).toString();
+    if (caller.keyId) {
+        for (const WorkspaceKey &key : state.keys()) {
+            if (key.keyId == *caller.keyId)
+                provider = key.client + QStringLiteral("-mcp");
+        }
+    }
+    if (!provider.isEmpty())
+        state.area<SourceActivity>().recordWrite(workspace.id, provider, state.now());
+}
+
 HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
                     const Workspace &workspace)
 {
@@ -83,6 +105,7 @@ HttpResponse create(CloudState &state, const HttpRequest &request, const Caller 
         state, workspace.id, body->value(QStringLiteral("type")).toString(),
         body->value(QStringLiteral("title")).toString(), body->value(QStringLiteral("content")),
         metadata.isObject() ? std::optional(metadata.toObject()) : std::nullopt, writer(caller));
+    recordSourceWrite(state, caller, workspace, metadata.toObject());
     return ok(request, object, {{"workspace_id", workspace.id}}, 201);
 }
 

@@ -12,6 +12,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerKeyRoutes(server);
     registerObjectRoutes(server);
     registerRelationshipRoutes(server);
+    registerCollectionRoutes(server);
     registerAgentRoutes(server);
     registerFactRoutes(server);
     registerPermissionRoutes(server);

@@ -19,6 +19,8 @@ void registerSubscriptionRoutes(LocalCloudServer &server);
 void registerKeyRoutes(LocalCloudServer &server);
 void registerObjectRoutes(LocalCloudServer &server);
 void registerRelationshipRoutes(LocalCloudServer &server);
+// Collections, and the sources' write activity.
+void registerCollectionRoutes(LocalCloudServer &server);
 void registerAgentRoutes(LocalCloudServer &server);
 void registerFactRoutes(LocalCloudServer &server);
 void registerPermissionRoutes(LocalCloudServer &server);

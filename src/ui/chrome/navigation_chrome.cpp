@@ -1,4 +1,5 @@
 #include "navigation_chrome.h"
+#include "memory/memory_services.h"
 
 #include "agents/live_state/live_state_services.h"
 #include "api/sign_in_services.h"
@@ -6,6 +7,7 @@
 #include "app/loading_counts_cache.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "collections_destination.h"
 #include "detail_coordinator.h"
 #include "discussion/conversation_services.h"
 #include "dizuri_sidebar.h"
@@ -69,7 +71,6 @@ QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QSt
     if (route.kind == DashboardRoute::Kind::objectDetail)
         return new ObjectDetailPane(route.id, workspaceId, router, m_app, m_ui.graphRoot(),
                                     m_app.rooms().nav, m_objectPages, parent);
-    return notBuiltYet(QStringLiteral("square.stack"), QStringLiteral("Collection"),
-                       QStringLiteral("This collection's page is not part of this build yet."),
-                       QStringLiteral("collection.notBuilt"), parent);
+    return new CollectionPage(route.id, m_app.memory().collections, router, m_app.clock(),
+                              m_ui.shimmer(), parent);
 }

@@ -1,5 +1,10 @@
 #include "memory_status_labels.h"
 
+#include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
+
+#include <QStackedWidget>
+
 std::optional<std::pair<QString, TWStatus>> trustLabel(const MemoryObjectDTO &object)
 {
     const std::optional<JSONValue> verification
@@ -38,4 +43,37 @@ std::optional<PrivacySignal> privacySignal(const FeatureLoadState &state)
         break;
     }
     return std::nullopt;
+}
+
+void showLoadState(const FeatureLoadState &state, const LoadStatePages &pages)
+{
+    switch (state.kind()) {
+    case FeatureLoadState::Case::InitialLoading:
+        pages.content->setCurrentWidget(pages.loading);
+        break;
+    case FeatureLoadState::Case::Loaded:
+        pages.content->setCurrentWidget(pages.loaded);
+        break;
+    case FeatureLoadState::Case::Empty:
+        pages.content->setCurrentWidget(pages.empty);
+        break;
+    case FeatureLoadState::Case::OfflineNoCache:
+        pages.content->setCurrentWidget(pages.offline);
+        break;
+    case FeatureLoadState::Case::PermissionDenied:
+        pages.content->setCurrentWidget(pages.denied);
+        break;
+    case FeatureLoadState::Case::ServerError:
+        pages.failed->setMessage(state.message());
+        pages.content->setCurrentWidget(pages.failed);
+        break;
+    }
+    const bool kept = state.kind() == FeatureLoadState::Case::Loaded
+        && state.source().kind() != FeatureLoadState::DataSource::Case::Live;
+    pages.freshness->setVisible(kept);
+    pages.freshness->setText(kept ? state.source().freshnessLabel() : QString());
+    const std::optional<PrivacySignal> signal = privacySignal(state);
+    pages.signal->setVisible(signal.has_value());
+    if (signal)
+        pages.signal->setSignal(*signal);
 }

@@ -301,36 +301,10 @@ void ObjectsView::showManualSave()
 
 void ObjectsView::refreshState()
 {
-    const FeatureLoadState &state = m_model.state();
-    switch (state.kind()) {
-    case FeatureLoadState::Case::InitialLoading:
-        m_content->setCurrentWidget(m_loadingPage);
-        break;
-    case FeatureLoadState::Case::Loaded:
-        m_content->setCurrentWidget(m_loadedPage);
-        break;
-    case FeatureLoadState::Case::Empty:
-        m_content->setCurrentWidget(m_emptyPage);
-        break;
-    case FeatureLoadState::Case::OfflineNoCache:
-        m_content->setCurrentWidget(m_offlinePage);
-        break;
-    case FeatureLoadState::Case::PermissionDenied:
-        m_content->setCurrentWidget(m_deniedPage);
-        break;
-    case FeatureLoadState::Case::ServerError:
-        m_failedPage->setMessage(state.message());
-        m_content->setCurrentWidget(m_failedPage);
-        break;
-    }
-    const bool kept = state.kind() == FeatureLoadState::Case::Loaded
-        && state.source().kind() != FeatureLoadState::DataSource::Case::Live;
-    m_freshness->setVisible(kept);
-    m_freshness->setText(kept ? state.source().freshnessLabel() : QString());
-    const std::optional<PrivacySignal> signal = privacySignal(state);
-    m_signal->setVisible(signal.has_value());
-    if (signal)
-        m_signal->setSignal(*signal);
+    showLoadState(m_model.state(),
+                  LoadStatePages {m_content, m_loadingPage, m_loadedPage, m_emptyPage,
+                                  m_offlinePage, m_deniedPage, m_failedPage, m_freshness,
+                                  m_signal});
 }
 
 void ObjectsView::refreshRows()

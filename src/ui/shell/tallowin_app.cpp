@@ -1,4 +1,5 @@
 #include "tallowin_app.h"
+#include "memory/memory_services.h"
 
 #include "agents/live_state/agent_working_registry.h"
 #include "agents/live_state/live_state_services.h"
@@ -52,6 +53,7 @@
 #include "tray_icon.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
+#include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -222,6 +224,19 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                               [usage, clock] { return refreshUsage(usage, clock); }},
                              parent);
     });
+    // Collections over the program's one collections service; a choice pushes its page.
+    screens.add(AppDestination::collections,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new CollectionsDestination(m_context->memory().collections,
+                                                      destination.router, m_ui->shimmer(), parent);
+                });
+    // The activity feed over the program's client; its rows open through the pane.
+    screens.add(AppDestination::activity,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return new ActivityDestination(m_context->signIn().api, destination.workspaceId,
+                                                   destination.router, destination.coordinator,
+                                                   m_context->clock(), m_ui->shimmer(), parent);
+                });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
     TerminalRegistry &terminals = m_context->terminals().registry;

@@ -214,12 +214,15 @@ TEST_F(ObjectsProgram, TheMenusPartialLoadOfflineRowsAndSaveFormAsThePersonSeesT
     ASSERT_TRUE(waitUntil([&] { return view->list()->model()->rowCount() == 60; }, 30s));
 
     // Offline at the next load: the rows from this session stay, and saving waits.
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     view->model().setFilters(ObjectFilters {.type = QString("architecture_decision")});
     ASSERT_TRUE(waitUntil([&] { return !view->model().isOnline(); }, 30s));
     EXPECT_TRUE(view->freshnessNote()->isVisible());
     EXPECT_FALSE(view->saveManuallyButton()->isEnabled());
     picture("objects-offline");
+    cloud->faults().clear();
     view->model().setFilters(ObjectFilters {});
     ASSERT_TRUE(waitUntil([&] { return view->model().isOnline(); }, 30s));
 
@@ -245,7 +248,10 @@ TEST_F(ObjectsProgram, TheMenusPartialLoadOfflineRowsAndSaveFormAsThePersonSeesT
 TEST_F(ObjectsProgram, OfflineWithNothingLoadedSaysSo)
 {
     startApp();
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    // Every attempt: the network layer sends a dropped request again, once or twice.
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     pressCtrlThree();
     EXPECT_EQ(objects()->content()->currentWidget()->objectName(), "objects.offline");
     picture("objects-offline-empty");

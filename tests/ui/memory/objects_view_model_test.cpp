@@ -67,9 +67,13 @@ protected:
 
     // The next object list's connection closes without a reply: offline (the network layer
     // sends a dropped request once more).
-    void dropObjectsPage()
+    // Loads once with every attempt at the objects page dropped (the network layer sends a
+    // dropped request again, once or twice), then lets the page through again.
+    void loadWithTheObjectsPageDropped()
     {
-        cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+        cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
+        ASSERT_TRUE(runTask(model.load()));
+        cloud->faults().clear();
     }
 
     // The last request to the objects path with this method.
@@ -195,8 +199,7 @@ TEST_F(ObjectsModelTest, OfflineAfterASuccessKeepsTheRowsWithTheSessionLabel)
 {
     seed("Earlier");
     ASSERT_TRUE(runTask(model.load()));
-    dropObjectsPage();
-    ASSERT_TRUE(runTask(model.load()));
+    loadWithTheObjectsPageDropped();
     EXPECT_EQ(model.state(),
               FeatureLoadState::loaded(FeatureLoadState::DataSource::sessionOnly(
                   "Couldn't refresh — showing earlier results from this session")));
@@ -214,8 +217,7 @@ TEST_F(ObjectsModelTest, OfflineAfterASuccessKeepsTheRowsWithTheSessionLabel)
 
 TEST_F(ObjectsModelTest, OfflineWithNothingLoadedAndOtherFailures)
 {
-    dropObjectsPage();
-    ASSERT_TRUE(runTask(model.load()));
+    loadWithTheObjectsPageDropped();
     EXPECT_EQ(model.state(), FeatureLoadState::offlineNoCache());
     cloud->faults().add(
         Fault::status(403, "forbidden", "No.").on("GET", "/api/workspaces/" + ws + "/objects"));

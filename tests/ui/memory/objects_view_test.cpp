@@ -214,9 +214,12 @@ TEST_F(ObjectsPage, EachLoadStateHasItsMessage)
     EXPECT_EQ(view->privacySignalView()->signal(), PrivacySignal::cloudWorkspace());
 
     seed("Later");
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(view->content()->currentWidget()->objectName(), "objects.offline");
+    cloud->faults().clear();
     auto *offline = static_cast<TWEmptyState *>(view->content()->currentWidget());
     QTest::mouseClick(offline->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
@@ -228,7 +231,9 @@ TEST_F(ObjectsPage, OfflineKeepsTheRowsWithTheirNoteAndTurnsSavingOff)
 {
     seed("Earlier");
     show();
-    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(2));
+    // The network layer sends a dropped request again, once or (on a second kept-alive
+    // connection) twice: every attempt is dropped.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(8));
     ASSERT_TRUE(runTask(model->load()));
     EXPECT_EQ(view->content()->currentWidget()->objectName(), "objects.loaded");
     EXPECT_TRUE(view->freshnessNote()->isVisible());

@@ -1,0 +1,516 @@
+// Collections (Ctrl+2), a collection's page and the activity feed (Ctrl+1) in the running program
+// against the stand-in, as a new person meets them. With TALLOWIN_SCREENSHOT_DIR set, it saves
+// pictures of each in both colour schemes.
+#include "app/app_context.h"
+#include "collections.h"
+#include "fault_script.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "memory/collections/activity_view_model.h"
+#include "memory/collections/collection_detail_view_model.h"
+#include "memory/collections/collections_list_view_model.h"
+#include "memory_objects.h"
+#include "relationships.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/collections_destination.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/kit/controls.h"
+#include "ui/kit/kit_text.h"
+#include "ui/memory/activity_view.h"
+#include "ui/memory/collection_detail_view.h"
+#include "ui/memory/collections_list_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace collections_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::Fault;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class CollectionsProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&serverClock);
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+    }
+
+    void startApp()
+    {
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        window()->resize(1280, 800);
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+
+    template<typename Screen> Screen *screen() const
+    {
+        QWidget *detail = window()->currentDetail();
+        return detail ? detail->findChild<Screen *>() : nullptr;
+    }
+    CollectionsListView *list() const { return screen<CollectionsListView>(); }
+    CollectionDetailView *page() const
+    {
+        auto *pushed = qobject_cast<CollectionPage *>(window()->currentDetail());
+        return pushed ? pushed->view() : nullptr;
+    }
+    ActivityView *activity() const { return screen<ActivityView>(); }
+
+    template<typename Stack> QString shownPage(Stack *stack) const
+    {
+        return stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+    }
+
+    void picture(const QString &name)
+    {
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window(),
+            [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; });
+    }
+
+    QString object(const QString &type, const QString &title, const QString &source)
+    {
+        serverClock.advance(2min);
+        return cloud->state()
+            .area<LocalCloud::MemoryObjects>()
+            .create(cloud->state(), ws, type, title, QJsonObject {{"body", title}},
+                    QJsonObject {{"source", source}})
+            .value("id")
+            .toString();
+    }
+
+    LocalCloud::Collections &collections()
+    {
+        return cloud->state().area<LocalCloud::Collections>();
+    }
+
+    // Made at the stand-in, with these members added by the hook.
+    QString collection(const QString &name, const QStringList &members = {})
+    {
+        const QString id = collections().create(cloud->state(), ws, name, std::nullopt).id;
+        for (const QString &member : members)
+            collections().addMember(cloud->state(), ws, id, member, "manual");
+        return id;
+    }
+
+    void setRole(const QString &role)
+    {
+        cloud->state().workspace(ws)->roles[LocalCloudServer::developmentUser.id] = role;
+    }
+
+    void press(Qt::Key key) { QTest::keyClick(window(), key, Qt::ControlModifier); }
+
+    // Collections, then Activity again: the feed loads anew.
+    void awayAndBack()
+    {
+        press(Qt::Key_2);
+        ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+        press(Qt::Key_1);
+        ASSERT_TRUE(waitUntil([&] { return activity() != nullptr; }));
+    }
+
+    // Opens the collection's page as a person does: Ctrl+2, then a click on its row.
+    void openFromList(const QString &name)
+    {
+        press(Qt::Key_2);
+        ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+        QListView *rows = list()->list();
+        int row = -1;
+        for (int i = 0; i < rows->model()->rowCount(); ++i) {
+            if (rows->model()->index(i, 0).data().toString() == name)
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                          rows->visualRect(rows->model()->index(row, 0)).center());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return page() && page()->model().overview().isLoaded()
+                    && page()->model().objects().isLoaded();
+            },
+            30s));
+    }
+
+    QRect memberRect(int row) const
+    {
+        QListView *members = page()->memberList();
+        return members->visualRect(members->model()->index(row, 0));
+    }
+
+    // A right click on a member row, then the named item of its menu.
+    void chooseFromMemberMenu(int row, const QString &item)
+    {
+        QListView *members = page()->memberList();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, memberRect(row).center(),
+                                members->viewport()->mapToGlobal(memberRect(row).center()));
+        QApplication::sendEvent(members->viewport(), &event);
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QMenu *open : members->findChildren<QMenu *>("collection.memberMenu")) {
+                if (open->isVisible())
+                    menu = open;
+            }
+            return menu != nullptr;
+        }));
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == item)
+                chosen = action;
+        }
+        ASSERT_TRUE(chosen) << item.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+    }
+
+    QStringList memberTitles() const
+    {
+        QStringList titles;
+        QAbstractItemModel *rows = page()->memberList()->model();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            titles << rows->index(i, 0).data().toString();
+        return titles;
+    }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addDays(-1)};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(CollectionsProgram, ANewPersonCreatesRoadmapAndMeetsTheDuplicateRefusal)
+{
+    startApp();
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections"));
+    press(Qt::Key_2);
+    ASSERT_EQ(app->router().selection(), AppDestination::collections);
+    ASSERT_TRUE(waitUntil([&] { return list() != nullptr; }));
+    EXPECT_EQ(shownPage(list()->content()), "collections.loading");
+    picture("collections-skeleton");
+    gate->open();
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPage(list()->content()) == "collections.empty"; }, 30s));
+    picture("collections-empty");
+
+    QPointer<CollectionsListView> shownList = list();
+    QTest::mouseClick(list()->newCollectionButton(), Qt::LeftButton);
+    CreateCollectionSheet *sheet = list()->createSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->width(), 420);
+    QTest::keyClicks(sheet->nameField(), "  Roadmap  ");
+    QTest::mouseClick(sheet->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }, 30s));
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(shownList->model().state().isLoaded()) << "reloaded before it opened";
+    EXPECT_EQ(shownList->model().state().value().size(), 1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return page()->model().overview().isLoaded() && page()->model().activity().isLoaded()
+                && page()->model().objects().isLoaded();
+        },
+        30s));
+    EXPECT_EQ(page()->title(), "Roadmap");
+    EXPECT_EQ(page()->findChild<TWText *>("collection.objectCount")->text(), "0 objects");
+    EXPECT_EQ(page()->model().activity().value().first().kind,
+              CollectionActivityDTO::Kind::Created);
+    EXPECT_EQ(shownPage(page()->activityPanel()), "collection.activity.rows");
+    EXPECT_EQ(shownPage(page()->membersPanel()), "collection.members.empty");
+    EXPECT_EQ(app->router().path().last().kind, DashboardRoute::Kind::collection);
+    picture("collection-created");
+
+    ASSERT_TRUE(app->router().goBack());
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    picture("collections-loaded");
+    QTest::mouseClick(list()->newCollectionButton(), Qt::LeftButton);
+    sheet = list()->createSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->nameField()->text().isEmpty());
+    QTest::keyClicks(sheet->nameField(), "roadmap");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return sheet->errorText()->isVisible(); }, 30s));
+    EXPECT_EQ(sheet->errorText()->text(), "A collection with that name already exists.");
+    EXPECT_TRUE(sheet->isVisible());
+    picture("collections-create-error");
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(collections().list(ws).size(), 1);
+}
+
+TEST_F(CollectionsProgram, TheAnswerForTheLatestSearchDecidesTheListAndAFailureOffersRefresh)
+{
+    collection("Roadmap");
+    collection("Rotation");
+    startApp();
+    press(Qt::Key_2);
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(
+        Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections").withQuery("q", "ro"));
+    QTest::keyClicks(list()->searchField()->field(), "roadmap");
+    ASSERT_TRUE(waitUntil(
+        [&] { return cloud->countReceived("GET", "/workspaces/" + ws + "/collections") == 8; },
+        30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return list()->model().state().isLoaded()
+                && list()->model().state().value().size() == 1;
+        },
+        30s));
+    gate->open();
+    // The held answer for "ro" (two rows) lands last and is dropped.
+    TestSupport::processEventsFor(300ms);
+    ASSERT_EQ(list()->model().state().value().size(), 1);
+    EXPECT_EQ(list()->list()->model()->index(0, 0).data().toString(), "Roadmap");
+
+    cloud->faults().add(Fault::status(503, "busy", "The server is busy.")
+                            .on("GET", "/workspaces/" + ws + "/collections"));
+    QTest::keyClick(list()->searchField()->field(), Qt::Key_Backspace);
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPage(list()->content()) == "collections.failed"; }, 30s));
+    picture("collections-error");
+    auto *refresh = list()->content()->currentWidget()->findChild<QPushButton *>();
+    ASSERT_TRUE(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shownPage(list()->content()) == "collections.list"; }, 30s));
+}
+
+TEST_F(CollectionsProgram, RemovingTwoMembersOffersUndoWhichRestoresThemAtTheEnd)
+{
+    const QString plan = object("implementation_plan", "Roll out collections", "claude");
+    const QString decision = object("architecture_decision", "Keep undo server-side", "codex");
+    const QString note = object("note", "Ask about shared members", "manual");
+    const QString id = collection("Roadmap", {plan, decision, note});
+    collection("Releases", {plan, decision});
+    collection("Notes", {note});
+    startApp();
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(Fault::held(gate).on("GET", "/workspaces/" + ws + "/collections/" + id));
+    press(Qt::Key_2);
+    ASSERT_TRUE(waitUntil([&] { return list() && list()->model().state().isLoaded(); }, 30s));
+    QListView *rows = list()->list();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualRect(rows->model()->index(2, 0)).center());
+    ASSERT_TRUE(waitUntil([&] { return page() && page()->model().objects().isLoaded(); }, 30s));
+    EXPECT_EQ(shownPage(page()->header()), "collection.header.loading");
+    picture("collection-header-skeleton");
+    gate->open();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return page()->model().overview().isLoaded() && page()->model().related().isLoaded();
+        },
+        30s));
+    EXPECT_EQ(memberTitles(),
+              (QStringList {"Roll out collections", "Keep undo server-side",
+                            "Ask about shared members"}));
+    EXPECT_TRUE(page()->relatedSection()->isVisible());
+    EXPECT_FALSE(page()->viewOnlyNote()->isVisible());
+    EXPECT_TRUE(page()->renameButton()->isVisible());
+
+    QTest::mouseClick(page()->memberList()->viewport(), Qt::LeftButton, {}, memberRect(0).center());
+    QTest::mouseClick(page()->memberList()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      memberRect(2).center());
+    ASSERT_EQ(page()->selectedMembers().size(), 2);
+    ASSERT_TRUE(page()->removeButton()->isVisible());
+    QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(page()->selectedMembers().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return page()->undoBanner()->isVisible(); }, 30s));
+    EXPECT_EQ(page()->findChild<TWText *>("collection.undoBanner.message")->text(),
+              "Removed 2 objects from this collection. They\u2019re still in your workspace.");
+    EXPECT_EQ(memberTitles(), QStringList {"Keep undo server-side"});
+    EXPECT_EQ(page()->findChild<TWText *>("collection.objectCount")->text(), "1 object");
+    const LocalCloud::HttpRequest *sent = nullptr;
+    for (const LocalCloud::HttpRequest &request : cloud->received()) {
+        if (request.method == "DELETE")
+            sent = &request;
+    }
+    ASSERT_TRUE(sent);
+    const QJsonArray asked
+        = QJsonDocument::fromJson(sent->body).object().value("object_ids").toArray();
+    EXPECT_EQ(asked.size(), 2);
+    picture("collection-undo-banner");
+
+    QTest::mouseClick(page()->undoButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !page()->undoBanner()->isVisible() && memberTitles().size() == 3; }, 30s));
+    EXPECT_EQ(memberTitles().first(), "Keep undo server-side") << "restored at the end";
+
+    // Removed elsewhere meanwhile: this removal removes nothing, the banner of the one before
+    // stays, and its Undo, no longer the latest change, fails silently and withdraws it.
+    chooseFromMemberMenu(0, "Remove from Collection");
+    ASSERT_TRUE(waitUntil([&] { return page()->undoBanner()->isVisible(); }, 30s));
+    collections().find(ws, id)->members.removeFirst();
+    chooseFromMemberMenu(0, "Remove from Collection");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return memberTitles().size() == 1
+                && cloud->countReceived("DELETE",
+                                        "/workspaces/" + ws + "/collections/" + id + "/objects")
+                == 3;
+        },
+        30s));
+    TestSupport::processEventsFor(100ms);
+    EXPECT_TRUE(page()->undoBanner()->isVisible());
+    QTest::mouseClick(page()->undoButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page()->undoBanner()->isVisible(); }, 30s));
+    EXPECT_EQ(shownPage(page()->membersPanel()), "collection.memberList") << "no error shown";
+
+    // Renamed through the sheet.
+    QTest::mouseClick(page()->renameButton(), Qt::LeftButton);
+    RenameCollectionSheet *sheet = page()->renameSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->nameField()->text(), "Roadmap");
+    sheet->nameField()->selectAll();
+    QTest::keyClicks(sheet->nameField(), "Roadmap 2027 ");
+    picture("collection-rename-sheet");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page()->title() == "Roadmap 2027"; }, 30s));
+}
+
+TEST_F(CollectionsProgram, AViewerReadsWithoutChangingAndALoweredRoleRefusesTheRemoval)
+{
+    const QString plan = object("implementation_plan", "Roll out collections", "claude");
+    const QString note = object("research_note", "", "manual");
+    collection("Roadmap", {plan, note});
+    setRole("viewer");
+    startApp();
+    openFromList("Roadmap");
+    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); }, 30s));
+    EXPECT_TRUE(page()->viewOnlyNote()->isVisible());
+    EXPECT_FALSE(page()->renameButton()->isVisible());
+    QTest::mouseClick(page()->memberList()->viewport(), Qt::LeftButton, {}, memberRect(0).center());
+    EXPECT_TRUE(page()->selectedMembers().isEmpty());
+    EXPECT_FALSE(page()->removeButton()->isVisible());
+    EXPECT_EQ(memberTitles(), (QStringList {"Roll out collections", "Untitled research"}));
+    picture("collection-view-only");
+
+    setRole("owner");
+    ASSERT_TRUE(app->router().goBack());
+    openFromList("Roadmap");
+    ASSERT_TRUE(waitUntil([&] { return page()->model().overview().isLoaded(); }, 30s));
+    EXPECT_FALSE(page()->viewOnlyNote()->isVisible());
+    setRole("viewer");
+    chooseFromMemberMenu(0, "Remove from Collection");
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownPage(page()->membersPanel()) == "collection.members.failed"; }, 30s));
+    EXPECT_EQ(page()->model().objects().error().title(), "Not available to your role");
+    picture("collection-failed-panel");
+}
+
+TEST_F(CollectionsProgram, ActivityShowsWritesNewestFirstAndItsLoadStates)
+{
+    startApp();
+    press(Qt::Key_1);
+    ASSERT_EQ(app->router().selection(), AppDestination::activity);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return activity()
+                && activity()->model().state().kind() == FeatureLoadState::Case::Empty;
+        },
+        30s));
+    picture("activity-empty");
+
+    const QString plan = object("implementation_plan", "Roll out collections", "claude");
+    const QString decision = object("architecture_decision", "Keep undo server-side", "codex");
+    serverClock.advance(5min);
+    cloud->state().area<LocalCloud::MemoryObjects>().touch(
+        cloud->state(), *cloud->state().area<LocalCloud::MemoryObjects>().find(ws, plan));
+    serverClock.advance(1min);
+    cloud->state().area<LocalCloud::Relationships>().add(cloud->state(), ws, decision, plan,
+                                                         "informs");
+    serverClock.advance(1min);
+    cloud->state().area<LocalCloud::SourceActivity>().recordWrite(ws, "cursor-mcp",
+                                                                  serverClock.now());
+    // Away and back: the page loads again.
+    awayAndBack();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return activity()
+                && activity()->model().state().kind() == FeatureLoadState::Case::Loaded;
+        },
+        30s));
+    QAbstractItemModel *rows = activity()->list()->model();
+    ASSERT_EQ(rows->rowCount(), 4);
+    EXPECT_EQ(rows->index(0, 0).data().toString(), "cursor-mcp imported 1 item");
+    EXPECT_EQ(rows->index(1, 0).data().toString(),
+              "Linked Keep undo server-side \u2192 Roll out collections");
+    EXPECT_EQ(rows->index(2, 0).data().toString(), "claude updated Roll out collections");
+    EXPECT_EQ(rows->index(3, 0).data().toString(), "codex created Keep undo server-side");
+    picture("activity-loaded");
+
+    // Relationships failing: the rest still shows. Each fault holds for every request until it
+    // is cleared, however many loads the page starts.
+    cloud->faults().add(Fault::status(500, "boom", "No links today.")
+                            .on("GET", "/api/workspaces/" + ws + "/relationships")
+                            .times(1000));
+    awayAndBack();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return activity()
+                && activity()->model().state().kind() == FeatureLoadState::Case::Loaded
+                && activity()->list()->model()->rowCount() == 3;
+        },
+        30s));
+    cloud->faults().clear();
+
+    // Offline: "You're offline" with Refresh; refused: "No access" without it.
+    cloud->faults().add(Fault::drop().on("GET", "/api/workspaces/" + ws + "/objects").times(1000));
+    awayAndBack();
+    ASSERT_TRUE(waitUntil(
+        [&] { return activity() && shownPage(activity()->content()) == "activity.offline"; }, 30s))
+        << int(activity()->model().state().kind()) << " "
+        << activity()->model().state().message().toStdString();
+    picture("activity-offline");
+    cloud->faults().clear();
+    cloud->faults().add(Fault::status(403, "forbidden", "No.")
+                            .on("GET", "/api/workspaces/" + ws + "/objects")
+                            .times(1000));
+    QTest::mouseClick(activity()->content()->currentWidget()->findChild<QPushButton *>(),
+                      Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil([&] { return shownPage(activity()->content()) == "activity.denied"; }, 30s));
+    EXPECT_FALSE(activity()->content()->currentWidget()->findChild<QPushButton *>());
+    cloud->faults().clear();
+
+    // Activating an object row opens the object.
+    awayAndBack();
+    ASSERT_TRUE(
+        waitUntil([&] { return activity() && activity()->list()->model()->rowCount() == 4; }, 30s));
+    QListView *feed = activity()->list();
+    QTest::mouseClick(feed->viewport(), Qt::LeftButton, {},
+                      feed->visualRect(feed->model()->index(3, 0)).center());
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<ObjectDetailPane *>(window()->currentDetail()) != nullptr; },
+        30s));
+    EXPECT_EQ(qobject_cast<ObjectDetailPane *>(window()->currentDetail())->objectId(), decision);
+}
+
+} // namespace collections_program_test

@@ -1,0 +1,299 @@
+// Collections of memory objects, under both "/api/workspaces/{ws}/collections" and
+// "/workspaces/{ws}/collections" (clients address them relative to their base URL), and the
+// workspace's source activity.
+#include "cloud_state.h"
+#include "collections.h"
+#include "local_cloud_server.h"
+#include "memory_objects.h"
+#include "replies.h"
+#include "routes.h"
+
+#include <QJsonArray>
+
+namespace LocalCloud {
+
+namespace {
+
+using Collection = Collections::Collection;
+
+bool canWrite(CloudState &state, const Caller &caller, const Workspace &workspace)
+{
+    return state.roleOf(workspace, caller.userId) != QStringLiteral("viewer");
+}
+
+// Trimmed of spaces and tabs only.
+QString trimmedName(const QString &name)
+{
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (begin < end && blank(name.at(begin)))
+        ++begin;
+    while (end > begin && blank(name.at(end - 1)))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
+QJsonObject summaryJson(const Collection &collection, const QString &workspaceId)
+{
+    QJsonObject summary {{QStringLiteral("id"), collection.id},
+                         {QStringLiteral("workspace_id"), workspaceId},
+                         {QStringLiteral("name"), collection.name},
+                         {QStringLiteral("object_count"), qint64(collection.members.size())},
+                         {QStringLiteral("created_at"), collection.createdAt},
+                         {QStringLiteral("updated_at"), collection.updatedAt}};
+    if (collection.description)
+        summary.insert(QStringLiteral("description"), *collection.description);
+    return summary;
+}
+
+QJsonObject detailJson(CloudState &state, const Collection &collection, const Caller &caller,
+                       const Workspace &workspace)
+{
+    const bool writes = canWrite(state, caller, workspace);
+    QJsonObject detail = summaryJson(collection, workspace.id);
+    detail.insert(QStringLiteral("permissions"),
+                  QJsonObject {{QStringLiteral("can_rename"), writes},
+                               {QStringLiteral("can_edit_membership"), writes},
+                               {QStringLiteral("can_delete"), writes}});
+    return detail;
+}
+
+HttpResponse refusedWrite(const HttpRequest &request)
+{
+    return failure(request, 403, QStringLiteral("insufficient_role"),
+                   QStringLiteral("Your role can't change collections."));
+}
+
+HttpResponse noCollection(const HttpRequest &request)
+{
+    return notFound(request, QStringLiteral("No such collection."));
+}
+
+Collection *collectionOf(CloudState &state, const HttpRequest &request, const Workspace &workspace)
+{
+    return state.area<Collections>().find(workspace.id, request.param(QStringLiteral("id")));
+}
+
+HttpResponse list(CloudState &state, const HttpRequest &request, const Caller &,
+                  const Workspace &workspace)
+{
+    const QString needle
+        = trimmedName(request.queryValue(QStringLiteral("q")).value_or(QString())).toLower();
+    QList<const Collection *> kept;
+    for (const Collection &collection : state.area<Collections>().list(workspace.id)) {
+        if (needle.isEmpty() || collection.name.toLower().contains(needle))
+            kept.append(&collection);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Collection *a, const Collection *b) {
+        return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
+    });
+    QJsonArray rows;
+    for (const Collection *collection : kept)
+        rows.append(summaryJson(*collection, workspace.id));
+    return ok(request, rows, {{"workspace_id", workspace.id}});
+}
+
+HttpResponse create(CloudState &state, const HttpRequest &request, const Caller &caller,
+                    const Workspace &workspace)
+{
+    if (!canWrite(state, caller, workspace))
+        return refusedWrite(request);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("name")).isString())
+        return badRequest(request, QStringLiteral("A collection needs a name."));
+    const QString name = trimmedName(body->value(QStringLiteral("name")).toString());
+    Collections &collections = state.area<Collections>();
+    if (collections.nameTaken(workspace.id, name))
+        return failure(request, 409, QStringLiteral("duplicate_name"),
+                       QStringLiteral("A collection with that name already exists."));
+    const QJsonValue description = body->value(QStringLiteral("description"));
+    const Collection &made = collections.create(
+        state, workspace.id, name,
+        description.isString() ? std::optional(description.toString()) : std::nullopt);
+    return ok(request, detailJson(state, made, caller, workspace), {{"workspace_id", workspace.id}},
+              201);
+}
+
+HttpResponse show(CloudState &state, const HttpRequest &request, const Caller &caller,
+                  const Workspace &workspace)
+{
+    const Collection *collection = collectionOf(state, request, workspace);
+    if (!collection)
+        return noCollection(request);
+    return ok(request, detailJson(state, *collection, caller, workspace));
+}
+
+HttpResponse rename(CloudState &state, const HttpRequest &request, const Caller &caller,
+                    const Workspace &workspace)
+{
+    if (!canWrite(state, caller, workspace))
+        return refusedWrite(request);
+    Collection *collection = collectionOf(state, request, workspace);
+    if (!collection)
+        return noCollection(request);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("name")).isString())
+        return badRequest(request, QStringLiteral("A rename needs a name."));
+    collection->name = trimmedName(body->value(QStringLiteral("name")).toString());
+    collection->updatedAt = state.timestamp();
+    return ok(request, detailJson(state, *collection, caller, workspace));
+}
+
+HttpResponse activity(CloudState &state, const HttpRequest &request, const Caller &,
+                      const Workspace &workspace)
+{
+    QJsonArray rows;
+    if (const Collection *collection = collectionOf(state, request, workspace)) {
+        for (const QJsonObject &entry : collection->activity)
+            rows.append(entry);
+    }
+    return ok(request, rows);
+}
+
+// Members whose object still exists, with its title and type now.
+HttpResponse members(CloudState &state, const HttpRequest &request, const Caller &,
+                     const Workspace &workspace)
+{
+    QJsonArray rows;
+    if (const Collection *collection = collectionOf(state, request, workspace)) {
+        for (const Collections::Member &member : collection->members) {
+            const QJsonObject *object
+                = state.area<MemoryObjects>().find(workspace.id, member.objectId);
+            if (!object)
+                continue;
+            rows.append(
+                QJsonObject {{QStringLiteral("object_id"), member.objectId},
+                             {QStringLiteral("title"), object->value(QStringLiteral("title"))},
+                             {QStringLiteral("type"), object->value(QStringLiteral("type"))},
+                             {QStringLiteral("added_at"), member.addedAt},
+                             {QStringLiteral("added_via"), member.addedVia}});
+        }
+    }
+    return ok(request, rows);
+}
+
+// Other collections by how many members they share, highest first.
+HttpResponse related(CloudState &state, const HttpRequest &request, const Caller &,
+                     const Workspace &workspace)
+{
+    Collections &collections = state.area<Collections>();
+    const QString id = request.param(QStringLiteral("id"));
+    const QStringList mine = collections.memberIds(workspace.id, id);
+    const QSet<QString> own(mine.cbegin(), mine.cend());
+    QList<std::pair<qint64, const Collection *>> shared;
+    for (const Collection &other : collections.list(workspace.id)) {
+        if (other.id == id)
+            continue;
+        QSet<QString> common;
+        for (const Collections::Member &member : other.members) {
+            if (own.contains(member.objectId))
+                common.insert(member.objectId);
+        }
+        if (!common.isEmpty())
+            shared.append({common.size(), &other});
+    }
+    std::stable_sort(shared.begin(), shared.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QJsonArray rows;
+    for (const auto &[count, other] : shared)
+        rows.append(QJsonObject {{QStringLiteral("id"), other->id},
+                                 {QStringLiteral("name"), other->name},
+                                 {QStringLiteral("shared_count"), count}});
+    return ok(request, rows);
+}
+
+// Removes in member order; the removal becomes the collection's latest change even when it
+// removed nothing, but only a removal that removed something hands out its token.
+HttpResponse removeMembers(CloudState &state, const HttpRequest &request, const Caller &caller,
+                           const Workspace &workspace)
+{
+    if (!canWrite(state, caller, workspace))
+        return refusedWrite(request);
+    Collection *collection = collectionOf(state, request, workspace);
+    if (!collection)
+        return noCollection(request);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    if (!body || !body->value(QStringLiteral("object_ids")).isArray())
+        return badRequest(request, QStringLiteral("A removal names its object_ids."));
+    QSet<QString> asked;
+    for (const QJsonValue &id : body->value(QStringLiteral("object_ids")).toArray())
+        asked.insert(id.toString());
+    Collections::LastChange change {state.newId(QString()).remove(u'-').left(6).prepend("undo_"),
+                                    {}};
+    QList<Collections::Member> kept;
+    for (const Collections::Member &member : collection->members)
+        (asked.contains(member.objectId) ? change.removed : kept).append(member);
+    collection->members = kept;
+    const qint64 removed = change.removed.size();
+    QJsonObject result {{QStringLiteral("removed"), removed}};
+    if (removed > 0)
+        result.insert(QStringLiteral("undo_token"), change.token);
+    collection->lastChange = std::move(change);
+    return ok(request, result);
+}
+
+// Holds only for the latest change; the removed members come back at the end.
+HttpResponse undo(CloudState &state, const HttpRequest &request, const Caller &caller,
+                  const Workspace &workspace)
+{
+    if (!canWrite(state, caller, workspace))
+        return refusedWrite(request);
+    Collection *collection = collectionOf(state, request, workspace);
+    const std::optional<QJsonObject> body = request.jsonBody();
+    const QString token = body ? body->value(QStringLiteral("undo_token")).toString() : QString();
+    if (!collection || !collection->lastChange || collection->lastChange->token != token)
+        return failure(request, 409, QStringLiteral("undo_expired"),
+                       QStringLiteral("That change can no longer be undone."));
+    const QStringList present = state.area<Collections>().memberIds(workspace.id, collection->id);
+    for (const Collections::Member &member : collection->lastChange->removed) {
+        if (!present.contains(member.objectId))
+            collection->members.append(member);
+    }
+    collection->lastChange.reset();
+    return ok(request, QJsonObject());
+}
+
+HttpResponse sourceActivity(CloudState &state, const HttpRequest &request, const Caller &,
+                            const Workspace &workspace)
+{
+    return ok(request, state.area<SourceActivity>().rows(state, workspace.id),
+              {{"workspace_id", workspace.id}});
+}
+
+// The route under "/api/workspaces/{ws}" and under "/workspaces/{ws}".
+void addUnderBothRoots(LocalCloudServer &server, const QByteArray &method, const QString &path,
+                       const WorkspaceHandler &handler)
+{
+    addWorkspaceRoute(server, method, path, handler);
+    CloudState &state = server.state();
+    server.router().add(
+        method, QStringLiteral("/workspaces/{ws}") + path,
+        [&state, handler](const HttpRequest &request, const Caller &caller) {
+            HttpResponse refusal;
+            Workspace *workspace = reachWorkspace(state, request, caller, &refusal);
+            if (!workspace)
+                return refusal;
+            return handler(state, request, caller, *workspace);
+        },
+        Access::UserOrKey);
+}
+
+} // namespace
+
+void registerCollectionRoutes(LocalCloudServer &server)
+{
+    const QString root = QStringLiteral("/collections");
+    addUnderBothRoots(server, "GET", root, list);
+    addUnderBothRoots(server, "POST", root, create);
+    addUnderBothRoots(server, "GET", root + "/{id}", show);
+    addUnderBothRoots(server, "PATCH", root + "/{id}", rename);
+    addUnderBothRoots(server, "GET", root + "/{id}/activity", activity);
+    addUnderBothRoots(server, "GET", root + "/{id}/objects", members);
+    addUnderBothRoots(server, "DELETE", root + "/{id}/objects", removeMembers);
+    addUnderBothRoots(server, "POST", root + "/{id}/objects/undo", undo);
+    addUnderBothRoots(server, "GET", root + "/{id}/related", related);
+    addWorkspaceRoute(server, "GET", QStringLiteral("/source-activity"), sourceActivity);
+}
+
+} // namespace LocalCloud

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace LocalCloud {
+
+class CloudState;
+
+// The workspace's collections: named, ordered groups of memory objects, each with its activity
+// and its one undoable change (the latest removal). Reach it as state.area<Collections>().
+class Collections
+{
+public:
+    struct Member
+    {
+        QString objectId;
+        QString addedVia; // "search", "objects", "import", "api", "manual"
+        QString addedAt;
+    };
+    struct LastChange
+    {
+        QString token;
+        QList<Member> removed; // in member order
+    };
+    struct Collection
+    {
+        QString id;
+        QString name;
+        std::optional<QString> description;
+        QString createdAt;
+        QString updatedAt;
+        QList<Member> members;
+        QList<QJsonObject> activity; // as the API lists it
+        std::optional<LastChange> lastChange;
+    };
+
+    QList<Collection> &list(const QString &workspaceId) { return m_collections[workspaceId]; }
+    Collection *find(const QString &workspaceId, const QString &id);
+    // A name already used, compared without case.
+    bool nameTaken(const QString &workspaceId, const QString &name) const;
+    // A new collection with its "created" entry.
+    Collection &create(CloudState &state, const QString &workspaceId, const QString &name,
+                       const std::optional<QString> &description);
+    // The tests' hook: a member added at the end, with how it came; false for an unknown
+    // collection.
+    bool addMember(CloudState &state, const QString &workspaceId, const QString &collectionId,
+                   const QString &objectId, const QString &addedVia = QStringLiteral("search"));
+    // The collection's member ids in order (empty for an unknown one).
+    QStringList memberIds(const QString &workspaceId, const QString &collectionId);
+
+private:
+    QHash<QString, QList<Collection>> m_collections;
+};
+
+// What the workspace's sources wrote: per provider, the time of every write. A write signed
+// with a tool's workspace key counts for "<client>-mcp", any other for its metadata "source".
+// Reach it as state.area<SourceActivity>().
+class SourceActivity
+{
+public:
+    void recordWrite(const QString &workspaceId, const QString &provider, const QDateTime &at);
+    // One row per provider in first-write order; or the rows a test put in their place.
+    QJsonArray rows(CloudState &state, const QString &workspaceId) const;
+    // The tests' hook: these rows are answered instead, as given (so "last_write_at" may be
+    // null, empty or unreadable).
+    void replaceRows(const QString &workspaceId, const QJsonArray &rows)
+    {
+        m_replaced.insert(workspaceId, rows);
+    }
+
+private:
+    QHash<QString, QList<std::pair<QString, QList<QDateTime>>>> m_writes;
+    QHash<QString, QJsonArray> m_replaced;
+};
+
+} // namespace LocalCloud
