@@ -474,6 +474,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.dispatchScopes = &m_liveState->dispatchScopes;
     shared.roomQuestions = &coordination.roomQuestions;
     shared.cardDispatches = &m_rooms->cardDispatches;
+    shared.resumes = &m_rooms->resumes;
     shared.claims = &m_diagnostics->bugReports;
     shared.lifecycles = &coordination.telemetry;
     shared.stallRegistry = &coordination.stallRegistry;
@@ -511,6 +512,17 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
 AgentDeliveryService *AppContext::deliveryService() const
 {
     return m_workspaceGraph ? m_workspaceGraph->deliveryService() : nullptr;
+}
+
+RoomWatchServices AppContext::roomWatchServices()
+{
+    return {m_clock,
+            m_liveState->working,
+            m_usage->registry,
+            m_coordination->boardHolds,
+            m_rooms->resumes,
+            m_coordination->telemetry,
+            m_workspaceGraph ? m_workspaceGraph->roomWatchDelivery() : nullptr};
 }
 
 TerminalRuntimeServices AppContext::runtimeServices()

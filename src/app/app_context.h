@@ -40,6 +40,7 @@ struct LiveStateServices;
 struct MemoryServices;
 struct PaneSpawnSettings;
 struct RoomServices;
+struct RoomWatchServices;
 struct ShellServices;
 struct SignInServices;
 struct TeamServices;
@@ -137,6 +138,8 @@ public:
     WorkspaceGraph *workspaceGraph() const { return m_workspaceGraph.get(); }
     // The selected workspace's delivery service; none while nothing is selected.
     AgentDeliveryService *deliveryService() const;
+    // What a room watch pass reads and reaches now: the live graph's delivery while it is up.
+    RoomWatchServices roomWatchServices();
 
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;

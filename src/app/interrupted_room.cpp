@@ -57,7 +57,7 @@ QCoro::Task<> InterruptedRoom::continueRoom(QString agentId, std::optional<QStri
     QPointer<AgentDeliveryService> delivery = a.delivery();
     if (!workspaceId || !delivery)
         co_return;
-    const QString key = RoomResume::key(roomId);
+    const QString key = resumes->key(roomId);
     if (resumes->answerState(key) == RoomResume::State::continued)
         co_return;
     const bool asked = co_await delivery->askResume(agentId, subjectId, roomId, title);

@@ -2,6 +2,7 @@
 
 #include "agents/terminal/dispatch_telemetry.h"
 #include "api/api_client.h"
+#include "app/room_watch_reach.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
 #include "coordination/pipeline/delivery_pipeline.h"
@@ -101,7 +102,13 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.taskEvents = shared.taskEvents;
         dependencies.dispatchScopes = shared.dispatchScopes;
         dependencies.roomQuestions = shared.roomQuestions;
-        dependencies.resumeQuestion = &RoomResume::questionPayload;
+        // The question goes out under the key this run's resume answers are recorded by.
+        if (const RoomResumeRegistry *resumes = shared.resumes) {
+            dependencies.resumeQuestion = [resumes](const QString &roomId, const QString &title,
+                                                    const QString &coordinator) {
+                return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
+            };
+        }
         dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
         // In-app agents are answered, and offline addressees woken, by the workspace's responders.
@@ -119,6 +126,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.fetchThread = m_bindings.fetchThread;
         dependencies.fetchArtifactText = m_bindings.fetchArtifactText;
         m_delivery = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+        m_roomWatchReach = std::make_unique<DeliveryRoomWatchReach>(*m_delivery);
         m_delivery->start();
         qCInfo(lcShell) << "[poll] delivery service started for workspace" << m_workspaceId;
     }
@@ -130,4 +138,9 @@ WorkspaceGraph::~WorkspaceGraph()
         m_delivery->stop();
     qCInfo(lcShell) << "[coordinator] directory and dispatch monitor dropped for workspace"
                     << m_workspaceId;
+}
+
+RoomWatchDelivery *WorkspaceGraph::roomWatchDelivery() const
+{
+    return m_roomWatchReach.get();
 }

@@ -32,9 +32,12 @@ class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
 class RecipeStore;
 class RoomOpenQuestions;
+class RoomResumeRegistry;
 class TaskEventNotifier;
 struct DeliveryHooks;
 class LocalAgentEgressBridge;
+class DeliveryRoomWatchReach;
+class RoomWatchDelivery;
 class SubscriptionClient;
 class TerminalRegistry;
 class WorkspaceRosterStore;
@@ -67,6 +70,7 @@ struct WorkspaceDeliveryShared
     TaskEventNotifier *taskEvents = nullptr;
     DispatchScopeIndex *dispatchScopes = nullptr;
     const RoomOpenQuestions *roomQuestions = nullptr; // what a room's coordinator is told
+    const RoomResumeRegistry *resumes = nullptr; // the keys of the rooms' resume questions
     // The dispatch lifecycles (failure hook, timeout sweep, replies) and the working turns.
     DispatchTelemetry *lifecycles = nullptr;
     DispatchStallRegistry *stallRegistry = nullptr;
@@ -106,6 +110,8 @@ public:
     // The workspace's delivery hub, started with the graph and stopped when it is dropped;
     // none without panes or the shared delivery pieces.
     AgentDeliveryService *deliveryService() const { return m_delivery.get(); }
+    // What the room watch types, posts and asks through; none without the delivery service.
+    RoomWatchDelivery *roomWatchDelivery() const;
     // The in-app coordinators' tools, consults and agents; none without the delivery service.
     WorkspaceResponders *responders() const { return m_responders.get(); }
 
@@ -118,4 +124,5 @@ private:
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
     std::unique_ptr<WorkspaceResponders> m_responders;
     std::unique_ptr<AgentDeliveryService> m_delivery;
+    std::unique_ptr<DeliveryRoomWatchReach> m_roomWatchReach;
 };

@@ -3,7 +3,8 @@
 #include "rooms/work_packages_view_model.h"
 
 RoomServices::RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel)
-    : workSummaries(systemModel, clock)
+    : resumes(clock)
+    , workSummaries(systemModel, clock)
 { }
 RoomServices::~RoomServices() = default;
 

@@ -7,6 +7,7 @@
 #include "rooms/rooms_nav.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/supervision/room_watch.h"
 
 #include <memory>
 
@@ -30,6 +31,9 @@ struct RoomServices
     RoomBoardIndex boardIndex;
     // Which rooms were asked and answered in this run.
     RoomResumeRegistry resumes;
+    // The watch over visited rooms' boards; its passes reach the rest through the context's
+    // `roomWatchServices()`.
+    RoomWatch watch;
     // Who each card was last handed to, recorded by the delivery of the selected workspace.
     CardDispatchRegistry cardDispatches;
     // The one-line summaries of agents' work on cards, from the looks the terminal panes offer.

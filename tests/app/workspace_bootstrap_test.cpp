@@ -420,7 +420,7 @@ TEST_F(WorkspaceBootstrap, OpeningAnInterruptedRoomAsksOncePerLaunchAndAnswersCo
         }
         return found;
     };
-    const QString key = RoomResume::key("wp_1");
+    const QString key = context->rooms().resumes.key("wp_1");
     EXPECT_TRUE(key.startsWith("resume:wp_1:20"));
     TestSupport::runTask(context->useCases().interruptedRoom.continueRoom("Claude-Code", "obj_room",
                                                                           "wp_1", "Website"));

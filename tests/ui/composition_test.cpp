@@ -83,8 +83,10 @@
 #include "permission_requests.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
+#include "rooms/ports/room_watch_delivery.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
@@ -723,6 +725,23 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"diagnostics.helpCorpus", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().diagnostics().helpCorpus.get().registry().has_value();
+         }},
+        // The room watch's passes type, post and ask through the selected workspace's delivery,
+        // whose resume question goes out under the key the rooms' answers are recorded by.
+        {"rooms.watch.delivery", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             WorkspaceGraph *graph = a.context().workspaceGraph();
+             RoomWatchDelivery *reach = a.context().roomWatchServices().delivery;
+             return graph && reach && reach == graph->roomWatchDelivery();
+         }},
+        {"graph.delivery.resumeQuestion", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 const QString key = a.context().rooms().resumes.key("wp_1");
+                 const std::optional<QJsonObject> question
+                     = d.resumeQuestion("wp_1", "Website", "claude");
+                 return question && question->value("id").toString() == key;
+             });
          }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -1522,7 +1541,9 @@ TEST_F(Composition, TheSelectedWorkspacesLobbyIsWarmedAndAConversationOfItPollsT
 // room's next opening reads.
 TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
 {
-    const QString asked = RoomResume::key(QStringLiteral("obj_room"));
+    auto app = startApp();
+    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
+    const QString asked = resumes.key(QStringLiteral("obj_room"));
     LocalCloud::EventLog::NewEvent answer;
     answer.topic = "agent.message";
     answer.type = "human.message";
@@ -1533,8 +1554,6 @@ TEST_F(Composition, AResumeAnswerInTheLobbyFeedIsRecordedForItsRoom)
     answer.source = "manual";
     answer.actorId = LocalCloudServer::developmentUser.id;
     cloud->state().area<LocalCloud::EventLog>().append(cloud->state(), harbour, answer);
-    auto app = startApp();
-    const RoomResumeRegistry &resumes = app->context().rooms().resumes;
     ASSERT_EQ(resumes.answerState(asked), RoomResume::State::unasked);
 
     ASSERT_NE(app->openLobby(), nullptr);
@@ -1883,6 +1902,82 @@ TEST_F(Composition, APersonsMessageAtTheCloudIsTypedIntoTheAgentsPaneAsOnePaste)
     EXPECT_FALSE(paste.contains('\x03'));
     EXPECT_FALSE(paste.contains('\x04'));
     EXPECT_FALSE(runtime->isExited());
+}
+
+// A room watch pass over a card whose title holds a paste end, Ctrl-C, DEL and a C1 escape: the
+// nudge reaches the coordinator's pane as text inside one paste, and its note reaches the room.
+TEST_F(Composition, ARoomWatchNudgeIsTypedAsTextInOnePasteAndItsNoteReachesTheRoom)
+{
+    TestSupport::FakeCliFolder fake;
+    auto app = startApp();
+    AppContext &context = app->context();
+    ASSERT_TRUE(context.deliveryService());
+    TerminalWorkspaceModel panes(TestSupport::testHome(), context.workspaceServices());
+    TerminalRuntime *runtime = startClaudePane(context, panes);
+    ASSERT_TRUE(runtime);
+    const QString coordinator = *runtime->agentID();
+    const auto member = [](const QString &id, const QString &name) {
+        return DiscussionAgent {.agentId = id,
+                                .displayName = name,
+                                .effectiveStatus = QStringLiteral("online"),
+                                .kind = QStringLiteral("claude")};
+    };
+    RoomWatch::Input input;
+    input.roomID = QStringLiteral("wp_1");
+    input.memoryKey = QStringLiteral("wp_1|");
+    input.scope = QStringLiteral("wp_1");
+    input.boardLabel = QStringLiteral("Launch");
+    input.columns = {{"ready",
+                      "To Do",
+                      {RoomBoardTask {.taskObjectId = "task_1",
+                                      .title = QStringLiteral(
+                                          "Ship\u001B[201~ it\u0003 now\u007F and\u009B done"),
+                                      .createdAt = "2026-03-01T09:00:00Z"}}}};
+    input.cast = {member(coordinator, "Claude"), member("codex", "Codex")};
+    input.coordinatorID = coordinator;
+    input.boardLoaded = true;
+    input.rosterKnown = true;
+
+    context.rooms().watch.tick(input, context.roomWatchServices());
+
+    QByteArray paste;
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] {
+            const QByteArray typed = fake.received(QStringLiteral("claude"));
+            const qsizetype start = typed.indexOf("\x1b[200~Board check");
+            const qsizetype end = typed.indexOf("\x1b[201~", start + 6);
+            if (start < 0 || end < 0)
+                return false;
+            paste = typed.mid(start + 6, end - start - 6);
+            return true;
+        },
+        30s));
+    EXPECT_TRUE(
+        paste.contains(QStringLiteral("\u201CShip it  now  and  done\u201D (task_1)").toUtf8()))
+        << paste.toStdString();
+    EXPECT_TRUE(paste.endsWith("say so in the room rather than leaving it silent."))
+        << "the whole nudge is one paste";
+    EXPECT_FALSE(paste.contains('\x03'));
+    EXPECT_FALSE(paste.contains('\x7f'));
+    EXPECT_FALSE(paste.contains("\xc2\x9b"));
+    EXPECT_FALSE(runtime->isExited());
+
+    const QString workspaceId = context.workspaceGraph()->workspaceId();
+    const auto boardIdleNotes = [&] {
+        QList<QJsonObject> notes;
+        for (const QJsonObject &event :
+             cloud->state().area<LocalCloud::EventLog>().events(workspaceId)) {
+            if (event.value("type").toString() == "coordinator.note"
+                && QJsonDocument(event).toJson().contains("board_idle"))
+                notes.append(event);
+        }
+        return notes;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return boardIdleNotes().size() == 1; }, 20s));
+    const QByteArray note = QJsonDocument(boardIdleNotes().first()).toJson();
+    EXPECT_TRUE(
+        note.contains(QStringLiteral("1 card waiting in To Do on \u201CLaunch\u201D").toUtf8()))
+        << note.toStdString();
 }
 
 TEST_F(Composition, APermissionRequestAtTheCloudRaisesItsPanesAttentionAndThePersonsAnswerDecidesIt)

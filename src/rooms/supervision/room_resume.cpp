@@ -1,5 +1,8 @@
 #include "rooms/supervision/room_resume.h"
 
+#include "agents/adapters/agent_client_texts.h"
+#include "rooms/supervision/room_hot_potato.h"
+#include "tallowin_kit/clock.h"
 #include "tallowin_kit/coordination_contract.h"
 
 #include <QDateTime>
@@ -7,25 +10,13 @@
 
 namespace RoomResume {
 
-QString launchStamp()
-{
-    static const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    return stamp;
-}
-
-QString key(const QString &roomId)
-{
-    return TallowinKit::CoordinationContract::resumeKeyPrefix + roomId + QLatin1Char(':')
-        + launchStamp();
-}
-
 QString questionText(const QString &roomLabel)
 {
     return QStringLiteral("Work on \u201C") + roomLabel
         + QStringLiteral("\u201D stopped when Dizuri was last quit. Should it continue?");
 }
 
-QJsonObject questionPayload(const QString &roomId, const QString &roomLabel, const QString &agentId)
+QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId)
 {
     const QJsonObject proceed {
         {QStringLiteral("id"), TallowinKit::CoordinationContract::continueAnswer},
@@ -36,13 +27,49 @@ QJsonObject questionPayload(const QString &roomId, const QString &roomLabel, con
         {QStringLiteral("label"), QStringLiteral("Don't continue")},
         {QStringLiteral("detail"),
          QStringLiteral("Leave the board as it is; nobody is asked to move it.")}};
-    return {{QStringLiteral("id"), key(roomId)},
+    return {{QStringLiteral("id"), key},
             {QStringLiteral("question"), questionText(roomLabel)},
             {QStringLiteral("agent_id"), agentId},
             {QStringLiteral("options"), QJsonArray {proceed, decline}}};
 }
 
+QStringList interruptedCardIDs(const QList<RoomHotPotato::Card> &cards, const QDateTime &launchedAt)
+{
+    QStringList ids;
+    for (const RoomHotPotato::Card &card : cards) {
+        if (!card.updatedAt)
+            continue;
+        const std::optional<QDateTime> at = AgentClientText::parseFlexibleDate(*card.updatedAt);
+        if (at && *at < launchedAt)
+            ids.append(card.id);
+    }
+    return ids;
+}
+
 } // namespace RoomResume
+
+RoomResumeRegistry::RoomResumeRegistry(const TallowinKit::Clock &clock)
+    : m_clock(clock)
+{ }
+
+QDateTime RoomResumeRegistry::launchedAt() const
+{
+    const QMutexLocker locker(&m_lock);
+    if (!m_launchedAt.isValid())
+        m_launchedAt = m_clock.now().toUTC();
+    return m_launchedAt;
+}
+
+QString RoomResumeRegistry::launchStamp() const
+{
+    return launchedAt().toString(Qt::ISODate);
+}
+
+QString RoomResumeRegistry::key(const QString &roomId) const
+{
+    return TallowinKit::CoordinationContract::resumeKeyPrefix + roomId + QLatin1Char(':')
+        + launchStamp();
+}
 
 RoomResume::State RoomResumeRegistry::answerState(const QString &key) const
 {

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QSet>
 #include <QString>
+
+namespace TallowinKit {
+class Clock;
+}
+namespace RoomHotPotato {
+struct Card;
+}
 
 // Continuing a room whose work stopped at the last quit: each room is asked once per launch,
 // under a key that names the room and this launch.
@@ -12,23 +21,30 @@ namespace RoomResume {
 
 enum class State { notInterrupted, unasked, pending, continued, declined };
 
-// The moment this process first needed it, as "2025-03-04T09:15:00Z"; the same for the whole run.
-QString launchStamp();
-// "resume:" + room id + ":" + the launch stamp.
-QString key(const QString &roomId);
 // "Work on “<label>” stopped when Dizuri was last quit. Should it continue?"
 QString questionText(const QString &roomLabel);
-// The decision request of the question: {"id": key, "question", "agent_id", "options":
-// [Continue, Don't continue]}.
-QJsonObject questionPayload(const QString &roomId, const QString &roomLabel,
-                            const QString &agentId);
+// The decision request of the question under its key: {"id": key, "question", "agent_id",
+// "options": [Continue, Don't continue]}.
+QJsonObject questionPayload(const QString &key, const QString &roomLabel, const QString &agentId);
+// The ids, in card order, of the cards last updated strictly before `launchedAt`; a card without
+// a readable time was not interrupted.
+QStringList interruptedCardIDs(const QList<RoomHotPotato::Card> &cards,
+                               const QDateTime &launchedAt);
 
 } // namespace RoomResume
 
-// Which rooms were asked and answered in this run; shared by the process. Any thread.
+// Which rooms were asked and answered in this run; one for the process. Any thread.
 class RoomResumeRegistry
 {
 public:
+    explicit RoomResumeRegistry(const TallowinKit::Clock &clock);
+
+    // This run's launch: the clock's time when it was first needed, then kept.
+    QDateTime launchedAt() const;
+    // The launch as "2025-03-04T09:15:00Z".
+    QString launchStamp() const;
+    // "resume:" + room id + ":" + the launch stamp.
+    QString key(const QString &roomId) const;
     // The stored answer; else pending once asked; else unasked.
     RoomResume::State answerState(const QString &key) const;
     void markAsked(const QString &key);
@@ -38,7 +54,9 @@ public:
     void recordAnswer(const QString &key, const QString &optionId);
 
 private:
+    const TallowinKit::Clock &m_clock;
     mutable QMutex m_lock;
+    mutable QDateTime m_launchedAt;
     QSet<QString> m_asked;
     QHash<QString, RoomResume::State> m_answers;
 };

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "rooms/board/room_board_lanes.h"
+#include "rooms/supervision/room_hot_potato_decisions.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace TallowinKit {
+class Clock;
+}
+class AgentUsageSnapshots;
+class AgentWorkingState;
+class BoardHoldRegistry;
+class DispatchTelemetrySink;
+class RoomResumeRegistry;
+class RoomWatchDelivery;
+
+// What the watch last asked about one board.
+struct RoomWatchMemory
+{
+    std::optional<QDateTime> lastPickupAskAt;
+    QSet<QString> lastPickupCardIDs;
+    std::optional<QDateTime> lastBlockedAskAt;
+    QSet<QString> lastBlockedCardIDs;
+    std::optional<QDateTime> lastIdleAskAt;
+    QSet<QString> lastIdleCardIDs;
+    int idleAskCount = 0; // delivered stall asks about the same open cards
+    bool idleExhaustedNoted = false;
+    // Set at each delivered stall ask: the coordinator's latest publish then, if it had one.
+    std::optional<std::optional<qint64>> idleAskSeq;
+    // Cards named in a not-running note since the coordinator was last reached.
+    std::optional<QSet<QString>> unreachableNotedCardIDs;
+
+    bool operator==(const RoomWatchMemory &) const = default;
+};
+
+// What a room watch pass reads and reaches, filled for each pass by the composition root.
+struct RoomWatchServices
+{
+    const TallowinKit::Clock &clock;
+    const AgentWorkingState &working;
+    const AgentUsageSnapshots &usage;
+    const BoardHoldRegistry &boardHolds;
+    RoomResumeRegistry &resumes;
+    DispatchTelemetrySink &telemetry;
+    // The selected workspace's live delivery; none while its graph is down, and then nobody
+    // is asked (the memory still moves).
+    RoomWatchDelivery *delivery = nullptr;
+};
+
+// Watches the boards of the rooms the person visited and asks each room's coordinator to move a
+// board that stopped: hand out To Do cards, review long-blocked ones, restart a stalled board.
+// Nudges go into the coordinator's terminal, notes into the room; the memory keeps the same ask
+// from repeating too soon. One for the run. Main thread.
+class RoomWatch final : public QObject
+{
+    Q_OBJECT
+public:
+    // One board as its caller sees it.
+    struct Input
+    {
+        QString roomID;
+        QString memoryKey; // room id + "|" + the sub-board shown (empty for the room's own)
+        QString scope; // where notes and nudges belong: the sub-board, else the room
+        QString boardLabel;
+        QList<RoomBoardColumn> columns;
+        QList<DiscussionAgent> cast;
+        std::optional<QString> coordinatorID; // as configured
+        bool boardLoaded = false;
+        bool rosterKnown = false;
+    };
+
+    // A context this full sets an agent aside as resting.
+    static constexpr int restingContextPercent = 55;
+
+    explicit RoomWatch(QObject *parent = nullptr);
+
+    // One pass over the board: at most one ask (pickup, else blocked review, else stall), or,
+    // when all three hold, the resume question and the exhausted note they call for. Sends in
+    // tasks of their own and does not wait for them.
+    void tick(const Input &input, const RoomWatchServices &services);
+
+    // The room interior shows a room of the workspace: it becomes the open room and the latest
+    // visit, under its label.
+    void update(const QString &roomID, const QString &label,
+                const std::optional<QString> &workspaceId);
+    // Forgets the visited rooms, the memory and the open room when the workspace changes.
+    void setWorkspace(const std::optional<QString> &workspaceId);
+    // The room ids newest first, without `excluding`, at most `limit` of them.
+    static QStringList visitedCandidates(const QStringList &roomIDs,
+                                         const std::optional<QString> &excluding, int limit);
+
+private:
+    struct Visit
+    {
+        QString roomID;
+        QString name;
+    };
+
+    // Types the nudge and, when it was queued, posts the ask's note; whether it was queued.
+    bool send(const QString &name, const RoomHotPotato::Ask &ask, const Input &input,
+              const RoomWatchServices &services);
+    void noteUnreachable(bool queued, const RoomHotPotato::Ask &ask, const Input &input,
+                         const RoomWatchServices &services, RoomWatchMemory &memory);
+    void askResume(const QString &coordinatorId, const Input &input,
+                   const RoomWatchServices &services);
+    QCoro::Task<> doAskResume(QString coordinatorId, QString scope, QString roomId, QString label,
+                              QString key, RoomWatchDelivery *delivery, RoomResumeRegistry *resumes,
+                              DispatchTelemetrySink *telemetry);
+
+    QHash<QString, RoomWatchMemory> m_memory;
+    QList<Visit> m_visited; // oldest first, each room once
+    std::optional<QString> m_openRoomID;
+    std::optional<QString> m_workspaceId;
+};
