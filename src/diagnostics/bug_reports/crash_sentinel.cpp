@@ -116,7 +116,7 @@ void CrashSentinel::start()
     const QByteArray header
         = "=== Tallowin unclean-exit capture ===\npid=" + QByteArray::number(qint64(::getpid()))
         + " v" + m_facts.appVersion.toUtf8() + " (" + m_facts.build.toUtf8() + ")\n";
-    CrashCapture::install(filePath(captureFileName), header);
+    installCapture(filePath(captureFileName), header);
     writeSession();
     if (m_periodic)
         m_periodic->cancel();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bug_report_request.h"
+#include "crash_capture.h"
+#include "foundation/hook.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/duration.h"
 
@@ -58,6 +60,10 @@ public:
     std::optional<CrashEvidence> previousRunEvidence();
 
     QString filePath(const QString &name) const;
+
+    // Installs the process's capture (the real one by default; it acts once per process).
+    Hook<bool(const QString &capturePath, const QByteArray &header)> installCapture {
+        CrashCapture::install};
 
 private:
     void ensureCrashFolder() const;
