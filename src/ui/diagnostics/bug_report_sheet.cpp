@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString selectedMark = QStringLiteral("largecircle.fill.circle");
@@ -155,7 +157,7 @@ BugReportSheet::BugReportSheet(Services services, Inputs inputs, QWidget *parent
     setObjectName(QStringLiteral("reportSheet"));
     setWindowTitle(QStringLiteral("Report a problem"));
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(minimumWidth);
+    setMinimumWidth(minimumSheetWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -224,7 +226,6 @@ void BugReportSheet::buildClaims(QVBoxLayout *column)
     m_claimsList->setFrameShape(QFrame::NoFrame);
     m_claimsList->setWidgetResizable(true);
     m_claimsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_claimsList->setMaximumHeight(220);
     auto *rows = new QWidget;
     rows->setAutoFillBackground(false);
     m_claimRows = new QVBoxLayout(rows);
@@ -237,6 +238,7 @@ void BugReportSheet::buildClaims(QVBoxLayout *column)
     connect(m_somethingElse, &QAbstractButton::clicked, this, [this] { select(std::nullopt); });
     m_claimRows->addWidget(m_somethingElse);
     m_claimRows->addStretch();
+    m_claimsList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_claimsList->setWidget(rows);
     m_claimsList->viewport()->setAutoFillBackground(false);
     frameLayout->addWidget(m_claimsList);
@@ -297,7 +299,6 @@ void BugReportSheet::buildContents(QVBoxLayout *column)
     m_preview->setFrameShape(QFrame::NoFrame);
     m_preview->setFont(kitFont(TypeToken {11, QFont::Normal, true}));
     m_preview->viewport()->setAutoFillBackground(false);
-    m_preview->setStyleSheet(QStringLiteral("background: transparent;"));
     boxLayout->addWidget(m_preview);
     box->setVisible(false);
     stack->addWidget(box);
@@ -357,6 +358,8 @@ void BugReportSheet::prepareOnAppear()
     }
     refreshTitles();
     refresh();
+    fitClaimsList();
+    colourPreview();
     if (m_inputs.subject && !m_selection)
         m_note->setFocus();
 }
@@ -378,6 +381,32 @@ void BugReportSheet::fillClaims()
         m_claimRows->insertWidget(at++, new TWDivider(Qt::Horizontal, m_claimsList->widget()));
         m_rows.append(row);
     }
+}
+
+void BugReportSheet::fitClaimsList()
+{
+    // As tall as the rows, up to 220.
+    QWidget *rows = m_claimsList->widget();
+    rows->layout()->activate();
+    const int width = m_claimsList->parentWidget()->width() - 2;
+    const int height = rows->layout()->hasHeightForWidth() ? rows->layout()->heightForWidth(width)
+                                                           : rows->layout()->sizeHint().height();
+    m_claimsList->setFixedHeight(std::min(220, height + 6));
+}
+
+void BugReportSheet::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        colourPreview();
+}
+
+void BugReportSheet::colourPreview()
+{
+    const QString sheet = QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
+                              .arg(Tokens::inkSecondary.resolve(this).name());
+    if (m_preview->styleSheet() != sheet)
+        m_preview->setStyleSheet(sheet);
 }
 
 void BugReportSheet::refreshTitles()
@@ -449,8 +478,10 @@ void BugReportSheet::refresh()
     m_subjectBlock->setVisible(m_activeSubject.has_value());
     if (m_activeSubject)
         refreshTitles();
-    m_claimsLabel->setText(m_activeSubject ? QStringLiteral("What did the app get wrong about it?")
-                                           : QStringLiteral("What did the app get wrong?"));
+    // A section label shows its text upper-cased.
+    m_claimsLabel->setText(m_activeSubject
+                               ? QStringLiteral("What did the app get wrong about it?").toUpper()
+                               : QStringLiteral("What did the app get wrong?").toUpper());
     m_noClaims->setVisible(m_claims.isEmpty());
     m_claimsList->parentWidget()->setVisible(!m_claims.isEmpty());
     for (qsizetype i = 0; i < m_rows.size(); ++i)

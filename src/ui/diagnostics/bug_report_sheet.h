@@ -44,7 +44,7 @@ class BugReportSheet final : public QDialog
     Q_OBJECT
 public:
     static constexpr int listedClaims = 30;
-    static constexpr int minimumWidth = 520;
+    static constexpr int minimumSheetWidth = 520;
 
     struct Services
     {
@@ -85,6 +85,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     class ClaimRow;
@@ -96,6 +97,8 @@ private:
     void buildFooter(QVBoxLayout *column);
     // The claims list, rebuilt only when the sheet appears.
     void fillClaims();
+    void fitClaimsList();
+    void colourPreview();
     void prepareOnAppear();
     void toggleSelection(const QUuid &id);
     void select(std::optional<QUuid> id);
