@@ -2,6 +2,7 @@
 
 #include "bug_claim.h"
 #include "bug_report_buffer.h"
+#include "diagnostics/help/help_diagnostics_report.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,23 +17,6 @@ QJsonArray eventArray(const QList<DebugEvent> &events)
     for (const DebugEvent &event : events)
         array.append(event.toJson());
     return array;
-}
-
-QString readinessText(CLIReadiness readiness)
-{
-    switch (readiness) {
-    case CLIReadiness::Missing:
-        return QStringLiteral("not installed");
-    case CLIReadiness::SignedOut:
-        return QStringLiteral("signed out");
-    case CLIReadiness::Ready:
-        return QStringLiteral("ready");
-    case CLIReadiness::UnknownAuth:
-        return QStringLiteral("installed");
-    case CLIReadiness::CannotRun:
-        break;
-    }
-    return QStringLiteral("can’t run");
 }
 
 } // namespace
@@ -100,6 +84,6 @@ QStringList BugSnapshot::currentModels(const CLIReadinessMap &readiness)
     std::sort(tools.begin(), tools.end());
     QStringList lines;
     for (const QString &tool : tools)
-        lines.append(tool + QStringLiteral(": ") + readinessText(readiness.value(tool)));
+        lines.append(tool + QStringLiteral(": ") + helpReadinessWord(readiness.value(tool)));
     return lines;
 }
