@@ -1003,10 +1003,6 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
     }
 }
 
-// With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both
-// schemes: a recovery note with its fixes, a person's messages (one long enough to wrap), an
-// agent's answer and follow-up, and the typing rows of a thinking and a working agent; then the
-// thread of the agent's answer.
 // With TALLOWIN_SCREENSHOT_DIR set, saves a room's pulse chip over the room's conversation in
 // the program, in each phase and with its ring mid-ping, in both schemes.
 TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
@@ -1077,6 +1073,10 @@ TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
     screen->controller().leave();
 }
 
+// With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both
+// schemes: a recovery note with its fixes, a person's messages (one long enough to wrap), an
+// agent's answer and follow-up, and the typing rows of a thinking and a working agent; then the
+// thread of the agent's answer.
 TEST_F(DashboardWorkspaces, LobbyScreenshots)
 {
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
