@@ -8,8 +8,21 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
+namespace {
+
+// A page without the sandbox's profile would open on the engine's default one, unblocked.
+QWebEngineProfile *sandboxProfile(WebSandbox &sandbox)
+{
+    QWebEngineProfile *profile = sandbox.profile();
+    if (!profile)
+        qFatal("a sandbox page was made where the web sandbox is unavailable");
+    return profile;
+}
+
+} // namespace
+
 SandboxPage::SandboxPage(WebSandbox &sandbox, QObject *parent)
-    : QWebEnginePage(sandbox.profile(), parent)
+    : QWebEnginePage(sandboxProfile(sandbox), parent)
     , m_sandbox(sandbox)
 {
     sandbox.adopt(this);

@@ -60,6 +60,9 @@ private:
 
 namespace {
 
+// The scheme the engine started with: one engine per process, whichever sandbox started it.
+std::optional<bool> engineStartedDark;
+
 std::optional<QString> refusalOfThisProcess()
 {
     return WebSandbox::refusal(
@@ -116,12 +119,14 @@ QWebEngineProfile *WebSandbox::profile()
         return m_profile;
     // Read once, as the engine starts: without the policy WebRTC's STUN packets pass the
     // interceptor.
-    m_startedDark = m_prefersDark();
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += QByteArrayLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-                               " --blink-settings=preferredColorScheme=")
-        + (m_startedDark ? "0" : "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    if (!engineStartedDark) {
+        engineStartedDark = m_prefersDark();
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += QByteArrayLiteral(" --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
+                                   " --blink-settings=preferredColorScheme=")
+            + (*engineStartedDark ? "0" : "1");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    }
 
     m_interceptor = std::make_unique<SandboxRequestInterceptor>();
     m_documents = std::make_unique<WebDocumentHandler>();
@@ -146,6 +151,11 @@ QWebEngineProfile *WebSandbox::profile()
     settings->setAttribute(S::WebRTCPublicInterfacesOnly, true);
     settings->setAttribute(S::PlaybackRequiresUserGesture, true);
     return m_profile;
+}
+
+bool WebSandbox::startedDark() const
+{
+    return engineStartedDark.value_or(false);
 }
 
 QUrl WebSandbox::serve(const QByteArray &html)

@@ -17,15 +17,15 @@ class QWebEnginePage;
 class WebDocumentHandler;
 class SandboxRequestInterceptor;
 
-// The one web engine profile of the process, in which every page agents wrote is shown: off the
-// record, every load but the program's own documents, "data", "blob" and "about" blocked (so no
-// web, file or socket address is reached), no windows, plugins, clipboard or DNS prefetch, and
-// WebRTC kept off UDP. Documents are served from memory, each once, under an unguessable
-// address. The engine starts on first use, dark or light after the appearance of that moment
-// (the engine cannot change it later). It starts only where Chromium's own sandbox can run (not
-// as root) or where the environment already switched that sandbox off; elsewhere the sandbox
-// stays unavailable, says why once in the log, and every web surface shows no preview.
-// Pages made on its profile are deleted before it. Main thread; one per process (UIContext).
+// The web engine profile in which every page agents wrote is shown: off the record, every load but
+// the program's own documents, "data", "blob" and "about" blocked (so no web, file or socket
+// address is reached), no windows, plugins, clipboard or DNS prefetch, and WebRTC kept off UDP.
+// Documents are served from memory, each once, under an unguessable address. The engine starts on
+// first use, dark or light after the appearance of that moment (the engine cannot change it later).
+// It starts only where Chromium's own sandbox can run (not as root) or where the environment
+// already switched that sandbox off; elsewhere the sandbox stays unavailable, says why once in the
+// log, and every web surface shows no preview. Pages made on its profile are deleted before it.
+// Main thread; one per program (UIContext).
 class WebSandbox final : public QObject
 {
     Q_OBJECT
@@ -50,8 +50,8 @@ public:
     // The profile, the engine started on the first call; null when unavailable.
     QWebEngineProfile *profile();
     bool started() const { return m_profile != nullptr; }
-    // The scheme the engine was started with.
-    bool startedDark() const { return m_startedDark; }
+    // The scheme the process's engine was started with (by this sandbox or an earlier one).
+    bool startedDark() const;
 
     // The document to load once, under a new address; the address stops serving once read or
     // withdrawn.
@@ -64,7 +64,6 @@ private:
     const std::optional<QString> m_refusal;
     Hook<bool()> m_prefersDark;
     mutable bool m_refusalLogged = false;
-    bool m_startedDark = false;
     std::vector<QPointer<QWebEnginePage>> m_pages;
     std::unique_ptr<SandboxRequestInterceptor> m_interceptor;
     std::unique_ptr<WebDocumentHandler> m_documents;

@@ -24,8 +24,10 @@
 
 #include <QDir>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,8 @@ li{margin:8px 0}</style></head><body><h1>Docs refresh</h1><p>What changed this w
 <li>New pricing page walkthrough</li><li>Screenshots of the address form</li>
 <li>A shorter first-run guide</li></ul></body></html>)";
 
-// Each a process of its own: the engine starts in the appearance of the moment, dark or light.
+// Each a process of its own (as ctest runs them): the engine starts in the appearance of the
+// moment, dark or light, once per process.
 class JournalHTMLProgram : public testing::TestWithParam<ColorScheme>
 {
 };
@@ -122,11 +125,16 @@ TEST_P(JournalHTMLProgram, HtmlOutputsGetThumbnailsOfTheirPages)
     ASSERT_TRUE(waitUntil([&] { return pictured(dark) == 2; }, 90s));
     EXPECT_TRUE(app->ui().webSandbox().started());
     EXPECT_EQ(app->ui().webSandbox().startedDark(), dark);
-    auto *tile = journal()->findChild<QWidget *>("journal.preview." + accessibilitySlug(pages[0]));
-    ASSERT_TRUE(tile);
+    // The two rooms' cards in view, the upper one near the top.
     auto *scroll = journal()->findChild<QScrollArea *>("journal.scroll");
     ASSERT_TRUE(scroll);
-    scroll->ensureWidgetVisible(tile, 0, 120);
+    int top = std::numeric_limits<int>::max();
+    for (const QString &id : pages) {
+        auto *tile = journal()->findChild<QWidget *>("journal.preview." + accessibilitySlug(id));
+        ASSERT_TRUE(tile);
+        top = std::min(top, tile->mapTo(scroll->widget(), QPoint()).y());
+    }
+    scroll->verticalScrollBar()->setValue(top - 240);
     TestSupport::processEventsFor(400ms);
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
