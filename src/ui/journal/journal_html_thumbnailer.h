@@ -12,8 +12,9 @@ class WebSandbox;
 
 // The journal's HTML thumbnails, drawn in the sandbox by one offscreen view made on the first
 // render and reused: the page loads (at most 8 s), settles 600 ms, is grabbed and fitted with its
-// top kept. One render at a time; later callers wait their turn in order. Dark only when asked
-// and the page offers a dark scheme, and then in the scheme the engine started with.
+// top kept. One render at a time; later callers wait their turn in order. A page that offers a
+// dark scheme shows in the scheme the engine started with (fixed per process); one that does not
+// shows light.
 class JournalHTMLThumbnailer final
     : public QObject
     , public JournalHTMLThumbnailing
