@@ -20,32 +20,12 @@ using TallowinKit::Milliseconds;
 
 // Who ended a reply early, so a time-out and a cancel are told apart by the aborter, never by
 // the network layer's error code (both are OperationCanceledError).
-struct Watch
+struct Watch : ProviderHttp::IdleWatch
 {
-    Milliseconds lastActivity {0};
-    bool timedOut = false;
     bool cancelled = false;
     bool stoppedByReader = false;
     bool tooLarge = false;
 };
-
-QCoro::Task<> abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
-                            CancellationToken stop, QPointer<QNetworkReply> reply,
-                            std::shared_ptr<Watch> watch)
-{
-    while (true) {
-        const Milliseconds due = watch->lastActivity + timeout - time.clock.monotonicNow();
-        if (due <= Milliseconds(0)) {
-            if (reply && reply->isRunning()) {
-                watch->timedOut = true;
-                reply->abort();
-            }
-            co_return;
-        }
-        if (!co_await time.sleeper.sleep(due, stop))
-            co_return;
-    }
-}
 
 TransportError transportError(QNetworkReply::NetworkError error)
 {
@@ -80,6 +60,25 @@ ProviderHttp::ProviderHttp(ProviderTime time)
 }
 
 ProviderHttp::~ProviderHttp() = default;
+
+QCoro::Task<> ProviderHttp::abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
+                                          TallowinKit::CancellationToken stop,
+                                          QPointer<QNetworkReply> reply,
+                                          std::shared_ptr<IdleWatch> watch)
+{
+    while (true) {
+        const Milliseconds due = watch->lastActivity + timeout - time.clock.monotonicNow();
+        if (due <= Milliseconds(0)) {
+            if (reply && reply->isRunning()) {
+                watch->timedOut = true;
+                reply->abort();
+            }
+            co_return;
+        }
+        if (!co_await time.sleeper.sleep(due, stop))
+            co_return;
+    }
+}
 
 QUrl ProviderHttp::appending(const QUrl &base, const QString &path)
 {
