@@ -59,6 +59,8 @@ struct EmbeddedModelCleanupOffer
     QString keepingRepoId;
     QList<EmbeddedModelInfo> others;
 
+    bool operator==(const EmbeddedModelCleanupOffer &) const = default;
+
     // The catalogue rows, in order, other than `keepingRepoId` (exactly) that are downloaded.
     static QList<EmbeddedModelInfo> othersDownloaded(const QString &keepingRepoId,
                                                      const HubCache &cache);
