@@ -154,7 +154,7 @@ QString EmbeddedModelError::message() const
 
 QUrl HubClient::hubURL(const ApplicationInfo &info)
 {
-    return QUrl(info.trimmedValue(hubURLKey).value_or(defaultHubURL));
+    return QUrl(info.trimmedValue(ApplicationInfo::modelHubURLKey).value_or(defaultHubURL));
 }
 
 HubClient::HubClient(ProviderTime time, QUrl hubURL, HubCache cache)

@@ -46,8 +46,7 @@ template<typename T> using ModelResult = InferenceResult<T, EmbeddedModelError>;
 class HubClient
 {
 public:
-    // The hub's anonymous root, unless "TallowinModelHubURL" names another.
-    static inline const QString hubURLKey = QStringLiteral("TallowinModelHubURL");
+    // The hub's anonymous root, unless the application info's model hub key names another.
     static inline const QString defaultHubURL = QStringLiteral("https://huggingface.co");
     static QUrl hubURL(const ApplicationInfo &info);
     // The longest wait for data from the hub, as the platform's default request time-out.

@@ -1,12 +1,14 @@
-// The offer to delete the other downloaded on-device models: its texts, and the dialog in the
-// running program's main window, whose "Delete others" removes the others from the cache and
-// whose "Keep all" keeps them. With TALLOWIN_SCREENSHOT_DIR set, saves the dialog in both
-// schemes.
+// The program's on-device model manager downloading from the hub its configuration names into
+// the XDG cache folder; the offer to delete the other downloaded models: its texts, and the
+// dialog in the running program's main window, whose "Delete others" removes the others from
+// the cache and whose "Keep all" keeps them. With TALLOWIN_SCREENSHOT_DIR set, saves the dialog
+// in both schemes.
 #include "agents/providers/embedded_model_manager.h"
 #include "app/agent_control_services.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
 #include "ui/shell/ui_context.h"
 
+#include "hub_stand_in.h"
 #include "screenshots.h"
 #include "started_program.h"
 
@@ -73,6 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase {
             "KeptOutsideTheCatalogue", "someone/else", {row(3)}, "", "Delete others (~12 GB)"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
+
+TEST(ProgramModels, DownloadFromTheConfiguredHubIntoTheCacheFolder)
+{
+    TestSupport::HubStandIn hub;
+    const QString repoId = row(2).repoId;
+    hub.addRepository(repoId, TestSupport::HubStandIn::tinyModel());
+    AppContext::Environment environment {
+        TestSupport::applicationInfoWith({{ApplicationInfo::modelHubURLKey, hub.baseURL()}}),
+        TestSupport::testHome() + QStringLiteral("/defaults.conf")};
+    const std::unique_ptr<AppContext> context = AppContext::makeDefault(std::move(environment));
+    EmbeddedModelManager &models = context->agentControl().models;
+    const auto loaded = TestSupport::runTask(models.container(repoId));
+    ASSERT_TRUE(loaded && loaded->ok());
+    EXPECT_EQ(loaded->value()->snapshotFolder,
+              qEnvironmentVariable("XDG_CACHE_HOME")
+                  + "/Tallowin/hub/models--mlx-community--gemma-2-2b-it-4bit/snapshots/main");
+    EXPECT_EQ(hub.listings(repoId), 1);
+    EXPECT_TRUE(models.isDownloaded(repoId));
+}
 
 class CleanupInTheProgram : public testing::Test
 {
