@@ -33,7 +33,7 @@ struct Transfer
 // Takes each chunk of a successful body; false stops the transfer.
 using ChunkReader = std::function<bool(const QByteArray &chunk)>;
 
-QCoro::Task<Transfer> get(QNetworkAccessManager &network, ProviderTime time, QUrl url,
+QCoro::Task<Transfer> get(QNetworkAccessManager *network, ProviderTime time, QUrl url,
                           ChunkReader read, CancellationToken cancel)
 {
     Transfer transfer;
@@ -46,7 +46,7 @@ QCoro::Task<Transfer> get(QNetworkAccessManager &network, ProviderTime time, QUr
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(0); // the idle watch times the request
-    QNetworkReply *reply = network.get(request);
+    QNetworkReply *reply = network->get(request);
     const TallowinKit::OwnedNetworkReply owned(reply);
     const QPointer<QNetworkReply> guard(reply);
     auto watch = std::make_shared<ProviderHttp::IdleWatch>();
@@ -65,21 +65,8 @@ QCoro::Task<Transfer> get(QNetworkAccessManager &network, ProviderTime time, QUr
             reply->abort();
         }
     });
-    const CancellationToken stopWatch = TallowinKit::Cancellation::create();
-    ProviderHttp::abortWhenIdle(time, HubClient::idleTimeout, stopWatch, guard, watch);
-    auto cancelled = std::make_shared<bool>(false);
-    const int cancelId = cancel ? cancel->onCancel([guard, cancelled] {
-        *cancelled = true;
-        if (guard)
-            guard->abort();
-    })
-                                : 0;
-    if (reply->isRunning())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-    stopWatch->cancel();
-    if (cancel)
-        cancel->removeCallback(cancelId);
-    transfer.cancelled = *cancelled;
+    transfer.cancelled
+        = co_await ProviderHttp::awaitFinished(time, HubClient::idleTimeout, guard, watch, cancel);
     transfer.timedOut = watch->timedOut;
     transfer.refusedByReader = *refused;
     transfer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -201,7 +188,7 @@ HubClient::list(HubRepositoryId repository, QString revision, InferenceProvider:
         *body += chunk;
         return body->size() <= TallowinKit::InputLimits::maxBodyBytes;
     };
-    const Transfer transfer = co_await get(*m_network, m_time, url, collect, cancel);
+    const Transfer transfer = co_await get(m_network.get(), m_time, url, collect, cancel);
     const QString what = QStringLiteral("the file list of ") + repository.text();
     if (std::optional<EmbeddedModelError> failed = failureOf(transfer, what))
         co_return *failed;
@@ -243,7 +230,7 @@ QCoro::Task<std::optional<EmbeddedModelError>> HubClient::fetch(QUrl url, QStrin
         received(chunk.size());
         return true;
     };
-    const Transfer transfer = co_await get(*m_network, m_time, url, write, cancel);
+    const Transfer transfer = co_await get(m_network.get(), m_time, url, write, cancel);
     std::optional<EmbeddedModelError> failed = failureOf(transfer, QFileInfo(target).fileName());
     if (!failed && transfer.refusedByReader)
         failed = EmbeddedModelError {Kind::fileSystem,

@@ -27,6 +27,24 @@ struct Watch : ProviderHttp::IdleWatch
     bool tooLarge = false;
 };
 
+QCoro::Task<> abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
+                            CancellationToken stop, QPointer<QNetworkReply> reply,
+                            std::shared_ptr<ProviderHttp::IdleWatch> watch)
+{
+    while (true) {
+        const Milliseconds due = watch->lastActivity + timeout - time.clock.monotonicNow();
+        if (due <= Milliseconds(0)) {
+            if (reply && reply->isRunning()) {
+                watch->timedOut = true;
+                reply->abort();
+            }
+            co_return;
+        }
+        if (!co_await time.sleeper.sleep(due, stop))
+            co_return;
+    }
+}
+
 TransportError transportError(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -61,23 +79,27 @@ ProviderHttp::ProviderHttp(ProviderTime time)
 
 ProviderHttp::~ProviderHttp() = default;
 
-QCoro::Task<> ProviderHttp::abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
-                                          TallowinKit::CancellationToken stop,
-                                          QPointer<QNetworkReply> reply,
-                                          std::shared_ptr<IdleWatch> watch)
+QCoro::Task<bool> ProviderHttp::awaitFinished(ProviderTime time, std::chrono::milliseconds timeout,
+                                              QPointer<QNetworkReply> reply,
+                                              std::shared_ptr<IdleWatch> watch,
+                                              InferenceProvider::Cancel cancel)
 {
-    while (true) {
-        const Milliseconds due = watch->lastActivity + timeout - time.clock.monotonicNow();
-        if (due <= Milliseconds(0)) {
-            if (reply && reply->isRunning()) {
-                watch->timedOut = true;
-                reply->abort();
-            }
-            co_return;
-        }
-        if (!co_await time.sleeper.sleep(due, stop))
-            co_return;
-    }
+    const CancellationToken stopWatch = Cancellation::create();
+    if (timeout > std::chrono::milliseconds(0))
+        abortWhenIdle(time, timeout, stopWatch, reply, watch);
+    auto cancelled = std::make_shared<bool>(false);
+    const int cancelId = cancel ? cancel->onCancel([reply, cancelled] {
+        *cancelled = true;
+        if (reply)
+            reply->abort();
+    })
+                                : 0;
+    if (reply && reply->isRunning())
+        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    stopWatch->cancel();
+    if (cancel)
+        cancel->removeCallback(cancelId);
+    co_return *cancelled;
 }
 
 QUrl ProviderHttp::appending(const QUrl &base, const QString &path)
@@ -169,20 +191,7 @@ ProviderHttp::doSend(Request request, InferenceProvider::Cancel cancel, LineRead
         collected = TallowinKit::collectBody(reply);
     }
 
-    const CancellationToken stopWatch = Cancellation::create();
-    if (request.timeout > std::chrono::milliseconds(0))
-        abortWhenIdle(m_time, request.timeout, stopWatch, guard, watch);
-    const int cancelId = cancel ? cancel->onCancel([guard, watch] {
-        watch->cancelled = true;
-        if (guard)
-            guard->abort();
-    })
-                                : 0;
-    if (reply->isRunning())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-    stopWatch->cancel();
-    if (cancel)
-        cancel->removeCallback(cancelId);
+    watch->cancelled = co_await awaitFinished(m_time, request.timeout, guard, watch, cancel);
 
     if (watch->cancelled)
         co_return TaskCancelled {};

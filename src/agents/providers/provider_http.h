@@ -70,13 +70,13 @@ public:
         TallowinKit::Milliseconds lastActivity {0};
         bool timedOut = false;
     };
-    // Aborts `reply` (setting `timedOut`) once nothing has arrived for `timeout` since
-    // `watch->lastActivity`, which the caller restarts at each byte; ends when `stop` is
-    // cancelled.
-    static QCoro::Task<> abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
-                                       TallowinKit::CancellationToken stop,
-                                       QPointer<QNetworkReply> reply,
-                                       std::shared_ptr<IdleWatch> watch);
+    // Waits until `reply` finishes, aborting it once nothing has arrived for `timeout` since
+    // `watch->lastActivity` (which the caller restarts at each byte; no limit when zero), setting
+    // `timedOut`, or when `cancel` is cancelled. True when the cancel ended it.
+    static QCoro::Task<bool> awaitFinished(ProviderTime time, std::chrono::milliseconds timeout,
+                                           QPointer<QNetworkReply> reply,
+                                           std::shared_ptr<IdleWatch> watch,
+                                           InferenceProvider::Cancel cancel);
 
     // The base URL with `path` appended below its own path ("/api" + "v1/models" is
     // "/api/v1/models"; a resolve would drop the "/api").
