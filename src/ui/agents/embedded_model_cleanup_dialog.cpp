@@ -17,7 +17,7 @@ EmbeddedModelCleanupDialog::EmbeddedModelCleanupDialog(TWDialogCenter &dialogs,
     , m_dialogs(&dialogs)
     , m_window(std::move(window))
 {
-    // Another dialog taking this one's place ends it as a dismissal does.
+    // The dialog's end, and another dialog taking its place, both end the offer.
     connect(&dialogs, &TWDialogCenter::requestChanged, this, [this] {
         if (m_serial == 0 || !m_dialogs)
             return;
@@ -92,7 +92,7 @@ void EmbeddedModelCleanupDialog::ended()
     // The primary action, if chosen, runs just after the dialog ends: answer on a later turn.
     const std::shared_ptr<bool> chosen = m_deleteChosen;
     QTimer::singleShot(0, this, [this, chosen, offer] {
-        if (*chosen)
+        if (chosen && *chosen)
             onDelete(offer);
         else
             onKeep(offer);
