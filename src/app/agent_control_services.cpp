@@ -15,8 +15,10 @@ const QString defaultLocalModelValue = QStringLiteral("google/gemma-4-e4b-it");
 AgentControlServices::AgentControlServices(const std::optional<QString> &keychainGroup,
                                            const Keyring &keyring, UserDefaults &defaults,
                                            TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                                           QUrl modelHubURL,
                                            AgentLifecycleController::Services lifecycle)
-    : providerFactory({clock, sleeper})
+    : models({clock, sleeper}, std::move(modelHubURL), HubCache::standard())
+    , providerFactory({clock, sleeper}, models)
     , apiModels(std::make_shared<KeychainProviderKeyStore>(
                     KeychainProviderKeyStore::forAccessGroup(keychainGroup, keyring)),
                 providers, providerFactory, defaults)

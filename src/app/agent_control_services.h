@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/providers/embedded_model_manager.h"
 #include "agents/providers/inference_provider.h"
 #include "agents/providers/provider_registry.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
@@ -12,14 +13,15 @@ class Clock;
 class Sleeper;
 } // namespace TallowinKit
 
-// What starts, stops and answers agents: the provider registry and its factory, the models of
+// What starts, stops and answers agents: the on-device model manager, the provider registry and
+// its factory (whose in-app provider holds the manager), the models of
 // in-app agents (the cloud models over the stored keys, and the on-device model, which answers
 // no one), and the lifecycle controller. Main thread.
 struct AgentControlServices
 {
     AgentControlServices(const std::optional<QString> &keychainGroup, const Keyring &keyring,
                          UserDefaults &defaults, TallowinKit::Clock &clock,
-                         TallowinKit::Sleeper &sleeper,
+                         TallowinKit::Sleeper &sleeper, QUrl modelHubURL,
                          AgentLifecycleController::Services lifecycle);
     AgentControlServices(const AgentControlServices &) = delete;
     AgentControlServices &operator=(const AgentControlServices &) = delete;
@@ -27,6 +29,8 @@ struct AgentControlServices
     // The on-device model a roster row without one gets ("tallowin.prefs.defaultLocalModel").
     static QString defaultLocalModel(const UserDefaults &defaults);
 
+    // Downloads the catalogue's models from the hub at `modelHubURL` into the XDG cache folder.
+    EmbeddedModelManager models;
     BuiltInProviderRegistry providers;
     RegistryProviderFactory providerFactory;
     ProviderApiAgentSupport apiModels;

@@ -321,9 +321,9 @@ std::unique_ptr<AgentControlServices> AppContext::makeAgentControl()
     services.stopAgent = [this](const QString &agentId, const QString &reason) {
         m_useCases->stops.stopAgent(agentId, reason);
     };
-    return std::make_unique<AgentControlServices>(SignInServices::keychainGroup(m_info),
-                                                  m_signIn->keyring, *m_defaults, m_clock,
-                                                  m_sleeper, std::move(services));
+    return std::make_unique<AgentControlServices>(
+        SignInServices::keychainGroup(m_info), m_signIn->keyring, *m_defaults, m_clock, m_sleeper,
+        HubClient::hubURL(m_info), std::move(services));
 }
 
 QCoro::Task<> AppContext::hydrateClientStateIfNeeded()

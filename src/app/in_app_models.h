@@ -48,8 +48,8 @@ private:
 };
 
 // The on-device model through the registry's "embedded" provider: never ready, and a reply is
-// one generation of at most 300 s with the model given or the default coordinator model. This
-// build has no such provider, so every reply is nothing. Main thread.
+// one generation of at most 300 s with the model given or the default coordinator model. The
+// provider fails every generation with offline, so every reply is nothing. Main thread.
 class EmbeddedModelSupport final : public LocalAgentSupport
 {
 public:

@@ -30,6 +30,8 @@ public:
     // The host of the product website ("/terms", "/privacy" and the pages sign-in sends people
     // to).
     static inline const QString websiteHostKey = QStringLiteral("TallowinWebsiteHost");
+    // The root of the public model hub on-device models are downloaded from.
+    static inline const QString modelHubURLKey = QStringLiteral("TallowinModelHubURL");
 
     static inline const QString fileName = QStringLiteral("tallowin-info.json");
 

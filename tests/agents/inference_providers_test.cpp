@@ -1,5 +1,7 @@
 // The model providers against stand-ins of the vendors' HTTP interfaces on 127.0.0.1: what each
 // failure becomes, what the requests carry, the Ollama stream, and the registry's factory.
+#include "agents/providers/embedded_model_manager.h"
+#include "agents/providers/embedded_provider.h"
 #include "agents/providers/http_providers.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/providers/system_model_one_shot.h"
@@ -8,6 +10,7 @@
 #include "task_runner.h"
 #include "vendor_stand_ins.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
@@ -122,6 +125,8 @@ protected:
 
     TestSupport::ManualClock clock;
     ProviderTime time {clock, clock};
+    // No test here downloads: the hub's address leads nowhere.
+    EmbeddedModelManager models {time, QUrl(), HubCache(QDir::tempPath() + "/unused-hub")};
 };
 
 // --- every row of the failure tables ---------------------------------------------------------
@@ -588,7 +593,8 @@ class FactoryTable
 TEST_P(FactoryTable, BuildsOrRefuses)
 {
     const FactoryCase &c = GetParam();
-    ProviderOrFailure built = makeInferenceProvider(time, c.id, c.key, c.baseURL, c.cloudOnly);
+    ProviderOrFailure built
+        = makeInferenceProvider(time, models, c.id, c.key, c.baseURL, c.cloudOnly);
     if (const auto *failure = std::get_if<ProviderFactoryFailure>(&c.expected)) {
         ASSERT_TRUE(std::holds_alternative<ProviderFactoryFailure>(built));
         EXPECT_EQ(std::get<ProviderFactoryFailure>(built), *failure);
@@ -654,8 +660,9 @@ TEST(ProviderRegistryRows, NineRowsInOrderEachFitForEveryCapability)
 
 TEST_F(Providers, TheEmbeddedProviderIsOfflineAndListsNothing)
 {
-    const auto built = makeInferenceProvider(time, "embedded", std::nullopt, std::nullopt);
+    const auto built = makeInferenceProvider(time, models, "embedded", std::nullopt, std::nullopt);
     const auto provider = std::get<std::shared_ptr<InferenceProvider>>(built);
+    EXPECT_EQ(&std::dynamic_pointer_cast<EmbeddedProvider>(provider)->manager(), &models);
     EXPECT_EQ(describe(finish(provider->probe())), "offline");
     EXPECT_EQ(describe(finish(provider->listModels())), "models:");
     EXPECT_EQ(describe(finish(provider->generate(chat()))), "offline");

@@ -177,24 +177,28 @@ LocalCloud::HttpResponse VendorStandIn::respond(LocalCloud::HttpRequest &request
         response.body = "{}";
         return response;
     }
-    const VendorAnswer &answer = m_answers[endpoint];
-    response.status = answer.status;
-    response.body = answer.body;
-    switch (answer.way) {
-    case VendorAnswer::Way::whole:
+    return m_answers[endpoint].response();
+}
+
+LocalCloud::HttpResponse VendorAnswer::response() const
+{
+    LocalCloud::HttpResponse response;
+    response.status = status;
+    response.body = body;
+    switch (way) {
+    case Way::whole:
         break;
-    case VendorAnswer::Way::closeMidBody:
-        response.cutAfter = answer.body.size() / 2;
+    case Way::closeMidBody:
+        response.cutAfter = body.size() / 2;
         break;
-    case VendorAnswer::Way::silent:
+    case Way::silent:
         response.heldBy = std::make_shared<LocalCloud::ReplyGate>();
         break;
-    case VendorAnswer::Way::chunks:
+    case Way::chunks:
         response.contentType = "application/x-ndjson";
-        response.streamOpened
-            = [chunks = answer.chunks, pace = answer.pace](LocalCloud::ResponseStream *stream) {
-                  writeChunks(stream, chunks, pace);
-              };
+        response.streamOpened = [chunks = chunks, pace = pace](LocalCloud::ResponseStream *stream) {
+            writeChunks(stream, chunks, pace);
+        };
         break;
     }
     return response;

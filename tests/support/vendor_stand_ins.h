@@ -39,6 +39,9 @@ struct VendorAnswer
     static VendorAnswer silent();
     static VendorAnswer inChunks(QList<QByteArray> chunks,
                                  std::chrono::milliseconds pace = std::chrono::milliseconds(0));
+
+    // The stand-in server's reply that answers this way.
+    LocalCloud::HttpResponse response() const;
 };
 
 class VendorStandIn final : public QObject

@@ -9,6 +9,7 @@
 #include "agents/live_state/live_state_services.h"
 #include "agents/ports/delivery_receipts.h"
 #include "agents/ports/terminal_recorders.h"
+#include "agents/providers/embedded_provider.h"
 #include "agents/recycler/context_recycler.h"
 #include "agents/terminal/cursor_usage_parsing.h"
 #include "agents/terminal/dispatch_telemetry.h"
@@ -313,6 +314,15 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<InferenceProviderFactory>(
                  a.context().agentControl().providerFactory);
+         }},
+        // The in-app provider the factory builds holds the program's model manager.
+        {"agentControl.models", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             AgentControlServices &control = a.context().agentControl();
+             const std::shared_ptr<InferenceProvider> provider
+                 = control.providerFactory.make("embedded", std::nullopt, std::nullopt);
+             const auto *embedded = dynamic_cast<const EmbeddedProvider *>(provider.get());
+             return embedded && &embedded->manager() == &control.models;
          }},
         // The agent lifecycle: fed the shell's notifications, driving the consoles, raising the
         // starting cue and the toasts.

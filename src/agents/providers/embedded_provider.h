@@ -2,11 +2,19 @@
 
 #include "agents/providers/inference_provider.h"
 
-// The in-app on-device models as a provider. No code path runs a model here: it is offline to a
-// probe, lists nothing, and fails every generation with offline at once.
+class EmbeddedModelManager;
+
+// The in-app on-device models as a provider, over the model manager. No code path runs a model
+// here: it is offline to a probe, lists nothing, and fails every generation with offline at
+// once, loading nothing.
 class EmbeddedProvider final : public InferenceProvider
 {
 public:
+    explicit EmbeddedProvider(EmbeddedModelManager &manager)
+        : m_manager(manager)
+    { }
+    EmbeddedModelManager &manager() const { return m_manager; }
+
     QString id() const override { return InferenceProviders::embeddedId; }
     QCoro::Task<ProbeResult> probe(Cancel cancel = {}) override
     {
@@ -25,4 +33,7 @@ public:
         Q_UNUSED(cancel)
         co_return InferenceError::offline();
     }
+
+private:
+    EmbeddedModelManager &m_manager;
 };

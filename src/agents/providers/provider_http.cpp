@@ -20,10 +20,8 @@ using TallowinKit::Milliseconds;
 
 // Who ended a reply early, so a time-out and a cancel are told apart by the aborter, never by
 // the network layer's error code (both are OperationCanceledError).
-struct Watch
+struct Watch : ProviderHttp::IdleWatch
 {
-    Milliseconds lastActivity {0};
-    bool timedOut = false;
     bool cancelled = false;
     bool stoppedByReader = false;
     bool tooLarge = false;
@@ -31,7 +29,7 @@ struct Watch
 
 QCoro::Task<> abortWhenIdle(ProviderTime time, std::chrono::milliseconds timeout,
                             CancellationToken stop, QPointer<QNetworkReply> reply,
-                            std::shared_ptr<Watch> watch)
+                            std::shared_ptr<ProviderHttp::IdleWatch> watch)
 {
     while (true) {
         const Milliseconds due = watch->lastActivity + timeout - time.clock.monotonicNow();
@@ -80,6 +78,29 @@ ProviderHttp::ProviderHttp(ProviderTime time)
 }
 
 ProviderHttp::~ProviderHttp() = default;
+
+QCoro::Task<bool> ProviderHttp::awaitFinished(ProviderTime time, std::chrono::milliseconds timeout,
+                                              QPointer<QNetworkReply> reply,
+                                              std::shared_ptr<IdleWatch> watch,
+                                              InferenceProvider::Cancel cancel)
+{
+    const CancellationToken stopWatch = Cancellation::create();
+    if (timeout > std::chrono::milliseconds(0))
+        abortWhenIdle(time, timeout, stopWatch, reply, watch);
+    auto cancelled = std::make_shared<bool>(false);
+    const int cancelId = cancel ? cancel->onCancel([reply, cancelled] {
+        *cancelled = true;
+        if (reply)
+            reply->abort();
+    })
+                                : 0;
+    if (reply && reply->isRunning())
+        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    stopWatch->cancel();
+    if (cancel)
+        cancel->removeCallback(cancelId);
+    co_return *cancelled;
+}
 
 QUrl ProviderHttp::appending(const QUrl &base, const QString &path)
 {
@@ -170,20 +191,7 @@ ProviderHttp::doSend(Request request, InferenceProvider::Cancel cancel, LineRead
         collected = TallowinKit::collectBody(reply);
     }
 
-    const CancellationToken stopWatch = Cancellation::create();
-    if (request.timeout > std::chrono::milliseconds(0))
-        abortWhenIdle(m_time, request.timeout, stopWatch, guard, watch);
-    const int cancelId = cancel ? cancel->onCancel([guard, watch] {
-        watch->cancelled = true;
-        if (guard)
-            guard->abort();
-    })
-                                : 0;
-    if (reply->isRunning())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-    stopWatch->cancel();
-    if (cancel)
-        cancel->removeCallback(cancelId);
+    watch->cancelled = co_await awaitFinished(m_time, request.timeout, guard, watch, cancel);
 
     if (watch->cancelled)
         co_return TaskCancelled {};

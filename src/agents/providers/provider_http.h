@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QUrl>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <variant>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // What the HTTP providers need of time: the idle time-outs run on it.
 struct ProviderTime
@@ -61,6 +63,20 @@ public:
     // A successful body goes to `readLines` line by line as it arrives; the reply's body is empty.
     QCoro::Task<Outcome> sendReadingLines(Request request, InferenceProvider::Cancel cancel,
                                           LineReader readLines);
+
+    // When a reply last moved, and whether the idle watch ended it.
+    struct IdleWatch
+    {
+        TallowinKit::Milliseconds lastActivity {0};
+        bool timedOut = false;
+    };
+    // Waits until `reply` finishes, aborting it once nothing has arrived for `timeout` since
+    // `watch->lastActivity` (which the caller restarts at each byte; no limit when zero), setting
+    // `timedOut`, or when `cancel` is cancelled. True when the cancel ended it.
+    static QCoro::Task<bool> awaitFinished(ProviderTime time, std::chrono::milliseconds timeout,
+                                           QPointer<QNetworkReply> reply,
+                                           std::shared_ptr<IdleWatch> watch,
+                                           InferenceProvider::Cancel cancel);
 
     // The base URL with `path` appended below its own path ("/api" + "v1/models" is
     // "/api/v1/models"; a resolve would drop the "/api").

@@ -2,6 +2,7 @@
 
 #include "agents/providers/embedded_provider.h"
 #include "agents/providers/http_providers.h"
+#include "agents/providers/hub_cache.h"
 
 #include <cmath>
 
@@ -90,6 +91,17 @@ bool namesInferenceProvider(const QString &kind)
     return row && (row->kind == ProviderKind::Cloud || row->kind == ProviderKind::Embedded);
 }
 
+QList<EmbeddedModelInfo> EmbeddedModelCleanupOffer::othersDownloaded(const QString &keepingRepoId,
+                                                                     const HubCache &cache)
+{
+    QList<EmbeddedModelInfo> others;
+    for (const EmbeddedModelInfo &model : EmbeddedModelInfo::catalog()) {
+        if (model.repoId != keepingRepoId && cache.isDownloaded(model.repoId))
+            others.append(model);
+    }
+    return others;
+}
+
 int EmbeddedModelCleanupOffer::totalGB(const QList<EmbeddedModelInfo> &others)
 {
     double sum = 0;
@@ -131,8 +143,8 @@ std::optional<EmbeddedModelInfo> BuiltInProviderRegistry::embeddedModel(const QS
     return EmbeddedModelInfo::find(repoId);
 }
 
-ProviderOrFailure makeInferenceProvider(ProviderTime time, const QString &id,
-                                        std::optional<QString> apiKey,
+ProviderOrFailure makeInferenceProvider(ProviderTime time, EmbeddedModelManager &models,
+                                        const QString &id, std::optional<QString> apiKey,
                                         std::optional<QString> baseURL, bool cloudOnly)
 {
     const std::optional<ProviderDescriptor> row = ProviderDescriptor::find(id);
@@ -158,20 +170,21 @@ ProviderOrFailure makeInferenceProvider(ProviderTime time, const QString &id,
         return std::make_shared<OllamaProvider>(
             time, base.value_or(InferenceProviders::ollamaDefaultBaseURL));
     if (row->id == InferenceProviders::embeddedId)
-        return std::make_shared<EmbeddedProvider>();
+        return std::make_shared<EmbeddedProvider>(models);
     return ProviderFactoryFailure::unsupportedProvider;
 }
 
-RegistryProviderFactory::RegistryProviderFactory(ProviderTime time)
+RegistryProviderFactory::RegistryProviderFactory(ProviderTime time, EmbeddedModelManager &models)
     : m_clock(time.clock)
     , m_sleeper(time.sleeper)
+    , m_models(models)
 { }
 
 std::shared_ptr<InferenceProvider>
 RegistryProviderFactory::make(const QString &providerId, std::optional<QString> apiKey,
                               std::optional<QString> baseURL) const
 {
-    ProviderOrFailure built = makeInferenceProvider({m_clock, m_sleeper}, providerId,
+    ProviderOrFailure built = makeInferenceProvider({m_clock, m_sleeper}, m_models, providerId,
                                                     std::move(apiKey), std::move(baseURL));
     auto *provider = std::get_if<std::shared_ptr<InferenceProvider>>(&built);
     return provider ? *provider : nullptr;

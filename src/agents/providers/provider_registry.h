@@ -9,6 +9,8 @@
 #include <optional>
 #include <variant>
 
+class EmbeddedModelManager;
+class HubCache;
 struct ProviderTime;
 
 enum class ProviderKind { Local, Cloud, Embedded };
@@ -57,6 +59,11 @@ struct EmbeddedModelCleanupOffer
     QString keepingRepoId;
     QList<EmbeddedModelInfo> others;
 
+    bool operator==(const EmbeddedModelCleanupOffer &) const = default;
+
+    // The catalogue rows, in order, other than `keepingRepoId` (exactly) that are downloaded.
+    static QList<EmbeddedModelInfo> othersDownloaded(const QString &keepingRepoId,
+                                                     const HubCache &cache);
     // The others' approximate sizes summed, to the nearest gigabyte (halves away from zero).
     static int totalGB(const QList<EmbeddedModelInfo> &others);
     static QString message(const QString &keepingName, const QList<EmbeddedModelInfo> &others);
@@ -105,16 +112,17 @@ enum class ProviderFactoryFailure {
 using ProviderOrFailure = std::variant<std::shared_ptr<InferenceProvider>, ProviderFactoryFailure>;
 
 // A ready provider for a registry row, or why none can be built. `cloudOnly` refuses providers
-// that run on this computer (checked before the key). Does no input or output.
-ProviderOrFailure makeInferenceProvider(ProviderTime time, const QString &id,
-                                        std::optional<QString> apiKey,
+// that run on this computer (checked before the key). Does no input or output. The in-app
+// provider is built over `models`.
+ProviderOrFailure makeInferenceProvider(ProviderTime time, EmbeddedModelManager &models,
+                                        const QString &id, std::optional<QString> apiKey,
                                         std::optional<QString> baseURL, bool cloudOnly = false);
 
 // The factory the application builds providers with; a failure builds none.
 class RegistryProviderFactory final : public InferenceProviderFactory
 {
 public:
-    explicit RegistryProviderFactory(ProviderTime time);
+    RegistryProviderFactory(ProviderTime time, EmbeddedModelManager &models);
     std::shared_ptr<InferenceProvider> make(const QString &providerId,
                                             std::optional<QString> apiKey,
                                             std::optional<QString> baseURL) const override;
@@ -122,4 +130,5 @@ public:
 private:
     TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
+    EmbeddedModelManager &m_models;
 };

@@ -5,6 +5,7 @@
 #include "memory/collections/collections_list_view_model.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 #include "ui/kit/layouts.h"

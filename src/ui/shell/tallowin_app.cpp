@@ -50,6 +50,7 @@
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/agents/embedded_model_cleanup_dialog.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/collections_destination.h"
@@ -149,6 +150,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // A room's child boards are deleted only once the person says so in the main window.
     m_context->rooms().purgeConfirmation.install(std::make_unique<ChildBoardPurgeDialog>(
         m_ui->dialogs(), [this]() -> QWidget * { return m_dashboard; }));
+    m_modelCleanup = std::make_unique<EmbeddedModelCleanupDialog>(
+        m_ui->dialogs(), m_context->agentControl().models,
+        [this]() -> QWidget * { return m_dashboard; });
     // Object pages: the file screens' placeholders until they are built, and the object's own
     // conversation over the Lobby window's feed services.
     m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());

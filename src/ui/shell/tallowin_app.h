@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class EmbeddedModelCleanupDialog;
 class ArtifactPages;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
@@ -85,6 +86,10 @@ public:
     DashboardChrome &chrome() { return *m_chrome; }
     // What every object pane is built over (a chrome set from outside takes it too).
     const ObjectPageServices &objectPages() const { return *m_objectPages; }
+
+    // The offer to delete the other downloaded on-device models, in the main window, for the
+    // screens that switch models.
+    EmbeddedModelCleanupDialog &embeddedModelCleanup() { return *m_modelCleanup; }
 
     // Opens the dashboard (or brings it forward) and activates the application.
     void openDashboard();
@@ -171,6 +176,7 @@ private:
     std::unique_ptr<LobbyWindows> m_lobby;
     // The sheets the publish centre's "Publish" panels show.
     std::unique_ptr<PublishSheets> m_publishSheets;
+    std::unique_ptr<EmbeddedModelCleanupDialog> m_modelCleanup;
     QPointer<QWidget> m_connectTools;
     QPointer<CLISignInOffer> m_signInOffer;
     std::unique_ptr<WindowScriptConsole> m_scriptConsole;
