@@ -8,6 +8,7 @@
 #include "app/shell_notifications.h"
 #include "client_state_copies.h"
 #include "fault_script.h"
+#include "foundation/snapshot_file.h"
 #include "foundation/user_defaults.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -180,6 +181,39 @@ TEST_F(ClientStateSyncTest, AnotherVersionRestoresNothingAndKeepsPushesOff)
     standIn.clock.advance(ClientStateSync::pushDelay);
     QCoreApplication::processEvents();
     EXPECT_EQ(puts(), 0);
+}
+
+// A library file too big to be a library file, or no regular file at all, is left out of the
+// copy, and nothing is restored over it.
+TEST_F(ClientStateSyncTest, AnOversizedOrIrregularLibraryFileIsLeftOutAndKept)
+{
+    Home first(standIn, hub);
+    first.write(QStringLiteral("recipes/teams.json"), teams);
+    const QString huge = QDir(first.data).filePath(QStringLiteral("profile/profile.json"));
+    QDir().mkpath(QFileInfo(huge).absolutePath());
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(SnapshotFile::maxFileBytes + 1));
+    sparse.close();
+    ASSERT_TRUE(QDir().mkpath(QDir(first.data).filePath(QStringLiteral("recipes/seats.json"))));
+    ASSERT_TRUE(runTask(first.sync->hydrate()));
+    pushAfterDelay(first);
+    const auto pushed = ClientStateSync::Envelope::fromJson(storedCopy());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->files.keys(), QList<QString> {QStringLiteral("recipes/teams.json")});
+
+    Home second(standIn, hub);
+    const QString kept = QDir(second.data).filePath(QStringLiteral("profile/profile.json"));
+    QDir().mkpath(QFileInfo(kept).absolutePath());
+    QFile big(kept);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(SnapshotFile::maxFileBytes + 1));
+    big.close();
+    ASSERT_TRUE(runTask(second.sync->hydrate()));
+    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::notNeeded);
+    EXPECT_EQ(QFileInfo(kept).size(), SnapshotFile::maxFileBytes + 1);
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir(second.data).filePath(QStringLiteral("recipes/teams.json"))));
 }
 
 TEST_F(ClientStateSyncTest, NothingStoredOrAnUnreadableCopyDecideWhetherPushesMayFollow)
