@@ -96,6 +96,28 @@ TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
     EXPECT_FALSE(run.outputAfterEnd);
 }
 
+// A grandchild that keeps printing far more than the exit bound after the child has gone cannot
+// hold the pane: the end arrives, and what comes after the busy pane sees the exit stays within
+// the bound (before it, the pane takes at most what the reader holds and one turn's share).
+TEST(PtyProcessTest, AGrandchildPrintingPastTheExitGetsNoMoreThanTheBound)
+{
+    ChildRun run;
+    bool held = false;
+    QObject::connect(&run.process, &PtyProcess::dataReceived, [&held](const QByteArray &) {
+        // The pane is busy while the child exits and the grandchild fills the terminal.
+        if (!std::exchange(held, true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    const qint64 flood = 64 * PtyProcess::exitDrainBytes;
+    ASSERT_TRUE(run.shell(
+        QStringLiteral("trap '' HUP; printf x; head -c %1 /dev/zero & exit 0").arg(flood)));
+    ASSERT_TRUE(run.waitForEnd());
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(run.statuses.size(), 1);
+    EXPECT_FALSE(run.outputAfterEnd);
+    EXPECT_LE(run.output.size(), PtyProcess::exitDrainBytes + 2 * PtyProcess::readerInboxBytes);
+}
+
 TEST(PtyProcessTest, ExecFailureEndsWith127)
 {
     ChildRun run;
