@@ -119,6 +119,12 @@ TEST(TerminalPaneHostTest, ALaunchNoticeShowsAboveTheSurfaceUntilDismissed)
     ASSERT_NE(window.host->terminalSubview(), nullptr);
     EXPECT_GE(window.host->terminalSubview()->geometry().top(), bar->geometry().bottom())
         << "the notice covers none of the terminal";
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return pane.screenShows(QString::fromUtf8("❯")); }));
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.window.grab().save(QDir(dir).filePath("pane-launch-notice.png")));
+    }
 
     auto *dismiss = bar->findChild<QToolButton *>(QStringLiteral("terminal.launchNotice.dismiss"));
     ASSERT_NE(dismiss, nullptr);
