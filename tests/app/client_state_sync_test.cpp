@@ -54,6 +54,15 @@ struct Home
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    // A file of `size` bytes that takes no room (sparse).
+    void writeSized(const QString &relative, qint64 size) const
+    {
+        const QString path = QDir(data).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+    }
     QByteArray read(const QString &relative) const
     {
         QFile file(QDir(data).filePath(relative));
@@ -189,12 +198,7 @@ TEST_F(ClientStateSyncTest, AnOversizedOrIrregularLibraryFileIsLeftOutAndKept)
 {
     Home first(standIn, hub);
     first.write(QStringLiteral("recipes/teams.json"), teams);
-    const QString huge = QDir(first.data).filePath(QStringLiteral("profile/profile.json"));
-    QDir().mkpath(QFileInfo(huge).absolutePath());
-    QFile sparse(huge);
-    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(sparse.resize(SnapshotFile::maxFileBytes + 1));
-    sparse.close();
+    first.writeSized(QStringLiteral("profile/profile.json"), SnapshotFile::maxFileBytes + 1);
     ASSERT_TRUE(QDir().mkpath(QDir(first.data).filePath(QStringLiteral("recipes/seats.json"))));
     ASSERT_TRUE(runTask(first.sync->hydrate()));
     pushAfterDelay(first);
@@ -203,12 +207,8 @@ TEST_F(ClientStateSyncTest, AnOversizedOrIrregularLibraryFileIsLeftOutAndKept)
     EXPECT_EQ(pushed->files.keys(), QList<QString> {QStringLiteral("recipes/teams.json")});
 
     Home second(standIn, hub);
+    second.writeSized(QStringLiteral("profile/profile.json"), SnapshotFile::maxFileBytes + 1);
     const QString kept = QDir(second.data).filePath(QStringLiteral("profile/profile.json"));
-    QDir().mkpath(QFileInfo(kept).absolutePath());
-    QFile big(kept);
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(SnapshotFile::maxFileBytes + 1));
-    big.close();
     ASSERT_TRUE(runTask(second.sync->hydrate()));
     EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::notNeeded);
     EXPECT_EQ(QFileInfo(kept).size(), SnapshotFile::maxFileBytes + 1);
