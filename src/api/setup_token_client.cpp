@@ -150,6 +150,9 @@ SetupTokenClient::sendWithKey(QUrl url, QByteArray method, QString apiKey)
     TallowinKit::refuseRedirects(request);
     request.setRawHeader("x-api-key", apiKey.toUtf8());
     OwnedNetworkReply reply(m_network.sendCustomRequest(request, method));
+    // Only the status is read: a body past a small cap ends the request.
+    const std::shared_ptr<TallowinKit::CollectedBody> body
+        = TallowinKit::collectBody(reply.get(), keyCheckBodyBytes);
     auto stop = TallowinKit::Cancellation::create();
     auto timedOut = std::make_shared<bool>(false);
     abortReplyAfter(m_sleeper, keyCheckTimeout, stop, QPointer<QNetworkReply>(reply.get()),
@@ -158,11 +161,17 @@ SetupTokenClient::sendWithKey(QUrl url, QByteArray method, QString apiKey)
         co_await qCoro(reply.get()).waitForFinished();
     stop->cancel();
     KeyRequestOutcome outcome;
+    // A reply timed out, cut short or too long after its head gives no answer, whatever its
+    // head said.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid())
-        outcome.status = status.toInt();
-    else if (*timedOut)
+    if (*timedOut)
         outcome.transportError = QNetworkReply::TimeoutError;
+    else if (body->tooLarge)
+        outcome.transportError = QNetworkReply::UnknownContentError;
+    else if (TallowinKit::endedInTransportFailure(reply->error()))
+        outcome.transportError = reply->error();
+    else if (status.isValid())
+        outcome.status = status.toInt();
     else if (reply->error() != QNetworkReply::NoError)
         outcome.transportError = reply->error();
     co_return outcome;

@@ -26,6 +26,8 @@ class SetupTokenClient
 {
 public:
     static constexpr std::chrono::milliseconds keyCheckTimeout {60'000};
+    // The most of a key check's or revocation's reply body taken in; neither reads it.
+    static constexpr qint64 keyCheckBodyBytes = 1024 * 1024;
 
     struct ProvisionedCredential
     {

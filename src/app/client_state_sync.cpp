@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/shell_notifications.h"
+#include "foundation/snapshot_file.h"
 #include "foundation/user_defaults.h"
 #include "tallowin_kit/json_reading.h"
 #include "tallowin_kit/url_encoding.h"
@@ -27,12 +28,11 @@ const QStringList excludedDefaultKeys {QStringLiteral("tallowin.deviceUserID"),
 // Dates travel as seconds since 2001-01-01 00:00:00 UTC.
 const QDateTime referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
 
+// A FIFO, a device or an oversized file in the library reads as none, never blocking or
+// filling memory.
 std::optional<QByteArray> readLibraryFile(const QString &directory, const QString &relative)
 {
-    QFile file(QDir(directory).filePath(relative));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return SnapshotFile::readRegularFile(QDir(directory).filePath(relative));
 }
 
 } // namespace
@@ -273,8 +273,10 @@ QCoro::Task<> ClientStateSync::hydrate()
     const QString directory = m_services.directory;
     if (QFileInfo(directory).isDir()) {
         for (const QString &relative : libraryFiles()) {
-            const std::optional<QByteArray> bytes = readLibraryFile(directory, relative);
-            if (bytes && !bytes->isEmpty()) {
+            // Something there that cannot be read is still the person's: nothing is restored
+            // over it.
+            const QFileInfo entry(QDir(directory).filePath(relative));
+            if (entry.exists() && (!entry.isFile() || entry.size() > 0)) {
                 m_mayPush = true;
                 setOutcome(HydrationOutcome::notNeeded);
                 co_return;

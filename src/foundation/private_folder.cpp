@@ -58,11 +58,26 @@ bool removeEntryAt(int parent, const char *name)
     return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 && whole;
 }
 
+// "<per-user runtime folder>/tallowin", made 0700 when missing; none when what is there is not
+// this user's own folder.
+std::optional<QString> runtimeFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        return std::nullopt;
+    if (!ensureOwnFolder(base))
+        return std::nullopt;
+    QString path = base + QStringLiteral("/tallowin");
+    if (!ensureOwnFolder(path))
+        return std::nullopt;
+    return path;
+}
+
 } // namespace
 
 std::optional<QString> freshPrivateFolder(const QString &prefix)
 {
-    std::optional<QString> base = privateFolder(QString());
+    std::optional<QString> base = runtimeFolder();
     if (!base) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (cache.isEmpty() || !QDir().mkpath(cache) || !ensureOwnFolder(cache))
@@ -89,25 +104,4 @@ bool removeFolderTree(const QString &path)
     const bool removed = removeEntryAt(parent, native.constData() + slash + 1);
     ::close(parent);
     return removed;
-}
-
-std::optional<QString> privateFolder(const QString &name)
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        return std::nullopt;
-    if (!ensureOwnFolder(base))
-        return std::nullopt;
-    QString path = base + QStringLiteral("/tallowin");
-    if (!ensureOwnFolder(path))
-        return std::nullopt;
-    if (!name.isEmpty()) {
-        if (name.contains(QLatin1Char('/')) || name == QLatin1String("..")
-            || name == QLatin1String("."))
-            return std::nullopt;
-        path += QLatin1Char('/') + name;
-        if (!ensureOwnFolder(path))
-            return std::nullopt;
-    }
-    return path;
 }

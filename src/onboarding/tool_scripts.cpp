@@ -33,7 +33,9 @@ std::optional<QString> signInScript(const QString &kind)
 
 bool openCommandScript(ScriptConsole &console, const QString &name, const QString &script)
 {
-    const std::optional<QString> folder = privateFolder(QStringLiteral("scripts"));
+    // A fresh folder per script: a second attempt never rewrites a script the console may still
+    // be about to run, and nobody else can have put anything where it goes.
+    const std::optional<QString> folder = freshPrivateFolder(QStringLiteral("script"));
     if (!folder)
         return false;
     const QString path = *folder + QStringLiteral("/tallowin-") + name + QStringLiteral(".command");

@@ -41,8 +41,7 @@ public:
     QCoro::Task<APIResult<void>> putFact(QString workspaceId, QString key, QString value) override;
     QCoro::Task<APIResult<std::optional<QString>>> readFact(QString workspaceId,
                                                             QString key) override;
-    QCoro::Task<APIResult<QList<FactEntry>>> listFacts(QString workspaceId,
-                                                       QString prefix) override;
+    QCoro::Task<APIResult<FactListing>> listFacts(QString workspaceId, QString prefix) override;
     QCoro::Task<APIResult<void>> setRoles(QString workspaceId, QString agentId,
                                           QStringList roles) override;
     QCoro::Task<APIResult<DiagnoseSummary>> diagnose(QString workspaceId,

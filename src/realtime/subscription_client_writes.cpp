@@ -50,13 +50,13 @@ QCoro::Task<APIResult<std::optional<QString>>> SubscriptionClient::readFact(QStr
     co_return co_await FactValueReader::read(m_api, workspaceId, key);
 }
 
-QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString workspaceId,
-                                                                       QString prefix)
+QCoro::Task<APIResult<FactListing>> SubscriptionClient::listFacts(QString workspaceId,
+                                                                  QString prefix)
 {
     const QString firstPage = workspacePath(workspaceId, QStringLiteral("/facts?prefix="))
         + TallowinKit::percentEncoded(prefix) + QStringLiteral("&limit=")
         + QString::number(factPageSize);
-    QList<FactEntry> entries;
+    FactListing listing;
     QSet<QString> seenCursors;
     QString path = firstPage;
     for (int page = 0;;) {
@@ -65,7 +65,7 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         if (!reply)
             co_return reply.error();
         for (const FactRow &row : reply->data)
-            entries.append({row.key, factText(row.value)});
+            listing.entries.append({row.key, factText(row.value)});
         const std::optional<QString> next = reply->meta.nextCursor;
         if (!next || next->isEmpty())
             break;
@@ -76,12 +76,13 @@ QCoro::Task<APIResult<QList<FactEntry>>> SubscriptionClient::listFacts(QString w
         if (++page >= maxFactPages) {
             qCWarning(lcRealtime) << "[facts] the listing of" << prefix << "stops at"
                                   << maxFactPages << "pages; more remain";
+            listing.truncated = true;
             break;
         }
         seenCursors.insert(*next);
         path = firstPage + QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*next);
     }
-    co_return entries;
+    co_return listing;
 }
 
 QCoro::Task<APIResult<void>> SubscriptionClient::setRoles(QString workspaceId, QString agentId,

@@ -107,6 +107,15 @@ struct FactEntry
     bool operator==(const FactEntry &) const = default;
 };
 
+// A prefix listing: the facts read, and whether more remained past the most pages one listing
+// reads (the caller then holds only the first of them).
+struct FactListing
+{
+    QList<FactEntry> entries;
+    bool truncated = false;
+    bool operator==(const FactListing &) const = default;
+};
+
 // The id a create or publish reply carries, when it carries one.
 struct CreatedId
 {

@@ -50,8 +50,7 @@ public:
     virtual QCoro::Task<APIResult<std::optional<QString>>> readFact(QString workspaceId,
                                                                     QString key)
         = 0;
-    virtual QCoro::Task<APIResult<QList<FactEntry>>> listFacts(QString workspaceId, QString prefix)
-        = 0;
+    virtual QCoro::Task<APIResult<FactListing>> listFacts(QString workspaceId, QString prefix) = 0;
     virtual QCoro::Task<APIResult<void>> setRoles(QString workspaceId, QString agentId,
                                                   QStringList roles)
         = 0;

@@ -14,7 +14,6 @@
 #include <QWebSocket>
 
 #include <coroutine>
-#include <deque>
 
 namespace TallowinKit {
 
@@ -74,24 +73,39 @@ QString label(StreamTransport transport)
 
 namespace {
 
-// Collects what a connection delivers so one loop can take it a piece at a time. poke() wakes
-// the waiting loop for a new piece, the end of the connection, or a cancellation: later, from
-// the event loop, never inside the sender's own signal, and once however often it is poked.
+// What a connection has delivered and the one loop has not taken yet: whether a wake is
+// pending, not the frames themselves, so a flood of wakes is one pull and holds no memory.
+// poke() wakes the waiting loop for a new wake, the end of the connection, or a cancellation:
+// later, from the event loop, never inside the sender's own signal, and once however often it
+// is poked.
 class Inbox : public QObject
 {
 public:
-    std::deque<QByteArray> messages;
+    bool wakePending = false;
     bool closed = false;
 
     void poke()
     {
+        if (std::exchange(m_poked, true))
+            return;
         QMetaObject::invokeMethod(
             this,
             [this] {
+                m_poked = false;
                 if (auto waiter = std::exchange(m_waiter, {}))
                     waiter.resume();
             },
             Qt::QueuedConnection);
+    }
+
+    // Notes a wake when the text is one.
+    void take(const QByteArray &utf8Json)
+    {
+        const auto signal = WakeSignal::decode(utf8Json);
+        if (!signal || !signal->isWake())
+            return;
+        wakePending = true;
+        poke();
     }
 
     auto changed()
@@ -111,7 +125,20 @@ public:
 
 private:
     std::coroutine_handle<> m_waiter;
+    bool m_poked = false;
 };
+
+// The wake a Server-Sent Events line carries, if any: "data:" then one whole JSON document.
+bool isWakeLine(const QByteArray &line)
+{
+    if (!line.startsWith("data:"))
+        return false;
+    const QByteArray data = QString::fromUtf8(line.mid(5)).trimmed().toUtf8();
+    if (data.isEmpty())
+        return false;
+    const auto signal = WakeSignal::decode(data);
+    return signal && signal->isWake();
+}
 
 } // namespace
 
@@ -238,19 +265,14 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
     limitSocketMessages(*socket);
     Inbox inbox;
     QObject::connect(socket.get(), &QWebSocket::textMessageReceived, &inbox,
-                     [&inbox](const QString &text) {
-                         inbox.messages.push_back(text.toUtf8());
-                         inbox.poke();
-                     });
+                     [&inbox](const QString &text) { inbox.take(text.toUtf8()); });
     QObject::connect(socket.get(), &QWebSocket::binaryMessageReceived, &inbox,
                      [&inbox](const QByteArray &data) {
                          // Binary frames count only when they are valid UTF-8 text.
                          auto decoder = QStringDecoder(QStringDecoder::Utf8);
                          const QString text = decoder(data);
-                         if (!decoder.hasError()) {
-                             inbox.messages.push_back(text.toUtf8());
-                             inbox.poke();
-                         }
+                         if (!decoder.hasError())
+                             inbox.take(text.toUtf8());
                      });
     const auto ended = [&inbox] {
         inbox.closed = true;
@@ -266,17 +288,14 @@ QCoro::Task<bool> EventStream::runWebSocket(CancellationToken run, WakeCallback 
     });
     socket->open(request);
 
+    // Every wake that arrives while the consumer is called is one more call after it.
     bool delivered = false;
     while (true) {
-        while (inbox.messages.empty() && !inbox.closed && !run->isCancelled())
+        while (!inbox.wakePending && !inbox.closed && !run->isCancelled())
             co_await inbox.changed();
-        if (!self || run->isCancelled() || inbox.messages.empty())
+        if (!self || run->isCancelled() || !inbox.wakePending)
             break;
-        const QByteArray message = inbox.messages.front();
-        inbox.messages.pop_front();
-        const auto signal = WakeSignal::decode(message);
-        if (!signal || !signal->isWake())
-            continue;
+        inbox.wakePending = false;
         if (!delivered)
             goLive(StreamTransport::WebSocket);
         co_await onWake(WakeSource::Stream);
@@ -346,37 +365,33 @@ QCoro::Task<bool> EventStream::runServerSentEvents(CancellationToken run, WakeCa
         co_return false;
     goLive(StreamTransport::ServerSentEvents);
 
+    // The whole lines there are now are read before the consumer is called: a burst of wakes is
+    // one call.
     bool delivered = false;
     while (true) {
         if (run->isCancelled())
             co_return delivered;
-        QByteArray line;
-        if (reply->canReadLine()) {
-            line = reply->readLine(InputLimits::maxEventLineBytes + 2);
+        bool wake = false;
+        while (reply->canReadLine()) {
+            const QByteArray line = reply->readLine(InputLimits::maxEventLineBytes + 2);
             if (line.size() > InputLimits::maxEventLineBytes)
                 co_return delivered; // a line longer than any event: the stream is dropped
-        } else if (reply->bytesAvailable() > InputLimits::maxEventLineBytes)
+            wake = isWakeLine(line) || wake;
+        }
+        if (reply->bytesAvailable() > InputLimits::maxEventLineBytes)
             co_return delivered; // a line longer than any event: the stream is dropped
-        else if (inbox.closed)
-            line = reply->readAll(); // a last line without its newline
-        if (line.isEmpty()) {
-            if (inbox.closed)
-                co_return delivered;
-            co_await inbox.changed();
+        if (inbox.closed && reply->bytesAvailable() > 0)
+            wake = isWakeLine(reply->readAll()) || wake; // a last line without its newline
+        if (wake) {
+            co_await onWake(WakeSource::Stream);
+            delivered = true;
             if (!self || !reply)
                 co_return delivered;
             continue;
         }
-        if (!line.startsWith("data:"))
-            continue;
-        const QByteArray data = QString::fromUtf8(line.mid(5)).trimmed().toUtf8();
-        if (data.isEmpty())
-            continue;
-        const auto signal = WakeSignal::decode(data);
-        if (!signal || !signal->isWake())
-            continue;
-        co_await onWake(WakeSource::Stream);
-        delivered = true;
+        if (inbox.closed)
+            co_return delivered;
+        co_await inbox.changed();
         if (!self || !reply)
             co_return delivered;
     }

@@ -52,6 +52,15 @@ struct ChildRun
         return process.start(PtyLaunch {program, args, env, cwd, 80, 24});
     }
     bool shell(const QString &script) { return start("/bin/sh", {"-c", script}); }
+    // Keeps the pane's thread busy on its first chunk, as a pane is while it draws.
+    void holdTheFirstChunk()
+    {
+        QObject::connect(&process, &PtyProcess::dataReceived, [this](const QByteArray &) {
+            if (!std::exchange(held, true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+    }
+    bool held = false;
     bool waitForEnd()
     {
         return waitUntil([this] { return !statuses.isEmpty(); });
@@ -81,11 +90,7 @@ TEST(PtyProcessTest, ReportsTheEndOnceAfterTheLastOutput)
 TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
 {
     ChildRun run;
-    bool held = false;
-    QObject::connect(&run.process, &PtyProcess::dataReceived, [&held](const QByteArray &) {
-        if (!std::exchange(held, true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    });
+    run.holdTheFirstChunk();
     ASSERT_TRUE(run.start("/usr/bin/seq", {"1", "500000"}));
     ASSERT_TRUE(run.waitForEnd());
     QByteArray expected;
@@ -94,6 +99,24 @@ TEST(PtyProcessTest, AFloodArrivesWholeAndInOrderWhileThePaneIsBusy)
     EXPECT_EQ(run.output.size(), expected.size());
     EXPECT_TRUE(run.output == expected);
     EXPECT_FALSE(run.outputAfterEnd);
+}
+
+// A grandchild that keeps printing far more than the exit bound after the child has gone cannot
+// hold the pane: the end arrives, and what comes after the busy pane sees the exit stays within
+// the bound (before it, the pane takes at most what the reader holds and one turn's share).
+TEST(PtyProcessTest, AGrandchildPrintingPastTheExitGetsNoMoreThanTheBound)
+{
+    ChildRun run;
+    // The pane is busy while the child exits and the grandchild fills the terminal.
+    run.holdTheFirstChunk();
+    const qint64 flood = 64 * PtyProcess::exitDrainBytes;
+    ASSERT_TRUE(run.shell(
+        QStringLiteral("trap '' HUP; printf x; head -c %1 /dev/zero & exit 0").arg(flood)));
+    ASSERT_TRUE(run.waitForEnd());
+    TestSupport::processEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(run.statuses.size(), 1);
+    EXPECT_FALSE(run.outputAfterEnd);
+    EXPECT_LE(run.output.size(), PtyProcess::exitDrainBytes + 2 * PtyProcess::readerInboxBytes);
 }
 
 TEST(PtyProcessTest, ExecFailureEndsWith127)

@@ -218,9 +218,15 @@ TEST(WorkspaceModelLaunchTest, RefusedExtraFlagsAreDroppedAndTheCatalogSpecIsUse
     ASSERT_TRUE(command);
     EXPECT_TRUE(command->startsWith("codex")) << command->toStdString();
     EXPECT_FALSE(command->contains("--verbose")) << command->toStdString();
+    EXPECT_EQ(w.launch(TerminalProfile::Codex)->launchNotice(),
+              "Started without your extra launch flags (--ask-for-approval never): they would "
+              "turn off the agent\u2019s sandbox or approvals. You can change them in Settings.")
+        << "the person is told on the pane, not only in the log";
 
     w.defaults.setValue("tallowin.prefs.launchFlags.codex", "--verbose");
-    EXPECT_TRUE(w.launch(TerminalProfile::Codex)->execCommand()->contains("--verbose"));
+    TerminalRuntime *clean = w.launch(TerminalProfile::Codex);
+    EXPECT_TRUE(clean->execCommand()->contains("--verbose"));
+    EXPECT_EQ(clean->launchNotice(), std::nullopt);
 
     LaunchSpec spec = LaunchSpec::bundledDefault("codex");
     spec.builtInFlags = {"--from-catalog"};

@@ -334,6 +334,31 @@ TEST_F(FrontendApiClient, refusalsByTheServiceStayApartFromTransportFailures)
               "Couldn't reach the sign-in service. Check your connection and try again.");
 }
 
+// A refusal whose body is still coming when the request times out failed on the way: it is not
+// read as the service's answer.
+TEST_F(FrontendApiClient, aRefusalTimedOutAfterItsHeadIsATransportFailure)
+{
+    auto client = loadedClient();
+    const QString unknown = QStringLiteral("nobody@example.com");
+    ASSERT_EQ(runTask(client->createSignIn(unknown))->error().kind(), AuthError::Kind::Service)
+        << "the whole answer is a refusal";
+
+    cloud->faults().add(LocalCloud::Fault::drip(1h).on("POST", "/v1/client/sign_ins"));
+    const int asked = cloud->countReceived("POST", "/v1/client/sign_ins");
+    const auto late = TestSupport::startTask(client->createSignIn(unknown));
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return cloud->countReceived("POST", "/v1/client/sign_ins") == asked + 1
+            && clock.pendingSleepers() > 0;
+    }));
+    TestSupport::processEventsFor(50ms); // the head arrives; the body never does
+    clock.advance(FrontendApiAuthClient::requestTimeout);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return late->has_value(); }));
+    ASSERT_FALSE(**late);
+    EXPECT_EQ((**late).error().kind(), AuthError::Kind::Transport);
+    EXPECT_EQ((**late).error().description(),
+              "Couldn't reach the sign-in service. Check your connection and try again.");
+}
+
 // A chunked answer that never ends is refused once it passes the body cap, having taken in
 // little more than that.
 TEST_F(FrontendApiClient, anEndlessAnswerIsUnreadableWithinTheCap)

@@ -2,6 +2,7 @@
 #include "api/dev_auth_provider.h"
 #include "api/setup_token_client.h"
 #include "api/url_session_api_client.h"
+#include "flood_server.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -22,6 +23,7 @@ namespace setup_token_client_test {
 using LocalCloud::Fault;
 using LocalCloud::LocalCloudServer;
 using TestSupport::runTask;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -228,6 +230,21 @@ TEST_F(SetupTokenClientTest, verifyAndRevokeSendTheKeyAsHeaderToTheCredentialsHo
     EXPECT_EQ(refused.error(),
               APIError::server("credential_revoke_failed", "Could not retire legacy credential.",
                                "migration"));
+}
+
+// A key check whose answer never ends gives up near its small cap: no answer, and the key is
+// kept, instead of taking in the whole flood.
+TEST_F(SetupTokenClientTest, aKeyCheckAnsweredWithAnEndlessBodyGivesNoAnswerWithinItsCap)
+{
+    TestSupport::FloodServer flood(256LL * 1024 * 1024);
+    WorkspaceCredential credential;
+    credential.apiKey = QStringLiteral("twk_flooded");
+    credential.apiUrl = flood.baseUrl().toString();
+    const auto status = TestSupport::startTask(setup->verifyKey(credential, workspaceId));
+    flood.holdTheReaderOnce();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return status->has_value(); }, 60s));
+    EXPECT_EQ(**status, std::nullopt);
+    EXPECT_LT(flood.bytesSent(), SetupTokenClient::keyCheckBodyBytes + 16 * 1024 * 1024);
 }
 
 // Every line any category writes while the calls run, debug lines included.

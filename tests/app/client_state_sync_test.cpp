@@ -8,6 +8,7 @@
 #include "app/shell_notifications.h"
 #include "client_state_copies.h"
 #include "fault_script.h"
+#include "foundation/snapshot_file.h"
 #include "foundation/user_defaults.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
@@ -52,6 +53,15 @@ struct Home
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+    // A file of `size` bytes that takes no room (sparse).
+    void writeSized(const QString &relative, qint64 size) const
+    {
+        const QString path = QDir(data).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
     }
     QByteArray read(const QString &relative) const
     {
@@ -180,6 +190,30 @@ TEST_F(ClientStateSyncTest, AnotherVersionRestoresNothingAndKeepsPushesOff)
     standIn.clock.advance(ClientStateSync::pushDelay);
     QCoreApplication::processEvents();
     EXPECT_EQ(puts(), 0);
+}
+
+// A library file too big to be a library file, or no regular file at all, is left out of the
+// copy, and nothing is restored over it.
+TEST_F(ClientStateSyncTest, AnOversizedOrIrregularLibraryFileIsLeftOutAndKept)
+{
+    Home first(standIn, hub);
+    first.write(QStringLiteral("recipes/teams.json"), teams);
+    first.writeSized(QStringLiteral("profile/profile.json"), SnapshotFile::maxFileBytes + 1);
+    ASSERT_TRUE(QDir().mkpath(QDir(first.data).filePath(QStringLiteral("recipes/seats.json"))));
+    ASSERT_TRUE(runTask(first.sync->hydrate()));
+    pushAfterDelay(first);
+    const auto pushed = ClientStateSync::Envelope::fromJson(storedCopy());
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->files.keys(), QList<QString> {QStringLiteral("recipes/teams.json")});
+
+    Home second(standIn, hub);
+    second.writeSized(QStringLiteral("profile/profile.json"), SnapshotFile::maxFileBytes + 1);
+    const QString kept = QDir(second.data).filePath(QStringLiteral("profile/profile.json"));
+    ASSERT_TRUE(runTask(second.sync->hydrate()));
+    EXPECT_EQ(second.sync->hydrationOutcome(), Outcome::notNeeded);
+    EXPECT_EQ(QFileInfo(kept).size(), SnapshotFile::maxFileBytes + 1);
+    EXPECT_FALSE(
+        QFileInfo::exists(QDir(second.data).filePath(QStringLiteral("recipes/teams.json"))));
 }
 
 TEST_F(ClientStateSyncTest, NothingStoredOrAnUnreadableCopyDecideWhetherPushesMayFollow)

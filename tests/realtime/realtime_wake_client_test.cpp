@@ -1,5 +1,6 @@
 #include "api/token_providing.h"
 #include "event_log.h"
+#include "fault_script.h"
 #include "hostile_numbers.h"
 #include "local_cloud_server.h"
 #include "manual_clock.h"
@@ -97,11 +98,10 @@ TEST_F(RealtimeWakeClientTest, EveryAppendWakesAndStopClosesWithGoingAway)
 
 TEST_F(RealtimeWakeClientTest, AFloodOfFramesWakesOncePerBurst)
 {
+    cloud->faults().add(LocalCloud::Fault::flood(2000).on(
+        "GET", QStringLiteral("/api/workspaces/%1/events/subscribe").arg(ws)));
     auto client = makeClient();
     client->start();
-    ASSERT_TRUE(waitUntil([&] { return client->status().connected; }));
-    for (int i = 0; i < 2000; ++i)
-        appendEvent();
     ASSERT_TRUE(waitUntil([&] { return client->status().framesReceived == 2000; }));
     TestSupport::processEventsFor(std::chrono::milliseconds(20));
     EXPECT_GE(wakes, 1);

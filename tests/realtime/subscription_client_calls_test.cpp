@@ -177,14 +177,15 @@ TEST_F(SubscriptionCallsTest, FactsWriteReadAndListAsText)
     put("other", "z");
     const auto listed = *runTask(client->listFacts(ws, "room:"));
     ASSERT_TRUE(listed);
-    EXPECT_EQ(*listed,
+    EXPECT_EQ(listed->entries,
               (QList<FactEntry> {{"room:1", QStringLiteral(R"({"a":"y","b":"x"})")},
                                  {"room:2", std::nullopt},
                                  {"room:3", std::nullopt}}));
+    EXPECT_FALSE(listed->truncated);
     EXPECT_TRUE(lastTarget().endsWith("/facts?prefix=room%3A&limit=250"));
 }
 
-TEST_F(SubscriptionCallsTest, FactListingPagesThroughCursorsAndStopsAtFortyPages)
+TEST_F(SubscriptionCallsTest, FactListingPagesThroughCursorsAndStopsAtFortyPagesSayingSo)
 {
     auto &rows = cloud->state().area<LocalCloud::Facts>().rows[ws];
     for (int i = 0; i < 41 * 250 + 3; ++i) {
@@ -194,7 +195,8 @@ TEST_F(SubscriptionCallsTest, FactListingPagesThroughCursorsAndStopsAtFortyPages
     cloud->clearReceived();
     const auto listed = *runTask(client->listFacts(ws, "k:"), 60s);
     ASSERT_TRUE(listed);
-    EXPECT_EQ(listed->size(), 40 * 250);
+    EXPECT_EQ(listed->entries.size(), 40 * 250);
+    EXPECT_TRUE(listed->truncated) << "the caller learns that more remained";
     EXPECT_EQ(cloud->received().size(), 40);
     EXPECT_TRUE(QString::fromUtf8(cloud->received().at(1).target).contains("&cursor=k%3A00249"));
 }

@@ -115,6 +115,22 @@ TEST_F(FactOverrides, TwoComputersConvergeOnTheSameCoordinatorsThroughFacts)
     EXPECT_EQ(second.firstResolves, 1);
 }
 
+// A listing that stopped at its page cap holds only the first rooms: a room past its end is
+// not taken for one the workspace dropped.
+TEST_F(FactOverrides, ARoomPastTheEndOfATruncatedListingIsKept)
+{
+    Computer computer(standIn, legacy.path(), "me");
+    resolved(computer);
+    computer.registry.setCoordinator("zz", "Claude-MCP", RoomCoordinatorChangeReason::Set);
+    ASSERT_TRUE(waitUntil([&] { return storedRecord("zz").has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return writesOf("zz") == 1; }));
+    TestSupport::processEventsFor(std::chrono::milliseconds(10));
+    for (int i = 0; i < SubscriptionClient::maxFactPages * SubscriptionClient::factPageSize; ++i)
+        seedFact(QStringLiteral("room-coordinator:a%1").arg(i, 5, 10, QLatin1Char('0')), "x");
+    TestSupport::runTask(computer.registry.pull(), std::chrono::seconds(60));
+    EXPECT_EQ(computer.registry.overrides().value("zz"), QStringLiteral("claude"));
+}
+
 TEST_F(FactOverrides, SettingTheSameAgentAgainOrAnEmptyOneChangesNothing)
 {
     Computer computer(standIn, legacy.path(), "me");

@@ -68,6 +68,16 @@ protected:
             co_return;
         });
     }
+    // What was just sent wakes the consumer, or (a moment later) has not.
+    void expectWakes(bool wakes)
+    {
+        if (wakes) {
+            ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= 1; }));
+        } else {
+            TestSupport::processEventsFor(10ms);
+            EXPECT_EQ(pushed, 0);
+        }
+    }
     void append()
     {
         log().injectAsAgent(cloud->state(), workspaceId, "codex", "agent.message", "agent.message");
@@ -224,7 +234,7 @@ struct LinesCase
     const char *name;
     QByteArray first;
     QByteArray second; // written after the first has gone out, when not empty
-    int wakes;
+    bool wakes;
 };
 
 class EventStreamLines
@@ -242,11 +252,11 @@ TEST_P(EventStreamLines, EachDataLineIsOneWholeJsonDocument)
     log().sendToEventStreams(workspaceId, GetParam().first);
     TestSupport::processEventsFor(5ms);
     log().sendToEventStreams(workspaceId, GetParam().second);
-    // A wake that surely counts: once it is in, every line before it has been read.
+    expectWakes(GetParam().wakes);
+    // A wake that surely counts, after the consumer's last call: the stream still reads.
+    const int before = pushed;
     log().sendToEventStreams(workspaceId, "data: " + sentinelWake + "\n");
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= GetParam().wakes + 1; }));
-    TestSupport::processEventsFor(10ms);
-    EXPECT_EQ(pushed, GetParam().wakes + 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= before + 1; }));
     EXPECT_EQ(stream->transportLabel(), "Live (SSE)");
     stream->stop();
 }
@@ -254,23 +264,24 @@ TEST_P(EventStreamLines, EachDataLineIsOneWholeJsonDocument)
 INSTANTIATE_TEST_SUITE_P(
     EventStream, EventStreamLines,
     ::testing::Values(
-        LinesCase {"SpaceAfterColon", "data: {\"type\":\"wake\",\"seq\":1}\n\n", "", 1},
-        LinesCase {"NoSpaceAfterColon", "data:{\"type\":\"wake\",\"seq\":1}\n", "", 1},
-        LinesCase {"TabsAndSpacesTrimmed", "data:\t {\"type\":\"wake\",\"seq\":1} \t\n", "", 1},
-        LinesCase {"CarriageReturnLineEnds", "data: {\"type\":\"wake\",\"seq\":1}\r\n\r\n", "", 1},
-        LinesCase {"TwoDataLinesAreTwoWakes",
+        LinesCase {"SpaceAfterColon", "data: {\"type\":\"wake\",\"seq\":1}\n\n", "", true},
+        LinesCase {"NoSpaceAfterColon", "data:{\"type\":\"wake\",\"seq\":1}\n", "", true},
+        LinesCase {"TabsAndSpacesTrimmed", "data:\t {\"type\":\"wake\",\"seq\":1} \t\n", "", true},
+        LinesCase {"CarriageReturnLineEnds", "data: {\"type\":\"wake\",\"seq\":1}\r\n\r\n", "",
+                   true},
+        LinesCase {"TwoDataLinesWake",
                    "data: {\"type\":\"wake\",\"seq\":1}\ndata: {\"type\":\"wake\",\"seq\":2}\n\n",
-                   "", 2},
-        LinesCase {"LineSplitAcrossChunks", "data: {\"type\":\"wa", "ke\",\"seq\":1}\n", 1},
-        LinesCase {"FieldNameInCapitals", "DATA: {\"type\":\"wake\",\"seq\":1}\n", "", 0},
+                   "", true},
+        LinesCase {"LineSplitAcrossChunks", "data: {\"type\":\"wa", "ke\",\"seq\":1}\n", true},
+        LinesCase {"FieldNameInCapitals", "DATA: {\"type\":\"wake\",\"seq\":1}\n", "", false},
         LinesCase {"ObjectSplitOverTwoDataLines", "data: {\"type\":\"wake\",\n",
-                   "data: \"seq\":1}\n\n", 0},
+                   "data: \"seq\":1}\n\n", false},
         LinesCase {"CommentEventIdAndRetryLines",
-                   ": keep-alive\nevent: wake\nid: 7\nretry: 1000\n\n", "", 0},
-        LinesCase {"TypeInCapitals", "data: {\"type\":\"Wake\",\"seq\":1}\n", "", 0},
-        LinesCase {"SeqAsText", "data: {\"type\":\"wake\",\"seq\":\"1\"}\n", "", 0},
-        LinesCase {"MalformedJson", "data: {\"type\":\"wake\",\n", "", 0},
-        LinesCase {"EmptyData", "data:\n", "data:   \n\n", 0}),
+                   ": keep-alive\nevent: wake\nid: 7\nretry: 1000\n\n", "", false},
+        LinesCase {"TypeInCapitals", "data: {\"type\":\"Wake\",\"seq\":1}\n", "", false},
+        LinesCase {"SeqAsText", "data: {\"type\":\"wake\",\"seq\":\"1\"}\n", "", false},
+        LinesCase {"MalformedJson", "data: {\"type\":\"wake\",\n", "", false},
+        LinesCase {"EmptyData", "data:\n", "data:   \n\n", false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FrameCase
@@ -278,7 +289,7 @@ struct FrameCase
     const char *name;
     QByteArray frame;
     bool binary;
-    int wakes;
+    bool wakes;
 };
 
 class EventStreamFrames
@@ -293,10 +304,10 @@ TEST_P(EventStreamFrames, OnlyWakeFramesCallTheConsumer)
     startCounting(*stream);
     ASSERT_TRUE(TestSupport::waitUntil([&] { return log().wakeSocketCount(workspaceId) == 1; }));
     log().sendToWakeSockets(workspaceId, GetParam().frame, GetParam().binary);
+    expectWakes(GetParam().wakes);
+    const int before = pushed;
     log().sendToWakeSockets(workspaceId, sentinelWake);
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= GetParam().wakes + 1; }));
-    TestSupport::processEventsFor(10ms);
-    EXPECT_EQ(pushed, GetParam().wakes + 1);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pushed >= before + 1; }));
     // Skipped frames leave the socket open: the first wake made it live.
     EXPECT_EQ(labels, QStringList {"Live"});
     stream->stop();
@@ -304,14 +315,14 @@ TEST_P(EventStreamFrames, OnlyWakeFramesCallTheConsumer)
 
 INSTANTIATE_TEST_SUITE_P(
     EventStream, EventStreamFrames,
-    ::testing::Values(FrameCase {"TextWake", R"({"type":"wake","seq":5})", false, 1},
-                      FrameCase {"BinaryWake", R"({"type":"wake","seq":5})", true, 1},
-                      FrameCase {"TypeInCapitals", R"({"type":"Wake","seq":5})", false, 0},
-                      FrameCase {"NoSeq", R"({"type":"wake"})", false, 0},
-                      FrameCase {"SeqAsText", R"({"type":"wake","seq":"5"})", false, 0},
-                      FrameCase {"EmptyFrame", "", false, 0},
+    ::testing::Values(FrameCase {"TextWake", R"({"type":"wake","seq":5})", false, true},
+                      FrameCase {"BinaryWake", R"({"type":"wake","seq":5})", true, true},
+                      FrameCase {"TypeInCapitals", R"({"type":"Wake","seq":5})", false, false},
+                      FrameCase {"NoSeq", R"({"type":"wake"})", false, false},
+                      FrameCase {"SeqAsText", R"({"type":"wake","seq":"5"})", false, false},
+                      FrameCase {"EmptyFrame", "", false, false},
                       FrameCase {"BinaryNotUtf8", "\xff\xfe{\"type\":\"wake\",\"seq\":5}", true,
-                                 0}),
+                                 false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct OversizeCase
@@ -389,6 +400,46 @@ TEST(EventStreamFlood, AnEndlessLineIsDroppedBeforeItPilesUp)
     EXPECT_LT(flood.bytesSent(), 2 * InputLimits::maxEventLineBytes + 24 * 1024 * 1024);
     stream.stop();
 }
+
+// A flood of wake frames, on either transport, is a handful of pulls, not one per frame: the
+// wakes that arrive while the consumer is called are one pending pull after it.
+struct WakeFlood
+{
+    const char *name;
+    bool overTheSocket;
+};
+
+class EventStreamFloods
+    : public EventStreamAgainstTheCloud
+    , public ::testing::WithParamInterface<WakeFlood>
+{
+};
+
+TEST_P(EventStreamFloods, AFloodOfWakesIsAFewPullsNotOnePerFrame)
+{
+    constexpr int frames = 2000;
+    if (GetParam().overTheSocket) {
+        cloud->faults().add(LocalCloud::Fault::flood(frames).on("GET", socketPath()));
+    } else {
+        refuseSockets();
+        cloud->faults().add(LocalCloud::Fault::flood(frames).on("GET", streamPath()));
+    }
+    auto stream = makeStream(LocalCloud::LocalCloudServer::developmentToken);
+    startCounting(*stream);
+    // The connection ends after the flood; the stream then waits to reconnect beside the poll.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return clock.pendingSleepers() == 2; }, 30s));
+    EXPECT_GE(pushed, 1);
+    EXPECT_LT(pushed, 50);
+    EXPECT_EQ(clock.sleepRequests().last(), 2s) << "the connection delivered";
+    stream->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(EventStream, EventStreamFloods,
+                         ::testing::Values(WakeFlood {"OverTheSocket", true},
+                                           WakeFlood {"OverServerSentEvents", false}),
+                         [](const ::testing::TestParamInfo<WakeFlood> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(EventStreamAgainstTheCloud, ASocketMessageLongerThanTheCapClosesTheSocket)
 {

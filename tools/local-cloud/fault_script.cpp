@@ -86,6 +86,14 @@ Fault Fault::oversize(qint64 size)
     return fault;
 }
 
+Fault Fault::flood(int frames)
+{
+    Fault fault;
+    fault.kind = Kind::Flood;
+    fault.size = frames;
+    return fault;
+}
+
 Fault Fault::held(std::shared_ptr<ReplyGate> gate)
 {
     Fault fault;

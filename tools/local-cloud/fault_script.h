@@ -26,6 +26,9 @@ struct Fault
         Drip, // the real reply's body one byte every `delay`, chunk by chunk
         Oversize, // a 200 whose chunked body of `size` bytes never holds a line break
         Hold, // the real reply, sent only once `gate` is open
+        // On a wake socket or event stream, once it is open: `size` wake frames in one burst,
+        // then the server ends it (a normal close, or the stream's end)
+        Flood,
     };
 
     static Fault status(int status, QString code, QString message);
@@ -40,6 +43,7 @@ struct Fault
     static Fault truncate();
     static Fault drip(std::chrono::milliseconds interval);
     static Fault oversize(qint64 size);
+    static Fault flood(int frames);
     // The real reply, held until the test opens the gate.
     static Fault held(std::shared_ptr<ReplyGate> gate);
 

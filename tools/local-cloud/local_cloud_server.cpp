@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QWebSocket>
 
 #include <algorithm>
 
@@ -21,7 +22,15 @@ namespace {
 bool appliesToTheRealReply(const Fault &fault)
 {
     return fault.kind == Fault::Kind::Delay || fault.kind == Fault::Kind::Truncate
-        || fault.kind == Fault::Kind::Drip || fault.kind == Fault::Kind::Hold;
+        || fault.kind == Fault::Kind::Drip || fault.kind == Fault::Kind::Hold
+        || fault.kind == Fault::Kind::Flood;
+}
+
+// The frames of a flood, as the wake log words them.
+QByteArray floodFrame(qint64 seq)
+{
+    return QByteArrayLiteral(R"({"type":"wake","seq":)") + QByteArray::number(seq)
+        + QByteArrayLiteral(R"(,"topic":"flood"})");
 }
 
 } // namespace
@@ -159,6 +168,7 @@ HttpResponse LocalCloudServer::faultResponse(const Fault &fault, const HttpReque
     case Fault::Kind::Hold:
     case Fault::Kind::Truncate:
     case Fault::Kind::Drip:
+    case Fault::Kind::Flood:
         break;
     }
     return response;
@@ -200,6 +210,18 @@ HttpResponse LocalCloudServer::handle(HttpRequest &request)
         response.heldBy = fault->gate;
     if (fault && fault->kind == Fault::Kind::Truncate)
         response.cutAfter = response.body.size() / 2;
+    if (fault && fault->kind == Fault::Kind::Flood && response.streamOpened) {
+        const std::function<void(ResponseStream *)> opened = response.streamOpened;
+        const qint64 frames = fault->size;
+        response.streamOpened = [opened, frames](ResponseStream *stream) {
+            opened(stream);
+            QByteArray burst;
+            for (qint64 seq = 1; seq <= frames; ++seq)
+                burst += "data: " + floodFrame(seq) + "\n\n";
+            stream->write(burst);
+            stream->end();
+        };
+    }
     if (fault && fault->kind == Fault::Kind::Drip && !response.streamOpened) {
         const QByteArray body = response.body;
         const std::chrono::milliseconds interval = fault->delay;
@@ -230,20 +252,30 @@ bool LocalCloudServer::lookUpUpgrade(const HttpRequest &request, HttpServer::Upg
     const Router::SocketCheck socketCheck = *match->check;
     const Router::SocketAccepted socketAccepted = *match->accepted;
     const QHash<QString, QString> params = match->params;
-    *check = [this, socketCheck, params](HttpRequest &upgrade) -> std::optional<HttpResponse> {
+    auto floodFrames = std::make_shared<qint64>(0);
+    *check = [this, socketCheck, params,
+              floodFrames](HttpRequest &upgrade) -> std::optional<HttpResponse> {
         upgrade.requestId = m_state->nextRequestId();
         upgrade.params = params;
         m_received.append(upgrade);
-        if (const std::optional<Fault> fault = m_faults.take(upgrade);
-            fault && !appliesToTheRealReply(*fault))
+        const std::optional<Fault> fault = m_faults.take(upgrade);
+        if (fault && !appliesToTheRealReply(*fault))
             return faultResponse(*fault, upgrade);
+        if (fault && fault->kind == Fault::Kind::Flood)
+            *floodFrames = fault->size;
         return socketCheck ? socketCheck(upgrade, authenticate(upgrade, Access::UserOrKey))
                            : std::nullopt;
     };
-    *accepted = [this, socketAccepted](QWebSocket *socket, const HttpRequest &upgrade) {
-        if (socketAccepted)
-            socketAccepted(socket, upgrade, authenticate(upgrade, Access::UserOrKey));
-    };
+    *accepted
+        = [this, socketAccepted, floodFrames](QWebSocket *socket, const HttpRequest &upgrade) {
+              if (socketAccepted)
+                  socketAccepted(socket, upgrade, authenticate(upgrade, Access::UserOrKey));
+              if (*floodFrames <= 0)
+                  return;
+              for (qint64 seq = 1; seq <= *floodFrames; ++seq)
+                  socket->sendTextMessage(QString::fromUtf8(floodFrame(seq)));
+              socket->close(QWebSocketProtocol::CloseCodeNormal);
+          };
     return true;
 }
 

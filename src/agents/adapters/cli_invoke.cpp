@@ -87,7 +87,8 @@ QCoro::Task<> endGroup(std::shared_ptr<CLIInvokeGroup> killer, TallowinKit::Slee
         co_return;
     killer->terminating = true;
     killer->signal(SIGTERM);
-    const bool graceOver = co_await sleeper.sleep(CLIInvoke::killGrace, finished);
+    const Milliseconds grace = CLIInvoke::killGrace;
+    const bool graceOver = co_await sleeper.sleep(grace, finished);
     if (graceOver)
         killer->signal(SIGKILL);
 }
@@ -137,8 +138,10 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
     process->setChildProcessModifier([] { ::setsid(); });
     process->start();
     const std::shared_ptr<bool> alive = m_alive;
-    // (co_await kept out of conditions: GCC 12 miscompiles it there)
-    const bool started = co_await qCoro(process.get()).waitForStarted();
+    // Every co_await here takes only locals, kept out of conditions: GCC 12 destroys a
+    // temporary of a co_await expression twice and miscompiles one inside a condition.
+    auto watched = qCoro(process.get());
+    const bool started = co_await watched.waitForStarted();
     if (!started)
         co_return run;
     if (!*alive) {
@@ -163,8 +166,11 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
                       [killer, &sleeper, finished] { endGroup(killer, sleeper, finished); }));
     watchDeadline(killer, m_sleeper, std::max(timeout, Milliseconds(0)), finished);
 
-    if (process->state() != QProcess::NotRunning)
-        co_await qCoro(process.get(), &QProcess::finished);
+    if (process->state() != QProcess::NotRunning) {
+        QProcess *child = process.get();
+        const auto finishedSignal = &QProcess::finished;
+        co_await qCoro(child, finishedSignal);
+    }
     finished->cancel();
 
     run.output = process->readAllStandardOutput();
@@ -181,8 +187,9 @@ CLIInvoke::captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
     const std::optional<QString> scratch = freshPrivateFolder(QStringLiteral("cli"));
     if (!scratch)
         co_return CaptureResult {};
-    const ShellRun run = co_await runLoginShell(commandLine, timeout, *scratch, std::move(onLaunch),
-                                                std::move(standardInput));
+    const QString folder = *scratch;
+    const ShellRun run
+        = co_await runLoginShell(commandLine, timeout, folder, onLaunch, standardInput);
     removeFolderTree(*scratch);
     if (!run.started)
         co_return CaptureResult {};
@@ -192,8 +199,12 @@ CLIInvoke::captureStatus(QString commandLine, TallowinKit::Milliseconds timeout,
 
 QCoro::Task<bool> CLIInvoke::isOnPath(QString name, TallowinKit::Milliseconds timeout)
 {
-    const ShellRun run = co_await runLoginShell(QStringLiteral("command -v ") + shellQuote(name),
-                                                timeout, {}, {}, std::nullopt);
+    const QString commandLine = QStringLiteral("command -v ") + shellQuote(name);
+    const QString anyFolder;
+    const LaunchObserver unobserved;
+    const std::optional<QByteArray> noInput;
+    const ShellRun run
+        = co_await runLoginShell(commandLine, timeout, anyFolder, unobserved, noInput);
     co_return run.started &&run.exitOK;
 }
 
@@ -202,8 +213,11 @@ QCoro::Task<std::optional<QString>> CLIInvoke::toolVersion(QString kind)
     const auto executable = cliExecutableName(kind);
     if (!executable)
         co_return std::nullopt;
-    const CaptureResult result = co_await captureStatus(
-        shellQuote(*executable) + QStringLiteral(" --version"), probeTimeout);
+    const QString commandLine = shellQuote(*executable) + QStringLiteral(" --version");
+    const Milliseconds timeout = probeTimeout;
+    const LaunchObserver unobserved;
+    const std::optional<QByteArray> noInput;
+    const CaptureResult result = co_await captureStatus(commandLine, timeout, unobserved, noInput);
     if (!result.exitOK || !result.output)
         co_return std::nullopt;
     co_return parseToolVersion(*result.output);
@@ -218,7 +232,11 @@ QCoro::Task<std::optional<QStringList>> CLIInvoke::modelList(QString kind,
     QStringList words {shellQuote(*executable)};
     for (const QString &arg : std::as_const(*args))
         words.append(shellQuote(arg));
-    const CaptureResult result = co_await captureStatus(words.join(QLatin1Char(' ')), probeTimeout);
+    const QString commandLine = words.join(QLatin1Char(' '));
+    const Milliseconds timeout = probeTimeout;
+    const LaunchObserver unobserved;
+    const std::optional<QByteArray> noInput;
+    const CaptureResult result = co_await captureStatus(commandLine, timeout, unobserved, noInput);
     if (!result.exitOK || !result.output)
         co_return std::nullopt;
     QStringList ids;

@@ -30,15 +30,14 @@ namespace {
 constexpr qsizetype readChunk = 64 * 1024;
 // What the reader keeps before it stops reading until the owner took some (the child then
 // blocks on a full terminal), and the most one burst hands over.
-constexpr qsizetype readerInboxLimit = 1024 * 1024;
+constexpr qsizetype readerInboxLimit = PtyProcess::readerInboxBytes;
 constexpr qsizetype readBurst = 256 * 1024;
 // Bytes handed over per turn of the owner's event loop before other events get a turn, and the
 // time.
 constexpr qsizetype readBudget = 1024 * 1024;
 constexpr qint64 readBudgetMs = 20;
-// At exit: what is buffered, bounded in bytes and time so a grandchild that keeps printing
-// cannot hold the main thread; what it prints later is not read.
-constexpr qsizetype exitDrainBudget = 4 * 1024 * 1024;
+// At exit: what is buffered, bounded in bytes (PtyProcess::exitDrainBytes) and time so a
+// grandchild that keeps printing cannot hold the main thread; what it prints later is not read.
 constexpr qint64 exitDrainBudgetMs = 50;
 
 QString resolveProgram(const PtyLaunch &launch)
@@ -445,8 +444,9 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
     QElapsedTimer started;
     started.start();
     while (m_master >= 0 && !m_readEnded && total < budget && started.elapsed() < budgetMs) {
-        buffer.resize(readChunk);
-        const ssize_t n = ::read(m_master, buffer.data(), readChunk);
+        const qsizetype wanted = std::min(readChunk, budget - total);
+        buffer.resize(wanted);
+        const ssize_t n = ::read(m_master, buffer.data(), size_t(wanted));
         if (n > 0) {
             buffer.resize(n);
             total += n;
@@ -462,24 +462,27 @@ void PtyProcess::drain(qsizetype budget, qint64 budgetMs)
     }
 }
 
-void PtyProcess::stopReader()
+qsizetype PtyProcess::stopReader()
 {
     if (!m_reader)
-        return;
+        return 0;
     m_reader->stop();
     // What it read before it stopped goes first, in order.
     QPointer<PtyProcess> self = this;
+    qsizetype handed = 0;
     while (m_reader) {
         PtyReader::Taken taken = m_reader->take(readBudget);
         if (taken.ended)
             m_readEnded = true;
         if (taken.bytes.isEmpty())
             break;
+        handed += taken.bytes.size();
         Q_EMIT dataReceived(taken.bytes);
         if (!self)
-            return;
+            return handed;
     }
     m_reader.reset();
+    return handed;
 }
 
 void PtyProcess::onChildExited()
@@ -498,10 +501,10 @@ void PtyProcess::onChildExited()
     // Everything the child wrote is in the terminal's buffer by now: hand it over first, what
     // the reader holds and then what it had not read yet.
     QPointer<PtyProcess> self = this;
-    stopReader();
+    const qsizetype handed = stopReader();
     if (!self)
         return;
-    drain(exitDrainBudget, exitDrainBudgetMs);
+    drain(std::max<qsizetype>(exitDrainBytes - handed, 0), exitDrainBudgetMs);
     if (self)
         finish();
 }

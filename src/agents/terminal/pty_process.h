@@ -40,6 +40,11 @@ public:
     // The most queued for a child that does not read (replies to a flood of terminal queries);
     // what does not fit is dropped.
     static constexpr qsizetype maxPendingWriteBytes = 4 * 1024 * 1024;
+    // What the reader thread holds before it waits for the owner to take some.
+    static constexpr qsizetype readerInboxBytes = 1024 * 1024;
+    // The most handed over once the child has exited (what the reader held included); what a
+    // grandchild prints past it is never read.
+    static constexpr qsizetype exitDrainBytes = 4 * 1024 * 1024;
 
     explicit PtyProcess(QObject *parent = nullptr);
     // Destroying a running child kills its group; it is reaped even when it dies later.
@@ -81,7 +86,8 @@ private:
     void onWritable();
     void onChildExited();
     void drain(qsizetype budget, qint64 budgetMs);
-    void stopReader();
+    // Stops the reader and hands over what it held; how many bytes that was.
+    qsizetype stopReader();
     void flushWrites();
     void closeMaster();
     void finish();

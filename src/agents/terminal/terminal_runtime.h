@@ -133,6 +133,10 @@ public:
     bool needsAttention() const { return m_needsAttention; }
     bool isWorking() const { return m_isWorking; }
     std::optional<QString> launchRejection() const { return m_launchRejection; }
+    // What the person is told on the pane about how it was launched (extra flags that were left
+    // out); none once there is nothing to say or they dismissed it.
+    std::optional<QString> launchNotice() const { return m_launchNotice; }
+    void setLaunchNotice(std::optional<QString> notice);
     std::optional<QString> terminationCause() const { return m_terminationCause; }
     void setTerminationCause(std::optional<QString> cause)
     {
@@ -207,6 +211,7 @@ public:
 Q_SIGNALS:
     void titleChanged(const QString &title);
     void isExitedChanged(bool exited);
+    void launchNoticeChanged();
     void needsAttentionChanged(bool needsAttention);
     void isWorkingChanged(bool working);
     // The turn began or ended, and why it ended.
@@ -273,6 +278,7 @@ private:
     Milliseconds m_launchedAt;
     std::optional<QString> m_terminationCause;
     std::optional<QString> m_launchRejection;
+    std::optional<QString> m_launchNotice;
     // Output and titles not read yet, and when they were last read.
     bool m_tailUnread = false;
     bool m_titleUnread = false;

@@ -145,6 +145,14 @@ void TerminalRuntime::processTerminated(std::optional<int> waitStatus,
     Q_EMIT exited(code);
 }
 
+void TerminalRuntime::setLaunchNotice(std::optional<QString> notice)
+{
+    if (m_launchNotice == notice)
+        return;
+    m_launchNotice = std::move(notice);
+    Q_EMIT launchNoticeChanged();
+}
+
 void TerminalRuntime::markLaunchFailed()
 {
     if (m_isExited)

@@ -31,6 +31,14 @@ bool storedSwitch(const AppPreferences *preferences, const QString &key)
     return !preferences || preferences->storedBool(key);
 }
 
+// What the pane tells the person when it started without some of their extra flags.
+QString refusedFlagsNotice(const QStringList &flags)
+{
+    return QStringLiteral("Started without your extra launch flags (%1): they would turn off "
+                          "the agent\u2019s sandbox or approvals. You can change them in Settings.")
+        .arg(flags.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 TerminalWorkspaceModel::TerminalWorkspaceModel(std::optional<QString> cwd,
@@ -118,6 +126,8 @@ TerminalPane TerminalWorkspaceModel::launch(TerminalProfile profile, const QStri
         m_services.events->agentLaunched(*agentID);
     if (plan) {
         runtime->setExecCommand(plan->execCommand);
+        if (!plan->refusedFlags.isEmpty())
+            runtime->setLaunchNotice(refusedFlagsNotice(plan->refusedFlags));
         for (const AgentStartupDispatch &dispatch : plan->startupDispatches) {
             // Appended as is: startup texts are never folded into one another.
             runtime->appendDispatch({std::nullopt, dispatch.text, std::nullopt, {}, now()});

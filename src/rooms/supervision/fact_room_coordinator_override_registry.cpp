@@ -126,9 +126,9 @@ QCoro::Task<> FactRoomCoordinatorOverrideRegistry::doPull()
     const quint64 gen = m_generation;
     m_pulling = true;
     const std::shared_ptr<SubscriptionServicing> subscriptions = m_subscriptions;
-    QCoro::Task<APIResult<QList<FactEntry>>> listing
+    QCoro::Task<APIResult<FactListing>> listing
         = subscriptions->listFacts(*m_workspaceId, RoomCoordinatorRecord::factPrefix);
-    const APIResult<QList<FactEntry>> listed = co_await std::move(listing);
+    const APIResult<FactListing> listed = co_await std::move(listing);
     if (!self)
         co_return;
     if (!listed) {
@@ -142,7 +142,7 @@ QCoro::Task<> FactRoomCoordinatorOverrideRegistry::doPull()
         co_return;
 
     QMap<QString, RoomCoordinatorRecord> fetched;
-    for (const FactEntry &fact : listed.value()) {
+    for (const FactEntry &fact : listed->entries) {
         if (!fact.value)
             continue;
         std::optional<RoomCoordinatorRecord> remote
@@ -163,7 +163,8 @@ QCoro::Task<> FactRoomCoordinatorOverrideRegistry::doPull()
         const auto local = m_records.constFind(room);
         const auto remote = fetched.constFind(room);
         if (remote == fetched.cend()) {
-            if (local != m_records.cend())
+            // A listing cut short says nothing of the rooms past its end.
+            if (local != m_records.cend() && !listed->truncated)
                 working.remove(room);
         } else if (local == m_records.cend() || *local != *remote) {
             working.insert(room, *remote);

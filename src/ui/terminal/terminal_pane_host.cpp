@@ -7,15 +7,65 @@
 #include "ui/terminal/terminal_view.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
 TerminalPaneHost::TerminalPaneHost(TerminalRuntime *runtime, QWidget *parent)
     : QWidget(parent)
     , m_runtime(runtime)
 {
     resize(TerminalSession::initialFrame);
+    buildNotice();
+    if (m_runtime)
+        connect(m_runtime, &TerminalRuntime::launchNoticeChanged, this,
+                &TerminalPaneHost::refreshNotice);
+    refreshNotice();
     if (parent)
         installWindowObservers();
+}
+
+void TerminalPaneHost::buildNotice()
+{
+    m_notice = new QWidget(this);
+    m_notice->setObjectName(QStringLiteral("terminal.launchNotice"));
+    m_notice->setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(8, 4, 4, 4);
+    m_noticeText = new QLabel(m_notice);
+    m_noticeText->setTextFormat(Qt::PlainText);
+    m_noticeText->setWordWrap(true);
+    row->addWidget(m_noticeText, 1);
+    auto *dismiss = new QToolButton(m_notice);
+    dismiss->setObjectName(QStringLiteral("terminal.launchNotice.dismiss"));
+    dismiss->setText(QStringLiteral("Dismiss"));
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+    connect(dismiss, &QToolButton::clicked, this, [this] {
+        if (m_runtime)
+            m_runtime->setLaunchNotice(std::nullopt);
+    });
+    m_notice->hide();
+}
+
+void TerminalPaneHost::refreshNotice()
+{
+    const std::optional<QString> notice = m_runtime ? m_runtime->launchNotice() : std::nullopt;
+    m_noticeText->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    placeChildren();
+}
+
+void TerminalPaneHost::placeChildren()
+{
+    int top = 0;
+    if (!m_notice->isHidden()) {
+        top = m_notice->hasHeightForWidth() ? m_notice->heightForWidth(width())
+                                            : m_notice->sizeHint().height();
+        m_notice->setGeometry(0, 0, width(), top);
+    }
+    if (m_view)
+        m_view->setGeometry(rect().adjusted(0, top, 0, 0));
 }
 
 TerminalPaneHost::~TerminalPaneHost()
@@ -44,7 +94,10 @@ void TerminalPaneHost::detach()
     if (m_observedWindow)
         m_observedWindow->removeEventFilter(this);
     m_observedWindow = nullptr;
+    if (m_runtime)
+        disconnect(m_runtime, nullptr, this, nullptr);
     m_runtime = nullptr;
+    refreshNotice();
 }
 
 void TerminalPaneHost::reattach()
@@ -71,7 +124,7 @@ void TerminalPaneHost::showSurface(TerminalSession *session)
 {
     if (!m_view) {
         m_view = new TerminalView(this);
-        m_view->setGeometry(rect());
+        placeChildren();
         m_view->show();
     }
     m_view->setSession(session);
@@ -93,7 +146,7 @@ void TerminalPaneHost::refreshSurfaceSize()
 {
     if (!m_view)
         return;
-    m_view->setGeometry(rect());
+    placeChildren();
     m_view->refreshSize();
 }
 
@@ -137,8 +190,7 @@ bool TerminalPaneHost::eventFilter(QObject *watched, QEvent *event)
 void TerminalPaneHost::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_view)
-        m_view->setGeometry(rect());
+    placeChildren();
 }
 
 TerminalPaneHost *makeTerminalSurface(TerminalRuntime &runtime, const PaneSpawnSettings &settings,

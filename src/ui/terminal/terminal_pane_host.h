@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class DebugMirrorRecording;
 class TerminalChildLedger;
 class TerminalRuntime;
@@ -17,7 +18,8 @@ struct PaneSpawnSettings;
 // The container a console places for one pane. It owns no process: it shows the runtime's
 // live session in a terminal view while it holds it, and asks the runtime for the session
 // each time it enters a window or its window becomes active or changes visibility, so the
-// same pane can move between windows without a second child.
+// same pane can move between windows without a second child. Above the view it shows the
+// runtime's launch notice until the person dismisses it.
 class TerminalPaneHost
     : public QWidget
     , public TerminalSurfaceHost
@@ -51,10 +53,16 @@ protected:
 private:
     // Adopting waits for the window system to finish the change that triggered it.
     void scheduleReattach();
+    void buildNotice();
+    void refreshNotice();
+    // The notice on top at the height its text needs, the view below it.
+    void placeChildren();
 
     QPointer<TerminalRuntime> m_runtime;
     QPointer<QWidget> m_observedWindow;
     QPointer<TerminalView> m_view;
+    QWidget *m_notice = nullptr;
+    QLabel *m_noticeText = nullptr;
 };
 
 // What making and dismantling a pane's surface needs besides the runtime.

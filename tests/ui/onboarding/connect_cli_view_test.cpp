@@ -105,7 +105,9 @@ TEST(ToolScripts, SignInScriptsRunTheToolsOwnLoginThroughTheLoginShell)
     ASSERT_TRUE(openSignInScript(console, "codex"));
     ASSERT_TRUE(openSignInScript(console, "codex"));
     ASSERT_EQ(console.opened.size(), 2);
-    EXPECT_EQ(console.opened[0], console.opened[1]) << "a second attempt replaces the file";
+    EXPECT_NE(QFileInfo(console.opened[0]).path(), QFileInfo(console.opened[1]).path())
+        << "each attempt writes into a fresh folder of its own";
+    EXPECT_TRUE(QFileInfo::exists(console.opened[0])) << "the first script is left as it was";
     const QFileInfo file(console.opened[0]);
     EXPECT_EQ(file.fileName(), "tallowin-login-codex.command");
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner

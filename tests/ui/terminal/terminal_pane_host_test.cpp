@@ -18,7 +18,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSplitter>
+#include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,40 @@ struct HostWindow
         TestSupport::processEventsFor(5ms);
     }
 };
+
+// What the launch left out is said on the pane, above the terminal, as plain text, until the
+// person dismisses it.
+TEST(TerminalPaneHostTest, ALaunchNoticeShowsAboveTheSurfaceUntilDismissed)
+{
+    PaneFixture pane(TerminalProfile::Claude);
+    const QString notice = QStringLiteral("Started without your extra launch flags (<b>--x</b>)");
+    pane.runtime->setLaunchNotice(notice);
+    HostWindow window(pane, "console");
+    window.showAndActivate();
+    auto *bar = window.host->findChild<QWidget *>(QStringLiteral("terminal.launchNotice"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return bar->isVisible(); }));
+    auto *text = bar->findChild<QLabel *>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), notice);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    ASSERT_NE(window.host->terminalSubview(), nullptr);
+    EXPECT_GE(window.host->terminalSubview()->geometry().top(), bar->geometry().bottom())
+        << "the notice covers none of the terminal";
+    if (const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(
+            TestSupport::waitUntil([&] { return pane.screenShows(QString::fromUtf8("❯")); }));
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window.window.grab().save(QDir(dir).filePath("pane-launch-notice.png")));
+    }
+
+    auto *dismiss = bar->findChild<QToolButton *>(QStringLiteral("terminal.launchNotice.dismiss"));
+    ASSERT_NE(dismiss, nullptr);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(pane.runtime->launchNotice(), std::nullopt);
+    EXPECT_EQ(window.host->terminalSubview()->geometry(), window.host->rect());
+}
 
 TEST(TerminalPaneHostTest, LiveAgentSessionMovesBetweenWindowsWithoutASecondChild)
 {

@@ -1,0 +1,137 @@
+#include "await_arguments.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// A name, possibly reached through members or a pointer: `a`, `*a`, `a.b->c`, `A::b`.
+bool isName(const QString &text)
+{
+    static const QRegularExpression name(
+        QStringLiteral(R"(^\s*[*&]?\s*[A-Za-z_]\w*(\s*(\.|->|::)\s*[A-Za-z_]\w*)*\s*$)"));
+    return name.match(text).hasMatch();
+}
+
+// The text of the group that opens at `open` ('(' or '<'), without its brackets; `end` is set
+// past its closing bracket. Brackets inside string and character literals are skipped.
+QString group(const QString &text, qsizetype open, qsizetype *end)
+{
+    const QChar opener = text.at(open);
+    const QChar closer = opener == u'(' ? u')' : u'>';
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == u'\\')
+                ++i;
+            else if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'"' || c == u'\'')
+            quote = c;
+        else if (c == opener)
+            ++depth;
+        else if (c == closer && --depth == 0) {
+            *end = i + 1;
+            return text.mid(open + 1, i - open - 1);
+        }
+    }
+    *end = text.size();
+    return text.mid(open + 1);
+}
+
+// The arguments of a call, split at the commas outside any bracket.
+QStringList arguments(const QString &list)
+{
+    QStringList out;
+    int depth = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        if (c == u'(' || c == u'{' || c == u'[')
+            ++depth;
+        else if (c == u')' || c == u'}' || c == u']')
+            --depth;
+        else if (c == u',' && depth == 0) {
+            out.append(list.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (!list.trimmed().isEmpty())
+        out.append(list.mid(start));
+    return out;
+}
+
+// Whether the awaited expression starting at `from` builds a temporary; `end` is set past it.
+bool buildsTemporary(const QString &text, qsizetype from, qsizetype *end)
+{
+    static const QRegularExpression step(QStringLiteral(R"(\G\s*(\.|->|::)?\s*[A-Za-z_]\w*)"));
+    qsizetype at = from;
+    int calls = 0;
+    bool temporary = false;
+    while (at < text.size()) {
+        const QRegularExpressionMatch name = step.match(text, at);
+        if (name.hasMatch() && (name.capturedStart() == at)) {
+            if (calls > 0 && name.captured(1).isEmpty())
+                break;
+            // A call made on what a call gave is made on a temporary.
+            if (calls > 0)
+                temporary = true;
+            at = name.capturedEnd();
+            continue;
+        }
+        qsizetype next = at;
+        while (next < text.size() && text.at(next).isSpace())
+            ++next;
+        if (next < text.size() && text.at(next) == u'<' && calls == 0) {
+            group(text, next, &at); // template arguments
+            continue;
+        }
+        if (next < text.size() && text.at(next) == u'(') {
+            const QString list = group(text, next, &at);
+            for (const QString &argument : arguments(list)) {
+                if (!isName(argument))
+                    temporary = true;
+            }
+            ++calls;
+            continue;
+        }
+        break;
+    }
+    *end = at;
+    return temporary || at == from;
+}
+
+int lineOf(const QString &text, qsizetype at)
+{
+    return int(QStringView(text).left(at).count(u'\n')) + 1;
+}
+
+} // namespace
+
+QList<AwaitTemporary> awaitTemporaries(const QString &source)
+{
+    // Comments never count.
+    QString text = source;
+    static const QRegularExpression comment(QStringLiteral(R"(//[^\n]*|/\*.*?\*/)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    for (QRegularExpressionMatchIterator it = comment.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i) {
+            if (text.at(i) != u'\n')
+                text[i] = u' ';
+        }
+    }
+    QList<AwaitTemporary> found;
+    static const QRegularExpression keyword(QStringLiteral(R"(\bco_await\b)"));
+    for (QRegularExpressionMatchIterator it = keyword.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype end = 0;
+        if (buildsTemporary(text, m.capturedEnd(), &end))
+            found.append({lineOf(text, m.capturedStart()),
+                          text.mid(m.capturedEnd(), end - m.capturedEnd()).simplified()});
+    }
+    return found;
+}
