@@ -84,7 +84,7 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     co_return composed;
 }
 
-// The collaborator the graph gave, else the default built on first use.
+// The collaborator the graph gave, else a default that knows nothing, built on first use.
 template<typename Given, typename T> Given &givenOrDefault(Given *given, std::unique_ptr<T> &own)
 {
     if (given)
