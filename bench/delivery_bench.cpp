@@ -14,6 +14,9 @@
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
+#include "coordination/delivery/workspace_note_publisher.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -74,9 +77,15 @@ void BM_EventToKeystroke(benchmark::State &state)
         return;
     }
     const QString agent = *runtime->agentID();
-    AgentDeliveryService service({workspaceId, QStringLiteral("console-native:bench"),
-                                  subscriptions, directory, monitor, registry, telemetry, clock,
-                                  clock, health, hooks, holds, [] { return true; }});
+    const QString subscriber = QStringLiteral("console-native:bench");
+    HostedAgentResponder responder;
+    CoordinatorWake wake;
+    WorkspaceNotePublisher notes(subscriptions, workspaceId, subscriber);
+    WorkspaceScopeReconciler scopes(
+        {.directory = directory, .notePublisher = notes, .telemetry = telemetry, .clock = clock});
+    AgentDeliveryService service({workspaceId, subscriber, subscriptions, directory, monitor,
+                                  registry, telemetry, clock, clock, health, hooks, holds,
+                                  responder, wake, notes, scopes, [] { return true; }});
     service.start();
     spinUntil([&] { return !service.isTicking(); });
 

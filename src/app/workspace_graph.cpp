@@ -5,7 +5,9 @@
 #include "app/room_watch_reach.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/local_agent_egress_bridge.h"
+#include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
@@ -71,10 +73,34 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                                             *guards.telemetry, clock, *shared.sleeper, api,
                                             [this] { return m_delivery.get(); }},
             shared.responders);
-        AgentDeliveryService::Dependencies dependencies {
-            m_workspaceId,      guards.subscriber,  *m_subscriptions,  *m_directory,
-            *m_dispatchMonitor, *guards.terminals,  *guards.telemetry, clock,
-            *shared.sleeper,    *shared.loopHealth, *shared.hooks,     *shared.boardHolds};
+        m_notePublisher = std::make_unique<WorkspaceNotePublisher>(
+            *m_subscriptions, m_workspaceId, guards.subscriber, shared.serviceStatus);
+        m_scopeReconciler = std::make_unique<WorkspaceScopeReconciler>(
+            WorkspaceScopeReconciler::Collaborators {.directory = *m_directory,
+                                                     .notePublisher = *m_notePublisher,
+                                                     .telemetry = *guards.telemetry,
+                                                     .clock = clock,
+                                                     .sessionScope = shared.sessionScope,
+                                                     .dispatchScopes = shared.dispatchScopes,
+                                                     .boardIndex = collaborators.boardIndex,
+                                                     .cardDispatches = *shared.cardDispatches});
+        // In-app agents are answered, and offline addressees woken, by the workspace's responders.
+        AgentDeliveryService::Dependencies dependencies {m_workspaceId,
+                                                         guards.subscriber,
+                                                         *m_subscriptions,
+                                                         *m_directory,
+                                                         *m_dispatchMonitor,
+                                                         *guards.terminals,
+                                                         *guards.telemetry,
+                                                         clock,
+                                                         *shared.sleeper,
+                                                         *shared.loopHealth,
+                                                         *shared.hooks,
+                                                         *shared.boardHolds,
+                                                         m_responders->responder(),
+                                                         m_responders->wake(),
+                                                         *m_notePublisher,
+                                                         *m_scopeReconciler};
         dependencies.deliveryEnabled = shared.deliveryEnabled;
         dependencies.pauses = shared.pauses;
         dependencies.claims = shared.claims;
@@ -85,7 +111,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.localPresence = shared.localPresence;
         dependencies.sessionScope = shared.sessionScope;
         dependencies.usage = shared.usage;
-        dependencies.serviceStatus = shared.serviceStatus;
         dependencies.observationShared = shared.observation;
         dependencies.recipes = shared.recipes;
         dependencies.boardIndex = collaborators.boardIndex;
@@ -111,9 +136,6 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         }
         dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
-        // In-app agents are answered, and offline addressees woken, by the workspace's responders.
-        dependencies.responder = &m_responders->responder();
-        dependencies.wake = &m_responders->wake();
         // A nudge to an in-app coordinator becomes one turn of its model.
         InAppCoordinatorDecision *decision = &m_responders->decision();
         dependencies.decideInApp

@@ -40,6 +40,8 @@ class DeliveryRoomWatchReach;
 class RoomWatchDelivery;
 class SubscriptionClient;
 class TerminalRegistry;
+class WorkspaceNotePublisher;
+class WorkspaceScopeReconciler;
 class WorkspaceRosterStore;
 
 // What the graph's delivery guards reach beyond the workspace; a guard whose collaborators are
@@ -90,8 +92,8 @@ struct WorkspaceDeliveryShared
 
 // The live graph of one workspace: built by the workspace bootstrap, dropped whole when a
 // bootstrap of another workspace replaces it or live services stop. It holds the coordinator
-// directory and dispatch monitor, the local agents' egress bridge and the delivery service (started
-// here, stopped when the graph goes). Main thread.
+// directory and dispatch monitor, the local agents' egress bridge, the delivery service (started
+// here, stopped when the graph goes) and the collaborators it takes built. Main thread.
 class WorkspaceGraph final
 {
 public:
@@ -123,6 +125,8 @@ private:
     std::unique_ptr<SubscriptionClient> m_subscriptions;
     std::unique_ptr<LocalAgentEgressBridge> m_egressBridge;
     std::unique_ptr<WorkspaceResponders> m_responders;
+    std::unique_ptr<WorkspaceNotePublisher> m_notePublisher;
+    std::unique_ptr<WorkspaceScopeReconciler> m_scopeReconciler;
     std::unique_ptr<AgentDeliveryService> m_delivery;
     std::unique_ptr<DeliveryRoomWatchReach> m_roomWatchReach;
 };

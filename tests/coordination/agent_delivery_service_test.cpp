@@ -5,8 +5,11 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/relay_breaker.h"
+#include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/ports/room_board_index.h"
+#include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -80,23 +83,40 @@ protected:
         claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
                            TerminalRuntimeServices::quiet(clock, clock));
         registry.registerWorkspace(&pane);
-        AgentDeliveryService::Dependencies dependencies {workspaceId,
-                                                         subscriber,
-                                                         *subscriptions,
-                                                         *directory,
-                                                         monitor,
-                                                         registry,
-                                                         telemetry,
-                                                         clock,
-                                                         clock,
-                                                         health,
-                                                         hooks,
-                                                         holds,
-                                                         [this] { return on; }};
+        notePublisher
+            = std::make_unique<WorkspaceNotePublisher>(*subscriptions, workspaceId, subscriber);
+        scopes = std::make_unique<WorkspaceScopeReconciler>(
+            WorkspaceScopeReconciler::Collaborators {.directory = *directory,
+                                                     .notePublisher = *notePublisher,
+                                                     .telemetry = telemetry,
+                                                     .clock = clock,
+                                                     .cardDispatches = handOffs});
+        AgentDeliveryService::Dependencies dependencies = serviceDependencies();
         dependencies.cardDispatches = &handOffs;
         dependencies.recipes = &recipes;
         dependencies.replyArcs = &arcs;
         service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+    }
+
+    AgentDeliveryService::Dependencies serviceDependencies()
+    {
+        return {workspaceId,
+                subscriber,
+                *subscriptions,
+                *directory,
+                monitor,
+                registry,
+                telemetry,
+                clock,
+                clock,
+                health,
+                hooks,
+                holds,
+                responder,
+                wake,
+                *notePublisher,
+                *scopes,
+                [this] { return on; }};
     }
 
     void TearDown() override
@@ -182,6 +202,10 @@ protected:
     BoardHoldRegistry holds;
     CardDispatchRegistry handOffs;
     bool on = true;
+    HostedAgentResponder responder;
+    CoordinatorWake wake;
+    std::unique_ptr<WorkspaceNotePublisher> notePublisher;
+    std::unique_ptr<WorkspaceScopeReconciler> scopes;
     std::unique_ptr<AgentDeliveryService> service;
 };
 
@@ -405,20 +429,7 @@ TEST_F(DeliveryServiceTest, HeldDeliveriesSurviveARestartOnceAndCanBeForgotten)
     service->stop();
 
     // A new service reloads the file; a second start reloads nothing.
-    AgentDeliveryService::Dependencies dependencies {workspaceId,
-                                                     subscriber,
-                                                     *subscriptions,
-                                                     *directory,
-                                                     monitor,
-                                                     registry,
-                                                     telemetry,
-                                                     clock,
-                                                     clock,
-                                                     health,
-                                                     hooks,
-                                                     holds,
-                                                     [this] { return on; }};
-    service = std::make_unique<AgentDeliveryService>(std::move(dependencies));
+    service = std::make_unique<AgentDeliveryService>(serviceDependencies());
     service->start();
     ASSERT_EQ(service->pending().byAgent.value("codex").size(), 2);
     service->forgetHeld({second.id});

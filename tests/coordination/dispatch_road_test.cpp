@@ -8,6 +8,9 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "coordination/delivery/workspace_note_publisher.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -74,6 +77,13 @@ protected:
         trace = dir.path() + "/dispatch-trace/dispatch.jsonl";
         telemetry
             = std::make_unique<DispatchTelemetry>(trace, clock, DispatchTelemetry::Outward {});
+        notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, workspaceId,
+                                                                 "console-native:road");
+        scopes = std::make_unique<WorkspaceScopeReconciler>(
+            WorkspaceScopeReconciler::Collaborators {.directory = *directory,
+                                                     .notePublisher = *notePublisher,
+                                                     .telemetry = *telemetry,
+                                                     .clock = clock});
         AgentDeliveryService::Dependencies d {workspaceId,
                                               "console-native:road",
                                               *subscriptions,
@@ -86,6 +96,10 @@ protected:
                                               health,
                                               hooks,
                                               holds,
+                                              responder,
+                                              wake,
+                                              *notePublisher,
+                                              *scopes,
                                               [] { return true; }};
         d.lifecycles = telemetry.get();
         d.working = &working;
@@ -154,6 +168,10 @@ protected:
     DeliveryLoopHealth health;
     DeliveryHooks hooks;
     BoardHoldRegistry holds;
+    HostedAgentResponder responder;
+    CoordinatorWake wake;
+    std::unique_ptr<WorkspaceNotePublisher> notePublisher;
+    std::unique_ptr<WorkspaceScopeReconciler> scopes;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

@@ -10,8 +10,11 @@
 #include "coordination/delivery/delivery_hooks.h"
 #include "coordination/delivery/delivery_loop_health.h"
 #include "coordination/delivery/dispatch_stall_registry.h"
+#include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
+#include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/ports/dispatch_recorders.h"
+#include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_dispatch_monitor.h"
@@ -99,6 +102,16 @@ protected:
         claude = pane.open("pane-1", TerminalProfile::Claude, "claude",
                            TerminalRuntimeServices::quiet(stand.clock, stand.clock));
         registry.registerWorkspace(&pane);
+        notePublisher = std::make_unique<WorkspaceNotePublisher>(*subscriptions, stand.ws,
+                                                                 "console-native:observe");
+        scopes
+            = std::make_unique<WorkspaceScopeReconciler>(WorkspaceScopeReconciler::Collaborators {
+                .directory = *directory,
+                .notePublisher = *notePublisher,
+                .telemetry = lines,
+                .clock = stand.clock,
+                .sessionScope = sessionScope,
+                .boardIndex = directoryCollaborators.boardIndex});
         AgentDeliveryService::Dependencies d {stand.ws,
                                               "console-native:observe",
                                               *subscriptions,
@@ -111,6 +124,10 @@ protected:
                                               health,
                                               hooks,
                                               holds,
+                                              responder,
+                                              wake,
+                                              *notePublisher,
+                                              *scopes,
                                               [] { return true; }};
         d.stallRegistry = &stalls;
         // As the workspace graph does: the supervision tick sweeps the monitor.
@@ -181,6 +198,10 @@ protected:
     DispatchStallRegistry stalls;
     AgentHorizonRegistry horizons;
     Mirror mirror;
+    HostedAgentResponder responder;
+    CoordinatorWake wake;
+    std::unique_ptr<WorkspaceNotePublisher> notePublisher;
+    std::unique_ptr<WorkspaceScopeReconciler> scopes;
     std::unique_ptr<AgentDeliveryService> service;
 };
 

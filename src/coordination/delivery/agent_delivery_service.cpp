@@ -10,7 +10,6 @@
 #include "host_note_publisher.h"
 #include "local_agent_egress_bridge.h"
 #include "relay_breaker.h"
-#include "workspace_note_publisher.h"
 
 #include "agents/agent_attention_registry.h"
 #include "agents/agent_working_state.h"
@@ -23,7 +22,6 @@
 #include "coordination/pipeline/dispatch_enricher.h"
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/pipeline/workspace_host_session_sync.h"
-#include "coordination/pipeline/workspace_scope_reconciler.h"
 #include "coordination/ports/seat_reading.h"
 #include "coordination/responders/hosted_agent_responder.h"
 #include "coordination/room_open_questions.h"
@@ -86,7 +84,7 @@ QCoro::Task<std::optional<EnrichedDispatch>> composeFor(QPointer<AgentDeliverySe
     co_return composed;
 }
 
-// The collaborator the graph gave, else the default built on first use.
+// The collaborator the graph gave, else a default that knows nothing, built on first use.
 template<typename Given, typename T> Given &givenOrDefault(Given *given, std::unique_ptr<T> &own)
 {
     if (given)
@@ -152,21 +150,10 @@ void AgentDeliveryService::diag(const QString &line) const
 
 // --- Collaborators, built on first use --------------------------------------------------------
 
-HostedAgentResponder &AgentDeliveryService::responder()
-{
-    return givenOrDefault(m_d.responder, m_ownResponder);
-}
-
-CoordinatorWake &AgentDeliveryService::wake()
-{
-    return givenOrDefault(m_d.wake, m_ownWake);
-}
-
 HostSessionSync &AgentDeliveryService::hostSessionSync()
 {
-    if (m_d.hostSessionSync)
-        return *m_d.hostSessionSync;
-    if (!m_ownHostSessionSync) {
+    // Built here: its host flushes, announces and ticks through this service.
+    if (!m_hostSessionSync) {
         QPointer<AgentDeliveryService> self = this;
         WorkspaceHostSessionSync::Host host;
         host.announceReady = [self](const QString &agentId) {
@@ -202,61 +189,30 @@ HostSessionSync &AgentDeliveryService::hostSessionSync()
             dependencies.usage = [usage](const QString &agentId) {
                 return presenceUsage(usage->snapshot(agentId));
             };
-        m_ownHostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
+        m_hostSessionSync = std::make_unique<WorkspaceHostSessionSync>(std::move(dependencies));
     }
-    return *m_ownHostSessionSync;
-}
-
-DispatchScopeReconciler &AgentDeliveryService::scopeReconciler()
-{
-    if (m_d.scopeReconciler)
-        return *m_d.scopeReconciler;
-    if (!m_ownScopeReconciler) {
-        WorkspaceScopeReconciler::Collaborators collaborators {.directory = m_d.directory,
-                                                               .notePublisher = notePublisher(),
-                                                               .telemetry = m_d.telemetry,
-                                                               .clock = m_d.clock,
-                                                               .sessionScope = m_d.sessionScope,
-                                                               .dispatchScopes = m_d.dispatchScopes,
-                                                               .boardIndex = m_d.boardIndex,
-                                                               .cardDispatches
-                                                               = *m_d.cardDispatches};
-        m_ownScopeReconciler = std::make_unique<WorkspaceScopeReconciler>(collaborators);
-    }
-    return *m_ownScopeReconciler;
+    return *m_hostSessionSync;
 }
 
 CoordinatorActions &AgentDeliveryService::coordinatorActions()
 {
-    if (m_d.coordinatorActions)
-        return *m_d.coordinatorActions;
-    if (!m_ownCoordinatorActions) {
+    // Built here: its wakes go through the host session sync.
+    if (!m_coordinatorActions) {
         SupervisionActions::Collaborators c {m_d.registry,      notePublisher(), hostSessionSync(),
                                              m_d.subscriptions, m_d.boardHolds,  m_d.clock,
                                              m_d.workspaceId};
         c.arcs = m_d.replyArcs;
         c.decideInApp = m_d.decideInApp;
         c.diag = [this](const QString &line) { diag(line); };
-        m_ownCoordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
+        m_coordinatorActions = std::make_unique<SupervisionActions>(std::move(c));
     }
-    return *m_ownCoordinatorActions;
-}
-
-HostNotePublisher &AgentDeliveryService::notePublisher()
-{
-    if (m_d.notePublisher)
-        return *m_d.notePublisher;
-    if (!m_ownNotePublisher)
-        m_ownNotePublisher = std::make_unique<WorkspaceNotePublisher>(
-            m_d.subscriptions, m_d.workspaceId, m_d.subscriber, m_d.serviceStatus);
-    return *m_ownNotePublisher;
+    return *m_coordinatorActions;
 }
 
 CoordinatorObservation &AgentDeliveryService::observation()
 {
-    if (m_d.observation)
-        return *m_d.observation;
-    if (!m_ownObservation) {
+    // Built here: it reads this service as its host.
+    if (!m_observation) {
         WorkspaceCoordinatorObservation::Collaborators c {
             *this,         resolution(), coordinatorActions(), m_d.directory,     m_d.monitor,
             m_d.registry,  recovery(),   notePublisher(),      m_d.subscriptions, m_d.workspaceId,
@@ -268,9 +224,9 @@ CoordinatorObservation &AgentDeliveryService::observation()
         c.recipes = m_d.recipes;
         c.sessionScope = m_d.sessionScope;
         c.shared = m_d.observationShared;
-        m_ownObservation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
+        m_observation = std::make_unique<WorkspaceCoordinatorObservation>(std::move(c));
     }
-    return *m_ownObservation;
+    return *m_observation;
 }
 
 std::optional<QString> AgentDeliveryService::lastDispatchScope(const QString &agentId) const

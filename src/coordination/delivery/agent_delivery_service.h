@@ -59,7 +59,6 @@ class CoordinatorDispatchStateWriter;
 class ReplyArcRegistry;
 class RoomBoardIndex;
 class RoomOpenQuestions;
-class ServiceStatusReading;
 class SubscriptionServicing;
 class TaskEventNotifier;
 class TerminalRegistry;
@@ -87,7 +86,7 @@ struct SyncBackoff
 // The delivery hub of the selected workspace: pulls the workspace's events by cursor, hands
 // each to the delivery pipeline, delivers what a discussion view has just posted at once, holds
 // deliveries for agents without a pane and flushes them when the pane is ready, announces ready
-// agents, and keeps its collaborators (built on first use) for its lifetime. Delivery runs only
+// agents, and keeps the collaborators it builds on first use for its lifetime. Delivery runs only
 // while "tallowin.prefs.appManagedDelivery" is on, read afresh at every decision. Main thread.
 class AgentDeliveryService final
     : public QObject
@@ -112,8 +111,10 @@ public:
         return std::nullopt;
     }
 
-    // What the per-workspace graph gives the service. Collaborators left empty are built with
-    // their defaults (subsystems not built yet do nothing).
+    // What the per-workspace graph gives the service. The collaborators that never call back
+    // into it come built (the graph's, or a test's); those that do (the host session sync, the
+    // supervision actions that wake through it, the observation and the pipeline) the service
+    // builds on first use from the fields below. Pointers left empty are absent subsystems.
     struct Dependencies
     {
         QString workspaceId;
@@ -128,6 +129,13 @@ public:
         DeliveryLoopHealth &loopHealth;
         DeliveryHooks &hooks;
         BoardHoldRegistry &boardHolds;
+        // Answers the in-app agents and wakes offline addressees (the workspace's responders;
+        // the base classes host and wake nobody).
+        HostedAgentResponder &responder;
+        CoordinatorWake &wake;
+        // Posts the host's coordinator notes, and is told of every dispatch.
+        HostNotePublisher &notePublisher;
+        DispatchScopeReconciler &scopeReconciler;
         // The preference, read at each decision; on by default.
         Hook<bool()> deliveryEnabled {[] { return true; }};
         AgentPauseRegistry *pauses = nullptr;
@@ -170,8 +178,6 @@ public:
             resumeQuestion {noQuestion};
         Hook<std::optional<QJsonObject>(const QString &, const QString &, const QString &)>
             kickoffQuestion {noQuestion};
-        // The platform status a reply-timeout note waits for; none: no incident is mentioned.
-        ServiceStatusReading *serviceStatus = nullptr;
         // The dispatch lifecycles: the failure hook, the timeout sweep and observed replies;
         // none leaves them alone.
         DispatchTelemetry *lifecycles = nullptr;
@@ -199,14 +205,6 @@ public:
         // Where each hand-off of a card to an agent is recorded (the room board's registry),
         // emptied at every start; never null (the default keeps nothing).
         CardDispatchRecording *cardDispatches = &CardDispatchRecording::none();
-        // Overrides of the collaborators built by default.
-        HostedAgentResponder *responder = nullptr;
-        CoordinatorWake *wake = nullptr;
-        HostSessionSync *hostSessionSync = nullptr;
-        DispatchScopeReconciler *scopeReconciler = nullptr;
-        CoordinatorActions *coordinatorActions = nullptr;
-        HostNotePublisher *notePublisher = nullptr;
-        CoordinatorObservation *observation = nullptr;
     };
 
     explicit AgentDeliveryService(Dependencies dependencies, QObject *parent = nullptr);
@@ -249,6 +247,11 @@ public:
     QCoro::Task<bool> askKickoff(QString coordinatorId, std::optional<QString> subjectId,
                                  QString roomId, QString text);
 
+    // The collaborators given built.
+    HostedAgentResponder &responder() { return m_d.responder; }
+    CoordinatorWake &wake() { return m_d.wake; }
+    HostNotePublisher &notePublisher() { return m_d.notePublisher; }
+    DispatchScopeReconciler &scopeReconciler() { return m_d.scopeReconciler; }
     // The lazily built collaborators.
     DeliveryPipeline &pipeline();
     DispatchEnricher &enricher();
@@ -257,12 +260,8 @@ public:
     RelayBreaker &relayBreaker();
     PendingDeliveryQueue &pending() { return *m_pending; }
     HostSessionSync &hostSessionSync();
-    HostedAgentResponder &responder();
-    CoordinatorWake &wake();
     CoordinatorActions &coordinatorActions();
-    HostNotePublisher &notePublisher();
     CoordinatorObservation &observation();
-    DispatchScopeReconciler &scopeReconciler();
     DispatchResolution &resolution();
     // Sweeps the dispatch monitor and carries out its decisions (the supervision tick's sweep).
     void sweepSupervision();
@@ -342,14 +341,10 @@ private:
     bool m_delivering = false;
     quint64 m_generation = 0;
 
-    std::unique_ptr<HostedAgentResponder> m_ownResponder;
-    std::unique_ptr<CoordinatorWake> m_ownWake;
-    std::unique_ptr<HostSessionSync> m_ownHostSessionSync;
-    std::unique_ptr<DispatchScopeReconciler> m_ownScopeReconciler;
-    std::unique_ptr<CoordinatorActions> m_ownCoordinatorActions;
+    std::unique_ptr<HostSessionSync> m_hostSessionSync;
+    std::unique_ptr<CoordinatorActions> m_coordinatorActions;
     std::unique_ptr<CoordinatorDispatchStateWriter> m_dispatchStateWriter;
-    std::unique_ptr<HostNotePublisher> m_ownNotePublisher;
-    std::unique_ptr<CoordinatorObservation> m_ownObservation;
+    std::unique_ptr<CoordinatorObservation> m_observation;
     std::unique_ptr<RoomOpenQuestions> m_ownQuestions;
     std::unique_ptr<ProviderRegistry> m_ownProviders;
     std::unique_ptr<RoomBriefSessions> m_briefs;

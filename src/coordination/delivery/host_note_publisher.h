@@ -9,7 +9,7 @@
 #include <optional>
 
 // Posts coordinator notes as "coordinator.note" events on topic "agent.message", for the host.
-// Every post is fire-and-forget: a failure is not reported. The delivery service builds the
+// Every post is fire-and-forget: a failure is not reported. The workspace graph builds the
 // workspace's publisher (WorkspaceNotePublisher); this default posts nothing.
 class HostNotePublisher
 {

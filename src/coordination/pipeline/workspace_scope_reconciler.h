@@ -25,7 +25,7 @@ class Clock;
 // Keeps an agent session reading the board of the room it is dispatched from: when a pane
 // starts typing a dispatch from another room, the session's scope file is rewritten to that
 // room; when it cannot be (no scope file, or the write fails), the room is told once per 600 s.
-// One per delivery service. Main thread.
+// One per workspace graph, given to its delivery service. Main thread.
 class WorkspaceScopeReconciler final : public DispatchScopeReconciler
 {
 public:
