@@ -2,8 +2,10 @@
 
 #include "rooms/work_packages_view_model.h"
 
-RoomServices::RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel)
+RoomServices::RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                           SystemModelOneShot &systemModel, const QString &rulesPath)
     : resumes(clock)
+    , rules(rulesPath, clock, sleeper)
     , workSummaries(systemModel, clock)
 { }
 RoomServices::~RoomServices() = default;
