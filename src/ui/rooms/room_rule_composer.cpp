@@ -67,8 +67,6 @@ QPushButton *choiceRow(const QString &title, const QString &subtitle, bool canSt
         tag->setObjectName(QStringLiteral("rules.composer.canStopTag"));
         tag->setContentsMargins(4, 1, 4, 1);
         tag->setAttribute(Qt::WA_TransparentForMouseEvents);
-        tag->setStyleSheet(QStringLiteral("border: 1px solid rgba(245, 184, 75, 128); "
-                                          "border-radius: 3px;"));
         line->addWidget(tag);
     }
     line->addStretch(1);
@@ -637,6 +635,11 @@ void RoomRuleComposer::applyColors()
         remove->setStyleSheet(small.arg(Tokens::inkTertiary.resolve(this).name()));
     const QColor accent = Tokens::accent.resolve(this);
     m_confirm->setStyleSheet(kitButtonStyle(accent, Qt::white, accent));
+    // A style sheet takes over the label's colour, so the tag names its own.
+    const QColor warning = Tokens::warning.resolve(this);
+    for (TWText *tag : findChildren<TWText *>(QStringLiteral("rules.composer.canStopTag")))
+        tag->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %2; border-radius: 3px;")
+                               .arg(warning.name(), withAlpha(warning, 0.5).name(QColor::HexArgb)));
 }
 
 void RoomRuleComposer::changeEvent(QEvent *event)

@@ -591,10 +591,26 @@ TEST_F(LaneRulesTest, Screenshots)
     };
     progress.show();
     TestSupport::saveInBothSchemes(theme, "popover-rules", progressShot);
+    // What the rules did: a refused move, a stale card posted about, a hand-over with nobody to
+    // carry it out.
+    RoomRule offer = rule("o", RuleMoment::OnEnterLane, "progress", Verb::DispatchAgent);
+    offer.action.agent = RuleAgentRef::claimant();
+    store.append(offer, scope);
+    RoomRule hold = rule("h", RuleMoment::BeforeMove, "progress", Verb::Stop);
+    hold.words = "Give it a clear title first.";
+    store.append(hold, scope);
+    runner.executor().postInChat
+        = [](const QString &) -> RoomRulesRunner::Executor::Answer { co_return std::nullopt; };
     runner.observe(view->model().columns(), scope, context());
     QList<RoomBoardColumn> moved = view->model().columns();
+    const QString first = moved[0].tasks.first().taskObjectId;
+    runner.refusal(BeforeChange::move(first, "ready", "progress"), scope, context());
     moved[1].tasks.append(moved[0].tasks.takeFirst());
     runner.observe(moved, scope, context());
+    stand.clock.advance(601s);
+    Context later = context();
+    later.columns = moved;
+    runner.tick(moved, scope, later);
     QTest::mouseClick(progress.tabs()->segmentButton(1), Qt::LeftButton);
     TestSupport::saveInBothSchemes(theme, "popover-activity", progressShot);
 }
