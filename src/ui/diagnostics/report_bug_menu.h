@@ -11,10 +11,11 @@ class QAction;
 class QObject;
 
 // What a bug report is about. A permission subject names the request and its agent, and reads
-// as the request's action and detail; a task names the card, its title and its claimant.
+// as the request's action and detail; a task names the card, its title and its claimant; a room
+// names the room and its title.
 struct ReportedSubject
 {
-    enum class Kind { permission, message, agent, task };
+    enum class Kind { permission, message, agent, task, room };
     enum class Voice { human, agent, system, none };
 
     Kind kind = Kind::permission;
@@ -56,6 +57,11 @@ struct ReportedSubject
                                 const std::optional<QString> &agentId)
     {
         return {Kind::task, taskId, agentId, title};
+    }
+    // A room: its id and display title.
+    static ReportedSubject room(const QString &roomId, const QString &title)
+    {
+        return {Kind::room, roomId, std::nullopt, title};
     }
 };
 
