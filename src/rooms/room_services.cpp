@@ -1,10 +1,13 @@
 #include "rooms/room_services.h"
+#include "foundation/app_paths.h"
 
 #include "rooms/work_packages_view_model.h"
 
 RoomServices::RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
                            SystemModelOneShot &systemModel, const QString &rulesPath)
     : resumes(clock)
+    , coordinatorOverrides(
+          clock, AppPaths::applicationSupportPath() + QStringLiteral("/room-coordinators"))
     , rules(rulesPath, clock, sleeper)
     , workSummaries(systemModel, clock)
 { }
