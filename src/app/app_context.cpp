@@ -111,7 +111,8 @@ AppContext::AppContext(Environment environment)
           std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
     , m_teams(std::make_unique<TeamServices>(environment.recipes()))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
-    , m_rooms(std::make_unique<RoomServices>(m_clock, *m_systemModel))
+    , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
+                                             RoomRulesStore::defaultPath()))
     , m_liveState(
           std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {

@@ -3,10 +3,12 @@
 
 #include "rooms/work_packages_view_model.h"
 
-RoomServices::RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel)
+RoomServices::RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                           SystemModelOneShot &systemModel, const QString &rulesPath)
     : resumes(clock)
     , coordinatorOverrides(
           clock, AppPaths::applicationSupportPath() + QStringLiteral("/room-coordinators"))
+    , rules(rulesPath, clock, sleeper)
     , workSummaries(systemModel, clock)
 { }
 RoomServices::~RoomServices() = default;

@@ -8,6 +8,7 @@
 #include "rooms/supervision/fact_room_coordinator_override_registry.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/supervision/room_rules_store.h"
 #include "rooms/supervision/room_watch.h"
 
 #include <memory>
@@ -18,8 +19,10 @@ class WorkPackagesViewModel;
 // Main thread.
 struct RoomServices
 {
-    // `systemModel`: what the cards' work summaries are written with.
-    RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel);
+    // `systemModel`: what the cards' work summaries are written with; `rulesPath`: the lane-rule
+    // file.
+    RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                 SystemModelOneShot &systemModel, const QString &rulesPath);
     ~RoomServices();
     RoomServices(const RoomServices &) = delete;
     RoomServices &operator=(const RoomServices &) = delete;
@@ -37,6 +40,9 @@ struct RoomServices
     // The watch over visited rooms' boards; its passes reach the rest through the context's
     // `roomWatchServices()`.
     RoomWatch watch;
+    // The lane and board rules the person composed, for every room's board; each room's
+    // screen runs them through a runner of its own over this store.
+    RoomRulesStore rules;
     // Who each card was last handed to, recorded by the delivery of the selected workspace.
     CardDispatchRegistry cardDispatches;
     // The one-line summaries of agents' work on cards, from the looks the terminal panes offer.

@@ -507,10 +507,12 @@ TEST_F(BoardModelTest, ACardHeldForTheResumePromptHasNoPickupUntilItIsSettled)
     EXPECT_EQ(model.cardFacts(card("open"), "ready", clock.now()).pickupName, "Cursor");
 }
 
-TEST_F(BoardModelTest, TheLaneStatusCountsTheScopesRulesOnlyWhileItHasAny)
+TEST_F(BoardModelTest, TheLaneStatusCountsTheScopesRulesWhileTheBoardHasRules)
 {
-    model.setRules(binding());
     EXPECT_FALSE(model.laneStatus("ready"));
+    model.setRules(binding());
+    EXPECT_EQ(model.laneStatus("ready"), (RoomBoardRules::LaneRuleStatus {0, 0}))
+        << "a scope without rules still offers a first one";
     store.stored = {RoomBoardRules::RoomRule {
         .id = "r",
         .moment = RoomBoardRules::RuleMoment::OnAdd,

@@ -6,8 +6,11 @@
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/ports/room_board_index.h"
 #include "discussion/transcript_cache.h"
+#include "rooms/board/room_board_lanes.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/supervision/room_rules_runner.h"
+#include "rooms/supervision/room_rules_store.h"
 
 #include "board_objects.h"
 #include "deferred_completions.h"
@@ -335,6 +338,60 @@ TEST_F(WorkPackagesViewModelTest, DeletingACardTellsWhetherTheServerDeletedIt)
     EXPECT_FALSE(shownState(cardId));
     EXPECT_EQ(runTask(model->deleteTask(cardId)), false) << "a second delete finds nothing";
     EXPECT_EQ(model->error(), QString("This project no longer exists."));
+}
+
+// The room's screen around a deletion: the rules see the card as the person asked, and its delete
+// rules fire only once the server deleted it.
+TEST_F(WorkPackagesViewModelTest, DeleteRulesFireOnlyForACardTheServerDeleted)
+{
+    const QString id = room("Launch");
+    const QString kept = card(id, "Keep the changelog");
+    const QString gone = card(id, "Drop the old fixtures");
+    ASSERT_TRUE(selectRoom(id));
+    RoomRulesStore store(RoomRulesStore::defaultPath(), stand.clock, stand.clock);
+    store.append(
+        RoomBoardRules::RoomRule {.id = "trace",
+                                  .moment = RoomBoardRules::RuleMoment::OnDelete,
+                                  .lane = "ready",
+                                  .action = {.verb = RoomBoardRules::RuleAction::Verb::PostInChat,
+                                             .text = "A card left the board"}},
+        "board");
+    RoomRulesRunner runner(RoomRulesRunner::Source::of(store), claims, stand.clock);
+    QStringList posted;
+    runner.executor().postInChat
+        = [&posted](const QString &text) -> RoomRulesRunner::Executor::Answer {
+        posted << text;
+        co_return std::nullopt;
+    };
+    const auto observed = [&] {
+        const QList<RoomBoardColumn> columns = roomBoardTasks(model->shownDetail()->links);
+        const RoomBoardRules::Context context {.columns = columns, .now = stand.clock.now()};
+        runner.observe(columns, "board", context);
+        return context;
+    };
+    const auto removeCard = [&](const QString &cardId) {
+        runner.deletionRequested(cardId, "board");
+        const bool deleted = runTask(model->deleteTask(cardId)).value_or(false);
+        const RoomBoardRules::Context after = observed();
+        if (deleted)
+            runner.cardDeleted(cardId, "board", after);
+        else
+            runner.deletionFailed(cardId);
+        return deleted;
+    };
+    observed();
+
+    stand.cloud->faults().add(
+        Fault::status(403, "forbidden", "No.").on("PATCH", prefix() + "/objects/" + kept));
+    EXPECT_FALSE(removeCard(kept));
+    EXPECT_TRUE(posted.isEmpty()) << "the card is still there";
+    EXPECT_TRUE(runner.activity().isEmpty());
+
+    EXPECT_TRUE(removeCard(gone));
+    EXPECT_EQ(posted, QStringList {"A card left the board"});
+    ASSERT_EQ(runner.activity().size(), 1);
+    EXPECT_EQ(runner.activity()[0].cardTitle, "Drop the old fixtures");
+    EXPECT_EQ(store.rules("board")[0].runCount, 1);
 }
 
 TEST_F(WorkPackagesViewModelTest, AClaimedStartShowsRunningAtOnceAndReachesTheServer)

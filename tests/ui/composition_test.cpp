@@ -775,6 +775,13 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return question && question->value("id").toString() == key;
              });
          }},
+        // The lane and board rules every room's board runs, kept in the data folder.
+        {"rooms.laneRules", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             RoomRulesStore &store = a.context().rooms().rules;
+             return isOwnImplementation<RoomRulesReading>(store)
+                 && store.rules("composition-probe").isEmpty();
+         }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ChildBoardPurgeConfirming>(

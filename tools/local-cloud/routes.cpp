@@ -21,6 +21,7 @@ void registerAllRoutes(LocalCloudServer &server)
     registerTaskRoutes(server);
     registerWorkPackageRoutes(server);
     registerWorkPackageRemovalRoutes(server);
+    registerWebhookRoutes(server);
     registerArchiveRoutes(server);
     registerDiscussionRoutes(server);
     registerArtifactRoutes(server);

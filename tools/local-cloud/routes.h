@@ -29,6 +29,8 @@ void registerBoardRoutes(LocalCloudServer &server);
 void registerTaskRoutes(LocalCloudServer &server);
 void registerWorkPackageRoutes(LocalCloudServer &server);
 void registerWorkPackageRemovalRoutes(LocalCloudServer &server);
+// A room's incoming webhooks and the URLs that file cards through them.
+void registerWebhookRoutes(LocalCloudServer &server);
 void registerArchiveRoutes(LocalCloudServer &server);
 void registerDiscussionRoutes(LocalCloudServer &server);
 void registerArtifactRoutes(LocalCloudServer &server);

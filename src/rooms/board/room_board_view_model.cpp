@@ -216,8 +216,6 @@ RoomBoardViewModel::laneStatus(const QString &lane) const
     if (!m_rules)
         return std::nullopt;
     const QList<RoomBoardRules::RoomRule> rules = m_rules->store.rules(m_rules->scope);
-    if (rules.isEmpty())
-        return std::nullopt;
     return RoomBoardRules::laneStatus(rules, RoomBoardRules::Scope::forLane(lane),
                                       m_rules->context());
 }

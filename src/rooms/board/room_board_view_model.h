@@ -146,7 +146,7 @@ public:
     LanePage lanePage(const RoomBoardColumn &column) const;
     void showNewerPage(const QString &lane, int page);
     void showOlderPage(const QString &lane, int page, int pageCount);
-    // The lane's rule summary while the room's scope has rules.
+    // The lane's rule summary while the board has rules (a scope with none counts nothing).
     std::optional<RoomBoardRules::LaneRuleStatus> laneStatus(const QString &lane) const;
 
     // Arrivals: the cards glowing and the lanes bumped for 0.9 s after cards arrived, and the

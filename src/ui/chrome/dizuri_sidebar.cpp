@@ -3,6 +3,7 @@
 #include "discussion/composer/artifact_milestone.h"
 #include "room_context_menu.h"
 #include "teams/recipe_store.h"
+#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/controls.h"
@@ -432,7 +433,7 @@ QMenu *TWDizuriSidebar::roomMenu(const WorkPackageSummaryDTO &room, QWidget *par
     const QString id = room.id;
     return buildRoomContextMenu(
         roomContextMenuItems(room, m_recipes.deployedTeams(), current), room, m_roomsNav,
-        [model, id] { model->openRooms(RoomSelection::room(id)); },
+        ReportBugMenu::none(), [model, id] { model->openRooms(RoomSelection::room(id)); },
         [model] { model->openRooms(RoomSelection::allRooms()); }, parent);
 }
 

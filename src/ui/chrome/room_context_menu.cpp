@@ -1,6 +1,8 @@
 #include "room_context_menu.h"
 
+#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,12 +28,25 @@ RoomMenuItem roomMenuDivider()
     return item;
 }
 
+QIcon symbolIcon(const QString &name, const QWidget *menu)
+{
+    if (name.isEmpty() || !hasKitIcon(name))
+        return {};
+    return QIcon(
+        kitIconPixmap(name, 16, menu->palette().color(QPalette::Text), menu->devicePixelRatioF()));
+}
+
 void addItems(QMenu *menu, const QList<RoomMenuItem> &items, const WorkPackageSummaryDTO &room,
-              RoomsNav &roomsNav, const std::function<void()> &open,
+              RoomsNav &roomsNav, ReportBugMenu &reports, const std::function<void()> &open,
               const std::function<void()> &showRooms)
 {
     for (const RoomMenuItem &item : items) {
         switch (item.kind) {
+        case RoomMenuItem::Kind::report:
+            if (QAction *report = reports.makeItem(
+                    BugReportSubject::room(room.id, room.displayTitle()), std::nullopt, menu))
+                menu->addAction(report);
+            break;
         case RoomMenuItem::Kind::divider:
             menu->addSeparator();
             break;
@@ -41,13 +56,15 @@ void addItems(QMenu *menu, const QList<RoomMenuItem> &items, const WorkPackageSu
             break;
         }
         case RoomMenuItem::Kind::submenu: {
-            QMenu *sub = menu->addMenu(item.title);
+            QMenu *sub = menu->addMenu(symbolIcon(item.systemImage, menu), item.title);
             sub->setObjectName(QStringLiteral("roomMenu.team"));
-            addItems(sub, item.children, room, roomsNav, open, showRooms);
+            addItems(sub, item.children, room, roomsNav, reports, open, showRooms);
             break;
         }
         case RoomMenuItem::Kind::action: {
-            QAction *action = menu->addAction(item.title);
+            // Titles name rooms and teams: shown exactly as written.
+            QAction *action = menu->addAction(symbolIcon(item.systemImage, menu),
+                                              literalButtonText(item.title));
             action->setEnabled(item.enabled);
             if (item.checked) {
                 action->setCheckable(true);
@@ -64,6 +81,24 @@ void addItems(QMenu *menu, const QList<RoomMenuItem> &items, const WorkPackageSu
 }
 
 } // namespace
+
+QString roomClearConfirmTitle(bool boardOnly, const QString &name)
+{
+    return (boardOnly ? QStringLiteral("Clear “") : QStringLiteral("Clear conversation in “"))
+        + name + QStringLiteral("”?");
+}
+
+RoomMenuItem roomArchiveItem(const WorkPackageSummaryDTO &room)
+{
+    return roomMenuAction(QStringLiteral("Archive “") + room.displayTitle() + QStringLiteral("”"),
+                          QStringLiteral("archivebox"), RoomMenuItem::Action::archive, true);
+}
+
+RoomMenuItem roomClearItem()
+{
+    return roomMenuAction(QStringLiteral("Clear conversation"), QStringLiteral("trash"),
+                          RoomMenuItem::Action::clear, true);
+}
 
 QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
                                          const QList<DeployedTeam> &deployedTeams,
@@ -92,7 +127,8 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
     noTeam.enabled = currentTeamId.has_value();
     team.children.append(noTeam);
 
-    const QString title = room.displayTitle();
+    RoomMenuItem report;
+    report.kind = RoomMenuItem::Kind::report;
     return {
         roomMenuAction(QStringLiteral("Open Room"), QStringLiteral("door.left.hand.open"),
                        Action::open),
@@ -107,10 +143,10 @@ QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
         roomMenuAction(QStringLiteral("Copy Room ID"), QStringLiteral("doc.on.doc"),
                        Action::copyRoomID),
         roomMenuDivider(),
-        roomMenuAction(QStringLiteral("Archive “%1”").arg(title), QStringLiteral("archivebox"),
-                       Action::archive, true),
-        roomMenuAction(QStringLiteral("Clear conversation"), QStringLiteral("trash"), Action::clear,
-                       true)};
+        report,
+        roomMenuDivider(),
+        roomArchiveItem(room),
+        roomClearItem()};
 }
 
 void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &room,
@@ -152,11 +188,13 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
 }
 
 QMenu *buildRoomContextMenu(const QList<RoomMenuItem> &items, const WorkPackageSummaryDTO &room,
-                            RoomsNav &roomsNav, std::function<void()> open,
+                            RoomsNav &roomsNav, ReportBugMenu &reports, std::function<void()> open,
                             std::function<void()> showRooms, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("roomMenu"));
-    addItems(menu, items, room, roomsNav, open, showRooms);
+    // Without a report item its two dividers fall together.
+    menu->setSeparatorsCollapsible(true);
+    addItems(menu, items, room, roomsNav, reports, open, showRooms);
     return menu;
 }

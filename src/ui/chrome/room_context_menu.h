@@ -11,11 +11,12 @@
 
 class QMenu;
 class QWidget;
+class ReportBugMenu;
 
 // One entry of a room's context menu, as data: the menu is built from this list.
 struct RoomMenuItem
 {
-    enum class Kind { action, divider, text, submenu };
+    enum class Kind { action, divider, text, submenu, report };
     enum class Action {
         none,
         open,
@@ -40,6 +41,14 @@ struct RoomMenuItem
     bool operator==(const RoomMenuItem &) const = default;
 };
 
+// The title of the typed confirmations that clear a board ("Clear “name”?") or a room's
+// conversation ("Clear conversation in “name”?").
+QString roomClearConfirmTitle(bool boardOnly, const QString &name);
+// The archive and clear items of a room's menus: "Archive “<display title>”" with "archivebox",
+// and "Clear conversation" with "trash", both destructive. The room's own menu reuses them.
+RoomMenuItem roomArchiveItem(const WorkPackageSummaryDTO &room);
+RoomMenuItem roomClearItem();
+
 // The items of a room's menu, the same wherever the room shows. `deployedTeams` in stored
 // order; `currentTeamId` the room's team, none without one.
 QList<RoomMenuItem> roomContextMenuItems(const WorkPackageSummaryDTO &room,
@@ -53,7 +62,8 @@ void performRoomMenuItem(const RoomMenuItem &item, const WorkPackageSummaryDTO &
                          RoomsNav &roomsNav, const std::function<void()> &open,
                          const std::function<void()> &showRooms);
 
-// A QMenu of the items, each action performing its item.
+// A QMenu of the items, each action performing its item, with its symbol; the report item is
+// the bug-report menu's for the room (none while it offers none).
 QMenu *buildRoomContextMenu(const QList<RoomMenuItem> &items, const WorkPackageSummaryDTO &room,
-                            RoomsNav &roomsNav, std::function<void()> open,
+                            RoomsNav &roomsNav, ReportBugMenu &reports, std::function<void()> open,
                             std::function<void()> showRooms, QWidget *parent);

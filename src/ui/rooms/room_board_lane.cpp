@@ -479,15 +479,16 @@ void RoomBoardLaneView::refreshHeader(const RoomBoardColumn &column)
 {
     m_title->setText(column.title);
     m_count->setCount(int(column.tasks.size()), m_model.bumpedLanes().contains(m_key));
-    const std::optional<RoomBoardRules::LaneRuleStatus> status = m_model.laneStatus(m_key);
-    if (status == m_rulesStatus && (m_rulesControl || !status))
+    // The lane's rules control follows the board itself; it is made once the board has rules.
+    const bool bound = m_model.rulesBinding() != nullptr;
+    if (bound == m_rulesBound)
         return;
-    m_rulesStatus = status;
+    m_rulesBound = bound;
     delete m_rulesControl;
     m_rulesControl = nullptr;
-    if (const RoomRulesBinding *binding = m_model.rulesBinding(); binding && status) {
+    if (bound) {
         m_rulesControl = m_services.laneRules->makeControl(RoomBoardRules::Scope::forLane(m_key),
-                                                           *binding, *status, m_model, m_rulesSlot);
+                                                           m_model, m_rulesSlot);
         if (m_rulesControl)
             m_rulesSlot->layout()->addWidget(m_rulesControl);
     }
@@ -571,12 +572,12 @@ QList<RoomBoardCardRow *> RoomBoardLaneView::rows() const
 
 void RoomBoardLaneView::showHeaderMenu(const QPoint &at)
 {
-    const RoomRulesBinding *binding = m_model.rulesBinding();
-    if (!binding || !m_rulesStatus)
+    const std::optional<RoomBoardRules::LaneRuleStatus> status = m_model.laneStatus(m_key);
+    if (!status)
         return;
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_services.laneRules->addMenuItems(*menu, RoomBoardRules::Scope::forLane(m_key), *m_rulesStatus,
+    m_services.laneRules->addMenuItems(*menu, RoomBoardRules::Scope::forLane(m_key), *status,
                                        m_model);
     if (menu->actions().isEmpty()) {
         delete menu;

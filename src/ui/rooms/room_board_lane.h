@@ -104,7 +104,7 @@ private:
     RoomBoardLaneCount *m_count = nullptr;
     QWidget *m_rulesSlot = nullptr;
     QWidget *m_rulesControl = nullptr;
-    std::optional<RoomBoardRules::LaneRuleStatus> m_rulesStatus;
+    bool m_rulesBound = false;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_listContent = nullptr;
     QVBoxLayout *m_list = nullptr;

@@ -50,6 +50,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -344,6 +345,21 @@ TEST_F(NavigationChromeTest, TheRoomMenuRaisesARenameRequestAndCopiesTheRoomId)
     EXPECT_EQ(QApplication::clipboard()->text(), "wp_3");
     ASSERT_TRUE(action("Archive “Room 3”"));
     delete menu;
+
+    // The menu as the person sees it over the sidebar's row, built in each scheme as it is at
+    // each opening.
+    QListView *list = sidebar()->roomsList();
+    const QRect row = list->visualRect(sidebar()->roomsModel()->index(2));
+    TestSupport::saveInBothSchemes(app->ui().theme(), "sidebar-room-menu", [&](ColorScheme) {
+        std::unique_ptr<QMenu> shown(sidebar()->roomMenu(room, sidebar()));
+        shown->popup(list->viewport()->mapToGlobal(row.center()));
+        EXPECT_TRUE(waitUntil([&shown] { return shown->isVisible(); }));
+        QPixmap shot = window()->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(shown->geometry().topLeft() - window()->geometry().topLeft(),
+                           shown->grab());
+        return shot;
+    });
 }
 
 TEST_F(NavigationChromeTest, TheOverflowBarScrollsToTheEndAndHides)

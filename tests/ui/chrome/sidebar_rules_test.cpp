@@ -6,6 +6,12 @@
 #include "ui/chrome/room_context_menu.h"
 #include "ui/chrome/room_rows.h"
 #include "ui/chrome/sidebar_model.h"
+#include "ui/diagnostics/report_bug_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 
 #include <QTemporaryDir>
 
@@ -356,10 +362,16 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     r.name = "  ";
     r.objective = "Design review";
     const QList<RoomMenuItem> none = roomContextMenuItems(r, {}, std::nullopt);
-    ASSERT_EQ(none.size(), 11);
+    ASSERT_EQ(none.size(), 13);
     EXPECT_EQ(none.at(0).title, "Open Room");
-    EXPECT_EQ(none.at(9).title, "Archive “Design review”");
-    EXPECT_TRUE(none.at(9).destructive);
+    EXPECT_EQ(none.at(9).kind, RoomMenuItem::Kind::report);
+    EXPECT_EQ(none.at(11), roomArchiveItem(r));
+    EXPECT_EQ(none.at(11).title, "Archive “Design review”");
+    EXPECT_EQ(none.at(11).systemImage, "archivebox");
+    EXPECT_TRUE(none.at(11).destructive);
+    EXPECT_EQ(none.at(12), roomClearItem());
+    EXPECT_EQ(none.at(12).systemImage, "trash");
+    EXPECT_TRUE(none.at(12).destructive);
     const QList<RoomMenuItem> &team = none.at(4).children;
     ASSERT_EQ(team.size(), 3);
     EXPECT_EQ(team.at(0).kind, RoomMenuItem::Kind::text);
@@ -387,6 +399,75 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shown, 1) << "opening the room shows no rooms first";
     EXPECT_FALSE(nav.renameRequested.has_value());
+}
+
+TEST(RoomContextMenuItems, ATeamGoneFromTheListChecksNothingAndLeavesNoTeamOpen)
+{
+    const QList<RoomMenuItem> items = roomContextMenuItems(
+        room("wp"), {{"t1", "Builders"}, {"t2", "Builders"}}, QString("t_gone"));
+    const QList<RoomMenuItem> &teams = items.at(4).children;
+    ASSERT_EQ(teams.size(), 4);
+    EXPECT_FALSE(teams.at(0).checked);
+    EXPECT_FALSE(teams.at(1).checked);
+    EXPECT_EQ(teams.at(1).teamId, "t2") << "two teams of one name told apart by their ids";
+    EXPECT_FALSE(teams.at(3).checked);
+    EXPECT_TRUE(teams.at(3).enabled);
+}
+
+// The bug-report screens' item as the menu sees it: one action per subject asked for.
+struct RecordingReports final : ReportBugMenu
+{
+    QList<BugReportSubject> subjects;
+    QAction *makeItem(const BugReportSubject &subject, std::optional<BugClaimKind> claimKind,
+                      QObject *parent) override
+    {
+        EXPECT_FALSE(claimKind);
+        subjects.append(subject);
+        return new QAction(QStringLiteral("Report this room"), parent);
+    }
+};
+
+TEST(RoomContextMenuItems, TheBuiltMenuReportsTheRoomAndCopiesExactlyItsId)
+{
+    WorkPackageSummaryDTO r = room("wp_7");
+    r.name = "Design review";
+    RoomsNav nav;
+    RecordingReports reports;
+    QStringList calls;
+    QMenu *menu = buildRoomContextMenu(
+        roomContextMenuItems(r, {}, std::nullopt), r, nav, reports, [&] { calls << "open"; },
+        [&] {
+            calls << "showRooms";
+            EXPECT_FALSE(nav.archiveRequested) << "the request comes after the switch";
+        },
+        nullptr);
+    ASSERT_EQ(reports.subjects.size(), 1);
+    EXPECT_EQ(reports.subjects[0].kind, BugReportSubject::Kind::Room);
+    EXPECT_EQ(reports.subjects[0].id, "wp_7");
+    EXPECT_EQ(reports.subjects[0].text, "Design review");
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    EXPECT_EQ(texts,
+              (QStringList {"Open Room", "—", "Rename…", "Edit purpose…", "Team", "Remote agents…",
+                            "—", "Copy Room ID", "—", "Report this room", "—",
+                            "Archive “Design review”", "Clear conversation"}));
+
+    QApplication::clipboard()->setText("something else");
+    menu->actions().at(7)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "wp_7");
+    EXPECT_TRUE(calls.isEmpty()) << "copying switches nothing";
+    menu->actions().at(11)->trigger();
+    EXPECT_EQ(calls, QStringList {"showRooms"});
+    EXPECT_EQ(nav.archiveRequested, "wp_7");
+    delete menu;
+}
+
+TEST(RoomContextMenuItems, TheClearConfirmationsNameTheBoardOrTheRoomsConversation)
+{
+    EXPECT_EQ(roomClearConfirmTitle(true, "Sprint board"), "Clear “Sprint board”?");
+    EXPECT_EQ(roomClearConfirmTitle(false, "Design review"),
+              "Clear conversation in “Design review”?");
 }
 
 } // namespace sidebar_rules_test

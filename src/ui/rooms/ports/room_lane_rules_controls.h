@@ -20,16 +20,13 @@ public:
     RoomLaneRulesControls &operator=(const RoomLaneRulesControls &) = delete;
     virtual ~RoomLaneRulesControls() = default;
 
-    // The control of the lane's scope; the board keeps which lane's popover is open, its tab
-    // and the header hover in `board`.
-    virtual QWidget *makeControl(const RoomBoardRules::Scope &scope,
-                                 const RoomRulesBinding &binding,
-                                 const RoomBoardRules::LaneRuleStatus &status,
-                                 RoomBoardViewModel &board, QWidget *parent)
+    // The control of the lane's scope, made once while the board has rules; it follows the
+    // board's binding, the lane's rule status, which lane's popover is open, its tab and the
+    // header hover in `board`.
+    virtual QWidget *makeControl(const RoomBoardRules::Scope &scope, RoomBoardViewModel &board,
+                                 QWidget *parent)
     {
         Q_UNUSED(scope)
-        Q_UNUSED(binding)
-        Q_UNUSED(status)
         Q_UNUSED(board)
         Q_UNUSED(parent)
         return nullptr;

@@ -1,0 +1,151 @@
+#include "rooms/setup/incoming_webhook_service.h"
+
+#include "foundation/json_decoding.h"
+#include "tallowin_kit/url_encoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+constexpr int nameLimit = 80;
+
+QString basePath(const QString &workspaceId, const QString &roomId)
+{
+    return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/work-packages/")
+        + TallowinKit::pathSegment(roomId) + QStringLiteral("/webhooks");
+}
+
+APIRequest jsonRequest(HTTPMethod method, QString path, std::optional<QJsonObject> body = {})
+{
+    APIRequest request;
+    request.method = method;
+    request.path = std::move(path);
+    if (body)
+        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+    return request;
+}
+
+int perceivedLength(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+} // namespace
+
+std::optional<IncomingWebhookDTO> IncomingWebhookDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    IncomingWebhookDTO hook {
+        .id = reader.required<QString>(QLatin1String("id")),
+        .room_id = reader.required<QString>(QLatin1String("room_id")),
+        .name = reader.required<QString>(QLatin1String("name")),
+        .state = reader.required<QString>(QLatin1String("state")),
+        .revoked_reason = reader.optional<QString>(QLatin1String("revoked_reason")),
+        .created_at = reader.required<QString>(QLatin1String("created_at")),
+        .rotated_at = reader.optional<QString>(QLatin1String("rotated_at")),
+        .revoked_at = reader.optional<QString>(QLatin1String("revoked_at")),
+        .last_accepted_at = reader.optional<QString>(QLatin1String("last_accepted_at")),
+        .accepted_count = reader.required<qint64>(QLatin1String("accepted_count")),
+        .rejected_count = reader.required<qint64>(QLatin1String("rejected_count"))};
+    return reader.finish(std::move(hook));
+}
+
+std::optional<IncomingWebhookCreatedDTO>
+IncomingWebhookCreatedDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    IncomingWebhookCreatedDTO created {
+        reader.required<IncomingWebhookDTO>(QLatin1String("webhook")),
+        reader.required<QString>(QLatin1String("url"))};
+    return reader.finish(std::move(created));
+}
+
+std::optional<IncomingWebhookRevokedDTO>
+IncomingWebhookRevokedDTO::fromJson(const QJsonValue &value)
+{
+    Json::ObjectReader reader(value);
+    IncomingWebhookRevokedDTO revoked {
+        reader.required<IncomingWebhookDTO>(QLatin1String("webhook"))};
+    return reader.finish(std::move(revoked));
+}
+
+QCoro::Task<APIResult<QList<IncomingWebhookDTO>>> IncomingWebhookService::list(QString workspaceId,
+                                                                               QString roomId)
+{
+    APIRequest request = jsonRequest(HTTPMethod::Get, basePath(workspaceId, roomId));
+    co_return co_await m_api.requestData<QList<IncomingWebhookDTO>>(std::move(request));
+}
+
+QCoro::Task<APIResult<IncomingWebhookCreatedDTO>>
+IncomingWebhookService::create(QString workspaceId, QString roomId, QString name)
+{
+    APIRequest request = jsonRequest(HTTPMethod::Post, basePath(workspaceId, roomId),
+                                     QJsonObject {{QStringLiteral("name"), name}});
+    co_return co_await m_api.requestData<IncomingWebhookCreatedDTO>(std::move(request));
+}
+
+QCoro::Task<APIResult<IncomingWebhookCreatedDTO>>
+IncomingWebhookService::rotate(QString workspaceId, QString roomId, QString webhookId)
+{
+    APIRequest request
+        = jsonRequest(HTTPMethod::Post,
+                      basePath(workspaceId, roomId) + QLatin1Char('/')
+                          + TallowinKit::pathSegment(webhookId) + QStringLiteral("/rotate"));
+    co_return co_await m_api.requestData<IncomingWebhookCreatedDTO>(std::move(request));
+}
+
+QCoro::Task<APIResult<IncomingWebhookDTO>>
+IncomingWebhookService::revoke(QString workspaceId, QString roomId, QString webhookId)
+{
+    APIRequest request
+        = jsonRequest(HTTPMethod::Post,
+                      basePath(workspaceId, roomId) + QLatin1Char('/')
+                          + TallowinKit::pathSegment(webhookId) + QStringLiteral("/revoke"));
+    const APIResult<IncomingWebhookRevokedDTO> reply
+        = co_await m_api.requestData<IncomingWebhookRevokedDTO>(std::move(request));
+    if (!reply)
+        co_return reply.error();
+    co_return reply.value().webhook;
+}
+
+std::optional<QString> collapsedWhitespace(const QString &name)
+{
+    const QString collapsed
+        = name.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+              .join(QLatin1Char(' '));
+    if (collapsed.isEmpty() || perceivedLength(collapsed) > nameLimit)
+        return std::nullopt;
+    return collapsed;
+}
+
+QString incomingWebhookErrorText(const APIError &error, bool listCall)
+{
+    static const QStringList passedThrough {
+        QStringLiteral("webhook_limit"), QStringLiteral("room_inactive"),
+        QStringLiteral("not_a_room"), QStringLiteral("workspace_pending_deletion"),
+        QStringLiteral("webhook_revoked")};
+    switch (error.kind()) {
+    case APIError::Kind::Forbidden:
+        return QStringLiteral("Only a workspace admin or owner can manage incoming webhooks.");
+    case APIError::Kind::NotFound:
+        return listCall
+            ? QStringLiteral("Incoming webhooks aren't available in this workspace yet.")
+            : QStringLiteral("That webhook or room no longer exists.");
+    case APIError::Kind::Server:
+        if (passedThrough.contains(error.code()))
+            return error.message();
+        break;
+    case APIError::Kind::Offline:
+        return QStringLiteral("You're offline.");
+    default:
+        break;
+    }
+    return QStringLiteral("Something went wrong. Try again.");
+}

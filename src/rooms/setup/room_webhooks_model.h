@@ -1,0 +1,73 @@
+#pragma once
+
+#include "rooms/setup/incoming_webhook_service.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+// A room's incoming webhooks as its sheet shows them: the listing, whether a change runs, the
+// last failure's text, the URL the server has just issued (kept only here, in memory, until the
+// sheet clears it; never logged or stored) and the rotation or revocation waiting for the
+// person's confirmation. Main thread.
+class RoomWebhooksModel final : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Verb { Rotate, Revoke };
+    struct Revealed
+    {
+        QString name;
+        QString url;
+        bool operator==(const Revealed &) const = default;
+    };
+    struct Confirming
+    {
+        QString id;
+        Verb verb = Verb::Rotate;
+        bool operator==(const Confirming &) const = default;
+    };
+
+    RoomWebhooksModel(IncomingWebhookServicing &service, QString workspaceId, QString roomId,
+                      QObject *parent = nullptr);
+
+    const QList<IncomingWebhookDTO> &hooks() const { return m_hooks; }
+    bool loaded() const { return m_loaded; }
+    bool unavailable() const { return m_unavailable; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<Revealed> &revealed() const { return m_revealed; }
+    const std::optional<Confirming> &confirming() const { return m_confirming; }
+
+    // The sheet's own changes: dismissing the URL, asking for or cancelling a confirmation.
+    void setRevealed(std::optional<Revealed> revealed);
+    void setConfirming(std::optional<Confirming> confirming);
+
+    // Lists the room's webhooks; never fails (a failure ends in `error`).
+    QCoro::Task<> load();
+    // Creates one named as typed (collapsed first); true when the server created it. An empty or
+    // over-long name sends nothing and changes nothing.
+    QCoro::Task<bool> create(QString name);
+    // Carries out the pending rotation or revocation, cleared before its request goes out.
+    QCoro::Task<> confirm();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<std::optional<APIError>> perform(QString id, Verb verb);
+    void setBusy(bool busy);
+    void setError(std::optional<QString> error);
+
+    IncomingWebhookServicing &m_service;
+    const QString m_workspaceId;
+    const QString m_roomId;
+    QList<IncomingWebhookDTO> m_hooks;
+    bool m_loaded = false;
+    bool m_unavailable = false;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    std::optional<Revealed> m_revealed;
+    std::optional<Confirming> m_confirming;
+};

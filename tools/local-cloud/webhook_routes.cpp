@@ -1,0 +1,268 @@
+// A room's incoming webhooks: listed without their URL, created and given a new URL (the URL only
+// in that reply), revoked; and the URL itself, a capability that files a held card into the room
+// for a JSON post with a title. Managing them takes a workspace admin or owner.
+#include "board_objects.h"
+#include "cloud_state.h"
+#include "local_cloud_server.h"
+#include "replies.h"
+#include "routes.h"
+#include "task_board.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+namespace LocalCloud {
+
+namespace {
+
+// The most live webhooks one room may have.
+constexpr int webhookLimit = 10;
+constexpr int nameLimit = 80;
+
+struct Webhook
+{
+    QJsonObject record; // the listing's fields
+    QString token; // the live URL's secret, "" once revoked
+};
+
+// Every webhook by id, and which webhook each URL secret (live or retired) belonged to.
+struct RoomWebhooks
+{
+    QHash<QString, Webhook> byId;
+    QStringList order;
+    QHash<QString, QString> webhookOfToken;
+    QSet<QString> retiredTokens;
+};
+
+QString newToken()
+{
+    return QUuid::createUuid().toString(QUuid::Id128) + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QString urlOf(const CloudState &state, const QString &token)
+{
+    QUrl url = state.baseUrl;
+    url.setPath(QStringLiteral("/hooks/incoming/") + token);
+    return url.toString();
+}
+
+// Whitespace collapsed to single spaces; none when empty or too long.
+std::optional<QString> collapsedName(const QString &name)
+{
+    const QString collapsed = name.simplified();
+    if (collapsed.isEmpty() || collapsed.size() > nameLimit)
+        return std::nullopt;
+    return collapsed;
+}
+
+class WebhookRoutes
+{
+public:
+    explicit WebhookRoutes(CloudState &state)
+        : m_state(state)
+    { }
+
+    HttpResponse list(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        if (auto refusal = refuse(request, caller, workspace, false))
+            return *refusal;
+        const QString room = request.param(QStringLiteral("room"));
+        QJsonArray hooks;
+        for (const QString &id : std::as_const(hooks_().order)) {
+            const Webhook &hook = hooks_().byId[id];
+            if (hook.record.value(QLatin1String("room_id")).toString() == room)
+                hooks.append(hook.record);
+        }
+        return ok(request, hooks);
+    }
+
+    HttpResponse create(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        if (auto refusal = refuse(request, caller, workspace, true))
+            return *refusal;
+        const QString room = request.param(QStringLiteral("room"));
+        const std::optional<QString> name = collapsedName(
+            request.jsonBody().value_or(QJsonObject()).value(QLatin1String("name")).toString());
+        if (!name)
+            return badRequest(request, QStringLiteral("A name of 1 to 80 characters is needed."));
+        int live = 0;
+        for (const Webhook &hook : std::as_const(hooks_().byId))
+            live += hook.record.value(QLatin1String("room_id")).toString() == room
+                && !hook.token.isEmpty();
+        if (live >= webhookLimit)
+            return failure(request, 409, QStringLiteral("webhook_limit"),
+                           QStringLiteral("This room already has %1 incoming webhooks. Revoke one "
+                                          "to add another.")
+                               .arg(webhookLimit));
+        Webhook hook;
+        const QString id = m_state.newId(QStringLiteral("wh_"));
+        hook.record = {{QStringLiteral("id"), id},
+                       {QStringLiteral("room_id"), room},
+                       {QStringLiteral("name"), *name},
+                       {QStringLiteral("state"), QStringLiteral("active")},
+                       {QStringLiteral("created_at"), m_state.timestamp()},
+                       {QStringLiteral("accepted_count"), 0},
+                       {QStringLiteral("rejected_count"), 0}};
+        hook.token = newToken();
+        hooks_().webhookOfToken.insert(hook.token, id);
+        hooks_().byId.insert(id, hook);
+        hooks_().order.append(id);
+        return ok(request, created(hook), {}, 201);
+    }
+
+    HttpResponse rotate(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        Webhook *hook = nullptr;
+        if (auto refusal = reachHook(request, caller, workspace, &hook))
+            return *refusal;
+        hooks_().retiredTokens.insert(hook->token);
+        hook->token = newToken();
+        hooks_().webhookOfToken.insert(hook->token,
+                                       hook->record.value(QLatin1String("id")).toString());
+        hook->record.insert(QStringLiteral("rotated_at"), m_state.timestamp());
+        return ok(request, created(*hook));
+    }
+
+    HttpResponse revoke(const HttpRequest &request, const Caller &caller, Workspace &workspace)
+    {
+        Webhook *hook = nullptr;
+        if (auto refusal = reachHook(request, caller, workspace, &hook))
+            return *refusal;
+        hooks_().retiredTokens.insert(hook->token);
+        hook->token.clear();
+        hook->record.insert(QStringLiteral("state"), QStringLiteral("revoked"));
+        hook->record.insert(QStringLiteral("revoked_reason"), QStringLiteral("revoked"));
+        hook->record.insert(QStringLiteral("revoked_at"), m_state.timestamp());
+        return ok(request, QJsonObject {{QStringLiteral("webhook"), hook->record}});
+    }
+
+    // The URL: no credential but the secret in it.
+    HttpResponse ingest(const HttpRequest &request)
+    {
+        const QString token = request.param(QStringLiteral("token"));
+        const QString id = hooks_().webhookOfToken.value(token);
+        auto found = hooks_().byId.find(id);
+        if (found == hooks_().byId.end())
+            return notFound(request, QStringLiteral("No such webhook."));
+        Webhook &hook = found.value();
+        if (hooks_().retiredTokens.contains(token) || hook.token != token) {
+            count(hook, "rejected_count");
+            return failure(request, 410, QStringLiteral("webhook_revoked"),
+                           QStringLiteral("This webhook URL no longer accepts cards."));
+        }
+        const QString title = request.jsonBody()
+                                  .value_or(QJsonObject())
+                                  .value(QLatin1String("title"))
+                                  .toString()
+                                  .simplified();
+        if (title.isEmpty()) {
+            count(hook, "rejected_count");
+            return badRequest(request, QStringLiteral("A title is needed."));
+        }
+        const QString room = hook.record.value(QLatin1String("room_id")).toString();
+        const QString workspaceId = workspaceOfRoom(room);
+        if (workspaceId.isEmpty()) {
+            count(hook, "rejected_count");
+            return notFound(request, QStringLiteral("No such room."));
+        }
+        const QJsonObject task = m_state.area<BoardObjects>().fileIngestedCard(
+            m_state, workspaceId, room, title,
+            {{QStringLiteral("webhook_id"), id},
+             {QStringLiteral("name"), hook.record.value(QLatin1String("name"))}});
+        count(hook, "accepted_count");
+        hook.record.insert(QStringLiteral("last_accepted_at"), m_state.timestamp());
+        return ok(request, QJsonObject {{QStringLiteral("task"), task}}, {}, 201);
+    }
+
+private:
+    RoomWebhooks &hooks_() { return m_state.area<RoomWebhooks>(); }
+
+    // The reply that carries the URL, the only one that ever does.
+    QJsonObject created(const Webhook &hook) const
+    {
+        return {{QStringLiteral("webhook"), hook.record},
+                {QStringLiteral("url"), urlOf(m_state, hook.token)}};
+    }
+
+    void count(Webhook &hook, const char *key)
+    {
+        hook.record.insert(QLatin1String(key),
+                           hook.record.value(QLatin1String(key)).toInteger() + 1);
+    }
+
+    QString workspaceOfRoom(const QString &room)
+    {
+        for (const Workspace &workspace : std::as_const(m_state.workspaces())) {
+            if (m_state.area<BoardObjects>().workPackage(workspace.id, room))
+                return workspace.id;
+        }
+        return {};
+    }
+
+    // Admins and owners only; the room must exist, and changes need an active room of a
+    // workspace that is not being deleted.
+    std::optional<HttpResponse> refuse(const HttpRequest &request, const Caller &caller,
+                                       const Workspace &workspace, bool changes)
+    {
+        const std::optional<QString> role = m_state.roleOf(workspace, caller.userId);
+        if (role != QLatin1String("owner") && role != QLatin1String("admin"))
+            return forbidden(request);
+        const QJsonObject *room = m_state.area<BoardObjects>().workPackage(
+            workspace.id, request.param(QStringLiteral("room")));
+        if (!room)
+            return notFound(request, QStringLiteral("No such room."));
+        const QJsonObject content = room->value(QLatin1String("content")).toObject();
+        if (!content.value(QLatin1String("parent_id")).toString().isEmpty())
+            return failure(
+                request, 409, QStringLiteral("not_a_room"),
+                QStringLiteral("Incoming webhooks belong to rooms, not to their boards."));
+        if (!changes)
+            return std::nullopt;
+        if (workspace.pendingDeleteAt)
+            return failure(request, 409, QStringLiteral("workspace_pending_deletion"),
+                           QStringLiteral("This workspace is being deleted."));
+        if (content.value(QLatin1String("status")).toString() != QLatin1String("active"))
+            return failure(request, 409, QStringLiteral("room_inactive"),
+                           QStringLiteral("This room is no longer active."));
+        return std::nullopt;
+    }
+
+    std::optional<HttpResponse> reachHook(const HttpRequest &request, const Caller &caller,
+                                          const Workspace &workspace, Webhook **hook)
+    {
+        if (auto refusal = refuse(request, caller, workspace, true))
+            return refusal;
+        auto found = hooks_().byId.find(request.param(QStringLiteral("id")));
+        if (found == hooks_().byId.end()
+            || found->record.value(QLatin1String("room_id")).toString()
+                != request.param(QStringLiteral("room")))
+            return notFound(request, QStringLiteral("No such webhook."));
+        if (found->token.isEmpty())
+            return failure(request, 409, QStringLiteral("webhook_revoked"),
+                           QStringLiteral("This webhook was revoked."));
+        *hook = &found.value();
+        return std::nullopt;
+    }
+
+    CloudState &m_state;
+};
+
+} // namespace
+
+void registerWebhookRoutes(LocalCloudServer &server)
+{
+    auto routes = std::make_shared<WebhookRoutes>(server.state());
+    const QString base = QStringLiteral("/work-packages/{room}/webhooks");
+    addWorkspaceRoute(server, "GET", base, routes, &WebhookRoutes::list);
+    addWorkspaceRoute(server, "POST", base, routes, &WebhookRoutes::create);
+    addWorkspaceRoute(server, "POST", base + QStringLiteral("/{id}/rotate"), routes,
+                      &WebhookRoutes::rotate);
+    addWorkspaceRoute(server, "POST", base + QStringLiteral("/{id}/revoke"), routes,
+                      &WebhookRoutes::revoke);
+    server.router().add(
+        "POST", QStringLiteral("/hooks/incoming/{token}"),
+        [routes](const HttpRequest &request, const Caller &) { return routes->ingest(request); },
+        Access::Public);
+}
+
+} // namespace LocalCloud
