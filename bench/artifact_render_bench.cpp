@@ -1,19 +1,13 @@
 // A 256 KiB Markdown file turned into the file page's styled text, and a Mermaid diagram served
-// warm from the renderer's cache and, cold, drawn by the real page in the web engine.
+// warm from the renderer's full cache.
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
-#include "ui/web/mermaid_shell_page.h"
-#include "ui/web/web_sandbox.h"
-#include "ui/web/web_schemes.h"
 
-#include "tallowin_kit/clock.h"
-
-#include <QApplication>
+#include <QBuffer>
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 namespace {
 
@@ -43,67 +37,54 @@ void markdownFile(benchmark::State &state)
 }
 BENCHMARK(markdownFile)->Unit(benchmark::kMillisecond);
 
-struct Engine
+// A page that answers every call at once with one small picture: the warm path never reaches
+// the page, so what it costs is the key, the lookup and the recency bookkeeping.
+class InstantPage final : public MermaidPage
 {
-    TallowinKit::SystemClock clock;
-    WebSandbox sandbox {[] { return false; }};
-    MermaidRenderer renderer {std::make_unique<MermaidShellPage>(sandbox, clock)};
-
-    // Renders the diagram and spins the event loop until it is done.
-    bool draw(const QString &source)
+public:
+    bool available() const override { return true; }
+    QCoro::Task<std::optional<QJsonObject>> call(QString, QJsonArray) override
     {
-        bool done = false;
-        const auto connection
-            = QObject::connect(&renderer, &MermaidRenderer::changed, [&] { done = true; });
-        renderer.enqueue(source, false);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QObject::disconnect(connection);
-        return renderer.attachment(source, false).has_value();
+        co_return QJsonObject {{"width", 120},
+                               {"height", 60},
+                               {"png", QStringLiteral("data:image/png;base64,") + m_png}};
     }
-};
 
-Engine &engine()
-{
-    static Engine shared;
-    return shared;
-}
+private:
+    QString m_png = [] {
+        QImage image(240, 120, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QString::fromLatin1(png.toBase64());
+    }();
+};
 
 void warmDiagram(benchmark::State &state)
 {
-    if (!engine().sandbox.available() || !engine().draw(QStringLiteral("graph TD; A-->B"))) {
-        state.SkipWithError("the web engine cannot draw here");
+    MermaidRenderer renderer(std::make_unique<InstantPage>());
+    // A full cache, the diagram asked for among forty others.
+    for (int i = 0; i < MermaidRenderer::cacheLimit; ++i)
+        renderer.enqueue(QStringLiteral("graph TD; N%1-->M").arg(i), false);
+    const QString source = QStringLiteral("graph TD; N7-->M");
+    if (!renderer.attachment(source, false)) {
+        state.SkipWithError("the diagram was not cached");
         return;
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            engine().renderer.attachment(QStringLiteral("graph TD; A-->B"), false));
+        benchmark::DoNotOptimize(renderer.attachment(source, false));
 }
 BENCHMARK(warmDiagram);
-
-void coldDiagram(benchmark::State &state)
-{
-    if (!engine().sandbox.available()) {
-        state.SkipWithError("the web engine cannot start here");
-        return;
-    }
-    int n = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            engine().draw(QStringLiteral("graph LR; N%1-->M; M-->O").arg(++n)));
-}
-BENCHMARK(coldDiagram)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    registerWebSchemes();
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
