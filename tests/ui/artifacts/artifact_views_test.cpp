@@ -10,13 +10,12 @@
 #include "ui/web/sandbox_page.h"
 #include "ui/web/web_sandbox.h"
 
+#include "loopback_watch.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -121,14 +120,8 @@ TEST_F(ArtifactHTMLViewTest, TheSameSourceAndAppearanceDoNotReloadAndADarkChange
 
 TEST_F(ArtifactHTMLViewTest, APageReachesNoServerAndAnAnchorLinkStaysOnIt)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        ++connections;
-        delete server.nextPendingConnection();
-    });
-    const QString remote = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    LoopbackWatch watch;
+    const QString remote = watch.address();
     const QString page
         = QStringLiteral("<!doctype html><html><body>"
                          "<img src='http://%1/img.png'><img src='file:///etc/hostname'>"
@@ -158,7 +151,7 @@ TEST_F(ArtifactHTMLViewTest, APageReachesNoServerAndAnAnchorLinkStaysOnIt)
         [&](const QVariant &value) { still = value; });
     ASSERT_TRUE(waitUntil([&] { return still.has_value(); }, 30s));
     EXPECT_TRUE(still->toBool());
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(watch.connections, 0);
 }
 
 class ArtifactSVGViewTest : public testing::Test

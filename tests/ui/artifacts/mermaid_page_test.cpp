@@ -5,11 +5,9 @@
 #include "ui/web/mermaid_shell_page.h"
 #include "ui/web/web_sandbox.h"
 
+#include "loopback_watch.h"
 #include "manual_clock.h"
 #include "task_runner.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -84,14 +82,8 @@ TEST_F(MermaidPageTest, DarkAndLightAreTwoRendersInTheirOwnColours)
 
 TEST_F(MermaidPageTest, AnSVGDrawingRendersWithoutRunningItsScriptsOrLoadingItsImage)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    int connections = 0;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        ++connections;
-        delete server.nextPendingConnection();
-    });
-    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    LoopbackWatch watch;
+    const QString remote = QStringLiteral("http://%1/").arg(watch.address());
     const QString markup
         = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' "
                          "xmlns:xlink='http://www.w3.org/1999/xlink' width='120' height='60' "
@@ -117,7 +109,7 @@ TEST_F(MermaidPageTest, AnSVGDrawingRendersWithoutRunningItsScriptsOrLoadingItsI
     // Let anything the drawing might have started arrive.
     const auto again = diagram("graph TD; A-->B", false);
     EXPECT_TRUE(again);
-    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(watch.connections, 0);
 }
 
 TEST_F(MermaidPageTest, MarkupThatIsNoDrawingFails)
