@@ -1138,8 +1138,13 @@ const std::vector<CompositionSlot> &compositionSlots()
              auto *html = dynamic_cast<JournalHTMLThumbnailer *>(&a.ui().htmlThumbnails());
              return html && &html->sandbox() == &a.ui().webSandbox() && !html->snapshotsHTML();
          }},
-        {"ui.mermaidRendering", Scope::Application, NotYet {"artifact files and rendering"},
-         [](TallowinApp &a) { return isOwnImplementation<MermaidRendering>(a.ui().mermaid()); }},
+        // The journal's SVG thumbnails borrow the one Mermaid renderer, whose page is in the web
+        // sandbox (unavailable here, so it draws nothing).
+        {"ui.mermaidRendering", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             auto *renderer = dynamic_cast<MermaidRenderer *>(&a.ui().mermaid());
+             return renderer && !renderer->rendersSVG();
+         }},
         {"ui.firstRunOverlays", Scope::Application, NotYet {"onboarding"},
          [](TallowinApp &a) {
              return isOwnImplementation<FirstRunOverlayState>(a.ui().firstRunOverlays());

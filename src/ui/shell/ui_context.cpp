@@ -9,6 +9,7 @@
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
+#include "ui/web/mermaid_shell_page.h"
 
 #include <QApplication>
 
@@ -38,7 +39,8 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
     , m_webSandbox([theme = &m_theme] { return theme->scheme() == ColorScheme::Dark; })
     , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailer>(m_webSandbox, sleeper))
-    , m_mermaid(std::make_unique<MermaidRendering>())
+    , m_mermaid(std::make_unique<MermaidRenderer>(
+          std::make_unique<MermaidShellPage>(m_webSandbox, sleeper)))
     , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
                         *m_mermaid, sleeper)
     , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())

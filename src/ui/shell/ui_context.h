@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "ui/agents/motion_cue_panel.h"
+#include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
 #include "ui/journal/ports/journal_html_thumbnailing.h"
-#include "ui/journal/ports/mermaid_rendering.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/clips.h"
 #include "ui/kit/dialog_center.h"
@@ -59,9 +59,9 @@ public:
     // The one web engine profile, in which every page agents wrote is shown.
     WebSandbox &webSandbox() { return m_webSandbox; }
     // The offscreen renderers screens borrow: the journal's HTML snapshots (in the web sandbox)
-    // and the Mermaid and SVG page (none until the artifact screens build it).
+    // and the Mermaid and SVG page (in the web sandbox too).
     JournalHTMLThumbnailing &htmlThumbnails() { return *m_htmlThumbnails; }
-    MermaidRendering &mermaid() { return *m_mermaid; }
+    MermaidRenderer &mermaid() { return *m_mermaid; }
     // The journal's thumbnails, held for the run and cached in the cache folder.
     JournalPreviewStore &journalPreviews() { return m_journalPreviews; }
     // The "Report this as a bug" item every row menu offers; none over services made by hand.
@@ -95,7 +95,7 @@ private:
     GraphRoot m_graphRoot;
     WebSandbox m_webSandbox;
     std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
-    std::unique_ptr<MermaidRendering> m_mermaid;
+    std::unique_ptr<MermaidRenderer> m_mermaid;
     JournalPreviewStore m_journalPreviews;
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
     qint64 m_nextWindowId = 1;

@@ -1,0 +1,200 @@
+#include "ui/artifacts/artifact_html_view.h"
+
+#include "ui/web/sandbox_page.h"
+#include "ui/web/web_sandbox.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+// Where the height script posts, reachable only from the application's script world.
+class HTMLHeightBridge final : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void twHeight(const QVariant &height) { Q_EMIT reported(height); }
+
+Q_SIGNALS:
+    void reported(const QVariant &height);
+};
+
+namespace {
+
+// Measures the content and posts each changed positive height; late layout (web fonts, charts
+// drawn by script) is caught by the timers after the observers go quiet.
+const char *const heightScript = R"JS(
+(function () {
+  function measure() {
+    var values = [0];
+    var root = document.documentElement, body = document.body;
+    [root, body].forEach(function (node) {
+      if (!node) return;
+      values.push(node.scrollHeight, node.offsetHeight, Math.ceil(node.getBoundingClientRect().height));
+    });
+    return Math.max.apply(null, values);
+  }
+  var last = -1, bridge = null;
+  function report() {
+    var h = measure();
+    if (bridge && h > 0 && h !== last) {
+      last = h;
+      try { bridge.twHeight(h); } catch (e) {}
+    }
+  }
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    bridge = channel.objects.heights;
+    report();
+    window.addEventListener('DOMContentLoaded', report);
+    window.addEventListener('load', report);
+    window.addEventListener('resize', report);
+    if (window.ResizeObserver) {
+      var observer = new ResizeObserver(report);
+      if (document.documentElement) observer.observe(document.documentElement);
+      if (document.body) observer.observe(document.body);
+    }
+    [50, 150, 400, 800, 1600, 3000].forEach(function (ms) { setTimeout(report, ms); });
+  });
+})();
+)JS";
+
+QString channelLibrary()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+ArtifactHTMLView::ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent)
+    : QWidget(parent)
+    , m_sandbox(sandbox)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setFixedHeight(int(floorHeight));
+    if (!sandbox.available())
+        return;
+    m_view = new QWebEngineView(this);
+    m_page = new SandboxPage(sandbox, m_view);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_bridge = new HTMLHeightBridge(m_page);
+    m_channel = new QWebChannel(m_page);
+    m_channel->registerObject(QStringLiteral("heights"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("twHeight"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(channelLibrary() + QLatin1Char('\n') + QLatin1String(heightScript));
+    m_page->scripts().insert(script);
+    connect(m_bridge, &HTMLHeightBridge::reported, this, &ArtifactHTMLView::takeHeight);
+    layout->addWidget(m_view);
+}
+
+ArtifactHTMLView::~ArtifactHTMLView()
+{
+    if (m_page) {
+        m_page->triggerAction(QWebEnginePage::Stop);
+        m_channel->deregisterObject(m_bridge);
+    }
+}
+
+std::optional<qreal> ArtifactHTMLView::acceptedHeight(const QVariant &reported)
+{
+    const QMetaType type = reported.metaType();
+    const bool number = type == QMetaType::fromType<double>() || type == QMetaType::fromType<int>()
+        || type == QMetaType::fromType<qlonglong>() || type == QMetaType::fromType<float>()
+        || type == QMetaType::fromType<uint>() || type == QMetaType::fromType<qulonglong>();
+    if (!number)
+        return std::nullopt;
+    const qreal height = std::min(reported.toDouble(), heightCap);
+    if (!(height > 0))
+        return std::nullopt;
+    return height;
+}
+
+void ArtifactHTMLView::setContent(const QString &html, bool isDark)
+{
+    if (m_loadedHTML == html && m_loadedDark == isDark)
+        return;
+    m_loadedHTML = html;
+    m_loadedDark = isDark;
+    load();
+}
+
+void ArtifactHTMLView::load()
+{
+    m_contentHeight = 0;
+    m_forwardsWheel = false;
+    applyHeight();
+    Q_EMIT heightChanged(0);
+    if (m_page)
+        m_page->loadDocument(*m_loadedHTML);
+    watchFocusProxy();
+}
+
+void ArtifactHTMLView::takeHeight(const QVariant &reported)
+{
+    const std::optional<qreal> height = acceptedHeight(reported);
+    if (!height)
+        return;
+    m_forwardsWheel = true;
+    m_contentHeight = *height;
+    applyHeight();
+    watchFocusProxy();
+    Q_EMIT heightChanged(*height);
+}
+
+void ArtifactHTMLView::applyHeight()
+{
+    setFixedHeight(int(std::ceil(std::max(m_contentHeight, floorHeight))));
+}
+
+// The engine draws into a child it makes per load; wheel events go to that child.
+void ArtifactHTMLView::watchFocusProxy()
+{
+    if (!m_view)
+        return;
+    QObject *proxy = m_view->focusProxy();
+    if (!proxy || proxy == m_watchedProxy)
+        return;
+    if (m_watchedProxy)
+        m_watchedProxy->removeEventFilter(this);
+    m_watchedProxy = proxy;
+    connect(proxy, &QObject::destroyed, this, [this, proxy] {
+        if (m_watchedProxy == proxy)
+            m_watchedProxy = nullptr;
+    });
+    proxy->installEventFilter(this);
+}
+
+bool ArtifactHTMLView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Wheel || !m_forwardsWheel)
+        return QWidget::eventFilter(watched, event);
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(ancestor)) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const QPointF at = area->viewport()->mapFromGlobal(wheel->globalPosition());
+            QWheelEvent forwarded(at, wheel->globalPosition(), wheel->pixelDelta(),
+                                  wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                                  wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(area->viewport(), &forwarded);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+#include "artifact_html_view.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QWebEngineView;
+class QWebChannel;
+class SandboxPage;
+class WebSandbox;
+class HTMLHeightBridge;
+
+// An HTML file an agent wrote, shown on a page of the web sandbox (no network, no navigation
+// away, no windows or dialogs, nothing stored). A script in the application's own script world,
+// out of the page's reach, reports the content's height through its own web-channel bridge; the
+// view then takes that height (at least 240, at most 200,000) so the page around it scrolls, and
+// from then on hands wheel events to the enclosing scroll area. It reloads only when the source
+// or the appearance changes. The engine's colour scheme is fixed when it starts, so a page that
+// declares dark is drawn in that scheme; one that does not stays light. Main thread; built once.
+class ArtifactHTMLView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qreal floorHeight = 240;
+    static constexpr qreal heightCap = 200'000;
+
+    ArtifactHTMLView(WebSandbox &sandbox, QWidget *parent = nullptr);
+    ~ArtifactHTMLView() override;
+
+    void setContent(const QString &html, bool isDark);
+
+    // The last height the page reported in this load, 0 before one.
+    qreal contentHeight() const { return m_contentHeight; }
+    bool forwardsWheel() const { return m_forwardsWheel; }
+    // None where the sandbox is unavailable.
+    QWebEngineView *webView() const { return m_view; }
+
+    // A reported height as it is taken: capped; none unless a positive number.
+    static std::optional<qreal> acceptedHeight(const QVariant &reported);
+
+Q_SIGNALS:
+    // 0 at the start of every load, then each accepted height.
+    void heightChanged(qreal height);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void load();
+    void takeHeight(const QVariant &reported);
+    void applyHeight();
+    void watchFocusProxy();
+
+    WebSandbox &m_sandbox;
+    QWebEngineView *m_view = nullptr;
+    SandboxPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    HTMLHeightBridge *m_bridge = nullptr;
+    std::optional<QString> m_loadedHTML;
+    std::optional<bool> m_loadedDark;
+    qreal m_contentHeight = 0;
+    bool m_forwardsWheel = false;
+    QObject *m_watchedProxy = nullptr;
+};

@@ -1,0 +1,157 @@
+// The Journal in the running program against the stand-in, in a program that may start the web
+// engine: SVG outputs get thumbnails drawn by the program's Mermaid page. With
+// TALLOWIN_SCREENSHOT_DIR set, it saves the Journal with them in both colour schemes.
+#include "app/app_context.h"
+#include "artifacts.h"
+#include "fault_script.h"
+#include "journal_workspace.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/journal_destination.h"
+#include "ui/journal/journal_home_view.h"
+#include "ui/journal/journal_preview_store.h"
+#include "ui/kit/accessibility_ids.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+#include "ui/web/web_sandbox.h"
+
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace journal_svg_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+using Case = JournalPreviewStore::Phase::Case;
+
+const char *const funnelChart = R"(<svg xmlns="http://www.w3.org/2000/svg" width="560" height="350"
+viewBox="0 0 560 350"><rect width="560" height="350" rx="18" fill="#f4f6fb"/>
+<text x="32" y="56" font-family="sans-serif" font-size="30" font-weight="bold" fill="#1d2433">Checkout funnel</text>
+<rect x="32" y="90" width="480" height="44" rx="8" fill="#3a7bd5"/>
+<rect x="32" y="150" width="330" height="44" rx="8" fill="#5b93e0"/>
+<rect x="32" y="210" width="190" height="44" rx="8" fill="#e06c3c"/>
+<rect x="32" y="270" width="90" height="44" rx="8" fill="#c0392b"/></svg>)";
+
+const char *const docsMap = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 250">
+<rect width="400" height="250" fill="#fffdf5"/><circle cx="90" cy="125" r="56" fill="#52c878"/>
+<circle cx="210" cy="90" r="40" fill="#f5b84b"/><circle cx="310" cy="160" r="48" fill="#a78bfa"/>
+<line x1="90" y1="125" x2="210" y2="90" stroke="#333" stroke-width="4"/>
+<line x1="210" y1="90" x2="310" y2="160" stroke="#333" stroke-width="4"/>
+<script>document.title = 'ran';</script></svg>)";
+
+// Each a process of its own (as ctest runs them): the engine starts in the appearance of the
+// moment, dark or light, once per process.
+class JournalSVGProgram : public testing::TestWithParam<ColorScheme>
+{
+};
+
+TEST_P(JournalSVGProgram, SvgOutputsGetThumbnailsOfTheirDrawings)
+{
+    const bool dark = GetParam() == ColorScheme::Dark;
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
+    const std::unique_ptr<LocalCloudServer> cloud = LocalCloudServer::start(&serverClock);
+    ASSERT_TRUE(cloud);
+    const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    const auto seeded = TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
+    // Each drawing the newest output of its room, so the room leads with it.
+    QStringList pages;
+    for (const auto &[name, svg, room] :
+         {std::tuple {"checkout-funnel.svg", funnelChart, seeded.checkout},
+          std::tuple {"docs-map.svg", docsMap, seeded.docs}}) {
+        pages << LocalCloud::addArtifact(cloud->state(), ws, name, "image/svg+xml", svg)
+                     .value("id")
+                     .toString();
+        cloud->state().area<LocalCloud::EventLog>().append(
+            cloud->state(), ws,
+            {"agent.message", "agent.message",
+             QJsonObject {{"text", "Here it is."},
+                          {"attachments", QJsonArray {QJsonObject {{"object_id", pages.last()}}}},
+                          {"mentions", QJsonArray {"claude"}}},
+             room, std::nullopt, std::nullopt, "claude", "claude", std::nullopt});
+    }
+
+    // The Journal waits for its first load until the appearance is set.
+    auto gate = std::make_shared<LocalCloud::ReplyGate>();
+    cloud->faults().add(
+        LocalCloud::Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/events").times(5));
+    const std::unique_ptr<TallowinApp> app = TestSupport::startProgram(cloud->baseUrl());
+    Theme &theme = app->ui().theme();
+    theme.setSchemeOverride(GetParam());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+    app->finishSetupEnvironment()->setLookAroundDismissed();
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(waitUntil([&] { return window->findChild<TWDizuriSidebar *>(); }, 60s));
+    window->resize(1280, 860);
+    const auto journal = [&]() -> JournalHomeView * {
+        QWidget *detail = window->currentDetail();
+        auto *destination = detail ? detail->findChild<JournalDestination *>() : nullptr;
+        return destination ? destination->view() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return journal() && journal()->face() == JournalHomeView::Face::Filled; }, 60s));
+
+    // Both drawings come in as pictures, drawn by the Mermaid page in the sandbox.
+    JournalPreviewStore &previews = app->ui().journalPreviews();
+    // How many of the pages have pictures held for the scheme.
+    const auto pictured = [&](bool dark) {
+        const QString scheme = dark ? QStringLiteral("|dark|") : QStringLiteral("|light|");
+        return std::count_if(pages.begin(), pages.end(), [&](const QString &id) {
+            return std::any_of(previews.order().begin(), previews.order().end(),
+                               [&](const QString &key) {
+                                   return key.contains("|" + id + "|") && key.contains(scheme);
+                               });
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return pictured(dark) == 2; }, 90s));
+    EXPECT_TRUE(app->ui().webSandbox().started());
+    EXPECT_TRUE(app->ui().mermaid().rendersSVG());
+    for (const QString &key : previews.order()) {
+        const auto phase = previews.phase(key);
+        if (phase.kind == Case::Image)
+            EXPECT_FALSE(phase.image.isNull());
+    }
+    // The two rooms' cards in view, the upper one near the top.
+    auto *scroll = journal()->findChild<QScrollArea *>("journal.scroll");
+    ASSERT_TRUE(scroll);
+    int top = std::numeric_limits<int>::max();
+    for (const QString &id : pages) {
+        auto *tile = journal()->findChild<QWidget *>("journal.preview." + accessibilitySlug(id));
+        ASSERT_TRUE(tile);
+        top = std::min(top, tile->mapTo(scroll->widget(), QPoint()).y());
+    }
+    scroll->verticalScrollBar()->setValue(top - 240);
+    TestSupport::processEventsFor(400ms);
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString file = QStringLiteral("journal-svg-thumbnails-%1.png")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file)));
+    }
+    theme.setSchemeOverride(std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, JournalSVGProgram,
+                         testing::Values(ColorScheme::Light, ColorScheme::Dark),
+                         [](const testing::TestParamInfo<ColorScheme> &info) {
+                             return info.param == ColorScheme::Dark ? std::string("Dark")
+                                                                    : std::string("Light");
+                         });
+
+} // namespace journal_svg_program_test
