@@ -101,10 +101,11 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> followPersonaSaves(QPointer<AppContext> context,
                                                 WorkspaceBootstrapRun &run)
     {
-        context->m_teams->recipes.onPersonaSaved = [context, workspaceId = run.workspace.id] {
-            if (context)
-                context->m_useCases->identities.syncDisplayNames(workspaceId);
-        };
+        context->m_teams->recipes.onPersonaSaved
+            = [context, workspaceId = run.workspace.id](const AgentRecipe &) {
+                  if (context)
+                      context->m_useCases->identities.syncDisplayNames(workspaceId);
+              };
         co_return true;
     }
 
@@ -366,7 +367,7 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
 {
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
-        CoordinatorDirectoryCollaborators {&m_rooms->boardIndex},
+        CoordinatorDirectoryCollaborators {&m_rooms->boardIndex, &m_teams->recipes},
         WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
                                  consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());
