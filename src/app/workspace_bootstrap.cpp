@@ -109,8 +109,9 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
-    // The roster's part of the reconciliation, run on by itself: the superseded seats (unless
-    // the client state failed to hydrate) and the display names, between roster reads.
+    // The roster's part of the reconciliation, run on by itself: the superseded seats and the
+    // stale coordinator overrides (unless the client state failed to hydrate) and the display
+    // names, between roster reads.
     static QCoro::Task<> reconcileRoster(QPointer<AppContext> context, QString workspaceId)
     {
         co_await context->m_realtime->roster().refresh(true);
@@ -121,6 +122,9 @@ struct WorkspaceBootstrapSteps
             co_await context->m_useCases->identities.cleanUpSupersededSeats();
             if (!context)
                 co_return;
+            // Overrides naming an agent the roster no longer has go to their room's lead.
+            context->m_teams->recipes.repairStaleCoordinators(
+                context->m_realtime->roster().agents());
         }
         co_await context->m_useCases->identities.syncDisplayNames(workspaceId);
         if (context)
