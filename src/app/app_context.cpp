@@ -116,6 +116,9 @@ AppContext::AppContext(Environment environment)
           },
           m_clock, AppPaths::applicationSupportPath() + QStringLiteral("/recipes"),
           [this]() -> const RoomBoardIndex * { return m_rooms ? &m_rooms->boardIndex : nullptr; },
+          [this]() -> RoomCoordinatorOverrideRegistry * {
+              return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
+          },
           environment.recipes()}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, *m_systemModel))
@@ -156,7 +159,8 @@ AppContext::AppContext(Environment environment)
           [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
-          &m_teams->managedCoordinatorName, &namesInferenceProvider))
+          &m_teams->managedCoordinatorName, &namesInferenceProvider,
+          &m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
@@ -218,6 +222,9 @@ void AppContext::wireAreas()
         return recipes->orderedActiveAgentIds(roomId);
     };
     neighbours.retiredNames = [recipes] { return recipes->retiredNamesByAgentKey(); };
+    // A room's send waits until its coordinator overrides are known.
+    neighbours.roomOverridesResolved
+        = [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); };
 
     // The context recycler's restarts go to the shell; its refresh and cap reach the selected
     // workspace's observation, when there is one.

@@ -144,6 +144,9 @@ public:
         Q_UNUSED(teamId)
         Q_UNUSED(leadRecipeId)
     }
+    // Once the rooms' coordinator overrides are first known for the workspace: the rooms whose
+    // override names an agent the library no longer knows are seeded again from their teams.
+    virtual void reconcileRoomTeams() { }
     virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
     {
         Q_UNUSED(roomId)
@@ -161,8 +164,6 @@ public:
     }
     bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
 
-    // The coordinator overrides of the bound rooms, seeded once the overrides first resolve.
-    virtual void seedBoundRoomCoordinators() { }
     // Overrides naming an agent the roster no longer has move to their room's lead.
     virtual void repairStaleCoordinators(const QList<DiscussionAgent> &roster) { Q_UNUSED(roster) }
     // The live agent ids of the room's team, ordered (the current team's first).

@@ -10,7 +10,8 @@ std::unique_ptr<RecipeStore> ownStore(TeamServices::Around &around, const CLICat
     if (around.recipes)
         return std::move(around.recipes);
     return std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
-        around.recipesFolder, around.clock, catalog, std::move(around.boardIndex), &name});
+        around.recipesFolder, around.clock, catalog, std::move(around.boardIndex), &name,
+        std::move(around.coordinatorOverrides)});
 }
 
 } // namespace

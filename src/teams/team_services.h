@@ -14,6 +14,7 @@
 
 class QNetworkAccessManager;
 class RoomBoardIndex;
+class RoomCoordinatorOverrideRegistry;
 
 // The persona and team library's side of the program, one of each for the run: the CLI catalog,
 // the persona and team store in the recipes folder (unless the program is given another), the
@@ -27,8 +28,9 @@ struct TeamServices
         CLICatalogStore::Capture capture;
         const TallowinKit::Clock &clock;
         QString recipesFolder;
-        // The rooms' board index, built after the library.
+        // The rooms' board index and coordinator overrides, built after the library.
         Hook<const RoomBoardIndex *()> boardIndex;
+        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
         // None: the store in the recipes folder.
         std::unique_ptr<RecipeStore> recipes;
     };

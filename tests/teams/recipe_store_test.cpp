@@ -78,7 +78,8 @@ protected:
     RecipeFolderStore &load()
     {
         store = std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
-            folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; }});
+            folder(), clock, catalog, [this]() -> const RoomBoardIndex * { return &boards; },
+            nullptr, [this]() -> RoomCoordinatorOverrideRegistry * { return &overrides; }});
         return *store;
     }
 
@@ -86,6 +87,7 @@ protected:
     TestSupport::ManualClock clock;
     FixedCLICatalog catalog {CLICatalog::builtIn().kinds};
     FakeRoomBoardIndex boards;
+    FakeRoomOverrides overrides;
     std::unique_ptr<RecipeFolderStore> store;
 };
 
@@ -399,6 +401,129 @@ TEST_F(LookupsTest, RoomBindingsAndSeatRenames)
     EXPECT_EQ(store->pendingSeatRenames(roster),
               (QList<SeatNameFollow::Rename> {{"gone", "Milo"}, {"m-agent", "Morgan Lee"}}));
     EXPECT_TRUE(store->pendingSeatRenames({}).isEmpty());
+}
+
+// Team t, led by the persona "lead" (seated for the team as lead-team and in room 1 as
+// lead-room), with the member "m"; team u records no lead persona. Rooms 1 and 2 run t, room 3
+// runs u.
+class CoordinatorFollowUpTest : public RecipeStoreTest
+{
+protected:
+    using Write = FakeRoomOverrides::Write;
+    using Reason = RoomCoordinatorChangeReason;
+
+    void SetUp() override
+    {
+        writeRecord(
+            "deployments.json", "teams",
+            array({encodeDeployedTeam({"t",
+                                       "T",
+                                       "lead-team",
+                                       {"lead-team", "m-agent"},
+                                       QString("lead"),
+                                       QStringList {"lead", "m"}}),
+                   encodeDeployedTeam({"u", "U", " ", {"u-agent"}, std::nullopt, std::nullopt})}));
+        writeRecord("room-teams.json", "rooms",
+                    QJsonObject {{"room-1", "t"}, {"room-2", "t"}, {"room-3", "u"}});
+        writeRecord("seats.json", "bindings",
+                    QJsonObject {{QString("lead\x1ft"), "lead-team"},
+                                 {QString("lead\x1froom-1"), "lead-room"},
+                                 {QString("m\x1ft"), "m-agent"}});
+        overrides.resolved = true;
+        load();
+    }
+};
+
+TEST_F(CoordinatorFollowUpTest, BindingSeedsTheLeadOnceResolvedEvenWhereClearedBefore)
+{
+    overrides.resolved = false;
+    store->assignTeam("t", "room-5");
+    EXPECT_TRUE(overrides.writes.isEmpty());
+
+    overrides.resolved = true;
+    overrides.cleared.insert("room-6");
+    store->assignTeam("t", "room-6");
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-6", "lead-team", Reason::Seed}}));
+}
+
+TEST_F(CoordinatorFollowUpTest, TheFirstResolveSeedsBoundRoomsButLeavesClearedOnesCleared)
+{
+    overrides.cleared.insert("room-2");
+    store->reconcileRoomTeams();
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-1", "lead-room", Reason::Seed}}));
+
+    overrides.resolved = false;
+    overrides.writes.clear();
+    store->reconcileRoomTeams();
+    EXPECT_TRUE(overrides.writes.isEmpty());
+}
+
+TEST_F(CoordinatorFollowUpTest, AnOverrideOnTheLeadsTeamSeatFollowsItIntoTheRoom)
+{
+    overrides.byRoom.insert("room-1", "lead-team");
+    store->assignTeam("t", "room-1");
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-1", "lead-room", Reason::CastFollow}}));
+    // Bound again: nothing drifted, nothing is written.
+    store->assignTeam("t", "room-1");
+    EXPECT_EQ(overrides.writes.size(), 1);
+}
+
+TEST_F(CoordinatorFollowUpTest, AMemberOfTheTeamGivesWayToTheLeadButAnOutsiderStays)
+{
+    overrides.byRoom.insert("room-2", "M-Agent");
+    store->assignTeam("t", "room-2");
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-2", "lead-team", Reason::CastFollow}}));
+
+    overrides.writes.clear();
+    overrides.byRoom.insert("room-2", "outsider");
+    store->assignTeam("t", "room-2");
+    EXPECT_TRUE(overrides.writes.isEmpty());
+}
+
+TEST_F(CoordinatorFollowUpTest, UnbindingClearsTheOverrideOfABoundRoomOnly)
+{
+    store->clearTeam("room-9");
+    EXPECT_TRUE(overrides.writes.isEmpty());
+    overrides.byRoom.insert("room-1", "lead-room");
+    store->clearTeam("room-1");
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-1", std::nullopt, Reason::Unbind}}));
+    EXPECT_EQ(store->seat("lead", "room-1"), "lead-room");
+}
+
+TEST_F(CoordinatorFollowUpTest, RetiringACoordinatorGivesEachRoomItsLeadOrNone)
+{
+    overrides.byRoom = {{"room-1", "gone"}, {"room-3", "gone"}, {"room-2", "kept"}};
+    store->reseedCoordinators({});
+    EXPECT_TRUE(overrides.writes.isEmpty());
+    store->reseedCoordinators({"GONE"});
+    EXPECT_EQ(overrides.writes,
+              QList<Write>({{"room-1", "lead-room", Reason::Reseed},
+                            {"room-3", std::nullopt, Reason::Reseed}}));
+}
+
+TEST_F(CoordinatorFollowUpTest, StaleOverridesAreRepairedAgainstTheRosterAgents)
+{
+    overrides.byRoom = {{"room-1", "ghost"}, {"room-9", "x"}, {"room-2", "lead-team"}};
+    store->repairStaleCoordinators({});
+    EXPECT_TRUE(overrides.writes.isEmpty());
+    // A row without a kind is no agent, so the override naming it is stale.
+    store->repairStaleCoordinators(
+        {DiscussionAgent {.agentId = "lead-team", .kind = QString("claude")},
+         DiscussionAgent {.agentId = "ghost"}});
+    EXPECT_EQ(overrides.writes,
+              QList<Write>({{"room-1", "lead-room", Reason::Reseed},
+                            {"room-9", std::nullopt, Reason::Reseed}}));
+}
+
+TEST_F(CoordinatorFollowUpTest, ALeadChangeMovesOnlyOverridesOnThePreviousLead)
+{
+    overrides.byRoom = {{"room-1", "old-lead"}, {"room-2", "someone"}};
+    const QHash<QString, std::optional<QString>> previous {{"room-1", QString("old-lead")},
+                                                           {"room-2", QString("old-lead")}};
+    store->moveLeadCoordinators({"room-1", "room-2"}, "t", "unseated", previous);
+    EXPECT_TRUE(overrides.writes.isEmpty());
+    store->moveLeadCoordinators({"room-1", "room-2"}, "t", "m", previous);
+    EXPECT_EQ(overrides.writes, QList<Write>({{"room-1", "m-agent", Reason::LeadEdit}}));
 }
 
 } // namespace

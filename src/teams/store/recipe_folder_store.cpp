@@ -4,6 +4,7 @@
 #include "coordination/ports/room_board_index.h"
 #include "foundation/agent_id.h"
 #include "rooms/room_coordinator_override_registry.h"
+#include "rooms/supervision/room_coordinator_choice.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/store/team_reconcile.h"
 
@@ -46,18 +47,13 @@ RecipeFolderStore::RecipeFolderStore(Around around)
     , m_catalog(around.catalog)
     , m_boardIndex(std::move(around.boardIndex))
     , m_managedName(around.managedName)
+    , m_overrides(std::move(around.coordinatorOverrides))
     , m_noOverrides(std::make_unique<RoomCoordinatorOverrideRegistry>())
-    , m_overrides(m_noOverrides.get())
 {
     load();
 }
 
 RecipeFolderStore::~RecipeFolderStore() = default;
-
-void RecipeFolderStore::setCoordinatorOverrides(RoomCoordinatorOverrideRegistry &registry)
-{
-    m_overrides = &registry;
-}
 
 // Loading and files ---------------------------------------------------------------------------
 
@@ -609,6 +605,10 @@ void RecipeFolderStore::assignTeam(const QString &teamId, const QString &roomId)
         Q_EMIT teamByRoomChanged();
         m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
     }
+    // Also when the binding stood: the follow-up mends an override that drifted.
+    seedRoomCoordinator(roomId, true);
+    repointRoomCoordinatorToRoomLead(roomId, teamId, leadRecipeId(teamId));
+    syncLeadCoordinator(roomId, teamId);
 }
 
 void RecipeFolderStore::clearTeam(const QString &roomId)
@@ -617,7 +617,7 @@ void RecipeFolderStore::clearTeam(const QString &roomId)
         return;
     Q_EMIT teamByRoomChanged();
     m_files.writeBindings(RecipeFiles::roomTeamsFile, m_teamByRoom);
-    m_overrides->clearCoordinator(roomId, QStringLiteral("unbind"));
+    overrides().clearCoordinator(roomId, RoomCoordinatorChangeReason::Unbind);
 }
 
 void RecipeFolderStore::clearAllRoomTeams()
@@ -717,4 +717,130 @@ RecipeFolderStore::displayNameUpdates(const QList<DiscussionAgent> &roster) cons
     for (const SeatNameFollow::Rename &rename : pendingSeatRenames(roster))
         updates.append({rename.agentId, rename.name});
     return updates;
+}
+
+// Room coordinators -------------------------------------------------------------------------
+
+RoomCoordinatorOverrideRegistry &RecipeFolderStore::overrides() const
+{
+    RoomCoordinatorOverrideRegistry *registry = m_overrides();
+    return registry ? *registry : *m_noOverrides;
+}
+
+void RecipeFolderStore::seedRoomCoordinator(const QString &roomId, bool force)
+{
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    if (roomId.isEmpty() || !registry.isResolved() || registry.coordinator(roomId))
+        return;
+    if (registry.isExplicitlyCleared(roomId) && !force)
+        return;
+    const QString lead = leadAgentId(roomId).value_or(QString()).trimmed();
+    if (!lead.isEmpty())
+        registry.setCoordinator(roomId, lead, RoomCoordinatorChangeReason::Seed);
+}
+
+void RecipeFolderStore::repointRoomCoordinatorToRoomLead(const QString &roomId,
+                                                         const QString &teamId,
+                                                         const std::optional<QString> &leadRecipeId)
+{
+    if (!leadRecipeId || roomId.isEmpty())
+        return;
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    const std::optional<QString> followed = RoomCoordinatorChoice::followSeat(
+        registry.coordinator(roomId), seat(*leadRecipeId, teamId), seat(*leadRecipeId, roomId));
+    if (followed && !followed->isEmpty())
+        registry.setCoordinator(roomId, *followed, RoomCoordinatorChangeReason::CastFollow);
+}
+
+void RecipeFolderStore::syncLeadCoordinator(const QString &roomId, const QString &teamId)
+{
+    const auto team = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
+                                   [&](const DeployedTeam &t) { return t.id == teamId; });
+    if (team == m_deployedTeams.cend() || !team->leadRecipeId)
+        return;
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    const std::optional<QString> current = registry.coordinator(roomId);
+    const std::optional<QString> lead
+        = RecipeLookups::seatAgentId(*team->leadRecipeId, roomId, teamId, m_seats);
+    const std::optional<QString> followed
+        = RoomCoordinatorChoice::followLead(current, lead, team->agentIds);
+    if (followed && followed != current)
+        registry.setCoordinator(roomId, *followed, RoomCoordinatorChangeReason::CastFollow);
+}
+
+void RecipeFolderStore::moveLeadCoordinators(
+    const QStringList &roomIds, const QString &teamId, const QString &leadRecipeId,
+    const QHash<QString, std::optional<QString>> &previousLeads)
+{
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    for (const QString &roomId : roomIds) {
+        const std::optional<QString> newLead
+            = RecipeLookups::seatAgentId(leadRecipeId, roomId, teamId, m_seats);
+        const std::optional<QString> moved = RoomCoordinatorChoice::afterLeadEdit(
+            registry.coordinator(roomId), previousLeads.value(roomId), newLead);
+        if (moved)
+            registry.setCoordinator(roomId, *moved, RoomCoordinatorChangeReason::LeadEdit);
+    }
+}
+
+void RecipeFolderStore::reseedCoordinators(const QStringList &agentIds)
+{
+    if (agentIds.isEmpty())
+        return;
+    QSet<QString> replaced;
+    for (const QString &agent : agentIds)
+        replaced.insert(canonicalAgentID(agent));
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    // A copy taken before the first write; walked in room order.
+    const QHash<QString, QString> current = registry.overrides();
+    QStringList rooms = current.keys();
+    std::sort(rooms.begin(), rooms.end());
+    for (const QString &room : std::as_const(rooms)) {
+        if (!replaced.contains(canonicalAgentID(current.value(room))))
+            continue;
+        reseedRoom(room, leadAgentId(room));
+    }
+}
+
+void RecipeFolderStore::reseedRoom(const QString &roomId, const std::optional<QString> &lead)
+{
+    const QString trimmedLead = lead.value_or(QString()).trimmed();
+    if (trimmedLead.isEmpty())
+        overrides().clearCoordinator(roomId, RoomCoordinatorChangeReason::Reseed);
+    else
+        overrides().setCoordinator(roomId, trimmedLead, RoomCoordinatorChangeReason::Reseed);
+}
+
+void RecipeFolderStore::reconcileRoomTeams()
+{
+    if (!overrides().isResolved())
+        return;
+    for (const QString &room : m_teamByRoom.keys())
+        seedRoomCoordinator(room, false);
+    const RoomTeams bound = m_teamByRoom;
+    for (auto it = bound.cbegin(); it != bound.cend(); ++it)
+        repointRoomCoordinatorToRoomLead(it.key(), it.value(), leadRecipeId(it.value()));
+}
+
+void RecipeFolderStore::repairStaleCoordinators(const QList<DiscussionAgent> &roster)
+{
+    QSet<QString> live;
+    for (const DiscussionAgent &agent : roster) {
+        if (agent.kind)
+            live.insert(canonicalAgentID(agent.agentId));
+    }
+    RoomCoordinatorOverrideRegistry &registry = overrides();
+    if (live.isEmpty() || !registry.isResolved())
+        return;
+    for (const QString &room : RoomCoordinatorChoice::staleRooms(registry.overrides(), live)) {
+        const std::optional<DeployedTeam> team = deployedTeam(room);
+        if (!team) {
+            registry.clearCoordinator(room, RoomCoordinatorChangeReason::Reseed);
+            continue;
+        }
+        std::optional<QString> lead;
+        if (team->leadRecipeId)
+            lead = RecipeLookups::seatAgentId(*team->leadRecipeId, room, team->id, m_seats);
+        reseedRoom(room, lead ? lead : std::optional(team->leadAgentId));
+    }
 }

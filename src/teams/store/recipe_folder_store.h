@@ -39,13 +39,13 @@ public:
         Hook<const RoomBoardIndex *()> boardIndex;
         // The live name of the workspace's managed coordinator; none: its built-in name.
         const ManagedCoordinatorName *managedName = nullptr;
+        // The rooms' coordinator overrides the store keeps in step; none until the rooms are
+        // built.
+        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
     };
 
     explicit RecipeFolderStore(Around around);
     ~RecipeFolderStore() override;
-
-    // The registry of the rooms' coordinator overrides the store keeps in step.
-    void setCoordinatorOverrides(RoomCoordinatorOverrideRegistry &registry);
 
     // The kept fields.
     const QList<AgentRecipe> &bundled() const { return m_bundled; }
@@ -91,6 +91,16 @@ public:
     void assignTeam(const QString &teamId, const QString &roomId) override;
     QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const override;
     QHash<QString, QString> retiredNamesByAgentKey() const override { return m_retiredNames; }
+    // The room coordinator follow-up: each writes the registry with its own reason word.
+    void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
+                                          const std::optional<QString> &leadRecipeId) override;
+    void syncLeadCoordinator(const QString &roomId, const QString &teamId) override;
+    void moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
+                              const QString &leadRecipeId,
+                              const QHash<QString, std::optional<QString>> &previousLeads) override;
+    // Seeds the bound rooms once the overrides are first known, then follows their leads' seats.
+    void reconcileRoomTeams() override;
+    void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
 
     // Persona questions.
     std::optional<QString> persona(const QString &agentId) const;
@@ -116,6 +126,11 @@ public:
     void propagatePersonaText(const QString &recipeId, const QString &text);
     QList<SeatNameFollow::Rename> pendingSeatRenames(const QList<DiscussionAgent> &roster) const;
 
+    // Room coordinators: a room without an override (or, forced, an explicitly cleared one)
+    // gets its team's lead; rooms whose override names a retired agent get their lead again.
+    void seedRoomCoordinator(const QString &roomId, bool force);
+    void reseedCoordinators(const QStringList &agentIds);
+
 private:
     void load();
     void readFiles(bool atStartUp);
@@ -130,13 +145,15 @@ private:
     void writeDeployments();
 
     std::optional<QString> parentRoom(const QString &id) const;
+    RoomCoordinatorOverrideRegistry &overrides() const;
+    void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
 
     RecipeFiles m_files;
     const CLICatalogSource &m_catalog;
     const Hook<const RoomBoardIndex *()> m_boardIndex;
     const ManagedCoordinatorName *const m_managedName;
-    std::unique_ptr<RoomCoordinatorOverrideRegistry> m_noOverrides;
-    RoomCoordinatorOverrideRegistry *m_overrides;
+    const Hook<RoomCoordinatorOverrideRegistry *()> m_overrides;
+    const std::unique_ptr<RoomCoordinatorOverrideRegistry> m_noOverrides;
 
     QList<AgentRecipe> m_bundled;
     QList<AgentRecipe> m_custom;
