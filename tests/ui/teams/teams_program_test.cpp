@@ -2,6 +2,8 @@
 // in the recipes folder seats a persona on a signed-out Claude, which raises the dashboard's
 // sign-in offer, and a persona the person saves reaches the client state the stand-in keeps.
 // With TALLOWIN_SCREENSHOT_DIR set, it saves the dashboard with the offer in both schemes.
+#include "agents/adapters/cli_readiness_store.h"
+#include "agents/terminal_services.h"
 #include "app/app_context.h"
 #include "app/shell_services.h"
 #include "client_state_copies.h"
@@ -39,8 +41,11 @@ protected:
         cloud = LocalCloudServer::start();
         ASSERT_TRUE(cloud);
         TestSupport::seedSelectedWorkspace(*cloud, {});
-        ASSERT_TRUE(TestSupport::preparePastWelcome());
-        TestSupport::setTestEnv("SHELL", "/bin/sh");
+        // Past the welcome pages, with the fake CLIs on the login shell's PATH.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
         cli.setScenario("claude", "auth = signed-out");
         // The reviewer (a Claude persona) holds a seat in a room.
         const QString folder = TestSupport::testHome() + "/.local/share/Tallowin/recipes";
@@ -72,6 +77,9 @@ TEST_F(TeamsProgram, ASeatedPersonaOnASignedOutToolRaisesTheSignInOffer)
 
     CLISignInOffer *offer = app->signInOffer();
     ASSERT_TRUE(offer);
+    const CLIReadinessStore &readiness = app->context().terminals().cliReadiness;
+    ASSERT_TRUE(waitUntil([&] { return readiness.hasProbed(); }, 60s));
+    EXPECT_EQ(readiness.readiness().value("claude"), CLIReadiness::SignedOut);
     ASSERT_TRUE(waitUntil([&] { return offer->offer() == QStringLiteral("claude"); }, 60s));
     ASSERT_TRUE(offer->sheet());
     TestSupport::saveWindowInBothSchemes(
