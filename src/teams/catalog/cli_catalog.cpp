@@ -1,5 +1,7 @@
 #include "cli_catalog.h"
 
+#include "teams/strict_json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -125,39 +127,13 @@ CLICatalog makeBuiltIn()
     return catalog;
 }
 
-// Strict readers: a required key must be there with its type; an optional one may be absent
-// or null. Each answers false when the value is refused.
-bool readString(const QJsonObject &object, const QString &key, QString &out)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
+using StrictJson::readText;
+using StrictJson::texts;
 
-bool readOptionalString(const QJsonObject &object, const QString &key, std::optional<QString> &out)
+// The catalog's optional keys may also be null.
+bool readOptionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
-
-std::optional<QStringList> stringList(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue &item : value.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list.append(item.toString());
-    }
-    return list;
+    return StrictJson::readOptionalText(object, key, out, StrictJson::Null::Absent);
 }
 
 std::optional<CLICatalogOption> decodeOption(const QJsonValue &value);
@@ -182,9 +158,9 @@ std::optional<CLICatalogOption> decodeOption(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject object = value.toObject();
     CLICatalogOption decoded;
-    if (!readString(object, QStringLiteral("id"), decoded.id)
-        || !readString(object, QStringLiteral("label"), decoded.label)
-        || !readOptionalString(object, QStringLiteral("minVersion"), decoded.minVersion))
+    if (!readText(object, QStringLiteral("id"), decoded.id)
+        || !readText(object, QStringLiteral("label"), decoded.label)
+        || !readOptionalText(object, QStringLiteral("minVersion"), decoded.minVersion))
         return std::nullopt;
     const QJsonValue versions = object.value(QStringLiteral("versions"));
     if (!versions.isUndefined() && !versions.isNull()) {
@@ -297,9 +273,8 @@ std::optional<LaunchSpec> decodeLaunchSpec(const QJsonValue &value)
         return std::nullopt;
     const QJsonObject object = value.toObject();
     LaunchSpec spec;
-    const std::optional<QStringList> flags
-        = stringList(object.value(QStringLiteral("builtInFlags")));
-    if (!flags || !readString(object, QStringLiteral("effortStyle"), spec.effortStyle))
+    const std::optional<QStringList> flags = texts(object.value(QStringLiteral("builtInFlags")));
+    if (!flags || !readText(object, QStringLiteral("effortStyle"), spec.effortStyle))
         return std::nullopt;
     spec.builtInFlags = *flags;
     spec.modelFlag.reset();
@@ -311,12 +286,12 @@ std::optional<LaunchSpec> decodeLaunchSpec(const QJsonValue &value)
            {"identityFlag", &spec.identityFlag},
            {"objectiveFlag", &spec.objectiveFlag}};
     for (const auto &[key, field] : optionals) {
-        if (!readOptionalString(object, QString::fromUtf8(key), *field))
+        if (!readOptionalText(object, QString::fromUtf8(key), *field))
             return std::nullopt;
     }
     const QJsonValue listArgs = object.value(QStringLiteral("modelListArgs"));
     if (!listArgs.isUndefined() && !listArgs.isNull()) {
-        spec.modelListArgs = stringList(listArgs);
+        spec.modelListArgs = texts(listArgs);
         if (!spec.modelListArgs)
             return std::nullopt;
     }
@@ -352,7 +327,7 @@ std::optional<CLICatalog> decodeCLICatalog(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     CLICatalog catalog;
     const QJsonValue kinds = object.value(QStringLiteral("kinds"));
-    if (!readString(object, QStringLiteral("version"), catalog.version) || !kinds.isObject())
+    if (!readText(object, QStringLiteral("version"), catalog.version) || !kinds.isObject())
         return std::nullopt;
     const QJsonObject byKind = kinds.toObject();
     for (auto it = byKind.begin(); it != byKind.end(); ++it) {

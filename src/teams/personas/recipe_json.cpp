@@ -1,17 +1,13 @@
 #include "recipe_json.h"
 
+#include "teams/strict_json.h"
+
 #include <QJsonArray>
 
 namespace {
 
-bool readText(const QJsonObject &object, const char *key, QString &out)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
-}
+using StrictJson::readText;
+using StrictJson::texts;
 
 bool readInt(const QJsonObject &object, const char *key, int &out)
 {
@@ -25,29 +21,11 @@ bool readInt(const QJsonObject &object, const char *key, int &out)
     return true;
 }
 
-std::optional<QStringList> texts(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue &item : value.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list.append(item.toString());
-    }
-    return list;
-}
-
-// A key that may be missing: true when it is missing or holds the right type.
+// A key that may be missing: true when it is missing or holds the right type (null is refused).
 bool readOptionalText(const QJsonObject &object, const char *key, std::optional<QString> &out)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (value.isUndefined())
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
+    return StrictJson::readOptionalText(object, QString::fromLatin1(key), out,
+                                        StrictJson::Null::Refused);
 }
 
 bool readOptionalTexts(const QJsonObject &object, const char *key, std::optional<QStringList> &out)
