@@ -144,8 +144,8 @@ public:
         Q_UNUSED(teamId)
         Q_UNUSED(leadRecipeId)
     }
-    // Once the rooms' coordinator overrides are first known for the workspace: the rooms whose
-    // override names an agent the library no longer knows are seeded again from their teams.
+    // Once the rooms' coordinator overrides are first known for the workspace: each bound room
+    // without an override (and not cleared) gets its team's lead, then follows the lead's seat.
     virtual void reconcileRoomTeams() { }
     virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
     {
