@@ -91,15 +91,17 @@ protected:
     std::unique_ptr<RecipeFolderStore> store;
 };
 
-TEST_F(RecipeStoreTest, WithoutAFolderItStartsFromTheBuiltInsAndMakesTheFolder)
+TEST_F(RecipeStoreTest, WithoutAFolderItStartsFromTheBuiltInsAndMakesTheFolderOnItsFirstWrite)
 {
     RecipeFolderStore &s = load();
-    EXPECT_TRUE(QFileInfo(folder()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder())) << "reading creates nothing";
     EXPECT_EQ(s.bundled(), bundledPersonas());
     EXPECT_TRUE(s.custom().isEmpty());
     EXPECT_EQ(s.allRecipes().size(), 9);
     EXPECT_FALSE(s.currentTeamId());
     EXPECT_TRUE(allBytes().isEmpty());
+    s.setAvatar(2, "agent");
+    EXPECT_TRUE(QFileInfo(folder()).isDir());
 }
 
 TEST_F(RecipeStoreTest, EveryFileIsCompactSortedOwnerOnlyAndGoesWhenItsPayloadEmpties)

@@ -64,7 +64,8 @@ QString RecipeFiles::recipesFolder() const
 
 std::optional<QJsonObject> RecipeFiles::readFile(const QString &name, const QString &payloadKey)
 {
-    const QString path = recipesFolder() + QLatin1Char('/') + name;
+    // Reading creates nothing: a purged folder stays gone until something is written.
+    const QString path = m_folder + QLatin1Char('/') + name;
     if (!QFileInfo::exists(path))
         return std::nullopt;
     const std::optional<QByteArray> bytes = SnapshotFile::readRegularFile(path);
@@ -235,11 +236,11 @@ void RecipeFiles::write(const QString &name, const QString &payloadKey, const QJ
                         bool empty, const std::optional<QString> &current)
 {
     setAsideIfRefused(name);
-    const QString path = recipesFolder() + QLatin1Char('/') + name;
     if (empty) {
-        QFile::remove(path);
+        QFile::remove(m_folder + QLatin1Char('/') + name);
         return;
     }
+    const QString path = recipesFolder() + QLatin1Char('/') + name;
     QJsonObject record {{schemaKey, 1}, {payloadKey, payload}};
     if (current)
         record.insert(currentKey, *current);

@@ -37,7 +37,8 @@ public:
 
     RecipeFiles(QString folder, const TallowinKit::Clock &clock);
 
-    // The folder, created (with its parents) on every call; a failure is ignored.
+    // The folder, created (with its parents) on every call; a failure is ignored. Writes go
+    // through it; reads do not create it.
     QString recipesFolder() const;
 
     QList<AgentRecipe> readRecipes(const QString &name);
