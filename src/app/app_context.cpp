@@ -87,7 +87,7 @@ AppContext::AppContext(Environment environment)
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
-    , m_diagnostics(std::make_unique<DiagnosticsServices>())
+    , m_diagnostics(std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper))
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
           m_clock, m_sleeper, *m_defaults, usageLogRoots(),
@@ -132,7 +132,7 @@ AppContext::AppContext(Environment environment)
     , m_coordination(std::make_unique<CoordinationServices>(CoordinationServices::Around {
           m_signIn->api, m_clock, m_sleeper,
           DispatchTelemetry::Outward {&m_conversations->receipts, &m_diagnostics->bugReports,
-                                      &m_diagnostics->bugLifecycles, &m_diagnostics->debugMirror},
+                                      &m_diagnostics->bugReports, &m_diagnostics->debugMirror},
           m_liveState->working,
           // Held boards are read from the rooms' board index.
           [rooms = m_rooms.get()]() -> const RoomBoardIndex * { return &rooms->boardIndex; }}))
@@ -508,7 +508,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.sessionScope = &m_liveState->sessionScope;
     shared.usage = &m_usage->registry;
     shared.observation.horizons = &m_liveState->horizons;
-    shared.observation.bugReports = &m_diagnostics->bugLifecycles;
+    shared.observation.bugReports = &m_diagnostics->bugReports;
     shared.observation.mirror = &m_diagnostics->debugMirror;
     shared.observation.approvals = &m_conversations->approvals;
     shared.observation.activity = &m_liveState->activity;

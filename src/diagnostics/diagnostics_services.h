@@ -1,29 +1,43 @@
 #pragma once
 
-#include "agents/ports/terminal_recorders.h"
-#include "coordination/ports/dispatch_recorders.h"
-#include "diagnostics/bug_reports/moment_marking.h"
+#include "bug_reports/bug_report_buffer.h"
+#include "bug_reports/bug_report_publisher.h"
+#include "bug_reports/crash_sentinel.h"
+#include "bug_reports/moment_marker.h"
+#include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/help/help_corpus.h"
 #include "discussion/ports/debug_cache_counters.h"
 
-// What the diagnostics record for the rest of the program, and the help it shows. The recorders'
-// subsystems are not built yet: each recorder here is its null default, recording nothing.
-// Main thread, except the help corpus, which any thread may read.
+class ApplicationInfo;
+
+// What the diagnostics record for the rest of the program, and the help it shows: the evidence
+// buffer every reporter records into, the crash sentinel over it, the moment marker and the bug
+// report publisher. The debug mirror is not built yet: its recorders, its event sink and its
+// current room are their null defaults. Main thread, except the help corpus, which any thread
+// may read.
 struct DiagnosticsServices
 {
-    DiagnosticsServices() = default;
+    DiagnosticsServices(const ApplicationInfo &info, const TallowinKit::Clock &clock,
+                        TallowinKit::Sleeper &sleeper);
     DiagnosticsServices(const DiagnosticsServices &) = delete;
     DiagnosticsServices &operator=(const DiagnosticsServices &) = delete;
 
-    // Where claims about the application's own defects, typed input and output go.
-    BugReportRecording bugReports;
-    BugReportLifecycles bugLifecycles;
-    // The debug mirror: the panes' and the dispatch telemetry's events.
+    const QString appVersion;
+    const QString build;
+    // Claims about the application's own defects, workspace events, typed input and output.
+    BugReportBuffer bugReports;
+    // The debug mirror: the panes' and the dispatch telemetry's events, and where a marked
+    // moment goes.
     DebugMirror debugMirror;
-    // The loopback server's debug state counts the caches; the debugger's moment marks.
+    DebugEventAppending mirrorEvents;
+    DebugCurrentRoomReading currentRoom;
+    // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
+    CrashSentinel crashSentinel;
+    MomentMarker momentMarking;
+    BugReportPublisher bugReportPublisher;
+    // The loopback server's debug state counts the caches.
     DebugCacheCounters cacheCounters;
-    MomentMarking momentMarking;
     // The help pages compiled into the program, read when help is first drawn.
     SharedHelpCorpus helpCorpus;
 };

@@ -40,6 +40,8 @@ public:
     virtual QList<QPair<QString, QString>> seatByPersonaRoom() const { return {}; }
     // The personas holding a seat now.
     virtual QList<AgentRecipe> seatedPersonas() const { return {}; }
+    // Canonical agent key -> the display name kept for a retired agent.
+    virtual QHash<QString, QString> retiredNamesByAgentKey() const { return {}; }
     // Keeps a user-made persona, replacing the one with its id; later reads return the copy.
     virtual void saveCustom(const AgentRecipe &recipe) { Q_UNUSED(recipe) }
     // Chooses the current team (none: all agents); the store saves its deployments on a change.

@@ -104,6 +104,7 @@
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
+#include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
 #include "ui/discussion/discussion_threads_view.h"
@@ -286,7 +287,7 @@ const std::vector<CompositionSlot> &compositionSlots()
 {
     static const std::vector<CompositionSlot> slots {
         // The delegate's workspace-independent services.
-        {"delegate.startCrashSentinel", Scope::Application, NotYet {"crash sentinel"},
+        {"delegate.startCrashSentinel", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().startCrashSentinel.isInstalled(); }},
         {"delegate.startPlatformStatus", Scope::Application, NotYet {"platform status store"},
          [](TallowinApp &a) { return a.delegate().services().startPlatformStatus.isInstalled(); }},
@@ -349,7 +350,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.delegate().quitSequence().collaborators().terminateAllPanes.isInstalled();
          }},
-        {"quit.markCleanExit", Scope::Application, NotYet {"crash sentinel"},
+        {"quit.markCleanExit", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
          }},
@@ -738,6 +739,25 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.context().diagnostics().helpCorpus.get().registry().has_value();
          }},
+        // Every row's "Report this as a bug" is the program's, bringing the window forward; the
+        // buffer tells the crash sentinel of each stored claim.
+        {"ui.reportBugMenu", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             auto *item = dynamic_cast<ReportBugMenuItem *>(&a.ui().reportBugMenu());
+             return item && item->activate.isInstalled();
+         }},
+        {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().diagnostics().bugReports.claimStored.isInstalled(); }},
+        // Where a marked moment goes and the room it is marked in: the debug mirror's.
+        {"diagnostics.mirrorEvents", Scope::Application, NotYet {"debug mirror"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugEventAppending>(a.context().diagnostics().mirrorEvents);
+         }},
+        {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugCurrentRoomReading>(
+                 a.context().diagnostics().currentRoom);
+         }},
         // The room watch's passes type, post and ask through the selected workspace's delivery,
         // whose resume question goes out under the key the rooms' answers are recorded by.
         {"rooms.watch.delivery", Scope::Workspace, Filled {},
@@ -814,7 +834,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<DeliveryReceipts>(a.context().runtimeServices().receipts);
          }},
-        {"runtime.bugReports", Scope::Application, NotYet {"bug reports"},
+        {"runtime.bugReports", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<BugReportRecording>(
                  a.context().runtimeServices().bugReports);
@@ -912,7 +932,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         {"conversation.working", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().conversations().neighbours.working != nullptr; }},
-        {"conversation.claims", Scope::Application, NotYet {"bug reports"},
+        {"conversation.claims", Scope::Application, Filled {},
          [](TallowinApp &a) {
              const auto *claims = a.context().conversations().neighbours.claims;
              return claims && isOwnImplementation<BugReportRecording>(*claims);

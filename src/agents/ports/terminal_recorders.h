@@ -30,6 +30,8 @@ struct BugClaim
     QString summary;
     std::optional<QString> detail;
     std::optional<QString> scope;
+
+    bool operator==(const BugClaim &) const = default;
 };
 
 // What agent terminals and the conversation hand to the bug-report buffer: input typed into

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/ports/terminal_recorders.h"
+#include "bug_report_subject.h"
 
 #include <QList>
 #include <QMetaType>
@@ -13,8 +14,8 @@
 struct BugReportRequest
 {
     QUuid id = QUuid::createUuid();
-    // The subject's id (an agent, a room, a message) as the report sheet names it.
-    std::optional<QString> subject;
+    // The item the report is about.
+    std::optional<BugReportSubject> subject;
     std::optional<QUuid> claimID;
     std::optional<QString> headline;
 
@@ -30,7 +31,8 @@ struct CrashEvidence
     CrashKind kind = CrashKind::clean;
     QString appVersion;
     QString build;
-    double sinceLaunch = 0;
+    // Seconds from launch to the last session write, never negative.
+    std::optional<double> sinceLaunch;
     std::optional<QString> signalName;
     std::optional<QString> backtracePath;
     QList<BugClaim> claims;
@@ -53,16 +55,7 @@ inline QString crashReportHeadline(CrashKind kind)
         "The app closed unexpectedly last time. Send a report so we can see why?");
 }
 
-// The app-crash claim made from the evidence at `now`.
-inline BugClaim appCrashClaim(const CrashEvidence &evidence, const QDateTime &now)
-{
-    BugClaim claim;
-    claim.id = QUuid::createUuid();
-    claim.at = now;
-    claim.kind = BugClaimKind::AppCrash;
-    claim.summary = QStringLiteral("The previous run of %1 (%2) ended after %3 s")
-                        .arg(evidence.appVersion, evidence.build)
-                        .arg(qint64(evidence.sinceLaunch));
-    claim.detail = evidence.signalName;
-    return claim;
-}
+// The app-crash claim made from the evidence at `now`: "the app closed unexpectedly last time",
+// its detail the signal, the seconds into the run, the version and the capture's path, joined
+// by " · ".
+BugClaim appCrashClaim(const CrashEvidence &evidence, const QDateTime &now);

@@ -287,8 +287,8 @@ void PermissionRequestRow::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu;
     // Raised as needing the person when the request first waited: that claim goes with it.
     if (QAction *item
-        = m_reports->makeItem(ReportedSubject::permission(m_parsed.permId, m_parsed.agentId,
-                                                          m_parsed.action, m_parsed.detail),
+        = m_reports->makeItem(BugReportSubject::permission(m_parsed.permId, m_parsed.agentId,
+                                                           m_parsed.action, m_parsed.detail),
                               BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);
         menu.exec(event->globalPos());

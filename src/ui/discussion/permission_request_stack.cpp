@@ -222,7 +222,7 @@ void PermissionRequestStack::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu;
     // Raised as needing the person when the request first waited: that claim goes with it.
     if (QAction *item = m_reports->makeItem(
-            ReportedSubject::permission(first.permId, first.agentId, first.action, first.detail),
+            BugReportSubject::permission(first.permId, first.agentId, first.action, first.detail),
             BugClaimKind::AttentionRaised, &menu)) {
         menu.addAction(item);
         menu.exec(event->globalPos());

@@ -165,9 +165,10 @@ void fillParticipantMenu(QMenu &menu, const QList<ParticipantMenuItem> &items,
         }
         if (item.does == ParticipantMenuItem::Does::reportBug) {
             ReportBugMenu *reports = model.shared().reports;
-            if (QAction *report = reports ? reports->makeItem(ReportedSubject::agent(agent.agentId),
-                                                              BugClaimKind::PresenceChange, &menu)
-                                          : nullptr)
+            if (QAction *report = reports
+                    ? reports->makeItem(BugReportSubject::agent(agent.agentId),
+                                        BugClaimKind::PresenceChange, &menu)
+                    : nullptr)
                 menu.addAction(report);
             continue;
         }

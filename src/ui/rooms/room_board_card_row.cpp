@@ -500,7 +500,7 @@ QMenu *RoomBoardCardRow::makeContextMenu()
         connect(remove, &QAction::triggered, this, [this] { m_model.requestDelete(m_card); });
     }
     if (QAction *report = m_services.reports->makeItem(
-            ReportedSubject::task(m_card.taskObjectId, m_card.title, m_card.agentID),
+            BugReportSubject::task(m_card.taskObjectId, m_card.agentID, m_card.title),
             BugClaimKind::BoardMove, menu)) {
         menu->addSeparator();
         menu->addAction(report);

@@ -21,8 +21,11 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "dashboard_router.h"
 #include "dashboard_window.h"
+#include "diagnostics/bug_reports/bug_report_request.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "first_run_gate.h"
+#include "foundation/system_name.h"
 #include "foundation/user_defaults.h"
 #include "models/workspace_bootstrap_model.h"
 #include "realtime/workspace_roster_store.h"
@@ -34,6 +37,7 @@
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
+#include "ui/diagnostics/bug_report_sheet.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
@@ -532,7 +536,12 @@ void DashboardShell::showCrash(const CrashEvidence &evidence)
 {
     AppContext &context = m_services.context;
     context.shell().toasts.show(crashToast);
+    // The crashed run's claims keep their ids and times; the repeat rule still applies.
+    BugReportBuffer &buffer = context.diagnostics().bugReports;
+    for (const BugClaim &claim : evidence.claims)
+        buffer.recordClaim(claim);
     const BugClaim claim = appCrashClaim(evidence, context.clock().now());
+    buffer.recordClaim(claim);
     m_services.activate();
     BugReportRequest request;
     request.claimID = claim.id;
@@ -547,19 +556,26 @@ void DashboardShell::presentReport(const BugReportRequest &request)
         return;
     if (m_reportSheet)
         m_reportSheet->close();
-    if (!m_services.context.signIn().workspace.selected()) {
+    AppContext &context = m_services.context;
+    const std::optional<QString> workspace = context.selectedWorkspaceId();
+    if (!workspace) {
         m_reportSheet = makeCard(
             m_window, QStringLiteral("reportSheet.noWorkspace"),
             QStringLiteral("Choose a workspace first"),
             QStringLiteral("A report is filed into a workspace, and none is selected right now."));
-    } else {
-        // The report form comes with the bug reports; until then the sheet says what it asks.
-        m_reportSheet
-            = makeCard(m_window, QStringLiteral("reportSheet"), QStringLiteral("Report a Problem"),
-                       request.headline.value_or(
-                           QStringLiteral("Reports can't be filed from this build yet.")));
+        m_reportSheet->open();
+        return;
     }
-    m_reportSheet->open();
+    DiagnosticsServices &diagnostics = context.diagnostics();
+    auto *sheet = new BugReportSheet(
+        {context.signIn().api, diagnostics.bugReports, diagnostics.bugReportPublisher,
+         diagnostics.momentMarking, context.realtime().roster(), context.teams().recipes,
+         context.terminals().cliReadiness, context.clock(), diagnostics.appVersion,
+         diagnostics.build, operatingSystemName()},
+        {*workspace, request.subject, request.claimID, request.headline}, m_window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_reportSheet = sheet;
+    sheet->open();
 }
 
 void DashboardShell::sessionChanged()

@@ -44,6 +44,7 @@ ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
     shared.loadingCounts = &context.shell().loadingCounts;
     shared.providers = &context.agentControl().providers;
     shared.sentMilestone = &context.conversations().firstMessage;
+    shared.reports = &ui.reportBugMenu();
     shared.hasConsoleWindow = routes.hasConsoleWindow;
     shared.consoleVisible = routes.consoleVisible;
     CoordinatorInteractionLog *log = &context.coordination().interactionLog;

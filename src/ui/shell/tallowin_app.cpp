@@ -139,6 +139,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // The windows' shared kit instances, over the services they take.
     m_ui = std::make_unique<UIContext>(*qobject_cast<QApplication *>(QCoreApplication::instance()),
                                        *m_context, *this);
+    // "Report this as a bug" brings the dashboard to the front before it asks.
+    m_ui->setActivate([this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
     // The publish centre shows its "Publish" panel through the shell.
     m_publishSheets = std::make_unique<PublishSheets>();
@@ -261,7 +263,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
             },
             Qt::QueuedConnection);
     };
+    // The crash sentinel: the previous run's evidence once, for the first reconciliation to
+    // announce, then this run's watch; an orderly quit ends it.
+    CrashSentinel &sentinel = m_context->diagnostics().crashSentinel;
+    quit.markCleanExit = [&sentinel] { sentinel.stop(); };
     DelegateServices services;
+    services.startCrashSentinel = [context = m_context.get(), &sentinel] {
+        context->setPendingCrashEvidence(sentinel.previousRunEvidence());
+        sentinel.start();
+    };
     services.relayoutAgentTerminals = [&terminals] { terminals.relayoutAgentViews(); };
     // The time asleep counts neither as a quiet turn nor in elapsed times.
     services.shiftWorkingForSleep

@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/help/help_views.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
@@ -16,6 +17,16 @@ UIContext::UIContext(QApplication &app, AppContext &context, HelpWindowOpening &
 {
     m_recipes = &context.teams().recipes;
     m_help = std::make_unique<CorpusHelpLinks>(context.diagnostics().helpCorpus, helpWindows);
+    auto item = std::make_unique<ReportBugMenuItem>(context.diagnostics().bugReports,
+                                                    context.notificationHub());
+    m_reportItem = item.get();
+    m_reports = std::move(item);
+}
+
+void UIContext::setActivate(std::function<void()> activate)
+{
+    if (m_reportItem)
+        m_reportItem->activate = std::move(activate);
 }
 
 UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKit::Clock &clock,

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/journal/journal_preview_store.h"
 #include "ui/journal/ports/first_run_overlay_state.h"
@@ -24,6 +26,7 @@ class UserDefaults;
 class QApplication;
 class QWidget;
 class RecipeStore;
+class ReportBugMenuItem;
 
 // The windowing half of the composition root: the kit's shared instances, made once over the
 // application-wide services (they need Widgets, which the services' library never links), and
@@ -61,6 +64,10 @@ public:
     MermaidRendering &mermaid() { return *m_mermaid; }
     // The journal's thumbnails, held for the run and cached in the cache folder.
     JournalPreviewStore &journalPreviews() { return m_journalPreviews; }
+    // The "Report this as a bug" item every row menu offers; none over services made by hand.
+    ReportBugMenu &reportBugMenu() { return *m_reports; }
+    // What the item does to bring the application to the front.
+    void setActivate(std::function<void()> activate);
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
 
@@ -76,6 +83,8 @@ private:
     Theme m_theme;
     TWDialogCenter m_dialogs;
     std::unique_ptr<HelpLinks> m_help = std::make_unique<NoHelpLinks>();
+    std::unique_ptr<ReportBugMenu> m_reports = std::make_unique<ReportBugMenu>();
+    ReportBugMenuItem *m_reportItem = nullptr;
     AttentionCueLedger m_cueLedger;
     AttentionCueState m_cueState;
     TWGIFCache m_gifs;

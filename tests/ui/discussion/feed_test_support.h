@@ -35,13 +35,13 @@ public:
 class RecordingReportMenu final : public ReportBugMenu
 {
 public:
-    QAction *makeItem(const ReportedSubject &subject, std::optional<BugClaimKind>,
+    QAction *makeItem(const BugReportSubject &subject, std::optional<BugClaimKind>,
                       QObject *parent) override
     {
         subjects.append(subject);
         return new QAction(QStringLiteral("Report this as a bug"), parent);
     }
-    QList<ReportedSubject> subjects;
+    QList<BugReportSubject> subjects;
 };
 
 struct FeedWorld

@@ -356,9 +356,9 @@ INSTANTIATE_TEST_SUITE_P(Motion, FoldMotion, testing::Values(false, true),
 // Records what the report item was asked for.
 struct RecordingReports final : ReportBugMenu
 {
-    QList<ReportedSubject> subjects;
+    QList<BugReportSubject> subjects;
     QList<std::optional<BugClaimKind>> kinds;
-    QAction *makeItem(const ReportedSubject &subject, std::optional<BugClaimKind> kind,
+    QAction *makeItem(const BugReportSubject &subject, std::optional<BugClaimKind> kind,
                       QObject *parent) override
     {
         subjects.append(subject);
@@ -386,7 +386,7 @@ TEST_F(RowView, TheContextMenuOffersTheReportOfThePermissionWithItsClaim)
     EXPECT_EQ(reports.subjects.at(0).agentId, QString("codex"));
     EXPECT_EQ(reports.subjects.at(0).text, QString("Run Bash"));
     EXPECT_EQ(reports.kinds.at(0), BugClaimKind::AttentionRaised);
-    EXPECT_EQ(ReportedSubject::permission("p", "a", "Run", "ls").text, QString("Run — ls"));
+    EXPECT_EQ(BugReportSubject::permission("p", "a", "Run", "ls").text, QString("Run — ls"));
 }
 
 // Deciding through the decide call at the stand-in: an expired request never reads as approved.

@@ -322,7 +322,8 @@ TEST(ShellBusTest, PayloadReadsRefuseWhatTheyDoNotExpect)
               (WorkStopped {"Stopped 2", std::nullopt}));
     EXPECT_EQ(readWorkStopped(QVariantMap {{"scope", "room"}}), std::nullopt);
     EXPECT_EQ(readWorkStopped(QVariantMap {{"text", "t"}, {"scope", 4}})->scope, std::nullopt);
-    const BugReportRequest request {QUuid::createUuid(), "agent:a", QUuid::createUuid(), "h"};
+    const BugReportRequest request {QUuid::createUuid(), BugReportSubject::agent("a"),
+                                    QUuid::createUuid(), "h"};
     EXPECT_EQ(readReportBug(reportBugPayload(request)), request);
     EXPECT_FALSE(readReportBug(QStringLiteral("x")).subject);
     EXPECT_NE(readReportBug({}).id, readReportBug({}).id) << "each blank request is new";

@@ -7,23 +7,37 @@
 #include "api/stable_device_id.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/app_shell_delegate.h"
 #include "app/connection_recovery.h"
 #include "app/first_workspace.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/shell_toast_center.h"
+#include "app/workspace_realtime.h"
 #include "application_info_keys.h"
+#include "diagnostics/bug_reports/bug_report_request.h"
+#include "diagnostics/diagnostics_services.h"
+#include "event_log.h"
 #include "fault_script.h"
+#include "foundation/app_paths.h"
 #include "foundation/user_defaults.h"
 #include "local_cloud_server.h"
+#include "realtime/workspace_roster_store.h"
+#include "roster.h"
 #include "task_runner.h"
 #include "test_environment.h"
 #include "ui/chrome/shell_toast_view.h"
 #include "ui/chrome/sign_in_gate_view.h"
+#include "ui/diagnostics/bug_report_sheet.h"
+#include "ui/discussion/conversation_feed_pane.h"
+#include "ui/discussion/discussion_feed_view.h"
+#include "ui/discussion/discussion_view.h"
+#include "ui/discussion/message_row.h"
 #include "ui/kit/attention_cues.h"
 #include "ui/kit/empty_states.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/shell/connection_fix_dialog.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_window.h"
@@ -32,13 +46,21 @@
 #include "ui/shell/tallowin_app.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -221,9 +243,8 @@ TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
     ASSERT_TRUE(app->context().shell().toasts.current());
     EXPECT_EQ(app->context().shell().toasts.current()->text,
               QStringLiteral("Tallowin didn’t close normally last time — checking what happened…"));
-    QDialog *sheet = app->dashboardShell()->reportSheet();
+    auto *sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->objectName(), QStringLiteral("reportSheet"));
     bool asked = false;
     for (QLabel *label : sheet->findChildren<QLabel *>())
         asked = asked || label->text() == crashReportHeadline(CrashKind::crashed);
@@ -237,6 +258,141 @@ TEST_F(MainWindow, CrashEvidenceShowsItsToastAndAsksForAReport)
     EXPECT_FALSE(toast->bubbleRect().isEmpty());
     EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
     picture(*app, "toast");
+}
+
+// The run before crashed with a claim in its session and a capture: this launch's first
+// reconciliation shows the toast, replays the claim and opens the report on the crash claim.
+TEST_F(MainWindow, APlantedCrashOpensTheReportOnItsCrashClaim)
+{
+    const QString crash = AppPaths::applicationSupportPath() + "/crash";
+    QDir().mkpath(crash);
+    const QJsonObject claim {{"id", "2B7E1516-28AE-D2A6-ABF7-158809CF4F3C"},
+                             {"at", "2026-03-05T12:01:00Z"},
+                             {"kind", "boardMove"},
+                             {"summary", "a card could not be moved between those lanes"},
+                             {"detail", "todo→done illegal transition"},
+                             {"scope", "card_1"}};
+    QFile session(crash + "/session.json");
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write(QJsonDocument(QJsonObject {{"schemaVersion", 1},
+                                             {"pid", 4242},
+                                             {"appVersion", "1.4.1"},
+                                             {"build", "211"},
+                                             {"launchAt", "2026-03-05T12:00:00Z"},
+                                             {"updatedAt", "2026-03-05T12:02:05Z"},
+                                             {"claims", QJsonArray {claim}}})
+                      .toJson());
+    session.close();
+    QFile capture(crash + "/last-signal.txt");
+    ASSERT_TRUE(capture.open(QIODevice::WriteOnly));
+    capture.write("=== Tallowin unclean-exit capture ===\npid=4242 v1.4.1 (211)\n\nsignal=11\n");
+    capture.close();
+    cloud->state().createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id);
+    // The launch order: the sentinel reads the previous run, then starts this one, before the
+    // dashboard's first workspace bootstrap. This test process keeps its own signal handlers.
+    AppContext::Environment environment {
+        TestSupport::applicationInfoWith(
+            {{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}),
+        TestSupport::testHome() + "/defaults.conf",
+        "com.tallowin.Test.window." + QUuid::createUuid().toString(QUuid::Id128)};
+    auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
+                                             nullptr, QStringList {"tallowin"});
+    app->context().diagnostics().crashSentinel.installCapture
+        = [](const QString &, const QByteArray &) { return true; };
+    app->delegate().services().startCrashSentinel();
+    app->openDashboard();
+    BugReportSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
+        return sheet && sheet->isVisible();
+    }));
+    ASSERT_TRUE(app->context().shell().toasts.current());
+    const QList<BugClaim> &claims = app->context().diagnostics().bugReports.claims();
+    ASSERT_GE(claims.size(), 2);
+    EXPECT_EQ(claims.at(claims.size() - 2).summary,
+              "a card could not be moved between those lanes");
+    EXPECT_EQ(claims.last().kind, BugClaimKind::AppCrash);
+    EXPECT_TRUE(
+        claims.last().detail->startsWith("signal SIGSEGV · 125s into the run · v1.4.1 (211) · "));
+    EXPECT_EQ(sheet->selection(), claims.last().id);
+    EXPECT_TRUE(QFile::exists(crash + "/last-signal.captured.txt"));
+    EXPECT_TRUE(QFile::exists(crash + "/session.json")) << "this run's own";
+    QTest::keyClicks(sheet->findChild<QLineEdit *>("reportSheet.note"), "It closed mid-move");
+    QTest::mouseClick(sheet->findChild<QToolButton *>("reportSheet.previewToggle"), Qt::LeftButton);
+    picture(*app, "report-sheet-crash", sheet);
+    QTest::mouseClick(sheet->findChild<QPushButton *>("reportSheet.cancel"), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+// A person right-clicks an agent's message in the lobby and reports it: the sheet opens about
+// that message with the claim recorded against it.
+TEST_F(MainWindow, AMessageRowsReportOpensTheSheetOnItsSubjectAndClaim)
+{
+    const QString workspace
+        = cloud->state()
+              .createWorkspace("Harbour", "harbour", LocalCloudServer::developmentUser.id)
+              .id;
+    cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents
+        << QJsonObject {{"id", "agt_claude"},
+                        {"agent_id", "claude"},
+                        {"display_name", "Ana"},
+                        {"kind", "claude"},
+                        {"created_at", "2026-03-01T12:00:00Z"}};
+    LocalCloud::EventLog::NewEvent said;
+    said.topic = "agent.message";
+    said.type = "agent.message";
+    said.payload = QJsonObject {{"text", "The card is <b>done</b>, moving it to review now."}};
+    said.source = "claude";
+    said.actorId = "claude";
+    const QString messageId = cloud->state()
+                                  .area<LocalCloud::EventLog>()
+                                  .append(cloud->state(), workspace, said)
+                                  .value("id")
+                                  .toString();
+    auto app = makeApp();
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().signIn().workspace.selected().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !app->context().realtime().roster().agents().isEmpty(); }));
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    auto *lobby = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(lobby);
+    DiscussionMessageRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (row = lobby->feedPane()->feed()->row(messageId)); }));
+    const BugClaim markdown {QUuid::createUuid(),
+                             app->context().clock().now().addSecs(-120),
+                             BugClaimKind::MarkdownDepthRefused,
+                             QString("claude"),
+                             "a message was too deeply structured to lay out and was shown as "
+                             "plain text",
+                             QString("48 chars · depth > 8"),
+                             messageId};
+    app->context().diagnostics().bugReports.recordClaim(markdown);
+
+    // The row's own menu, and a click on its last item.
+    QTimer::singleShot(0, row, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction *report = menu->actions().last();
+        ASSERT_EQ(report->text(), QStringLiteral("Report this as a bug"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(report).center());
+    });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row->rect().center(),
+                            row->mapToGlobal(row->rect().center()));
+    QApplication::sendEvent(row, &click);
+
+    BugReportSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = qobject_cast<BugReportSheet *>(app->dashboardShell()->reportSheet());
+        return sheet && sheet->isVisible();
+    }));
+    EXPECT_EQ(sheet->selection(), markdown.id);
+    // An agent's message, quoted as plain text.
+    EXPECT_TRUE(sheet->findChild<QLabel *>("reportSheet.subject")
+                    ->text()
+                    .endsWith("’s message — “The card is <b>done</b>, moving it to review now.”"));
+    QTest::mouseClick(sheet->findChild<QToolButton *>("reportSheet.previewToggle"), Qt::LeftButton);
+    picture(*app, "report-sheet-subject", sheet);
 }
 
 TEST_F(MainWindow, TheWorkspaceBootstrapPhasesAndTheFixDialogs)

@@ -51,30 +51,27 @@ std::optional<DeliveryMark> deliveryMark(std::optional<MessageDeliveryRegistry::
                          false};
 }
 
-ReportedSubject messageReportSubject(const DiscussionMessage &message)
+BugReportSubject messageReportSubject(const DiscussionMessage &message)
 {
-    ReportedSubject subject;
-    subject.kind = ReportedSubject::Kind::message;
+    BugReportSubject subject;
+    subject.kind = BugReportSubject::Kind::Message;
     subject.id = message.id;
     subject.agentId = message.agentID;
     switch (message.role) {
     case DiscussionRole::Human:
-        subject.voice = ReportedSubject::Voice::human;
+        subject.voice = BugReportSubject::Voice::Human;
         break;
     case DiscussionRole::Agent:
-        subject.voice = ReportedSubject::Voice::agent;
+        subject.voice = BugReportSubject::Voice::Agent;
         break;
     case DiscussionRole::System:
-        subject.voice = ReportedSubject::Voice::system;
+        subject.voice = BugReportSubject::Voice::System;
         break;
     }
     const QString source
         = message.body && !message.body->isEmpty() ? *message.body : message.typeLabel;
-    subject.excerpt = ReportedSubject::excerptOf(source);
-    QString text = source.trimmed();
-    if (text.size() > 2048)
-        text = text.left(2048) + QStringLiteral("…[truncated]");
-    subject.text = text;
+    subject.excerpt = BugReportSubject::makeExcerpt(source);
+    subject.text = BugReportSubject::makeText(source);
     return subject;
 }
 

@@ -48,7 +48,7 @@ std::optional<DeliveryMark> deliveryMark(std::optional<MessageDeliveryRegistry::
 
 // What "Report this as a bug" files about a message: the body (else the type line) as excerpt
 // and as text (trimmed, at most 2048 characters and "…[truncated]").
-ReportedSubject messageReportSubject(const DiscussionMessage &message);
+BugReportSubject messageReportSubject(const DiscussionMessage &message);
 
 // The copy feedback of a row: "Copied" and the flash at once, the flash fading from 0.16 s
 // (gone at 0.71 s), "Copied" until 1.40 s; a new copy restarts it. Waits on the injected
