@@ -174,8 +174,6 @@ public:
         Q_UNUSED(roomId)
         return {};
     }
-    // Canonical agent id -> the name of the persona a retired agent was seated as.
-    virtual QHash<QString, QString> retiredNamesByAgentKey() const { return {}; }
 
 Q_SIGNALS:
     void bundledChanged();
