@@ -109,7 +109,18 @@ AppContext::AppContext(Environment environment)
           [] { return workspacesFolderPath(); }}))
     , m_memory(
           std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
-    , m_teams(std::make_unique<TeamServices>(environment.recipes()))
+    , m_teams(std::make_unique<TeamServices>(TeamServices::Around {
+          URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->network,
+          // The login shell's runs are the terminals', built after the library.
+          [this](QString commandLine, TallowinKit::Milliseconds timeout) {
+              return m_terminals->cliInvoke.captureStatus(std::move(commandLine), timeout);
+          },
+          m_clock, AppPaths::applicationSupportPath() + QStringLiteral("/recipes"),
+          [this]() -> const RoomBoardIndex * { return m_rooms ? &m_rooms->boardIndex : nullptr; },
+          [this]() -> RoomCoordinatorOverrideRegistry * {
+              return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
+          },
+          environment.recipes()}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
                                              RoomRulesStore::defaultPath()))
@@ -168,7 +179,8 @@ AppContext::~AppContext() = default;
 
 Hook<std::unique_ptr<RecipeStore>()> AppContext::defaultRecipes()
 {
-    return Hook<std::unique_ptr<RecipeStore>()>([] { return std::make_unique<RecipeStore>(); });
+    // None: the library's own store in the recipes folder.
+    return Hook<std::unique_ptr<RecipeStore>()>([] { return std::unique_ptr<RecipeStore>(); });
 }
 
 std::unique_ptr<AppContext> AppContext::makeDefault(Environment environment)
@@ -207,6 +219,11 @@ void AppContext::wireAreas()
         = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
     neighbours.permissionDecidedHook
         = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
+    RecipeStore *recipes = &m_teams->recipes;
+    neighbours.roomAgentIds = [recipes](const std::optional<QString> &roomId) {
+        return recipes->orderedActiveAgentIds(roomId);
+    };
+    neighbours.retiredNames = [recipes] { return recipes->retiredNamesByAgentKey(); };
     // A room's send waits until its coordinator overrides are known.
     neighbours.roomOverridesResolved
         = [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); };

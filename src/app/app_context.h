@@ -60,7 +60,7 @@ class AppContext final : public QObject
     Q_OBJECT
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAt NOTIFY lastSyncedAtChanged)
 public:
-    // Makes the persona and team store until the library is built: one that seats nobody.
+    // Makes no persona and team store: the library then keeps its own in the recipes folder.
     static Hook<std::unique_ptr<RecipeStore>()> defaultRecipes();
 
     // What the composition root is given from outside: the application's configuration and
@@ -71,7 +71,7 @@ public:
         QString userDefaultsPath;
         // The keyring schema of the session and credential items (empty: the application's).
         QString keyringSchema;
-        // Makes the persona and team store (by default the one that seats nobody).
+        // Makes the persona and team store (by default none: the library's own).
         Hook<std::unique_ptr<RecipeStore>()> recipes = defaultRecipes();
         // The time every service reads and every loop waits on (none: the system's).
         TallowinKit::Clock *clock = nullptr;

@@ -78,6 +78,15 @@ ShellServices::ShellServices(Around around)
           AppPaths::applicationSupportPath(),
           [recipes = &around.teams.recipes] { recipes->reload(); }})
 {
+    // Every change of a kept field of the persona and team store is pushed with the client state.
+    RecipeStore *recipes = &around.teams.recipes;
+    ClientStateSync *state = &clientState;
+    for (const auto signal : {&RecipeStore::customChanged, &RecipeStore::personaTextsChanged,
+                              &RecipeStore::avatarBindingsChanged, &RecipeStore::savedTeamsChanged,
+                              &RecipeStore::deployedTeamsChanged, &RecipeStore::teamByRoomChanged,
+                              &RecipeStore::currentTeamIdChanged, &RecipeStore::seatsChanged,
+                              &RecipeStore::retiredAgentsChanged})
+        QObject::connect(recipes, signal, state, &ClientStateSync::schedulePush);
     // Every pane's events: its session, the live-state registries, the history clean-up after
     // its end (the folder, the kind and whether another agent pane still runs there), the turn
     // ends the context recycler watches, and the session scope of each launch.

@@ -5,6 +5,7 @@
 #include "app/shell_logging.h"
 #include "app/shell_services.h"
 #include "foundation/single_flight.h"
+#include "teams/team_services.h"
 
 #include <QPointer>
 
@@ -30,6 +31,8 @@ QCoro::Task<> StartupBootstrap::runBody()
     // The hosted sign-in client loads its stored client while the session waits for it.
     if (FrontendApiAuthClient *hosted = m_context.signIn().hostedAuth.get())
         hosted->load();
+    // The installed CLIs' versions and the server's catalog, on their own.
+    m_context.teams().catalog.refreshIfStale();
     SessionController &session = m_context.signIn().session;
     co_await session.start();
     if (!self)

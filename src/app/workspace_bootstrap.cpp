@@ -118,15 +118,17 @@ struct WorkspaceBootstrapSteps
     static QCoro::Task<bool> followPersonaSaves(QPointer<AppContext> context,
                                                 WorkspaceBootstrapRun &run)
     {
-        context->m_teams->recipes.onPersonaSaved = [context, workspaceId = run.workspace.id] {
-            if (context)
-                context->m_useCases->identities.syncDisplayNames(workspaceId);
-        };
+        context->m_teams->recipes.onPersonaSaved
+            = [context, workspaceId = run.workspace.id](const AgentRecipe &) {
+                  if (context)
+                      context->m_useCases->identities.syncDisplayNames(workspaceId);
+              };
         co_return true;
     }
 
-    // The roster's part of the reconciliation, run on by itself: the superseded seats (unless
-    // the client state failed to hydrate) and the display names, between roster reads.
+    // The roster's part of the reconciliation, run on by itself: the superseded seats and the
+    // stale coordinator overrides (unless the client state failed to hydrate) and the display
+    // names, between roster reads.
     static QCoro::Task<> reconcileRoster(QPointer<AppContext> context, QString workspaceId)
     {
         co_await context->m_realtime->roster().refresh(true);
@@ -137,6 +139,9 @@ struct WorkspaceBootstrapSteps
             co_await context->m_useCases->identities.cleanUpSupersededSeats();
             if (!context)
                 co_return;
+            // Overrides naming an agent the roster no longer has go to their room's lead.
+            context->m_teams->recipes.repairStaleCoordinators(
+                context->m_realtime->roster().agents());
         }
         co_await context->m_useCases->identities.syncDisplayNames(workspaceId);
         if (context)
@@ -384,6 +389,7 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
         CoordinatorDirectoryCollaborators {.boardIndex = &m_rooms->boardIndex,
+                                           .recipes = &m_teams->recipes,
                                            .roomOverrides = &m_rooms->coordinatorOverrides},
         WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
                                  consoleNativeSubscriber(m_signIn->deviceID.value())},

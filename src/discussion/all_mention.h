@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-// "@all" in a room with a seated team addresses its members: the mentions followed by the
-// seated ids, without "all", without ids that canonicalise to nothing, one entry per canonical
+// "@all" in a room with a seated team addresses its members: the seated ids followed by the
+// mentions, without "all", without ids that canonicalise to nothing, one entry per canonical
 // id (the first stays). Unchanged without seats or without "all", or when nothing would remain.
 inline QStringList expandAllMention(const QStringList &mentions, const QStringList &seatedIds)
 {
@@ -19,7 +19,7 @@ inline QStringList expandAllMention(const QStringList &mentions, const QStringLi
         return mentions;
     QStringList expanded;
     QSet<QString> taken;
-    for (const QString &entry : mentions + seatedIds) {
+    for (const QString &entry : seatedIds + mentions) {
         if (isAll(entry))
             continue;
         const QString canonical = canonicalAgentID(entry);

@@ -62,4 +62,10 @@ public:
         Q_UNUSED(roomId)
         Q_UNUSED(reason)
     }
+    // Whether the room has a record that names no coordinator (its override was cleared).
+    virtual bool isExplicitlyCleared(const QString &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return false;
+    }
 };

@@ -64,7 +64,7 @@ PersonaAvailability availability(const AgentRecipe &persona, const CLIReadinessM
         return tool;
     const QStringList models = liveModels.value(kind);
     if (models.isEmpty() || models.contains(persona.model.prefers)
-        || (persona.model.degradesTo && models.contains(*persona.model.degradesTo)))
+        || (!persona.model.degradesTo.isEmpty() && models.contains(persona.model.degradesTo)))
         return tool;
     return {PersonaAvailability::Case::ModelUnavailable, kind, persona.model.prefers};
 }

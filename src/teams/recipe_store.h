@@ -3,7 +3,11 @@
 #include "coordination/ports/seat_reading.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/agent_id.h"
+#include "foundation/hook.h"
+#include "teams/personas/team_records.h"
 #include "teams/team_retirement.h"
+
+#include <QObject>
 
 #include <QHash>
 #include <QList>
@@ -12,13 +16,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
-// The persona and team store's own API, over the seats and personas coordination reads. Until
-// the store is built this default seats nobody, knows no persona and keeps nothing.
-class RecipeStore : public SeatReading
+// The persona and team store's own API, over the seats and personas coordination reads. The
+// library's store in the recipes folder implements it; this default seats nobody, knows no
+// persona and keeps nothing. Main thread; each signal tells of a change of one kept field.
+class RecipeStore
+    : public QObject
+    , public SeatReading
 {
+    Q_OBJECT
+
 public:
     // The avatar bound to the agent: its persona's picture; none without a persona.
     virtual std::optional<int> avatarIndex(const QString &agentId) const
@@ -39,7 +47,7 @@ public:
     // Chooses the current team (none: all agents); the store saves its deployments on a change.
     virtual void setCurrentTeamId(const std::optional<QString> &teamId) { Q_UNUSED(teamId) }
     // Canonical agent id -> the id of the persona bound to it.
-    QHash<QString, QString> personaIdByAgent() const
+    virtual QHash<QString, QString> personaIdByAgent() const
     {
         QHash<QString, QString> byCanonical;
         const QHash<QString, QString> byAgent = personaByAgent();
@@ -71,7 +79,7 @@ public:
         return std::nullopt;
     }
     // The teams the person saved, in their order.
-    virtual QList<DeployedTeam> savedTeams() const { return {}; }
+    virtual QList<SavedTeam> savedTeams() const { return {}; }
     // Saves a new team (no name: the store's default) and gives its id; none when not kept.
     virtual std::optional<QString> createTeam(const std::optional<QString> &name,
                                               const QString &leadRecipeId,
@@ -85,7 +93,7 @@ public:
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
     // Told after a persona was saved (the workspace's display names follow).
-    std::function<void()> onPersonaSaved;
+    Hook<void(const AgentRecipe &)> onPersonaSaved;
     // The roster's seats the persona migration superseded, and the agents the library cannot
     // explain; the library's own records forget the superseded seats.
     virtual TeamRetirement::SupersededSeats
@@ -138,8 +146,8 @@ public:
         Q_UNUSED(teamId)
         Q_UNUSED(leadRecipeId)
     }
-    // Once the rooms' coordinator overrides are first known for the workspace: the rooms whose
-    // override names an agent the library no longer knows are seeded again from their teams.
+    // Once the rooms' coordinator overrides are first known for the workspace: each bound room
+    // without an override (and not cleared) gets its team's lead, then follows the lead's seat.
     virtual void reconcileRoomTeams() { }
     virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
     {
@@ -157,4 +165,26 @@ public:
         Q_UNUSED(previousLeads)
     }
     bool hasAnyTeam() const { return !savedTeams().isEmpty() || !deployedTeams().isEmpty(); }
+
+    // Overrides naming an agent the roster no longer has move to their room's lead.
+    virtual void repairStaleCoordinators(const QList<DiscussionAgent> &roster) { Q_UNUSED(roster) }
+    // The live agent ids of the room's team, ordered (the current team's first).
+    virtual QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const
+    {
+        Q_UNUSED(roomId)
+        return {};
+    }
+
+Q_SIGNALS:
+    void bundledChanged();
+    void customChanged();
+    void personaTextsChanged();
+    void avatarBindingsChanged();
+    void savedTeamsChanged();
+    void deployedTeamsChanged();
+    void teamByRoomChanged();
+    void currentTeamIdChanged();
+    void seatsChanged();
+    void retiredAgentsChanged();
+    void retiredNamesChanged();
 };

@@ -5,7 +5,6 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,6 +39,11 @@ struct CrewPreset
     QString pillar;
     QString blurb;
     QStringList memberRecipeIds;
+
+    bool operator==(const CrewPreset &) const = default;
+
+    // The five crews offered on the teams screens, in their order.
+    static const QList<CrewPreset> &all();
 };
 
 // The persona that leads teams composed from scratch or from a built-in crew.
@@ -84,14 +88,13 @@ public:
     }
 };
 
-// A team's id from its name: lower case, every other character than a letter or digit "-", runs
-// of "-" as one, "team" when nothing is left.
+// A team's id from its name: lower case, every run of characters other than letters and numbers
+// (of any script) one "-", none at either end, "team" when nothing is left.
 inline QString teamSlug(const QString &name)
 {
     QString slug;
     for (const QChar c : name.toLower())
         slug += c.isLetterOrNumber() ? c : QLatin1Char('-');
-    static const QRegularExpression runs(QStringLiteral("-+"));
-    slug.replace(runs, QStringLiteral("-"));
-    return slug.isEmpty() ? QStringLiteral("team") : slug;
+    const QStringList pieces = slug.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QStringLiteral("team") : pieces.join(QLatin1Char('-'));
 }

@@ -1,6 +1,23 @@
 #include "team_services.h"
 
-TeamServices::TeamServices(std::unique_ptr<RecipeStore> recipes)
-    : m_recipes(recipes ? std::move(recipes) : std::make_unique<RecipeStore>())
+#include "teams/store/recipe_folder_store.h"
+
+namespace {
+
+std::unique_ptr<RecipeStore> ownStore(TeamServices::Around &around, const CLICatalogStore &catalog,
+                                      const ManagedCoordinatorName &name)
+{
+    if (around.recipes)
+        return std::move(around.recipes);
+    return std::make_unique<RecipeFolderStore>(RecipeFolderStore::Around {
+        around.recipesFolder, around.clock, catalog, std::move(around.boardIndex), &name,
+        std::move(around.coordinatorOverrides)});
+}
+
+} // namespace
+
+TeamServices::TeamServices(Around around)
+    : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
+    , m_recipes(ownStore(around, catalog, managedCoordinatorName))
     , recipes(*m_recipes)
 { }

@@ -1,35 +1,57 @@
 #pragma once
 
-#include "agents/ports/cli_catalog_source.h"
+#include "foundation/hook.h"
 #include "realtime/managed_coordinator_name.h"
+#include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/steps_sync_gate.h"
 #include "teams/team_casting.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <memory>
 
-// The persona and team library's side of the program, one of each for the run. The library is
-// not built yet: its store seats nobody (unless the program is given another), casting seats
-// nobody, the catalog knows no options and a Steps sync syncs nothing. Main thread.
+class QNetworkAccessManager;
+class RoomBoardIndex;
+class RoomCoordinatorOverrideRegistry;
+
+// The persona and team library's side of the program, one of each for the run: the CLI catalog,
+// the persona and team store in the recipes folder (unless the program is given another), the
+// Steps sync gate and casting (which seats nobody until it is built). Main thread.
 struct TeamServices
 {
-    // `recipes` none: the default store.
-    explicit TeamServices(std::unique_ptr<RecipeStore> recipes = nullptr);
+    struct Around
+    {
+        QUrl apiBase;
+        QNetworkAccessManager &network;
+        CLICatalogStore::Capture capture;
+        const TallowinKit::Clock &clock;
+        QString recipesFolder;
+        // The rooms' board index and coordinator overrides, built after the library.
+        Hook<const RoomBoardIndex *()> boardIndex;
+        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
+        // None: the store in the recipes folder.
+        std::unique_ptr<RecipeStore> recipes;
+    };
+
+    explicit TeamServices(Around around);
     TeamServices(const TeamServices &) = delete;
     TeamServices &operator=(const TeamServices &) = delete;
+
+    // The live display name of the workspace-hosted coordinator the roster writes.
+    ManagedCoordinatorName managedCoordinatorName;
+    // The agent CLIs' models, efforts and launch settings.
+    CLICatalogStore catalog;
 
 private:
     const std::unique_ptr<RecipeStore> m_recipes;
 
 public:
-    // Which personas hold a seat.
+    // The personas, teams, seats and bindings.
     RecipeStore &recipes;
-    // The live display name of the workspace-hosted coordinator the roster writes.
-    ManagedCoordinatorName managedCoordinatorName;
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
     StepsSyncGate stepsSync;
     // Casting personas into seats.
     TeamCasting casting;
-    // The CLI options each kind launches with: every kind its built-in settings.
-    CLICatalogSource catalog;
 };

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpecCase {"bundled", [](LaunchSpec &) {}, false},
         SpecCase {"built_in", [](LaunchSpec &s) { s.builtInFlags = {"--no-sandbox"}; }, true},
         SpecCase {"config_arg", [](LaunchSpec &s) { s.effortConfigArg = "--no-sandbox"; }, true},
-        SpecCase {"objective_flag", [](LaunchSpec &s) { s.objectiveFlag = "--no-sandbox"; }, false},
+        SpecCase {"objective_flag", [](LaunchSpec &s) { s.objectiveFlag = "--no-sandbox"; }, true},
         SpecCase {"effort_flag_config_style",
                   [](LaunchSpec &s) {
                       s.effortStyle = "config";

@@ -579,10 +579,12 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
             AgentRecipe persona;
             persona.id = "critic";
             persona.model.prefers = "gpt-5";
+            persona.reasoningEffort = " max ";
             return persona;
         }
     };
-    // A persona that asks for another model and tool corrects the row's model and kind.
+    // A persona that asks for another model, effort and tool corrects the row's model, effort and
+    // kind: the persona's effort wins over the row's.
     Persona persona;
     AgentLifecycleController::Services services {
         clock,     busy,      pauses,  wake,      thinking,          registry,
@@ -598,9 +600,10 @@ TEST_F(Lifecycle, AStaleRowIsCorrectedOncePerFieldThatDiffers)
     AgentLifecycleController other(std::move(services));
     other.setConsoleWindows(consoles.get());
     ASSERT_TRUE(*runTask(other.launch(agent("max", "claude"), false, std::nullopt)));
-    ASSERT_TRUE(waitUntil([&] { return rowUpdates.size() == 2; }));
-    EXPECT_EQ(rowUpdates, QStringList({"max model=gpt-5", "max kind=codex"}));
-    ASSERT_TRUE(waitUntil([&] { return telemetry.lines.size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return rowUpdates.size() == 3; }));
+    EXPECT_EQ(rowUpdates,
+              QStringList({"max model=gpt-5", "max reasoning_effort=max", "max kind=codex"}));
+    ASSERT_TRUE(waitUntil([&] { return telemetry.lines.size() >= 3; }));
     EXPECT_TRUE(
         telemetry.lines.contains("[model] max: row still says —, launched gpt-5 — refused"));
     EXPECT_TRUE(

@@ -2,6 +2,7 @@
 
 #include "agents/providers/provider_registry.h"
 #include "coordination/ports/room_board_index.h"
+#include "foundation/agent_id.h"
 #include "rooms/room_coordinator_override_registry.h"
 #include "teams/recipe_store.h"
 
@@ -108,10 +109,48 @@ struct FakeRecipeStore : RecipeStore
     }
 };
 
+// Keeps overrides by room as the registry does (canonical ids; an unchanged coordinator or an
+// empty id writes nothing; a clear is kept while unresolved) and records every write.
 struct FakeRoomOverrides : RoomCoordinatorOverrideRegistry
 {
+    struct Write
+    {
+        QString room;
+        std::optional<QString> agent; // none: cleared
+        RoomCoordinatorChangeReason reason;
+        bool operator==(const Write &) const = default;
+    };
+
     QHash<QString, QString> byRoom;
+    QSet<QString> cleared; // rooms whose record names no coordinator
+    bool resolved = false;
+    QList<Write> writes;
+
     QHash<QString, QString> overrides() const override { return byRoom; }
+    bool isResolved() const override { return resolved; }
+    bool isExplicitlyCleared(const QString &roomId) const override
+    {
+        return cleared.contains(roomId);
+    }
+    void setCoordinator(const QString &roomId, const QString &agentId,
+                        RoomCoordinatorChangeReason reason) override
+    {
+        const QString agent = canonicalAgentID(agentId);
+        if (roomId.isEmpty() || agent.isEmpty()
+            || (byRoom.contains(roomId) && canonicalAgentID(byRoom.value(roomId)) == agent))
+            return;
+        byRoom.insert(roomId, agent);
+        cleared.remove(roomId);
+        writes.append({roomId, agent, reason});
+    }
+    void clearCoordinator(const QString &roomId, RoomCoordinatorChangeReason reason) override
+    {
+        if (roomId.isEmpty() || (!byRoom.contains(roomId) && resolved))
+            return;
+        byRoom.remove(roomId);
+        cleared.insert(roomId);
+        writes.append({roomId, std::nullopt, reason});
+    }
 };
 
 struct FakeProviderRegistry : ProviderRegistry

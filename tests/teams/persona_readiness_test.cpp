@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 AgentRecipe persona(const QString &id, std::optional<QString> kind, const QString &model = {},
-                    std::optional<QString> fallback = std::nullopt)
+                    QString fallback = {})
 {
     AgentRecipe p;
     p.id = id;

@@ -92,6 +92,7 @@
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
+#include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
 #include "ui/artifacts/artifact_pages.h"
@@ -381,7 +382,7 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"hooks.onAgentsRemoved", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
-         [](TallowinApp &a) { return bool(a.context().teams().recipes.onPersonaSaved); }},
+         [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
         // The session controller's hooks.
         {"session.onPurgeIdentity", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().signIn().session.onPurgeIdentity().isInstalled(); }},
@@ -412,6 +413,15 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              const auto parser = a.context().terminals().adapters.makeOllamaEgressParser();
              return parser && isOwnImplementation<OllamaEgressParsing>(*parser);
+         }},
+        // The persona and team library's two stores.
+        {"teams.recipes", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return dynamic_cast<RecipeFolderStore *>(&a.context().teams().recipes) != nullptr;
+         }},
+        {"teams.catalog", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
          }},
         // The roster's collaborators.
         {"roster.wakeRegistry", Scope::Application, Filled {},
@@ -819,7 +829,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  Q_EMIT sheet.form()->cancelled();
              return answered;
          }},
-        {"directory.recipes", Scope::Workspace, NotYet {"persona and team store"},
+        {"directory.recipes", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
          }},
@@ -993,9 +1003,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              return TestSupport::waitUntil(
                  [&] { return a.context().rooms().coordinatorOverrides.isResolved(); });
          }},
-        {"conversation.roomAgentIds", Scope::Application, NotYet {"persona and team store"},
+        {"conversation.roomAgentIds", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().conversations().neighbours.roomAgentIds.isInstalled(); }},
-        {"conversation.retiredNames", Scope::Application, NotYet {"persona and team store"},
+        {"conversation.retiredNames", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().conversations().neighbours.retiredNames.isInstalled(); }},
         // The Lobby's conversation screen acts through the program's shared stores and
         // registries.

@@ -119,6 +119,13 @@ void registerDeviceRoutes(LocalCloudServer &server)
                [&state](R r, C c) { return reportDevice(state, r, c); });
     router.add("GET", QStringLiteral("/api/persona-library"),
                [&state](R r, C) { return ok(r, state.area<PersonaCatalog>().library); });
+    router.add(
+        "GET", QStringLiteral("/api/cli-catalog"),
+        [&state](R r, C) {
+            const std::optional<QJsonObject> &catalog = state.area<PersonaCatalog>().cliCatalog;
+            return catalog ? ok(r, *catalog) : notFound(r);
+        },
+        Access::Public);
 }
 
 } // namespace LocalCloud

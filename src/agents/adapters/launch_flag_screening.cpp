@@ -91,7 +91,9 @@ std::optional<AdapterError> validateLaunchSpec(const LaunchSpec &spec)
     QList<QStringList> screens;
     screens.append(spec.builtInFlags);
     QStringList named;
-    for (const auto *field : {&spec.modelFlag, &spec.effortConfigArg, &spec.identityFlag}) {
+    // The objective flag stands in the line as a flag, like the identity flag.
+    for (const auto *field :
+         {&spec.modelFlag, &spec.effortConfigArg, &spec.identityFlag, &spec.objectiveFlag}) {
         if (*field)
             named.append(**field);
     }

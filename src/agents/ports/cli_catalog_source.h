@@ -9,26 +9,36 @@
 
 #include <optional>
 
-// One selectable option of the CLI catalog.
+// One selectable option of the CLI catalog: a model, a model version or an effort. A model
+// lists its concrete versions newest first; a version may need a minimum tool version.
 struct CLICatalogOption
 {
     QString id;
     QString label;
-    std::optional<QStringList> versions;
+    std::optional<QList<CLICatalogOption>> versions;
     std::optional<QString> minVersion;
 
-    bool operator==(const CLICatalogOption &) const = default;
+    bool operator==(const CLICatalogOption &other) const;
 };
 
+inline bool CLICatalogOption::operator==(const CLICatalogOption &other) const
+{
+    return id == other.id && label == other.label && versions == other.versions
+        && minVersion == other.minVersion;
+}
+
+// What one CLI kind offers, and how it is launched (none: its built-in launch settings).
 struct CLICatalogKind
 {
     QList<CLICatalogOption> models;
     QList<CLICatalogOption> efforts;
     std::optional<LaunchSpec> launch;
+
+    bool operator==(const CLICatalogKind &) const = default;
 };
 
-// What the CLI readiness store reads of the CLI catalog: its kinds. The catalog store itself
-// belongs to the persona library, which implements it; until it exists the catalog is empty.
+// What the CLI readiness store, the pane launcher and the consults read of the CLI catalog: its
+// kinds. The persona library's catalog store implements it; this default is empty.
 class CLICatalogSource
 {
 public:

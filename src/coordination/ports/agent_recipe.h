@@ -1,34 +1,88 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The model a persona asks for: its preferred model id and the one it falls back to.
+// How hard a persona's model is asked to think, lowest first.
+enum class ReasoningTier { Low, Medium, High, XHigh, Max };
+
+// The tier a word names ("low" .. "max", exactly); none for any other text.
+inline std::optional<ReasoningTier> reasoningTier(const QString &word)
+{
+    static const QStringList words {QStringLiteral("low"), QStringLiteral("medium"),
+                                    QStringLiteral("high"), QStringLiteral("xhigh"),
+                                    QStringLiteral("max")};
+    const qsizetype at = words.indexOf(word);
+    return at < 0 ? std::nullopt : std::optional(static_cast<ReasoningTier>(at));
+}
+
+inline QString reasoningTierWord(ReasoningTier tier)
+{
+    static const QStringList words {QStringLiteral("low"), QStringLiteral("medium"),
+                                    QStringLiteral("high"), QStringLiteral("xhigh"),
+                                    QStringLiteral("max")};
+    return words.at(static_cast<int>(tier));
+}
+
+// The model a persona asks for: the concrete model it prefers, the one it falls back to when
+// the installed CLI is too old for every listed version of its family, and the family the
+// catalog lists versions under. `version` "latest" (or none) lets the catalog choose; any other
+// text pins that model.
 struct ModelSpec
 {
     QString prefers;
-    std::optional<QString> degradesTo;
+    QString degradesTo;
+    ReasoningTier requiredTier = ReasoningTier::Low; // the JSON key "requires"
+    std::optional<QString> family;
+    std::optional<QString> version;
 
     bool operator==(const ModelSpec &) const = default;
 };
 
-// A persona of the library. Only the fields read so far, in their order; the persona library
-// completes the record in place.
+// Five ratings from 0 to 100.
+struct RecipeStats
+{
+    int cre = 0; // creativity
+    int rig = 0; // rigor
+    int spd = 0; // speed
+    int dep = 0; // depth
+    int team = 0; // teamwork
+
+    bool operator==(const RecipeStats &) const = default;
+};
+
+// A persona of the library: who an agent is and what model and effort it wants. Plain value;
+// links to other records are ids.
 struct AgentRecipe
 {
+    enum class Origin { Bundled, User };
+
     QString id;
     QString name;
     QString role;
     QString tagline;
     int avatar = 0;
     QString colorHex;
-    QString persona;
-    QString strength;
-    std::optional<QString> kind; // the agent CLI kind it is cast on
     ModelSpec model;
+    QString reasoningEffort; // free text handed to the CLI; empty for the managed coordinator
+    QString persona; // the standing instruction text
+    RecipeStats stats;
+    QString strength;
+    QString weakness;
+    Origin origin = Origin::User;
+    std::optional<QString> kind; // none: follows from the model
+    std::optional<bool> retired; // none and false are both "not retired", but differ
+    std::optional<QStringList> needs;
+    std::optional<QString> ownerTeamId;
+    std::optional<QString> sourceTemplateId;
 
     bool operator==(const AgentRecipe &) const = default;
+
+    bool isRetired() const { return retired.value_or(false); }
+    // The CLI kind that runs the persona: its own, else the one its preferred model belongs to.
+    QString effectiveKind() const;
 };
 
 // Which agent CLI a model id belongs to: "claude", "antigravity" (gemini) or "codex" (gpt, o1,
@@ -44,4 +98,9 @@ inline QString cliKindForModel(const QString &modelId)
         || id.startsWith(QLatin1String("o3")) || id.startsWith(QLatin1String("codex")))
         return QStringLiteral("codex");
     return QStringLiteral("claude");
+}
+
+inline QString AgentRecipe::effectiveKind() const
+{
+    return kind ? *kind : cliKindForModel(model.prefers);
 }

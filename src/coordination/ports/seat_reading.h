@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/ports/agent_recipe.h"
+#include "foundation/agent_id.h"
 
 #include <QHash>
 #include <QList>
@@ -10,16 +11,36 @@
 
 #include <optional>
 
-// A team deployed into rooms. Only what is read so far; the team records complete it.
+// A team cast into the workspace: its agents, and the personas they were cast from. A team
+// cast from a saved team carries the saved team's id.
 struct DeployedTeam
 {
     QString id;
     QString name;
     QString leadAgentId;
     QStringList agentIds; // the agents seated by the team
+    std::optional<QString> leadRecipeId;
+    std::optional<QStringList> memberRecipeIds;
 
     bool operator==(const DeployedTeam &) const = default;
+
+    // The team without the workspace's managed coordinator seat (unless it leads the team).
+    DeployedTeam removingManagedSeat() const;
 };
+
+inline DeployedTeam DeployedTeam::removingManagedSeat() const
+{
+    static const QString managedSeat = QStringLiteral("ondrel-managed");
+    if (leadRecipeId == managedSeat)
+        return *this;
+    DeployedTeam team = *this;
+    if (team.memberRecipeIds)
+        team.memberRecipeIds->removeAll(managedSeat);
+    const QString managedAgent = canonicalAgentID(QStringLiteral("ondrel"));
+    team.agentIds.removeIf(
+        [&](const QString &agent) { return canonicalAgentID(agent) == managedAgent; });
+    return team;
+}
 
 // What coordination reads of the persona and team library: who is seated where and as which
 // persona. The library's store implements it; until the store is built this default seats

@@ -54,9 +54,10 @@ QString AgentLifecycleController::launchModel(const DiscussionAgent &agent,
     // The persona's model, or what it falls back to when the installed CLI does not list it.
     const QString resolved = persona->model.prefers.trimmed();
     const QStringList listed = m_s.listedModels(kind);
-    const std::optional<QString> fallback = persona->model.degradesTo;
-    if (!listed.isEmpty() && !listed.contains(resolved) && fallback && listed.contains(*fallback))
-        return *fallback;
+    const QString fallback = persona->model.degradesTo;
+    if (!listed.isEmpty() && !listed.contains(resolved) && !fallback.isEmpty()
+        && listed.contains(fallback))
+        return fallback;
     return resolved.isEmpty() ? row : resolved;
 }
 
@@ -178,7 +179,10 @@ QCoro::Task<bool> AgentLifecycleController::launch(DiscussionAgent agent, bool r
     showStartingCue(agent);
 
     const QString model = launchModel(agent, persona, kind);
-    const QString effort = trimmedOr(agent.reasoningEffort);
+    // The persona's effort wins over what the roster row says.
+    const QString personaEffort = persona ? persona->reasoningEffort.trimmed() : QString();
+    const QString effort
+        = personaEffort.isEmpty() ? trimmedOr(agent.reasoningEffort) : personaEffort;
 
     if (kind == QStringLiteral("codex") && !m_s.codexVersionFile.isEmpty())
         CodexClientInstaller::predismissUpdatePrompt(m_s.codexVersionFile,

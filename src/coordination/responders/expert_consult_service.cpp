@@ -148,9 +148,9 @@ QCoro::Task<> ExpertConsultService::run(QPointer<ExpertConsultService> self, QSt
         if (entry != self->m_s.catalog->kinds().cend() && entry->launch)
             spec = *entry->launch;
     }
-    const QString noEffort;
+    const QString effort = persona.reasoningEffort;
     const std::optional<QString> answer = co_await CLIOneShot::run(
-        self->m_s.invoke, kind, model, noEffort, prompt, question, spec, cancellation);
+        self->m_s.invoke, kind, model, effort, prompt, question, spec, cancellation);
     if (!self) {
         co_return;
     }

@@ -46,6 +46,12 @@ FactRoomCoordinatorOverrideRegistry::record(const QString &roomId) const
     return found == m_records.cend() ? std::nullopt : std::optional(*found);
 }
 
+bool FactRoomCoordinatorOverrideRegistry::isExplicitlyCleared(const QString &roomId) const
+{
+    const std::optional<RoomCoordinatorRecord> kept = record(roomId);
+    return kept && !kept->coordinator;
+}
+
 void FactRoomCoordinatorOverrideRegistry::setCoordinator(const QString &roomId,
                                                          const QString &agentId,
                                                          RoomCoordinatorChangeReason reason)

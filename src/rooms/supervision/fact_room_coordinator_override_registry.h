@@ -50,6 +50,7 @@ public:
     void setCoordinator(const QString &roomId, const QString &agentId,
                         RoomCoordinatorChangeReason reason) override;
     void clearCoordinator(const QString &roomId, RoomCoordinatorChangeReason reason) override;
+    bool isExplicitlyCleared(const QString &roomId) const override;
 
     const QMap<QString, RoomCoordinatorRecord> &records() const { return m_records; }
     std::optional<RoomCoordinatorRecord> record(const QString &roomId) const;

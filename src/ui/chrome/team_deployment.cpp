@@ -243,10 +243,10 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
 }
 
 TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
-                                  const QList<DeployedTeam> &savedTeams)
+                                  const QList<SavedTeam> &savedTeams)
 {
     if (manageTeamId) {
-        for (const DeployedTeam &team : savedTeams) {
+        for (const SavedTeam &team : savedTeams) {
             if (team.id == *manageTeamId)
                 return {TeamScreenChoice::Kind::detail, team.id};
         }

@@ -78,7 +78,7 @@ struct TeamScreenChoice
     bool operator==(const TeamScreenChoice &) const = default;
 };
 TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,
-                                  const QList<DeployedTeam> &savedTeams);
+                                  const QList<SavedTeam> &savedTeams);
 
 // The teams home's requests: a new team (led by the managed coordinator unless a lead is given),
 // from a built-in crew (an unknown crew gives an unnamed team with no members), then managed.

@@ -98,9 +98,9 @@ std::optional<QString> activeTeamID(const QStringList &savedTeamIds,
 
 void DashboardRouter::manageActiveTeam(RecipeStore &recipes)
 {
-    const auto ids = [](const QList<DeployedTeam> &teams) {
+    const auto ids = [](const auto &teams) {
         QStringList out;
-        for (const DeployedTeam &team : teams)
+        for (const auto &team : teams)
             out.append(team.id);
         return out;
     };

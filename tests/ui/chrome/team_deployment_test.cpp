@@ -29,7 +29,7 @@ class FakeStore final : public RecipeStore
 public:
     QHash<QString, QString> teamByRoom() const override { return bindings; }
     QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
-    QList<DeployedTeam> savedTeams() const override { return saved; }
+    QList<SavedTeam> savedTeams() const override { return saved; }
     QList<DeployedTeam> deployedTeams() const override { return deployed; }
     std::optional<QString> createTeam(const std::optional<QString> &name,
                                       const QString &leadRecipeId,
@@ -61,7 +61,7 @@ public:
 
     QHash<QString, QString> bindings;
     QList<QPair<QString, QString>> seats;
-    QList<DeployedTeam> saved;
+    QList<SavedTeam> saved;
     QList<DeployedTeam> deployed;
     QList<QStringList> created;
     QList<Deployment> records;
@@ -267,7 +267,7 @@ TEST_F(TeamDeploymentTest, ALeadMintWithoutALeadReturnsNothingAndRecordsNothing)
 
 TEST(TeamScreen, DetailOnlyForASavedTeam)
 {
-    const QList<DeployedTeam> saved {{"t1", "One", {}}, {"t2", "Two", {}}};
+    const QList<SavedTeam> saved {{"t1", "One", {}, {}}, {"t2", "Two", {}, {}}};
     EXPECT_EQ(chooseTeamScreen(std::nullopt, saved).kind, TeamScreenChoice::Kind::home);
     EXPECT_EQ(chooseTeamScreen(QString("t2"), saved),
               (TeamScreenChoice {TeamScreenChoice::Kind::detail, "t2"}));
@@ -286,8 +286,8 @@ TEST(TeamScreen, ComposingFromAnUnknownCrewMakesAnUnnamedTeamLedByTheManagedCoor
     EXPECT_EQ(router.selection(), AppDestination::team);
     composeTeamFromCrew(store, router, crews, "crew-a");
     EXPECT_EQ(store.created.last(), QStringList({"Builders", "ondrel-managed", "r1,r2"}));
-    EXPECT_EQ(teamSlug("Night  Shift!"), "night-shift-");
-    EXPECT_EQ(teamSlug("!!"), "-");
+    EXPECT_EQ(teamSlug("Night  Shift!"), "night-shift");
+    EXPECT_EQ(teamSlug("!!"), "team");
     EXPECT_EQ(teamSlug(""), "team");
 }
 

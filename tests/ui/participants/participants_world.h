@@ -38,7 +38,7 @@ struct Recipes final : RecipeStore
 {
     QHash<QString, QString> personas; // agent id -> persona id
     QList<DeployedTeam> deployed;
-    QList<DeployedTeam> saved;
+    QList<SavedTeam> saved;
     std::optional<QString> current;
     QList<QPair<QString, QString>> seats;
     QList<std::optional<QString>> writes;
@@ -51,7 +51,7 @@ struct Recipes final : RecipeStore
         writes.append(teamId);
     }
     QList<DeployedTeam> deployedTeams() const override { return deployed; }
-    QList<DeployedTeam> savedTeams() const override { return saved; }
+    QList<SavedTeam> savedTeams() const override { return saved; }
     QList<QPair<QString, QString>> seatByPersonaRoom() const override { return seats; }
     std::optional<QSet<QString>> currentTeamAgentIds(const std::optional<QString> &) const override
     {

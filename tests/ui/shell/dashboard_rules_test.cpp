@@ -25,17 +25,17 @@ using Outcome = ClientStateSync::HydrationOutcome;
 class TeamsDouble final : public RecipeStore
 {
 public:
-    QList<DeployedTeam> savedTeams() const override { return saved; }
+    QList<SavedTeam> savedTeams() const override { return saved; }
     QList<DeployedTeam> deployedTeams() const override { return deployed; }
     std::optional<QString> createTeam(const std::optional<QString> &, const QString &lead,
                                       const QStringList &) override
     {
         createdLeads.append(lead);
-        const DeployedTeam team {QStringLiteral("new-%1").arg(saved.size()), QString()};
+        const SavedTeam team {QStringLiteral("new-%1").arg(saved.size()), QString(), {}, {}, {}};
         saved.append(team);
         return team.id;
     }
-    QList<DeployedTeam> saved;
+    QList<SavedTeam> saved;
     QList<DeployedTeam> deployed;
     QStringList createdLeads;
 };
@@ -43,6 +43,11 @@ public:
 DeployedTeam team(const char *id)
 {
     return {QLatin1String(id), QString()};
+}
+
+SavedTeam design(const char *id)
+{
+    return {QLatin1String(id), QString(), {}, {}, {}};
 }
 
 TEST(DashboardRouterTest, EveryChangeOfSelectionKeepsRoomFocusOnlyOnRooms)
@@ -103,7 +108,7 @@ TEST(DashboardRouterTest, ManagingTheActiveTeamPicksTheLastUndeployedOrCreatesOn
 {
     DashboardRouter router;
     TeamsDouble teams;
-    teams.saved = {team("A"), team("B"), team("C")};
+    teams.saved = {design("A"), design("B"), design("C")};
     teams.deployed = {team("C")};
     router.manageActiveTeam(teams);
     EXPECT_EQ(router.manageTeamId, QStringLiteral("B"));

@@ -498,7 +498,7 @@ void ParticipantsSidebarModel::manageTeams()
 {
     const std::optional<QString> current = m_shared.recipes.currentTeamId();
     if (current) {
-        for (const DeployedTeam &saved : m_shared.recipes.savedTeams()) {
+        for (const SavedTeam &saved : m_shared.recipes.savedTeams()) {
             if (saved.id == *current) {
                 m_actions.manageTeams(current);
                 return;

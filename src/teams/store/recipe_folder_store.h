@@ -1,0 +1,170 @@
+#pragma once
+
+#include "foundation/hook.h"
+#include "teams/recipe_store.h"
+#include "teams/store/recipe_files.h"
+#include "teams/store/recipe_lookups.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class CLICatalogSource;
+class ManagedCoordinatorName;
+class RoomBoardIndex;
+class RoomCoordinatorOverrideRegistry;
+
+// The user's personas, team designs, deployed teams and every binding between personas, agents
+// and rooms, kept in the eight files of the recipes folder. Loaded whole when made; every change
+// of a kept field writes that field's file before the call returns (no debounce). Operations
+// report no errors: a refusal is an unchanged value or an absent answer. Main thread.
+class RecipeFolderStore final : public RecipeStore
+{
+    Q_OBJECT
+
+public:
+    using SeatMap = RecipeLookups::SeatMap;
+    using RoomTeams = RecipeLookups::RoomTeams;
+
+    struct Around
+    {
+        QString folder; // the recipes folder
+        const TallowinKit::Clock &clock;
+        // Fills in model families for `allRecipes`.
+        const CLICatalogSource &catalog;
+        // The board index resolving a sub-board to its room; none until the rooms are built.
+        Hook<const RoomBoardIndex *()> boardIndex;
+        // The live name of the workspace's managed coordinator; none: its built-in name.
+        const ManagedCoordinatorName *managedName = nullptr;
+        // The rooms' coordinator overrides the store keeps in step; none until the rooms are
+        // built.
+        Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
+    };
+
+    explicit RecipeFolderStore(Around around);
+    ~RecipeFolderStore() override;
+
+    // The kept fields.
+    const QList<AgentRecipe> &bundled() const { return m_bundled; }
+    const QList<AgentRecipe> &custom() const { return m_custom; }
+    // Agent id -> the trimmed persona text it was given.
+    const QMap<QString, QString> &personaTextByAgent() const { return m_personaText; }
+    const QMap<QString, int> &avatarBindings() const { return m_avatars; }
+    const QList<SavedTeam> &savedTeamList() const { return m_savedTeams; }
+    const QList<DeployedTeam> &deployedTeamList() const { return m_deployedTeams; }
+    const RoomTeams &roomTeams() const { return m_teamByRoom; }
+    const SeatMap &seats() const { return m_seats; }
+    const QMap<QString, QString> &personaByRetiredAgent() const { return m_retiredAgents; }
+    qint64 retiredNamesVersion() const { return m_retiredNamesVersion; }
+
+    void reload() override;
+    void replaceBundled(const QList<AgentRecipe> &personas);
+
+    // RecipeStore and SeatReading.
+    std::optional<AgentRecipe> recipe(const QString &agentId) const override;
+    std::optional<QString> roomId(const QString &agentId) const override;
+    QSet<QString> castAgentIds(const QString &roomId) const override;
+    QSet<QString> roomTeamAgentIds(const std::optional<QString> &roomOrAlias) const override;
+    std::optional<QSet<QString>>
+    currentTeamAgentIds(const std::optional<QString> &roomId) const override;
+    std::optional<DeployedTeam> deployedTeam(const QString &roomId) const override;
+    QHash<QString, QString> teamByRoom() const override;
+    QHash<QString, QString> personaByAgent() const override;
+    QHash<QString, QString> personaIdByAgent() const override;
+    QSet<QString> personaIds(const QString &roomId) const override;
+    QList<AgentRecipe> allRecipes() const override;
+    std::optional<QString> currentTeamId() const override { return m_currentTeamId; }
+    QList<DeployedTeam> deployedTeams() const override { return m_deployedTeams; }
+    std::optional<int> avatarIndex(const QString &agentId) const override;
+    QHash<QString, int> avatarByAgent() const override;
+    QList<QPair<QString, QString>> seatByPersonaRoom() const override;
+    QList<AgentRecipe> seatedPersonas() const override;
+    void saveCustom(const AgentRecipe &recipe) override;
+    void setCurrentTeamId(const std::optional<QString> &teamId) override;
+    QList<SavedTeam> savedTeams() const override { return m_savedTeams; }
+    QList<QPair<QString, QString>>
+    displayNameUpdates(const QList<DiscussionAgent> &roster) const override;
+    std::optional<QString> seat(const QString &recipeId, const QString &scope) const override;
+    void assignTeam(const QString &teamId, const QString &roomId) override;
+    QStringList orderedActiveAgentIds(const std::optional<QString> &roomId) const override;
+    QHash<QString, QString> retiredNamesByAgentKey() const override { return m_retiredNames; }
+    // The room coordinator follow-up: each writes the registry with its own reason word.
+    void repointRoomCoordinatorToRoomLead(const QString &roomId, const QString &teamId,
+                                          const std::optional<QString> &leadRecipeId) override;
+    void syncLeadCoordinator(const QString &roomId, const QString &teamId) override;
+    void moveLeadCoordinators(const QStringList &roomIds, const QString &teamId,
+                              const QString &leadRecipeId,
+                              const QHash<QString, std::optional<QString>> &previousLeads) override;
+    // Seeds the bound rooms once the overrides are first known, then follows their leads' seats.
+    void reconcileRoomTeams() override;
+    void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
+
+    // Persona questions.
+    std::optional<QString> persona(const QString &agentId) const;
+    // Room questions.
+    std::optional<DeployedTeam> currentDeployedTeam() const;
+    std::optional<QString> leadAgentId(const QString &roomId) const;
+    QSet<QString> activeTeamAgentIds(const std::optional<QString> &roomId) const;
+    std::optional<QString> teamName(const std::optional<QString> &roomId) const;
+    QStringList seatedAgentIds(const QString &roomId) const;
+    // The room seats of a room: persona id -> agent id.
+    QMap<QString, QString> seats(const QString &roomId) const;
+    std::optional<QString> leadRecipeId(const QString &deployedTeamId) const;
+
+    // Rooms and seats.
+    void clearTeam(const QString &roomId);
+    void clearAllRoomTeams();
+    void pruneRoomBindings();
+    void removeSeats(const QStringList &keys);
+    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId);
+    void bindRetiredAgent(const QString &agentId, const QString &recipeId);
+    void setPersonaText(const QString &text, const QString &agentId);
+    void setAvatar(int avatar, const QString &agentId);
+    void propagatePersonaText(const QString &recipeId, const QString &text);
+    QList<SeatNameFollow::Rename> pendingSeatRenames(const QList<DiscussionAgent> &roster) const;
+
+    // Room coordinators: a room without an override (or, forced, an explicitly cleared one)
+    // gets its team's lead; rooms whose override names a retired agent get their lead again.
+    void seedRoomCoordinator(const QString &roomId, bool force);
+    void reseedCoordinators(const QStringList &agentIds);
+
+private:
+    void load();
+    void readFiles(bool atStartUp);
+    void reconcileTeams();
+    void backfillAvatarBindings();
+    void refreshRetiredNames();
+
+    void assignBundled(QList<AgentRecipe> personas);
+    void assignCustom(QList<AgentRecipe> personas);
+    void assignRetiredAgents(QMap<QString, QString> bindings);
+    void assignCurrentTeamId(std::optional<QString> teamId);
+    void writeDeployments();
+
+    std::optional<QString> parentRoom(const QString &id) const;
+    RoomCoordinatorOverrideRegistry &overrides() const;
+    void reseedRoom(const QString &roomId, const std::optional<QString> &lead);
+
+    RecipeFiles m_files;
+    const CLICatalogSource &m_catalog;
+    const Hook<const RoomBoardIndex *()> m_boardIndex;
+    const ManagedCoordinatorName *const m_managedName;
+    const Hook<RoomCoordinatorOverrideRegistry *()> m_overrides;
+    const std::unique_ptr<RoomCoordinatorOverrideRegistry> m_noOverrides;
+
+    QList<AgentRecipe> m_bundled;
+    QList<AgentRecipe> m_custom;
+    QMap<QString, QString> m_personaText;
+    QMap<QString, int> m_avatars;
+    QList<SavedTeam> m_savedTeams;
+    QList<DeployedTeam> m_deployedTeams;
+    RoomTeams m_teamByRoom;
+    std::optional<QString> m_currentTeamId;
+    SeatMap m_seats;
+    QMap<QString, QString> m_retiredAgents;
+    QHash<QString, QString> m_retiredNames;
+    qint64 m_retiredNamesVersion = 0;
+};

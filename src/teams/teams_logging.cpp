@@ -1,0 +1,3 @@
+#include "teams_logging.h"
+
+Q_LOGGING_CATEGORY(lcTeams, "com.tallowin.desktop.teams")

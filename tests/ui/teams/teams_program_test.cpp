@@ -1,0 +1,114 @@
+// The persona and team library in the running program against the stand-in: a library seeded
+// in the recipes folder seats a persona on a signed-out Claude, which raises the dashboard's
+// sign-in offer, and a persona the person saves reaches the client state the stand-in keeps.
+// With TALLOWIN_SCREENSHOT_DIR set, it saves the dashboard with the offer in both schemes.
+#include "agents/adapters/cli_readiness_store.h"
+#include "agents/terminal_services.h"
+#include "app/app_context.h"
+#include "app/shell_services.h"
+#include "client_state_copies.h"
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "teams/personas/builtin_personas.h"
+#include "teams/team_services.h"
+#include "test_environment.h"
+#include "ui/onboarding/cli_setup_sheet.h"
+#include "ui/onboarding/cli_sign_in_offer.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace teams_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class TeamsProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        TestSupport::seedSelectedWorkspace(*cloud, {});
+        // Past the welcome pages, with the fake CLIs on the login shell's PATH.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
+        cli.setScenario("claude", "auth = signed-out");
+        // The reviewer (a Claude persona) holds a seat in a room.
+        const QString folder = TestSupport::testHome() + "/.local/share/Tallowin/recipes";
+        QDir().mkpath(folder);
+        QFile seats(folder + "/seats.json");
+        ASSERT_TRUE(seats.open(QIODevice::WriteOnly));
+        seats.write(
+            QJsonDocument(QJsonObject {{"schemaVersion", 1},
+                                       {"bindings",
+                                        QJsonObject {{QString("reviewer") + QChar(0x1F) + "room-1",
+                                                      "verity"}}}})
+                .toJson());
+    }
+
+    void TearDown() override { app.reset(); }
+
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloudServer> cloud;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(TeamsProgram, ASeatedPersonaOnASignedOutToolRaisesTheSignInOffer)
+{
+    app = TestSupport::startProgram(cloud->baseUrl());
+    DashboardWindow *window = app->dashboardIfOpen();
+    ASSERT_TRUE(window);
+    window->resize(1180, 800);
+    ASSERT_EQ(app->context().teams().recipes.seatedPersonas().size(), 1);
+
+    CLISignInOffer *offer = app->signInOffer();
+    ASSERT_TRUE(offer);
+    const CLIReadinessStore &readiness = app->context().terminals().cliReadiness;
+    ASSERT_TRUE(waitUntil([&] { return readiness.hasProbed(); }, 60s));
+    EXPECT_EQ(readiness.readiness().value("claude"), CLIReadiness::SignedOut);
+    ASSERT_TRUE(waitUntil([&] { return offer->offer() == QStringLiteral("claude"); }, 60s));
+    ASSERT_TRUE(offer->sheet());
+    TestSupport::saveWindowInBothSchemes(
+        app->ui().theme(), "persona-sign-in-offer", window,
+        [offer](const QWidget *top) { return top == offer->sheet(); });
+}
+
+TEST_F(TeamsProgram, ASavedPersonaReachesTheClientState)
+{
+    app = TestSupport::startProgram(cloud->baseUrl());
+    ClientStateSync &state = app->context().shell().clientState;
+    ASSERT_TRUE(waitUntil([&] { return state.mayPush(); }, 30s));
+
+    AgentRecipe mine = *findRecipe("reviewer", bundledPersonas());
+    mine.id = "my-reviewer";
+    mine.name = "Rhea";
+    app->context().teams().recipes.saveCustom(mine);
+    bool flushed = false;
+    auto flush = [&]() -> QCoro::Task<> {
+        co_await state.flushPush(30s);
+        flushed = true;
+    };
+    auto running = flush();
+    ASSERT_TRUE(waitUntil([&] { return flushed; }, 40s));
+
+    const auto &byUser = cloud->state().area<LocalCloud::ClientStateCopies>().stateByUser;
+    ASSERT_FALSE(byUser.isEmpty());
+    const QByteArray pushed = byUser.cbegin()->cbegin().value();
+    EXPECT_TRUE(pushed.contains("recipes/custom.json")) << pushed.left(400).toStdString();
+}
+
+} // namespace teams_program_test
