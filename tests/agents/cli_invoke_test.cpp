@@ -149,6 +149,44 @@ TEST_F(CLIInvokeTest, ChildThatKeepsThePipesOpenDoesNotHoldTheRun)
     ::kill(pid_t(result->output->toLongLong()), SIGKILL);
 }
 
+// Gone, or a zombie no one has reaped yet.
+bool processEnded(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return afterName >= 0 && line.mid(afterName + 2, 1) == "Z";
+}
+
+TEST_F(CLIInvokeTest, ARunUnderWayEndsWithItsInvoker)
+{
+    // Its deadline never comes: the clock is never moved.
+    const QString pidFile = testHome() + "/grandchild.pid";
+    std::optional<CaptureResult> result;
+    pid_t grandchild = 0;
+    {
+        CLIInvoke leaving {clock};
+        auto task = [&]() -> QCoro::Task<> {
+            result
+                = co_await leaving.captureStatus("sleep 600 & echo $! > " + pidFile + "; wait", 6s);
+        };
+        auto running = task();
+        ASSERT_TRUE(waitUntil([&] {
+            QFile file(pidFile);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            grandchild = pid_t(file.readAll().trimmed().toLongLong());
+            return grandchild > 0;
+        }));
+        EXPECT_FALSE(processEnded(grandchild));
+    }
+    EXPECT_TRUE(waitUntil([&] { return processEnded(grandchild); }));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->exitOK);
+}
+
 TEST_F(CLIInvokeTest, WithoutSHELLTheAccountsLoginShellRuns)
 {
     TestSupport::unsetTestEnv("SHELL");

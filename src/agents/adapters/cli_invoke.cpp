@@ -61,9 +61,11 @@ std::optional<QString> decodedTrimmed(const QByteArray &bytes)
     return text;
 }
 
+} // namespace
+
 // One child in its own session and process group, so a deadline can end everything the login
 // shell started. An interactive shell ignores SIGTERM, hence the SIGKILL after the grace.
-struct GroupKiller
+struct CLIInvokeGroup
 {
     QPointer<QProcess> process;
     qint64 groupId = 0;
@@ -76,7 +78,9 @@ struct GroupKiller
     }
 };
 
-QCoro::Task<> endGroup(std::shared_ptr<GroupKiller> killer, TallowinKit::Sleeper &sleeper,
+namespace {
+
+QCoro::Task<> endGroup(std::shared_ptr<CLIInvokeGroup> killer, TallowinKit::Sleeper &sleeper,
                        TallowinKit::CancellationToken finished)
 {
     if (killer->terminating)
@@ -88,7 +92,7 @@ QCoro::Task<> endGroup(std::shared_ptr<GroupKiller> killer, TallowinKit::Sleeper
         killer->signal(SIGKILL);
 }
 
-QCoro::Task<> watchDeadline(std::shared_ptr<GroupKiller> killer, TallowinKit::Sleeper &sleeper,
+QCoro::Task<> watchDeadline(std::shared_ptr<CLIInvokeGroup> killer, TallowinKit::Sleeper &sleeper,
                             Milliseconds timeout, TallowinKit::CancellationToken finished)
 {
     const bool expired = co_await sleeper.sleep(timeout, finished);
@@ -97,6 +101,14 @@ QCoro::Task<> watchDeadline(std::shared_ptr<GroupKiller> killer, TallowinKit::Sl
 }
 
 } // namespace
+
+CLIInvoke::~CLIInvoke()
+{
+    *m_alive = false;
+    for (const std::weak_ptr<CLIInvokeGroup> &running : m_running)
+        if (const std::shared_ptr<CLIInvokeGroup> group = running.lock())
+            group->signal(SIGKILL);
+}
 
 QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
                                                           TallowinKit::Milliseconds timeout,
@@ -139,9 +151,12 @@ QCoro::Task<CLIInvoke::ShellRun> CLIInvoke::runLoginShell(QString commandLine,
         process->closeWriteChannel();
     }
 
-    auto killer = std::make_shared<GroupKiller>();
+    auto killer = std::make_shared<CLIInvokeGroup>();
     killer->process = process.get();
     killer->groupId = process->processId();
+    std::erase_if(m_running,
+                  [](const std::weak_ptr<CLIInvokeGroup> &group) { return group.expired(); });
+    m_running.push_back(killer);
     auto finished = Cancellation::create();
     auto &sleeper = m_sleeper;
     onLaunch(CLIChild(process.get(),

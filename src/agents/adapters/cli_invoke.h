@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The executable the login shell runs for each agent CLI kind.
 const QHash<QString, QString> &cliExecutableNames();
@@ -35,6 +36,8 @@ private:
     QPointer<QProcess> m_process;
     std::function<void()> m_terminate;
 };
+
+struct CLIInvokeGroup;
 
 // Short, non-interactive runs of agent CLIs through the user's interactive login shell, so
 // the user's start-up files (PATH, tool set-up) apply. Never fails: every outcome is a value.
@@ -60,8 +63,9 @@ public:
         : m_sleeper(sleeper)
     { }
     // A run still starting when the invoker goes ends its child and reports it not started:
-    // the sleeper its deadline needs goes with the invoker.
-    ~CLIInvoke() { *m_alive = false; }
+    // the sleeper its deadline needs goes with the invoker. A run under way has its process
+    // group killed, so no child outlives the invoker whose deadline would have ended it.
+    ~CLIInvoke();
     CLIInvoke(const CLIInvoke &) = delete;
     CLIInvoke &operator=(const CLIInvoke &) = delete;
 
@@ -87,6 +91,7 @@ private:
 
     TallowinKit::Sleeper &m_sleeper;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::vector<std::weak_ptr<CLIInvokeGroup>> m_running;
 };
 
 std::optional<QString> parseToolVersion(const QString &text);
