@@ -148,7 +148,8 @@ AppContext::AppContext(Environment environment)
           [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
-          &m_teams->managedCoordinatorName, &namesInferenceProvider))
+          &m_teams->managedCoordinatorName, &namesInferenceProvider,
+          &m_rooms->coordinatorOverrides))
     , m_agentControl(makeAgentControl())
     , m_shell(std::make_unique<ShellServices>(
           ShellServices::Around {m_info, *m_defaults, m_clock, m_sleeper, m_hub, *m_signIn,
@@ -204,6 +205,9 @@ void AppContext::wireAreas()
         = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
     neighbours.permissionDecidedHook
         = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
+    // A room's send waits until its coordinator overrides are known.
+    neighbours.roomOverridesResolved
+        = [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); };
 
     // The context recycler's restarts go to the shell; its refresh and cap reach the selected
     // workspace's observation, when there is one.

@@ -20,6 +20,7 @@
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
 #include "realtime/subscriber_name.h"
+#include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
@@ -95,6 +96,22 @@ struct WorkspaceBootstrapSteps
                                                 WorkspaceBootstrapRun &)
     {
         context->m_useCases->stops.stopStrandedAgents(QStringLiteral("workspace changed"));
+        co_return true;
+    }
+
+    static QCoro::Task<bool> setFirstResolve(QPointer<AppContext> context, WorkspaceBootstrapRun &)
+    {
+        context->m_rooms->coordinatorOverrides.onFirstResolve
+            = [recipes = &context->m_teams->recipes] { recipes->reconcileRoomTeams(); };
+        co_return true;
+    }
+
+    static QCoro::Task<bool> attachCoordinatorOverrides(QPointer<AppContext> context,
+                                                        WorkspaceBootstrapRun &run)
+    {
+        context->m_rooms->coordinatorOverrides.configure(
+            run.workspace.id, std::make_shared<SubscriptionClient>(context->m_signIn->api),
+            consoleNativeSubscriber(context->m_signIn->deviceID.value()));
         co_return true;
     }
 
@@ -290,9 +307,9 @@ struct WorkspaceBootstrapSteps
         {9, "set the Steps change callback", nullptr, false}, // the workflow store
         {10, "request a Steps sync", &requestStepsSync, false},
         {11, "attach the step progress", nullptr, false},
-        {12, "set the first-resolve callback", nullptr, false}, // the coordinator overrides
+        {12, "set the first-resolve callback", &setFirstResolve, false},
         {13, "set the persona-saved callback", &followPersonaSaves, false},
-        {14, "attach the coordinator overrides", nullptr, false},
+        {14, "attach the coordinator overrides", &attachCoordinatorOverrides, false},
         {15, "set the Steps progress callback", nullptr, false},
         {16, "sync the decision profile", nullptr, false},
         {17, "check whether the running graph is kept", &reuseCheck, false},
@@ -366,7 +383,8 @@ void AppContext::buildLiveGraph(const QString &workspaceId)
 {
     m_workspaceGraph = std::make_unique<WorkspaceGraph>(
         workspaceId, m_signIn->api, m_realtime->roster(), m_clock,
-        CoordinatorDirectoryCollaborators {&m_rooms->boardIndex},
+        CoordinatorDirectoryCollaborators {.boardIndex = &m_rooms->boardIndex,
+                                           .roomOverrides = &m_rooms->coordinatorOverrides},
         WorkspaceDeliveryGuards {&m_terminals->registry, &m_coordination->telemetry,
                                  consoleNativeSubscriber(m_signIn->deviceID.value())},
         deliveryShared());

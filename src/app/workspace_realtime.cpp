@@ -5,12 +5,15 @@
 #include "realtime/workspace_roster_store.h"
 #include "shell_logging.h"
 
-WorkspaceRealtime::WorkspaceRealtime(
-    QUrl baseURL, APIClient &api, TokenProviding &tokens, std::function<bool()> wakeEnabled,
-    TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock, AgentWakeRegistry &wakeRegistry,
-    AgentBusyRegistry &busyRegistry, std::function<LocalHostPresence()> localPresence,
-    ManagedCoordinatorName *managedCoordinatorName,
-    std::function<bool(const QString &)> isProviderKind, QObject *parent)
+WorkspaceRealtime::WorkspaceRealtime(QUrl baseURL, APIClient &api, TokenProviding &tokens,
+                                     std::function<bool()> wakeEnabled,
+                                     TallowinKit::Sleeper &sleeper, TallowinKit::Clock &clock,
+                                     AgentWakeRegistry &wakeRegistry,
+                                     AgentBusyRegistry &busyRegistry,
+                                     std::function<LocalHostPresence()> localPresence,
+                                     ManagedCoordinatorName *managedCoordinatorName,
+                                     std::function<bool(const QString &)> isProviderKind,
+                                     RoomCoordinatorOverrides *roomOverrides, QObject *parent)
     : QObject(parent)
     , m_baseURL(std::move(baseURL))
     , m_api(api)
@@ -25,6 +28,7 @@ WorkspaceRealtime::WorkspaceRealtime(
     collaborators.localPresence = std::move(localPresence);
     collaborators.managedCoordinatorName = managedCoordinatorName;
     collaborators.isProviderKind = std::move(isProviderKind);
+    collaborators.roomOverrides = roomOverrides;
     m_roster = std::make_unique<WorkspaceRosterStore>(m_sleeper, m_clock, collaborators);
 }
 

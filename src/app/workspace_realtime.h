@@ -16,6 +16,7 @@ class AgentBusyRegistry;
 class AgentWakeRegistry;
 class APIClient;
 class ManagedCoordinatorName;
+class RoomCoordinatorOverrides;
 class TokenProviding;
 class WorkspaceRosterStore;
 
@@ -33,7 +34,7 @@ public:
                       std::function<LocalHostPresence()> localPresence = {},
                       ManagedCoordinatorName *managedCoordinatorName = nullptr,
                       std::function<bool(const QString &kind)> isProviderKind = {},
-                      QObject *parent = nullptr);
+                      RoomCoordinatorOverrides *roomOverrides = nullptr, QObject *parent = nullptr);
     ~WorkspaceRealtime() override;
 
     // Rebinds to a workspace (a new wake client, the roster restarted) or stops for none. The

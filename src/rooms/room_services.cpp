@@ -1,9 +1,12 @@
 #include "rooms/room_services.h"
+#include "foundation/app_paths.h"
 
 #include "rooms/work_packages_view_model.h"
 
 RoomServices::RoomServices(const TallowinKit::Clock &clock, SystemModelOneShot &systemModel)
     : resumes(clock)
+    , coordinatorOverrides(
+          clock, AppPaths::applicationSupportPath() + QStringLiteral("/room-coordinators"))
     , workSummaries(systemModel, clock)
 { }
 RoomServices::~RoomServices() = default;

@@ -5,6 +5,7 @@
 #include "rooms/board/card_work_summary_store.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/supervision/fact_room_coordinator_override_registry.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
 #include "rooms/supervision/room_watch.h"
@@ -31,6 +32,8 @@ struct RoomServices
     RoomBoardIndex boardIndex;
     // Which rooms were asked and answered in this run.
     RoomResumeRegistry resumes;
+    // Each room's coordinator override, synced through the selected workspace's facts.
+    FactRoomCoordinatorOverrideRegistry coordinatorOverrides;
     // The watch over visited rooms' boards; its passes reach the rest through the context's
     // `roomWatchServices()`.
     RoomWatch watch;

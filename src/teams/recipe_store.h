@@ -136,6 +136,9 @@ public:
         Q_UNUSED(teamId)
         Q_UNUSED(leadRecipeId)
     }
+    // Once the rooms' coordinator overrides are first known for the workspace: the rooms whose
+    // override names an agent the library no longer knows are seeded again from their teams.
+    virtual void reconcileRoomTeams() { }
     virtual void syncLeadCoordinator(const QString &roomId, const QString &teamId)
     {
         Q_UNUSED(roomId)

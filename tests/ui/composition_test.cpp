@@ -63,6 +63,7 @@
 #include "discussion/reply_arc_registry.h"
 #include "discussion/transcript_cache.h"
 #include "event_log.h"
+#include "facts.h"
 #include "fake_cli_folder.h"
 #include "hosting/hosting_services.h"
 #include "installers/installer_engine.h"
@@ -409,7 +410,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().busyRegistry != nullptr;
          }},
-        {"roster.roomOverrides", Scope::Application, NotYet {"room coordinator overrides"},
+        {"roster.roomOverrides", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().realtime().roster().collaborators().roomOverrides != nullptr;
          }},
@@ -784,7 +785,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;
          }},
-        {"directory.roomOverrides", Scope::Workspace, NotYet {"room coordinator overrides"},
+        {"directory.roomOverrides", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().roomOverrides != nullptr;
          }},
@@ -939,9 +940,20 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
              });
          }},
-        {"conversation.roomOverridesResolved", Scope::Application, NotYet {"room coordinator overrides"},
+        {"conversation.roomOverridesResolved", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();
+         }},
+        // The bootstrap's steps over the coordinator overrides: team casting reconciles after
+        // the first pull, and the registry is bound to the selected workspace and pulls.
+        {"rooms.overrides.firstResolve", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.context().rooms().coordinatorOverrides.onFirstResolve.isInstalled();
+         }},
+        {"rooms.overrides.attached", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return TestSupport::waitUntil(
+                 [&] { return a.context().rooms().coordinatorOverrides.isResolved(); });
          }},
         {"conversation.roomAgentIds", Scope::Application, NotYet {"persona and team store"},
          [](TallowinApp &a) { return a.context().conversations().neighbours.roomAgentIds.isInstalled(); }},
@@ -1467,6 +1479,37 @@ TEST_F(Composition, AWakeShiftsTheWorkingTurnsByTheTimeAsleep)
     const QDateTime now = app->context().clock().now();
     ASSERT_TRUE(working.entry(QString("codex"), now));
     EXPECT_NEAR(double(started.secsTo(*working.entry(QString("codex"), now))), 600, 2);
+}
+
+TEST_F(Composition, AnOverrideInTheWorkspacesFactsReachesTheDirectorysCoordinatorOfItsRoom)
+{
+    const QString key = QStringLiteral("room-coordinator:room-7");
+    cloud->state().area<LocalCloud::Facts>().rows[harbour].insert(
+        key,
+        QJsonObject {{"key", key},
+                     {"value",
+                      R"({"coordinator":"codex","reason":"set","room":"room-7",)"
+                      R"("set_at":"2025-03-04T05:06:07.089Z","set_by":"x","v":1})"}});
+    auto app = startApp();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        const CoordinatorDirectory *directory = directoryOf(*app);
+        const std::optional<CoordinatorInfo> info
+            = directory ? directory->coordinator(QStringLiteral("room-7")) : std::nullopt;
+        return info && info->agentID == QStringLiteral("codex");
+    }));
+
+    // A change made on this computer goes the other way, into the facts.
+    app->context().rooms().coordinatorOverrides.setCoordinator("room-8", "Claude-MCP",
+                                                               RoomCoordinatorChangeReason::Set);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return cloud->state()
+            .area<LocalCloud::Facts>()
+            .rows[harbour]
+            .value("room-coordinator:room-8")
+            .value("value")
+            .toString()
+            .contains(R"("coordinator":"claude")");
+    }));
 }
 
 TEST_F(Composition, TheRealtimeLayerFollowsTheSelectedWorkspaceAndStopsAtSignOut)

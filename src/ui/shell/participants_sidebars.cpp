@@ -17,30 +17,20 @@
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "realtime/workspace_roster_store.h"
-#include "rooms/room_coordinator_override_registry.h"
+#include "rooms/room_services.h"
 #include "ui/participants/participants_sidebar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-
-namespace {
-
-// Until the rooms' override registry is built: no override, and the person's changes go nowhere.
-RoomCoordinatorOverrideRegistry &noRoomOverrides()
-{
-    static RoomCoordinatorOverrideRegistry none;
-    return none;
-}
-
-} // namespace
 
 ParticipantsSidebar *makeParticipantsSidebar(AppContext &context, UIContext &ui,
                                              ParticipantsSidebarScope scope,
                                              ParticipantsSidebarRoutes routes, QWidget *parent)
 {
     WorkspaceRosterStore &roster = context.realtime().roster();
-    ParticipantsSidebarShared shared {roster, context.teams().recipes, noRoomOverrides(),
-                                      context.clock(), context.sleeper()};
+    ParticipantsSidebarShared shared {roster, context.teams().recipes,
+                                      context.rooms().coordinatorOverrides, context.clock(),
+                                      context.sleeper()};
     shared.pauses = &context.terminals().pauses;
     shared.wake = &context.terminals().wake;
     shared.busy = &context.terminals().busy;

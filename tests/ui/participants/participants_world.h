@@ -78,14 +78,14 @@ struct Overrides final : RoomCoordinatorOverrideRegistry
     QHash<QString, QString> overrides() const override { return byRoom; }
     bool isResolved() const override { return resolved; }
     void setCoordinator(const QString &roomId, const QString &agentId,
-                        const QString &reason) override
+                        RoomCoordinatorChangeReason reason) override
     {
-        calls << reason + ":" + roomId + ":" + agentId;
+        calls << roomCoordinatorReasonWord(reason) + ":" + roomId + ":" + agentId;
         byRoom.insert(roomId, agentId);
     }
-    void clearCoordinator(const QString &roomId, const QString &reason) override
+    void clearCoordinator(const QString &roomId, RoomCoordinatorChangeReason reason) override
     {
-        calls << reason + ":" + roomId;
+        calls << roomCoordinatorReasonWord(reason) + ":" + roomId;
         byRoom.remove(roomId);
     }
 };

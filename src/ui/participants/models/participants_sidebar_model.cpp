@@ -587,7 +587,8 @@ void ParticipantsSidebarModel::chooseCoordinatorItem(const DiscussionAgent &agen
     const bool remove = *title == QLatin1String("Remove as Coordinator");
     if (hasText(m_scope.roomID)) {
         if (remove)
-            m_shared.roomOverrides.clearCoordinator(*m_scope.roomID, QStringLiteral("clear"));
+            m_shared.roomOverrides.clearCoordinator(*m_scope.roomID,
+                                                    RoomCoordinatorChangeReason::Clear);
         else
             requestRoomCoordinator(agent, *m_scope.roomID);
     } else if (remove) {
@@ -620,7 +621,7 @@ void ParticipantsSidebarModel::setRoomCoordinator(const DiscussionAgent &agent,
     const QString id = ParticipantRowText::isServerHostedSeat(agent)
         ? agent.agentId
         : seatedAgentID(agent.agentId, roomId, m_shared.recipes.seatByPersonaRoom());
-    m_shared.roomOverrides.setCoordinator(roomId, id, QStringLiteral("set"));
+    m_shared.roomOverrides.setCoordinator(roomId, id, RoomCoordinatorChangeReason::Set);
     Q_EMIT changed();
 }
 
