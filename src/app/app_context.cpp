@@ -26,6 +26,7 @@
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
 #include "memory/memory_services.h"
+#include "program_room_watch_context.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
@@ -251,6 +252,8 @@ void AppContext::wireAreas()
     });
     const HelperDeployment *helper = &m_installers->helperDeployment;
     m_helperDeploy = [helper] { return helper->deployInBackground(); };
+    // The rooms shown reach the room watch, whose loop then watches the others visited.
+    m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
     followSignInAndSelection();
 }
 

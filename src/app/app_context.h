@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class ProgramRoomWatchContext;
 class AgentDeliveryService;
 class CollectionsService;
 class RecipeStore;
@@ -242,6 +243,7 @@ private:
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<AppUseCases> m_useCases;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
+    std::unique_ptr<ProgramRoomWatchContext> m_roomWatchContext;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;
     Hook<void(const QString &)> m_revealConsole;
     TerminalConsoleVisibility *m_consoleVisibility = nullptr;

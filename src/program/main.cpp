@@ -4,11 +4,13 @@
 #include "app/single_instance.h"
 #include "foundation/application_info.h"
 #include "ui/shell/tallowin_app.h"
+#include "ui/web/web_schemes.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    registerWebSchemes();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Tallowin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tallowin"));

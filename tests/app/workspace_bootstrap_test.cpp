@@ -12,6 +12,7 @@
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
 #include "app/workspace_realtime.h"
+#include "board_objects.h"
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/interrupted_work.h"
@@ -379,6 +380,39 @@ TEST_F(WorkspaceBootstrap, AWakeFromSleepAsksForADeliveryPassAtOnce)
     context->shell().hooks.onWake();
 
     EXPECT_TRUE(TestSupport::waitUntil([&] { return passes == 1; }));
+    pacer.start();
+    TestSupport::runTask(context->useCases().purge.run());
+    context.reset();
+}
+
+TEST_F(WorkspaceBootstrap, ARoomShownStartsTheWatchsMinuteLoopOverTheOtherRoomsVisited)
+{
+    TestSupport::ClockPacer pacer {manual};
+    makeContext(&manual);
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    pacer.stop();
+    LocalCloud::CloudState &state = cloud->state();
+    const auto room = [&](const QString &name) {
+        return state.area<LocalCloud::BoardObjects>()
+            .createWorkPackage(state, harbour, {name, name})
+            .value("id")
+            .toString();
+    };
+    const QString earlier = room("Earlier");
+    const QString shown = room("Shown");
+    RoomsNav &nav = context->rooms().nav;
+    nav.setSelection(RoomSelection::room(earlier));
+    nav.setSelection(RoomSelection::room(shown));
+    const QString earlierPath = "/api/workspaces/" + harbour + "/work-packages/" + earlier;
+    const int loads = cloud->countReceived("GET", earlierPath);
+
+    manual.advance(59s);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_EQ(cloud->countReceived("GET", earlierPath), loads);
+    manual.advance(1s);
+    EXPECT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("GET", earlierPath) == loads + 1; }));
     pacer.start();
     TestSupport::runTask(context->useCases().purge.run());
     context.reset();

@@ -113,6 +113,7 @@
 #include "ui/discussion/staffing_views.h"
 #include "ui/help/help_views.h"
 #include "ui/hosting/hosted_cards.h"
+#include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
 #include "ui/memory/graph/graph_view.h"
@@ -1087,11 +1088,18 @@ const std::vector<CompositionSlot> &compositionSlots()
                  == JournalPreviewStore::standardCacheDirectory()
                  && a.ui().journalPreviews().cacheDirectory().has_value();
          }},
-        // HTML thumbnails are the journal's second part; SVG ones borrow the artifact screens'
-        // renderer; the first-run overlays are onboarding's.
-        {"ui.journalHTMLThumbnails", Scope::Application, NotYet {"journal, part 2"},
+        // One web sandbox for the run; in a program that registered no web schemes (this one) it
+        // stays unavailable and the engine never starts.
+        {"ui.webSandbox", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<JournalHTMLThumbnailing>(a.ui().htmlThumbnails());
+             return !a.ui().webSandbox().available() && !a.ui().webSandbox().started();
+         }},
+        // HTML thumbnails are drawn in that sandbox; SVG ones borrow the artifact screens'
+        // renderer; the first-run overlays are onboarding's.
+        {"ui.journalHTMLThumbnails", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             auto *html = dynamic_cast<JournalHTMLThumbnailer *>(&a.ui().htmlThumbnails());
+             return html && &html->sandbox() == &a.ui().webSandbox() && !html->snapshotsHTML();
          }},
         {"ui.mermaidRendering", Scope::Application, NotYet {"artifact files and rendering"},
          [](TallowinApp &a) { return isOwnImplementation<MermaidRendering>(a.ui().mermaid()); }},

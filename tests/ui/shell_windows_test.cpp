@@ -18,12 +18,14 @@
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "application_info_keys.h"
+#include "board_objects.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/conversation_services.h"
 #include "event_log.h"
 #include "local_cloud_server.h"
 #include "permission_requests.h"
+#include "rooms/room_services.h"
 #include "roster.h"
 #include "task_board.h"
 #include "task_runner.h"
@@ -41,6 +43,7 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/permission_request_stack.h"
 #include "ui/discussion/recovery_affordance_row.h"
+#include "ui/discussion/room_pulse_chip.h"
 #include "ui/help/help_window.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/onboarding/cli_setup_sheet.h"
@@ -49,12 +52,14 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/shell/conversation_screens.h"
 #include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_router.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/dashboard_status.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/first_run_gate.h"
+#include "ui/shell/lobby_window.h"
 #include "ui/shell/models/workspace_list_model.h"
 #include "ui/shell/participants_sidebars.h"
 #include "ui/shell/shell_commands.h"
@@ -996,6 +1001,76 @@ TEST_F(DashboardWorkspaces, TheConversationDestinationShowsTheWorkspacesLobby)
         }
         app->ui().theme().setSchemeOverride(std::nullopt);
     }
+}
+
+// With TALLOWIN_SCREENSHOT_DIR set, saves a room's pulse chip over the room's conversation in
+// the program, in each phase and with its ring mid-ping, in both schemes.
+TEST_F(DashboardWorkspaces, RoomPulseScreenshots)
+{
+    const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    storeSelection(quay);
+    LocalCloud::CloudState &state = cloud->state();
+    const QString room = state.area<LocalCloud::BoardObjects>()
+                             .createWorkPackage(state, quay, {"Ship the importer", "Importer"})
+                             .value("id")
+                             .toString();
+    LocalCloud::EventLog::NewEvent said;
+    said.topic = said.type = QStringLiteral("agent.message");
+    said.subjectObjectId = room;
+    said.source = said.actorId = QStringLiteral("codex");
+    said.payload = QJsonObject {{"text", "Two cards are in review; I'll check the board again."}};
+    state.area<LocalCloud::EventLog>().append(state, quay, said);
+    auto app = startApp();
+    AppContext &context = app->context();
+    DiscussionScreenInputs inputs;
+    inputs.mode = DiscussionMode::object(room);
+    inputs.discussionName = QStringLiteral("Importer");
+    inputs.roomID = inputs.pulseScope = room;
+    // The room's conversation over the feed services the program's conversations share.
+    LobbyWindows lobby(context, app->ui(), app->delegate(), {});
+    std::unique_ptr<DiscussionView> screen(
+        makeConversationScreen(context, app->ui(), lobby.shared(), quay, inputs));
+    screen->resize(560, 360);
+    screen->show();
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return screen->controller().model().phase().kind == DiscussionViewModel::Phase::Kind::Ready;
+    }));
+    TestSupport::processEventsFor(300ms);
+    RoomPulseChip *chip = screen->pulseChip();
+    ASSERT_TRUE(chip);
+    RoomPulseRegistry &pulses = context.rooms().pulses;
+    const QList<std::pair<QString, RoomPulse::State>> phases {
+        {"watching", RoomPulse::followUpState({"Codex"}, 1, 3, {})},
+        {"checking", {RoomPulse::Phase::checking, "Checking the board", "3 cards still open"}},
+        {"verdict", {RoomPulse::Phase::verdict, "Board is moving", "2 cards still open"}},
+        {"needs-human", RoomPulse::followUpState({"Codex", "Ada"}, 3, 3, {})},
+    };
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        app->ui().theme().setSchemeOverride(scheme);
+        const QString suffix = scheme == ColorScheme::Dark ? "-dark.png" : "-light.png";
+        const auto shoot = [&](const QString &name) {
+            const QRect around = chip->geometry().adjusted(-24, -16, 24, 16);
+            EXPECT_TRUE(screen->grab(around).save(QDir(dir).filePath(name + suffix)));
+        };
+        for (const auto &[name, pulse] : phases) {
+            pulses.setState({RoomPulse::Phase::watching, "Watching the board", ""}, room);
+            pulses.setState(pulse, room);
+            if (pulse.phase == RoomPulse::Phase::checking) {
+                ASSERT_TRUE(TestSupport::waitUntil(
+                    [&] { return chip->pingProgress().value_or(0) >= 0.3; }));
+                shoot("pulse-ring-mid-ping");
+            }
+            ASSERT_TRUE(
+                TestSupport::waitUntil([&] { return !chip->isEasing() && !chip->pingProgress(); }));
+            shoot("pulse-" + name);
+        }
+        EXPECT_TRUE(screen->grab().save(QDir(dir).filePath("pulse-room-chat" + suffix)));
+    }
+    app->ui().theme().setSchemeOverride(std::nullopt);
+    screen->controller().leave();
 }
 
 // With TALLOWIN_SCREENSHOT_DIR set, saves the Lobby window over a seeded conversation in both

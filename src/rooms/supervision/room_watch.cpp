@@ -3,10 +3,16 @@
 #include "agents/agent_working_state.h"
 #include "agents/ports/agent_usage.h"
 #include "agents/terminal/dispatch_telemetry.h"
+#include "coordination/board/work_package_summary.h"
 #include "coordination/delivery/host_note_publisher.h"
+#include "coordination/ports/room_board_index.h"
+#include "coordination/ports/seat_reading.h"
 #include "coordination/supervision/board_hold_registry.h"
 #include "foundation/agent_id.h"
+#include "realtime/ports/room_coordinator_overrides.h"
+#include "rooms/ports/room_watch_context.h"
 #include "rooms/ports/room_watch_delivery.h"
+#include "rooms/room_cast.h"
 #include "rooms/supervision/room_hot_potato_texts.h"
 #include "rooms/supervision/room_resume.h"
 #include "tallowin_kit/clock.h"
@@ -59,13 +65,95 @@ void RoomWatch::setWorkspace(const std::optional<QString> &workspaceId)
     m_openRoomID.reset();
 }
 
-void RoomWatch::update(const QString &roomID, const QString &label,
-                       const std::optional<QString> &workspaceId)
+void RoomWatch::update(const QString &roomID, const QString &label, RoomWatchContext &context)
 {
-    setWorkspace(workspaceId);
+    setWorkspace(context.selectedWorkspaceId());
     m_visited.removeIf([&](const Visit &visit) { return visit.roomID == roomID; });
     m_visited.append({roomID, label});
     m_openRoomID = roomID;
+    if (m_loopStarted)
+        return;
+    m_loopStarted = true;
+    runLoop(QPointer<RoomWatch>(this), QPointer<RoomWatchContext>(&context));
+}
+
+QCoro::Task<> RoomWatch::runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context)
+{
+    while (watch && context) {
+        // Each check starts a minute after the previous one ended.
+        QCoro::Task<bool> pause = context->sleeper().sleep(
+            std::chrono::duration_cast<TallowinKit::Milliseconds>(loopInterval));
+        co_await std::move(pause);
+        if (!watch || !context)
+            co_return;
+        QCoro::Task<> check = watch->checkVisitedRooms(context);
+        co_await std::move(check);
+    }
+}
+
+QCoro::Task<> RoomWatch::checkVisitedRooms(QPointer<RoomWatchContext> context)
+{
+    if (!context)
+        co_return;
+    QPointer<RoomWatch> self(this);
+    const std::optional<QString> workspaceId = context->selectedWorkspaceId();
+    setWorkspace(workspaceId);
+    if (!workspaceId)
+        co_return;
+    QHash<QString, QString> names;
+    QStringList roomIDs;
+    for (const Visit &visit : std::as_const(m_visited)) {
+        names.insert(visit.roomID, visit.name);
+        roomIDs.append(visit.roomID);
+    }
+    const QStringList candidates = visitedCandidates(roomIDs, m_openRoomID, visitedLimit);
+    for (const QString &roomID : candidates) {
+        QCoro::Task<std::optional<WorkPackageDetailDTO>> loading
+            = context->roomDetail(*workspaceId, roomID);
+        const std::optional<WorkPackageDetailDTO> detail = co_await std::move(loading);
+        if (!self || !context)
+            co_return;
+        // The workspace changed while the room loaded: its rooms belong to another board index
+        // and another memory, so the check ends here.
+        if (context->selectedWorkspaceId() != workspaceId)
+            co_return;
+        if (!detail)
+            continue;
+        context->boardIndex().recordTasks(
+            RoomBoardIndex::taskBoardMap(detail->links, roomID).keys(), roomID);
+        // The open room's passes are the room interior's.
+        if (m_openRoomID == roomID)
+            continue;
+        tick(visitedInput(roomID, names.value(roomID), *detail, *context), context->passServices());
+    }
+}
+
+RoomWatch::Input RoomWatch::visitedInput(const QString &roomID, const QString &name,
+                                         const WorkPackageDetailDTO &detail,
+                                         const RoomWatchContext &context)
+{
+    Input input;
+    input.roomID = roomID;
+    input.memoryKey = roomID + QLatin1Char('|');
+    input.scope = roomID;
+    input.boardLabel = name.isEmpty() ? QStringLiteral("Untitled") : name;
+    input.columns = roomBoardTasks(detail.links);
+    input.coordinatorID = firstNonBlank(context.coordinatorOverrides().coordinator(roomID),
+                                        context.workspaceCoordinator());
+    const SeatReading &seats = context.seats();
+    QSet<QString> seated = seats.currentTeamAgentIds(roomID).value_or(QSet<QString>());
+    if (seated.isEmpty())
+        seated = seats.castAgentIds(roomID);
+    QStringList ids = seated.values();
+    ids.sort();
+    ids += WPTaskRollup::fromTasks(detail.links).agentIDs;
+    const QList<DiscussionAgent> roster = context.rosterAgents();
+    input.cast = roomCastMembers(ids, input.coordinatorID, roster);
+    if (!seats.deployedTeam(roomID) && input.cast.isEmpty())
+        input.cast = context.rosterParticipants();
+    input.boardLoaded = true;
+    input.rosterKnown = !roster.isEmpty();
+    return input;
 }
 
 QStringList RoomWatch::visitedCandidates(const QStringList &roomIDs,

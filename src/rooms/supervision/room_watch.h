@@ -7,11 +7,13 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace TallowinKit {
@@ -22,7 +24,9 @@ class AgentWorkingState;
 class BoardHoldRegistry;
 class DispatchTelemetrySink;
 class RoomResumeRegistry;
+class RoomWatchContext;
 class RoomWatchDelivery;
+struct WorkPackageDetailDTO;
 
 // What the watch last asked about one board.
 struct RoomWatchMemory
@@ -81,6 +85,10 @@ public:
 
     // A context this full sets an agent aside as resting.
     static constexpr int restingContextPercent = 55;
+    // The loop's pause between one check of the visited rooms and the next.
+    static constexpr std::chrono::seconds loopInterval {60};
+    // The most visited rooms one check loads.
+    static constexpr int visitedLimit = 8;
 
     explicit RoomWatch(QObject *parent = nullptr);
 
@@ -89,10 +97,18 @@ public:
     // tasks of their own and does not wait for them.
     void tick(const Input &input, const RoomWatchServices &services);
 
-    // The room interior shows a room of the workspace: it becomes the open room and the latest
-    // visit, under its label.
-    void update(const QString &roomID, const QString &label,
-                const std::optional<QString> &workspaceId);
+    // The room interior shows a room of the context's selected workspace: it becomes the open
+    // room and the latest visit, under its label. The first call of the run starts the loop that
+    // checks the other visited rooms every minute, holding the watch and the context weakly.
+    void update(const QString &roomID, const QString &label, RoomWatchContext &context);
+    // One check of the loop: loads up to eight visited rooms other than the open one, newest
+    // first and one at a time, records their cards in the board index and runs a pass over
+    // each. A failed room is skipped; a change of workspace ends the check.
+    QCoro::Task<> checkVisitedRooms(QPointer<RoomWatchContext> context);
+    // The input of a visited room the loop loaded: its own board, its override (else the
+    // workspace coordinator), and the cast its seats and card holders give.
+    static Input visitedInput(const QString &roomID, const QString &name,
+                              const WorkPackageDetailDTO &detail, const RoomWatchContext &context);
     // Forgets the visited rooms, the memory and the open room when the workspace changes.
     void setWorkspace(const std::optional<QString> &workspaceId);
     // The room ids newest first, without `excluding`, at most `limit` of them.
@@ -117,7 +133,10 @@ private:
                               QString key, RoomWatchDelivery *delivery, RoomResumeRegistry *resumes,
                               DispatchTelemetrySink *telemetry);
 
+    static QCoro::Task<> runLoop(QPointer<RoomWatch> watch, QPointer<RoomWatchContext> context);
+
     QHash<QString, RoomWatchMemory> m_memory;
+    bool m_loopStarted = false;
     QList<Visit> m_visited; // oldest first, each room once
     std::optional<QString> m_openRoomID;
     std::optional<QString> m_workspaceId;

@@ -562,12 +562,9 @@ void DiscussionView::placeOverlays()
 {
     const QRect feed = m_feedArea->geometry();
     if (m_pulseChip) {
-        const QSize hint = m_pulseChip->sizeHint();
-        m_pulseChip->setGeometry(feed.x() + (feed.width() - hint.width()) / 2,
-                                 feed.y() + feed.height() - overlaySpacing - hint.height(),
-                                 hint.width(), hint.height());
-        m_pulseChip->setVisible(m_pulseChip->shown().phase != RoomPulse::Phase::hidden
-                                && m_feedArea->currentIndex() == feedPageFeed && !m_thread);
+        m_pulseChip->place(
+            QPoint(feed.x() + feed.width() / 2, feed.y() + feed.height() - overlaySpacing),
+            feed.y() + feed.height(), m_feedArea->currentIndex() == feedPageFeed && !m_thread);
         m_pulseChip->raise();
     }
     if (m_stepsPill) {

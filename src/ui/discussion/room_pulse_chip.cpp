@@ -3,6 +3,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -17,6 +18,14 @@ constexpr int pulseSpacing = 8;
 constexpr TypeToken pulseTitleType {11, QFont::Medium};
 constexpr TypeToken pulseSubtitleType {12, QFont::Normal};
 
+QColor mixed(const QColor &from, const QColor &to, qreal t)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
 } // namespace
 
 RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget *parent)
@@ -24,8 +33,12 @@ RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget
     , m_scope(std::move(scope))
     , m_registry(registry)
     , m_state(registry.state(m_scope))
+    , m_drawn(m_state)
+    , m_previous(m_state)
     , m_breath(new QVariantAnimation(this))
     , m_ping(new QVariantAnimation(this))
+    , m_change(new QVariantAnimation(this))
+    , m_presenceMotion(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("chat.pulseChip"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -48,9 +61,34 @@ RoomPulseChip::RoomPulseChip(QString scope, RoomPulseRegistry &registry, QWidget
     m_ping->setDuration(1000);
     m_ping->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_ping, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    // A change eases in; the capsule's width follows.
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    m_change->setDuration(changeMilliseconds);
+    m_change->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_change, &QVariantAnimation::valueChanged, this, &RoomPulseChip::reposition);
+    // Showing fades in from the bottom edge, hiding fades out towards it.
+    m_presenceMotion->setDuration(changeMilliseconds);
+    m_presenceMotion->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_presenceMotion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) {
+                m_presence = value.toReal();
+                reposition();
+            });
+    connect(m_presenceMotion, &QVariantAnimation::finished, this, [this] {
+        if (!m_wanted)
+            hide();
+    });
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, qRound(0.18 * 255)));
+    shadow->setBlurRadius(16); // a blur of twice the shadow's 8 px radius
+    shadow->setOffset(0, 2);
+    setGraphicsEffect(shadow);
     connect(&registry, &RoomPulseRegistry::statesChanged, this, &RoomPulseChip::follow);
     setAccessibleName(m_state.title + QStringLiteral(". ") + m_state.subtitle);
-    setVisible(m_state.phase != RoomPulse::Phase::hidden);
+    m_wanted = m_state.phase != RoomPulse::Phase::hidden;
+    m_presence = m_wanted ? 1 : 0;
+    setVisible(m_wanted);
 }
 
 void RoomPulseChip::follow()
@@ -69,20 +107,99 @@ void RoomPulseChip::follow()
         }
     }
     setAccessibleName(m_state.title + QStringLiteral(". ") + m_state.subtitle);
-    setVisible(m_state.phase != RoomPulse::Phase::hidden);
+    if (m_state.phase != RoomPulse::Phase::hidden) {
+        // A chip coming in shows its pulse at once; a shown one eases into the new one.
+        const bool onScreen = isVisible() && m_presence > 0;
+        m_previous = onScreen ? m_drawn : m_state;
+        m_drawn = m_state;
+        m_change->stop();
+        if (onScreen && !reduceMotion(this))
+            m_change->start();
+    }
+    present();
     updateGeometry();
     update();
 }
 
-QSize RoomPulseChip::sizeHint() const
+bool RoomPulseChip::isEasing() const
+{
+    return m_change->state() == QAbstractAnimation::Running
+        || m_presenceMotion->state() == QAbstractAnimation::Running;
+}
+
+std::optional<qreal> RoomPulseChip::pingProgress() const
+{
+    if (m_ping->state() != QAbstractAnimation::Running)
+        return std::nullopt;
+    return m_ping->currentValue().toReal();
+}
+
+void RoomPulseChip::place(QPoint bottomCentre, int edge, bool allowed)
+{
+    m_anchor = bottomCentre;
+    m_edge = edge;
+    m_allowed = allowed;
+    present();
+    reposition();
+}
+
+void RoomPulseChip::present()
+{
+    const bool wanted = m_allowed && m_state.phase != RoomPulse::Phase::hidden;
+    if (wanted == m_wanted)
+        return;
+    m_wanted = wanted;
+    m_presenceMotion->stop();
+    const qreal target = wanted ? 1.0 : 0.0;
+    if (wanted)
+        show();
+    if (reduceMotion(this) || !isVisible()) {
+        m_presence = target;
+        if (!wanted)
+            hide();
+        reposition();
+        return;
+    }
+    m_presenceMotion->setStartValue(m_presence);
+    m_presenceMotion->setEndValue(target);
+    m_presenceMotion->start();
+}
+
+void RoomPulseChip::reposition()
+{
+    const QSize size = sizeHint();
+    const int rest = m_anchor.y() - size.height();
+    // Out of sight the chip lies just past its container's bottom edge.
+    const int offset = qRound((1 - m_presence) * std::max(0, m_edge - rest));
+    setGeometry(m_anchor.x() - size.width() / 2, rest + offset, size.width(), size.height());
+    update();
+}
+
+QSize RoomPulseChip::sizeOf(const RoomPulse::State &state) const
 {
     const QFontMetrics title(kitFont(pulseTitleType));
     const QFontMetrics subtitle(kitFont(pulseSubtitleType));
-    const int text = std::max(title.horizontalAdvance(m_state.title),
-                              subtitle.horizontalAdvance(m_state.subtitle));
+    const int text = std::max(title.horizontalAdvance(state.title),
+                              subtitle.horizontalAdvance(state.subtitle));
     const int height = std::max(pulseDotArea, title.height() + 1 + subtitle.height());
     return {pulseLeading + pulseDotArea + pulseSpacing + text + pulseTrailing,
             height + 2 * pulseVertical};
+}
+
+QSize RoomPulseChip::sizeHint() const
+{
+    const QSize to = sizeOf(m_drawn);
+    if (m_change->state() != QAbstractAnimation::Running)
+        return to;
+    const QSize from = sizeOf(m_previous);
+    const qreal t = m_change->currentValue().toReal();
+    return {qRound(from.width() + (to.width() - from.width()) * t), to.height()};
+}
+
+QColor RoomPulseChip::dotColour(const RoomPulse::State &state) const
+{
+    return state.phase == RoomPulse::Phase::needsHuman ? Tokens::warning.resolve(this)
+                                                       : Tokens::accent.resolve(this);
 }
 
 void RoomPulseChip::showEvent(QShowEvent *event)
@@ -103,17 +220,19 @@ void RoomPulseChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_presence);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = capsule.height() / 2;
     p.setPen(QPen(Tokens::hairline.resolve(this), 0.5));
     p.setBrush(Tokens::cardRaised.resolve(this));
     p.drawRoundedRect(capsule, radius, radius);
 
+    const bool changing = m_change->state() == QAbstractAnimation::Running;
+    const qreal t = changing ? m_change->currentValue().toReal() : 1.0;
     const QPointF centre(pulseLeading + pulseDotArea / 2.0, height() / 2.0);
     const QColor blue = Tokens::accent.resolve(this);
-    const QColor dot
-        = m_state.phase == RoomPulse::Phase::needsHuman ? Tokens::warning.resolve(this) : blue;
-    if (m_state.phase == RoomPulse::Phase::checking
+    const QColor dot = mixed(dotColour(m_previous), dotColour(m_drawn), t);
+    if (m_drawn.phase == RoomPulse::Phase::checking
         && m_ping->state() == QAbstractAnimation::Running) {
         const qreal out = m_ping->currentValue().toReal();
         const qreal ring = 6 * (1 + 2.6 * out);
@@ -131,15 +250,26 @@ void RoomPulseChip::paintEvent(QPaintEvent *)
     p.setBrush(fill);
     p.drawEllipse(centre, r, r);
 
+    // The texts cross-fade while a change eases in.
+    if (changing && t < 1.0)
+        drawTexts(p, m_previous, 1 - t);
+    drawTexts(p, m_drawn, t);
+}
+
+void RoomPulseChip::drawTexts(QPainter &p, const RoomPulse::State &state, qreal opacity) const
+{
+    p.save();
+    p.setOpacity(p.opacity() * opacity);
     const qreal textX = pulseLeading + pulseDotArea + pulseSpacing;
     const QFontMetrics titleMetrics(kitFont(pulseTitleType));
     const QFontMetrics subtitleMetrics(kitFont(pulseSubtitleType));
     const qreal top = (height() - (titleMetrics.height() + 1 + subtitleMetrics.height())) / 2.0;
     p.setFont(kitFont(pulseTitleType));
     p.setPen(Tokens::ink.resolve(this));
-    p.drawText(QPointF(textX, top + titleMetrics.ascent()), m_state.title);
+    p.drawText(QPointF(textX, top + titleMetrics.ascent()), state.title);
     p.setFont(kitFont(pulseSubtitleType));
     p.setPen(Tokens::inkTertiary.resolve(this));
     p.drawText(QPointF(textX, top + titleMetrics.height() + 1 + subtitleMetrics.ascent()),
-               m_state.subtitle);
+               state.subtitle);
+    p.restore();
 }

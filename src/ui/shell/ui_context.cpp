@@ -5,6 +5,7 @@
 #include "teams/team_services.h"
 #include "ui/agents/agent_avatar.h"
 #include "ui/help/help_views.h"
+#include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/window_placement.h"
 
@@ -24,7 +25,8 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_cueLedger(defaults)
     , m_shimmer(clock)
     , m_motionCuePanel(m_motionCues, m_videos, m_gifs, m_theme, sleeper)
-    , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailing>())
+    , m_webSandbox([theme = &m_theme] { return theme->scheme() == ColorScheme::Dark; })
+    , m_htmlThumbnails(std::make_unique<JournalHTMLThumbnailer>(m_webSandbox, sleeper))
     , m_mermaid(std::make_unique<MermaidRendering>())
     , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
                         *m_mermaid, sleeper)

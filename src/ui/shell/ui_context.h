@@ -14,6 +14,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/web/web_sandbox.h"
 
 #include <memory>
 
@@ -52,8 +53,10 @@ public:
     TWMotionCuePanel &motionCuePanel() { return m_motionCuePanel; }
     // View state the windows share: the object the graph view is centred on.
     GraphRoot &graphRoot() { return m_graphRoot; }
-    // The offscreen renderers screens borrow: the journal's HTML snapshots and the Mermaid and
-    // SVG page (neither renders anything until the artifact screens build them).
+    // The one web engine profile, in which every page agents wrote is shown.
+    WebSandbox &webSandbox() { return m_webSandbox; }
+    // The offscreen renderers screens borrow: the journal's HTML snapshots (in the web sandbox)
+    // and the Mermaid and SVG page (none until the artifact screens build it).
     JournalHTMLThumbnailing &htmlThumbnails() { return *m_htmlThumbnails; }
     MermaidRendering &mermaid() { return *m_mermaid; }
     // The journal's thumbnails, held for the run and cached in the cache folder.
@@ -81,6 +84,7 @@ private:
     TWMotionCueCenter m_motionCues;
     TWMotionCuePanel m_motionCuePanel;
     GraphRoot m_graphRoot;
+    WebSandbox m_webSandbox;
     std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
     std::unique_ptr<MermaidRendering> m_mermaid;
     JournalPreviewStore m_journalPreviews;

@@ -270,7 +270,17 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     EXPECT_TRUE(chip->isVisible());
     EXPECT_EQ(chip->accessibleName(), "Waiting on Alpha. followed up 1 of 3");
     const QRect feed = page->feedArea()->geometry();
+    // It rises from the feed's bottom edge to 8 px above it.
+    EXPECT_GT(chip->geometry().bottom() + 1, feed.bottom() + 1 - 8);
+    ASSERT_TRUE(waitUntil([&] { return !chip->isEasing(); }));
     EXPECT_EQ(chip->geometry().bottom() + 1, feed.bottom() + 1 - 8);
+    // A longer text eases the capsule wider, around the same centre.
+    const int centre = chip->geometry().center().x();
+    pulses.setState(RoomPulse::followUpState({"Alpha", "Bravo", "Charlie"}, 2, 3, {}), "wp_1");
+    EXPECT_TRUE(chip->isEasing());
+    ASSERT_TRUE(waitUntil([&] { return !chip->isEasing(); }));
+    EXPECT_EQ(chip->size(), chip->sizeHint());
+    EXPECT_NEAR(chip->geometry().center().x(), centre, 1);
     pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
     pulses.setState({RoomPulse::Phase::watching, "Watching", ""}, "wp_1");
     pulses.setState({RoomPulse::Phase::checking, "Checking the board", ""}, "wp_1");
@@ -284,7 +294,9 @@ TEST_F(ScreenOverlays, ARoomsPulseShowsOverItsFeedUntilTheConversationMoves)
     ASSERT_TRUE(TestSupport::runTask(
         page->controller().model().pollNewer(page->controller().model().generation())));
     EXPECT_EQ(pulses.state("wp_1"), RoomPulse::State {});
-    EXPECT_FALSE(chip->isVisible());
+    // It fades out towards the bottom edge, then hides.
+    EXPECT_TRUE(chip->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !chip->isVisible(); }));
     EXPECT_GT(*pulses.lastActivity("wp_1"), before);
     page->controller().leave();
 }

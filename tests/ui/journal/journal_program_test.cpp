@@ -109,6 +109,8 @@ TEST_F(JournalProgram, OpensOnTheJournalWhoseOutputsAndRoomsOpenWhereTheyLead)
     ASSERT_TRUE(waitUntil([&] { return model.boards().contains(seeded.checkout); }, 30s));
     JournalPreviewStore &previews = app->ui().journalPreviews();
     ASSERT_TRUE(waitUntil([&] { return previews.order().size() >= 2; }, 30s));
+    // This program may not start the web engine: the Journal shows without it.
+    EXPECT_FALSE(app->ui().webSandbox().started());
     ASSERT_TRUE(named(QStringLiteral("journal.sideColumn")));
     EXPECT_TRUE(named(QStringLiteral("journal.sideColumn"))->isVisible());
     EXPECT_TRUE(named(QStringLiteral("journal.needsYou"))->isVisible());

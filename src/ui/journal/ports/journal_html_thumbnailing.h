@@ -8,8 +8,7 @@
 
 // The journal's HTML thumbnails: a page snapshotted offscreen with the network blocked, at a
 // 896 by 560 viewport, fitted to the 1120 by 700 thumbnail with its top kept; dark only when
-// asked and the page offers a dark scheme. Until the offscreen page is built this default makes
-// none.
+// asked and the page offers a dark scheme. This default makes none.
 class JournalHTMLThumbnailing
 {
 public:
