@@ -28,11 +28,50 @@ function(tallowin_add_test)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE tallowin_test_main_${T_APP} tallowin_test_support ${T_LIBS})
+  # The area is the first folder under tests/: every test carries it as its label, and
+  # tests_<area> builds the area's programs, so scripts/test can run an area in one build only.
+  file(RELATIVE_PATH area ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" area "${area}")
+  set_property(GLOBAL APPEND PROPERTY TALLOWIN_TEST_AREAS ${area})
+  set_property(GLOBAL APPEND PROPERTY TALLOWIN_TESTS_OF_${area} ${T_NAME})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120
+    PROPERTIES TIMEOUT 120 LABELS ${area}
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# tests_<area> for every area with test programs.
+function(tallowin_add_area_test_targets)
+  get_property(areas GLOBAL PROPERTY TALLOWIN_TEST_AREAS)
+  list(REMOVE_DUPLICATES areas)
+  foreach(area IN LISTS areas)
+    get_property(programs GLOBAL PROPERTY TALLOWIN_TESTS_OF_${area})
+    add_custom_target(tests_${area})
+    add_dependencies(tests_${area} ${programs})
+  endforeach()
+endfunction()
+
+# tallowin_programs builds every target of the given folders and their subfolders (the program,
+# its tools and the benchmarks): the build without the tests.
+function(tallowin_add_programs_target)
+  set(folders ${ARGN})
+  set(targets)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(own DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS own)
+      get_target_property(type ${target} TYPE)
+      get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT excluded)
+        list(APPEND targets ${target})
+      endif()
+    endforeach()
+    get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+  endwhile()
+  add_custom_target(tallowin_programs)
+  add_dependencies(tallowin_programs ${targets})
 endfunction()
 
 # Google Benchmark programs under bench/, always optimised whatever the build type.

@@ -8,6 +8,7 @@
 #include "tallowin_kit/url_encoding.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebSocket>
@@ -343,7 +344,9 @@ QCoro::Task<> RealtimeWakeClient::wakeAfter(TallowinKit::Milliseconds wait,
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);
-        co_await qCoro(&timer, &QTimer::timeout);
+        // Awaited as a timer, not through its timeout signal, whose private argument QCoro's
+        // signal awaiter binds as a null reference.
+        co_await timer;
     }
     if (!self || cancel->isCancelled())
         co_return;

@@ -166,13 +166,13 @@ TEST_F(CLIInvokeTest, ARunUnderWayEndsWithItsInvoker)
     const QString pidFile = testHome() + "/grandchild.pid";
     std::optional<CaptureResult> result;
     pid_t grandchild = 0;
+    // Made outside the block: the coroutine resumes after it, reading its captures.
+    const auto capture = [&](CLIInvoke &invoke) -> QCoro::Task<> {
+        result = co_await invoke.captureStatus("sleep 600 & echo $! > " + pidFile + "; wait", 6s);
+    };
     {
         CLIInvoke leaving {clock};
-        auto task = [&]() -> QCoro::Task<> {
-            result
-                = co_await leaving.captureStatus("sleep 600 & echo $! > " + pidFile + "; wait", 6s);
-        };
-        auto running = task();
+        auto running = capture(leaving);
         ASSERT_TRUE(waitUntil([&] {
             QFile file(pidFile);
             if (!file.open(QIODevice::ReadOnly))

@@ -4,11 +4,11 @@
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QBuffer>
 #include <QCoroSignal>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -19,10 +19,11 @@ namespace test_support_test {
 using namespace std::chrono_literals;
 
 namespace {
-// Waits on a timer's signal; stuck until the timer is started.
-QCoro::Task<int> waitsFor(QTimer *timer, bool *ended)
+// Waits on a buffer's readyRead; stuck until something is written. (A signal with a private
+// argument, such as QTimer::timeout, makes QCoro's signal awaiter bind a null reference.)
+QCoro::Task<int> waitsFor(QBuffer *buffer, bool *ended)
 {
-    co_await qCoro(timer, &QTimer::timeout);
+    co_await qCoro(buffer, &QBuffer::readyRead);
     *ended = true;
     co_return 1;
 }
@@ -30,8 +31,8 @@ QCoro::Task<int> waitsFor(QTimer *timer, bool *ended)
 
 TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
 {
-    QTimer stuck;
-    stuck.setSingleShot(true);
+    QBuffer stuck;
+    stuck.open(QIODevice::ReadWrite);
     bool ended = false;
     EXPECT_NONFATAL_FAILURE(
         {
@@ -40,7 +41,7 @@ TEST(TaskRunnerTest, AStuckCoroutineFailsWithinItsBound)
         },
         "did not finish within 50 ms");
     // Released afterwards, so the coroutine ends with the test instead of leaking.
-    stuck.start(0);
+    stuck.write("x");
     EXPECT_TRUE(TestSupport::waitUntil([&] { return ended; }));
 }
 

@@ -600,7 +600,8 @@ TEST_F(InstallerTest, CursorTrustMarkerRulesAndHooksByFolder)
     // A rule the user wrote without the marker is never removed.
     writeBytes(folderPath(Folder::unmanaged) + QStringLiteral("/.cursor/rules/tallowin.mdc"),
                "my rule");
-    for (const ConfigChange &change : installer(ClientID::Cursor).remove(unmanaged)->changes)
+    const auto removal = installer(ClientID::Cursor).remove(unmanaged);
+    for (const ConfigChange &change : removal->changes)
         EXPECT_FALSE(change.path.endsWith(QStringLiteral("tallowin.mdc")));
 }
 

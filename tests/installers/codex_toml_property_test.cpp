@@ -2,10 +2,9 @@
 // between tables, inline tables, arrays of tables, multi-line strings holding lines that look
 // like headers or comments, dotted keys and CRLF line ends, with the server table in each form
 // it may take. Replacing, removing and trusting must keep every foreign key and comment as it
-// was, and every result parses. Bounded to a few seconds.
+// was, and every result parses. A fixed number of configurations, so the same ones run however
+// loaded the machine or slow the build.
 #include "installers/config_merge.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ using namespace ConfigMerge;
 using Random = std::mt19937;
 
 constexpr unsigned seed = 20261219;
-constexpr qint64 timeBudgetMs = 2500;
+constexpr int configCount = 300;
 
 int below(Random &random, int bound)
 {
@@ -209,10 +208,7 @@ TEST(CodexTOMLProperty, EditsKeepEveryForeignKeyAndComment)
         = codexServerTable(QStringLiteral("/h/tallowin-mcp-helper"), QStringLiteral("ws_1"),
                            ClientID::Codex, QStringLiteral("agent_7"), QStringLiteral("room_1"),
                            std::nullopt, false, QStringLiteral("G"));
-    QElapsedTimer timer;
-    timer.start();
-    int configs = 0;
-    for (; configs < 20000 && timer.elapsed() < timeBudgetMs; ++configs) {
+    for (int configs = 0; configs < configCount; ++configs) {
         const Config config = ConfigWriter(random).write();
         ASSERT_TRUE(isValidTOML(config.text)) << config.text.toStdString();
 
@@ -239,8 +235,6 @@ TEST(CodexTOMLProperty, EditsKeepEveryForeignKeyAndComment)
         ASSERT_NO_FATAL_FAILURE(expectEveryForeignLine(config, *trusted));
         ASSERT_EQ(trustingCodexProject(*trusted, QStringLiteral("/w/new \"one\"")), trusted);
     }
-    EXPECT_GT(configs, 200);
-    RecordProperty("configs", configs);
 }
 
 // The three ways a line-by-line edit lost a person's data.

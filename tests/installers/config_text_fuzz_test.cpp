@@ -1,11 +1,10 @@
 // Seeded random inputs, generated and mutated from the fixtures, fed to the JSON reader and
 // writer and to the TOML text functions: no crash, what the reader accepts writes back to an
-// equal value, and replacing the server table stays idempotent. Bounded to a few seconds.
+// equal value, and replacing the server table stays idempotent. A fixed number of inputs, so
+// the same inputs run however loaded the machine or slow the build.
 #include "installer_test_support.h"
 #include "installers/config_json.h"
 #include "installers/config_merge.h"
-
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ namespace {
 using Random = std::mt19937;
 
 constexpr unsigned seed = 20261216;
-constexpr qint64 timeBudgetMs = 2500;
+constexpr int inputCount = 3000;
 
 int below(Random &random, int bound)
 {
@@ -146,10 +145,7 @@ TEST(ConfigTextFuzzTest, GeneratedAndMutatedInputsKeepTheirPromises)
         QStringLiteral("agent_7"), QStringLiteral("room\r"), std::nullopt, true,
         QStringLiteral("G.com.tallowin.shared"));
 
-    QElapsedTimer timer;
-    timer.start();
-    int inputs = 0;
-    for (; inputs < 200000 && timer.elapsed() < timeBudgetMs; ++inputs) {
+    for (int inputs = 0; inputs < inputCount; ++inputs) {
         QByteArray input;
         if (below(random, 3) == 0)
             input = ConfigJSON::writePretty(randomValue(random, 0));
@@ -164,8 +160,6 @@ TEST(ConfigTextFuzzTest, GeneratedAndMutatedInputsKeepTheirPromises)
             ASSERT_FALSE(ConfigMerge::dismissingCodexUpdate(*dismissed));
         }
     }
-    EXPECT_GT(inputs, 2000);
-    RecordProperty("inputs", inputs);
 }
 
 } // namespace config_text_fuzz_test

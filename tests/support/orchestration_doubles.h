@@ -7,6 +7,15 @@
 
 #include <memory>
 
+// What a held call waits on. Its signal carries no private argument, which QCoro's signal
+// awaiter would bind as a null reference (as QObject::objectNameChanged's).
+class OrchestrationGate final : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
 // An orchestration service answering from scripted replies, first in first out; a call
 // without a reply left fails with `offline`. While `holding`, every call waits for release().
 class OrchestrationServiceDouble final : public OrchestrationServicing
@@ -23,7 +32,7 @@ public:
     QStringList applied;
 
     // Resumes every call waiting so far.
-    void release() { m_gate->setObjectName(QString::number(++m_releases)); }
+    void release() { Q_EMIT m_gate->opened(); }
 
     QCoro::Task<APIResult<QList<DecisionRecord>>>
     decisions(QString, std::optional<QString> discussionId) override
@@ -50,7 +59,7 @@ private:
     QCoro::Task<> hold()
     {
         if (holding)
-            co_await qCoro(m_gate.get(), &QObject::objectNameChanged);
+            co_await qCoro(m_gate.get(), &OrchestrationGate::opened);
     }
     template<typename T> static APIResult<T> next(QList<APIResult<T>> &replies)
     {
@@ -59,6 +68,5 @@ private:
         return replies.takeFirst();
     }
 
-    std::unique_ptr<QObject> m_gate = std::make_unique<QObject>();
-    int m_releases = 0;
+    std::unique_ptr<OrchestrationGate> m_gate = std::make_unique<OrchestrationGate>();
 };

@@ -84,6 +84,23 @@ TEST(ManualClockTest, CancellationCutsASleepShort)
     EXPECT_EQ(runTask(clock.sleep(60s, token)), false);
 }
 
+TEST(ManualClockTest, ASleeperStillWaitingWhenTheClockGoesIsResumedAsCutShort)
+{
+    std::optional<bool> completed;
+    auto sleeper = [](ManualClock &c, std::optional<bool> *out) -> QCoro::Task<> {
+        *out = co_await c.sleep(60s);
+    };
+    std::optional<QCoro::Task<>> task;
+    {
+        ManualClock clock;
+        task.emplace(sleeper(clock, &completed));
+        ASSERT_EQ(clock.pendingSleepers(), 1);
+    }
+    // Never left suspended: its frame would outlive the test.
+    EXPECT_EQ(completed, false);
+    EXPECT_TRUE(task->isReady());
+}
+
 TEST(SystemClockTest, SleepsOnTheEventLoopAndCanBeCancelled)
 {
     TallowinKit::SystemClock clock;

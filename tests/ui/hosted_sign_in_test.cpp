@@ -94,10 +94,12 @@ protected:
     {
         auto app = makeApp();
         int finished = 0;
-        QObject::connect(app.get(), &TallowinApp::bootstrapFinished, app.get(),
-                         [&finished] { ++finished; });
+        // Disconnected before it returns: the app outlives this frame's counter.
+        const auto counting = QObject::connect(app.get(), &TallowinApp::bootstrapFinished,
+                                               app.get(), [&finished] { ++finished; });
         app->openDashboard();
         EXPECT_TRUE(TestSupport::waitUntil([&] { return finished == 1; }));
+        QObject::disconnect(counting);
         return app;
     }
 

@@ -427,7 +427,7 @@ void RoomBoardViewModel::requestDelete(const RoomBoardTask &card)
     Q_EMIT pendingDeleteChanged();
 }
 
-void RoomBoardViewModel::confirmDelete(const RoomBoardTask &card)
+void RoomBoardViewModel::confirmDelete(RoomBoardTask card)
 {
     dismissDelete();
     if (m_owner->offers(RoomBoardOwner::Action::Delete))

@@ -171,7 +171,8 @@ public:
     void requestDelete(const RoomBoardTask &card);
     const std::optional<RoomBoardTask> &pendingDelete() const { return m_pendingDelete; }
     // The confirmation's answer (the card it asked about, even when it has already closed).
-    void confirmDelete(const RoomBoardTask &card);
+    // Taken by value: the card asked about may be the pending one, which the answer clears.
+    void confirmDelete(RoomBoardTask card);
     void dismissDelete();
     static QString deleteTitle(const RoomBoardTask &card);
     static const QString deleteBody;

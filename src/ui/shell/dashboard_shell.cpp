@@ -187,8 +187,10 @@ DashboardShell::~DashboardShell()
 
 bool DashboardShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        followSignedIn();
+    // Only the window is watched, and it is read as a QWidget: its last Hide comes from
+    // ~QWidget, when it is no longer a DashboardWindow.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        followSignedIn(static_cast<QWidget *>(watched)->isVisible());
     return QObject::eventFilter(watched, event);
 }
 
@@ -213,11 +215,16 @@ std::optional<QString> DashboardShell::openRoomID() const
 
 void DashboardShell::followSignedIn()
 {
+    followSignedIn(m_window && m_window->isVisible());
+}
+
+void DashboardShell::followSignedIn(bool windowShown)
+{
     AppContext &context = m_services.context;
     const bool signedIn = context.signIn().session.isSignedIn();
     m_approvals->setEnabled(signedIn && !m_authPresented);
     // Without the hooks the lifecycle opens no room and declines the resume prompt unattended.
-    const bool install = signedIn && m_window && m_window->isVisible();
+    const bool install = signedIn && windowShown;
     if (install == m_hooksInstalled)
         return;
     m_hooksInstalled = install;

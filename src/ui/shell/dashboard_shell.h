@@ -109,6 +109,7 @@ private:
     void sessionChanged();
     // Installs the lifecycle's hooks and the approvals while signed in; takes them back after.
     void followSignedIn();
+    void followSignedIn(bool windowShown);
     void composePrompts();
     void observeAgentWork();
     QCoro::Task<> runFirstWorkspace(QString userId);

@@ -101,8 +101,9 @@ TEST_F(PageFolder, TheFixtureSiteTransformsTheSameFromDiskAsFromMemory)
         PageFixtures::siteEntry, files.value(PageFixtures::siteEntry),
         HostedPageMemorySource(files), limits, {});
     EXPECT_EQ(fromDisk, fromMemory);
-    const HostedPageMemorySource entryOnly({});
-    const HostedPageTransformer::Layered layered(Folder(m_dir.path(), 1 << 20), {});
+    // The layers hold their primary by reference: it lives as long as they do.
+    const Folder disk(m_dir.path(), 1 << 20);
+    const HostedPageTransformer::Layered layered(disk, {});
     EXPECT_EQ(HostedPageTransformer::transform(PageFixtures::siteEntry,
                                                files.value(PageFixtures::siteEntry), layered,
                                                limits, {}),
