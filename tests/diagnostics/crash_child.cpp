@@ -30,6 +30,23 @@ volatile bool keepGoing = true;
     return recurse(depth + 1) + frame[0];
 }
 
+// The faults themselves, which the undefined-behaviour sanitizer would otherwise report and
+// halt on before the signal the crash capture is about.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void storeThroughNull()
+{
+    // Volatile all the way, so no step of it is folded away.
+    volatile int *volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void divideByZero()
+{
+    volatile int one = 1;
+    volatile int zero = 0;
+    volatile int quotient = one / zero;
+    (void)quotient;
+}
+
 int touchTruncatedMapping()
 {
     QTemporaryFile file;
@@ -61,9 +78,7 @@ int main(int argc, char **argv)
                                  QString("card_1")});
     sentinel.start(); // a second start rewrites the session with the claim
     if (mode == "null") {
-        // Volatile all the way, so no step of it is folded away.
-        volatile int *volatile nowhere = nullptr;
-        *nowhere = 1;
+        storeThroughNull();
     } else if (mode == "abort") {
         std::abort();
     } else if (mode == "bus") {
@@ -75,10 +90,7 @@ int main(int argc, char **argv)
         __builtin_trap();
 #endif
     } else if (mode == "fpe") {
-        volatile int one = 1;
-        volatile int zero = 0;
-        volatile int quotient = one / zero;
-        (void)quotient;
+        divideByZero();
     } else if (mode == "trap") {
 #if defined(__x86_64__) || defined(__i386__)
         __asm__ volatile("int3");
