@@ -1,6 +1,7 @@
 // The Journal in the running program against the stand-in, in a program that may start the web
-// engine: HTML outputs get thumbnails of their pages. With TALLOWIN_SCREENSHOT_DIR set, it saves
-// the Journal with them in both colour schemes.
+// engine: HTML outputs get thumbnails of their pages, SVG outputs thumbnails of their drawings
+// (drawn by the program's Mermaid page). With TALLOWIN_SCREENSHOT_DIR set, it saves the Journal
+// with them in both colour schemes.
 #include "app/app_context.h"
 #include "artifacts.h"
 #include "fault_script.h"
@@ -31,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
-namespace journal_html_program_test {
+#include <tuple>
+
+namespace journal_web_program_test {
 
 using namespace std::chrono_literals;
 using LocalCloud::LocalCloudServer;
@@ -57,27 +60,63 @@ li{margin:8px 0}</style></head><body><h1>Docs refresh</h1><p>What changed this w
 <li>New pricing page walkthrough</li><li>Screenshots of the address form</li>
 <li>A shorter first-run guide</li></ul></body></html>)";
 
+const char *const funnelChart = R"(<svg xmlns="http://www.w3.org/2000/svg" width="560" height="350"
+viewBox="0 0 560 350"><rect width="560" height="350" rx="18" fill="#f4f6fb"/>
+<text x="32" y="56" font-family="sans-serif" font-size="30" font-weight="bold" fill="#1d2433">Checkout funnel</text>
+<rect x="32" y="90" width="480" height="44" rx="8" fill="#3a7bd5"/>
+<rect x="32" y="150" width="330" height="44" rx="8" fill="#5b93e0"/>
+<rect x="32" y="210" width="190" height="44" rx="8" fill="#e06c3c"/>
+<rect x="32" y="270" width="90" height="44" rx="8" fill="#c0392b"/></svg>)";
+
+const char *const docsMap = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 250">
+<rect width="400" height="250" fill="#fffdf5"/><circle cx="90" cy="125" r="56" fill="#52c878"/>
+<circle cx="210" cy="90" r="40" fill="#f5b84b"/><circle cx="310" cy="160" r="48" fill="#a78bfa"/>
+<line x1="90" y1="125" x2="210" y2="90" stroke="#333" stroke-width="4"/>
+<line x1="210" y1="90" x2="310" y2="160" stroke="#333" stroke-width="4"/>
+<script>document.title = 'ran';</script></svg>)";
+
+// The outputs of one kind, one in each of the two rooms.
+struct JournalWebCase
+{
+    const char *name;
+    QString slug;
+    const char *mimeType;
+    const char *checkoutName;
+    const char *checkoutContent;
+    const char *docsName;
+    const char *docsContent;
+};
+
+const JournalWebCase htmlPages {
+    "HtmlPages",          "html",      "text/html", "checkout-funnel.html", dashboardPage,
+    "release-notes.html", releaseNotes};
+const JournalWebCase svgDrawings {
+    "SvgDrawings", "svg",          "image/svg+xml", "checkout-funnel.svg",
+    funnelChart,   "docs-map.svg", docsMap};
+
 // Each a process of its own (as ctest runs them): the engine starts in the appearance of the
 // moment, dark or light, once per process.
-class JournalHTMLProgram : public testing::TestWithParam<ColorScheme>
+class JournalWebProgram : public testing::TestWithParam<std::tuple<JournalWebCase, ColorScheme>>
 {
 };
 
-TEST_P(JournalHTMLProgram, HtmlOutputsGetThumbnailsOfTheirPages)
+TEST_P(JournalWebProgram, OutputsGetThumbnailsOfWhatTheyShow)
 {
-    const bool dark = GetParam() == ColorScheme::Dark;
+    const JournalWebCase &kind = std::get<0>(GetParam());
+    const ColorScheme scheme = std::get<1>(GetParam());
+    const bool dark = scheme == ColorScheme::Dark;
     TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc()};
     const std::unique_ptr<LocalCloudServer> cloud = LocalCloudServer::start(&serverClock);
     ASSERT_TRUE(cloud);
     const QString ws = TestSupport::seedSelectedWorkspace(*cloud, {});
     ASSERT_TRUE(TestSupport::preparePastWelcome());
     const auto seeded = TestSupport::JournalWorkspace::seed(cloud->state(), serverClock, ws);
-    // Each page the newest output of its room, so the room leads with it.
+    // Each output the newest of its room, so the room leads with it.
     QStringList pages;
-    for (const auto &[name, html, room] :
-         {std::tuple {"checkout-funnel.html", dashboardPage, seeded.checkout},
-          std::tuple {"release-notes.html", releaseNotes, seeded.docs}}) {
-        pages << LocalCloud::addArtifact(cloud->state(), ws, name, "text/html", html)
+    for (const auto &[name, content, room] :
+         {std::tuple {kind.checkoutName, kind.checkoutContent, seeded.checkout},
+          std::tuple {kind.docsName, kind.docsContent, seeded.docs}}) {
+        pages << LocalCloud::addArtifact(cloud->state(), ws, name, kind.mimeType, content)
                      .value("id")
                      .toString();
         cloud->state().area<LocalCloud::EventLog>().append(
@@ -95,7 +134,7 @@ TEST_P(JournalHTMLProgram, HtmlOutputsGetThumbnailsOfTheirPages)
         LocalCloud::Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/events").times(5));
     const std::unique_ptr<TallowinApp> app = TestSupport::startProgram(cloud->baseUrl());
     Theme &theme = app->ui().theme();
-    theme.setSchemeOverride(GetParam());
+    theme.setSchemeOverride(scheme);
     gate->open();
     ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
     app->finishSetupEnvironment()->setLookAroundDismissed();
@@ -110,21 +149,31 @@ TEST_P(JournalHTMLProgram, HtmlOutputsGetThumbnailsOfTheirPages)
     ASSERT_TRUE(waitUntil(
         [&] { return journal() && journal()->face() == JournalHomeView::Face::Filled; }, 60s));
 
-    // Both pages come in as pictures, drawn by the engine in its sandbox.
+    // Both outputs come in as pictures, drawn in the sandbox.
     JournalPreviewStore &previews = app->ui().journalPreviews();
     // How many of the pages have pictures held for the scheme.
     const auto pictured = [&](bool dark) {
-        const QString scheme = dark ? QStringLiteral("|dark|") : QStringLiteral("|light|");
+        const QString held = dark ? QStringLiteral("|dark|") : QStringLiteral("|light|");
         return std::count_if(pages.begin(), pages.end(), [&](const QString &id) {
             return std::any_of(previews.order().begin(), previews.order().end(),
                                [&](const QString &key) {
-                                   return key.contains("|" + id + "|") && key.contains(scheme);
+                                   return key.contains("|" + id + "|") && key.contains(held);
                                });
         });
     };
     ASSERT_TRUE(waitUntil([&] { return pictured(dark) == 2; }, 90s));
     EXPECT_TRUE(app->ui().webSandbox().started());
-    EXPECT_EQ(app->ui().webSandbox().startedDark(), dark);
+    if (kind.slug == "html") {
+        // A page that declares dark follows the scheme the engine started in.
+        EXPECT_EQ(app->ui().webSandbox().startedDark(), dark);
+    } else {
+        EXPECT_TRUE(app->ui().mermaid().rendersSVG());
+        for (const QString &key : previews.order()) {
+            const auto phase = previews.phase(key);
+            if (phase.kind == Case::Image)
+                EXPECT_FALSE(phase.image.isNull());
+        }
+    }
     // The two rooms' cards in view, the upper one near the top.
     auto *scroll = journal()->findChild<QScrollArea *>("journal.scroll");
     ASSERT_TRUE(scroll);
@@ -139,18 +188,21 @@ TEST_P(JournalHTMLProgram, HtmlOutputsGetThumbnailsOfTheirPages)
     const QString dir = qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
-        const QString file = QStringLiteral("journal-html-thumbnails-%1.png")
-                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString file
+            = QStringLiteral("journal-%1-thumbnails-%2.png")
+                  .arg(kind.slug, dark ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_TRUE(window->grab().save(QDir(dir).filePath(file)));
     }
     theme.setSchemeOverride(std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, JournalHTMLProgram,
-                         testing::Values(ColorScheme::Light, ColorScheme::Dark),
-                         [](const testing::TestParamInfo<ColorScheme> &info) {
-                             return info.param == ColorScheme::Dark ? std::string("Dark")
-                                                                    : std::string("Light");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JournalWebProgram,
+    testing::Combine(testing::Values(htmlPages, svgDrawings),
+                     testing::Values(ColorScheme::Light, ColorScheme::Dark)),
+    [](const testing::TestParamInfo<std::tuple<JournalWebCase, ColorScheme>> &info) {
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) == ColorScheme::Dark ? "Dark" : "Light");
+    });
 
-} // namespace journal_html_program_test
+} // namespace journal_web_program_test
