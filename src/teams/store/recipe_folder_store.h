@@ -103,6 +103,14 @@ public:
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
     TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster) override;
 
+    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
+    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
+    void saveTeam(const SavedTeam &team);
+    std::optional<QString> renameTeam(const QString &id, const QString &name);
+    void removeTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+    void recordDeployment(const Deployment &deployment) override;
+
     // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
     // coordinators naming a retiree reseeded. Handing the plan to `retireAgentsHook` is the
     // caller's.
@@ -149,6 +157,7 @@ private:
     void assignRetiredAgents(QMap<QString, QString> bindings);
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
+    void writeSavedTeams();
 
     std::optional<QString> parentRoom(const QString &id) const;
     RoomCoordinatorOverrideRegistry &overrides() const;
