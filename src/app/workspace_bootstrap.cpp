@@ -126,12 +126,15 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
-    // The roster's part of the reconciliation, run on by itself: the superseded seats and the
-    // stale coordinator overrides (unless the client state failed to hydrate) and the display
-    // names, between roster reads.
+    // The roster's part of the reconciliation, run on by itself: the persona migration, the
+    // superseded seats and the stale coordinator overrides (unless the client state failed to
+    // hydrate) and the display names, between roster reads.
     static QCoro::Task<> reconcileRoster(QPointer<AppContext> context, QString workspaceId)
     {
         co_await context->m_realtime->roster().refresh(true);
+        if (!context)
+            co_return;
+        co_await context->m_useCases->identities.migratePersonas(workspaceId);
         if (!context)
             co_return;
         if (context->m_shell->clientState.hydrationOutcome()

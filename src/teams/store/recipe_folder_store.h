@@ -51,13 +51,13 @@ public:
     const QList<AgentRecipe> &bundled() const { return m_bundled; }
     const QList<AgentRecipe> &custom() const { return m_custom; }
     // Agent id -> the trimmed persona text it was given.
-    const QMap<QString, QString> &personaTextByAgent() const { return m_personaText; }
+    const QMap<QString, QString> &personaTextByAgent() const override { return m_personaText; }
     const QMap<QString, int> &avatarBindings() const { return m_avatars; }
     const QList<SavedTeam> &savedTeamList() const { return m_savedTeams; }
     const QList<DeployedTeam> &deployedTeamList() const { return m_deployedTeams; }
     const RoomTeams &roomTeams() const { return m_teamByRoom; }
     const SeatMap &seats() const { return m_seats; }
-    const QMap<QString, QString> &personaByRetiredAgent() const { return m_retiredAgents; }
+    const QMap<QString, QString> &personaByRetiredAgent() const override { return m_retiredAgents; }
     qint64 retiredNamesVersion() const { return m_retiredNamesVersion; }
 
     void reload() override;
@@ -133,10 +133,10 @@ public:
     void clearAllRoomTeams();
     void pruneRoomBindings();
     void removeSeats(const QStringList &keys);
-    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId);
-    void bindRetiredAgent(const QString &agentId, const QString &recipeId);
-    void setPersonaText(const QString &text, const QString &agentId);
-    void setAvatar(int avatar, const QString &agentId);
+    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId) override;
+    void bindRetiredAgent(const QString &agentId, const QString &recipeId) override;
+    void setPersonaText(const QString &text, const QString &agentId) override;
+    void setAvatar(int avatar, const QString &agentId) override;
     void propagatePersonaText(const QString &recipeId, const QString &text);
     QList<SeatNameFollow::Rename> pendingSeatRenames(const QList<DiscussionAgent> &roster) const;
 
