@@ -131,6 +131,31 @@ public:
     void seedRoomCoordinator(const QString &roomId, bool force);
     void reseedCoordinators(const QStringList &agentIds);
 
+    // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
+    // managed coordinator seat is never claimed or copied.
+    QString teamPersonaId(const QString &recipeId, const QString &teamId);
+    QString forkPersona(const AgentRecipe &base, const QString &recipeId, const QString &teamId);
+    std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                       const QString &toTeamId);
+    // None, and nothing saved, when no saved team has the id.
+    std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId);
+    QList<AgentRecipe> benchBuiltInPersonas() const;
+    QList<AgentRecipe> unusedPersonas() const;
+
+    // Teams made, copied and removed.
+    std::optional<QString> createTeam(const std::optional<QString> &name,
+                                      const QString &leadRecipeId,
+                                      const QStringList &memberRecipeIds) override;
+    std::optional<QString> duplicateTeam(const QString &id);
+    QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
+    void removeDeployedTeam(const QString &id);
+
+    // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
+    // lead's agent in the deployed team, none when it has none yet.
+    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId);
+    // Moves a member persona, and the team's copy of it, to another agent CLI.
+    void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind);
+
 private:
     void load();
     void readFiles(bool atStartUp);
@@ -143,6 +168,10 @@ private:
     void assignRetiredAgents(QMap<QString, QString> bindings);
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
+    void assignSavedTeams(QList<SavedTeam> teams);
+    void assignDeployedTeams(QList<DeployedTeam> teams);
+    std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
+                                                 const SavedTeam *team) const;
 
     std::optional<QString> parentRoom(const QString &id) const;
     RoomCoordinatorOverrideRegistry &overrides() const;
