@@ -15,7 +15,6 @@
 namespace {
 
 const QString staleSeatsMarkerKey = QStringLiteral("tw.personaMigration.v4.staleSeats");
-const QString supersededSeatReason = QStringLiteral("superseded seat (one-shot cleanup)");
 
 // The agent's roster row, its id one encoded path segment; none for an id that cannot be one
 // (empty or only dots would address the roster, or the workspace itself).
@@ -79,10 +78,11 @@ QCoro::Task<> AgentIdentities::cleanUpSupersededSeats()
     // Not loaded yet: the next bootstrap tries again.
     if (roster.isEmpty())
         co_return;
-    TeamRetirement::SupersededSeats seats = m_a.teams.recipes.retireSupersededSeats(roster);
+    TeamRetirement::Plan plan = m_a.teams.recipes.retireSupersededSeats(roster);
     QPointer<AgentIdentities> alive = this;
     const Around a = m_a;
-    co_await retire(std::move(seats.retirees), std::move(seats.unexplained), supersededSeatReason);
+    co_await retire(std::move(plan.retirees), std::move(plan.unexplainedAgentIds),
+                    TeamRetirement::supersededSeatReason());
     if (alive)
         a.defaults.setValue(staleSeatsMarkerKey, true);
 }

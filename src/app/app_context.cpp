@@ -224,6 +224,12 @@ void AppContext::wireAreas()
         return recipes->orderedActiveAgentIds(roomId);
     };
     neighbours.retiredNames = [recipes] { return recipes->retiredNamesByAgentKey(); };
+    // The library's applied retirement plans go to the shell's hook, which the bootstrap points
+    // at the selected workspace.
+    recipes->retireAgentsHook
+        = [shellHooks = &m_shell->hooks](const TeamRetirement::Plan &plan, const QString &reason) {
+              shellHooks->onAgentsRemoved(plan.retirees, plan.unexplainedAgentIds, reason);
+          };
     // A room's send waits until its coordinator overrides are known.
     neighbours.roomOverridesResolved
         = [overrides = &m_rooms->coordinatorOverrides] { return overrides->isResolved(); };

@@ -94,14 +94,15 @@ public:
     virtual void reload() { }
     // Told after a persona was saved (the workspace's display names follow).
     Hook<void(const AgentRecipe &)> onPersonaSaved;
-    // The roster's seats the persona migration superseded, and the agents the library cannot
-    // explain; the library's own records forget the superseded seats.
-    virtual TeamRetirement::SupersededSeats
-    retireSupersededSeats(const QList<DiscussionAgent> &roster)
+    // Once after the persona migration: the roster's agents no deployed team uses, bound as
+    // retired to their persona, their seats dropped and coordinators reseeded; the plan applied.
+    virtual TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster)
     {
         Q_UNUSED(roster)
         return {};
     }
+    // Where the library hands an applied plan to retire its agents in the workspace.
+    TeamRetirement::RetireAgentsHook retireAgentsHook;
     // The names the roster should show, as (canonical agent id, display name), in order.
     virtual QList<QPair<QString, QString>>
     displayNameUpdates(const QList<DiscussionAgent> &roster) const

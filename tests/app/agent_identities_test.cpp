@@ -41,11 +41,11 @@ namespace {
 class Library final : public RecipeStore
 {
 public:
-    TeamRetirement::SupersededSeats superseded;
+    TeamRetirement::Plan superseded;
     QList<QPair<QString, QString>> renames;
     int supersededAsks = 0;
 
-    TeamRetirement::SupersededSeats retireSupersededSeats(const QList<DiscussionAgent> &) override
+    TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &) override
     {
         ++supersededAsks;
         return superseded;

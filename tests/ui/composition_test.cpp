@@ -383,6 +383,8 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.context().shell().hooks.onAgentsRemoved.isInstalled(); }},
         {"hooks.onPersonaSaved", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
+        {"teams.retireAgentsHook", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().teams().recipes.retireAgentsHook.isInstalled(); }},
         // The session controller's hooks.
         {"session.onPurgeIdentity", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().signIn().session.onPurgeIdentity().isInstalled(); }},

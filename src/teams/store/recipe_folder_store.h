@@ -101,6 +101,12 @@ public:
     // Seeds the bound rooms once the overrides are first known, then follows their leads' seats.
     void reconcileRoomTeams() override;
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
+    TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster) override;
+
+    // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
+    // coordinators naming a retiree reseeded. Handing the plan to `retireAgentsHook` is the
+    // caller's.
+    void applyRetirement(const TeamRetirement::Plan &plan);
 
     // Persona questions.
     std::optional<QString> persona(const QString &agentId) const;
