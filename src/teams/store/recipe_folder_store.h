@@ -137,6 +137,11 @@ public:
     void seedRoomCoordinator(const QString &roomId, bool force);
     void reseedCoordinators(const QStringList &agentIds);
 
+    // Saved-team edits.
+    void saveTeam(const SavedTeam &team);
+    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+
     // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
     // managed coordinator seat is never claimed or copied.
     QString teamPersonaId(const QString &recipeId, const QString &teamId);
@@ -154,7 +159,15 @@ public:
                                       const QStringList &memberRecipeIds) override;
     std::optional<QString> duplicateTeam(const QString &id);
     QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
+    // Who removing the team would retire; nothing changes.
+    TeamRetirement::Plan retirementPlan(const QString &teamId) const;
+    // Removes the saved and the deployed team, applies the plan and hands it to
+    // `retireAgentsHook` ("team deleted").
+    TeamRetirement::Plan retireTeam(const QString &id);
     void removeDeployedTeam(const QString &id);
+    // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
+    // stays) and hands the plan to `retireAgentsHook` ("persona removed").
+    TeamRetirement::Plan removePersona(const QString &id);
 
     // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
     // lead's agent in the deployed team, none when it has none yet.

@@ -71,8 +71,8 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
     }
 
     QList<SavedTeam> savedTeams = m_savedTeams;
-    savedTeams[savedAt] = withLead(savedTeams.at(savedAt), leadRecipeId)
-                              .refreshingSnapshots(allRecipes());
+    savedTeams[savedAt]
+        = withLead(savedTeams.at(savedAt), leadRecipeId).refreshingSnapshots(allRecipes());
     assignSavedTeams(std::move(savedTeams));
 
     const auto deployed = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),

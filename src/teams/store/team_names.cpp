@@ -6,13 +6,12 @@
 
 QString randomTeamName(QRandomGenerator &random)
 {
-    static const QStringList adjectives {"Night",  "Late",     "Crimson", "Neon",
-                                         "Iron",   "Quiet",    "Golden",  "Midnight",
-                                         "Paper",  "Signal",   "Ghost",   "Velvet",
-                                         "Amber",  "Cobalt",   "Wired",   "Feral"};
-    static const QStringList nouns {"Desk",    "Shift", "Room",  "Crew",  "Bureau", "Foundry",
-                                    "Syndicate", "Press", "Circuit", "Draft", "Table", "Works",
-                                    "Guild",   "Wing",  "Order", "Lab"};
+    static const QStringList adjectives {
+        "Night", "Late",   "Crimson", "Neon",   "Iron",  "Quiet",  "Golden", "Midnight",
+        "Paper", "Signal", "Ghost",   "Velvet", "Amber", "Cobalt", "Wired",  "Feral"};
+    static const QStringList nouns {"Desk",      "Shift", "Room",    "Crew",  "Bureau", "Foundry",
+                                    "Syndicate", "Press", "Circuit", "Draft", "Table",  "Works",
+                                    "Guild",     "Wing",  "Order",   "Lab"};
     const QString adjective = adjectives.at(int(random.bounded(quint32(adjectives.size()))));
     const QString noun = nouns.at(int(random.bounded(quint32(nouns.size()))));
     return QStringLiteral("The ") + adjective + QLatin1Char(' ') + noun;

@@ -3,12 +3,11 @@
 
 #include "teams/personas/builtin_personas.h"
 #include "teams/store/team_reconcile.h"
+#include "teams/team_casting.h"
 
 #include <algorithm>
 
 namespace {
-
-const QString managedSeatId = QStringLiteral("ondrel-managed");
 
 const SavedTeam *findTeam(const QString &id, const QList<SavedTeam> &teams)
 {
@@ -46,7 +45,7 @@ std::optional<AgentRecipe> RecipeFolderStore::snapshotOrLibrary(const QString &r
 
 QString RecipeFolderStore::teamPersonaId(const QString &recipeId, const QString &teamId)
 {
-    if (recipeId == managedSeatId)
+    if (recipeId == managedCoordinatorPersonaId)
         return recipeId;
     const auto own = std::find_if(m_custom.cbegin(), m_custom.cend(),
                                   [&](const AgentRecipe &p) { return p.id == recipeId; });
@@ -94,7 +93,7 @@ std::optional<QString> RecipeFolderStore::copyPersona(const QString &recipeId,
                                                       const QString &fromTeamId,
                                                       const QString &toTeamId)
 {
-    if (recipeId == managedSeatId)
+    if (recipeId == managedCoordinatorPersonaId)
         return std::nullopt;
     const std::optional<AgentRecipe> base
         = snapshotOrLibrary(recipeId, findTeam(fromTeamId, m_savedTeams));
@@ -123,7 +122,7 @@ QList<AgentRecipe> RecipeFolderStore::benchBuiltInPersonas() const
 {
     QList<AgentRecipe> bench;
     for (const AgentRecipe &persona : m_bundled) {
-        if (!persona.isRetired() && persona.id != managedSeatId)
+        if (!persona.isRetired() && persona.id != managedCoordinatorPersonaId)
             bench.append(persona);
     }
     return bench;
