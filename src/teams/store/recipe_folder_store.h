@@ -103,12 +103,6 @@ public:
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
     TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster) override;
 
-    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
-    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
-    void saveTeam(const SavedTeam &team);
-    std::optional<QString> renameTeam(const QString &id, const QString &name);
-    void removeTeamMember(const QString &id, const QString &recipeId);
-    void deleteTeam(const QString &id);
     void recordDeployment(const Deployment &deployment) override;
 
     // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
@@ -145,6 +139,47 @@ public:
     void seedRoomCoordinator(const QString &roomId, bool force);
     void reseedCoordinators(const QStringList &agentIds);
 
+    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
+    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
+    void saveTeam(const SavedTeam &team);
+    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+    std::optional<QString> renameTeam(const QString &id, const QString &name);
+    void removeTeamMember(const QString &id, const QString &recipeId);
+
+    // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
+    // managed coordinator seat is never claimed or copied.
+    QString teamPersonaId(const QString &recipeId, const QString &teamId);
+    QString forkPersona(const AgentRecipe &base, const QString &recipeId, const QString &teamId);
+    std::optional<QString> copyPersona(const QString &recipeId, const QString &fromTeamId,
+                                       const QString &toTeamId);
+    // None, and nothing saved, when no saved team has the id.
+    std::optional<QString> createPersona(const AgentRecipe &recipe, const QString &teamId);
+    QList<AgentRecipe> benchBuiltInPersonas() const;
+    QList<AgentRecipe> unusedPersonas() const;
+
+    // Teams made, copied and removed.
+    std::optional<QString> createTeam(const std::optional<QString> &name,
+                                      const QString &leadRecipeId,
+                                      const QStringList &memberRecipeIds) override;
+    std::optional<QString> duplicateTeam(const QString &id);
+    QString teamCopy(const QString &recipeId, const SavedTeam &from, const QString &toTeamId);
+    // Who removing the team would retire; nothing changes.
+    TeamRetirement::Plan retirementPlan(const QString &teamId) const;
+    // Removes the saved and the deployed team, applies the plan and hands it to
+    // `retireAgentsHook` ("team deleted").
+    TeamRetirement::Plan retireTeam(const QString &id);
+    void removeDeployedTeam(const QString &id);
+    // Marks the persona retired, applies its plan, takes it out of the teams' members (a lead
+    // stays) and hands the plan to `retireAgentsHook` ("persona removed").
+    TeamRetirement::Plan removePersona(const QString &id);
+
+    // A saved team's new lead, followed by its deployed copy and its rooms' coordinators; the
+    // lead's agent in the deployed team, none when it has none yet.
+    std::optional<QString> changeTeamLead(const QString &id, const QString &leadRecipeId);
+    // Moves a member persona, and the team's copy of it, to another agent CLI.
+    void setMemberKind(const QString &teamId, const QString &recipeId, const QString &kind);
+
 private:
     void load();
     void readFiles(bool atStartUp);
@@ -157,7 +192,10 @@ private:
     void assignRetiredAgents(QMap<QString, QString> bindings);
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
-    void writeSavedTeams();
+    void assignSavedTeams(QList<SavedTeam> teams);
+    void assignDeployedTeams(QList<DeployedTeam> teams);
+    std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
+                                                 const SavedTeam *team) const;
 
     std::optional<QString> parentRoom(const QString &id) const;
     RoomCoordinatorOverrideRegistry &overrides() const;

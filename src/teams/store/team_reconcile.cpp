@@ -321,12 +321,18 @@ std::optional<AgentRecipe> teamCopyOfBuiltInPersona(const QString &recipeId, con
     const QString stem = recipeId + QLatin1Char('-') + teamId;
     for (int n = 2; byId.contains(candidate); ++n)
         candidate = stem + QLatin1Char('-') + QString::number(n);
-    AgentRecipe copy = *builtIn;
-    copy.id = candidate;
+    return teamOwnedCopy(*builtIn, recipeId, teamId, candidate);
+}
+
+AgentRecipe teamOwnedCopy(const AgentRecipe &base, const QString &recipeId, const QString &teamId,
+                          const QString &copyId)
+{
+    AgentRecipe copy = base;
+    copy.id = copyId;
     copy.origin = AgentRecipe::Origin::User;
     copy.retired.reset();
     copy.ownerTeamId = teamId;
-    copy.sourceTemplateId = builtIn->sourceTemplateId.value_or(recipeId);
+    copy.sourceTemplateId = base.sourceTemplateId.value_or(recipeId);
     return copy;
 }
 

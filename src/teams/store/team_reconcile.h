@@ -53,5 +53,9 @@ QList<AgentRecipe> unusedPersonas(const QList<AgentRecipe> &custom, const QList<
 std::optional<AgentRecipe> teamCopyOfBuiltInPersona(const QString &recipeId, const QString &teamId,
                                                     const QList<AgentRecipe> &bundled,
                                                     const QList<AgentRecipe> &custom);
+// The base persona as the team's own user persona `copyId`, not retired, descending from
+// `recipeId` (or from the base's own source).
+AgentRecipe teamOwnedCopy(const AgentRecipe &base, const QString &recipeId, const QString &teamId,
+                          const QString &copyId);
 // The team slug of the name, numbered "-2", "-3" … while taken.
 QString uniqueTeamSlug(const QString &name, const QSet<QString> &taken);
