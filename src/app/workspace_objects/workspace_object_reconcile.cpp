@@ -152,12 +152,15 @@ QCoro::Task<std::optional<WorkspaceObjectReconcile::Counts>>
 WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
 {
     WorkspaceObjectMember *member = &memberRef;
-    if (!run.api || run.workspaceId.isEmpty() || run.userId.isEmpty())
+    const auto gone = [&run] { return run.owner && run.owner->isNull(); };
+    if (!run.api || run.workspaceId.isEmpty() || run.userId.isEmpty() || gone())
         co_return std::nullopt;
     const QString type = member->objectType();
     const QStringList localKeys = member->localKeys();
 
     const std::optional<QJsonArray> listing = co_await listAll(run.api, run.workspaceId, type);
+    if (gone())
+        co_return std::nullopt;
     if (!listing) {
         logError(
             *member,
@@ -195,8 +198,11 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
     counts.deduped = int(duplicates.size());
     counts.published = int(keepers.size());
 
-    for (const std::pair<QString, PublishedObject> &duplicate : std::as_const(duplicates))
+    for (const std::pair<QString, PublishedObject> &duplicate : std::as_const(duplicates)) {
         co_await retire(run.api, run.workspaceId, duplicate.second.id, duplicate.first, member);
+        if (gone())
+            co_return std::nullopt;
+    }
 
     for (const QString &key : localKeys) {
         const WorkspaceObjectMember::Written built = member->build(key);
@@ -208,6 +214,8 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
         const std::optional<QString> existing
             = kept != keepers.cend() ? std::optional(kept->id) : std::nullopt;
         co_await publish(run.api, run.workspaceId, key, built, type, run.userId, existing, member);
+        if (gone())
+            co_return std::nullopt;
         ++counts.wrote;
     }
 
@@ -217,6 +225,8 @@ WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
             if (local.contains(key))
                 continue;
             co_await retire(run.api, run.workspaceId, keepers.value(key).id, key, member);
+            if (gone())
+                co_return std::nullopt;
             ++counts.retired;
         }
     }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -36,6 +37,9 @@ public:
         // False while the local state may be incomplete (its hydration failed): copies whose
         // item is missing locally are kept.
         bool retireOrphans = true;
+        // When given, the run ends after any request once this object is gone (what the member
+        // reads may have gone with it).
+        std::optional<QPointer<const QObject>> owner;
     };
 
     struct Counts
