@@ -151,6 +151,14 @@ struct WorkspaceBootstrapSteps
             co_await context->m_realtime->roster().refresh(true);
     }
 
+    static QCoro::Task<bool> syncTeamObjects(QPointer<AppContext> context,
+                                             WorkspaceBootstrapRun &run)
+    {
+        // Runs on by itself; a sync already under way makes it return at once.
+        context->syncWorkspaceObjects(run.workspace.id);
+        co_return true;
+    }
+
     static QCoro::Task<bool> requestStepsSync(QPointer<AppContext> context,
                                               WorkspaceBootstrapRun &run)
     {
@@ -311,7 +319,7 @@ struct WorkspaceBootstrapSteps
         {5, "check the AI tools' credentials", nullptr, false}, // the Sources service
         {6, "replace the Sources model", nullptr, false},
         {7, "stop stranded agents", &stopStrandedAgents, false},
-        {8, "sync the team objects", nullptr, false},
+        {8, "sync the team objects", &syncTeamObjects, false},
         {9, "set the Steps change callback", nullptr, false}, // the workflow store
         {10, "request a Steps sync", &requestStepsSync, false},
         {11, "attach the step progress", nullptr, false},

@@ -3,7 +3,6 @@
 // binding that follow in the rooms shell's calling order, the crews read back, the personas a
 // room still needs, and the room team's agents started.
 #include "realtime/managed_coordinator_name.h"
-#include "teams/casting/casting_log.h"
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
@@ -13,6 +12,7 @@
 #include "room_and_team_doubles.h"
 #include "roster.h"
 #include "stand_in_client.h"
+#include "team_cast.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -104,42 +104,10 @@ protected:
         return *TestSupport::runTask(casting->mint(crew, scope, lead, admin(), takenIds));
     }
 
-    // The rooms shell's order: crew, the personas needed, mint, record, bind, wake, log.
     void cast(const QString &teamId, const QString &roomId)
     {
-        const std::optional<TeamCrew> crew = casting->crew(teamId);
-        ASSERT_TRUE(crew);
-        const SeatsNeeded needed = casting->recipesNeedingSeats(*crew, teamId, roomId, *store);
-        if (!needed.missingRoomSeat) {
-            store->assignTeam(teamId, roomId);
-            casting->wakeRoomTeam(roomId, {});
-            return;
-        }
-        QList<AgentRecipe> unseated;
-        for (const AgentRecipe &p : needed.recipes) {
-            if (!store->seat(p.id, roomId))
-                unseated << p;
-        }
-        const TeamMintResult minted = mint(unseated, roomId, crew->leadRecipeId, taken());
-        store->recordDeployment(
-            {.teamId = teamId,
-             .teamName = crew->name,
-             .leadAgentId = minted.leadAgentId.value_or(crew->fallbackLeadAgentId),
-             .mintedAgentIds = minted.mintedAgentIds,
-             .leadRecipeId = crew->leadRecipeId,
-             .recipeIds =
-                 [&] {
-                     QStringList ids;
-                     for (const AgentRecipe &p : crew->recipes)
-                         ids << p.id;
-                     return ids;
-                 }(),
-             .roomId = roomId});
-        store->assignTeam(teamId, roomId);
-        casting->wakeRoomTeam(roomId, minted.createdRows);
-        qCInfo(lcTeamCasting).noquote() << QStringLiteral("Cast \"%1\" into room · minted %2")
-                                               .arg(crew->name)
-                                               .arg(minted.createdCount);
+        ASSERT_TRUE(TestSupport::castIntoRoom(
+            *casting, *store, admin(), [this] { return taken(); }, teamId, roomId));
     }
 
     TestSupport::StandInClient standIn;
