@@ -48,19 +48,13 @@ QCoro::Task<> AgentIdentities::retire(QList<TeamRetirement::Retiree> retirees,
     m_a.stops.stopAgents(ids, reason);
     QPointer<AgentIdentities> alive = this;
     const Around a = m_a;
-    APIClient *api = &a.signIn.api;
+    AgentAdminService admin(a.signIn.api, *workspaceId);
     int retired = 0;
     for (const QString &id : std::as_const(ids)) {
-        const std::optional<QString> path = agentRowPath(*workspaceId, id);
-        if (!path)
-            continue;
-        APIRequest request;
-        request.method = HTTPMethod::Delete;
-        request.path = *path;
-        const APIResult<QByteArray> reply = co_await api->send(std::move(request));
+        const APIResult<void> deleted = co_await admin.remove(id);
         if (!alive)
             co_return;
-        if (reply)
+        if (deleted)
             ++retired;
     }
     QString line = QStringLiteral("[identity] retired %1/%2 agents — %3")
