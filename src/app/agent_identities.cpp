@@ -74,9 +74,10 @@ QCoro::Task<> AgentIdentities::migratePersonas(QString workspaceId)
         co_return;
     QPointer<AgentIdentities> alive = this;
     const Around a = m_a;
-    co_await PersonaMigration::migratePersonasV2(
-        roster, AgentAdminService(a.signIn.api, workspaceId), a.teams.recipes, a.defaults,
-        [](const QString &line) { logToStandardError(line); });
+    // Built before the await: GCC 12 mishandles records and lambdas made inside it.
+    AgentAdminService admin(a.signIn.api, workspaceId);
+    const std::function<void(const QString &)> log = logToStandardError;
+    co_await PersonaMigration::migratePersonasV2(roster, admin, a.teams.recipes, a.defaults, log);
     if (alive)
         co_await a.realtime.roster().refresh(true);
 }
