@@ -2,6 +2,7 @@
 
 #include "foundation/json_decoding.h"
 #include "foundation/user_defaults.h"
+#include "teams/catalog/public_fetch.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/personas/recipe_json.h"
 #include "teams/recipe_store.h"
@@ -9,11 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
-
-#include <QCoroNetworkReply>
 
 #include <algorithm>
 
@@ -33,20 +30,6 @@ std::optional<PersonaLibraryStore::Revisions> revisionsOf(const QJsonValue &valu
         revisions.insert(it.key(), *revision);
     }
     return revisions;
-}
-
-std::optional<QUrl> libraryUrl(const QUrl &apiBase)
-{
-    if (!apiBase.isValid() || apiBase.isRelative())
-        return std::nullopt;
-    // Appended to the base's own path: resolving would drop its last segment.
-    QUrl url = apiBase;
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    url.setPath(path + QStringLiteral("api/persona-library"));
-    url.setQuery(QString());
-    return url.isValid() ? std::optional(url) : std::nullopt;
 }
 
 } // namespace
@@ -88,31 +71,18 @@ QCoro::Task<> PersonaLibraryStore::doRefreshIfStale()
 QCoro::Task<> PersonaLibraryStore::refresh()
 {
     QPointer<PersonaLibraryStore> self = this;
-    const std::optional<QByteArray> body = co_await get();
+    const std::optional<QUrl> url
+        = PublicFetch::url(m_apiBase, QStringLiteral("api/persona-library"));
+    if (!url)
+        co_return;
+    const std::optional<QByteArray> body
+        = co_await PublicFetch::get(m_network, *url, requestTimeout);
     if (!self || !body)
         co_return;
     std::optional<Library> library = decodeLibrary(*body);
     if (!library || library->personas.isEmpty())
         co_return;
     apply(std::move(*library));
-}
-
-QCoro::Task<std::optional<QByteArray>> PersonaLibraryStore::get()
-{
-    const std::optional<QUrl> url = libraryUrl(m_apiBase);
-    if (!url)
-        co_return std::nullopt;
-    // Its own plain request: no token, no workspace, no retry, no redirects followed.
-    QNetworkRequest request(*url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(requestTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
-        co_return std::nullopt;
-    co_return reply->readAll();
 }
 
 void PersonaLibraryStore::apply(Library library)

@@ -90,7 +90,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> doRefreshIfStale();
-    QCoro::Task<std::optional<QByteArray>> get();
     void apply(Library library);
 
     const QUrl m_apiBase;
