@@ -121,7 +121,7 @@ AppContext::AppContext(Environment environment)
           [this]() -> RoomCoordinatorOverrideRegistry * {
               return m_rooms ? &m_rooms->coordinatorOverrides : nullptr;
           },
-          environment.recipes()}))
+          environment.recipes(), *m_defaults}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
                                              RoomRulesStore::defaultPath()))

@@ -31,8 +31,9 @@ QCoro::Task<> StartupBootstrap::runBody()
     // The hosted sign-in client loads its stored client while the session waits for it.
     if (FrontendApiAuthClient *hosted = m_context.signIn().hostedAuth.get())
         hosted->load();
-    // The installed CLIs' versions and the server's catalog, on their own.
+    // The installed CLIs' versions, the server's catalog and its persona library, on their own.
     m_context.teams().catalog.refreshIfStale();
+    m_context.teams().personaLibrary.refreshIfStale();
     SessionController &session = m_context.signIn().session;
     co_await session.start();
     if (!self)

@@ -93,6 +93,9 @@ public:
     }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
+    // The server's persona library as the built-in personas; an equal or empty list changes
+    // nothing.
+    virtual void replaceBundled(const QList<AgentRecipe> &personas) { Q_UNUSED(personas) }
     // Told after a persona was saved (the workspace's display names follow).
     Hook<void(const AgentRecipe &)> onPersonaSaved;
     // Once after the persona migration: the roster's agents no deployed team uses, bound as

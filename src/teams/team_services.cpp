@@ -21,4 +21,5 @@ TeamServices::TeamServices(Around around)
     , m_recipes(ownStore(around, catalog, managedCoordinatorName))
     , recipes(*m_recipes)
     , casting({recipes, catalog, managedCoordinatorName})
+    , personaLibrary(around.apiBase, around.network, around.clock, around.defaults, recipes)
 { }

@@ -3,6 +3,7 @@
 #include "foundation/hook.h"
 #include "realtime/managed_coordinator_name.h"
 #include "teams/casting/library_team_casting.h"
+#include "teams/casting/persona_library_store.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/steps_sync_gate.h"
@@ -15,10 +16,11 @@
 class QNetworkAccessManager;
 class RoomBoardIndex;
 class RoomCoordinatorOverrideRegistry;
+class UserDefaults;
 
 // The persona and team library's side of the program, one of each for the run: the CLI catalog,
 // the persona and team store in the recipes folder (unless the program is given another), the
-// Steps sync gate and casting. Main thread.
+// Steps sync gate, casting and the server's persona library. Main thread.
 struct TeamServices
 {
     struct Around
@@ -33,6 +35,8 @@ struct TeamServices
         Hook<RoomCoordinatorOverrideRegistry *()> coordinatorOverrides;
         // None: the store in the recipes folder.
         std::unique_ptr<RecipeStore> recipes;
+        // Where the persona library keeps the revisions the person has seen.
+        UserDefaults &defaults;
     };
 
     explicit TeamServices(Around around);
@@ -54,4 +58,6 @@ public:
     StepsSyncGate stepsSync;
     // Casting personas into seats: its roster and agent starts are installed by the program.
     LibraryTeamCasting casting;
+    // The server's persona library, which replaces the store's built-in personas.
+    PersonaLibraryStore personaLibrary;
 };

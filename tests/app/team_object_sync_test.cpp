@@ -240,17 +240,20 @@ TEST_F(TeamObjectSync, ASecondCallDuringARunDoesNothing)
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
     cloud->faults().add(Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/objects"));
     const std::shared_ptr<bool> first = started(context->syncWorkspaceObjects(ws));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !cloud->received().isEmpty(); }));
+    const auto listed = [&] {
+        int lists = 0;
+        for (const LocalCloud::HttpRequest &request : cloud->received())
+            lists += request.method == "GET" && request.path.endsWith("/objects");
+        return lists;
+    };
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return listed() == 1; }));
 
     const std::shared_ptr<bool> second = started(context->syncWorkspaceObjects(ws));
     EXPECT_TRUE(*second);
     gate->open();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return *first; }, 30s));
     EXPECT_EQ(mine().size(), 3);
-    int lists = 0;
-    for (const LocalCloud::HttpRequest &request : cloud->received())
-        lists += request.method == "GET" && request.path.endsWith("/objects");
-    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(listed(), 1);
 }
 
 TEST_F(TeamObjectSync, AFailedHydrationKeepsOrphansButStillPublishes)

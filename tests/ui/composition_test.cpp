@@ -83,6 +83,7 @@
 #include "memory_objects.h"
 #include "onboarding/script_console.h"
 #include "permission_requests.h"
+#include "persona_catalog.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/journal/journal_home_view_model.h"
 #include "rooms/ports/room_watch_delivery.h"
@@ -92,6 +93,8 @@
 #include "rooms/work_packages_view_model.h"
 #include "roster.h"
 #include "task_runner.h"
+#include "teams/personas/builtin_personas.h"
+#include "teams/personas/recipe_json.h"
 #include "teams/recipe_store.h"
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
@@ -106,6 +109,7 @@
 #include "ui/chrome/memory_home_destination.h"
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
+#include "ui/chrome/team_deployment.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -429,6 +433,26 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"teams.catalog", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
+         }},
+        // The team destination's deploy and seat operations read the roster and publish the
+        // team objects.
+        {"teamDeployment.rosterAgentIds", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().rosterAgentIds.isInstalled();
+         }},
+        {"teamDeployment.refreshRoster", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().refreshRoster.isInstalled();
+         }},
+        {"teamDeployment.syncWorkspaceObjects", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const auto detail = detailFor(a, AppDestination::team);
+             const auto *deployment = detail ? detail->findChild<TeamDeployment *>() : nullptr;
+             return deployment && deployment->services().syncWorkspaceObjects.isInstalled();
          }},
         // The roster's collaborators.
         {"roster.wakeRegistry", Scope::Application, Filled {},
@@ -1407,6 +1431,39 @@ TerminalRuntime *liveShellPane(ConsoleWindow &window)
 bool screenShows(TerminalRuntime &runtime, const QString &text)
 {
     return runtime.session() && runtime.session()->visibleRows().join('\n').contains(text);
+}
+
+TEST_F(Composition, TheStartUpTakesTheServedPersonaLibraryAsTheLibrarysBuiltIns)
+{
+    AgentRecipe served = bundledPersonas().first();
+    served.id = QStringLiteral("served-one");
+    served.origin = AgentRecipe::Origin::Bundled;
+    cloud->state().area<LocalCloud::PersonaCatalog>().library
+        = QJsonObject {{"version", "9"},
+                       {"personas", QJsonArray {encodeAgentRecipe(served)}},
+                       {"revisions", QJsonObject {{"served-one", 2}}}};
+    auto app = startApp();
+    PersonaLibraryStore &library = app->context().teams().personaLibrary;
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return library.version() == "9"; }));
+    const auto *recipes = dynamic_cast<RecipeFolderStore *>(&app->context().teams().recipes);
+    ASSERT_NE(recipes, nullptr);
+    EXPECT_EQ(recipes->bundled(), QList<AgentRecipe>({served}));
+    EXPECT_EQ(library.seenRevisions(), (PersonaLibraryStore::Revisions {{"served-one", 2}}));
+}
+
+TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)
+{
+    auto app = startApp();
+    cloud->clearReceived();
+    ASSERT_TRUE(TestSupport::runTask(app->context().syncWorkspaceObjects(harbour)));
+    QList<QByteArray> targets;
+    for (const LocalCloud::HttpRequest &request : cloud->received()) {
+        if (request.path.endsWith("/objects"))
+            targets.append(request.target);
+    }
+    EXPECT_EQ(targets,
+              QList<QByteArray>(
+                  {"/api/workspaces/" + harbour.toUtf8() + "/objects?type=team&limit=250"}));
 }
 
 TEST_F(Composition, NewConsoleRunsALiveShellPaneThatTheQuitEnds)

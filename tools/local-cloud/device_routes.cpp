@@ -117,8 +117,10 @@ void registerDeviceRoutes(LocalCloudServer &server)
                [&state](R r, C c) { return writeClientState(state, r, c); });
     router.add("POST", QStringLiteral("/api/device-telemetry/{device}"),
                [&state](R r, C c) { return reportDevice(state, r, c); });
-    router.add("GET", QStringLiteral("/api/persona-library"),
-               [&state](R r, C) { return ok(r, state.area<PersonaCatalog>().library); });
+    // The application fetches the library before and without a sign-in.
+    router.add(
+        "GET", QStringLiteral("/api/persona-library"),
+        [&state](R r, C) { return ok(r, state.area<PersonaCatalog>().library); }, Access::Public);
     router.add(
         "GET", QStringLiteral("/api/cli-catalog"),
         [&state](R r, C) {

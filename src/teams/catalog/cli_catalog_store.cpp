@@ -1,13 +1,11 @@
 #include "cli_catalog_store.h"
 
 #include "agents/adapters/launch_flag_screening.h"
+#include "public_fetch.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QUrlQuery>
-
-#include <QCoroNetworkReply>
 
 namespace {
 
@@ -60,22 +58,15 @@ std::optional<QString> CLICatalogStore::installedVersion(const QString &kind) co
 std::optional<QUrl> CLICatalogStore::catalogUrl(const QUrl &apiBase,
                                                 const QList<std::pair<QString, QString>> &versions)
 {
-    if (!apiBase.isValid() || apiBase.isRelative())
+    std::optional<QUrl> url = PublicFetch::url(apiBase, QStringLiteral("api/cli-catalog"));
+    if (!url)
         return std::nullopt;
-    // Appended to the base's own path: resolving would drop its last segment.
-    QUrl url = apiBase;
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    url.setPath(path + QStringLiteral("api/cli-catalog"));
     QUrlQuery query;
     for (const auto &[kind, version] : versions)
         query.addQueryItem(kind, version);
-    if (versions.isEmpty())
-        url.setQuery(QString());
-    else
-        url.setQuery(query);
-    if (!url.isValid())
+    if (!versions.isEmpty())
+        url->setQuery(query);
+    if (!url->isValid())
         return std::nullopt;
     return url;
 }
@@ -103,7 +94,8 @@ QCoro::Task<> CLICatalogStore::doFetch()
     m_installedVersions = installed;
     std::optional<CLICatalog> fetched;
     if (const std::optional<QUrl> url = catalogUrl(m_apiBase, versions)) {
-        const std::optional<QByteArray> body = co_await get(*url);
+        const std::optional<QByteArray> body
+            = co_await PublicFetch::get(m_network, *url, requestTimeout);
         if (!self)
             co_return;
         if (body)
@@ -115,21 +107,6 @@ QCoro::Task<> CLICatalogStore::doFetch()
     }
     m_inFlight = false;
     Q_EMIT fetchFinished();
-}
-
-QCoro::Task<std::optional<QByteArray>> CLICatalogStore::get(QUrl url)
-{
-    // Its own plain request: no token, no retry, no redirects followed.
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(requestTimeout.count()));
-    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
-    co_await qCoro(reply.get()).waitForFinished();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
-        co_return std::nullopt;
-    co_return reply->readAll();
 }
 
 void CLICatalogStore::loadLiveModels(const QString &kind)

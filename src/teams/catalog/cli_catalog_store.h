@@ -63,7 +63,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> doFetch();
     QCoro::Task<> doLoadLiveModels(QString kind, QString commandLine);
-    QCoro::Task<std::optional<QByteArray>> get(QUrl url);
 
     const QUrl m_apiBase;
     QNetworkAccessManager &m_network;

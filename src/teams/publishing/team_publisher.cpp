@@ -3,6 +3,7 @@
 #include "foundation/agent_id.h"
 #include "teams/recipe_store.h"
 #include "teams/store/recipe_lookups.h"
+#include "teams/strict_json.h"
 #include "teams/teams_logging.h"
 
 #include <QJsonArray>
@@ -14,19 +15,6 @@
 namespace TeamPublisher {
 
 namespace {
-
-std::optional<QStringList> texts(const QJsonValue &json)
-{
-    if (!json.isArray())
-        return std::nullopt;
-    QStringList list;
-    for (const QJsonValue &item : json.toArray()) {
-        if (!item.isString())
-            return std::nullopt;
-        list.append(item.toString());
-    }
-    return list;
-}
 
 std::optional<AnyDecodable::TextMap> textMap(const QJsonValue &json)
 {
@@ -93,9 +81,9 @@ AnyDecodable AnyDecodable::decode(const QJsonValue &json)
 {
     if (json.isString())
         return {json.toString()};
-    if (std::optional<QStringList> list = texts(json))
+    if (std::optional<QStringList> list = StrictJson::texts(json))
         return {std::move(*list)};
-    if (auto lists = mapOf<QStringList>(json, texts))
+    if (auto lists = mapOf<QStringList>(json, StrictJson::texts))
         return {std::move(*lists)};
     if (auto maps = mapOf<TextMap>(json, textMap))
         return {std::move(*maps)};

@@ -61,7 +61,7 @@ public:
     qint64 retiredNamesVersion() const { return m_retiredNamesVersion; }
 
     void reload() override;
-    void replaceBundled(const QList<AgentRecipe> &personas);
+    void replaceBundled(const QList<AgentRecipe> &personas) override;
 
     // RecipeStore and SeatReading.
     std::optional<AgentRecipe> recipe(const QString &agentId) const override;

@@ -26,6 +26,10 @@ public:
     DestinationScreens &screens() { return m_screens; }
 
 private:
+    // The team destination's deploy and seat operations, over the program's library, casting,
+    // roster and team object sync.
+    TeamDeployment *makeTeamDeployment(DashboardRouter &router);
+
     AppContext &m_app;
     UIContext &m_ui;
     DestinationScreens m_screens;

@@ -46,6 +46,7 @@ public:
     };
 
     explicit TeamDeployment(Services services, QObject *parent = nullptr);
+    const Services &services() const { return m_services; }
 
     // Ends on Rooms in every case, with the bound room opened when one was bound.
     QCoro::Task<> deployTeam(QList<AgentRecipe> crew, QString name, QString workspaceId);
