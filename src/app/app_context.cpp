@@ -11,6 +11,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app/settings/settings_api.h"
 #include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
 
 // The CLIs' log folders, where the CLIs themselves keep them (CLAUDE_CONFIG_DIR, CODEX_HOME).
@@ -71,7 +71,7 @@ std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
     auto defaults
         = path.isEmpty() ? std::make_unique<UserDefaults>() : std::make_unique<UserDefaults>(path);
     // Registration never overrides a value the user stored.
-    defaults->registerDefaults({{appManagedDeliveryKey, true}});
+    defaults->registerDefaults({{AppPreferences::appManagedDeliveryKey, true}});
     return defaults;
 }
 
@@ -82,6 +82,7 @@ AppContext::AppContext(Environment environment)
     , m_clock(environment.clock ? *environment.clock : m_systemClock)
     , m_sleeper(environment.sleeper ? *environment.sleeper : m_systemClock)
     , m_defaults(makeUserDefaults(environment.userDefaultsPath))
+    , m_settings(std::make_unique<NullSettingsAPI>())
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
           m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,
@@ -89,6 +90,7 @@ AppContext::AppContext(Environment environment)
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
     , m_diagnostics(std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper))
+    , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
           m_clock, m_sleeper, *m_defaults, usageLogRoots(),
@@ -141,9 +143,7 @@ AppContext::AppContext(Environment environment)
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
-          [preferences = &m_preferences] {
-              return preferences->storedBool(AppPreferences::agentHistoryKeepOutKey);
-          },
+          [preferences = &m_preferences] { return preferences->storedAgentHistoryKeepOut(); },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
           [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
           m_usage->registry, m_usage->windows, m_liveState->working,
@@ -159,7 +159,9 @@ AppContext::AppContext(Environment environment)
                &m_coordination->boardHolds})}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
-          [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
+          [defaults = m_defaults.get()] {
+              return defaults->boolValue(AppPreferences::appManagedDeliveryKey);
+          },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
           &m_teams->managedCoordinatorName, &namesInferenceProvider,
@@ -505,7 +507,8 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.boardHolds = &coordination.boardHolds;
     shared.sleeper = &m_sleeper;
     UserDefaults *defaults = m_defaults.get();
-    shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
+    shared.deliveryEnabled
+        = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); };
     shared.pauses = &m_terminals->pauses;
     shared.recipes = &m_teams->recipes;
     shared.receipts = &m_conversations->receipts;

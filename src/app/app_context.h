@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "app/settings/developer_tools_rule.h"
+#include "app/settings/settings_store.h"
 #include "foundation/application_info.h"
 #include "foundation/hook.h"
 #include "foundation/settings/app_preferences.h"
@@ -88,6 +90,9 @@ public:
     TallowinKit::Clock &clock() { return m_clock; }
     TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
+    // The settings' role and API, and the preferences the settings screen edits.
+    SettingsStore &settings() { return m_settings; }
+    AppPreferences &preferences() { return m_preferences; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
 
@@ -226,11 +231,14 @@ private:
     TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
-    const AppPreferences m_preferences;
+    SettingsStore m_settings;
+    AppPreferences m_preferences;
     ShellNotificationHub m_hub;
     const std::unique_ptr<SignInServices> m_signIn;
     const std::unique_ptr<InstallerServices> m_installers;
     const std::unique_ptr<DiagnosticsServices> m_diagnostics;
+    // Developer tools off stops the debug mirror and its relay.
+    DeveloperToolsRule m_developerTools;
     const std::unique_ptr<UsageServices> m_usage;
     const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<MemoryServices> m_memory;

@@ -1,0 +1,400 @@
+#include "settings_primitives.h"
+
+#include "ui/kit/controls.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/labels.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Follows the scheme: a tinted button's sheet is set again when its palette changes.
+class TintFollower final : public QObject
+{
+public:
+    TintFollower(QAbstractButton *button, DynamicColor tint, bool prominent)
+        : QObject(button)
+        , m_button(button)
+        , m_tint(std::move(tint))
+        , m_prominent(prominent)
+    {
+        button->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange && !m_applying)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        m_applying = true;
+        const QColor tint = m_tint.resolve(m_button);
+        if (m_prominent)
+            m_button->setStyleSheet(kitButtonStyle(tint, QColor(Qt::white), tint));
+        else
+            m_button->setStyleSheet(kitButtonStyle(Tokens::card.resolve(m_button), tint,
+                                                   Tokens::hairline.resolve(m_button)));
+        m_applying = false;
+    }
+
+    QAbstractButton *m_button;
+    DynamicColor m_tint;
+    bool m_prominent;
+    bool m_applying = false;
+};
+
+QVBoxLayout *column(QWidget *owner, int spacing)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+QWidget *makeSettingsDivider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("settings.divider"));
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    // The hairline follows the scheme through the palette's window role of this one widget.
+    struct Painter final : QObject
+    {
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                auto *widget = static_cast<QWidget *>(watched);
+                QPainter p(widget);
+                p.fillRect(widget->rect(), Tokens::hairline.resolve(widget));
+                return true;
+            }
+            return false;
+        }
+    };
+    line->installEventFilter(new Painter(line));
+    return line;
+}
+
+TWText *makeSettingsText(const QString &text, const TypeToken &type, const DynamicColor &color,
+                         QWidget *parent)
+{
+    auto *label = new TWText(text, type, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+void tintSettingsButton(QAbstractButton *button, const DynamicColor &tint, bool prominent)
+{
+    new TintFollower(button, tint, prominent);
+}
+
+SettingsScopeChip::SettingsScopeChip(SettingsScope scope, QWidget *parent)
+    : QWidget(parent)
+    , m_scope(scope)
+{
+    setObjectName(QStringLiteral("settings.scopeChip"));
+    setFont(kitFont(Tokens::typeCaption));
+    setAccessibleName(QStringLiteral("Affects ") + label(scope));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SettingsScopeChip::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {8 + 10 + 4 + fm.horizontalAdvance(label(m_scope)) + 8, fm.height() + 6};
+}
+
+void SettingsScopeChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = frame.height() / 2;
+    p.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    p.setBrush(Tokens::surface.resolve(this));
+    p.drawRoundedRect(frame, radius, radius);
+    const QColor ink = Tokens::inkSecondary.resolve(this);
+    const QRect glyph(8, (height() - 10) / 2, 10, 10);
+    p.drawPixmap(glyph, kitIconPixmap(symbolName(m_scope), 10, ink, devicePixelRatioF()));
+    p.setPen(ink);
+    p.drawText(rect().adjusted(8 + 10 + 4, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               label(m_scope));
+}
+
+SettingsPane::SettingsPane(const Header &header, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings.pane"));
+    auto *outer = column(this, 0);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("settings.paneBody"));
+    auto *body = column(m_body, 24);
+
+    auto *head = new QWidget(m_body);
+    auto *headLayout = column(head, 8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto *title = new TWText(header.title, Tokens::typeTitle3, Tokens::ink, head);
+    title->setObjectName(QStringLiteral("settings.paneTitle"));
+    titleRow->addWidget(title);
+    if (header.scope) {
+        m_chip = new SettingsScopeChip(*header.scope, head);
+        titleRow->addWidget(m_chip);
+    }
+    titleRow->addStretch();
+    headLayout->addLayout(titleRow);
+    if (header.summary) {
+        auto *summary
+            = makeSettingsText(*header.summary, Tokens::typeBody, Tokens::inkSecondary, head);
+        summary->setObjectName(QStringLiteral("settings.paneSummary"));
+        headLayout->addWidget(summary);
+    }
+    if (header.signal)
+        headLayout->addWidget(new TWPrivacySignalView(*header.signal, head), 0, Qt::AlignLeft);
+    body->addWidget(head);
+
+    auto *content = new QWidget(m_body);
+    m_content = column(content, 24);
+    body->addWidget(content);
+    body->addStretch();
+
+    if (header.scrolls) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("settings.paneScroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_body->setAutoFillBackground(false);
+        m_scroll->setWidget(m_body);
+        outer->addWidget(m_scroll);
+    } else {
+        m_body->setParent(this);
+        outer->addWidget(m_body);
+    }
+}
+
+void SettingsPane::addContent(QWidget *widget)
+{
+    m_content->addWidget(widget);
+}
+
+SettingsGroup::SettingsGroup(const Options &options, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settings.group"));
+    setAccessibleName(options.label);
+    auto *layout = column(this, 8);
+    if (options.danger) {
+        setContentsMargins(0, 12, 0, 0);
+        auto *header = new QHBoxLayout;
+        header->setSpacing(8);
+        auto *triangle = new TWSymbolView(QStringLiteral("exclamationmark.triangle"), 10, this);
+        triangle->setColor(Tokens::danger);
+        header->addWidget(triangle);
+        header->addWidget(new TWSectionLabel(options.label, this));
+        header->addStretch();
+        layout->addLayout(header);
+    } else {
+        layout->addWidget(new TWSectionLabel(options.label, this));
+    }
+    m_rows = new QVBoxLayout;
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    layout->addLayout(m_rows);
+    if (options.footnote) {
+        auto *footnote
+            = makeSettingsText(*options.footnote, Tokens::typeCaption, Tokens::inkSecondary, this);
+        footnote->setObjectName(QStringLiteral("settings.groupFootnote"));
+        layout->addWidget(footnote);
+    }
+    if (options.footnoteHelp && !options.danger) {
+        options.footnoteHelp->setParent(this);
+        layout->addWidget(options.footnoteHelp, 0, Qt::AlignLeft);
+    }
+}
+
+void SettingsGroup::addWidget(QWidget *widget)
+{
+    m_rows->addWidget(widget);
+}
+
+SettingsGroup *makeSettingsDangerGroup(const QString &label, const std::optional<QString> &footnote,
+                                       QWidget *parent)
+{
+    return new SettingsGroup({label, footnote, nullptr, true}, parent);
+}
+
+SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &description,
+                         bool showsDivider, QWidget *control, QWidget *parent)
+    : QWidget(parent)
+    , m_control(control)
+{
+    setObjectName(QStringLiteral("settings.row"));
+    setAccessibleName(title);
+    auto *layout = column(this, 0);
+    if (showsDivider)
+        layout->addWidget(makeSettingsDivider(this));
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(16);
+    auto *text = new QWidget(this);
+    auto *textColumn = column(text, 2);
+    m_title = new TWText(title, Tokens::typeBody, Tokens::ink, text);
+    m_title->setWordWrap(true);
+    textColumn->addWidget(m_title);
+    m_description = makeSettingsText(description.value_or(QString()), Tokens::typeCaption,
+                                     Tokens::inkSecondary, text);
+    m_description->setVisible(description.has_value());
+    textColumn->addWidget(m_description);
+    line->addWidget(text, 1, Qt::AlignTop);
+    if (control) {
+        control->setParent(this);
+        control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(control, 0, Qt::AlignTop);
+    }
+    layout->addLayout(line);
+}
+
+void SettingsRow::setDescription(const QString &description)
+{
+    m_description->setText(description);
+    m_description->setVisible(true);
+}
+
+namespace {
+
+TWText *valueText(const QString &value, bool monospaced)
+{
+    auto *label
+        = new TWText(value, monospaced ? Tokens::typeMono : Tokens::typeBody, Tokens::inkSecondary);
+    label->setObjectName(QStringLiteral("settings.value"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+SettingsValueRow::SettingsValueRow(const QString &title, const std::optional<QString> &description,
+                                   const QString &value, bool monospaced, bool showsDivider,
+                                   QWidget *parent)
+    : SettingsRow(title, description, showsDivider, valueText(value, monospaced), parent)
+{ }
+
+void SettingsValueRow::setValue(const QString &value)
+{
+    valueLabel()->setText(value);
+    control()->adjustSize();
+}
+
+QLabel *SettingsValueRow::valueLabel() const
+{
+    return static_cast<QLabel *>(control());
+}
+
+SettingsDisclosure::SettingsDisclosure(const QString &title,
+                                       const std::optional<QString> &description,
+                                       bool startsExpanded, ContentBuilder content, QWidget *parent)
+    : QWidget(parent)
+    , m_builder(std::move(content))
+{
+    setObjectName(QStringLiteral("settings.disclosure"));
+    m_layout = column(this, 0);
+    m_layout->addWidget(makeSettingsDivider(this));
+    auto *button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("settings.disclosureToggle"));
+    button->setFlat(true);
+    button->setCheckable(true);
+    button->setAccessibleName(title);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
+                                         "text-align: left; padding: 0; }"));
+    auto *line = new QHBoxLayout(button);
+    line->setContentsMargins(0, 12, 0, 12);
+    line->setSpacing(16);
+    auto *text = new QWidget(button);
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *textColumn = column(text, 2);
+    textColumn->addWidget(new TWText(title, Tokens::typeBody, Tokens::ink, text));
+    if (description)
+        textColumn->addWidget(
+            makeSettingsText(*description, Tokens::typeCaption, Tokens::inkSecondary, text));
+    line->addWidget(text, 1, Qt::AlignTop);
+    m_chevron = new TWSymbolView(QStringLiteral("chevron.right"), 12, button);
+    m_chevron->setColor(Tokens::inkTertiary);
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(m_chevron, 0, Qt::AlignTop);
+    m_toggle = button;
+    m_layout->addWidget(button);
+    // The button's height follows its label's layout.
+    button->setMinimumHeight(line->sizeHint().height());
+    connect(button, &QPushButton::toggled, this, [this](bool on) { setExpanded(on); });
+    if (startsExpanded)
+        button->setChecked(true);
+}
+
+void SettingsDisclosure::setExpanded(bool expanded)
+{
+    if (expanded == isExpanded())
+        return;
+    m_chevron->setSymbol(expanded ? QStringLiteral("chevron.down")
+                                  : QStringLiteral("chevron.right"));
+    if (expanded) {
+        m_content = new QWidget(this);
+        m_content->setObjectName(QStringLiteral("settings.disclosureContent"));
+        auto *layout = column(m_content, 12);
+        layout->setContentsMargins(0, 0, 0, 12);
+        if (QWidget *built = m_builder(m_content))
+            layout->addWidget(built);
+        m_layout->addWidget(m_content);
+    } else {
+        delete m_content;
+        m_content = nullptr;
+    }
+}
+
+SettingsSwitch::SettingsSwitch(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SettingsSwitch::sizeHint() const
+{
+    return {38, 22};
+}
+
+void SettingsSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = isChecked() ? Tokens::accent.resolve(this) : Tokens::hairline.resolve(this);
+    if (!isEnabled())
+        fill.setAlphaF(0.45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    p.setBrush(QColor(isEnabled() ? Qt::white : QColor(235, 235, 235)));
+    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
