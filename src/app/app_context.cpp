@@ -140,9 +140,7 @@ AppContext::AppContext(Environment environment)
     , m_terminals(std::make_unique<TerminalServices>(TerminalServices::Around {
           m_clock, m_sleeper, m_coordination->telemetry, m_teams->catalog,
           AgentHistoryFolders::fromEnvironment(workspacesFolderPath()),
-          [preferences = &m_preferences] {
-              return preferences->storedBool(AppPreferences::agentHistoryKeepOutKey);
-          },
+          [preferences = &m_preferences] { return preferences->storedAgentHistoryKeepOut(); },
           [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
           [this] { return workspaceServices(); }, m_liveState->sessionScope, m_signIn->api,
           m_usage->registry, m_usage->windows, m_liveState->working,

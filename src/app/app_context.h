@@ -222,7 +222,7 @@ private:
     TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
-    const AppPreferences m_preferences;
+    AppPreferences m_preferences;
     ShellNotificationHub m_hub;
     const std::unique_ptr<SignInServices> m_signIn;
     const std::unique_ptr<InstallerServices> m_installers;

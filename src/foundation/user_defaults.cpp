@@ -86,16 +86,33 @@ bool UserDefaults::boolValue(const QString &key, bool fallback) const
     const QVariant v = value(key);
     if (!v.isValid())
         return fallback;
-    // QSettings hands booleans back as text from its file.
-    if (v.typeId() == QMetaType::QString) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return v.toDouble() != 0;
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        // Client-state restores and older files hand values back as text.
         const QString text = v.toString().toLower();
-        if (text == QLatin1String("true") || text == QLatin1String("1"))
+        if (text == QLatin1String("true") || text == QLatin1String("yes"))
             return true;
-        if (text == QLatin1String("false") || text == QLatin1String("0"))
-            return false;
-        return fallback;
+        bool isNumber = false;
+        const double number = text.toDouble(&isNumber);
+        return isNumber && number != 0;
     }
-    return v.canConvert<bool>() ? v.toBool() : fallback;
+    default:
+        return false;
+    }
 }
 
 int UserDefaults::intValue(const QString &key, int fallback) const

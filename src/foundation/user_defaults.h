@@ -23,6 +23,9 @@ public:
 
     QVariant value(const QString &key) const;
     bool contains(const QString &key) const; // stored, not only registered
+    // A stored bool as it is, a number when not zero, a text when it is "true", "yes" or a
+    // non-zero number (any case), anything else false; `fallback` only while nothing is stored
+    // or registered.
     bool boolValue(const QString &key, bool fallback = false) const;
     int intValue(const QString &key, int fallback = 0) const;
     double doubleValue(const QString &key, double fallback = 0) const;

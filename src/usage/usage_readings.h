@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/ports/agent_usage.h"
+#include "foundation/settings/plan_limit_refresh_interval.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -27,19 +28,6 @@ struct RawPlanWindow
 
     bool operator==(const RawPlanWindow &) const = default;
 };
-
-// How often plan limits are refreshed; stored by its raw value.
-enum class PlanLimitRefreshInterval { Minutes15, Minutes30, Hour1, Hours2, Hours3 };
-
-namespace PlanLimitRefreshIntervals {
-// In this order: 15 and 30 minutes, 1, 2 and 3 hours.
-const QList<PlanLimitRefreshInterval> &all();
-// "minutes15", "minutes30", "hour1", "hours2", "hours3".
-QString rawValue(PlanLimitRefreshInterval interval);
-// Exactly one of the five raw values; none for anything else.
-std::optional<PlanLimitRefreshInterval> fromRawValue(const QString &raw);
-std::chrono::seconds period(PlanLimitRefreshInterval interval);
-} // namespace PlanLimitRefreshIntervals
 
 // Where reset moments are printed: the person's locale and time zone, injected so tests read
 // fixed texts.

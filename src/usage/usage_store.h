@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/ports/agent_usage.h"
+#include "foundation/settings/app_preferences.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 #include "usage/usage_log_files.h"
@@ -36,8 +37,7 @@ class UsageStore final : public QObject
 public:
     // The preference the general settings edit, holding a raw value of
     // `PlanLimitRefreshInterval`; a missing or unknown value means one hour.
-    static inline const QString refreshIntervalKey
-        = QStringLiteral("tallowin.prefs.planLimitRefreshInterval");
+    static inline const QString &refreshIntervalKey = AppPreferences::planLimitRefreshIntervalKey;
     static constexpr std::chrono::seconds contextInterval {10};
 
     struct Collaborators

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/providers/inference_chat_message.h"
+#include "foundation/settings/app_preferences.h"
 #include "tallowin_kit/cancellation.h"
 
 #include <QCoroTask>
@@ -184,13 +185,11 @@ inline const QString ollamaId = QStringLiteral("ollama");
 inline const QString anthropicId = QStringLiteral("anthropic");
 inline const QString ollamaCloudId = QStringLiteral("ollama-cloud");
 inline const QString embeddedId = QStringLiteral("embedded");
-// The Ollama cloud service's public endpoint, unless "tallowin.prefs.ollamaCloudBaseURL" names
-// another; the settings screen edits that preference.
-inline const QString ollamaCloudDefaultBaseURL = QStringLiteral("https://ollama.com");
-inline const QString ollamaCloudBaseURLKey = QStringLiteral("tallowin.prefs.ollamaCloudBaseURL");
-// The local Ollama runtime, plain HTTP on the loopback interface.
-inline const QString ollamaDefaultBaseURL = QStringLiteral("http://127.0.0.1:11434");
-inline const QString ollamaBaseURLKey = QStringLiteral("tallowin.prefs.ollamaBaseURL");
+// The Ollama endpoints, unless the preferences the settings screen edits name others.
+inline const QString &ollamaCloudDefaultBaseURL = AppPreferences::ollamaCloudDefaultBaseURL;
+inline const QString &ollamaCloudBaseURLKey = AppPreferences::ollamaCloudBaseURLKey;
+inline const QString &ollamaDefaultBaseURL = AppPreferences::ollamaDefaultBaseURL;
+inline const QString &ollamaBaseURLKey = AppPreferences::ollamaBaseURLKey;
 inline const QString anthropicDefaultBaseURL = QStringLiteral("https://api.anthropic.com");
 
 } // namespace InferenceProviders
