@@ -88,6 +88,8 @@ public:
     TallowinKit::Clock &clock() { return m_clock; }
     TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
+    // The preferences the settings panes edit.
+    AppPreferences &preferences() { return m_preferences; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
 

@@ -78,6 +78,8 @@
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/settings/settings_panes.h"
+#include "ui/settings/settings_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
@@ -242,6 +244,23 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     return new ActivityDestination(m_context->signIn().api, destination.workspaceId,
                                                    destination.router, destination.coordinator,
                                                    m_context->clock(), m_ui->shimmer(), parent);
+                });
+    // The settings over the program's preferences, update check and credentials; the panes of
+    // later areas come from the UI context's hooks.
+    screens.add(AppDestination::settings,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    AppContext &context = *m_context;
+                    SettingsPanes::Services services {context.preferences(),
+                                                      context.shell().updates,
+                                                      appVersionString(context.info()),
+                                                      context.notificationHub(),
+                                                      context.shell().credentialPresence,
+                                                      m_ui->helpLinks(),
+                                                      context.selectedWorkspaceId()};
+                    return new SettingsView(
+                        context.defaults(), context.preferences(), destination.router,
+                        std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
+                        parent);
                 });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
@@ -552,10 +571,7 @@ void TallowinApp::openDashboard()
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
         new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
-                                   [router] {
-                                       router->pendingSettingsSection.reset();
-                                       router->select(AppDestination::settings);
-                                   });
+                                   [router] { router->openSettings(std::nullopt); });
         showDashboardStatus();
     }
     m_dashboard->show();
@@ -688,8 +704,7 @@ LobbyWindows &TallowinApp::lobbyWindows()
         DashboardRouter *router = m_router.get();
         LobbyWindows::Routes routes;
         routes.agentSettings = [this, router] {
-            router->pendingSettingsSection = QStringLiteral("agents");
-            router->select(AppDestination::settings);
+            router->openSettings(QStringLiteral("agents"));
             openDashboard();
         };
         const auto revealConsole = [this](const QString &agentId) {

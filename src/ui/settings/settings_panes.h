@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/hook.h"
+#include "ui/settings/settings_view.h"
+
+#include <QString>
+
+#include <optional>
+
+class AppPreferences;
+class CredentialPresence;
+class HelpLinks;
+class ShellNotificationHub;
+class UpdateController;
+
+// The panes that later areas own, each made by a hook its owner fills; until then a plain pane
+// says the part is not in this build.
+struct SettingsPaneHooks
+{
+    SettingsPaneHooks();
+
+    Hook<QWidget *(QWidget *parent)> account;
+    // The agent library of the workspace (shown only with a workspace).
+    Hook<QWidget *(const QString &workspaceId, QWidget *parent)> agents;
+    Hook<QWidget *(QWidget *parent)> profile;
+    // The Steps library.
+    Hook<QWidget *(QWidget *parent)> recipes;
+    Hook<QWidget *(const QString &workspaceId, QWidget *parent)> archive;
+    Hook<QWidget *(QWidget *parent)> reset;
+    // The General pane's hosting group; by default nothing shows.
+    Hook<QWidget *(QWidget *parent)> hostingGroup;
+    // The Connections pane's list of connected AI tools.
+    Hook<QWidget *(QWidget *parent)> sourcesView;
+    // The latest failure to provision the workspace's MCP credential.
+    Hook<std::optional<QString>()> credentialProvisionError;
+};
+
+// A settings pane with the section's title and subtitle and one line of text.
+QWidget *makeTextPane(SettingsSection section, std::optional<SettingsScope> scope,
+                      const QString &text, QWidget *parent);
+
+// The program's panes for each section, built over its services.
+class SettingsPanes final : public SettingsPaneBuilding
+{
+public:
+    struct Services
+    {
+        AppPreferences &preferences;
+        UpdateController &updater;
+        // The running version and build.
+        QString versionText;
+        ShellNotificationHub &hub;
+        CredentialPresence &credentials;
+        HelpLinks &help;
+        // The current workspace, none without one.
+        std::optional<QString> workspaceId;
+    };
+
+    SettingsPanes(Services services, const SettingsPaneHooks &hooks);
+
+    const Services &services() const { return m_services; }
+    QWidget *buildPane(SettingsSection section, QWidget *parent) override;
+
+private:
+    Services m_services;
+    const SettingsPaneHooks &m_hooks;
+};
