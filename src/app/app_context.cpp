@@ -11,6 +11,7 @@
 #include "agents/terminal/terminal_workspace_model.h"
 #include "agents/terminal_services.h"
 #include "api/sign_in_services.h"
+#include "app/settings/settings_api.h"
 #include "app_use_cases.h"
 #include "context_recycle_wiring.h"
 #include "coordination/coordination_services.h"
@@ -81,6 +82,7 @@ AppContext::AppContext(Environment environment)
     , m_clock(environment.clock ? *environment.clock : m_systemClock)
     , m_sleeper(environment.sleeper ? *environment.sleeper : m_systemClock)
     , m_defaults(makeUserDefaults(environment.userDefaultsPath))
+    , m_settings(std::make_unique<NullSettingsAPI>())
     , m_preferences(*m_defaults)
     , m_signIn(std::make_unique<SignInServices>(
           m_info, *m_defaults, m_clock, m_sleeper, environment.keyringSchema,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "app/settings/settings_store.h"
 #include "foundation/application_info.h"
 #include "foundation/hook.h"
 #include "foundation/settings/app_preferences.h"
@@ -88,7 +89,8 @@ public:
     TallowinKit::Clock &clock() { return m_clock; }
     TallowinKit::Sleeper &sleeper() { return m_sleeper; }
     UserDefaults &defaults() { return *m_defaults; }
-    // The preferences the settings panes edit.
+    // The settings' role and API, and the preferences the settings screen edits.
+    SettingsStore &settings() { return m_settings; }
     AppPreferences &preferences() { return m_preferences; }
     const ApplicationInfo &info() const { return m_info; }
     ShellNotificationHub &notificationHub() { return m_hub; }
@@ -224,6 +226,7 @@ private:
     TallowinKit::Clock &m_clock;
     TallowinKit::Sleeper &m_sleeper;
     const std::unique_ptr<UserDefaults> m_defaults;
+    SettingsStore m_settings;
     AppPreferences m_preferences;
     ShellNotificationHub m_hub;
     const std::unique_ptr<SignInServices> m_signIn;

@@ -277,6 +277,13 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
+    static QCoro::Task<bool> setWorkspaceRole(QPointer<AppContext> context,
+                                              WorkspaceBootstrapRun &run)
+    {
+        context->m_settings.adoptRole(run.workspace);
+        co_return true;
+    }
+
     static QCoro::Task<bool> setApprovalsWorkspace(QPointer<AppContext> context,
                                                    WorkspaceBootstrapRun &run)
     {
@@ -336,7 +343,7 @@ struct WorkspaceBootstrapSteps
         {37, "repair the MCP configuration", nullptr, false},
         {38, "refresh Sources", nullptr, false},
         {39, "verify the connected tools", nullptr, false},
-        {40, "set the workspace role", nullptr, false}, // the settings' capabilities
+        {40, "set the workspace role", &setWorkspaceRole, false},
         {41, "set the approvals workspace", &setApprovalsWorkspace, false},
         {42, "record the managed folder", &recordManagedFolder, false},
         {43, "set the last sync time", &setLastSynced, false},

@@ -8,6 +8,7 @@
 #include "api/workspace_session.h"
 #include "app/app_context.h"
 #include "app/app_use_cases.h"
+#include "app/settings/settings_store.h"
 #include "app/shell_notifications.h"
 #include "app/shell_services.h"
 #include "app/workspace_graph.h"
@@ -73,6 +74,7 @@ const QStringList buildingSteps {"yield once",
                                  "start the agent reconciliation",
                                  "prune the configuration backups",
                                  "clean up the agents' history",
+                                 "set the workspace role",
                                  "set the approvals workspace",
                                  "record the managed folder",
                                  "set the last sync time"};
@@ -211,6 +213,32 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     EXPECT_EQ(steps, kept);
     TestSupport::processEventsFor(100ms);
     EXPECT_EQ(sockets(harbour), 1) << "no second socket";
+}
+
+// The role gates read what the workspace record says; the server stays the judge, and a refusal
+// closes the gates until the next bootstrap.
+TEST_F(WorkspaceBootstrap, ABootstrapSetsTheRoleFromTheRecordAndARefusalLowersItToViewer)
+{
+    const QString dev = LocalCloudServer::developmentUser.id;
+    cloud->state().workspace(harbour)->roles.insert(dev, "MEMBER");
+    cloud->state().workspace(quay)->roles.insert(dev, "admin");
+    SettingsStore &store = context->settings();
+    EXPECT_EQ(store.capabilities().role, WorkspaceRole::Viewer) << "before any workspace";
+    signIn();
+    ASSERT_TRUE(bootstrapped(harbour));
+    EXPECT_EQ(store.capabilities().role, WorkspaceRole::Member);
+
+    WorkspaceSession &workspaces = context->signIn().workspace;
+    cloud->state().workspace(harbour)->roles.insert(dev, "viewer");
+    const auto renamed = TestSupport::runTask(workspaces.rename(*workspaces.selected(), "Bay"));
+    ASSERT_TRUE(renamed && !*renamed);
+    ASSERT_EQ(renamed->error().kind(), APIError::Kind::Forbidden);
+    store.noteRefusal(renamed->error());
+    EXPECT_EQ(store.capabilities().role, WorkspaceRole::Viewer);
+
+    select(quay);
+    ASSERT_TRUE(bootstrapped(quay));
+    EXPECT_EQ(store.capabilities().role, WorkspaceRole::Admin);
 }
 
 TEST_F(WorkspaceBootstrap, EveryBootstrapThinsTheAIToolsConfigurationBackups)
