@@ -41,9 +41,15 @@ UnguardedApprovalSheet::UnguardedApprovalSheet(QWidget *parent)
     setObjectName(QStringLiteral("settings.unguardedSheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Turn off agent approvals?"));
-    setFixedWidth(420);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    // 420 wide, the height following the wrapped text.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    auto *content = new QWidget(this);
+    content->setFixedWidth(420 - 32);
+    outer->addWidget(content);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(new TWText(QStringLiteral("Turn off agent approvals?"), Tokens::typeHeadline,
                                  Tokens::ink, this));

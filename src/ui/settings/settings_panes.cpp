@@ -1,11 +1,14 @@
 #include "settings_panes.h"
 
+#include "app/connection_health.h"
 #include "app/credential_presence.h"
+#include "data_settings_view.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "general_settings_view.h"
 #include "integrations_settings_view.h"
 #include "runtime_settings_view.h"
 #include "settings_primitives.h"
+#include "tallowin_kit/clock.h"
 
 #include <QVBoxLayout>
 
@@ -101,6 +104,14 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
         return new IntegrationsSettingsView(m_hooks.sourcesView(parent),
                                             m_services.credentials.has(workspace, ClientID::Cursor),
                                             m_hooks.credentialProvisionError(), parent);
+    case SettingsSection::Data: {
+        const SettingsPaneHooks *hooks = &m_hooks;
+        return new DataSettingsView({m_services.workspaces, m_services.store,
+                                     m_services.preferences, m_services.cacheLocation,
+                                     m_services.health(), m_services.lastSyncedAt(),
+                                     m_services.clock.now(), [hooks] { hooks->clearCache(); }},
+                                    parent);
+    }
     case SettingsSection::Archive:
         return workspace ? m_hooks.archive(*workspace, parent)
                          : noWorkspacePane(section, QStringLiteral("archive"), parent);

@@ -3,12 +3,21 @@
 #include "foundation/hook.h"
 #include "ui/settings/settings_view.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <functional>
 
 #include <optional>
 
 class AppPreferences;
 class CredentialPresence;
+class SettingsStore;
+class WorkspaceSession;
+struct ConnectionHealth;
+namespace TallowinKit {
+class Clock;
+}
 class HelpLinks;
 class ShellNotificationHub;
 class UpdateController;
@@ -33,6 +42,8 @@ struct SettingsPaneHooks
     Hook<QWidget *(QWidget *parent)> sourcesView;
     // The latest failure to provision the workspace's MCP credential.
     Hook<std::optional<QString>()> credentialProvisionError;
+    // Empties the on-device read cache and its file.
+    Hook<void()> clearCache;
 };
 
 // A settings pane with the section's title and subtitle and one line of text.
@@ -54,6 +65,14 @@ public:
         HelpLinks &help;
         // The current workspace, none without one.
         std::optional<QString> workspaceId;
+        WorkspaceSession &workspaces;
+        SettingsStore &store;
+        const TallowinKit::Clock &clock;
+        // The connection as the person sees it, and when the cache was last refreshed.
+        std::function<ConnectionHealth()> health;
+        std::function<std::optional<QDateTime>()> lastSyncedAt;
+        // The read cache's file.
+        QString cacheLocation;
     };
 
     SettingsPanes(Services services, const SettingsPaneHooks &hooks);

@@ -56,6 +56,17 @@ private:
     bool m_applying = false;
 };
 
+// The disclosure's whole-row button: its label is the row laid out inside it.
+class RowButton final : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { }
+};
+
 QVBoxLayout *column(QWidget *owner, int spacing)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -318,13 +329,11 @@ SettingsDisclosure::SettingsDisclosure(const QString &title,
     setObjectName(QStringLiteral("settings.disclosure"));
     m_layout = column(this, 0);
     m_layout->addWidget(makeSettingsDivider(this));
-    auto *button = new QPushButton(this);
+    auto *button = new RowButton(this);
     button->setObjectName(QStringLiteral("settings.disclosureToggle"));
-    button->setFlat(true);
     button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(title);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
-                                         "text-align: left; padding: 0; }"));
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(16);
@@ -342,9 +351,7 @@ SettingsDisclosure::SettingsDisclosure(const QString &title,
     line->addWidget(m_chevron, 0, Qt::AlignTop);
     m_toggle = button;
     m_layout->addWidget(button);
-    // The button's height follows its label's layout.
-    button->setMinimumHeight(line->sizeHint().height());
-    connect(button, &QPushButton::toggled, this, [this](bool on) { setExpanded(on); });
+    connect(button, &QAbstractButton::toggled, this, [this](bool on) { setExpanded(on); });
     if (startsExpanded)
         button->setChecked(true);
 }

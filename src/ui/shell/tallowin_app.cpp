@@ -37,6 +37,7 @@
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "foundation/app_paths.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
@@ -121,6 +122,14 @@ private:
 };
 
 namespace {
+
+// The connection as the tray menu and the settings show it.
+ConnectionHealth connectionHealth(AppContext &context)
+{
+    return ConnectionHealth::derive(context.signIn().session.state().kind,
+                                    context.shell().networkHealth.phase(),
+                                    context.shell().recovery.fixReason());
+}
 
 // The Usage page's refresh: a readings poll, then the Claude probe with the current time.
 QCoro::Task<> refreshUsage(UsageServices *usage, const TallowinKit::Clock *clock)
@@ -250,13 +259,23 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     screens.add(AppDestination::settings,
                 [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
                     AppContext &context = *m_context;
-                    SettingsPanes::Services services {context.preferences(),
-                                                      context.shell().updates,
-                                                      appVersionString(context.info()),
-                                                      context.notificationHub(),
-                                                      context.shell().credentialPresence,
-                                                      m_ui->helpLinks(),
-                                                      context.selectedWorkspaceId()};
+                    SettingsPanes::Services services {
+                        context.preferences(),
+                        context.shell().updates,
+                        appVersionString(context.info()),
+                        context.notificationHub(),
+                        context.shell().credentialPresence,
+                        m_ui->helpLinks(),
+                        context.selectedWorkspaceId(),
+                        context.signIn().workspace,
+                        context.settings(),
+                        context.clock(),
+                        [&context] { return connectionHealth(context); },
+                        [&context]() -> std::optional<QDateTime> {
+                            const QDateTime at = context.lastSyncedAt();
+                            return at.isValid() ? std::optional(at) : std::nullopt;
+                        },
+                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json")};
                     return new SettingsView(
                         context.defaults(), context.preferences(), destination.router,
                         std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
@@ -648,8 +667,7 @@ void TallowinApp::bindTrayMenu()
         if (const std::optional<WorkspaceDTO> &selected = context->signIn().workspace.selected())
             snapshot.workspaceName = selected->name;
         const AuthState::Kind session = context->signIn().session.state().kind;
-        snapshot.health = ConnectionHealth::derive(session, context->shell().networkHealth.phase(),
-                                                   context->shell().recovery.fixReason());
+        snapshot.health = connectionHealth(*context);
         const int waiting = context->terminals().attentionCenter.pendingCount();
         snapshot.hostingLine = hostingStatusLine(
             context->defaults().boolValue(QStringLiteral("tallowin.prefs.hostingMode")),
