@@ -111,8 +111,10 @@ GeneralSettingsView::GeneralSettingsView(AppPreferences &preferences, UpdateCont
     connect(m_developer, &QAbstractButton::clicked, &preferences,
             [&preferences](bool on) { preferences.setDeveloperToolsEnabled(on); });
     connect(m_interval, &QComboBox::activated, &preferences, [this, &preferences](int index) {
-        preferences.setPlanLimitRefreshInterval(
-            PlanLimitRefreshInterval(m_interval->itemData(index).toInt()));
+        // The interval already shown is no change, also while it is only the default.
+        const auto chosen = PlanLimitRefreshInterval(m_interval->itemData(index).toInt());
+        if (chosen != preferences.planLimitRefreshInterval())
+            preferences.setPlanLimitRefreshInterval(chosen);
     });
     // Any change of the stored interval after the pane appeared, from here or elsewhere.
     connect(&preferences, &AppPreferences::planLimitRefreshIntervalChanged, this, [this, &hub] {

@@ -183,7 +183,8 @@ QWidget *AgentRuntimeSettingsView::buildApprovals()
             askToTurnOff();
             return;
         }
-        m_services.preferences.setApprovalMode(mode);
+        if (mode != m_services.preferences.approvalMode())
+            m_services.preferences.setApprovalMode(mode);
         refresh();
     });
     connect(m_clear, &QPushButton::clicked, this, [this] {
