@@ -260,8 +260,9 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &des
     setObjectName(QStringLiteral("settings.row"));
     setAccessibleName(title);
     auto *layout = column(this, 0);
-    if (showsDivider)
-        layout->addWidget(makeSettingsDivider(this));
+    m_divider = makeSettingsDivider(this);
+    m_divider->setVisible(showsDivider);
+    layout->addWidget(m_divider);
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(16);
@@ -281,6 +282,11 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &des
         line->addWidget(control, 0, Qt::AlignTop);
     }
     layout->addLayout(line);
+}
+
+void SettingsRow::setShowsDivider(bool shows)
+{
+    m_divider->setVisible(shows);
 }
 
 void SettingsRow::setDescription(const QString &description)
