@@ -19,9 +19,9 @@ AgentControlServices::AgentControlServices(const std::optional<QString> &keychai
                                            AgentLifecycleController::Services lifecycle)
     : models({clock, sleeper}, std::move(modelHubURL), HubCache::standard())
     , providerFactory({clock, sleeper}, models)
-    , apiModels(std::make_shared<KeychainProviderKeyStore>(
-                    KeychainProviderKeyStore::forAccessGroup(keychainGroup, keyring)),
-                providers, providerFactory, defaults)
+    , providerKeys(std::make_shared<KeychainProviderKeyStore>(
+          KeychainProviderKeyStore::forAccessGroup(keychainGroup, keyring)))
+    , apiModels(providerKeys, providers, providerFactory, defaults)
     , localModel(providerFactory, defaultLocalModel(defaults))
     , lifecycle(std::move(lifecycle))
 { }

@@ -7,6 +7,7 @@
 #include "in_app_models.h"
 
 class Keyring;
+class ProviderKeyStoring;
 class UserDefaults;
 namespace TallowinKit {
 class Clock;
@@ -33,6 +34,9 @@ struct AgentControlServices
     EmbeddedModelManager models;
     BuiltInProviderRegistry providers;
     RegistryProviderFactory providerFactory;
+    // The user's cloud provider keys in the keyring: what the in-app models read and the
+    // settings' provider cards save and remove.
+    const std::shared_ptr<ProviderKeyStoring> providerKeys;
     ProviderApiAgentSupport apiModels;
     EmbeddedModelSupport localModel;
     // Starts, stops, restarts, refreshes and pauses agents; fed the shell's notifications.

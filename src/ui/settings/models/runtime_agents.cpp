@@ -1,0 +1,80 @@
+#include "ui/settings/models/runtime_agents.h"
+
+#include "agents/adapters/cli_agent_adapter.h"
+#include "agents/terminal/terminal_registry.h"
+#include "app/remote_agent_action.h"
+#include "app/shell_notifications.h"
+#include "realtime/workspace_roster_store.h"
+#include "tallowin_kit/coordination_contract.h"
+
+LaunchFlagsCaption LaunchFlagsCaption::of(TerminalProfile profile)
+{
+    namespace Contract = TallowinKit::CoordinationContract;
+    QString command = TerminalProfiles::rawValue(profile);
+    QString kind = command;
+    QStringList flags;
+    if (const std::unique_ptr<CLIAgentAdapter> adapter = cliAgentAdapter(profile)) {
+        const CLIAdapterCapabilities capabilities = adapter->capabilities();
+        command = capabilities.displayCommand;
+        kind = capabilities.kind;
+        flags = Contract::fullAccessFlags(kind) + capabilities.builtInFlags;
+    } else {
+        flags = Contract::fullAccessFlags(kind);
+    }
+    const QString joined = flags.join(QLatin1Char(' '));
+    QString caption = QStringLiteral("Always launched as: ") + command;
+    if (!joined.isEmpty())
+        caption += QLatin1Char(' ') + joined;
+    return {caption, !Contract::fullAccessFlags(kind).isEmpty()};
+}
+
+RunningProviderAgents::RunningProviderAgents(WorkspaceRosterStore &roster,
+                                             TerminalRegistry &terminals,
+                                             ShellNotificationHub &notifications, QObject *parent)
+    : QObject(parent)
+    , m_roster(roster)
+    , m_terminals(terminals)
+    , m_notifications(notifications)
+{
+    connect(&m_roster, &WorkspaceRosterStore::agentsChanged, this, &RunningProviderAgents::changed);
+}
+
+QList<DiscussionAgent> RunningProviderAgents::agents() const
+{
+    QList<DiscussionAgent> running;
+    for (const DiscussionAgent &agent : m_roster.agents()) {
+        const bool providerKind
+            = agent.kind == QStringLiteral("claude") || agent.kind == QStringLiteral("codex");
+        if (agent.effectiveStatus == QStringLiteral("online") && providerKind
+            && m_terminals.runtime(agent.agentId))
+            running.append(agent);
+    }
+    return running;
+}
+
+QString RunningProviderAgents::restartTitle(int count)
+{
+    return QStringLiteral("Restart %1 agent%2")
+        .arg(count)
+        .arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString RunningProviderAgents::restartTitle() const
+{
+    return restartTitle(int(agents().size()));
+}
+
+QString RunningProviderAgents::description() const
+{
+    return agents().isEmpty()
+        ? QStringLiteral("No Claude or Codex agent is running on this computer.")
+        : QStringLiteral("Agents already running keep the memory settings they started with.");
+}
+
+void RunningProviderAgents::restart()
+{
+    for (const DiscussionAgent &agent : agents()) {
+        const RemoteAgentAction action {agent, RemoteAgentAction::Action::restart, std::nullopt};
+        m_notifications.post(ShellNotification::remoteAgentAction, action.toPayload());
+    }
+}
