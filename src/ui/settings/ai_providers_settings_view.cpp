@@ -95,7 +95,7 @@ QLabel *caption(const QString &text, QWidget *parent)
 
 } // namespace
 
-ProviderCard::ProviderCard(Parts parts, QWidget *parent)
+ProviderSettingsCard::ProviderSettingsCard(Parts parts, QWidget *parent)
     : QWidget(parent)
     , m_id(parts.descriptor.id)
 {
@@ -106,8 +106,9 @@ ProviderCard::ProviderCard(Parts parts, QWidget *parent)
     column->setSpacing(12);
     const bool local = descriptor.kind == ProviderKind::Local;
     QHBoxLayout *header = cardHeader(
-        this, m_id == InferenceProviders::ollamaId ? QStringLiteral("bolt.horizontal.circle")
-                                                   : QStringLiteral("cloud"),
+        this,
+        m_id == InferenceProviders::ollamaId ? QStringLiteral("bolt.horizontal.circle")
+                                             : QStringLiteral("cloud"),
         local ? Tokens::accent : skyBlue,
         QString(descriptor.displayName).remove(QStringLiteral(" (local)")),
         local ? QStringLiteral("On this computer") : QStringLiteral("Cloud"), parts.subtitle);
@@ -124,10 +125,12 @@ ProviderCard::ProviderCard(Parts parts, QWidget *parent)
         row->setSpacing(8);
         m_endpoint = new QLineEdit(parts.endpoint->first(), this);
         m_endpoint->setObjectName(QStringLiteral("settings.providerEndpoint"));
-        m_endpoint->setPlaceholderText(descriptor.defaultBaseURL.value_or(QStringLiteral("Endpoint")));
+        m_endpoint->setPlaceholderText(
+            descriptor.defaultBaseURL.value_or(QStringLiteral("Endpoint")));
         // Every keystroke is stored as typed; clearing stores the empty text.
         const auto write = parts.endpoint->second;
-        connect(m_endpoint, &QLineEdit::textEdited, this, [write](const QString &text) { write(text); });
+        connect(m_endpoint, &QLineEdit::textEdited, this,
+                [write](const QString &text) { write(text); });
         row->addWidget(m_endpoint, 1);
         if (parts.action) {
             m_action = new QPushButton(QStringLiteral("Test connection"), this);
@@ -169,10 +172,10 @@ ProviderCard::ProviderCard(Parts parts, QWidget *parent)
         column->addLayout(block);
         for (QPushButton *button : {m_save, m_test, m_remove})
             button->setAutoDefault(false);
-        connect(m_key, &QLineEdit::textEdited, this, &ProviderCard::draftEdited);
-        connect(m_save, &QPushButton::clicked, this, &ProviderCard::saveClicked);
-        connect(m_remove, &QPushButton::clicked, this, &ProviderCard::removeClicked);
-        connect(m_test, &QPushButton::clicked, this, &ProviderCard::testClicked);
+        connect(m_key, &QLineEdit::textEdited, this, &ProviderSettingsCard::draftEdited);
+        connect(m_save, &QPushButton::clicked, this, &ProviderSettingsCard::saveClicked);
+        connect(m_remove, &QPushButton::clicked, this, &ProviderSettingsCard::removeClicked);
+        connect(m_test, &QPushButton::clicked, this, &ProviderSettingsCard::testClicked);
     }
 
     m_detail = new QWidget(this);
@@ -187,7 +190,7 @@ ProviderCard::ProviderCard(Parts parts, QWidget *parent)
     column->addWidget(m_detail);
 }
 
-void ProviderCard::show(const ProviderConnectionState &state)
+void ProviderSettingsCard::show(const ProviderConnectionState &state)
 {
     m_pill->setStatus(state.pillLabel(), state.pillStatus());
     if (m_action)
@@ -206,8 +209,8 @@ void ProviderCard::show(const ProviderConnectionState &state)
     m_detailText->setText(*detail);
 }
 
-void ProviderCard::showCredential(const QString &draft, bool saved, bool canSave, bool canTest,
-                                  bool busy)
+void ProviderSettingsCard::showCredential(const QString &draft, bool saved, bool canSave,
+                                          bool canTest, bool busy)
 {
     if (!m_key)
         return;
@@ -220,7 +223,7 @@ void ProviderCard::showCredential(const QString &draft, bool saved, bool canSave
     m_remove->setVisible(saved);
 }
 
-void ProviderCard::paintEvent(QPaintEvent *)
+void ProviderSettingsCard::paintEvent(QPaintEvent *)
 {
     paintCardFrame(this);
 }
@@ -286,33 +289,34 @@ AIProvidersSettingsView::AIProvidersSettingsView(Services services, QWidget *par
             group->addWidget(new EmbeddedProviderCard(descriptor, m_services.models, group));
             continue;
         }
-        ProviderCard::Parts parts {descriptor, {}, std::nullopt, std::nullopt, true};
+        ProviderSettingsCard::Parts parts {descriptor, {}, std::nullopt, std::nullopt, true};
         if (id == InferenceProviders::ollamaId) {
-            parts.subtitle = QStringLiteral("Private, local reasoning through your Ollama runtime.");
-            parts.endpoint = {[preferences] { return preferences->ollamaBaseURL(); },
-                              [preferences](const QString &url) { preferences->setOllamaBaseURL(url); }};
+            parts.subtitle
+                = QStringLiteral("Private, local reasoning through your Ollama runtime.");
+            parts.endpoint
+                = {[preferences] { return preferences->ollamaBaseURL(); },
+                   [preferences](const QString &url) { preferences->setOllamaBaseURL(url); }};
             parts.action = [this] { QCoro::connect(testOllama(), this, [] {}); };
             parts.hasCredential = false;
         } else if (id == InferenceProviders::ollamaCloudId) {
             parts.subtitle = QStringLiteral(
                 "Hosted Ollama models over the cloud API, with a key in the system keyring.");
-            parts.endpoint = {[preferences] { return preferences->ollamaCloudBaseURL(); },
-                              [preferences](const QString &url) {
-                                  preferences->setOllamaCloudBaseURL(url);
-                              }};
+            parts.endpoint
+                = {[preferences] { return preferences->ollamaCloudBaseURL(); },
+                   [preferences](const QString &url) { preferences->setOllamaCloudBaseURL(url); }};
         } else {
             parts.subtitle
                 = QStringLiteral("Use hosted models with a key stored in the system keyring.");
         }
-        auto *card = new ProviderCard(std::move(parts), group);
+        auto *card = new ProviderSettingsCard(std::move(parts), group);
         m_cards << card;
         group->addWidget(card);
         ProviderKeysViewModel *keys = m_keys.get();
-        connect(card, &ProviderCard::draftEdited, keys,
+        connect(card, &ProviderSettingsCard::draftEdited, keys,
                 [keys, id](const QString &text) { keys->setDraft(id, text); });
-        connect(card, &ProviderCard::saveClicked, keys, [keys, id] { keys->save(id); });
-        connect(card, &ProviderCard::removeClicked, keys, [keys, id] { keys->remove(id); });
-        connect(card, &ProviderCard::testClicked, keys, [keys, id] { keys->test(id); });
+        connect(card, &ProviderSettingsCard::saveClicked, keys, [keys, id] { keys->save(id); });
+        connect(card, &ProviderSettingsCard::removeClicked, keys, [keys, id] { keys->remove(id); });
+        connect(card, &ProviderSettingsCard::testClicked, keys, [keys, id] { keys->test(id); });
         refresh(id);
     }
     pane->addContent(group);
@@ -321,9 +325,9 @@ AIProvidersSettingsView::AIProvidersSettingsView(Services services, QWidget *par
 
 AIProvidersSettingsView::~AIProvidersSettingsView() = default;
 
-ProviderCard *AIProvidersSettingsView::card(const QString &providerId) const
+ProviderSettingsCard *AIProvidersSettingsView::card(const QString &providerId) const
 {
-    for (ProviderCard *card : m_cards) {
+    for (ProviderSettingsCard *card : m_cards) {
         if (card->providerId() == providerId)
             return card;
     }
@@ -332,7 +336,7 @@ ProviderCard *AIProvidersSettingsView::card(const QString &providerId) const
 
 void AIProvidersSettingsView::refresh(const QString &providerId)
 {
-    ProviderCard *shown = card(providerId);
+    ProviderSettingsCard *shown = card(providerId);
     if (!shown)
         return;
     if (providerId == InferenceProviders::ollamaId) {

@@ -26,7 +26,7 @@ class TWText;
 // One provider's card: its icon, name and kind pill, its connection pill, the endpoint field
 // (the two Ollama cards), the local runtime's test button, the API key block (keyed cards) and
 // the state's detail line.
-class ProviderCard final : public QWidget
+class ProviderSettingsCard final : public QWidget
 {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
         bool hasCredential = false;
     };
 
-    explicit ProviderCard(Parts parts, QWidget *parent = nullptr);
+    explicit ProviderSettingsCard(Parts parts, QWidget *parent = nullptr);
 
     const QString &providerId() const { return m_id; }
     // What the card shows now: the state, and for a keyed card its key block.
@@ -118,7 +118,7 @@ public:
     explicit AIProvidersSettingsView(Services services, QWidget *parent = nullptr);
     ~AIProvidersSettingsView() override;
 
-    ProviderCard *card(const QString &providerId) const;
+    ProviderSettingsCard *card(const QString &providerId) const;
     ProviderKeysViewModel &keys() { return *m_keys; }
     const ProviderConnectionState &ollamaState() const { return m_ollamaState; }
 
@@ -129,5 +129,5 @@ private:
     Services m_services;
     std::unique_ptr<ProviderKeysViewModel> m_keys;
     ProviderConnectionState m_ollamaState = ProviderConnectionState::idle();
-    QList<ProviderCard *> m_cards;
+    QList<ProviderSettingsCard *> m_cards;
 };

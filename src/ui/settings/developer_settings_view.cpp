@@ -107,7 +107,8 @@ QWidget *DeveloperSettingsView::buildMirror()
     auto *open = new QPushButton(QStringLiteral("Open"), address);
     open->setObjectName(QStringLiteral("settings.debugMirrorOpen"));
     address->layout()->addWidget(open);
-    m_mirrorAddress = new SettingsRow(QStringLiteral("Address"), std::nullopt, true, address, group);
+    m_mirrorAddress
+        = new SettingsRow(QStringLiteral("Address"), std::nullopt, true, address, group);
     group->addWidget(m_mirrorAddress);
 
     // Only a change made here acts.
@@ -148,7 +149,8 @@ QWidget *DeveloperSettingsView::buildIntake()
     m_regenerate = new QPushButton(QStringLiteral("Regenerate token"), address);
     m_regenerate->setObjectName(QStringLiteral("settings.localIntakeRegenerate"));
     address->layout()->addWidget(m_regenerate);
-    m_intakeAddress = new SettingsRow(QStringLiteral("Address"), std::nullopt, false, address, group);
+    m_intakeAddress
+        = new SettingsRow(QStringLiteral("Address"), std::nullopt, false, address, group);
     group->addWidget(m_intakeAddress);
     connect(m_regenerate, &QPushButton::clicked, &m_services.intake,
             &LocalArtifactIntake::regenerateToken);
@@ -186,7 +188,8 @@ QWidget *DeveloperSettingsView::buildRelay()
     status->layout()->addWidget(m_statusDot);
     m_statusText = new TWText({}, Tokens::typeCaption, Tokens::inkSecondary, status);
     status->layout()->addWidget(m_statusText);
-    rows->addWidget(new SettingsRow(QStringLiteral("Status"), std::nullopt, true, status, m_relayRows));
+    rows->addWidget(
+        new SettingsRow(QStringLiteral("Status"), std::nullopt, true, status, m_relayRows));
     m_pin = new SettingsValueRow(QStringLiteral("PIN"), std::nullopt, {}, true, true, m_relayRows);
     m_pin->valueLabel()->setObjectName(QStringLiteral("settings.remoteDebuggerPIN"));
     rows->addWidget(m_pin);

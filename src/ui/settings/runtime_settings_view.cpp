@@ -3,6 +3,7 @@
 #include "settings_primitives.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/kit_text.h"
+#include "ui/settings/models/runtime_agents.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -94,6 +95,8 @@ UnguardedApprovalSheet::UnguardedApprovalSheet(QWidget *parent)
 AgentRuntimeSettingsView::AgentRuntimeSettingsView(Services services, QWidget *parent)
     : QWidget(parent)
     , m_services(std::move(services))
+    , m_running(std::make_unique<RunningProviderAgents>(m_services.roster, m_services.terminals,
+                                                        m_services.hub))
 {
     setObjectName(QStringLiteral("settings.pane.runtime"));
     auto *layout = new QVBoxLayout(this);
@@ -114,8 +117,12 @@ AgentRuntimeSettingsView::AgentRuntimeSettingsView(Services services, QWidget *p
         m_approvalsCleared = false;
         refresh();
     });
+    connect(m_running.get(), &RunningProviderAgents::changed, this,
+            &AgentRuntimeSettingsView::refresh);
     refresh();
 }
+
+AgentRuntimeSettingsView::~AgentRuntimeSettingsView() = default;
 
 QString AgentRuntimeSettingsView::approvalMenuLabel(AgentApprovalMode mode)
 {
@@ -252,6 +259,12 @@ QWidget *AgentRuntimeSettingsView::buildProviderMemory()
         QStringLiteral("Allow Codex to save new learnings for future sessions."), true,
         QStringLiteral("settings.providerMemory.codexWrite"), &AppPreferences::codexMemoryWrite,
         &AppPreferences::setCodexMemoryWrite, &AppPreferences::codexMemoryWriteChanged, group));
+    m_restart = new QPushButton;
+    m_restart->setObjectName(QStringLiteral("settings.providerMemoryRestart"));
+    m_runningRow
+        = new SettingsRow(QStringLiteral("Running agents"), QString(), true, m_restart, group);
+    group->addWidget(m_runningRow);
+    connect(m_restart, &QPushButton::clicked, this, [this] { m_running->restart(); });
     return group;
 }
 
@@ -293,29 +306,28 @@ QWidget *AgentRuntimeSettingsView::buildLaunch()
             column->setSpacing(12);
             struct Editor
             {
-                const char *kind;
-                const char *name;
+                TerminalProfile kind;
                 QString (AppPreferences::*read)() const;
                 void (AppPreferences::*write)(const QString &);
             };
             for (const Editor &editor :
-                 {Editor {"claude", "Claude", &AppPreferences::claudeLaunchFlags,
+                 {Editor {TerminalProfile::Claude, &AppPreferences::claudeLaunchFlags,
                           &AppPreferences::setClaudeLaunchFlags},
-                  Editor {"codex", "Codex", &AppPreferences::codexLaunchFlags,
+                  Editor {TerminalProfile::Codex, &AppPreferences::codexLaunchFlags,
                           &AppPreferences::setCodexLaunchFlags},
-                  Editor {"cursor", "Cursor", &AppPreferences::cursorLaunchFlags,
+                  Editor {TerminalProfile::Cursor, &AppPreferences::cursorLaunchFlags,
                           &AppPreferences::setCursorLaunchFlags},
-                  Editor {"ollama", "Ollama", &AppPreferences::ollamaLaunchFlags,
+                  Editor {TerminalProfile::Ollama, &AppPreferences::ollamaLaunchFlags,
                           &AppPreferences::setOllamaLaunchFlags}}) {
                 auto *block = new QWidget(content);
                 auto *lines = new QVBoxLayout(block);
                 lines->setContentsMargins(0, 0, 0, 0);
                 lines->setSpacing(2);
-                lines->addWidget(new TWText(QString::fromLatin1(editor.name), Tokens::typeBody,
-                                            Tokens::ink, block));
+                lines->addWidget(new TWText(TerminalProfiles::displayName(editor.kind),
+                                            Tokens::typeBody, Tokens::ink, block));
                 auto *field = new QLineEdit((preferences->*editor.read)(), block);
                 field->setObjectName(QStringLiteral("settings.launchFlags.")
-                                     + QString::fromLatin1(editor.kind));
+                                     + TerminalProfiles::rawValue(editor.kind));
                 field->setPlaceholderText(QStringLiteral("--example-flag value"));
                 field->setFont(kitFont(Tokens::typeMono));
                 const auto write = editor.write;
@@ -323,6 +335,17 @@ QWidget *AgentRuntimeSettingsView::buildLaunch()
                     field, &QLineEdit::textEdited, preferences,
                     [preferences, write](const QString &text) { (preferences->*write)(text); });
                 lines->addWidget(field);
+                // What the tool is always launched with; typed flags do not change it.
+                const LaunchFlagsCaption caption = LaunchFlagsCaption::of(editor.kind);
+                auto *always = makeSettingsText(caption.caption, Tokens::typeCaption,
+                                                Tokens::inkSecondary, block);
+                always->setObjectName(QStringLiteral("settings.launchCaption.")
+                                      + TerminalProfiles::rawValue(editor.kind));
+                lines->addWidget(always);
+                if (caption.showsApprovalNote)
+                    lines->addWidget(makeSettingsText(LaunchFlagsCaption::approvalNote,
+                                                      Tokens::typeCaption, Tokens::inkSecondary,
+                                                      block));
                 column->addWidget(block);
             }
             return content;
@@ -333,6 +356,9 @@ QWidget *AgentRuntimeSettingsView::buildLaunch()
 
 void AgentRuntimeSettingsView::refresh()
 {
+    m_runningRow->setDescription(m_running->description());
+    m_restart->setText(m_running->restartTitle());
+    m_restart->setEnabled(m_running->canRestart());
     const AgentApprovalMode stored = m_services.preferences.approvalMode();
     m_mode->setCurrentIndex(m_mode->findData(int(stored)));
     m_modeRow->setDescription(approvalDescription(stored));

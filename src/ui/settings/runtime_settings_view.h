@@ -6,8 +6,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class HelpLinks;
+class RunningProviderAgents;
+class ShellNotificationHub;
+class TerminalRegistry;
+class WorkspaceRosterStore;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -48,9 +53,14 @@ public:
         HelpLinks &help;
         // Forgets the approvals agents were given for good.
         std::function<void()> clearRememberedApprovals;
+        // Which agents run here, and where their restart is asked for.
+        WorkspaceRosterStore &roster;
+        TerminalRegistry &terminals;
+        ShellNotificationHub &hub;
     };
 
     explicit AgentRuntimeSettingsView(Services services, QWidget *parent = nullptr);
+    ~AgentRuntimeSettingsView() override;
 
     // The "Ask me for approval" row's description of a mode.
     static QString approvalDescription(AgentApprovalMode mode);
@@ -64,6 +74,8 @@ public:
     UnguardedApprovalSheet *unguardedSheet() const { return m_sheet; }
     QWidget *providerMemoryGroup() const { return m_memoryGroup; }
     QWidget *launchGroup() const { return m_launchGroup; }
+    SettingsRow *runningRow() const { return m_runningRow; }
+    QPushButton *restartButton() const { return m_restart; }
 
 private:
     QWidget *buildApprovals();
@@ -75,7 +87,10 @@ private:
     void refresh();
 
     Services m_services;
+    std::unique_ptr<RunningProviderAgents> m_running;
     bool m_approvalsCleared = false;
+    SettingsRow *m_runningRow = nullptr;
+    QPushButton *m_restart = nullptr;
     QComboBox *m_mode = nullptr;
     SettingsRow *m_modeRow = nullptr;
     SettingsRow *m_rememberedRow = nullptr;

@@ -1,5 +1,7 @@
 #include "settings_panes.h"
 
+#include "ai_providers_settings_view.h"
+#include "app/agent_control_services.h"
 #include "app/connection_health.h"
 #include "app/credential_presence.h"
 #include "data_settings_view.h"
@@ -94,8 +96,16 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
                          : noWorkspacePane(section, QStringLiteral("agents"), parent);
     case SettingsSection::Runtime:
         return new AgentRuntimeSettingsView({m_services.preferences, m_services.help,
-                                             [] { PermissionApprovalCenter::removeLegacyFiles(); }},
+                                             [] { PermissionApprovalCenter::removeLegacyFiles(); },
+                                             m_services.roster, m_services.terminals,
+                                             m_services.hub},
                                             parent);
+    case SettingsSection::AiProviders: {
+        AgentControlServices &control = m_services.agentControl;
+        return new AIProvidersSettingsView(
+            {m_services.preferences, control.providerKeys, control.providerFactory, control.models},
+            parent);
+    }
     case SettingsSection::Profile:
         return m_hooks.profile(parent);
     case SettingsSection::Recipes:

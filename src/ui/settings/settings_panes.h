@@ -10,7 +10,10 @@
 
 #include <optional>
 
+class AgentControlServices;
 class AppPreferences;
+class TerminalRegistry;
+class WorkspaceRosterStore;
 class CredentialPresence;
 class SettingsStore;
 class WorkspaceSession;
@@ -73,6 +76,10 @@ public:
         std::function<std::optional<QDateTime>()> lastSyncedAt;
         // The read cache's file.
         QString cacheLocation;
+        WorkspaceRosterStore &roster;
+        TerminalRegistry &terminals;
+        // The provider keys, the provider factory and the on-device models.
+        AgentControlServices &agentControl;
     };
 
     SettingsPanes(Services services, const SettingsPaneHooks &hooks);

@@ -275,7 +275,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                             const QDateTime at = context.lastSyncedAt();
                             return at.isValid() ? std::optional(at) : std::nullopt;
                         },
-                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json")};
+                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json"),
+                        context.realtime().roster(),
+                        context.terminals().registry,
+                        context.agentControl()};
                     return new SettingsView(
                         context.defaults(), context.preferences(), destination.router,
                         std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),

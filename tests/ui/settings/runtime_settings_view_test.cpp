@@ -3,8 +3,12 @@
 // nothing; Cancel stores nothing and the next Off starts empty); other modes store at once; the
 // remembered-approvals row and its reset on a mode change; the switches write their keys.
 #include "../fake_help_links.h"
+#include "agents/terminal/terminal_registry.h"
+#include "app/shell_notifications.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "manual_clock.h"
+#include "realtime/workspace_roster_store.h"
 #include "task_runner.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/runtime_settings_view.h"
@@ -30,13 +34,17 @@ protected:
     UserDefaults defaults {dir.filePath("defaults.conf")};
     AppPreferences preferences {defaults};
     FakeHelpLinks help;
+    TestSupport::ManualClock clock;
+    TerminalRegistry terminals;
+    WorkspaceRosterStore roster {clock, clock};
+    ShellNotificationHub hub;
     int clears = 0;
     std::unique_ptr<AgentRuntimeSettingsView> pane;
 
     void SetUp() override
     {
-        pane = std::make_unique<AgentRuntimeSettingsView>(
-            AgentRuntimeSettingsView::Services {preferences, help, [this] { ++clears; }});
+        pane = std::make_unique<AgentRuntimeSettingsView>(AgentRuntimeSettingsView::Services {
+            preferences, help, [this] { ++clears; }, roster, terminals, hub});
         pane->resize(760, 1400);
         pane->show();
     }
@@ -154,6 +162,16 @@ TEST_F(RuntimePane, SwitchesAndFlagsWriteTheirKeys)
     ASSERT_TRUE(flags);
     QTest::keyClicks(flags, "--search ");
     EXPECT_EQ(defaults.stringValue("tallowin.prefs.launchFlags.codex"), "--search ");
+    // The caption shows what is always applied, never the typed flags.
+    auto *caption = pane->findChild<TWText *>("settings.launchCaption.codex");
+    ASSERT_TRUE(caption);
+    EXPECT_TRUE(caption->text().startsWith("Always launched as: codex"));
+    EXPECT_FALSE(caption->text().contains("--search"));
+    // No agent runs here: nothing to restart.
+    EXPECT_EQ(pane->restartButton()->text(), "Restart 0 agents");
+    EXPECT_FALSE(pane->restartButton()->isEnabled());
+    EXPECT_EQ(pane->runningRow()->descriptionLabel()->text(),
+              "No Claude or Codex agent is running on this computer.");
 }
 
 } // namespace runtime_settings_view_test
