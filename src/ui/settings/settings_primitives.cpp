@@ -6,7 +6,6 @@
 #include "ui/kit/labels.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,28 +76,29 @@ QVBoxLayout *column(QWidget *owner, int spacing)
 
 } // namespace
 
+namespace {
+
+// A 1 px line in the hairline colour of the scheme it is drawn in.
+class Hairline final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+} // namespace
+
 QWidget *makeSettingsDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    auto *line = new Hairline(parent);
     line->setObjectName(QStringLiteral("settings.divider"));
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    // The hairline follows the scheme through the palette's window role of this one widget.
-    struct Painter final : QObject
-    {
-        using QObject::QObject;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint) {
-                auto *widget = static_cast<QWidget *>(watched);
-                QPainter p(widget);
-                p.fillRect(widget->rect(), Tokens::hairline.resolve(widget));
-                return true;
-            }
-            return false;
-        }
-    };
-    line->installEventFilter(new Painter(line));
     return line;
 }
 

@@ -67,8 +67,9 @@ SettingsView::SettingsView(UserDefaults &defaults, AppPreferences &preferences,
     layout->setSpacing(0);
     layout->addWidget(buildSidebar());
     auto *divider = makeSettingsDivider(this);
-    divider->setFixedHeight(QWIDGETSIZE_MAX);
+    // Upright: the full height, 1 px wide.
     divider->setMinimumHeight(0);
+    divider->setMaximumHeight(QWIDGETSIZE_MAX);
     divider->setFixedWidth(1);
     layout->addWidget(divider);
 
@@ -125,7 +126,7 @@ QWidget *SettingsView::buildSidebar()
     connect(m_search, &TWSearchField::queryChanged, this,
             [this](const QString &query) { m_model.setQuery(query); });
 
-    auto *scroll = new QScrollArea(sidebar);
+    auto *scroll = m_listScroll = new QScrollArea(sidebar);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -197,7 +198,7 @@ void SettingsView::refreshList()
         it.value()->setChecked(it.key() == m_model.selection());
     }
     const bool nothing = visible.isEmpty();
-    m_list->parentWidget()->parentWidget()->setVisible(!nothing);
+    m_listScroll->setVisible(!nothing);
     m_noMatch->setVisible(nothing);
     // The query as typed, between typographic quotes.
     m_noMatchText->setText(QStringLiteral("No settings match “") + m_model.query()

@@ -76,6 +76,7 @@ private:
     SettingsShellModel m_model;
     TWSearchField *m_search = nullptr;
     QWidget *m_list = nullptr;
+    QScrollArea *m_listScroll = nullptr;
     QHash<SettingsSection, SettingsSectionRow *> m_rows;
     QHash<SettingsGroupID, QWidget *> m_headers;
     QWidget *m_noMatch = nullptr;
