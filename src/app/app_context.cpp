@@ -44,7 +44,6 @@
 
 namespace {
 
-const QString appManagedDeliveryKey = QStringLiteral("tallowin.prefs.appManagedDelivery");
 const QString contextManagedWorkspaceDirKey = QStringLiteral("tallowin.state.managedWorkspaceDir");
 
 // The CLIs' log folders, where the CLIs themselves keep them (CLAUDE_CONFIG_DIR, CODEX_HOME).
@@ -71,7 +70,7 @@ std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
     auto defaults
         = path.isEmpty() ? std::make_unique<UserDefaults>() : std::make_unique<UserDefaults>(path);
     // Registration never overrides a value the user stored.
-    defaults->registerDefaults({{appManagedDeliveryKey, true}});
+    defaults->registerDefaults({{AppPreferences::appManagedDeliveryKey, true}});
     return defaults;
 }
 
@@ -90,6 +89,7 @@ AppContext::AppContext(Environment environment)
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
     , m_diagnostics(std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper))
+    , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {
           m_clock, m_sleeper, *m_defaults, usageLogRoots(),
@@ -158,7 +158,9 @@ AppContext::AppContext(Environment environment)
                &m_coordination->boardHolds})}))
     , m_realtime(std::make_unique<WorkspaceRealtime>(
           URLSessionAPIClient::defaultBaseURL(m_info), m_signIn->api, m_signIn->session,
-          [defaults = m_defaults.get()] { return defaults->boolValue(appManagedDeliveryKey); },
+          [defaults = m_defaults.get()] {
+              return defaults->boolValue(AppPreferences::appManagedDeliveryKey);
+          },
           m_sleeper, m_clock, m_terminals->wake, m_terminals->busy,
           [presence = &m_coordination->localPresence] { return *presence; },
           &m_teams->managedCoordinatorName, &namesInferenceProvider,
@@ -489,7 +491,8 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.boardHolds = &coordination.boardHolds;
     shared.sleeper = &m_sleeper;
     UserDefaults *defaults = m_defaults.get();
-    shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
+    shared.deliveryEnabled
+        = [defaults] { return defaults->boolValue(AppPreferences::appManagedDeliveryKey); };
     shared.pauses = &m_terminals->pauses;
     shared.recipes = &m_teams->recipes;
     shared.receipts = &m_conversations->receipts;

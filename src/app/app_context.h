@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "app/settings/developer_tools_rule.h"
 #include "app/settings/settings_store.h"
 #include "foundation/application_info.h"
 #include "foundation/hook.h"
@@ -232,6 +233,8 @@ private:
     const std::unique_ptr<SignInServices> m_signIn;
     const std::unique_ptr<InstallerServices> m_installers;
     const std::unique_ptr<DiagnosticsServices> m_diagnostics;
+    // Developer tools off stops the debug mirror and its relay.
+    DeveloperToolsRule m_developerTools;
     const std::unique_ptr<UsageServices> m_usage;
     const std::unique_ptr<HostingServices> m_hosting;
     const std::unique_ptr<MemoryServices> m_memory;

@@ -9,11 +9,13 @@
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "diagnostics/diagnostics_services.h"
+#include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_services.h"
 #include "foundation/app_paths.h"
 #include "foundation/application_info.h"
 #include "foundation/settings/identity_bound_state.h"
 #include "foundation/user_defaults.h"
+#include "installers/client_discovery.h"
 #include "memory/memory_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "teams/team_services.h"
@@ -49,6 +51,8 @@ QCoro::Task<> IdentityPurge::run()
     m_a.signIn.workspace.clear();
     step("purge the local files and settings");
     purgeIdentityBoundLocalState(m_a.defaults, AppPaths::applicationSupportPath());
+    // The agents' working folders stay, but what the previous person allowed them does not.
+    PermissionApprovalCenter::removeLegacyFiles(workspacesFolderPath());
     step("reset the debug mirror");
     m_a.diagnostics.debugMirror.reset();
     step("reload the persona library");

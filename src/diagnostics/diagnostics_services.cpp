@@ -9,6 +9,7 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info,
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
     , bugReports(clock)
+    , localIntake(AppPaths::applicationSupportPath())
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)

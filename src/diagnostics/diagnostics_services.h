@@ -7,6 +7,7 @@
 #include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/help/help_corpus.h"
+#include "diagnostics/loopback/local_artifact_intake.h"
 #include "discussion/ports/debug_cache_counters.h"
 
 class ApplicationInfo;
@@ -32,6 +33,8 @@ struct DiagnosticsServices
     DebugMirror debugMirror;
     DebugEventAppending mirrorEvents;
     DebugCurrentRoomReading currentRoom;
+    // The write token of the local intake, kept in the data folder.
+    LocalArtifactIntake localIntake;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

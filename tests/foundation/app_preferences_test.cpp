@@ -1,9 +1,11 @@
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 
-#include <QSettings>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include "test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -252,14 +254,14 @@ TEST_F(AppPreferencesTest, OnboardingHintResetRemovesTheFiveHintsAndAsksForTheRe
     EXPECT_EQ(intake.count(), 1);
 }
 
-// The Boolean reading of one key, written by one process and read by another through the
-// settings file: typed values as the defaults wrote them, texts as a restore or an older file
-// leaves them.
+// The Boolean reading of one key, written by another process into the settings file and read
+// here: typed values as the application writes them, texts as a restore or an older file leaves
+// them.
 struct BoolCase
 {
     const char *name;
-    QVariant written; // invalid: nothing written
-    bool rawText; // written as text without a type record, as another writer leaves it
+    const char *type; // "bool", "int" or "text"; none: nothing written
+    QString written;
     bool expected; // with fallback false; a missing key gives the fallback
 };
 
@@ -267,44 +269,43 @@ class BooleanReadingTest : public ::testing::TestWithParam<BoolCase>
 {
 };
 
-TEST_P(BooleanReadingTest, ReadsTheSameInANewProcess)
+TEST_P(BooleanReadingTest, ReadsWhatAnotherProcessWrote)
 {
     const BoolCase &c = GetParam();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("defaults.ini"));
     const QString key = QStringLiteral("tallowin.prefs.flag");
-    if (c.written.isValid()) {
-        if (c.rawText) {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.setValue(key, c.written.toString());
-        } else {
-            UserDefaults writer(file);
-            writer.setValue(key, c.written);
-            writer.sync();
-        }
+    if (c.type) {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(TestSupport::buildTreePath(QStringLiteral(DEFAULTS_WRITER_PROGRAM)),
+                     {file, key, QString::fromLatin1(c.type), c.written});
+        ASSERT_TRUE(writer.waitForFinished(60'000));
+        ASSERT_EQ(writer.exitCode(), 0);
     }
     UserDefaults reader(file);
     EXPECT_EQ(reader.boolValue(key, false), c.expected);
-    const bool missing = !c.written.isValid();
+    const bool missing = !c.type;
     EXPECT_EQ(reader.boolValue(key, true), missing ? true : c.expected);
     const AppPreferences preferences(reader);
     EXPECT_EQ(preferences.storedBool(key), missing ? true : c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StoredValues, BooleanReadingTest,
-    ::testing::Values(
-        BoolCase {"True", true, false, true}, BoolCase {"False", false, false, false},
-        BoolCase {"Yes", text("yes"), false, true}, BoolCase {"No", text("no"), false, false},
-        BoolCase {"OneText", text("1"), false, true},
-        BoolCase {"ZeroText", text("0"), false, false}, BoolCase {"Abc", text("abc"), false, false},
-        BoolCase {"RestoredTrueUpperCase", text("TRUE"), true, true},
-        BoolCase {"RestoredYesMixedCase", text("Yes"), true, true},
-        BoolCase {"RestoredNumber", text("2"), true, true},
-        BoolCase {"RestoredZero", text("0"), true, false},
-        BoolCase {"RestoredAbc", text("abc"), true, false},
-        BoolCase {"NumberSeven", 7, false, true}, BoolCase {"NumberZero", 0, false, false},
-        BoolCase {"Missing", QVariant(), false, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StoredValues, BooleanReadingTest,
+                         ::testing::Values(BoolCase {"True", "bool", text("true"), true},
+                                           BoolCase {"False", "bool", text("false"), false},
+                                           BoolCase {"Yes", "text", text("yes"), true},
+                                           BoolCase {"No", "text", text("no"), false},
+                                           BoolCase {"OneText", "text", text("1"), true},
+                                           BoolCase {"ZeroText", "text", text("0"), false},
+                                           BoolCase {"Abc", "text", text("abc"), false},
+                                           BoolCase {"TrueUpperCase", "text", text("TRUE"), true},
+                                           BoolCase {"YesMixedCase", "text", text("Yes"), true},
+                                           BoolCase {"OtherNumberText", "text", text("2"), true},
+                                           BoolCase {"Empty", "text", text(""), false},
+                                           BoolCase {"NumberSeven", "int", text("7"), true},
+                                           BoolCase {"NumberZero", "int", text("0"), false},
+                                           BoolCase {"Missing", nullptr, QString(), false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace app_preferences_test

@@ -30,6 +30,8 @@
 #include "app/app_use_cases.h"
 #include "app/connection_recovery.h"
 #include "app/needs_you_store.h"
+#include "app/settings/settings_api.h"
+#include "app/settings/settings_store.h"
 #include "app/shell_services.h"
 #include "app/terminal_pane_events.h"
 #include "app/workspace_graph.h"
@@ -67,6 +69,7 @@
 #include "facts.h"
 #include "fake_cli_folder.h"
 #include "hosting/hosting_services.h"
+#include "installers/client_discovery.h"
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
@@ -148,6 +151,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QMessageBox>
@@ -393,6 +397,16 @@ const std::vector<CompositionSlot> &compositionSlots()
         // The per-workspace refresh (the workspace bootstrap).
         {"context.workspaceRefresh", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().hasWorkspaceRefresh(); }},
+        // The settings store: the role the bootstrap takes from the workspace record (the
+        // stand-in makes its creator the owner), and the settings API.
+        {"settings.role", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.context().settings().capabilities().role == WorkspaceRole::Owner;
+         }},
+        {"settings.api", Scope::Application, NotYet {"resets, deletion and archive"},
+         [](TallowinApp &a) {
+             return !dynamic_cast<NullSettingsAPI *>(&a.context().settings().api());
+         }},
         // The AI tools' installer engine: the four installers and the planning context.
         {"context.installerEngine", Scope::Application, Filled {},
          [](TallowinApp &a) {
@@ -1868,10 +1882,20 @@ TEST_F(Composition, SigningOutPurgesTheAccountsWorkspacesAndCredentials)
     ASSERT_TRUE(
         std::holds_alternative<WorkspaceCredential>(context.signIn().credentials.load(account)));
     context.setHydratedUserId(QStringLiteral("dev-user"));
+    // An agent's working folder: its own files, and what the person allowed it to run.
+    const QString agentFolder = workspacesFolderPath() + "/harbour";
+    ASSERT_TRUE(QDir().mkpath(agentFolder));
+    for (const QString name : {"notes.md", "approvals.json"}) {
+        QFile file(agentFolder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
     QStringList steps;
     context.useCases().purge.setObserver([&steps](const QString &step) { steps << step; });
 
     ASSERT_TRUE(TestSupport::runTask(context.signIn().session.signOut()));
+    EXPECT_TRUE(QFile::exists(agentFolder + "/notes.md")) << "the agents' folders stay";
+    EXPECT_FALSE(QFile::exists(agentFolder + "/approvals.json"));
     EXPECT_EQ(
         steps,
         QStringList({"stop the local agents", "tear down the live graph",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/settings/app_preferences.h"
 #include "tallowin_kit/cancellation.h"
 #include "tallowin_kit/clock.h"
 
@@ -33,7 +34,7 @@ class AttentionCueLedger : public QObject
     Q_OBJECT
     Q_PROPERTY(QSet<QString> played READ played NOTIFY playedChanged)
 public:
-    static inline const QString defaultsKey = QStringLiteral("tallowin.prefs.attentionCuesPlayed");
+    static inline const QString &defaultsKey = AppPreferences::attentionCuesPlayedKey;
 
     explicit AttentionCueLedger(UserDefaults &defaults, QObject *parent = nullptr);
 

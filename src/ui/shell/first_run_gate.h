@@ -2,6 +2,7 @@
 
 #include "app/client_state_sync.h"
 #include "foundation/hook.h"
+#include "foundation/settings/app_preferences.h"
 
 #include <QObject>
 
@@ -36,8 +37,8 @@ class FirstRunGate final : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString welcomeSeenKey = QStringLiteral("tallowin.prefs.welcomeSeen");
-    static inline const QString firstRunReplayKey = QStringLiteral("tallowin.prefs.firstRunReplay");
+    static inline const QString &welcomeSeenKey = AppPreferences::welcomeSeenKey;
+    static inline const QString &firstRunReplayKey = AppPreferences::firstRunReplayKey;
     static inline const QString everyCueKey = QStringLiteral("*");
     static inline const QString firstRunCueKey = QStringLiteral("~first-run");
 
