@@ -5,6 +5,8 @@
 #include "app/connection_health.h"
 #include "app/credential_presence.h"
 #include "data_settings_view.h"
+#include "developer_settings_view.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "general_settings_view.h"
 #include "integrations_settings_view.h"
@@ -89,6 +91,13 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
         return new GeneralSettingsView(m_services.preferences, m_services.updater,
                                        m_services.versionText, m_services.hub,
                                        m_hooks.hostingGroup(parent), parent);
+    case SettingsSection::Developer: {
+        DiagnosticsServices &diagnostics = m_services.diagnostics;
+        return new DeveloperSettingsView(
+            {m_services.preferences, diagnostics.debugMirror, diagnostics.debugMirror,
+             diagnostics.debugMirror, diagnostics.localIntake, m_services.help, m_services.apiHost},
+            parent);
+    }
     case SettingsSection::Account:
         return m_hooks.account(parent);
     case SettingsSection::Agents:

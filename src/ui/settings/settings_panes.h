@@ -11,6 +11,7 @@
 #include <optional>
 
 class AgentControlServices;
+struct DiagnosticsServices;
 class AppPreferences;
 class TerminalRegistry;
 class WorkspaceRosterStore;
@@ -80,6 +81,10 @@ public:
         TerminalRegistry &terminals;
         // The provider keys, the provider factory and the on-device models.
         AgentControlServices &agentControl;
+        // The debug mirror and the local intake.
+        DiagnosticsServices &diagnostics;
+        // The cloud API's host, which the remote debugger relays through.
+        QString apiHost;
     };
 
     SettingsPanes(Services services, const SettingsPaneHooks &hooks);

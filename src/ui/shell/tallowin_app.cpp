@@ -12,6 +12,7 @@
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
+#include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
@@ -278,7 +279,9 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                         AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json"),
                         context.realtime().roster(),
                         context.terminals().registry,
-                        context.agentControl()};
+                        context.agentControl(),
+                        context.diagnostics(),
+                        URLSessionAPIClient::defaultBaseURL(context.info()).host()};
                     return new SettingsView(
                         context.defaults(), context.preferences(), destination.router,
                         std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
