@@ -15,7 +15,8 @@
 
 namespace {
 
-// Follows the scheme: a tinted button's sheet is set again when its palette changes.
+// Follows the scheme: a tinted button's colours are set again whenever the palette it inherits
+// changes. Only the roles it tints are its own; the rest still come from its parent.
 class TintFollower final : public QObject
 {
 public:
@@ -31,7 +32,8 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange && !m_applying)
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::PaletteChange || type == QEvent::ParentChange) && !m_applying)
             apply();
         return false;
     }
@@ -40,12 +42,18 @@ private:
     void apply()
     {
         m_applying = true;
-        const QColor tint = m_tint.resolve(m_button);
-        if (m_prominent)
-            m_button->setStyleSheet(kitButtonStyle(tint, QColor(Qt::white), tint));
-        else
-            m_button->setStyleSheet(kitButtonStyle(Tokens::card.resolve(m_button), tint,
-                                                   Tokens::hairline.resolve(m_button)));
+        QWidget *parent = m_button->parentWidget();
+        const ColorScheme scheme = schemeOf(parent ? parent : m_button);
+        const QColor tint = m_tint.resolve(scheme);
+        QPalette palette = m_button->palette();
+        if (m_prominent) {
+            palette.setColor(QPalette::Button, tint);
+            palette.setColor(QPalette::ButtonText, QColor(Qt::white));
+        } else {
+            palette.setColor(QPalette::ButtonText, tint);
+        }
+        if (palette != m_button->palette())
+            m_button->setPalette(palette);
         m_applying = false;
     }
 
