@@ -137,6 +137,8 @@
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/settings/settings_panes.h"
+#include "ui/settings/settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
 #include "ui/shell/console_window.h"
 #include "ui/shell/coordination_window.h"
@@ -1135,6 +1137,20 @@ const std::vector<CompositionSlot> &compositionSlots()
              DiscussionView *screen = list ? list->conversation() : nullptr;
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
+         }},
+        // The Settings destination over the program's preferences, update check and credentials.
+        {"signedIn.settingsScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+             auto *screen = detail ? detail->findChild<SettingsView *>() : nullptr;
+             auto *panes = screen ? dynamic_cast<SettingsPanes *>(&screen->panes()) : nullptr;
+             if (!panes)
+                 return false;
+             const SettingsPanes::Services &services = panes->services();
+             return &services.preferences == &a.context().preferences()
+                 && &services.updater == &a.context().shell().updates
+                 && &services.credentials == &a.context().shell().credentialPresence
+                 && services.workspaceId == a.context().selectedWorkspaceId();
          }},
         // The Usage destination over the meter's registries and probe, the roster and the team.
         {"signedIn.usageScreen", Scope::Workspace, Filled {},

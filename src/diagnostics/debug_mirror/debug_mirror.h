@@ -2,13 +2,16 @@
 
 #include "agents/ports/terminal_recorders.h"
 #include "coordination/ports/dispatch_recorders.h"
+#include "diagnostics/debug_mirror/debug_mirror_status.h"
 #include "diagnostics/debug_mirror/debug_switches.h"
 
 // The debug mirror: what the panes and the dispatch telemetry hand it while it captures, and
-// what the shell drives when live services stop or the account changes. Not built yet: it never
-// captures or records, and stopping or resetting it does nothing. Main thread.
+// what the shell drives when live services stop or the account changes, and what the Developer
+// settings start and read. Not built yet: it never captures or records, and starting, stopping
+// or resetting it does nothing. Main thread.
 class DebugMirror
-    : public DebugMirrorRecording
+    : public DebugMirrorStatus
+    , public DebugMirrorRecording
     , public DebugMirrorDispatch
     , public DebugMirrorSwitch
     , public DebugRelaySwitch

@@ -6,7 +6,6 @@
 #include "ui/kit/labels.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +15,8 @@
 
 namespace {
 
-// Follows the scheme: a tinted button's sheet is set again when its palette changes.
+// Follows the scheme: a tinted button's colours are set again whenever the palette it inherits
+// changes. Only the roles it tints are its own; the rest still come from its parent.
 class TintFollower final : public QObject
 {
 public:
@@ -32,7 +32,8 @@ public:
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange && !m_applying)
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::PaletteChange || type == QEvent::ParentChange) && !m_applying)
             apply();
         return false;
     }
@@ -41,12 +42,18 @@ private:
     void apply()
     {
         m_applying = true;
-        const QColor tint = m_tint.resolve(m_button);
-        if (m_prominent)
-            m_button->setStyleSheet(kitButtonStyle(tint, QColor(Qt::white), tint));
-        else
-            m_button->setStyleSheet(kitButtonStyle(Tokens::card.resolve(m_button), tint,
-                                                   Tokens::hairline.resolve(m_button)));
+        QWidget *parent = m_button->parentWidget();
+        const ColorScheme scheme = schemeOf(parent ? parent : m_button);
+        const QColor tint = m_tint.resolve(scheme);
+        QPalette palette = m_button->palette();
+        if (m_prominent) {
+            palette.setColor(QPalette::Button, tint);
+            palette.setColor(QPalette::ButtonText, QColor(Qt::white));
+        } else {
+            palette.setColor(QPalette::ButtonText, tint);
+        }
+        if (palette != m_button->palette())
+            m_button->setPalette(palette);
         m_applying = false;
     }
 
@@ -54,6 +61,17 @@ private:
     DynamicColor m_tint;
     bool m_prominent;
     bool m_applying = false;
+};
+
+// The disclosure's whole-row button: its label is the row laid out inside it.
+class RowButton final : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override { }
 };
 
 QVBoxLayout *column(QWidget *owner, int spacing)
@@ -66,28 +84,29 @@ QVBoxLayout *column(QWidget *owner, int spacing)
 
 } // namespace
 
+namespace {
+
+// A 1 px line in the hairline colour of the scheme it is drawn in.
+class Hairline final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+} // namespace
+
 QWidget *makeSettingsDivider(QWidget *parent)
 {
-    auto *line = new QFrame(parent);
+    auto *line = new Hairline(parent);
     line->setObjectName(QStringLiteral("settings.divider"));
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    // The hairline follows the scheme through the palette's window role of this one widget.
-    struct Painter final : QObject
-    {
-        using QObject::QObject;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint) {
-                auto *widget = static_cast<QWidget *>(watched);
-                QPainter p(widget);
-                p.fillRect(widget->rect(), Tokens::hairline.resolve(widget));
-                return true;
-            }
-            return false;
-        }
-    };
-    line->installEventFilter(new Painter(line));
     return line;
 }
 
@@ -249,8 +268,9 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &des
     setObjectName(QStringLiteral("settings.row"));
     setAccessibleName(title);
     auto *layout = column(this, 0);
-    if (showsDivider)
-        layout->addWidget(makeSettingsDivider(this));
+    m_divider = makeSettingsDivider(this);
+    m_divider->setVisible(showsDivider);
+    layout->addWidget(m_divider);
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(16);
@@ -270,6 +290,11 @@ SettingsRow::SettingsRow(const QString &title, const std::optional<QString> &des
         line->addWidget(control, 0, Qt::AlignTop);
     }
     layout->addLayout(line);
+}
+
+void SettingsRow::setShowsDivider(bool shows)
+{
+    m_divider->setVisible(shows);
 }
 
 void SettingsRow::setDescription(const QString &description)
@@ -318,13 +343,11 @@ SettingsDisclosure::SettingsDisclosure(const QString &title,
     setObjectName(QStringLiteral("settings.disclosure"));
     m_layout = column(this, 0);
     m_layout->addWidget(makeSettingsDivider(this));
-    auto *button = new QPushButton(this);
+    auto *button = new RowButton(this);
     button->setObjectName(QStringLiteral("settings.disclosureToggle"));
-    button->setFlat(true);
     button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
     button->setAccessibleName(title);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; "
-                                         "text-align: left; padding: 0; }"));
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(0, 12, 0, 12);
     line->setSpacing(16);
@@ -342,9 +365,7 @@ SettingsDisclosure::SettingsDisclosure(const QString &title,
     line->addWidget(m_chevron, 0, Qt::AlignTop);
     m_toggle = button;
     m_layout->addWidget(button);
-    // The button's height follows its label's layout.
-    button->setMinimumHeight(line->sizeHint().height());
-    connect(button, &QPushButton::toggled, this, [this](bool on) { setExpanded(on); });
+    connect(button, &QAbstractButton::toggled, this, [this](bool on) { setExpanded(on); });
     if (startsExpanded)
         button->setChecked(true);
 }

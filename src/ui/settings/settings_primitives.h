@@ -106,11 +106,13 @@ public:
                 QWidget *control, QWidget *parent = nullptr);
 
     void setDescription(const QString &description);
+    void setShowsDivider(bool shows);
     TWText *titleLabel() const { return m_title; }
     TWText *descriptionLabel() const { return m_description; }
     QWidget *control() const { return m_control; }
 
 private:
+    QWidget *m_divider;
     TWText *m_title;
     TWText *m_description;
     QWidget *m_control;

@@ -21,10 +21,12 @@ TypedConfirmSheet::TypedConfirmSheet(Options options, QWidget *parent)
     setObjectName(QStringLiteral("settings.typedConfirm"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_options.title);
-    setFixedWidth(440);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
+    // 440 wide, the height following the wrapped message.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     m_pages = new QStackedWidget(this);
+    m_pages->setFixedWidth(440 - 48);
     outer->addWidget(m_pages);
 
     auto *form = new QWidget(m_pages);

@@ -77,6 +77,13 @@ void DashboardRouter::select(AppDestination destination)
     setPath({});
 }
 
+void DashboardRouter::openSettings(const std::optional<QString> &section)
+{
+    pendingSettingsSection = section;
+    select(AppDestination::settings);
+    Q_EMIT settingsSectionRequested();
+}
+
 void DashboardRouter::manageTeam(const QString &teamId)
 {
     composingTeam = false;

@@ -70,6 +70,9 @@ public:
     bool isRoomFocused() const;
     void select(AppDestination destination);
     void manageTeam(const QString &teamId);
+    // Settings at `section` (a raw value; none keeps the remembered one), also when Settings
+    // already shows.
+    void openSettings(const std::optional<QString> &section);
     // The working team: the last saved team not deployed, else a new one led by the managed
     // coordinator persona.
     void manageActiveTeam(RecipeStore &recipes);
@@ -82,6 +85,8 @@ Q_SIGNALS:
     void roomFocusChanged();
     void roomFocusAvailableChanged();
     void pathChanged();
+    // A settings section was asked for while Settings may already show.
+    void settingsSectionRequested();
 
 private:
     AppDestination m_selection;

@@ -495,10 +495,8 @@ void DashboardShell::observeNotifications()
         router.setSelection(AppDestination::search); // the path stays
     });
     hub.observe(toggleRoomFocus, this, [&router](const QVariant &) { router.toggleRoomFocus(); });
-    hub.observe(openSettings, this, [&router](const QVariant &) {
-        router.pendingSettingsSection.reset();
-        router.select(AppDestination::settings);
-    });
+    hub.observe(openSettings, this,
+                [&router](const QVariant &) { router.openSettings(std::nullopt); });
     hub.observe(selectDestination, this, [&router](const QVariant &payload) {
         if (const std::optional<QString> raw = readDestination(payload)) {
             if (const std::optional<AppDestination> destination = appDestinationFromRawValue(*raw))

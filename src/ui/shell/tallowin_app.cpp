@@ -12,6 +12,7 @@
 #include "api/auth/hosted_auth_client.h"
 #include "api/session_controller.h"
 #include "api/sign_in_services.h"
+#include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/agent_control_services.h"
 #include "app/app_context.h"
@@ -37,6 +38,7 @@
 #include "diagnostics/bug_reports/moment_marking.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
+#include "foundation/app_paths.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
@@ -78,6 +80,8 @@
 #include "ui/onboarding/script_console_window.h"
 #include "ui/participants/participants_sidebar.h"
 #include "ui/rooms/child_board_purge_dialog.h"
+#include "ui/settings/settings_panes.h"
+#include "ui/settings/settings_view.h"
 #include "ui/terminal/agent_terminal_windows.h"
 #include "ui/terminal/standalone_terminal_view.h"
 #include "ui/terminal/terminal_pane_host.h"
@@ -119,6 +123,14 @@ private:
 };
 
 namespace {
+
+// The connection as the tray menu and the settings show it.
+ConnectionHealth connectionHealth(AppContext &context)
+{
+    return ConnectionHealth::derive(context.signIn().session.state().kind,
+                                    context.shell().networkHealth.phase(),
+                                    context.shell().recovery.fixReason());
+}
 
 // The Usage page's refresh: a readings poll, then the Claude probe with the current time.
 QCoro::Task<> refreshUsage(UsageServices *usage, const TallowinKit::Clock *clock)
@@ -242,6 +254,38 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     return new ActivityDestination(m_context->signIn().api, destination.workspaceId,
                                                    destination.router, destination.coordinator,
                                                    m_context->clock(), m_ui->shimmer(), parent);
+                });
+    // The settings over the program's preferences, update check and credentials; the panes of
+    // later areas come from the UI context's hooks.
+    screens.add(AppDestination::settings,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    AppContext &context = *m_context;
+                    SettingsPanes::Services services {
+                        context.preferences(),
+                        context.shell().updates,
+                        appVersionString(context.info()),
+                        context.notificationHub(),
+                        context.shell().credentialPresence,
+                        m_ui->helpLinks(),
+                        context.selectedWorkspaceId(),
+                        context.signIn().workspace,
+                        context.settings(),
+                        context.clock(),
+                        [&context] { return connectionHealth(context); },
+                        [&context]() -> std::optional<QDateTime> {
+                            const QDateTime at = context.lastSyncedAt();
+                            return at.isValid() ? std::optional(at) : std::nullopt;
+                        },
+                        AppPaths::applicationSupportPath() + QStringLiteral("/read-cache.json"),
+                        context.realtime().roster(),
+                        context.terminals().registry,
+                        context.agentControl(),
+                        context.diagnostics(),
+                        URLSessionAPIClient::defaultBaseURL(context.info()).host()};
+                    return new SettingsView(
+                        context.defaults(), context.preferences(), destination.router,
+                        std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
+                        parent);
                 });
     m_chrome
         = std::make_unique<NavigationChrome>(*m_context, *m_ui, std::move(screens), *m_objectPages);
@@ -552,10 +596,7 @@ void TallowinApp::openDashboard()
         // A workspace list that keeps failing to load offers its fix here.
         DashboardRouter *router = m_router.get();
         new ConnectionFixPresenter(m_context->shell().recovery, m_ui->helpLinks(), m_dashboard,
-                                   [router] {
-                                       router->pendingSettingsSection.reset();
-                                       router->select(AppDestination::settings);
-                                   });
+                                   [router] { router->openSettings(std::nullopt); });
         showDashboardStatus();
     }
     m_dashboard->show();
@@ -632,8 +673,7 @@ void TallowinApp::bindTrayMenu()
         if (const std::optional<WorkspaceDTO> &selected = context->signIn().workspace.selected())
             snapshot.workspaceName = selected->name;
         const AuthState::Kind session = context->signIn().session.state().kind;
-        snapshot.health = ConnectionHealth::derive(session, context->shell().networkHealth.phase(),
-                                                   context->shell().recovery.fixReason());
+        snapshot.health = connectionHealth(*context);
         const int waiting = context->terminals().attentionCenter.pendingCount();
         snapshot.hostingLine = hostingStatusLine(
             context->defaults().boolValue(QStringLiteral("tallowin.prefs.hostingMode")),
@@ -688,8 +728,7 @@ LobbyWindows &TallowinApp::lobbyWindows()
         DashboardRouter *router = m_router.get();
         LobbyWindows::Routes routes;
         routes.agentSettings = [this, router] {
-            router->pendingSettingsSection = QStringLiteral("agents");
-            router->select(AppDestination::settings);
+            router->openSettings(QStringLiteral("agents"));
             openDashboard();
         };
         const auto revealConsole = [this](const QString &agentId) {

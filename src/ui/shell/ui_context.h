@@ -16,6 +16,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/settings/settings_panes.h"
 #include "ui/web/web_sandbox.h"
 
 #include <memory>
@@ -68,6 +69,8 @@ public:
     ReportBugMenu &reportBugMenu() { return *m_reports; }
     // What the item does to bring the application to the front.
     void setActivate(std::function<void()> activate);
+    // The settings panes later areas make (their plain stand-ins until then).
+    SettingsPaneHooks &settingsPanes() { return m_settingsPanes; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
 
@@ -93,6 +96,7 @@ private:
     TWMotionCueCenter m_motionCues;
     TWMotionCuePanel m_motionCuePanel;
     GraphRoot m_graphRoot;
+    SettingsPaneHooks m_settingsPanes;
     WebSandbox m_webSandbox;
     std::unique_ptr<JournalHTMLThumbnailing> m_htmlThumbnails;
     std::unique_ptr<MermaidRenderer> m_mermaid;

@@ -1,0 +1,149 @@
+// The General, Connections and Data panes drawn: the update row in a build without a feed and
+// with one, the interval picker announcing a change once, the developer-tools switch; the
+// credential warning's rule; the refresh pill and the last-sync text.
+#include "app/shell_notifications.h"
+#include "app/update_controller.h"
+#include "application_info_keys.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
+#include "manual_clock.h"
+#include "ui/kit/kit_text.h"
+#include "ui/settings/data_settings_view.h"
+#include "ui/settings/general_settings_view.h"
+#include "ui/settings/integrations_settings_view.h"
+#include "ui/settings/settings_primitives.h"
+
+#include <QComboBox>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace settings_panes_test {
+
+class GeneralPane : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.filePath("defaults.conf")};
+    AppPreferences preferences {defaults};
+    QNetworkAccessManager network;
+    TestSupport::ManualClock clock;
+    ShellNotificationHub hub;
+    int announced = 0;
+
+    std::unique_ptr<GeneralSettingsView> makePane(UpdateController &updater)
+    {
+        hub.observe(ShellNotification::planLimitRefreshIntervalChanged, &hub,
+                    [this](const QVariant &) { ++announced; });
+        auto pane = std::make_unique<GeneralSettingsView>(preferences, updater, "1.4.0 (140)", hub,
+                                                          new QWidget);
+        pane->show();
+        return pane;
+    }
+};
+
+TEST_F(GeneralPane, ABuildWithoutAFeedSaysSoAndDisablesTheChecks)
+{
+    UpdateController updater(TestSupport::applicationInfoWith({}), network, clock, clock);
+    auto pane = makePane(updater);
+    EXPECT_EQ(pane->updateStatusText(),
+              "This build has no update feed — it was built locally rather than released.");
+    EXPECT_FALSE(pane->checkButton()->isEnabled());
+    EXPECT_FALSE(pane->automaticSwitch()->isEnabled());
+    EXPECT_TRUE(pane->findChild<TWText *>()->text().startsWith("General"));
+}
+
+TEST_F(GeneralPane, AConfiguredBuildNeverCheckedSaysNotCheckedYet)
+{
+    UpdateController updater(
+        TestSupport::applicationInfoWith({{ApplicationInfo::feedURLKey, "http://127.0.0.1:9/feed"},
+                                          {ApplicationInfo::publicEDKeyKey, "key"}}),
+        network, clock, clock);
+    auto pane = makePane(updater);
+    EXPECT_EQ(pane->updateStatusText(), "Not checked yet.");
+    EXPECT_TRUE(pane->checkButton()->isEnabled());
+    EXPECT_TRUE(pane->automaticSwitch()->isEnabled());
+}
+
+TEST_F(GeneralPane, ChoosingAnotherIntervalAnnouncesItOnceAndTheSameOneNothing)
+{
+    UpdateController updater(TestSupport::applicationInfoWith({}), network, clock, clock);
+    auto pane = makePane(updater);
+    QComboBox *picker = pane->intervalPicker();
+    EXPECT_EQ(picker->currentText(), "Every hour");
+    Q_EMIT picker->activated(picker->currentIndex());
+    EXPECT_EQ(announced, 0);
+    picker->setCurrentIndex(0);
+    Q_EMIT picker->activated(0);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(defaults.stringValue(AppPreferences::planLimitRefreshIntervalKey), "minutes15");
+    // An unknown stored value reads as the default.
+    defaults.setValue(AppPreferences::planLimitRefreshIntervalKey, QString("weekly"));
+    EXPECT_EQ(picker->currentText(), "Every hour");
+}
+
+TEST_F(GeneralPane, TheDeveloperSwitchWritesItsPreference)
+{
+    UpdateController updater(TestSupport::applicationInfoWith({}), network, clock, clock);
+    auto pane = makePane(updater);
+    QTest::mouseClick(pane->developerSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(preferences.developerToolsEnabled());
+}
+
+struct WarningCase
+{
+    const char *name;
+    std::optional<QString> failure;
+    bool cursorHasCredential;
+    bool shown;
+};
+
+class CredentialWarning : public testing::TestWithParam<WarningCase>
+{
+};
+
+TEST_P(CredentialWarning, ShowsOnlyForAFailureWithoutACursorCredential)
+{
+    IntegrationsSettingsView pane(new QWidget, GetParam().cursorHasCredential, GetParam().failure);
+    EXPECT_EQ(pane.credentialWarning() != nullptr, GetParam().shown);
+    if (pane.credentialWarning()) {
+        QStringList texts;
+        for (const TWText *text : pane.credentialWarning()->findChildren<TWText *>())
+            texts << text->text();
+        EXPECT_EQ(texts, QStringList({"MCP credential not provisioned", *GetParam().failure}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CredentialWarning,
+    testing::Values(WarningCase {"NoFailure", std::nullopt, false, false},
+                    WarningCase {"FailureWithCursorCredential", "Keyring locked.", true, false},
+                    WarningCase {"FailureWithoutCursorCredential", "Keyring locked.", false, true}),
+    [](const testing::TestParamInfo<WarningCase> &info) { return std::string(info.param.name); });
+
+TEST(DataPane, RefreshPillFollowsTheHealth)
+{
+    using Kind = ConnectionHealth::Kind;
+    const auto pill = [](Kind kind) { return DataSettingsView::healthPill({kind, "why"}); };
+    EXPECT_EQ(pill(Kind::connected), std::pair(QString("Connected"), TWStatus::success));
+    EXPECT_EQ(pill(Kind::syncing), std::pair(QString("Syncing…"), TWStatus::info));
+    EXPECT_EQ(pill(Kind::offlineCached), std::pair(QString("Offline"), TWStatus::warning));
+    EXPECT_EQ(pill(Kind::offlineNoCache), std::pair(QString("Offline"), TWStatus::error));
+    EXPECT_EQ(pill(Kind::needsConnection), std::pair(QString("Not connected"), TWStatus::neutral));
+    EXPECT_EQ(pill(Kind::stale), std::pair(QString("Out of date"), TWStatus::warning));
+}
+
+TEST(DataPane, LastSyncTextAges)
+{
+    const QDateTime now(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(DataSettingsView::lastSyncText(std::nullopt, now), "Never");
+    EXPECT_EQ(DataSettingsView::lastSyncText(now.addSecs(-59), now), "just now");
+    EXPECT_EQ(DataSettingsView::lastSyncText(now.addSecs(-90), now), "1m ago");
+    EXPECT_EQ(DataSettingsView::lastSyncText(now.addSecs(30), now), "just now");
+}
+
+} // namespace settings_panes_test
