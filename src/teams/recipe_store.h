@@ -120,7 +120,9 @@ public:
         }
         return std::nullopt;
     }
-    // Upserts the deployed team, its seats and bindings.
+    // Records a team cast into the workspace: the deployed team replaced or added, the current
+    // team chosen (a new team, `makeCurrent`, or none current), stale room bindings dropped, and
+    // agents a re-deployment dropped retired. `recipeIds` are the member personas (none: empty).
     struct Deployment
     {
         QString teamId;
@@ -130,7 +132,7 @@ public:
         std::optional<QString> leadRecipeId;
         QStringList recipeIds;
         std::optional<QString> roomId;
-        bool bindPending = false;
+        bool makeCurrent = false;
         bool operator==(const Deployment &) const = default;
     };
     virtual void recordDeployment(const Deployment &deployment) { Q_UNUSED(deployment) }

@@ -131,9 +131,18 @@ public:
         const QString agentId = body.value(QStringLiteral("agent_id")).toString().trimmed();
         if (agentId.isEmpty())
             return badRequest(request, QStringLiteral("An agent needs an agent_id."));
-        if (findAgent(roster, agentId) >= 0)
-            return failure(request, 409, QStringLiteral("agent_exists"),
-                           QStringLiteral("An agent with this id already exists."));
+        // Announcing an agent again updates its row: casting re-posts seated personas.
+        const qsizetype existing = findAgent(roster, agentId);
+        if (existing >= 0) {
+            QJsonObject &row = roster.agents[existing];
+            for (const char *key :
+                 {"display_name", "kind", "model", "avatar_color", "reasoning_effort"}) {
+                const QString value = body.value(QLatin1String(key)).toString();
+                if (!value.isEmpty())
+                    row.insert(QLatin1String(key), value);
+            }
+            return ok(request, agentJson(roster, row, now()));
+        }
         QJsonObject row {{QStringLiteral("id"), m_state.newId(QStringLiteral("agt_"))},
                          {QStringLiteral("agent_id"), agentId},
                          {QStringLiteral("display_name"),

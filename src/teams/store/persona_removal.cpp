@@ -18,7 +18,8 @@ TeamRetirement::Plan RecipeFolderStore::removePersona(const QString &id)
         team.memberRecipeIds.removeAll(id);
         team = team.refreshingSnapshots(allRecipes());
     }
-    assignSavedTeams(std::move(saved));
+    m_savedTeams = std::move(saved);
+    writeSavedTeams();
 
     QSet<QString> retired;
     for (const TeamRetirement::Retiree &retiree : plan.retirees)

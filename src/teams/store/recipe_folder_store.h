@@ -103,6 +103,14 @@ public:
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
     TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster) override;
 
+    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
+    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
+    void saveTeam(const SavedTeam &team);
+    std::optional<QString> renameTeam(const QString &id, const QString &name);
+    void removeTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+    void recordDeployment(const Deployment &deployment) override;
+
     // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
     // coordinators naming a retiree reseeded. Handing the plan to `retireAgentsHook` is the
     // caller's.
@@ -137,10 +145,9 @@ public:
     void seedRoomCoordinator(const QString &roomId, bool force);
     void reseedCoordinators(const QStringList &agentIds);
 
-    // Saved-team edits.
-    void saveTeam(const SavedTeam &team);
+    // The persona the team should hold (see `teamPersonaId`) added as a member; none for the
+    // lead, a member, or an unknown team.
     std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
-    void deleteTeam(const QString &id);
 
     // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
     // managed coordinator seat is never claimed or copied.
@@ -187,7 +194,7 @@ private:
     void assignRetiredAgents(QMap<QString, QString> bindings);
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
-    void assignSavedTeams(QList<SavedTeam> teams);
+    void writeSavedTeams();
     void assignDeployedTeams(QList<DeployedTeam> teams);
     std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
                                                  const SavedTeam *team) const;

@@ -73,7 +73,8 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
     QList<SavedTeam> savedTeams = m_savedTeams;
     savedTeams[savedAt]
         = withLead(savedTeams.at(savedAt), leadRecipeId).refreshingSnapshots(allRecipes());
-    assignSavedTeams(std::move(savedTeams));
+    m_savedTeams = std::move(savedTeams);
+    writeSavedTeams();
 
     const auto deployed = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
                                        [&](const DeployedTeam &team) { return team.id == id; });
@@ -131,5 +132,6 @@ void RecipeFolderStore::setMemberKind(const QString &teamId, const QString &reci
     QList<SavedTeam> savedTeams = m_savedTeams;
     if (savedTeams[at].personaSnapshots)
         savedTeams[at].personaSnapshots->insert(recipeId, *movedSnapshot);
-    assignSavedTeams(std::move(savedTeams));
+    m_savedTeams = std::move(savedTeams);
+    writeSavedTeams();
 }

@@ -64,7 +64,8 @@ std::optional<QString> RecipeFolderStore::duplicateTeam(const QString &id)
     QList<SavedTeam> teams = m_savedTeams;
     teams.append(
         SavedTeam {copyId, name, lead, members, std::nullopt}.refreshingSnapshots(allRecipes()));
-    assignSavedTeams(std::move(teams));
+    m_savedTeams = std::move(teams);
+    writeSavedTeams();
     return copyId;
 }
 

@@ -114,7 +114,7 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, 
         deployment.leadRecipeId = leadRecipeId;
         deployment.recipeIds = recipeIdsOf(crew);
         deployment.roomId = scope;
-        deployment.bindPending = router.pendingTeamBindRoomID.has_value();
+        deployment.makeCurrent = router.pendingTeamBindRoomID.has_value();
         recipes.recordDeployment(deployment);
     }
     m_services.recruitLog(QStringLiteral("Deployed \"%1\" · %2/%3 agents")

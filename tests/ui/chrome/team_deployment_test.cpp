@@ -188,7 +188,7 @@ TEST_F(TeamDeploymentTest, FromTheLibraryItSeatsTheTeamThenFillsItsBoundRooms)
     EXPECT_EQ(first.teamId, "night-shift");
     EXPECT_EQ(first.leadAgentId, "agt-r-lead-night-shift");
     EXPECT_EQ(first.roomId, "night-shift");
-    EXPECT_FALSE(first.bindPending);
+    EXPECT_FALSE(first.makeCurrent);
     EXPECT_EQ(store.records.at(1).leadAgentId, "agt-old") << "the crew's fallback lead";
     EXPECT_EQ(store.repointed, QStringList {"room-a"});
     EXPECT_EQ(store.synced, QStringList({"room-a", "room-b"}));
@@ -210,7 +210,7 @@ TEST_F(TeamDeploymentTest, FromARoomItSeatsTheTeamThereBindsItAndOpensTheRoom)
     EXPECT_EQ(casting.mints.first().scope, "room-x");
     ASSERT_EQ(store.records.size(), 1);
     EXPECT_EQ(store.records.first().roomId, "room-x");
-    EXPECT_TRUE(store.records.first().bindPending);
+    EXPECT_TRUE(store.records.first().makeCurrent);
     EXPECT_EQ(store.assigned, QStringList {"night-shift→room-x"});
     EXPECT_FALSE(router.pendingTeamBindRoomID.has_value());
     EXPECT_EQ(router.pendingWorkPackageID, "room-x");

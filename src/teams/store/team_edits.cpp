@@ -1,0 +1,179 @@
+#include "team_edits.h"
+
+#include "foundation/agent_id.h"
+#include "teams/personas/builtin_personas.h"
+#include "teams/retirement/retirement_planners.h"
+#include "teams/store/recipe_folder_store.h"
+#include "teams/team_casting.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+QStringList seatedTeamAgentIds(const QString &teamId, const QStringList &memberRecipeIds,
+                               const std::optional<QString> &extraScope,
+                               const QMap<QString, QString> &teamByRoom,
+                               const QMap<QString, QString> &seats)
+{
+    QStringList scopes {teamId};
+    for (auto it = teamByRoom.cbegin(); it != teamByRoom.cend(); ++it) {
+        if (it.value() == teamId)
+            scopes << it.key();
+    }
+    if (extraScope && !extraScope->isEmpty())
+        scopes << *extraScope;
+    std::sort(scopes.begin(), scopes.end());
+    scopes.erase(std::unique(scopes.begin(), scopes.end()), scopes.end());
+    QStringList agents;
+    QSet<QString> taken;
+    for (const QString &member : memberRecipeIds) {
+        for (const QString &scope : std::as_const(scopes)) {
+            const auto seat = seats.constFind(RecipeLookups::seatKey(member, scope));
+            if (seat == seats.cend())
+                continue;
+            const QString canonical = canonicalAgentID(*seat);
+            if (taken.contains(canonical))
+                continue;
+            taken.insert(canonical);
+            agents << *seat;
+        }
+    }
+    return agents;
+}
+
+namespace {
+
+template<typename Team> qsizetype teamIndex(const QList<Team> &teams, const QString &id)
+{
+    const auto found = std::find_if(teams.cbegin(), teams.cend(),
+                                    [&](const Team &team) { return team.id == id; });
+    return found == teams.cend() ? -1 : found - teams.cbegin();
+}
+
+} // namespace
+
+void RecipeFolderStore::writeSavedTeams()
+{
+    Q_EMIT savedTeamsChanged();
+    m_files.writeSavedTeams(RecipeFiles::teamsFile, m_savedTeams);
+}
+
+void RecipeFolderStore::saveTeam(const SavedTeam &team)
+{
+    const SavedTeam refreshed = team.refreshingSnapshots(allRecipes());
+    const qsizetype at = teamIndex(m_savedTeams, team.id);
+    if (at < 0)
+        m_savedTeams.append(refreshed);
+    else
+        m_savedTeams[at] = refreshed;
+    writeSavedTeams();
+}
+
+std::optional<QString> RecipeFolderStore::renameTeam(const QString &id, const QString &name)
+{
+    const QString newName = name.trimmed();
+    const qsizetype at = teamIndex(m_savedTeams, id);
+    if (newName.isEmpty() || at < 0)
+        return std::nullopt;
+    m_savedTeams[at].name = newName;
+    writeSavedTeams();
+    const qsizetype deployed = teamIndex(m_deployedTeams, id);
+    if (deployed >= 0 && m_deployedTeams[deployed].name != newName) {
+        m_deployedTeams[deployed].name = newName;
+        Q_EMIT deployedTeamsChanged();
+        writeDeployments();
+    }
+    return id;
+}
+
+void RecipeFolderStore::removeTeamMember(const QString &id, const QString &recipeId)
+{
+    const qsizetype at = teamIndex(m_savedTeams, id);
+    if (at < 0 || m_savedTeams[at].leadRecipeId == recipeId)
+        return;
+    SavedTeam team = m_savedTeams[at];
+    const QList<AgentRecipe> personas = allRecipes();
+    std::optional<AgentRecipe> persona;
+    if (team.personaSnapshots && team.personaSnapshots->contains(recipeId))
+        persona = team.personaSnapshots->value(recipeId);
+    else
+        persona = findRecipe(recipeId, personas, m_managedName);
+    team.memberRecipeIds.removeAll(recipeId);
+    m_savedTeams[at] = team.refreshingSnapshots(personas);
+    writeSavedTeams();
+    // A persona the team owned stays in the library, owned by none.
+    if (persona && persona->ownerTeamId == id) {
+        persona->ownerTeamId.reset();
+        saveCustom(*persona);
+    }
+    if (recipeId != managedCoordinatorPersonaId)
+        return;
+    const qsizetype deployed = teamIndex(m_deployedTeams, id);
+    if (deployed < 0)
+        return;
+    const DeployedTeam stripped = m_deployedTeams[deployed].removingManagedSeat();
+    if (stripped == m_deployedTeams[deployed])
+        return;
+    m_deployedTeams[deployed] = stripped;
+    Q_EMIT deployedTeamsChanged();
+    writeDeployments();
+}
+
+void RecipeFolderStore::deleteTeam(const QString &id)
+{
+    m_savedTeams.removeIf([&](const SavedTeam &team) { return team.id == id; });
+    writeSavedTeams();
+}
+
+void RecipeFolderStore::recordDeployment(const Deployment &deployment)
+{
+    const QString &teamId = deployment.teamId;
+    const qsizetype at = teamIndex(m_deployedTeams, teamId);
+    const bool isNew = at < 0;
+    QStringList agents = deployment.mintedAgentIds;
+    QStringList previous;
+    if (!deployment.recipeIds.isEmpty()) {
+        const QStringList seated = seatedTeamAgentIds(teamId, deployment.recipeIds,
+                                                      deployment.roomId, m_teamByRoom, m_seats);
+        // Only a list read from the seats tells who was dropped.
+        if (!seated.isEmpty()) {
+            agents = seated;
+            if (!isNew)
+                previous = m_deployedTeams[at].agentIds;
+        }
+    }
+    const DeployedTeam team {
+        .id = teamId,
+        .name = deployment.teamName,
+        .leadAgentId = deployment.leadAgentId.value_or(QString()),
+        .agentIds = agents,
+        .leadRecipeId = deployment.leadRecipeId,
+        .memberRecipeIds = deployment.recipeIds.isEmpty()
+            ? std::nullopt
+            : std::optional<QStringList>(deployment.recipeIds),
+    };
+    if (isNew)
+        m_deployedTeams.append(team);
+    else
+        m_deployedTeams[at] = team;
+    Q_EMIT deployedTeamsChanged();
+    if (isNew || deployment.makeCurrent || !m_currentTeamId || m_currentTeamId->isEmpty()
+        || *m_currentTeamId == teamId)
+        assignCurrentTeamId(teamId);
+    writeDeployments();
+    pruneRoomBindings();
+
+    QStringList dropped;
+    for (const QString &agent : std::as_const(previous)) {
+        if (!agents.contains(agent))
+            dropped << agent;
+    }
+    if (dropped.isEmpty())
+        return;
+    const TeamRetirement::Plan plan
+        = TeamRetirement::planForRedeploy(dropped, m_deployedTeams, m_seats, m_personaText,
+                                          allRecipes(), TeamRetirement::protectedAgentIds());
+    applyRetirement(plan);
+    if (!plan.retirees.isEmpty())
+        retireAgentsHook(plan, TeamRetirement::redeployReason());
+}
