@@ -11,27 +11,25 @@ TeamRetirement::Plan RecipeFolderStore::removePersona(const QString &id)
         = TeamRetirement::planForPersonaRemoval(id, m_seats, TeamRetirement::protectedAgentIds());
     applyRetirement(plan);
 
-    QList<SavedTeam> saved = m_savedTeams;
-    for (SavedTeam &team : saved) {
+    for (SavedTeam &team : m_savedTeams) {
         if (!team.memberRecipeIds.contains(id))
             continue;
         team.memberRecipeIds.removeAll(id);
         team = team.refreshingSnapshots(allRecipes());
     }
-    m_savedTeams = std::move(saved);
     writeSavedTeams();
 
     QSet<QString> retired;
     for (const TeamRetirement::Retiree &retiree : plan.retirees)
         retired.insert(canonicalAgentID(retiree.agentId));
-    QList<DeployedTeam> deployed = m_deployedTeams;
-    for (DeployedTeam &team : deployed) {
+    for (DeployedTeam &team : m_deployedTeams) {
         if (team.memberRecipeIds)
             team.memberRecipeIds->removeAll(id);
         team.agentIds.removeIf(
             [&](const QString &agent) { return retired.contains(canonicalAgentID(agent)); });
     }
-    assignDeployedTeams(std::move(deployed));
+    Q_EMIT deployedTeamsChanged();
+    writeDeployments();
 
     QList<AgentRecipe> custom = m_custom;
     const auto own = std::find_if(custom.begin(), custom.end(),

@@ -230,13 +230,6 @@ void RecipeFolderStore::writeDeployments()
     m_files.writeDeployments(RecipeFiles::deploymentsFile, m_deployedTeams, m_currentTeamId);
 }
 
-void RecipeFolderStore::assignDeployedTeams(QList<DeployedTeam> teams)
-{
-    m_deployedTeams = std::move(teams);
-    Q_EMIT deployedTeamsChanged();
-    writeDeployments();
-}
-
 // Personas ------------------------------------------------------------------------------------
 
 void RecipeFolderStore::saveCustom(const AgentRecipe &recipe)

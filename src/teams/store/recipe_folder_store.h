@@ -195,7 +195,6 @@ private:
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
     void writeSavedTeams();
-    void assignDeployedTeams(QList<DeployedTeam> teams);
     std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
                                                  const SavedTeam *team) const;
 

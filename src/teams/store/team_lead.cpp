@@ -70,10 +70,8 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
             previousLeads.insert(it.key(), lead);
     }
 
-    QList<SavedTeam> savedTeams = m_savedTeams;
-    savedTeams[savedAt]
-        = withLead(savedTeams.at(savedAt), leadRecipeId).refreshingSnapshots(allRecipes());
-    m_savedTeams = std::move(savedTeams);
+    const SavedTeam led = withLead(m_savedTeams.at(savedAt), leadRecipeId);
+    m_savedTeams[savedAt] = led.refreshingSnapshots(allRecipes());
     writeSavedTeams();
 
     const auto deployed = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
@@ -92,9 +90,9 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
         leadAgent = anySeatedAgent(leadRecipeId, m_seats, agents);
     if (leadAgent)
         team.leadAgentId = *leadAgent;
-    QList<DeployedTeam> deployedTeams = m_deployedTeams;
-    deployedTeams[deployedAt] = team;
-    assignDeployedTeams(std::move(deployedTeams));
+    m_deployedTeams[deployedAt] = team;
+    Q_EMIT deployedTeamsChanged();
+    writeDeployments();
     moveLeadCoordinators(rooms, id, leadRecipeId, previousLeads);
     return leadAgent;
 }
@@ -129,9 +127,7 @@ void RecipeFolderStore::setMemberKind(const QString &teamId, const QString &reci
     const qsizetype at = teamAt();
     if (at < 0)
         return;
-    QList<SavedTeam> savedTeams = m_savedTeams;
-    if (savedTeams[at].personaSnapshots)
-        savedTeams[at].personaSnapshots->insert(recipeId, *movedSnapshot);
-    m_savedTeams = std::move(savedTeams);
+    if (m_savedTeams[at].personaSnapshots)
+        m_savedTeams[at].personaSnapshots->insert(recipeId, *movedSnapshot);
     writeSavedTeams();
 }

@@ -61,10 +61,8 @@ std::optional<QString> RecipeFolderStore::duplicateTeam(const QString &id)
     QStringList members;
     for (const QString &member : source.memberRecipeIds)
         members.append(teamCopy(member, source, copyId));
-    QList<SavedTeam> teams = m_savedTeams;
-    teams.append(
-        SavedTeam {copyId, name, lead, members, std::nullopt}.refreshingSnapshots(allRecipes()));
-    m_savedTeams = std::move(teams);
+    const SavedTeam copy {copyId, name, lead, members, std::nullopt};
+    m_savedTeams.append(copy.refreshingSnapshots(allRecipes()));
     writeSavedTeams();
     return copyId;
 }
