@@ -1,12 +1,15 @@
 #include "agent_identities.h"
 
 #include "agent_stops.h"
+#include "agents/admin/agent_admin_service.h"
 #include "api/sign_in_services.h"
+#include "app/launch_utilities.h"
 #include "app/workspace_realtime.h"
 #include "coordination/coordination_services.h"
 #include "discussion/resource_paths.h"
 #include "foundation/user_defaults.h"
 #include "realtime/workspace_roster_store.h"
+#include "teams/retirement/persona_migration.h"
 #include "teams/team_services.h"
 
 #include <QJsonObject>
@@ -68,6 +71,20 @@ QCoro::Task<> AgentIdentities::retire(QList<TeamRetirement::Retiree> retirees,
         line += QStringLiteral("; left %1 unexplained").arg(unexplained.size());
     a.coordination.telemetry.diag(line);
     co_await a.realtime.roster().refresh(true);
+}
+
+QCoro::Task<> AgentIdentities::migratePersonas(QString workspaceId)
+{
+    const QList<DiscussionAgent> roster = m_a.realtime.roster().agents();
+    if (m_a.defaults.boolValue(PersonaMigration::completedKey) || roster.isEmpty())
+        co_return;
+    QPointer<AgentIdentities> alive = this;
+    const Around a = m_a;
+    co_await PersonaMigration::migratePersonasV2(
+        roster, AgentAdminService(a.signIn.api, workspaceId), a.teams.recipes, a.defaults,
+        [](const QString &line) { logToStandardError(line); });
+    if (alive)
+        co_await a.realtime.roster().refresh(true);
 }
 
 QCoro::Task<> AgentIdentities::cleanUpSupersededSeats()

@@ -38,6 +38,9 @@ public:
     // another, logs how many went and refreshes the roster with its coordinator.
     QCoro::Task<> retire(QList<TeamRetirement::Retiree> retirees, QStringList unexplained,
                          QString reason);
+    // Once per device, when the roster has loaded: the persona migration over the roster, then
+    // a fresh read of it.
+    QCoro::Task<> migratePersonas(QString workspaceId);
     // Once per install, when the roster has loaded: retires the seats the persona migration
     // superseded ("tw.personaMigration.v4.staleSeats" records that it ran).
     QCoro::Task<> cleanUpSupersededSeats();

@@ -28,6 +28,7 @@
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
 #include "realtime/workspace_roster_store.h"
+#include "remote_agent_action.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "shell_services.h"
@@ -258,6 +259,15 @@ void AppContext::wireAreas()
     WorkspaceRosterStore *roster = &m_realtime->roster();
     subscribeAgentLifecycle(m_hub, m_agentControl->lifecycle,
                             [roster] { return roster->agents(); });
+    // Casting reads the roster and starts the room team's agents through the lifecycle's remote
+    // action, as a start from anywhere else in the application.
+    LibraryTeamCasting &casting = m_teams->casting;
+    casting.rosterAgents = [roster] { return roster->agents(); };
+    casting.startAgent = [hub = &m_hub](const DiscussionAgent &row) {
+        hub->post(
+            ShellNotification::remoteAgentAction,
+            RemoteAgentAction {row, RemoteAgentAction::Action::start, std::nullopt}.toPayload());
+    };
 
     // The identity purge; the sign-out flush waits for the client-state sync.
     QPointer<AppContext> weak = this;

@@ -178,6 +178,10 @@ public:
     QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
     void setLastSyncedAt(const QDateTime &at);
 
+    // Brings the workspace's "team" objects in line with the deployed teams. One run in the
+    // process at a time: a call while one runs does nothing and is not remembered.
+    QCoro::Task<> syncWorkspaceObjects(QString workspaceId);
+
     // Hydrates the client state once per signed-in user (the refresh runs it first).
     QCoro::Task<> hydrateClientStateIfNeeded();
     // The user the client state was last hydrated for; cleared by the identity purge.

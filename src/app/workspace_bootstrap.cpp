@@ -126,12 +126,15 @@ struct WorkspaceBootstrapSteps
         co_return true;
     }
 
-    // The roster's part of the reconciliation, run on by itself: the superseded seats and the
-    // stale coordinator overrides (unless the client state failed to hydrate) and the display
-    // names, between roster reads.
+    // The roster's part of the reconciliation, run on by itself: the persona migration, the
+    // superseded seats and the stale coordinator overrides (unless the client state failed to
+    // hydrate) and the display names, between roster reads.
     static QCoro::Task<> reconcileRoster(QPointer<AppContext> context, QString workspaceId)
     {
         co_await context->m_realtime->roster().refresh(true);
+        if (!context)
+            co_return;
+        co_await context->m_useCases->identities.migratePersonas(workspaceId);
         if (!context)
             co_return;
         if (context->m_shell->clientState.hydrationOutcome()
@@ -146,6 +149,14 @@ struct WorkspaceBootstrapSteps
         co_await context->m_useCases->identities.syncDisplayNames(workspaceId);
         if (context)
             co_await context->m_realtime->roster().refresh(true);
+    }
+
+    static QCoro::Task<bool> syncTeamObjects(QPointer<AppContext> context,
+                                             WorkspaceBootstrapRun &run)
+    {
+        // Runs on by itself; a sync already under way makes it return at once.
+        context->syncWorkspaceObjects(run.workspace.id);
+        co_return true;
     }
 
     static QCoro::Task<bool> requestStepsSync(QPointer<AppContext> context,
@@ -308,7 +319,7 @@ struct WorkspaceBootstrapSteps
         {5, "check the AI tools' credentials", nullptr, false}, // the Sources service
         {6, "replace the Sources model", nullptr, false},
         {7, "stop stranded agents", &stopStrandedAgents, false},
-        {8, "sync the team objects", nullptr, false},
+        {8, "sync the team objects", &syncTeamObjects, false},
         {9, "set the Steps change callback", nullptr, false}, // the workflow store
         {10, "request a Steps sync", &requestStepsSync, false},
         {11, "attach the step progress", nullptr, false},

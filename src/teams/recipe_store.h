@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -120,6 +121,34 @@ public:
         }
         return std::nullopt;
     }
+    // Agent id -> the trimmed persona text it was given; agent id -> the persona a retired agent
+    // was cast from.
+    virtual const QMap<QString, QString> &personaTextByAgent() const { return noBindings(); }
+    virtual const QMap<QString, QString> &personaByRetiredAgent() const { return noBindings(); }
+    // Keeps the persona of an agent that left, so its past messages stay attributed.
+    virtual void bindRetiredAgent(const QString &agentId, const QString &recipeId)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(recipeId)
+    }
+    // Casting's records: the agent seated for a persona in a scope, the persona text it was given
+    // (trimmed; a blank text binds nothing) and the picture it is drawn with.
+    virtual void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId)
+    {
+        Q_UNUSED(recipeId)
+        Q_UNUSED(scopeId)
+        Q_UNUSED(agentId)
+    }
+    virtual void setPersonaText(const QString &text, const QString &agentId)
+    {
+        Q_UNUSED(text)
+        Q_UNUSED(agentId)
+    }
+    virtual void setAvatar(int avatar, const QString &agentId)
+    {
+        Q_UNUSED(avatar)
+        Q_UNUSED(agentId)
+    }
     // Records a team cast into the workspace: the deployed team replaced or added, the current
     // team chosen (a new team, `makeCurrent`, or none current), stale room bindings dropped, and
     // agents a re-deployment dropped retired. `recipeIds` are the member personas (none: empty).
@@ -176,6 +205,13 @@ public:
     {
         Q_UNUSED(roomId)
         return {};
+    }
+
+private:
+    static const QMap<QString, QString> &noBindings()
+    {
+        static const QMap<QString, QString> none;
+        return none;
     }
 
 Q_SIGNALS:

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "agents/admin/agent_admin_service.h"
 #include "coordination/ports/agent_recipe.h"
+#include "discussion/discussion_agent.h"
 #include "teams/recipe_store.h"
 
 #include <QCoroTask>
@@ -11,8 +13,6 @@
 
 #include <optional>
 
-class APIClient;
-
 // A deployed team's crew as casting reads it back.
 struct TeamCrew
 {
@@ -22,13 +22,23 @@ struct TeamCrew
     QString fallbackLeadAgentId;
 };
 
-// What one mint seated: the lead's agent, the agents for the personas given (crew order), and
-// how many were newly created on the server.
+// What one mint seated: the lead's agent, the agents for the personas given (crew order), the
+// rows the server answered (one per successful create, in order) and how many those were.
 struct TeamMintResult
 {
     std::optional<QString> leadAgentId;
     QStringList mintedAgentIds;
+    QList<DiscussionAgent> createdRows;
     int createdCount = 0;
+};
+
+// The crew's personas a room still needs minted (crew order), and whether any of them lacks a
+// seat in the room.
+struct SeatsNeeded
+{
+    QList<AgentRecipe> recipes;
+    bool missingRoomSeat = false;
+    bool operator==(const SeatsNeeded &) const = default;
 };
 
 // A built-in crew of the persona library.
@@ -55,16 +65,17 @@ class TeamCasting
 {
 public:
     virtual ~TeamCasting() = default;
-    // Seats each persona in `scope`, with agent ids outside `taken`. Failures are the casting
-    // service's own (logged, the next persona goes on).
+    // Creates one workspace agent per persona through `admin`, one after another, and seats it
+    // in `scope`, with agent ids outside `taken`. Failures are the casting service's own
+    // (logged, the next persona goes on).
     virtual QCoro::Task<TeamMintResult> mint(QList<AgentRecipe> crew, QString scope,
-                                             std::optional<QString> leadRecipeId, APIClient &api,
-                                             QSet<QString> taken)
+                                             std::optional<QString> leadRecipeId,
+                                             AgentAdminService admin, QSet<QString> taken)
     {
         Q_UNUSED(crew)
         Q_UNUSED(scope)
         Q_UNUSED(leadRecipeId)
-        Q_UNUSED(api)
+        Q_UNUSED(admin)
         Q_UNUSED(taken)
         co_return TeamMintResult {};
     }
@@ -75,16 +86,22 @@ public:
     }
     // The library's built-in crews.
     virtual QList<CrewPreset> builtInCrews() const { return {}; }
-    // The crew's personas without a seat in the room.
-    virtual QList<AgentRecipe> recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
-                                                   const QString &roomId,
-                                                   const RecipeStore &store) const
+    // The crew's personas to mint for the room.
+    virtual SeatsNeeded recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
+                                            const QString &roomId, const RecipeStore &store) const
     {
         Q_UNUSED(crew)
         Q_UNUSED(teamId)
         Q_UNUSED(roomId)
         Q_UNUSED(store)
         return {};
+    }
+    // Starts, on this computer, the given rows and the room team's roster agents that run on an
+    // agent CLI and are not online, each once.
+    virtual void wakeRoomTeam(const QString &roomId, const QList<DiscussionAgent> &rows)
+    {
+        Q_UNUSED(roomId)
+        Q_UNUSED(rows)
     }
 };
 

@@ -20,4 +20,5 @@ TeamServices::TeamServices(Around around)
     : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
     , m_recipes(ownStore(around, catalog, managedCoordinatorName))
     , recipes(*m_recipes)
+    , casting({recipes, catalog, managedCoordinatorName})
 { }

@@ -2,10 +2,10 @@
 
 #include "foundation/hook.h"
 #include "realtime/managed_coordinator_name.h"
+#include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
 #include "teams/steps/steps_sync_gate.h"
-#include "teams/team_casting.h"
 
 #include <QString>
 #include <QUrl>
@@ -18,7 +18,7 @@ class RoomCoordinatorOverrideRegistry;
 
 // The persona and team library's side of the program, one of each for the run: the CLI catalog,
 // the persona and team store in the recipes folder (unless the program is given another), the
-// Steps sync gate and casting (which seats nobody until it is built). Main thread.
+// Steps sync gate and casting. Main thread.
 struct TeamServices
 {
     struct Around
@@ -52,6 +52,6 @@ public:
     RecipeStore &recipes;
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
     StepsSyncGate stepsSync;
-    // Casting personas into seats.
-    TeamCasting casting;
+    // Casting personas into seats: its roster and agent starts are installed by the program.
+    LibraryTeamCasting casting;
 };

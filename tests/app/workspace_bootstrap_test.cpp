@@ -55,6 +55,7 @@ const QStringList buildingSteps {"yield once",
                                  "start the device report",
                                  "deploy the helper",
                                  "stop stranded agents",
+                                 "sync the team objects",
                                  "request a Steps sync",
                                  "set the first-resolve callback",
                                  "set the persona-saved callback",
@@ -186,6 +187,9 @@ TEST_F(WorkspaceBootstrap, ABootstrapBuildsOneGraphAndAnotherOfTheSameWorkspaceK
     signIn();
     ASSERT_TRUE(bootstrapped(harbour));
     EXPECT_EQ(steps, buildingSteps);
+    EXPECT_TRUE(TestSupport::waitUntil([&] {
+        return cloud->countReceived("GET", "/api/workspaces/" + harbour + "/objects") > 0;
+    })) << "the team objects were read";
     EXPECT_EQ(heldAtStart, true);
     QPointer<AgentDeliveryService> delivery = context->deliveryService();
     EXPECT_TRUE(delivery->isStarted());

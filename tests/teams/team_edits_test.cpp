@@ -141,6 +141,20 @@ TEST_F(TeamEdits, RenamingTrimsRefusesABlankNameAndFollowsADeployedCopy)
     EXPECT_EQ(files(), QStringList {"teams.json"}) << "the deployed name stood";
 }
 
+TEST_F(TeamEdits, AddingAMemberRefusesTheLeadAndAMemberAndAddsABuiltInAsTheTeamsCopy)
+{
+    saveNight({"tester"});
+    EXPECT_EQ(store->addTeamMember("night", "lead-p"), std::nullopt);
+    EXPECT_EQ(store->addTeamMember("night", "tester"), std::nullopt);
+    EXPECT_EQ(store->addTeamMember("nobody", "builder"), std::nullopt);
+    const QString builtIn = bundledPersonas().first().id;
+    const std::optional<QString> added = store->addTeamMember("night", builtIn);
+    ASSERT_TRUE(added);
+    EXPECT_NE(*added, builtIn) << "a built-in joins as the team's own copy";
+    EXPECT_EQ(store->savedTeamList().first().memberRecipeIds, (QStringList {"tester", *added}));
+    EXPECT_TRUE(store->savedTeamList().first().personaSnapshots->contains(*added));
+}
+
 TEST_F(TeamEdits, RemovingAMemberDropsEveryEntryFreesItsOwnPersonaAndKeepsTheLead)
 {
     saveNight({"tester", "mine", "tester"});

@@ -11,25 +11,26 @@ TeamRetirement::Plan RecipeFolderStore::removePersona(const QString &id)
         = TeamRetirement::planForPersonaRemoval(id, m_seats, TeamRetirement::protectedAgentIds());
     applyRetirement(plan);
 
-    for (SavedTeam &team : m_savedTeams) {
+    QList<SavedTeam> saved = m_savedTeams;
+    for (SavedTeam &team : saved) {
         if (!team.memberRecipeIds.contains(id))
             continue;
         team.memberRecipeIds.removeAll(id);
         team = team.refreshingSnapshots(allRecipes());
     }
-    writeSavedTeams();
+    assignSavedTeams(std::move(saved));
 
     QSet<QString> retired;
     for (const TeamRetirement::Retiree &retiree : plan.retirees)
         retired.insert(canonicalAgentID(retiree.agentId));
-    for (DeployedTeam &team : m_deployedTeams) {
+    QList<DeployedTeam> deployed = m_deployedTeams;
+    for (DeployedTeam &team : deployed) {
         if (team.memberRecipeIds)
             team.memberRecipeIds->removeAll(id);
         team.agentIds.removeIf(
             [&](const QString &agent) { return retired.contains(canonicalAgentID(agent)); });
     }
-    Q_EMIT deployedTeamsChanged();
-    writeDeployments();
+    assignDeployedTeams(std::move(deployed));
 
     QList<AgentRecipe> custom = m_custom;
     const auto own = std::find_if(custom.begin(), custom.end(),

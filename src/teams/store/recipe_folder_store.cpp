@@ -230,6 +230,20 @@ void RecipeFolderStore::writeDeployments()
     m_files.writeDeployments(RecipeFiles::deploymentsFile, m_deployedTeams, m_currentTeamId);
 }
 
+void RecipeFolderStore::assignSavedTeams(QList<SavedTeam> teams)
+{
+    m_savedTeams = std::move(teams);
+    Q_EMIT savedTeamsChanged();
+    m_files.writeSavedTeams(RecipeFiles::teamsFile, m_savedTeams);
+}
+
+void RecipeFolderStore::assignDeployedTeams(QList<DeployedTeam> teams)
+{
+    m_deployedTeams = std::move(teams);
+    Q_EMIT deployedTeamsChanged();
+    writeDeployments();
+}
+
 // Personas ------------------------------------------------------------------------------------
 
 void RecipeFolderStore::saveCustom(const AgentRecipe &recipe)

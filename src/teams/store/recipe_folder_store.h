@@ -51,13 +51,13 @@ public:
     const QList<AgentRecipe> &bundled() const { return m_bundled; }
     const QList<AgentRecipe> &custom() const { return m_custom; }
     // Agent id -> the trimmed persona text it was given.
-    const QMap<QString, QString> &personaTextByAgent() const { return m_personaText; }
+    const QMap<QString, QString> &personaTextByAgent() const override { return m_personaText; }
     const QMap<QString, int> &avatarBindings() const { return m_avatars; }
     const QList<SavedTeam> &savedTeamList() const { return m_savedTeams; }
     const QList<DeployedTeam> &deployedTeamList() const { return m_deployedTeams; }
     const RoomTeams &roomTeams() const { return m_teamByRoom; }
     const SeatMap &seats() const { return m_seats; }
-    const QMap<QString, QString> &personaByRetiredAgent() const { return m_retiredAgents; }
+    const QMap<QString, QString> &personaByRetiredAgent() const override { return m_retiredAgents; }
     qint64 retiredNamesVersion() const { return m_retiredNamesVersion; }
 
     void reload() override;
@@ -103,12 +103,6 @@ public:
     void repairStaleCoordinators(const QList<DiscussionAgent> &roster) override;
     TeamRetirement::Plan retireSupersededSeats(const QList<DiscussionAgent> &roster) override;
 
-    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
-    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
-    void saveTeam(const SavedTeam &team);
-    std::optional<QString> renameTeam(const QString &id, const QString &name);
-    void removeTeamMember(const QString &id, const QString &recipeId);
-    void deleteTeam(const QString &id);
     void recordDeployment(const Deployment &deployment) override;
 
     // Retirement: each retiree bound as retired to its persona, the plan's seats removed and
@@ -133,10 +127,10 @@ public:
     void clearAllRoomTeams();
     void pruneRoomBindings();
     void removeSeats(const QStringList &keys);
-    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId);
-    void bindRetiredAgent(const QString &agentId, const QString &recipeId);
-    void setPersonaText(const QString &text, const QString &agentId);
-    void setAvatar(int avatar, const QString &agentId);
+    void setSeat(const QString &recipeId, const QString &scopeId, const QString &agentId) override;
+    void bindRetiredAgent(const QString &agentId, const QString &recipeId) override;
+    void setPersonaText(const QString &text, const QString &agentId) override;
+    void setAvatar(int avatar, const QString &agentId) override;
     void propagatePersonaText(const QString &recipeId, const QString &text);
     QList<SeatNameFollow::Rename> pendingSeatRenames(const QList<DiscussionAgent> &roster) const;
 
@@ -145,9 +139,13 @@ public:
     void seedRoomCoordinator(const QString &roomId, bool force);
     void reseedCoordinators(const QStringList &agentIds);
 
-    // The persona the team should hold (see `teamPersonaId`) added as a member; none for the
-    // lead, a member, or an unknown team.
+    // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
+    // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
+    void saveTeam(const SavedTeam &team);
     std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
+    void deleteTeam(const QString &id);
+    std::optional<QString> renameTeam(const QString &id, const QString &name);
+    void removeTeamMember(const QString &id, const QString &recipeId);
 
     // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
     // managed coordinator seat is never claimed or copied.
@@ -194,7 +192,8 @@ private:
     void assignRetiredAgents(QMap<QString, QString> bindings);
     void assignCurrentTeamId(std::optional<QString> teamId);
     void writeDeployments();
-    void writeSavedTeams();
+    void assignSavedTeams(QList<SavedTeam> teams);
+    void assignDeployedTeams(QList<DeployedTeam> teams);
     std::optional<AgentRecipe> snapshotOrLibrary(const QString &recipeId,
                                                  const SavedTeam *team) const;
 

@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+void RecipeFolderStore::saveTeam(const SavedTeam &team)
+{
+    QList<SavedTeam> teams = m_savedTeams;
+    const SavedTeam refreshed = team.refreshingSnapshots(allRecipes());
+    const auto found = std::find_if(teams.begin(), teams.end(),
+                                    [&](const SavedTeam &t) { return t.id == team.id; });
+    if (found == teams.end())
+        teams.append(refreshed);
+    else
+        *found = refreshed;
+    assignSavedTeams(std::move(teams));
+}
+
 std::optional<QString> RecipeFolderStore::addTeamMember(const QString &id, const QString &recipeId)
 {
     const auto holds = [&](const QString &persona) {
@@ -15,13 +28,21 @@ std::optional<QString> RecipeFolderStore::addTeamMember(const QString &id, const
     const QString resolved = teamPersonaId(recipeId, id);
     if (holds(resolved))
         return std::nullopt;
-    for (SavedTeam &team : m_savedTeams) {
+    QList<SavedTeam> teams = m_savedTeams;
+    for (SavedTeam &team : teams) {
         if (team.id != id)
             continue;
         team.memberRecipeIds.append(resolved);
         team = team.refreshingSnapshots(allRecipes());
         break;
     }
-    writeSavedTeams();
+    assignSavedTeams(std::move(teams));
     return resolved;
+}
+
+void RecipeFolderStore::deleteTeam(const QString &id)
+{
+    QList<SavedTeam> teams = m_savedTeams;
+    teams.removeIf([&](const SavedTeam &team) { return team.id == id; });
+    assignSavedTeams(std::move(teams));
 }

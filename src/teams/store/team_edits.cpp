@@ -52,36 +52,20 @@ template<typename Team> qsizetype teamIndex(const QList<Team> &teams, const QStr
 
 } // namespace
 
-void RecipeFolderStore::writeSavedTeams()
-{
-    Q_EMIT savedTeamsChanged();
-    m_files.writeSavedTeams(RecipeFiles::teamsFile, m_savedTeams);
-}
-
-void RecipeFolderStore::saveTeam(const SavedTeam &team)
-{
-    const SavedTeam refreshed = team.refreshingSnapshots(allRecipes());
-    const qsizetype at = teamIndex(m_savedTeams, team.id);
-    if (at < 0)
-        m_savedTeams.append(refreshed);
-    else
-        m_savedTeams[at] = refreshed;
-    writeSavedTeams();
-}
-
 std::optional<QString> RecipeFolderStore::renameTeam(const QString &id, const QString &name)
 {
     const QString newName = name.trimmed();
     const qsizetype at = teamIndex(m_savedTeams, id);
     if (newName.isEmpty() || at < 0)
         return std::nullopt;
-    m_savedTeams[at].name = newName;
-    writeSavedTeams();
+    QList<SavedTeam> teams = m_savedTeams;
+    teams[at].name = newName;
+    assignSavedTeams(std::move(teams));
     const qsizetype deployed = teamIndex(m_deployedTeams, id);
     if (deployed >= 0 && m_deployedTeams[deployed].name != newName) {
-        m_deployedTeams[deployed].name = newName;
-        Q_EMIT deployedTeamsChanged();
-        writeDeployments();
+        QList<DeployedTeam> deployedTeams = m_deployedTeams;
+        deployedTeams[deployed].name = newName;
+        assignDeployedTeams(std::move(deployedTeams));
     }
     return id;
 }
@@ -91,16 +75,11 @@ void RecipeFolderStore::removeTeamMember(const QString &id, const QString &recip
     const qsizetype at = teamIndex(m_savedTeams, id);
     if (at < 0 || m_savedTeams[at].leadRecipeId == recipeId)
         return;
-    SavedTeam team = m_savedTeams[at];
-    const QList<AgentRecipe> personas = allRecipes();
-    std::optional<AgentRecipe> persona;
-    if (team.personaSnapshots && team.personaSnapshots->contains(recipeId))
-        persona = team.personaSnapshots->value(recipeId);
-    else
-        persona = findRecipe(recipeId, personas, m_managedName);
-    team.memberRecipeIds.removeAll(recipeId);
-    m_savedTeams[at] = team.refreshingSnapshots(personas);
-    writeSavedTeams();
+    QList<SavedTeam> teams = m_savedTeams;
+    std::optional<AgentRecipe> persona = snapshotOrLibrary(recipeId, &teams[at]);
+    teams[at].memberRecipeIds.removeAll(recipeId);
+    teams[at] = teams[at].refreshingSnapshots(allRecipes());
+    assignSavedTeams(std::move(teams));
     // A persona the team owned stays in the library, owned by none.
     if (persona && persona->ownerTeamId == id) {
         persona->ownerTeamId.reset();
@@ -114,15 +93,9 @@ void RecipeFolderStore::removeTeamMember(const QString &id, const QString &recip
     const DeployedTeam stripped = m_deployedTeams[deployed].removingManagedSeat();
     if (stripped == m_deployedTeams[deployed])
         return;
-    m_deployedTeams[deployed] = stripped;
-    Q_EMIT deployedTeamsChanged();
-    writeDeployments();
-}
-
-void RecipeFolderStore::deleteTeam(const QString &id)
-{
-    m_savedTeams.removeIf([&](const SavedTeam &team) { return team.id == id; });
-    writeSavedTeams();
+    QList<DeployedTeam> deployedTeams = m_deployedTeams;
+    deployedTeams[deployed] = stripped;
+    assignDeployedTeams(std::move(deployedTeams));
 }
 
 void RecipeFolderStore::recordDeployment(const Deployment &deployment)
@@ -152,10 +125,12 @@ void RecipeFolderStore::recordDeployment(const Deployment &deployment)
             ? std::nullopt
             : std::optional<QStringList>(deployment.recipeIds),
     };
+    QList<DeployedTeam> deployed = m_deployedTeams;
     if (isNew)
-        m_deployedTeams.append(team);
+        deployed.append(team);
     else
-        m_deployedTeams[at] = team;
+        deployed[at] = team;
+    m_deployedTeams = std::move(deployed);
     Q_EMIT deployedTeamsChanged();
     if (isNew || deployment.makeCurrent || !m_currentTeamId || m_currentTeamId->isEmpty()
         || *m_currentTeamId == teamId)

@@ -70,9 +70,10 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
             previousLeads.insert(it.key(), lead);
     }
 
-    const SavedTeam led = withLead(m_savedTeams.at(savedAt), leadRecipeId);
-    m_savedTeams[savedAt] = led.refreshingSnapshots(allRecipes());
-    writeSavedTeams();
+    QList<SavedTeam> savedTeams = m_savedTeams;
+    savedTeams[savedAt]
+        = withLead(savedTeams.at(savedAt), leadRecipeId).refreshingSnapshots(allRecipes());
+    assignSavedTeams(std::move(savedTeams));
 
     const auto deployed = std::find_if(m_deployedTeams.cbegin(), m_deployedTeams.cend(),
                                        [&](const DeployedTeam &team) { return team.id == id; });
@@ -90,9 +91,9 @@ std::optional<QString> RecipeFolderStore::changeTeamLead(const QString &id,
         leadAgent = anySeatedAgent(leadRecipeId, m_seats, agents);
     if (leadAgent)
         team.leadAgentId = *leadAgent;
-    m_deployedTeams[deployedAt] = team;
-    Q_EMIT deployedTeamsChanged();
-    writeDeployments();
+    QList<DeployedTeam> deployedTeams = m_deployedTeams;
+    deployedTeams[deployedAt] = team;
+    assignDeployedTeams(std::move(deployedTeams));
     moveLeadCoordinators(rooms, id, leadRecipeId, previousLeads);
     return leadAgent;
 }
@@ -127,7 +128,8 @@ void RecipeFolderStore::setMemberKind(const QString &teamId, const QString &reci
     const qsizetype at = teamAt();
     if (at < 0)
         return;
-    if (m_savedTeams[at].personaSnapshots)
-        m_savedTeams[at].personaSnapshots->insert(recipeId, *movedSnapshot);
-    writeSavedTeams();
+    QList<SavedTeam> savedTeams = m_savedTeams;
+    if (savedTeams[at].personaSnapshots)
+        savedTeams[at].personaSnapshots->insert(recipeId, *movedSnapshot);
+    assignSavedTeams(std::move(savedTeams));
 }

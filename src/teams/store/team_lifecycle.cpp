@@ -61,9 +61,10 @@ std::optional<QString> RecipeFolderStore::duplicateTeam(const QString &id)
     QStringList members;
     for (const QString &member : source.memberRecipeIds)
         members.append(teamCopy(member, source, copyId));
-    const SavedTeam copy {copyId, name, lead, members, std::nullopt};
-    m_savedTeams.append(copy.refreshingSnapshots(allRecipes()));
-    writeSavedTeams();
+    QList<SavedTeam> teams = m_savedTeams;
+    teams.append(
+        SavedTeam {copyId, name, lead, members, std::nullopt}.refreshingSnapshots(allRecipes()));
+    assignSavedTeams(std::move(teams));
     return copyId;
 }
 

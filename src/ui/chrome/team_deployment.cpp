@@ -1,5 +1,6 @@
 #include "team_deployment.h"
 
+#include "teams/casting/casting_log.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QLoggingCategory>
@@ -9,7 +10,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(recruitCategory, "com.tallowin.recruit")
-Q_LOGGING_CATEGORY(castingCategory, "com.tallowin.team-casting")
 
 QStringList recipeIdsOf(const QList<AgentRecipe> &recipes)
 {
@@ -27,7 +27,7 @@ void TeamDeployment::logRecruit(const QString &line)
 
 void TeamDeployment::logCasting(const QString &line)
 {
-    qCInfo(castingCategory).noquote() << line;
+    qCInfo(lcTeamCasting).noquote() << line;
 }
 
 TeamDeployment::TeamDeployment(Services services, QObject *parent)
@@ -99,8 +99,8 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, 
     const QString scope = router.pendingTeamBindRoomID.value_or(teamId);
     const std::optional<QString> leadRecipeId
         = crew.isEmpty() ? std::nullopt : std::optional<QString>(crew.first().id);
-    const TeamMintResult minted = co_await m_services.casting.mint(crew, scope, leadRecipeId,
-                                                                   m_services.api, takenAgentIds());
+    const TeamMintResult minted = co_await m_services.casting.mint(
+        crew, scope, leadRecipeId, AgentAdminService(m_services.api, workspaceId), takenAgentIds());
     if (!self)
         co_return;
     const bool anyMinted = !minted.mintedAgentIds.isEmpty();
@@ -160,15 +160,16 @@ QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspace
             [&](const AgentRecipe &recipe) { return recipes.seat(recipe.id, room).has_value(); });
         if (!sits)
             continue;
-        const QList<AgentRecipe> needing
+        const SeatsNeeded needing
             = m_services.casting.recipesNeedingSeats(*crew, teamId, room, recipes);
-        if (needing.isEmpty())
+        if (!needing.missingRoomSeat)
             continue;
         co_await m_services.refreshRoster();
         if (!self)
             co_return;
         const TeamMintResult minted = co_await m_services.casting.mint(
-            needing, room, crew->leadRecipeId, m_services.api, takenAgentIds());
+            needing.recipes, room, crew->leadRecipeId,
+            AgentAdminService(m_services.api, workspaceId), takenAgentIds());
         if (!self)
             co_return;
         RecipeStore::Deployment deployment;
@@ -217,9 +218,9 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
         co_await m_services.refreshRoster();
         if (!self)
             co_return std::nullopt;
-        const TeamMintResult minted
-            = co_await m_services.casting.mint(QList<AgentRecipe>(1, leadRecipe), teamId,
-                                               crew->leadRecipeId, m_services.api, takenAgentIds());
+        const TeamMintResult minted = co_await m_services.casting.mint(
+            QList<AgentRecipe>(1, leadRecipe), teamId, crew->leadRecipeId,
+            AgentAdminService(m_services.api, workspaceId), takenAgentIds());
         if (!self || !minted.leadAgentId)
             co_return std::nullopt;
         RecipeStore::Deployment deployment;

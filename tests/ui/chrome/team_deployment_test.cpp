@@ -83,7 +83,7 @@ public:
         QSet<QString> taken;
     };
     QCoro::Task<TeamMintResult> mint(QList<AgentRecipe> crew, QString scope,
-                                     std::optional<QString> leadRecipeId, APIClient &,
+                                     std::optional<QString> leadRecipeId, AgentAdminService,
                                      QSet<QString> taken) override
     {
         Mint call {{}, scope, leadRecipeId, taken};
@@ -105,10 +105,11 @@ public:
     {
         return crews.contains(teamId) ? std::optional(crews.value(teamId)) : std::nullopt;
     }
-    QList<AgentRecipe> recipesNeedingSeats(const TeamCrew &, const QString &, const QString &room,
-                                           const RecipeStore &) const override
+    SeatsNeeded recipesNeedingSeats(const TeamCrew &, const QString &, const QString &room,
+                                    const RecipeStore &) const override
     {
-        return needing.value(room);
+        const QList<AgentRecipe> recipes = needing.value(room);
+        return {recipes, !recipes.isEmpty()};
     }
 
     QHash<QString, TeamCrew> crews;

@@ -1,0 +1,45 @@
+#include "team_objects_member.h"
+
+#include "teams/recipe_store.h"
+
+TeamObjectsMember::TeamObjectsMember(const RecipeStore &store)
+    : m_store(store)
+{ }
+
+std::optional<QString> TeamObjectsMember::key(const QJsonObject &content) const
+{
+    const QJsonValue teamId = content.value(QStringLiteral("team_id"));
+    return teamId.isString() ? std::optional(teamId.toString()) : std::nullopt;
+}
+
+QStringList TeamObjectsMember::localKeys()
+{
+    m_teams = m_store.deployedTeams();
+    m_roomsByTeam.clear();
+    const QHash<QString, QString> teamByRoom = m_store.teamByRoom();
+    for (auto it = teamByRoom.cbegin(); it != teamByRoom.cend(); ++it)
+        m_roomsByTeam[it.value()].append(it.key());
+    QStringList keys;
+    for (const DeployedTeam &team : std::as_const(m_teams))
+        keys.append(team.id);
+    return keys;
+}
+
+WorkspaceObjectMember::Written TeamObjectsMember::build(const QString &key)
+{
+    const auto team = std::find_if(m_teams.cbegin(), m_teams.cend(),
+                                   [&key](const DeployedTeam &each) { return each.id == key; });
+    TeamPublisher::TeamContent content;
+    if (team != m_teams.cend())
+        content = TeamPublisher::contentOf(*team, m_roomsByTeam.value(key), m_store);
+    return {content.title(), content.toJson()};
+}
+
+bool TeamObjectsMember::unchanged(const PublishedObject &keeper, const Written &built) const
+{
+    using TeamPublisher::PublishedTeam;
+    const PublishedTeam copy {keeper.id, TeamPublisher::objectType, keeper.updatedAt,
+                              PublishedTeam::decodeContent(keeper.content)};
+    const PublishedTeam written {{}, {}, {}, PublishedTeam::decodeContent(built.content)};
+    return TeamPublisher::TeamContent::read(written).isPublishedIn(copy);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "foundation/hook.h"
+#include "teams/team_casting.h"
+
+class CLICatalogStore;
+class ManagedCoordinatorName;
+
+// Casting from the persona and team library: a deployed team's crew read back from the store,
+// the personas a room still needs, one workspace agent created per persona (strictly one after
+// another) and seated, and the room team's agents started. Its records are written only for the
+// agents the server created. Main thread.
+class LibraryTeamCasting final : public TeamCasting
+{
+public:
+    struct Around
+    {
+        RecipeStore &recipes;
+        // The catalog the created agents' models are resolved against.
+        const CLICatalogStore &catalog;
+        const ManagedCoordinatorName &managedName;
+    };
+
+    explicit LibraryTeamCasting(Around around);
+
+    // The workspace roster's agents; none until the realtime area is built and installs them.
+    Hook<QList<DiscussionAgent>()> rosterAgents;
+    // Starts the agent of a roster row on this computer; nothing until the shell installs it.
+    Hook<void(const DiscussionAgent &row)> startAgent;
+    // The error line of a failed create; the casting log by default.
+    Hook<void(const QString &line)> errorLog;
+
+    QCoro::Task<TeamMintResult> mint(QList<AgentRecipe> crew, QString scope,
+                                     std::optional<QString> leadRecipeId, AgentAdminService admin,
+                                     QSet<QString> taken) override;
+    std::optional<TeamCrew> crew(const QString &deployedTeamId) const override;
+    QList<CrewPreset> builtInCrews() const override { return CrewPreset::all(); }
+    SeatsNeeded recipesNeedingSeats(const TeamCrew &crew, const QString &teamId,
+                                    const QString &roomId, const RecipeStore &store) const override;
+    void wakeRoomTeam(const QString &roomId, const QList<DiscussionAgent> &rows) override;
+
+    // The body a persona's agent is created with, under `agentId`.
+    AgentAdminService::NewAgent newAgent(const AgentRecipe &persona, const QString &agentId) const;
+
+private:
+    Around m_a;
+};

@@ -1,0 +1,177 @@
+// Casting in the running program against the stand-in: a team cast into a room starts its
+// agents through the lifecycle, each start raising its starting cue with the avatar casting
+// bound, and a re-deployment without one of them deletes that agent in the workspace. With
+// TALLOWIN_SCREENSHOT_DIR set, it saves the dashboard with the cue panel in both schemes.
+#include "agents/terminal/terminal_registry.h"
+#include "agents/terminal_services.h"
+#include "api/sign_in_services.h"
+#include "app/app_context.h"
+#include "teams/team_services.h"
+#include "ui/agents/motion_cue_panel.h"
+#include "ui/agents/motion_cues.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include "fake_cli_folder.h"
+#include "local_cloud_server.h"
+#include "roster.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "team_cast.h"
+#include "test_environment.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace casting_program_test {
+
+using namespace std::chrono_literals;
+using TestSupport::waitUntil;
+
+namespace {
+
+AgentRecipe persona(const QString &id, const QString &name, int avatar)
+{
+    return AgentRecipe {.id = id,
+                        .name = name,
+                        .role = QStringLiteral("Builder"),
+                        .tagline = QStringLiteral("Ships small and often."),
+                        .avatar = avatar,
+                        .colorHex = QStringLiteral("#A855F7"),
+                        .model = {.prefers = QStringLiteral("claude-haiku-4-5-20251001"),
+                                  .degradesTo = QStringLiteral("claude-haiku-4-5-20251001")},
+                        .persona = QStringLiteral("You are ") + name + QLatin1Char('.'),
+                        .kind = QStringLiteral("claude")};
+}
+
+} // namespace
+
+class CastingProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloud::LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
+        // Past the welcome pages, with the fake CLIs on the login shell's PATH.
+        TestSupport::setTestEnv("SHELL", "/bin/bash");
+        UserDefaults stored(TestSupport::testHome() + "/defaults.conf");
+        stored.setValue(FirstRunGate::welcomeSeenKey, true);
+        stored.sync();
+        app = TestSupport::startProgram(cloud->baseUrl());
+        RecipeStore &recipes = app->context().teams().recipes;
+        recipes.saveCustom(persona("ada-p", "Ada", 3));
+        recipes.saveCustom(persona("milo-p", "Milo", 5));
+        recipes.saveCustom(persona("verity-p", "Verity", 7));
+        recipes.recordDeployment({.teamId = "night",
+                                  .teamName = "Night",
+                                  .leadRecipeId = QStringLiteral("ada-p"),
+                                  .recipeIds = {"ada-p", "milo-p", "verity-p"}});
+    }
+
+    void TearDown() override
+    {
+        if (!app)
+            return;
+        app->context().terminals().registry.terminateAll(QStringLiteral("test over"));
+        waitUntil([&] { return app->context().terminals().registry.liveAgentIDs().isEmpty(); });
+    }
+
+    QStringList rosterIds() const
+    {
+        QStringList ids;
+        for (const QJsonObject &row :
+             cloud->state().area<LocalCloud::Roster>().workspaces.value(workspace).agents)
+            ids << row.value("agent_id").toString();
+        return ids;
+    }
+    std::optional<TeamMintResult> cast()
+    {
+        AppContext &context = app->context();
+        return TestSupport::castIntoRoom(
+            context.teams().casting, context.teams().recipes,
+            AgentAdminService(context.signIn().api, workspace),
+            [this] {
+                QSet<QString> taken;
+                for (const QString &id : rosterIds())
+                    taken.insert(id);
+                for (const auto &[key, agent] : app->context().teams().recipes.seatByPersonaRoom())
+                    taken.insert(agent);
+                return taken;
+            },
+            "night", "room-1");
+    }
+
+    TestSupport::FakeCliFolder cli;
+    std::unique_ptr<LocalCloud::LocalCloudServer> cloud;
+    QString workspace;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(CastingProgram, ACastAgentsStartRaisesItsStartingCueWithItsPersonasAvatar)
+{
+    ASSERT_TRUE(app->ui().motionCuePanel().isInstalled());
+    EXPECT_EQ(app->context().teams().recipes.avatarIndex("ada"), std::nullopt)
+        << "no avatar is bound before casting";
+    const std::optional<TeamMintResult> minted = cast();
+    ASSERT_TRUE(minted);
+    EXPECT_EQ(minted->createdCount, 3);
+    EXPECT_EQ(rosterIds(), (QStringList {"ada", "milo", "verity"}));
+    EXPECT_EQ(app->context().teams().recipes.avatarIndex("ada"), 3);
+
+    TerminalRegistry &terminals = app->context().terminals().registry;
+    ASSERT_TRUE(waitUntil([&] { return terminals.runtime("ada") != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !app->ui().motionCues().active().isEmpty(); }, 30s));
+    QStringList cues;
+    for (const TWMotionCue &cue : app->ui().motionCues().active())
+        cues << cue.accessibility;
+    EXPECT_TRUE(cues.contains("Ada · Builder · is starting up")) << cues.join(" | ").toStdString();
+
+    DashboardWindow *dashboard = app->dashboardIfOpen();
+    ASSERT_TRUE(dashboard);
+    dashboard->resize(1180, 800);
+    QWidget *panel = app->ui().motionCuePanel().host();
+    // The clips play once; each picture shows the cards the cast raised, again when they went.
+    const QList<TWMotionCue> raised = app->ui().motionCues().active();
+    TestSupport::saveInBothSchemes(app->ui().theme(), "casting-starting-cue", [&](ColorScheme) {
+        if (app->ui().motionCues().active().size() < raised.size()) {
+            for (auto it = raised.crbegin(); it != raised.crend(); ++it) {
+                TWMotionCue again = *it;
+                again.id = QUuid::createUuid();
+                app->ui().motionCues().show(again);
+            }
+        }
+        TestSupport::processEventsFor(300ms);
+        // The desktop as it would look: the dashboard, and the panel at its screen corner.
+        QPixmap shot(dashboard->width() + 40, std::max(dashboard->height(), panel->height()) + 40);
+        shot.fill(QColor("#2B3440"));
+        QPainter painter(&shot);
+        painter.drawPixmap(20, 20, dashboard->grab());
+        painter.drawPixmap(shot.width() - panel->width() - 8, shot.height() - panel->height(),
+                           panel->grab());
+        return shot;
+    });
+}
+
+TEST_F(CastingProgram, ARedeploymentWithoutAnAgentDeletesItInTheWorkspace)
+{
+    ASSERT_TRUE(cast());
+    ASSERT_TRUE(waitUntil([&] { return rosterIds().size() == 3; }));
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.recordDeployment({.teamId = "night",
+                              .teamName = "Night",
+                              .leadAgentId = QStringLiteral("ada"),
+                              .leadRecipeId = QStringLiteral("ada-p"),
+                              .recipeIds = {"ada-p", "milo-p"},
+                              .roomId = QStringLiteral("room-1")});
+    EXPECT_EQ(recipes.personaByRetiredAgent().value("verity"), "verity-p");
+    EXPECT_EQ(recipes.seat("verity-p", "room-1"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return rosterIds() == QStringList {"ada", "milo"}; }, 30s));
+    EXPECT_EQ(cloud->countReceived("DELETE", "/api/workspaces/" + workspace + "/agents/verity"), 1);
+}
+
+} // namespace casting_program_test
