@@ -48,19 +48,13 @@ QCoro::Task<> AgentIdentities::retire(QList<TeamRetirement::Retiree> retirees,
     m_a.stops.stopAgents(ids, reason);
     QPointer<AgentIdentities> alive = this;
     const Around a = m_a;
-    APIClient *api = &a.signIn.api;
+    AgentAdminService admin(a.signIn.api, *workspaceId);
     int retired = 0;
     for (const QString &id : std::as_const(ids)) {
-        const std::optional<QString> path = agentRowPath(*workspaceId, id);
-        if (!path)
-            continue;
-        APIRequest request;
-        request.method = HTTPMethod::Delete;
-        request.path = *path;
-        const APIResult<QByteArray> reply = co_await api->send(std::move(request));
+        const APIResult<void> deleted = co_await admin.remove(id);
         if (!alive)
             co_return;
-        if (reply)
+        if (deleted)
             ++retired;
     }
     QString line = QStringLiteral("[identity] retired %1/%2 agents — %3")
@@ -80,9 +74,10 @@ QCoro::Task<> AgentIdentities::migratePersonas(QString workspaceId)
         co_return;
     QPointer<AgentIdentities> alive = this;
     const Around a = m_a;
-    co_await PersonaMigration::migratePersonasV2(
-        roster, AgentAdminService(a.signIn.api, workspaceId), a.teams.recipes, a.defaults,
-        [](const QString &line) { logToStandardError(line); });
+    // Built before the await: GCC 12 mishandles records and lambdas made inside it.
+    AgentAdminService admin(a.signIn.api, workspaceId);
+    const std::function<void(const QString &)> log = logToStandardError;
+    co_await PersonaMigration::migratePersonasV2(roster, admin, a.teams.recipes, a.defaults, log);
     if (alive)
         co_await a.realtime.roster().refresh(true);
 }

@@ -54,6 +54,46 @@ TEST(AgentAdminService, EachChangeIsOnePatchOfTheRowAndAnUnknownAgentFails)
     EXPECT_FALSE(missing->ok());
 }
 
+TEST(AgentAdminService, CreatingAnswersTheRowAnAgainAnnouncedIdUpdatesItAndDeletingRemovesIt)
+{
+    auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString workspace
+        = cloud->state().createWorkspace("Crew", "crew", LocalCloudServer::developmentUser.id).id;
+    QNetworkAccessManager network;
+    StaticTokenProvider tokens {LocalCloudServer::developmentToken};
+    TestSupport::ManualClock clock;
+    URLSessionAPIClient api(cloud->baseUrl(), network, tokens, clock);
+    AgentAdminService admin(api, workspace);
+    const auto &rows = cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents;
+
+    const AgentAdminService::NewAgent ada {"ada", "Ada", "claude", "claude-x", "#112233", ""};
+    const auto created = runTask(admin.create(ada));
+    ASSERT_TRUE(created && created->ok());
+    EXPECT_EQ(created->value().value("agent_id").toString(), "ada");
+    EXPECT_EQ(cloud->received().last().jsonBody()->keys(),
+              (QStringList {"agent_id", "avatar_color", "display_name", "kind", "model",
+                            "reasoning_effort"}));
+    AgentAdminService::NewAgent renamed = ada;
+    renamed.displayName = "Ada Two";
+    const auto again = runTask(admin.create(renamed));
+    ASSERT_TRUE(again && again->ok());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("display_name").toString(), "Ada Two");
+
+    const qsizetype sent = cloud->received().size();
+    const auto refused = runTask(admin.remove(".."));
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->ok());
+    EXPECT_EQ(cloud->received().size(), sent) << "an id that is no path segment is not sent";
+    const auto removed = runTask(admin.remove("ada"));
+    ASSERT_TRUE(removed && removed->ok());
+    EXPECT_TRUE(rows.isEmpty());
+    const auto gone = runTask(admin.remove("ada"));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->ok());
+}
+
 TEST(RoleLabels, TheTableNamesKnownRolesAndCapitalisesOthers)
 {
     EXPECT_EQ(roleDisplayName("research"), "Researcher");

@@ -244,6 +244,25 @@ TEST_F(AgentIdentities, TheBootstrapsReconciliationCleansUpSupersededSeatsOnceTh
     EXPECT_EQ(rows(harbour).size(), 1);
 }
 
+TEST_F(AgentIdentities, TheBootstrapsReconciliationMigratesPersonasOnceTheRosterHasRows)
+{
+    const QString flag = "tw.personaMigration.v2.completed";
+    signIn();
+    EXPECT_FALSE(context->defaults().contains(flag)) << "an empty roster leaves it for later";
+
+    QJsonObject ghost = agentRow("ghost");
+    ghost.remove("kind");
+    rows(harbour) << ghost << agentRow("claude");
+    TestSupport::runTask(context->realtime().roster().refresh(true));
+    TestSupport::runTask(context->useCases().identities.migratePersonas(harbour));
+    EXPECT_TRUE(context->defaults().boolValue(flag));
+    ASSERT_EQ(rows(harbour).size(), 1) << "the row without a kind went";
+    EXPECT_EQ(context->realtime().roster().agents().size(), 1) << "the roster was read again";
+    const qsizetype from = cloud->received().size();
+    TestSupport::runTask(context->useCases().identities.migratePersonas(harbour));
+    EXPECT_TRUE(targets("DELETE", from).isEmpty());
+}
+
 TEST_F(AgentIdentities, RenamesAreSentOneAfterAnotherThenTheRosterIsReadOnce)
 {
     for (int i = 0; i < 10; ++i)

@@ -267,6 +267,32 @@ TEST_F(TeamEdits, ARedeployDroppingAnAgentAnotherTeamUsesRetiresNothing)
     EXPECT_TRUE(store->personaByRetiredAgent().isEmpty());
 }
 
+TEST_F(TeamEdits, TheSweepRetiresTheRostersAgentsNoTeamUsesAndReturnsThePlan)
+{
+    saveNight();
+    store->setSeat("lead-p", "room-1", "ada");
+    store->recordDeployment(deployment("night", {"ada"}, {"lead-p"}, QStringLiteral("room-1")));
+    store->assignTeam("night", "room-1");
+    store->setSeat("builder", "room-2", "old-milo");
+    store->setPersonaText("You build.", "old-milo");
+    overrides.resolved = true;
+    overrides.byRoom.insert("room-2", "old-milo");
+    const QList<DiscussionAgent> roster {
+        {.agentId = "ada", .kind = QStringLiteral("claude")},
+        {.agentId = "old-milo", .kind = QStringLiteral("claude")},
+        {.agentId = "codex", .kind = QStringLiteral("codex")},
+        {.agentId = "stray", .kind = QStringLiteral("claude")},
+    };
+    const TeamRetirement::Plan plan = store->retireSupersededSeats(roster);
+    EXPECT_EQ(plan.retirees, (QList<TeamRetirement::Retiree> {{"old-milo", "builder"}}));
+    EXPECT_EQ(plan.unexplainedAgentIds, QStringList {"stray"});
+    EXPECT_EQ(store->personaByRetiredAgent().value("old-milo"), "builder");
+    EXPECT_FALSE(store->seats().contains(seatKey("builder", "room-2")));
+    EXPECT_TRUE(store->seats().contains(seatKey("lead-p", "room-1")));
+    EXPECT_FALSE(overrides.byRoom.contains("room-2")) << "no team: the override is cleared";
+    EXPECT_TRUE(handed.isEmpty()) << "the application hands the sweep's plan over itself";
+}
+
 TEST(SeatedTeamAgentIds, MembersThenSortedScopesEachCanonicalAgentOnce)
 {
     const QMap<QString, QString> teamByRoom {

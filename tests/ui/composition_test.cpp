@@ -93,7 +93,6 @@
 #include "roster.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
-#include "teams/retirement/persona_migration.h"
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
@@ -387,13 +386,6 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.context().teams().recipes.onPersonaSaved.isInstalled(); }},
         {"teams.retireAgentsHook", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().teams().recipes.retireAgentsHook.isInstalled(); }},
-        // The reconciliation's persona migration, over a roster with one row without a kind.
-        {"bootstrap.personaMigration", Scope::Workspace, Filled {},
-         [](TallowinApp &a) {
-             return TestSupport::waitUntil([&] {
-                 return a.context().defaults().boolValue(PersonaMigration::completedKey);
-             });
-         }},
         {"teams.casting.rosterAgents", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().teams().casting.rosterAgents.isInstalled(); }},
         {"teams.casting.startAgent", Scope::Application, Filled {},
@@ -1333,12 +1325,6 @@ protected:
         quay = cloud->state()
                    .createWorkspace(QStringLiteral("Quay"), QStringLiteral("quay"), dev)
                    .id;
-        // A row without a kind, which the persona migration removes.
-        cloud->state().area<LocalCloud::Roster>().workspaces[harbour].agents
-            << QJsonObject {{"id", "agt_ghost"},
-                            {"agent_id", "ghost-row"},
-                            {"display_name", "Ghost"},
-                            {"created_at", "2026-03-01T12:00:00Z"}};
     }
 
     // Signed in as the development user, or with `hostedSignIn` through the stand-in's hosted

@@ -99,8 +99,10 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, 
     const QString scope = router.pendingTeamBindRoomID.value_or(teamId);
     const std::optional<QString> leadRecipeId
         = crew.isEmpty() ? std::nullopt : std::optional<QString>(crew.first().id);
-    const TeamMintResult minted = co_await m_services.casting.mint(
-        crew, scope, leadRecipeId, AgentAdminService(m_services.api, workspaceId), takenAgentIds());
+    // Built before the await: GCC 12 mishandles records made inside it.
+    AgentAdminService admin(m_services.api, workspaceId);
+    const TeamMintResult minted
+        = co_await m_services.casting.mint(crew, scope, leadRecipeId, admin, takenAgentIds());
     if (!self)
         co_return;
     const bool anyMinted = !minted.mintedAgentIds.isEmpty();
@@ -145,6 +147,7 @@ QCoro::Task<> TeamDeployment::deployTeam(QList<AgentRecipe> crew, QString name, 
 QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspaceId)
 {
     QPointer<TeamDeployment> self(this);
+    AgentAdminService admin(m_services.api, workspaceId);
     RecipeStore &recipes = m_services.recipes;
     const std::optional<TeamCrew> crew = m_services.casting.crew(teamId);
     if (!crew)
@@ -168,8 +171,7 @@ QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspace
         if (!self)
             co_return;
         const TeamMintResult minted = co_await m_services.casting.mint(
-            needing.recipes, room, crew->leadRecipeId,
-            AgentAdminService(m_services.api, workspaceId), takenAgentIds());
+            needing.recipes, room, crew->leadRecipeId, admin, takenAgentIds());
         if (!self)
             co_return;
         RecipeStore::Deployment deployment;
@@ -196,6 +198,7 @@ QCoro::Task<> TeamDeployment::reseatBoundRooms(QString teamId, QString workspace
 QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, QString workspaceId)
 {
     QPointer<TeamDeployment> self(this);
+    AgentAdminService admin(m_services.api, workspaceId);
     RecipeStore &recipes = m_services.recipes;
     const std::optional<TeamCrew> crew = m_services.casting.crew(teamId);
     if (!crew || !crew->leadRecipeId)
@@ -219,8 +222,7 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
         if (!self)
             co_return std::nullopt;
         const TeamMintResult minted = co_await m_services.casting.mint(
-            QList<AgentRecipe>(1, leadRecipe), teamId, crew->leadRecipeId,
-            AgentAdminService(m_services.api, workspaceId), takenAgentIds());
+            QList<AgentRecipe>(1, leadRecipe), teamId, crew->leadRecipeId, admin, takenAgentIds());
         if (!self || !minted.leadAgentId)
             co_return std::nullopt;
         RecipeStore::Deployment deployment;
