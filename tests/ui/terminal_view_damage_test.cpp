@@ -107,8 +107,8 @@ TEST(TerminalViewDamageTest, AScrolledBackViewRepaintsWhole)
     shown.session.surface().feed("\x1b"
                                  "7\x1b[4;1Hchanged\x1b"
                                  "8");
-    TestSupport::processEventsFor(80ms);
-    ASSERT_FALSE(shown.paints.regions.isEmpty());
+    // Under load the repaint can come later than a fixed wait.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !shown.paints.regions.isEmpty(); }));
     EXPECT_EQ(shown.rowsOf(shown.paints.regions.last()).size(), 10);
 }
 

@@ -9,14 +9,14 @@
 
 namespace {
 
-const SavedTeam *findTeam(const QString &id, const QList<SavedTeam> &teams)
+const SavedTeam *savedTeamWithId(const QString &id, const QList<SavedTeam> &teams)
 {
     const auto found = std::find_if(teams.cbegin(), teams.cend(),
                                     [&](const SavedTeam &team) { return team.id == id; });
     return found == teams.cend() ? nullptr : &*found;
 }
 
-std::optional<AgentRecipe> snapshotOf(const QString &recipeId, const SavedTeam *team)
+std::optional<AgentRecipe> teamSnapshotOf(const QString &recipeId, const SavedTeam *team)
 {
     if (!team || !team->personaSnapshots)
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<AgentRecipe> snapshotOf(const QString &recipeId, const SavedTeam *
     return found == team->personaSnapshots->cend() ? std::nullopt : std::optional(*found);
 }
 
-QSet<QString> recipeIds(const QList<AgentRecipe> &personas)
+QSet<QString> personaIdSet(const QList<AgentRecipe> &personas)
 {
     QSet<QString> ids;
     for (const AgentRecipe &persona : personas)
@@ -38,7 +38,7 @@ QSet<QString> recipeIds(const QList<AgentRecipe> &personas)
 std::optional<AgentRecipe> RecipeFolderStore::snapshotOrLibrary(const QString &recipeId,
                                                                 const SavedTeam *team) const
 {
-    if (std::optional<AgentRecipe> snapshot = snapshotOf(recipeId, team))
+    if (std::optional<AgentRecipe> snapshot = teamSnapshotOf(recipeId, team))
         return snapshot;
     return findRecipe(recipeId, allRecipes());
 }
@@ -63,12 +63,12 @@ QString RecipeFolderStore::teamPersonaId(const QString &recipeId, const QString 
         return recipeId;
     if (persona.ownerTeamId) {
         const AgentRecipe base
-            = snapshotOrLibrary(recipeId, findTeam(*persona.ownerTeamId, m_savedTeams))
+            = snapshotOrLibrary(recipeId, savedTeamWithId(*persona.ownerTeamId, m_savedTeams))
                   .value_or(persona);
         return forkPersona(base, recipeId, teamId);
     }
     const QList<AgentRecipe> unused = unusedPersonas();
-    if (recipeIds(unused).contains(recipeId)) {
+    if (personaIdSet(unused).contains(recipeId)) {
         AgentRecipe claimed = persona;
         claimed.ownerTeamId = teamId;
         saveCustom(claimed);
@@ -80,7 +80,7 @@ QString RecipeFolderStore::teamPersonaId(const QString &recipeId, const QString 
 QString RecipeFolderStore::forkPersona(const AgentRecipe &base, const QString &recipeId,
                                        const QString &teamId)
 {
-    const QSet<QString> taken = recipeIds(allRecipes());
+    const QSet<QString> taken = personaIdSet(allRecipes());
     const QString stem = recipeId + QLatin1Char('-') + teamId;
     QString id = stem;
     for (int n = 2; taken.contains(id); ++n)
@@ -96,7 +96,7 @@ std::optional<QString> RecipeFolderStore::copyPersona(const QString &recipeId,
     if (recipeId == managedCoordinatorPersonaId)
         return std::nullopt;
     const std::optional<AgentRecipe> base
-        = snapshotOrLibrary(recipeId, findTeam(fromTeamId, m_savedTeams));
+        = snapshotOrLibrary(recipeId, savedTeamWithId(fromTeamId, m_savedTeams));
     if (!base)
         return std::nullopt;
     const QString id = forkPersona(*base, recipeId, toTeamId);
@@ -108,10 +108,10 @@ std::optional<QString> RecipeFolderStore::createPersona(const AgentRecipe &recip
                                                         const QString &teamId)
 {
     // A persona owned by a team that is gone would show in no list.
-    if (!findTeam(teamId, m_savedTeams))
+    if (!savedTeamWithId(teamId, m_savedTeams))
         return std::nullopt;
     AgentRecipe made = recipe;
-    made.id = uniqueTeamSlug(recipe.name, recipeIds(allRecipes()));
+    made.id = uniqueTeamSlug(recipe.name, personaIdSet(allRecipes()));
     made.ownerTeamId = teamId;
     saveCustom(made);
     addTeamMember(teamId, made.id);
