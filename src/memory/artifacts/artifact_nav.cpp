@@ -153,6 +153,14 @@ QSet<QString> initialExpansion(const QList<Group> &groups, const std::optional<Q
     return {};
 }
 
+QString subtitle(const ArtifactRef &ref)
+{
+    const QString label = ObjectArtifact::typeLabel(ref);
+    if (ref.sizeBytes < 1)
+        return label;
+    return label + QStringLiteral(" · ") + formatByteCount(ref.sizeBytes);
+}
+
 CappedGroups capped(const QList<Group> &groups)
 {
     CappedGroups result;

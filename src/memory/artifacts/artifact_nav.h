@@ -51,6 +51,9 @@ QList<Group> groups(const QList<Group> &groups, const std::optional<QString> &in
 QSet<QString> initialExpansion(const QList<Group> &groups,
                                const std::optional<QString> &selectedID);
 
+// A file row's second line: the type label, then " · " and the size when it has one.
+QString subtitle(const ArtifactRef &ref);
+
 // How many of a list's groups are drawn under the 400-file cap: whole groups while fewer than
 // 400 files are counted, the first always; the files of the rest are hidden.
 struct CappedGroups
