@@ -208,6 +208,9 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
         auto *count = new TWText(QString::number(group.files.size()), Tokens::typeCaption,
                                  Tokens::inkTertiary, header);
         line->addWidget(count);
+        // Inside a button a label would take the button's text colour.
+        name->setForegroundRole(QPalette::WindowText);
+        count->setForegroundRole(QPalette::WindowText);
         for (QWidget *part : {static_cast<QWidget *>(chevron), static_cast<QWidget *>(name),
                               static_cast<QWidget *>(count)})
             FileRowButton::passClicks(part);

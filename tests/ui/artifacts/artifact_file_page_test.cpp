@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -254,6 +256,16 @@ TEST_P(ArtifactFilePageTest, MarkdownDrawsItsDiagramAndOffersItsSource)
                 && content->document->toPlainText().contains(QChar::ObjectReplacementCharacter);
         },
         10s));
+    // The diagram's picture came along into the text it shows.
+    bool drawn = false;
+    QTextDocument *shown = file->textView()->document();
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QUrl name(it.fragment().charFormat().toImageFormat().name());
+                drawn = drawn || !shown->resource(QTextDocument::ImageResource, name).isNull();
+            }
+    EXPECT_TRUE(drawn);
     EXPECT_TRUE(file->sourceControl()->isVisibleTo(file));
     EXPECT_FALSE(file->truncationNote()->isVisibleTo(file));
     EXPECT_EQ(file->authorNames()->text(), "You");
@@ -288,6 +300,8 @@ TEST_P(ArtifactFilePageTest, AnHTMLPageTakesItsReportedHeightAndShowsItsSource)
 
 TEST_P(ArtifactFilePageTest, AnSVGAndAPictureDrawAtTheFullWidth)
 {
+    // A drawing waits its turn for the page on the clock.
+    TestSupport::ClockPacer pacer(clock, std::chrono::milliseconds(50));
     ArtifactFilePage *file
         = show(fileObject("map.svg", "image/svg+xml", 400, {}), Phase::svg(drawing));
     ASSERT_TRUE(waitUntil([&] { return file->svgView()->image().has_value(); }, 60s));
