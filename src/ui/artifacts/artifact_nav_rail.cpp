@@ -106,9 +106,7 @@ void ArtifactNavRail::setSelectedID(const QString &objectId)
         const bool selected = it.key() == m_selectedID;
         it.value()->setSelected(selected);
         // The icon takes the accent colour with the highlight.
-        it.value()
-            ->findChild<TWSymbolView *>(QStringLiteral("filesRail.fileIcon"))
-            ->setColor(selected ? Tokens::accent : Tokens::inkSecondary);
+        it.value()->icon()->setColor(selected ? Tokens::accent : Tokens::inkSecondary);
     }
 }
 
@@ -224,32 +222,10 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
         rows->setContentsMargins(0, 0, 0, 6);
         rows->setSpacing(1);
         for (const ArtifactNav::File &file : group.files) {
-            auto *row = new FileRowButton(8, body);
-            row->setObjectName(QStringLiteral("filesRail.file"));
-            row->setAccessibleName(file.ref.filename);
-            row->setToolTip(plainToolTip(file.ref.filename));
-            auto *cells = new QHBoxLayout(row);
-            cells->setContentsMargins(8, 5, 8, 5);
-            cells->setSpacing(8);
-            auto *icon = new TWSymbolView(fileIcon(file.ref), 13, row);
-            icon->setObjectName(QStringLiteral("filesRail.fileIcon"));
+            FileRowButton *row = FileRowButton::forFile(
+                file.ref, {8, QMargins(8, 5, 8, 5), 8, 13, QStringLiteral("filesRail.file")}, body);
             const bool selected = file.ref.objectId == m_selectedID;
-            icon->setColor(selected ? Tokens::accent : Tokens::inkSecondary);
-            cells->addWidget(icon, 0, Qt::AlignTop);
-            auto *texts = new QVBoxLayout;
-            texts->setSpacing(1);
-            auto *title = new TWText(file.ref.filename, Tokens::typeCallout, Tokens::ink, row);
-            title->setElided(true);
-            texts->addWidget(title);
-            auto *subtitle = new TWText(ArtifactNav::subtitle(file.ref), Tokens::typeCaption,
-                                        Tokens::inkSecondary, row);
-            subtitle->setObjectName(QStringLiteral("filesRail.fileSubtitle"));
-            subtitle->setElided(true);
-            texts->addWidget(subtitle);
-            cells->addLayout(texts, 1);
-            for (QWidget *part : {static_cast<QWidget *>(icon), static_cast<QWidget *>(title),
-                                  static_cast<QWidget *>(subtitle)})
-                FileRowButton::passClicks(part);
+            row->icon()->setColor(selected ? Tokens::accent : Tokens::inkSecondary);
             row->setSelected(selected);
             const QString objectId = file.ref.objectId;
             connect(row, &QAbstractButton::clicked, this,

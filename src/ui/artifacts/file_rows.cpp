@@ -1,15 +1,19 @@
 #include "file_rows.h"
 
+#include "memory/artifacts/artifact_nav.h"
 #include "memory/artifacts/object_artifact.h"
 #include "realtime/workspace_roster_store.h"
 #include "ui/agents/agent_avatar.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/tokens.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 QString fileRowIcon(const ArtifactRef &ref)
 {
@@ -50,6 +54,39 @@ FileRowButton::FileRowButton(qreal cornerRadius, QWidget *parent)
     setGraphicsEffect(m_pressedLook);
     connect(this, &QAbstractButton::pressed, this, [this] { m_pressedLook->setEnabled(true); });
     connect(this, &QAbstractButton::released, this, [this] { m_pressedLook->setEnabled(false); });
+}
+
+FileRowButton *FileRowButton::forFile(const ArtifactRef &ref, const Look &look, QWidget *parent)
+{
+    auto *row = new FileRowButton(look.cornerRadius, parent);
+    row->setObjectName(look.name);
+    row->setAccessibleName(ref.filename);
+    row->setToolTip(plainToolTip(ref.filename));
+    auto *cells = new QHBoxLayout(row);
+    cells->setContentsMargins(look.margins);
+    cells->setSpacing(look.spacing);
+    row->m_icon = new TWSymbolView(fileRowIcon(ref), look.iconSide, row);
+    row->m_icon->setColor(Tokens::inkSecondary);
+    cells->addWidget(row->m_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *name = new TWText(ref.filename, Tokens::typeCallout, Tokens::ink, row);
+    name->setElided(true);
+    texts->addWidget(name);
+    row->m_subtitle
+        = new TWText(ArtifactNav::subtitle(ref), Tokens::typeCaption, Tokens::inkSecondary, row);
+    row->m_subtitle->setElided(true);
+    texts->addWidget(row->m_subtitle);
+    cells->addLayout(texts, 1);
+    for (QWidget *part : {static_cast<QWidget *>(row->m_icon), static_cast<QWidget *>(name),
+                          static_cast<QWidget *>(row->m_subtitle)})
+        passClicks(part);
+    return row;
+}
+
+QHBoxLayout *FileRowButton::cells() const
+{
+    return static_cast<QHBoxLayout *>(layout());
 }
 
 void FileRowButton::passClicks(QWidget *child)

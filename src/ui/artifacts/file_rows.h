@@ -8,6 +8,9 @@
 
 class AgentAvatar;
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class TWSymbolView;
+class TWText;
 class RecipeStore;
 struct DiscussionAgent;
 
@@ -30,6 +33,22 @@ class FileRowButton : public QAbstractButton
 public:
     explicit FileRowButton(qreal cornerRadius, QWidget *parent = nullptr);
 
+    // How a list draws its file rows.
+    struct Look
+    {
+        qreal cornerRadius = 8;
+        QMargins margins;
+        int spacing = 8;
+        int iconSide = 13;
+        QString name; // the rows' object name
+    };
+    // A file's row: its kind symbol, then its name over its subtitle (type and size); the
+    // caller adds what else the row shows to `cells()`.
+    static FileRowButton *forFile(const ArtifactRef &ref, const Look &look, QWidget *parent);
+    QHBoxLayout *cells() const;
+    TWSymbolView *icon() const { return m_icon; }
+    TWText *subtitle() const { return m_subtitle; }
+
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     bool hovering() const { return m_hovering; }
@@ -47,4 +66,6 @@ private:
     bool m_selected = false;
     bool m_hovering = false;
     QGraphicsOpacityEffect *m_pressedLook;
+    TWSymbolView *m_icon = nullptr;
+    TWText *m_subtitle = nullptr;
 };

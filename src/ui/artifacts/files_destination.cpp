@@ -323,27 +323,10 @@ void FilesDestination::rebuildList(const QList<ArtifactNav::Group> &groups)
 
 QWidget *FilesDestination::buildRow(const ArtifactNav::File &file, QWidget *parent)
 {
-    auto *row = new FileRowButton(12, parent);
-    row->setObjectName(QStringLiteral("files.row"));
-    row->setAccessibleName(file.ref.filename);
-    row->setToolTip(plainToolTip(file.ref.filename));
-    auto *cells = new QHBoxLayout(row);
-    cells->setContentsMargins(10, 8, 10, 8);
-    cells->setSpacing(10);
-    auto *icon = new TWSymbolView(fileRowIcon(file.ref), 15, row);
-    icon->setColor(Tokens::inkSecondary);
-    icon->setFixedWidth(18);
-    cells->addWidget(icon);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *name = new TWText(file.ref.filename, Tokens::typeCallout, Tokens::ink, row);
-    name->setElided(true);
-    texts->addWidget(name);
-    auto *subtitle = new TWText(ArtifactNav::subtitle(file.ref), Tokens::typeCaption,
-                                Tokens::inkSecondary, row);
-    subtitle->setObjectName(QStringLiteral("files.rowSubtitle"));
-    texts->addWidget(subtitle);
-    cells->addLayout(texts, 1);
+    FileRowButton *row = FileRowButton::forFile(
+        file.ref, {12, QMargins(10, 8, 10, 8), 10, 15, QStringLiteral("files.row")}, parent);
+    row->icon()->setFixedWidth(18);
+    QHBoxLayout *cells = row->cells();
     cells->addSpacing(12);
     // The author, when the roster or the persona store knows them.
     std::optional<ArtifactAuthors::Author> author;
@@ -371,7 +354,7 @@ QWidget *FilesDestination::buildRow(const ArtifactNav::File &file, QWidget *pare
     auto *chevron = new TWSymbolView(QStringLiteral("chevron.right"), 10, row);
     chevron->setColor(Tokens::inkTertiary);
     cells->addWidget(chevron);
-    for (QWidget *part : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+    for (QWidget *part : row->findChildren<QWidget *>())
         FileRowButton::passClicks(part);
     const QString objectId = file.ref.objectId;
     connect(row, &QAbstractButton::clicked, this, [this, objectId] { m_onOpen(objectId); });

@@ -307,8 +307,7 @@ TEST_F(FilesPageTest, RowsOpenTheirFileShowKnownAuthorsAndOfferABugReport)
     ASSERT_TRUE(you);
     EXPECT_FALSE(you->findChild<AgentAvatar *>());
     EXPECT_FALSE(rowOf("guess-0.md")->findChild<QWidget *>("files.author"));
-    EXPECT_EQ(rowOf("guess-0.md")->findChild<TWText *>("files.rowSubtitle")->text(),
-              "Markdown · 4 B");
+    EXPECT_EQ(rowOf("guess-0.md")->subtitle()->text(), "Markdown · 4 B");
     QTest::mouseClick(rowOf("ada-0.md"), Qt::LeftButton);
     EXPECT_EQ(opened, byAgent);
     // The row's menu reports the file and the agent that wrote it; a guess names no agent.
