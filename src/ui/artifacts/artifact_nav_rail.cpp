@@ -10,7 +10,6 @@
 #include "ui/kit/tokens.h"
 
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -185,13 +184,10 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
     const ArtifactNav::CappedGroups cap = ArtifactNav::capped(groups);
     for (int g = 0; g < cap.shownGroups; ++g) {
         const ArtifactNav::Group &group = groups.at(g);
-        auto *header = new QPushButton(content);
+        auto *header = new FileRowButton(6, content);
         header->setObjectName(QStringLiteral("filesRail.section"));
-        header->setFlat(true);
-        header->setCursor(Qt::PointingHandCursor);
         header->setAccessibleName(group.roomName);
         header->setToolTip(plainToolTip(group.roomID ? group.roomName : QString(unfiledToolTip)));
-        header->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
         auto *line = new QHBoxLayout(header);
         line->setContentsMargins(6, 6, 6, 6);
         line->setSpacing(6);
@@ -206,15 +202,12 @@ void ArtifactNavRail::rebuildSections(const QList<ArtifactNav::Group> &groups)
         auto *count = new TWText(QString::number(group.files.size()), Tokens::typeCaption,
                                  Tokens::inkTertiary, header);
         line->addWidget(count);
-        // Inside a button a label would take the button's text colour.
-        name->setForegroundRole(QPalette::WindowText);
-        count->setForegroundRole(QPalette::WindowText);
         for (QWidget *part : {static_cast<QWidget *>(chevron), static_cast<QWidget *>(name),
                               static_cast<QWidget *>(count)})
             FileRowButton::passClicks(part);
         header->setMinimumHeight(line->sizeHint().height());
         const QString id = group.id();
-        connect(header, &QPushButton::clicked, this, [this, id] { toggle(id); });
+        connect(header, &QAbstractButton::clicked, this, [this, id] { toggle(id); });
         column->addWidget(header);
 
         auto *body = new QWidget(content);
