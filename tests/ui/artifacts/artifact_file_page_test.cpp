@@ -301,7 +301,7 @@ TEST_P(ArtifactFilePageTest, AnHTMLPageTakesItsReportedHeightAndShowsItsSource)
 TEST_P(ArtifactFilePageTest, AnSVGAndAPictureDrawAtTheFullWidth)
 {
     // A drawing waits its turn for the page on the clock.
-    TestSupport::ClockPacer pacer(clock, std::chrono::milliseconds(50));
+    TestSupport::ClockPacer pacer(clock, std::chrono::milliseconds(1));
     ArtifactFilePage *file
         = show(fileObject("map.svg", "image/svg+xml", 400, {}), Phase::svg(drawing));
     ASSERT_TRUE(waitUntil([&] { return file->svgView()->image().has_value(); }, 60s));
