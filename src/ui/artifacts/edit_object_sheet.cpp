@@ -48,9 +48,6 @@ EditObjectSheet::EditObjectSheet(const QString &initialTitle, const QString &ini
     m_body->setFont(kitFont(Tokens::typeBody));
     m_body->setMinimumHeight(160);
     m_body->setTabChangesFocus(true);
-    m_body->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { border: 1px solid palette(mid); border-radius: 12px; padding: 6px; "
-        "background: palette(base); color: palette(text); }"));
     bodyBox->addWidget(m_body, 1);
     column->addLayout(bodyBox, 1);
 
