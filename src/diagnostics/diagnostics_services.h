@@ -6,6 +6,7 @@
 #include "bug_reports/moment_marker.h"
 #include "diagnostics/debug_mirror/debug_event_sink.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
+#include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/help/help_corpus.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "discussion/ports/debug_cache_counters.h"
@@ -35,6 +36,8 @@ struct DiagnosticsServices
     DebugCurrentRoomReading currentRoom;
     // The write token of the local intake, kept in the data folder.
     LocalArtifactIntake localIntake;
+    // The screen a stall report names.
+    StallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

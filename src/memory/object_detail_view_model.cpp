@@ -219,6 +219,46 @@ QCoro::Task<bool> ObjectDetailViewModel::deleteObject()
     co_return false;
 }
 
+QCoro::Task<bool> ObjectDetailViewModel::save(QString title, QString body, QDateTime now)
+{
+    if (m_phase.kind != Phase::Case::Loaded || !m_phase.object)
+        co_return false;
+    QPointer<ObjectDetailViewModel> self(this);
+    const MemoryObjectDetailDTO &object = *m_phase.object;
+    QJsonObject content = object.content ? object.content->toJson().toObject() : QJsonObject();
+    content.insert(QStringLiteral("body"), body);
+    QJsonObject metadata = object.metadata ? object.metadata->toJson().toObject() : QJsonObject();
+    metadata.insert(QStringLiteral("source"), QStringLiteral("native"));
+    metadata.insert(QStringLiteral("confidence"), 1.0);
+    metadata.insert(QStringLiteral("verification"),
+                    QJsonObject {{QStringLiteral("status"), QStringLiteral("valid")},
+                                 {QStringLiteral("at"), now.toUTC().toString(Qt::ISODateWithMs)}});
+    setIsSaving(true);
+    setActionError(std::nullopt);
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Patch,
+        TallowinKit::workspacePath(m_workspaceId) + QStringLiteral("/objects/")
+            + TallowinKit::pathSegment(m_objectId),
+        QJsonObject {{QStringLiteral("title"), title},
+                     {QStringLiteral("content"), content},
+                     {QStringLiteral("metadata"), metadata}});
+    QCoro::Task<APIResult<QByteArray>> sent = m_api.send(request);
+    const APIResult<QByteArray> answer = co_await std::move(sent);
+    if (!self)
+        co_return false;
+    if (!answer) {
+        setActionError(deleteFailureText(answer.error()));
+        setIsSaving(false);
+        co_return false;
+    }
+    // The reply is the bare record: the page reads the whole object again.
+    co_await fetchObject(++m_loadToken);
+    if (!self)
+        co_return true;
+    setIsSaving(false);
+    co_return true;
+}
+
 std::optional<QString> ObjectDetailViewModel::loadFailureText(const APIError &error)
 {
     switch (error.kind()) {

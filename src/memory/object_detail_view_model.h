@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -118,6 +119,10 @@ public:
     // PATCH {"deleted": true}: true when the server accepted it (the phase is then not found);
     // else false with the reason in `actionError`.
     QCoro::Task<bool> deleteObject();
+    // The person's correction, by PATCH: the title, the content with "body" set, the metadata
+    // marked a trusted native change verified at `now`. True once saved (the object is then read
+    // again); false at once while nothing is loaded, else with the reason in `actionError`.
+    QCoro::Task<bool> save(QString title, QString body, QDateTime now);
 
     // What a failed object request shows; none where the phase stays (cancelled) or becomes not
     // found.

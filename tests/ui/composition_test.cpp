@@ -51,6 +51,7 @@
 #include "coordination/supervision/board_hold_registry.h"
 #include "coordination/supervision/coordinator_actions.h"
 #include "coordination/supervision/workspace_coordinator_observation.h"
+#include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
@@ -73,6 +74,7 @@
 #include "installers/installer_engine.h"
 #include "installers/installer_services.h"
 #include "local_cloud_server.h"
+#include "memory/artifacts/artifact_nav_store.h"
 #include "memory/collections/activity_view_model.h"
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
@@ -102,7 +104,9 @@
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/artifacts/artifact_nav_rail.h"
 #include "ui/artifacts/artifact_pages.h"
+#include "ui/artifacts/files_destination.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
 #include "ui/chrome/feature_dashboard_detail.h"
@@ -124,6 +128,7 @@
 #include "ui/discussion/staffing_views.h"
 #include "ui/help/help_views.h"
 #include "ui/hosting/hosted_cards.h"
+#include "ui/hosting/hosted_publish_file_button.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
@@ -1327,14 +1332,33 @@ const std::vector<CompositionSlot> &compositionSlots()
          }},
         // The object pane's files rail and the object page's file page are the artifact
         // screens'.
-        {"objectPane.filesRail", Scope::Workspace, NotYet {"artifact files and rendering"},
+        {"objectPane.filesRail", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              std::unique_ptr<QWidget> page = pushedObjectPane(a, "obj_probe");
-             QWidget *rail = page ? page->findChild<QWidget *>("objectPane.rail") : nullptr;
-             return rail && !qobject_cast<TWEmptyState *>(rail);
+             auto *rail = page ? page->findChild<ArtifactNavRail *>("objectPane.rail") : nullptr;
+             return rail && &rail->store().api() == &a.context().signIn().api
+                 && rail->store().workspaceId() == a.context().selectedWorkspaceId();
          }},
-        {"objectPage.filePage", Scope::Application, NotYet {"artifact files and rendering"},
+        {"objectPage.filePage", Scope::Application, Filled {},
          [](TallowinApp &a) { return isOwnImplementation<ArtifactPages>(a.objectPages().files); }},
+        // The Files page: a store of its own over the program's client for the selected
+        // workspace.
+        {"signedIn.filesScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::files);
+             auto *files = detail ? detail->findChild<FilesDestination *>() : nullptr;
+             return files && &files->store().api() == &a.context().signIn().api
+                 && files->store().workspaceId() == a.context().selectedWorkspaceId();
+         }},
+        // An HTML file's publish control, and the screen a stall report names.
+        {"artifacts.publishButton", Scope::Application, NotYet {"hosting UI"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
+         }},
+        {"diagnostics.stallContext", Scope::Application, NotYet {"debug mirror"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<StallContext>(a.context().diagnostics().stallContext);
+         }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},
          [](TallowinApp &a) { return a.approvalPresenter() != nullptr; }},

@@ -3,6 +3,7 @@
 #include "cloud_state.h"
 #include "local_cloud_server.h"
 #include "memory_objects.h"
+#include "relationships.h"
 #include "replies.h"
 #include "routes.h"
 
@@ -65,6 +66,23 @@ QJsonObject addArtifact(CloudState &state, const QString &workspaceId, const QSt
     const QJsonObject object = state.area<MemoryObjects>().create(
         state, workspaceId, QStringLiteral("artifact"), filename, content);
     state.area<ArtifactBytes>().bytes.insert(object.value(QStringLiteral("id")).toString(), bytes);
+    return object;
+}
+
+QJsonObject addProducedArtifact(CloudState &state, const QString &workspaceId,
+                                const QString &roomId, const QString &filename, const QString &mime,
+                                const QByteArray &bytes, const std::optional<QString> &source)
+{
+    QJsonObject object = addArtifact(state, workspaceId, filename, mime, bytes);
+    const QString id = object.value(QStringLiteral("id")).toString();
+    if (source) {
+        QJsonObject *stored = state.area<MemoryObjects>().find(workspaceId, id);
+        QJsonObject metadata = stored->value(QStringLiteral("metadata")).toObject();
+        metadata.insert(QStringLiteral("source"), *source);
+        stored->insert(QStringLiteral("metadata"), metadata);
+        object = *stored;
+    }
+    state.area<Relationships>().add(state, workspaceId, roomId, id, QStringLiteral("produced"));
     return object;
 }
 

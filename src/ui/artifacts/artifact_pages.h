@@ -12,12 +12,13 @@
 #include <functional>
 #include <optional>
 
+class APIClient;
 class ShimmerClock;
-class TWEmptyState;
 
-// The file screens' part of an object page: the page of one file and the placeholder shown while
-// its object loads. The object page reaches them only through ArtifactPages; until the file
-// screens are built, the default draws the kit's placeholders.
+// The file screens' part of an object page: the page of one file, the placeholder shown while
+// its object loads and the files rail beside it. The object page and its pane reach them only
+// through ArtifactPages, whose default draws the kit's placeholders (for screens composed
+// without the file screens); the program's are ArtifactFileScreens.
 
 // What the file page's placeholder is shaped like.
 struct ArtifactContentSkeleton
@@ -36,7 +37,6 @@ struct ArtifactFileInputs
 };
 
 // The page of one file, built once per object page and told the file and its preview's state.
-// This one is the placeholder: the file's name over the kit's "not built yet" message.
 class ArtifactFileView : public QWidget
 {
     Q_OBJECT
@@ -51,7 +51,25 @@ protected:
 
 private:
     ArtifactFileInputs m_inputs;
-    TWEmptyState *m_placeholder = nullptr;
+};
+
+// What the files rail of an object pane lists and where a pick goes.
+struct ArtifactRailInputs
+{
+    APIClient &api;
+    QString workspaceId;
+    // The file open beside the rail.
+    QString selectedID;
+    std::function<void(const QString &objectId)> onSelect;
+};
+
+// The files rail beside an object's page (named "objectPane.rail"), told when another file opens.
+class ArtifactFilesRail : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void setSelectedID(const QString &objectId) { Q_UNUSED(objectId) }
 };
 
 // The file screens' views for object pages; the default's are placeholders.
@@ -66,6 +84,7 @@ public:
     virtual ArtifactFileView *makeFileView(ArtifactFileInputs inputs, QWidget *parent);
     // Read as "Loading the file".
     virtual QWidget *makePageSkeleton(const ArtifactContentSkeleton &content, QWidget *parent);
+    virtual ArtifactFilesRail *makeFilesRail(ArtifactRailInputs inputs, QWidget *parent);
 
 private:
     ShimmerClock &m_shimmer;

@@ -6,8 +6,8 @@
 #include "feature_dashboard_detail.h"
 #include "memory/object_detail_view_model.h"
 #include "rooms/rooms_nav.h"
+#include "ui/artifacts/artifact_pages.h"
 #include "ui/chrome/graph_root.h"
-#include "ui/kit/empty_states.h"
 #include "ui/kit/layouts.h"
 #include "ui/memory/object_detail_view.h"
 #include "ui/shell/dashboard_router.h"
@@ -31,11 +31,13 @@ ObjectDetailPane::ObjectDetailPane(QString objectId, QString workspaceId, Dashbo
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    QWidget *rail = notBuiltYet(QStringLiteral("doc.on.doc"), QStringLiteral("Files"),
-                                QStringLiteral("The files rail is not part of this build yet."),
-                                QStringLiteral("objectPane.rail"), this);
-    rail->setFixedWidth(240);
-    row->addWidget(rail);
+    // A pick in the rail opens that file here.
+    m_rail = m_pages.files.makeFilesRail(
+        ArtifactRailInputs {m_app.signIn().api, m_workspaceId, m_objectId,
+                            [this](const QString &id) { selectObject(id); }},
+        this);
+    connect(this, &ObjectDetailPane::objectChanged, m_rail, &ArtifactFilesRail::setSelectedID);
+    row->addWidget(m_rail);
     auto *divider = new TWDivider(Qt::Vertical, this);
     divider->setObjectName(QStringLiteral("objectPane.divider"));
     row->addWidget(divider);

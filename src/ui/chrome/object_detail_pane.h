@@ -11,6 +11,7 @@
 class AppContext;
 class GraphRoot;
 class DashboardRouter;
+class ArtifactFilesRail;
 class ObjectDetailView;
 class ObjectDetailViewModel;
 class RoomsNav;
@@ -30,6 +31,7 @@ public:
     const QString &objectId() const { return m_objectId; }
     const QString &workspaceId() const { return m_workspaceId; }
     ObjectDetailView *detail() const { return m_detail; }
+    ArtifactFilesRail *rail() const { return m_rail; }
     ObjectDetailViewModel &model() const { return *m_model; }
     // A file picked in the rail: its page over a new model; the object already shown changes
     // nothing.
@@ -56,4 +58,5 @@ private:
     const ObjectPageServices &m_pages;
     ObjectDetailViewModel *m_model = nullptr;
     ObjectDetailView *m_detail = nullptr;
+    ArtifactFilesRail *m_rail = nullptr;
 };

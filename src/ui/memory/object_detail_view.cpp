@@ -145,8 +145,11 @@ ObjectDetailView::ObjectDetailView(ObjectDetailViewModel &model, Services servic
     connect(&m_model, &ObjectDetailViewModel::phaseChanged, this, &ObjectDetailView::refreshPhase);
     connect(&m_model, &ObjectDetailViewModel::relationshipsChanged, this,
             &ObjectDetailView::refreshRelationships);
-    connect(&m_model, &ObjectDetailViewModel::isSavingChanged, this,
-            [this] { m_actionsButton->setEnabled(!m_model.isSaving()); });
+    connect(&m_model, &ObjectDetailViewModel::isSavingChanged, this, [this] {
+        m_actionsButton->setEnabled(!m_model.isSaving());
+        if (m_editSheet)
+            m_editSheet->setSaving(m_model.isSaving());
+    });
     connect(&m_model, &ObjectDetailViewModel::artifactPhaseChanged, this,
             [this] { m_fileView->setPhase(m_model.artifactPhase()); });
     m_tabs = tabsFor(m_model.connectedCount());
@@ -161,6 +164,7 @@ ObjectDetailView::~ObjectDetailView()
 {
     // A sheet still open goes with its page (its running request does not).
     delete m_linkSheet;
+    delete m_editSheet;
 }
 
 QList<ObjectDetailView::Tab> ObjectDetailView::tabsFor(qint64 connectedCount)
@@ -248,6 +252,12 @@ QWidget *ObjectDetailView::buildTopBar()
     m_actionsButton->setIconSize(QSize(18, 18));
     m_actionsMenu = new QMenu(m_actionsButton);
     m_actionsMenu->setObjectName(QStringLiteral("objectPage.actionsMenu"));
+    QAction *edit
+        = m_actionsMenu->addAction(QIcon(kitIconPixmap(QStringLiteral("pencil"), 32,
+                                                       Tokens::ink.resolve(ColorScheme::Light), 2)),
+                                   QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("objectPage.edit"));
+    connect(edit, &QAction::triggered, this, &ObjectDetailView::showEditSheet);
     QAction *graph = m_actionsMenu->addAction(QStringLiteral("View graph"));
     graph->setObjectName(QStringLiteral("objectPage.viewGraph"));
     connect(graph, &QAction::triggered, this, [this] {
@@ -552,6 +562,59 @@ void ObjectDetailView::showLinkSheet()
         },
         this);
     m_linkSheet->open();
+}
+
+QString ObjectDetailView::editableBody(const MemoryObjectDetailDTO &object)
+{
+    const std::optional<JSONValue> body
+        = object.content ? (*object.content)[QStringLiteral("body")] : std::nullopt;
+    const std::optional<QString> text = body ? body->stringValue() : std::nullopt;
+    return text.value_or(QString());
+}
+
+void ObjectDetailView::showEditSheet()
+{
+    if (m_editSheet || !m_model.phase().object) {
+        if (m_editSheet)
+            m_editSheet->raise();
+        return;
+    }
+    // Each presentation seeds the texts from the object as it is now.
+    const MemoryObjectDetailDTO &object = *m_model.phase().object;
+    QPointer<ObjectDetailView> self(this);
+    m_editSheet = new EditObjectSheet(
+        object.title, editableBody(object),
+        [self](const QString &title, const QString &body) {
+            if (self)
+                QCoro::connect(self->saveCorrection(title, body), self.data(), [] {});
+        },
+        [self] {
+            if (self)
+                self->closeEditSheet();
+        },
+        this);
+    m_editSheet->setSaving(m_model.isSaving());
+    m_editSheet->open();
+}
+
+QCoro::Task<> ObjectDetailView::saveCorrection(QString title, QString body)
+{
+    QPointer<ObjectDetailView> self(this);
+    QCoro::Task<bool> saving
+        = m_model.save(std::move(title), std::move(body), m_services.clock.now());
+    const bool saved = co_await std::move(saving);
+    // A failed save leaves the sheet open with the texts; the notice tells why.
+    if (self && saved)
+        self->closeEditSheet();
+}
+
+void ObjectDetailView::closeEditSheet()
+{
+    if (!m_editSheet)
+        return;
+    m_editSheet->hide();
+    m_editSheet->deleteLater();
+    m_editSheet = nullptr;
 }
 
 LinkObjectSheet *ObjectDetailView::linkSheet() const

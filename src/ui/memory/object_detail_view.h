@@ -2,9 +2,11 @@
 
 #include "api/artifact_ref.h"
 #include "memory/artifacts/object_artifact.h"
+#include "ui/artifacts/edit_object_sheet.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/memory/object_page_services.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +15,7 @@
 #include <optional>
 
 class ArtifactFileView;
+struct MemoryObjectDetailDTO;
 class LinkObjectSheet;
 class ObjectContextTab;
 class ObjectDetailViewModel;
@@ -83,6 +86,12 @@ public:
     // The conversation while the Discussion tab shows.
     QWidget *discussion() const { return m_discussion.data(); }
     LinkObjectSheet *linkSheet() const;
+    // The correction sheet for the loaded object (the actions menu's "Edit"); it closes once the
+    // model saved the correction.
+    void showEditSheet();
+    EditObjectSheet *editSheet() const { return m_editSheet; }
+    // The content's "body" when it is text, else empty.
+    static QString editableBody(const MemoryObjectDetailDTO &object);
     TWEmptyState *notAFilePage() const { return m_notAFile; }
 
 protected:
@@ -100,6 +109,8 @@ private:
     void refreshProvenanceRows();
     void showSelectedTab();
     void closeLinkSheet();
+    QCoro::Task<> saveCorrection(QString title, QString body);
+    void closeEditSheet();
 
     ObjectDetailViewModel &m_model;
     Services m_services;
@@ -130,6 +141,7 @@ private:
     ObjectContextTab *m_context = nullptr;
     QPointer<QWidget> m_discussion;
     QPointer<LinkObjectSheet> m_linkSheet;
+    QPointer<EditObjectSheet> m_editSheet;
     TWDialogRequester *m_deleteRequest = nullptr;
     TWDialogRequester *m_noticeRequest = nullptr;
 };

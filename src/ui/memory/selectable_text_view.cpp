@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -49,6 +50,18 @@ void SelectableTextView::apply(const Content &content)
     if (content.isRich()) {
         // Font and colour come from the document.
         clear();
+        // A fragment carries the image names but not the pictures: they are added here.
+        for (QTextBlock block = content.document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (!format.isImageFormat())
+                    continue;
+                const QUrl name(format.toImageFormat().name());
+                document()->addResource(
+                    QTextDocument::ImageResource, name,
+                    content.document->resource(QTextDocument::ImageResource, name));
+            }
+        }
         QTextCursor cursor(document());
         cursor.insertFragment(QTextDocumentFragment(content.document.get()));
     } else {

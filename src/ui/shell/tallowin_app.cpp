@@ -53,7 +53,8 @@
 #include "teams/team_services.h"
 #include "tray_icon.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
-#include "ui/artifacts/artifact_pages.h"
+#include "ui/artifacts/artifact_file_screens.h"
+#include "ui/artifacts/files_destination.h"
 #include "ui/auth/tallowin_auth_sheet.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
@@ -69,6 +70,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/help/help_window.h"
+#include "ui/hosting/hosted_publish_file_button.h"
 #include "ui/hosting/publish_panel.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/memory/graph/graph_view.h"
@@ -165,9 +167,15 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_modelCleanup = std::make_unique<EmbeddedModelCleanupDialog>(
         m_ui->dialogs(), m_context->agentControl().models,
         [this]() -> QWidget * { return m_dashboard; });
-    // Object pages: the file screens' placeholders until they are built, and the object's own
-    // conversation over the Lobby window's feed services.
-    m_artifactPages = std::make_unique<ArtifactPages>(m_ui->shimmer());
+    // Object pages: the file screens over the roster, the persona store and the diagnostics'
+    // claims, and the object's own conversation over the Lobby window's feed services.
+    m_publishButtons = std::make_unique<HostedPublishFileButtons>();
+    m_artifactServices.reset(new ArtifactScreenServices {
+        m_context->realtime().roster(), m_context->teams().recipes,
+        m_context->diagnostics().bugReports, m_ui->reportBugMenu(), m_context->clock(),
+        m_context->sleeper(), m_ui->shimmer(), m_ui->mermaid(), m_ui->webSandbox(),
+        *m_publishButtons, m_context->diagnostics().stallContext});
+    m_artifactPages = std::make_unique<ArtifactFileScreens>(*m_artifactServices);
     m_objectPages.reset(new ObjectPageServices {
         m_context->conversations().prefill, m_context->conversations().namings, m_ui->dialogs(),
         *m_artifactPages, m_context->clock(),
@@ -232,6 +240,19 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                 [coordinator](const QString &objectId) { coordinator->openObject(objectId); },
                 parent);
         });
+    // The Files page over the program's client; a row opens its object through the pane.
+    screens.add(AppDestination::files,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    QPointer<DetailCoordinator> coordinator = &destination.coordinator;
+                    return new FilesDestination(
+                        m_context->signIn().api, destination.workspaceId, destination.router,
+                        *m_artifactServices,
+                        [coordinator](const QString &objectId) {
+                            if (coordinator)
+                                coordinator->openObject(objectId);
+                        },
+                        parent);
+                });
     // Plan usage over the meter's registries, refreshed every 3 s while it is shown.
     screens.add(AppDestination::usage, [this](DestinationContext &, QWidget *parent) -> QWidget * {
         UsageServices *usage = &m_context->usage();

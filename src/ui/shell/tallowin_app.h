@@ -20,6 +20,8 @@
 
 class EmbeddedModelCleanupDialog;
 class ArtifactPages;
+struct ArtifactScreenServices;
+class HostedPublishFileButtons;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -86,6 +88,7 @@ public:
     DashboardChrome &chrome() { return *m_chrome; }
     // What every object pane is built over (a chrome set from outside takes it too).
     const ObjectPageServices &objectPages() const { return *m_objectPages; }
+    const HostedPublishFileButtons &publishButtons() const { return *m_publishButtons; }
 
     // The offer to delete the other downloaded on-device models, in the main window, for the
     // screens that switch models.
@@ -161,6 +164,10 @@ private:
     TrayIcon *m_tray = nullptr;
     TerminationSignals *m_signals = nullptr;
     std::unique_ptr<DashboardRouter> m_router;
+    // The file screens: their collaborators, the publish control (not built yet: nothing), and
+    // the screens themselves.
+    std::unique_ptr<HostedPublishFileButtons> m_publishButtons;
+    std::unique_ptr<ArtifactScreenServices> m_artifactServices;
     std::unique_ptr<ArtifactPages> m_artifactPages;
     std::unique_ptr<ObjectPageServices> m_objectPages;
     std::unique_ptr<DashboardChrome> m_chrome;

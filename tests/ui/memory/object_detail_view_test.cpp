@@ -11,6 +11,7 @@
 #include "relationships.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
+#include "ui/artifacts/edit_object_sheet.h"
 #include "ui/help/help_link.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/dialog_host.h"
@@ -25,8 +26,10 @@
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -261,6 +264,50 @@ TEST_F(ObjectPageTest, DeletingAsksFirstDisablesTheMenuWhileSavingAndEndsNotFoun
     EXPECT_TRUE(page->actionsButton()->isEnabled());
     EXPECT_EQ(page->phases()->currentWidget()->objectName(), "objectPage.notFound");
     EXPECT_EQ(cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.file), nullptr);
+}
+
+TEST_F(ObjectPageTest, EditSavesACorrectedTitleAndBodyAsATrustedChange)
+{
+    show(memory.file);
+    chooseFromMenu("objectPage.edit");
+    ASSERT_TRUE(waitUntil([&] { return page->editSheet() && page->editSheet()->isVisible(); }));
+    EditObjectSheet *sheet = page->editSheet();
+    EXPECT_EQ(sheet->titleField()->text(), "release-notes.md");
+    sheet->titleField()->selectAll();
+    QTest::keyClicks(sheet->titleField(), "  Release notes, corrected  ");
+    sheet->bodyEditor()->setFocus();
+    QTest::keyClicks(sheet->bodyEditor(), "What shipped.");
+    QTest::keyClick(sheet->bodyEditor(), Qt::Key_Return);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !page->editSheet(); }));
+    const QJsonObject *stored
+        = cloud->state().area<LocalCloud::MemoryObjects>().find(ws, memory.file);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value("title").toString(), "Release notes, corrected");
+    EXPECT_TRUE(
+        stored->value("content").toObject().value("body").toString().endsWith("What shipped.\n"));
+    // The file's facts stay with the corrected content.
+    EXPECT_EQ(stored->value("content").toObject().value("filename").toString(), "release-notes.md");
+    const QJsonObject metadata = stored->value("metadata").toObject();
+    EXPECT_EQ(metadata.value("source").toString(), "native");
+    EXPECT_EQ(metadata.value("verification").toObject().value("status").toString(), "valid");
+    EXPECT_EQ(model->phase().object->title, "Release notes, corrected");
+}
+
+TEST_F(ObjectPageTest, AFailedCorrectionKeepsTheSheetOpenWithTheTexts)
+{
+    show(memory.file);
+    chooseFromMenu("objectPage.edit");
+    ASSERT_TRUE(waitUntil([&] { return page->editSheet() && page->editSheet()->isVisible(); }));
+    cloud->faults().add(Fault::status(500, "boom", "down").on("PATCH", objectPath(memory.file)));
+    EditObjectSheet *sheet = page->editSheet();
+    sheet->titleField()->setFocus();
+    QTest::keyClicks(sheet->titleField(), " v2");
+    QTest::keyClick(sheet->titleField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->actionError().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->saveButton()->isEnabled(); }));
+    EXPECT_EQ(page->editSheet(), sheet);
+    EXPECT_EQ(sheet->titleField()->text(), "release-notes.md v2");
 }
 
 TEST_F(ObjectPageTest, ARefusedDeletionShowsCouldntSaveUntilDone)

@@ -1,0 +1,205 @@
+// The file screens in the running program against the stand-in, as a person meets them: the
+// sidebar's Files opens the Files page, a row opens the object page beside the files rail, the
+// rail switches files, "Edit" corrects the title. With TALLOWIN_SCREENSHOT_DIR set, it saves
+// pictures of the Files page, the rail with the file page, and the correction sheet in both
+// colour schemes.
+#include "app/app_context.h"
+#include "artifacts.h"
+#include "local_cloud_server.h"
+#include "manual_clock.h"
+#include "memory/artifacts/artifact_nav_store.h"
+#include "memory/object_detail_view_model.h"
+#include "memory_objects.h"
+#include "relationships.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/artifacts/artifact_file_page.h"
+#include "ui/artifacts/artifact_nav_rail.h"
+#include "ui/artifacts/edit_object_sheet.h"
+#include "ui/artifacts/file_rows.h"
+#include "ui/artifacts/files_destination.h"
+#include "ui/chrome/dizuri_sidebar.h"
+#include "ui/chrome/object_detail_pane.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/labels.h"
+#include "ui/memory/object_detail_view.h"
+#include "ui/onboarding/finish_setup_row.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+#include "ui/shell/ui_context.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace files_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class FilesProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start(&serverClock);
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+        LocalCloud::CloudState &state = cloud->state();
+        const auto room = [&](const QString &title) {
+            return state.area<LocalCloud::MemoryObjects>()
+                .create(state, ws, "work_package", title, QJsonObject {})
+                .value("id")
+                .toString();
+        };
+        const QString checkout = room("Checkout redesign");
+        const QString docs = room("Docs refresh");
+        const auto add = [&](const QString &roomId, const QString &name, const QString &mime,
+                             const QByteArray &bytes) {
+            const QString id = LocalCloud::addProducedArtifact(state, ws, roomId, name, mime, bytes,
+                                                               QStringLiteral("manual"))
+                                   .value("id")
+                                   .toString();
+            serverClock.advance(std::chrono::minutes(3));
+            return id;
+        };
+        plan = add(checkout, "checkout-plan.md", "text/markdown",
+                   "# Checkout plan\n\nThe address form moves **inside** the payment page.\n\n"
+                   "```mermaid\ngraph LR; Cart-->Payment; Payment-->Done\n```\n");
+        funnel = add(checkout, "funnel.txt", "text/plain", "Visits: 4812\nPaid: 1603\n");
+        add(docs, "release-notes.md", "text/markdown", "# Release notes\n\nFiles by room.\n");
+        add(docs, "diagram.svg", "image/svg+xml",
+            "<svg xmlns='http://www.w3.org/2000/svg' width='300' height='120'><rect width='300' "
+            "height='120' rx='12' fill='#52c878'/></svg>");
+        // One file no room names, and one that two rooms claim (the first claim decides).
+        add("room_gone", "orphan-notes.txt", "text/plain", "Left behind.\n");
+        const QString shared = add(docs, "shared-summary.md", "text/markdown", "# Summary\n");
+        state.area<LocalCloud::Relationships>().add(state, ws, checkout, shared, "produced");
+        LocalCloud::addArtifact(state, ws, "scratch.txt", "text/plain", "loose\n");
+    }
+
+    void startApp()
+    {
+        app = TestSupport::startProgram(cloud->baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        app->finishSetupEnvironment()->setLookAroundDismissed();
+        ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
+        window()->resize(1280, 860);
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+    FilesDestination *files() const
+    {
+        QWidget *detail = window() ? window()->currentDetail() : nullptr;
+        return detail ? detail->findChild<FilesDestination *>() : nullptr;
+    }
+    ObjectDetailPane *pane() const
+    {
+        return window() ? qobject_cast<ObjectDetailPane *>(window()->currentDetail()) : nullptr;
+    }
+    void picture(const QString &name, bool withSheets = false)
+    {
+        TestSupport::saveWindowInBothSchemes(
+            app->ui().theme(), name, window(), [withSheets](const QWidget *top) {
+                return withSheets && qobject_cast<const EditObjectSheet *>(top);
+            });
+    }
+
+    TestSupport::ManualClock serverClock {QDateTime::currentDateTimeUtc().addSecs(-3600)};
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    QString plan;
+    QString funnel;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
+{
+    startApp();
+    auto *row = window()->findChild<QAbstractButton *>("nav.dest.files");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }, 30s));
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return app->router().selection() == AppDestination::files; }));
+    ASSERT_TRUE(waitUntil([&] { return files() != nullptr; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !files()->store().isLoading(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !files()->store().groups().isEmpty(); }, 30s));
+    EXPECT_EQ(files()->hero()->eyebrowView()->text(), "7 files, 3 rooms");
+    QStringList rooms;
+    for (const ArtifactNav::Group &group : files()->store().groups())
+        rooms << group.roomName;
+    EXPECT_EQ(rooms, QStringList({"Docs refresh", "room_gone", "Checkout redesign", "Unfiled"}));
+    TestSupport::processEventsFor(300ms);
+    picture("files-page");
+
+    // A file row opens its object page, with the rail beside it.
+    FileRowButton *planRow = nullptr;
+    for (FileRowButton *candidate : files()->findChildren<FileRowButton *>("files.row"))
+        if (candidate->accessibleName() == "checkout-plan.md")
+            planRow = candidate;
+    ASSERT_TRUE(planRow);
+    QTest::mouseClick(planRow, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane() != nullptr; }, 30s));
+    EXPECT_EQ(pane()->objectId(), plan);
+    auto *rail = qobject_cast<ArtifactNavRail *>(pane()->rail());
+    ASSERT_TRUE(rail);
+    ASSERT_TRUE(waitUntil([&] { return rail->row(plan) != nullptr; }, 30s));
+    // The open file's room is listed first, and only its section is open.
+    EXPECT_EQ(rail->store().groups().first().roomName, "Checkout redesign");
+    EXPECT_TRUE(rail->row(plan)->isSelected());
+    auto *page = qobject_cast<ArtifactFilePage *>(pane()->detail()->fileView());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pane()->model().artifactPhase().kind
+                == ObjectDetailViewModel::ArtifactPhase::Case::Text;
+        },
+        30s));
+    TestSupport::processEventsFor(1500ms);
+    picture("files-rail-markdown");
+
+    // The rail switches the file.
+    QTest::mouseClick(rail->row(funnel), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return pane()->objectId() == funnel; }));
+    EXPECT_TRUE(rail->row(funnel)->isSelected());
+    EXPECT_FALSE(rail->row(plan)->isSelected());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pane()->model().artifactPhase().kind
+                == ObjectDetailViewModel::ArtifactPhase::Case::Text;
+        },
+        30s));
+
+    // "Edit" corrects the title at the stand-in.
+    QTest::mouseClick(pane()->detail()->actionsButton(), Qt::LeftButton);
+    QMenu *menu = pane()->detail()->actionsMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction *edit = menu->findChild<QAction *>("objectPage.edit");
+    ASSERT_TRUE(edit);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(edit).center());
+    ASSERT_TRUE(waitUntil([&] { return pane()->detail()->editSheet() != nullptr; }));
+    EditObjectSheet *sheet = pane()->detail()->editSheet();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    sheet->titleField()->setFocus();
+    QTest::keyClicks(sheet->titleField(), " (week 2)");
+    TestSupport::processEventsFor(200ms);
+    picture("correction-sheet", true);
+    QTest::keyClick(sheet->titleField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return pane()->detail()->editSheet() == nullptr; }, 30s));
+    EXPECT_EQ(cloud->state()
+                  .area<LocalCloud::MemoryObjects>()
+                  .find(ws, funnel)
+                  ->value("title")
+                  .toString(),
+              "funnel.txt (week 2)");
+}
+
+} // namespace files_program_test
