@@ -2,6 +2,7 @@
 
 #include "teams/steps/workflow_recipe.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -16,6 +17,8 @@ struct RoomBoardSteps
     WorkflowRecipe recipe;
     WorkflowStepProgress progress;
     bool compact = false;
+    // Step number -> the board's open cards for that step.
+    QHash<int, int> openCards;
     // The room's actions on its steps; each does nothing until the room gives its own.
     std::function<void(int step)> onMark = [](int) {};
     std::function<void()> onRestart = [] {};
