@@ -16,6 +16,8 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/teams/recipe_editor_sheet.h"
+#include "ui/teams/room_steps_column.h"
 #include "ui/web/web_sandbox.h"
 
 #include <memory>
@@ -98,5 +100,7 @@ private:
     std::unique_ptr<MermaidRenderer> m_mermaid;
     JournalPreviewStore m_journalPreviews;
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
+    RecipeEditorSheets m_recipeEditors;
+    RoomStepsColumns m_stepsColumns;
     qint64 m_nextWindowId = 1;
 };

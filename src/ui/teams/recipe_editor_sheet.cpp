@@ -26,7 +26,6 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
-
 QLineEdit *field(const QString &placeholder, const TypeToken &type, QWidget *parent = nullptr)
 {
     auto *edit = new QLineEdit(parent);
@@ -100,8 +99,9 @@ RecipeEditorSheet::RecipeEditorSheet(const WorkflowRecipe &recipe, bool isNew,
         slugRow->addWidget(m_slug, 1);
         connect(m_slug, &QLineEdit::textEdited, this, &RecipeEditorSheet::slugEdited);
     } else {
-        auto *fixed = new TWText(QStringLiteral("/") + m_recipe.id,
-                                 {Tokens::typeBody.size, QFont::Normal, true}, Tokens::inkSecondary);
+        auto *fixed
+            = new TWText(QStringLiteral("/") + m_recipe.id,
+                         {Tokens::typeBody.size, QFont::Normal, true}, Tokens::inkSecondary);
         fixed->setObjectName(QStringLiteral("recipes.editor.slugText"));
         slugControl = fixed;
     }
@@ -146,9 +146,8 @@ RecipeEditorSheet::RecipeEditorSheet(const WorkflowRecipe &recipe, bool isNew,
     stack->addLayout(buttons);
 
     connect(m_name, &QLineEdit::textEdited, this, &RecipeEditorSheet::nameEdited);
-    connect(m_summary, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_recipe.summary = text;
-    });
+    connect(m_summary, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_recipe.summary = text; });
     connect(add, &QAbstractButton::clicked, this, &RecipeEditorSheet::addStep);
     connect(m_cancel, &QAbstractButton::clicked, this, &RecipeEditorSheet::reject);
     connect(m_save, &QAbstractButton::clicked, this, &RecipeEditorSheet::save);
@@ -240,8 +239,8 @@ RecipeEditorSheet::StepRow RecipeEditorSheet::makeRow()
     texts->setSpacing(4);
     auto *title = field(QStringLiteral("Step name"), Tokens::typeBody);
     title->setObjectName(QStringLiteral("recipes.editor.step.%1.title").arg(position + 1));
-    auto *detail = field(QStringLiteral("What happens in this step (optional)"),
-                         Tokens::typeCaption);
+    auto *detail
+        = field(QStringLiteral("What happens in this step (optional)"), Tokens::typeCaption);
     detail->setObjectName(QStringLiteral("recipes.editor.step.%1.detail").arg(position + 1));
     texts->addWidget(title);
     texts->addWidget(detail);
@@ -252,9 +251,9 @@ RecipeEditorSheet::StepRow RecipeEditorSheet::makeRow()
     auto *up = new StepsSymbolButton(QStringLiteral("chevron.up"), 12, Tokens::inkSecondary);
     auto *down = new StepsSymbolButton(QStringLiteral("chevron.down"), 12, Tokens::inkSecondary);
     auto *remove = new StepsSymbolButton(QStringLiteral("xmark"), 12, Tokens::inkTertiary);
-    for (QAbstractButton *button : {static_cast<QAbstractButton *>(up),
-                                    static_cast<QAbstractButton *>(down),
-                                    static_cast<QAbstractButton *>(remove)})
+    for (QAbstractButton *button :
+         {static_cast<QAbstractButton *>(up), static_cast<QAbstractButton *>(down),
+          static_cast<QAbstractButton *>(remove)})
         moves->addWidget(button, 0, Qt::AlignHCenter);
     line->addLayout(moves);
     m_rows->addWidget(row);

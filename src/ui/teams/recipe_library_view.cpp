@@ -77,8 +77,8 @@ void RecipeLibraryRow::setRecipe(const WorkflowRecipe &recipe, bool showsDefault
     setObjectName(QStringLiteral("recipes.row.") + accessibilitySlug(recipe.id));
     setAccessibleName(recipe.name);
     setAccessibleDescription(QStringLiteral("/") + recipe.id + QStringLiteral(", ")
-                             + infoLine(recipe) + (showsDefault ? QStringLiteral(", Default")
-                                                                : QString()));
+                             + infoLine(recipe)
+                             + (showsDefault ? QStringLiteral(", Default") : QString()));
     update();
 }
 
@@ -287,10 +287,9 @@ void RecipeLibraryView::askToRemove(const WorkflowRecipe &recipe)
         "built-in version; one you created is removed for good.");
     const QString id = recipe.id;
     WorkflowRecipeStore *store = &m_store;
-    spec.primary = {QStringLiteral("Remove Steps"),
-                    Hook<void(const QString &)>([store, id](const QString &) {
-                        store->deleteCustom(id);
-                    })};
+    spec.primary
+        = {QStringLiteral("Remove Steps"),
+           Hook<void(const QString &)>([store, id](const QString &) { store->deleteCustom(id); })};
     spec.cancelTitle = QStringLiteral("Cancel");
     m_dialog->setSpec(spec);
 }

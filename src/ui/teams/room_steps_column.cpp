@@ -27,7 +27,8 @@ QString stepsCounterText(const WorkflowStepProgress &progress, int count)
 {
     if (count < progress.current)
         return stepsRunPrefix(progress.run) + QStringLiteral("Done");
-    return stepsRunPrefix(progress.run) + QStringLiteral("%1 of %2").arg(progress.current).arg(count);
+    return stepsRunPrefix(progress.run)
+        + QStringLiteral("%1 of %2").arg(progress.current).arg(count);
 }
 
 QString stepsAgeText(const QDateTime &at, const QDateTime &now)
@@ -67,8 +68,8 @@ QString stepsStatusLine(const WorkflowStepProgress &progress, int count,
         phrase = QStringLiteral("Set by you");
         break;
     }
-    const QString age = progress.at ? QStringLiteral(" \u00b7 ") + stepsAgeText(*progress.at, now)
-                                    : QString();
+    const QString age
+        = progress.at ? QStringLiteral(" \u00b7 ") + stepsAgeText(*progress.at, now) : QString();
     return prefix + phrase + age + QStringLiteral(".");
 }
 
@@ -168,9 +169,9 @@ protected:
         const qreal gap = 3;
         const qreal each = (width() - gap * (segments - 1)) / segments;
         for (int n = 1; n <= segments; ++n) {
-            const DynamicColor &color = n < m_current                     ? Tokens::success
-                : n == m_current && n <= m_count ? Tokens::accent
-                                                 : Tokens::hairline;
+            const DynamicColor &color = n < m_current ? Tokens::success
+                : n == m_current && n <= m_count      ? Tokens::accent
+                                                      : Tokens::hairline;
             painter.setBrush(color.resolve(this));
             painter.drawRoundedRect(QRectF((n - 1) * (each + gap), 0, each, 3), 1, 1);
         }
@@ -261,10 +262,8 @@ public:
         const QString state = mode == Mode::finished ? QStringLiteral("done")
             : mode == Mode::current                  ? QStringLiteral("current")
                                                      : QStringLiteral("not started");
-        setAccessibleName(QStringLiteral("Step %1 of %2, %3, %4")
-                              .arg(m_number)
-                              .arg(count)
-                              .arg(title, state));
+        setAccessibleName(
+            QStringLiteral("Step %1 of %2, %3, %4").arg(m_number).arg(count).arg(title, state));
         const QString fallback = mode == Mode::finished ? QStringLiteral("Undo back to here")
                                                         : QStringLiteral("Mark done through here");
         setToolTip(mode == Mode::current ? QString()
@@ -283,7 +282,8 @@ public:
         const QFontMetrics metrics(sized(13, QFont::Medium));
         const int titleWidth = std::max(20, width - 16 - 26);
         const int title
-            = metrics.boundingRect(QRect(0, 0, titleWidth, 10000), Qt::TextWordWrap, m_title).height();
+            = metrics.boundingRect(QRect(0, 0, titleWidth, 10000), Qt::TextWordWrap, m_title)
+                  .height();
         // 2 px above and below, 8 px inside, the title and the line of "Done".
         return 2 + 8 + std::max(18, title) + 8 + m_done->height() + 8 + 2;
     }
@@ -345,8 +345,8 @@ protected:
         }
         const QFont font = sized(12, QFont::Normal);
         painter.setFont(font);
-        painter.setPen((m_mode == Mode::finished ? Tokens::inkTertiary : Tokens::inkSecondary)
-                           .resolve(this));
+        painter.setPen(
+            (m_mode == Mode::finished ? Tokens::inkTertiary : Tokens::inkSecondary).resolve(this));
         const QRect title(4 + 18 + 8, 0, std::max(0, right - 30), height());
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(font).elidedText(m_title, Qt::ElideRight, title.width()));
@@ -411,8 +411,8 @@ protected:
         paintBadge(painter, QRectF(4, (height() - 18) / 2.0, 18, 18), BadgeKind::finished, 0, this);
         painter.setFont(sized(12, QFont::Normal));
         painter.setPen(Tokens::inkSecondary.resolve(this));
-        painter.drawText(QRect(30, 0, width() - 30 - 20, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        painter.drawText(QRect(30, 0, width() - 30 - 20, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
         paintKitIcon(painter, QRectF(width() - 4 - 9, (height() - 9) / 2.0, 9, 9),
                      m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                      Tokens::inkTertiary.resolve(this));
@@ -452,7 +452,7 @@ protected:
     {
         QPainter painter(this);
         for (int n = 1; n <= m_count; ++n) {
-            const BadgeKind kind = n < m_current                      ? BadgeKind::finished
+            const BadgeKind kind = n < m_current ? BadgeKind::finished
                 : n == m_current && n <= m_count ? BadgeKind::current
                                                  : BadgeKind::plain;
             paintBadge(painter, QRectF((width() - 18) / 2.0, 12 + (n - 1) * 24, 18, 18), kind, n,
@@ -718,9 +718,10 @@ void RoomStepsColumn::openPopover()
     m_popover->show();
 }
 
-QWidget *RoomStepsColumns::makeColumn(const RoomBoardSteps &steps,
-                                      std::function<std::optional<QString>(const QString &)> reporterName,
-                                      QWidget *parent)
+QWidget *
+RoomStepsColumns::makeColumn(const RoomBoardSteps &steps,
+                             std::function<std::optional<QString>(const QString &)> reporterName,
+                             QWidget *parent)
 {
     return new RoomStepsColumn(steps, std::move(reporterName), m_clock, parent);
 }

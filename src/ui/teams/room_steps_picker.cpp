@@ -101,9 +101,9 @@ void RoomStepsPickerRow::paintEvent(QPaintEvent *)
                      QStringLiteral("checkmark"), Tokens::accent.resolve(this));
 }
 
-RoomStepsPicker::RoomStepsPicker(QString scope, WorkflowRecipeStore &store,
-                                 DashboardRouter &router, RecipeEditorSheetOpening &editor,
-                                 const TallowinKit::Clock &clock, QWidget *parent)
+RoomStepsPicker::RoomStepsPicker(QString scope, WorkflowRecipeStore &store, DashboardRouter &router,
+                                 RecipeEditorSheetOpening &editor, const TallowinKit::Clock &clock,
+                                 QWidget *parent)
     : QAbstractButton(parent)
     , m_scope(std::move(scope))
     , m_store(store)
@@ -141,7 +141,7 @@ void RoomStepsPicker::refresh()
     setText(m_armed ? QStringLiteral("Steps \u00b7 ") + m_armed->name : QStringLiteral("Steps"));
     setAccessibleName(text());
     setToolTip(plainToolTip(m_armed ? QStringLiteral("This board follows ") + m_armed->name
-                                          + QStringLiteral(". Click to change.")
+                                    + QStringLiteral(". Click to change.")
                                     : QStringLiteral("Give this board Steps to follow")));
     updateGeometry();
     update();
@@ -227,8 +227,7 @@ void RoomStepsPicker::buildPopover()
     auto *create = new RoomStepsPickerRow;
     create->setObjectName(QStringLiteral("board.stepsPicker.new"));
     create->setRow(QStringLiteral("New Steps\u2026"), QString(), false);
-    connect(create, &QAbstractButton::clicked, this,
-            [this] { choose([this] { newSteps(); }); });
+    connect(create, &QAbstractButton::clicked, this, [this] { choose([this] { newSteps(); }); });
     stack->addWidget(create);
     auto *settings = new RoomStepsPickerRow;
     settings->setObjectName(QStringLiteral("board.stepsPicker.settings"));

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +84,8 @@ struct AgeCase
 };
 
 class ColumnAge : public testing::TestWithParam<AgeCase>
-{ };
+{
+};
 
 TEST_P(ColumnAge, ReadsWholeSecondsBeforeNow)
 {
@@ -112,7 +114,8 @@ struct LineCase
 };
 
 class ColumnLines : public testing::TestWithParam<LineCase>
-{ };
+{
+};
 
 TEST_P(ColumnLines, CounterAndStatus)
 {
@@ -131,24 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ColumnLines,
     testing::Values(
         LineCase {"Fresh", at(1, Source::human(), std::nullopt), 4, "1 of 4", "Not started yet."},
-        LineCase {"FreshOfASecondRun", at(1, Source::human(), start, 2, start), 4,
-                  "Run 2 · 1 of 4", "Run 2 · Not started yet."},
+        LineCase {"FreshOfASecondRun", at(1, Source::human(), start, 2, start), 4, "Run 2 · 1 of 4",
+                  "Run 2 · Not started yet."},
         LineCase {"ReportedByANamedAgent",
                   at(2, Source::reported("builder"), start.addSecs(3600 - 180)), 4, "2 of 4",
                   "Reported by Builder · 3 min ago."},
         LineCase {"ReportedBySomeoneUnknown",
                   at(2, Source::reported("ghost"), start.addSecs(3600 - 180)), 4, "2 of 4",
                   "Reported by the team · 3 min ago."},
-        LineCase {"SetByYouInASecondRun", at(2, Source::human(), start.addSecs(3580), 2, start),
-                  4, "Run 2 · 2 of 4", "Run 2 · Set by you · just now."},
+        LineCase {"SetByYouInASecondRun", at(2, Source::human(), start.addSecs(3580), 2, start), 4,
+                  "Run 2 · 2 of 4", "Run 2 · Set by you · just now."},
         LineCase {"SetByYouWithoutARunStart", at(1, Source::human(), start.addSecs(3580)), 4,
                   "1 of 4", "Set by you · just now."},
         LineCase {"FromCardsWithoutATime", at(3, Source::cards(), std::nullopt), 4, "3 of 4",
                   "From the board's cards."},
         LineCase {"AllDone", at(5, Source::cards(), start, 3), 4, "Run 3 · Done",
                   "Run 3 · All steps done."},
-        LineCase {"NotBegun", at(0, Source::human(), start), 4, "0 of 4",
-                  "Set by you · 1 h ago."},
+        LineCase {"NotBegun", at(0, Source::human(), start), 4, "0 of 4", "Set by you · 1 h ago."},
         LineCase {"NoSteps", at(1, Source::human(), std::nullopt), 0, "Done", "All steps done."}),
     [](const testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
 
@@ -361,8 +363,8 @@ protected:
     }
     QList<QAbstractButton *> rowButtons(int step)
     {
-        QWidget *row = field(QStringLiteral("recipes.editor.step.%1.title").arg(step))
-                           ->parentWidget();
+        QWidget *row
+            = field(QStringLiteral("recipes.editor.step.%1.title").arg(step))->parentWidget();
         QList<QAbstractButton *> buttons;
         for (QAbstractButton *button : row->findChildren<QAbstractButton *>())
             buttons << button;
@@ -449,7 +451,8 @@ TEST_F(Editor, StepsMoveAndGoKeepingTheirIds)
     QTest::mouseClick(rowButtons(1).at(2), Qt::LeftButton);
     EXPECT_EQ(titles(), (QStringList {"C", "B"}));
     EXPECT_EQ(field("recipes.editor.step.1.title")->text(), "C");
-    EXPECT_FALSE(field("recipes.editor.step.3.title") && field("recipes.editor.step.3.title")->isVisible());
+    EXPECT_FALSE(field("recipes.editor.step.3.title")
+                 && field("recipes.editor.step.3.title")->isVisible());
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(saved.isEmpty());
@@ -505,7 +508,8 @@ protected:
         given.onMark = [steps, time](int step) {
             steps->markStep(step, QStringLiteral("room-1"), time->now());
         };
-        given.onRestart = [steps, time] { steps->restartRun(QStringLiteral("room-1"), time->now()); };
+        given.onRestart
+            = [steps, time] { steps->restartRun(QStringLiteral("room-1"), time->now()); };
         given.onStop = [steps] { steps->disarm(QStringLiteral("room-1")); };
         if (column) {
             column->setSteps(given);
@@ -526,7 +530,8 @@ protected:
         RecipeEditorSheet *open = nullptr;
         EXPECT_TRUE(waitUntil([&] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *sheet = qobject_cast<RecipeEditorSheet *>(top); sheet && sheet->isVisible())
+                if (auto *sheet = qobject_cast<RecipeEditorSheet *>(top);
+                    sheet && sheet->isVisible())
                     open = sheet;
             }
             return open != nullptr;
@@ -564,7 +569,8 @@ TEST_F(OverTheStore, APersonGivesABoardNewStepsAndWorksThroughThem)
     EXPECT_EQ(picker->toolTip(), plainToolTip("Give this board Steps to follow"));
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker->popover() != nullptr; }));
-    EXPECT_TRUE(qobject_cast<RoomStepsPickerRow *>(popoverRow("board.stepsPicker.none"))->selected());
+    EXPECT_TRUE(
+        qobject_cast<RoomStepsPickerRow *>(popoverRow("board.stepsPicker.none"))->selected());
     auto *standard
         = qobject_cast<RoomStepsPickerRow *>(popoverRow("board.stepsPicker.pick.standard-ticket"));
     ASSERT_TRUE(standard);
@@ -580,7 +586,7 @@ TEST_F(OverTheStore, APersonGivesABoardNewStepsAndWorksThroughThem)
     });
     QTest::mouseClick(popoverRow("board.stepsPicker.new"), Qt::LeftButton);
     EXPECT_FALSE(picker->popover()) << "a row click closes the popover";
-    RecipeEditorSheet *sheet = openSheet();
+    QPointer<RecipeEditorSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isWindowModal());
     type(sheet, "recipes.editor.name", "Weekly Report");
@@ -589,14 +595,15 @@ TEST_F(OverTheStore, APersonGivesABoardNewStepsAndWorksThroughThem)
     QTest::mouseClick(find<QAbstractButton>(sheet, "recipes.editor.addPhase"), Qt::LeftButton);
     type(sheet, "recipes.editor.step.2.title", "Write it up");
     QTest::mouseClick(find<QAbstractButton>(sheet, "recipes.editor.save"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
 
     // The board follows it at run 1.
     ASSERT_TRUE(store->activeRecipe("room-1"));
     EXPECT_EQ(store->activeRecipe("room-1")->id, "weekly-report");
     EXPECT_EQ(store->progress("room-1").run, 1);
     EXPECT_EQ(spoken(picker), "Steps · Weekly Report");
-    EXPECT_EQ(picker->toolTip(), plainToolTip("This board follows Weekly Report. Click to change."));
+    EXPECT_EQ(picker->toolTip(),
+              plainToolTip("This board follows Weekly Report. Click to change."));
     followBoard();
     ASSERT_TRUE(column);
     column->show();
@@ -633,9 +640,9 @@ TEST_F(OverTheStore, ThePickerArmsDisarmsAndOpensTheSettings)
     EXPECT_EQ(spoken(picker), "Steps · Standard ticket");
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker->popover() != nullptr; }));
-    EXPECT_TRUE(qobject_cast<RoomStepsPickerRow *>(
-                    popoverRow("board.stepsPicker.pick.standard-ticket"))
-                    ->selected());
+    EXPECT_TRUE(
+        qobject_cast<RoomStepsPickerRow *>(popoverRow("board.stepsPicker.pick.standard-ticket"))
+            ->selected());
     QTest::mouseClick(popoverRow("board.stepsPicker.none"), Qt::LeftButton);
     EXPECT_FALSE(store->activeRecipe("room-1"));
     // "New Steps…" then Cancel stores and arms nothing.
@@ -643,10 +650,10 @@ TEST_F(OverTheStore, ThePickerArmsDisarmsAndOpensTheSettings)
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return picker->popover() != nullptr; }));
     QTest::mouseClick(popoverRow("board.stepsPicker.new"), Qt::LeftButton);
-    RecipeEditorSheet *sheet = openSheet();
+    QPointer<RecipeEditorSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     QTest::mouseClick(find<QAbstractButton>(sheet, "recipes.editor.cancel"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(store->recipes().size(), lists);
     EXPECT_FALSE(store->activeRecipe("room-1"));
     EXPECT_FALSE(picker->creating());
@@ -668,12 +675,12 @@ TEST_F(OverTheStore, TheLibraryEditsABuiltInListAndItsRemovalBringsItBack)
     EXPECT_FALSE(find(library, "recipes.delete.standard-ticket")->isVisible());
     EXPECT_EQ(RecipeLibraryRow::infoLine(row->recipe()).left(7), "4 steps");
     QTest::mouseClick(row, Qt::LeftButton);
-    RecipeEditorSheet *sheet = openSheet();
+    QPointer<RecipeEditorSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(find<QLineEdit>(sheet, "recipes.editor.slug")) << "a stored list keeps its id";
     type(sheet, "recipes.editor.name", " (ours)");
     QTest::mouseClick(find<QAbstractButton>(sheet, "recipes.editor.save"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_FALSE(library->editing());
     row = find<RecipeLibraryRow>(library, "recipes.row.standard-ticket");
     EXPECT_EQ(row->recipe().name, "Standard ticket (ours)");
@@ -715,11 +722,11 @@ TEST_F(OverTheStore, ALibraryListTheUserMadeGoesForGood)
     // "New Steps" opens a new list; cancelling changes nothing.
     const qsizetype lists = store->recipes().size();
     QTest::mouseClick(find<QAbstractButton>(library, "recipes.new"), Qt::LeftButton);
-    RecipeEditorSheet *sheet = openSheet();
+    QPointer<RecipeEditorSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(find<QLineEdit>(sheet, "recipes.editor.slug"));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(store->recipes().size(), lists);
 }
 
