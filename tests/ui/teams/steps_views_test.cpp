@@ -234,6 +234,8 @@ TEST_F(Column, AFreshRunShowsStepOneCurrentAndTheRestAhead)
     EXPECT_FALSE(menu->actions().at(0)->isEnabled()) << "Restart is disabled below step 2";
     EXPECT_EQ(menu->actions().at(2)->text(), "Stop following Standard ticket");
     menu->close();
+    TestSupport::saveInBothSchemes(theme(), "steps-column-fresh",
+                                   [&](ColorScheme) { return column->grab(); });
 }
 
 TEST_F(Column, MidRunFoldsTheFinishedStepsAndCountsOpenCards)
