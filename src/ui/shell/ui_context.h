@@ -70,6 +70,10 @@ public:
     ReportBugMenu &reportBugMenu() { return *m_reports; }
     // What the item does to bring the application to the front.
     void setActivate(std::function<void()> activate);
+    // The Steps editor sheets every composer, picker and library opens, and the Steps column
+    // every room board shows.
+    RecipeEditorSheetOpening &recipeEditors() { return m_recipeEditors; }
+    RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
 

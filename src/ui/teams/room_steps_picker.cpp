@@ -21,11 +21,6 @@ QColor alpha(const DynamicColor &color, const QWidget *widget, qreal opacity)
     return made;
 }
 
-QFont font(const TypeToken &type, QFont::Weight weight)
-{
-    return kitFont(type, weight);
-}
-
 // A thin hairline with 4 px above and below.
 class PickerDivider final : public QWidget
 {
@@ -64,7 +59,7 @@ void RoomStepsPickerRow::setRow(const QString &title, const QString &subtitle, b
 
 QSize RoomStepsPickerRow::sizeHint() const
 {
-    const int title = QFontMetrics(font(Tokens::typeCallout, QFont::Medium)).height();
+    const int title = QFontMetrics(kitFont(Tokens::typeCallout, QFont::Medium)).height();
     const int subtitle
         = m_subtitle.isEmpty() ? 0 : 1 + QFontMetrics(kitFont(Tokens::typeCaption)).height();
     return {244, 5 + title + subtitle + 5};
@@ -80,7 +75,7 @@ void RoomStepsPickerRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     const int right = width() - 8 - (m_selected ? 11 + 8 : 0);
-    const QFont titleFont = font(Tokens::typeCallout, m_selected ? QFont::Medium : QFont::Normal);
+    const QFont titleFont = kitFont(Tokens::typeCallout, m_selected ? QFont::Medium : QFont::Normal);
     const QFontMetrics titleMetrics(titleFont);
     painter.setFont(titleFont);
     painter.setPen(Tokens::ink.resolve(this));
