@@ -204,7 +204,6 @@ public:
         setAccessibleName(QStringLiteral("Done"));
         setFont(sized(11, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("board.steps.markDone"));
         setToolTip(QStringLiteral("Mark done through here"));
         setFixedSize(sizeHint());
     }
@@ -258,6 +257,9 @@ public:
         m_title = title;
         m_openCards = openCards;
         m_done->setVisible(mode == Mode::current);
+        // One "Done" in the column answers to its identifier: the current step's.
+        m_done->setObjectName(mode == Mode::current ? QStringLiteral("board.steps.markDone")
+                                                    : QString());
         setCursor(mode == Mode::current ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const QString state = mode == Mode::finished ? QStringLiteral("done")
             : mode == Mode::current                  ? QStringLiteral("current")
@@ -444,7 +446,7 @@ public:
 
     QSize sizeHint() const override
     {
-        return {RoomStepsColumn::compactWidth, 24 + m_count * 18 + std::max(0, m_count - 1) * 6};
+        return {RoomStepsColumn::compactRailWidth, 24 + m_count * 18 + std::max(0, m_count - 1) * 6};
     }
 
 protected:
@@ -487,7 +489,7 @@ public:
         , m_fold(new DoneFold)
         , m_status(new TWText(QString(), Tokens::typeBadge, Tokens::inkTertiary))
     {
-        setFixedWidth(RoomStepsColumn::width);
+        setFixedWidth(RoomStepsColumn::railWidth);
         auto *stack = new QVBoxLayout(this);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
@@ -649,12 +651,12 @@ RoomStepsColumn::RoomStepsColumn(const RoomBoardSteps &steps, ReporterName repor
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
     if (steps.compact) {
-        setFixedWidth(compactWidth);
+        setFixedWidth(compactRailWidth);
         m_strip = new BadgeStrip;
         stack->addWidget(m_strip, 0, Qt::AlignTop | Qt::AlignHCenter);
         connect(m_strip, &QAbstractButton::clicked, this, &RoomStepsColumn::openPopover);
     } else {
-        setFixedWidth(width);
+        setFixedWidth(railWidth);
         m_body = new StepsColumnBody(m_reporterName, m_clock);
         stack->addWidget(m_body, 1);
     }
@@ -711,7 +713,7 @@ void RoomStepsColumn::openPopover()
         m_popoverBody = new StepsColumnBody(m_reporterName, m_clock);
         inset->addWidget(m_popoverBody);
         m_popoverBody->setSteps(m_steps);
-        m_popover->resize(width + 8, 420);
+        m_popover->resize(railWidth + 8, 420);
     }
     // Beside the strip, on its trailing side.
     m_popover->move(m_strip->mapToGlobal(QPoint(m_strip->width() + 4, 0)));

@@ -45,8 +45,8 @@ class RoomStepsColumn final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 208;
-    static constexpr int compactWidth = 34;
+    static constexpr int railWidth = 208;
+    static constexpr int compactRailWidth = 34;
 
     using ReporterName = std::function<std::optional<QString>(const QString &agentId)>;
 

@@ -18,6 +18,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -40,6 +42,28 @@ QString spoken(QWidget *widget)
 {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     return face ? face->text(QAccessible::Name) : QString();
+}
+
+// Types into the focused field as a keyboard does; letters outside ASCII come as the key's text.
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClicks(field, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &release);
+    }
+}
+
+// Pastes the text into the focused field with Ctrl+V.
+void pasteInto(QWidget *field, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 
 template<typename W = QWidget> W *find(QWidget *root, const QString &name)
@@ -70,7 +94,7 @@ WorkflowStepProgress at(int current, Source source, std::optional<QDateTime> whe
 // The theme the views draw in, made once for the test program.
 Theme &theme()
 {
-    static Theme shared;
+    static Theme shared(*qApp);
     return shared;
 }
 
@@ -161,7 +185,7 @@ class Column : public testing::Test
 protected:
     void SetUp() override
     {
-        clock.setNow(start.addSecs(600));
+        clock.setWallClock(start.addSecs(600));
         window.resize(420, 620);
         layout = new QHBoxLayout(&window);
         layout->setContentsMargins(12, 12, 12, 12);
@@ -280,7 +304,7 @@ TEST_F(Column, PastTheLastStepEverythingIsDone)
     EXPECT_EQ(text("board.steps.counter"), "Done");
     EXPECT_EQ(text("board.steps.status"), "All steps done.");
     EXPECT_EQ(spoken(find(column, "board.steps.doneFold")), "4 steps done");
-    EXPECT_FALSE(find(column, "board.steps.markDone")->isVisible());
+    EXPECT_FALSE(find(column, "board.steps.markDone"));
     QTest::mouseClick(find<QAbstractButton>(column, "board.steps.doneFold"), Qt::LeftButton);
     for (int step = 1; step <= 4; ++step)
         EXPECT_TRUE(spoken(row(step)).endsWith(", done")) << step;
@@ -354,7 +378,7 @@ protected:
         QLineEdit *edit = field(name);
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        typeInto(edit, text);
     }
     QStringList titles()
     {
@@ -421,7 +445,11 @@ TEST_F(Editor, ANewListTellsWhatIsMissingInOrder)
 TEST_F(Editor, TheSlashNameFollowsTheNameUntilItIsEditedAndKeepsToTheSlugRule)
 {
     open(steps(QString(), QString(), {"One"}), true);
+    // Typed key by key, a space cannot end the field; pasted whole, it becomes a dash.
     type("recipes.editor.slug", "My List");
+    EXPECT_EQ(field("recipes.editor.slug")->text(), "mylist");
+    field("recipes.editor.slug")->selectAll();
+    pasteInto(field("recipes.editor.slug"), "My List");
     EXPECT_EQ(field("recipes.editor.slug")->text(), "my-list");
     QTest::keyClicks(field("recipes.editor.slug"), "-");
     EXPECT_EQ(field("recipes.editor.slug")->text(), "my-list") << "a trailing dash goes at once";
@@ -468,7 +496,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        clock.setNow(start);
+        clock.setWallClock(start);
         store = std::make_unique<WorkflowRecipeFolderStore>(folder.path(), clock);
         window.resize(760, 560);
         layout = new QVBoxLayout(&window);
@@ -590,7 +618,7 @@ TEST_F(OverTheStore, APersonGivesABoardNewStepsAndWorksThroughThem)
     EXPECT_FALSE(picker->popover()) << "a row click closes the popover";
     QPointer<RecipeEditorSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isWindowModal());
+    EXPECT_TRUE(sheet->windowModality() == Qt::WindowModal);
     type(sheet, "recipes.editor.name", "Weekly Report");
     EXPECT_EQ(find<QLineEdit>(sheet, "recipes.editor.slug")->text(), "weekly-report");
     type(sheet, "recipes.editor.step.1.title", "Gather numbers");

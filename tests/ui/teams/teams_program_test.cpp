@@ -160,7 +160,7 @@ TEST_F(TeamsProgram, TheLobbyComposerOffersTheBuiltInStepsAndOpensTheEditor)
         }
         return !sheet.isNull();
     }));
-    EXPECT_TRUE(sheet->isWindowModal());
+    EXPECT_TRUE(sheet->windowModality() == Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), window);
     auto *name = sheet->findChild<QLineEdit *>("recipes.editor.name");
     name->setFocus();
