@@ -276,29 +276,38 @@ WorkflowRecipe recipe(int steps)
     r.id = QStringLiteral("r1");
     r.name = QStringLiteral("Ship\nflow");
     for (int i = 1; i <= steps; ++i)
-        r.phases.append({QString::number(i), QStringLiteral("Step %1 title").arg(i),
+        r.phases.append({QUuid::createUuid(), QStringLiteral("Step %1 title").arg(i),
                          i == 2 ? QStringLiteral("check\tit") : QString()});
     return r;
 }
 
+// Progress on `current` of run `run`.
+WorkflowStepProgress onStep(int current, int run)
+{
+    WorkflowStepProgress progress;
+    progress.current = current;
+    progress.run = run;
+    return progress;
+}
+
 TEST(WorkflowTextsTest, StepsBrief)
 {
-    EXPECT_EQ(workflowStepsBrief(recipe(3), {0, 2}),
+    EXPECT_EQ(workflowStepsBrief(recipe(3), onStep(0, 2)),
               "  Work this request through the 'Ship flow' Steps, in order — you are on step 1/3 "
               "(Step 1 title) now; announce each step as you enter it. Number cards by these "
               "steps, not your own.");
-    EXPECT_EQ(workflowStepsBrief(recipe(3), {4, 2}),
+    EXPECT_EQ(workflowStepsBrief(recipe(3), onStep(4, 2)),
               "  Work this through the 'Ship flow' Steps — the board finished all 3 steps (run 2). "
               "If this is a NEW request it starts run 3 at step 1: announce 'Step 1/3' first and "
               "number cards by these steps. If it is a question about the finished work, answer "
               "it and announce no step.");
-    EXPECT_EQ(workflowStepsBrief(recipe(0), {0, 1}), "");
-    EXPECT_TRUE(workflowStepsBrief(recipe(0), {1, 1}).contains("finished all 0 steps"));
+    EXPECT_EQ(workflowStepsBrief(recipe(0), onStep(0, 1)), "");
+    EXPECT_TRUE(workflowStepsBrief(recipe(0), onStep(1, 1)).contains("finished all 0 steps"));
 }
 
 TEST(WorkflowTextsTest, BoardTextSaysWhatIsDone)
 {
-    const QString text = workflowStepsBoardText(recipe(5), {3, 1});
+    const QString text = workflowStepsBoardText(recipe(5), onStep(3, 1));
     EXPECT_TRUE(
         text.startsWith("  (This board follows the 'Ship flow' Steps — always work requests "
                         "through them, IN ORDER: 1) Step 1 title; 2) Step 2 title — check "
@@ -308,18 +317,18 @@ TEST(WorkflowTextsTest, BoardTextSaysWhatIsDone)
                               "line naming it ('Step k/5: <name>')"));
     EXPECT_TRUE(text.endsWith("rather than inventing busywork.)"));
     EXPECT_TRUE(
-        workflowStepsBoardText(recipe(2), {0, 1}).contains(". The board is on step 1/2. As"));
+        workflowStepsBoardText(recipe(2), onStep(0, 1)).contains(". The board is on step 1/2. As"));
 }
 
 TEST(WorkflowTextsTest, StepStamping)
 {
-    EXPECT_EQ(stepStampingText(recipe(3), {2, 1}, true), "");
-    EXPECT_EQ(stepStampingText(recipe(0), {2, 1}, false), "");
-    EXPECT_TRUE(stepStampingText(recipe(3), {2, 1}, false)
+    EXPECT_EQ(stepStampingText(recipe(3), onStep(2, 1), true), "");
+    EXPECT_EQ(stepStampingText(recipe(0), onStep(2, 1), false), "");
+    EXPECT_TRUE(stepStampingText(recipe(3), onStep(2, 1), false)
                     .startsWith("  (This board follows the 'Ship flow' Steps and is on step 2/3 "
                                 "(Step 2 title). A card that serves one of these steps: pass step: "
                                 "k to tallowin_create_task"));
-    EXPECT_TRUE(stepStampingText(recipe(3), {4, 2}, false)
+    EXPECT_TRUE(stepStampingText(recipe(3), onStep(4, 2), false)
                     .contains("and has finished all 3 steps; a new request starts run 3 at step "
                               "1/3 (Step 1 title). A card"));
 }

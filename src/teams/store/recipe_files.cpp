@@ -219,17 +219,21 @@ void RecipeFiles::writeAvatars(const QString &name, const QMap<QString, int> &av
 
 void RecipeFiles::setAsideIfRefused(const QString &name)
 {
-    if (!m_refused.remove(name))
-        return;
-    const QString path = recipesFolder() + QLatin1Char('/') + name;
-    const QString stamp = m_clock.now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (m_refused.remove(name))
+        setAside(recipesFolder() + QLatin1Char('/') + name, m_clock.now());
+}
+
+void RecipeFiles::setAside(const QString &path, const QDateTime &now)
+{
+    const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside
             = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(path, aside))
-        qCWarning(lcTeams).noquote() << "[recipes]" << name << "could not be read; kept aside as"
-                                     << QFileInfo(aside).fileName();
+        qCWarning(lcTeams).noquote()
+            << "[recipes]" << QFileInfo(path).fileName() << "could not be read; kept aside as"
+            << QFileInfo(aside).fileName();
 }
 
 void RecipeFiles::write(const QString &name, const QString &payloadKey, const QJsonValue &payload,

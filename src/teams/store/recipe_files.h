@@ -54,6 +54,10 @@ public:
     void writeBindings(const QString &name, const QMap<QString, QString> &bindings);
     void writeAvatars(const QString &name, const QMap<QString, int> &avatars);
 
+    // Renames a file that failed to read to "<name>.unreadable-<UTC stamp>" beside it (a
+    // counter follows when that name is taken), with one warning; it is never deleted.
+    static void setAside(const QString &path, const QDateTime &now);
+
 private:
     std::optional<QJsonObject> readFile(const QString &name, const QString &payloadKey);
     void refused(const QString &name);

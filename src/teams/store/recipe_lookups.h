@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coordination/ports/seat_reading.h"
+#include "teams/personas/team_records.h"
 
 #include <QMap>
 #include <QSet>

@@ -133,7 +133,7 @@ TEST_F(ComposerModel, ANewListTakesItsIdAndNameFromTheQuery)
     EXPECT_EQ(made.name, "Plan review");
     EXPECT_EQ(made.summary, QString());
     ASSERT_EQ(made.phases.size(), 1);
-    EXPECT_FALSE(made.phases.first().id.isEmpty());
+    EXPECT_FALSE(made.phases.first().id.isNull());
     EXPECT_EQ(made.phases.first().title, QString());
     EXPECT_EQ(ComposerViewModel::newRecipe(QString()).name, QString());
     EXPECT_EQ(ComposerViewModel::stepCountText(0), "0 steps");

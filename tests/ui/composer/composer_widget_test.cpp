@@ -54,7 +54,7 @@ WorkflowRecipe recipe(const QString &id, const QString &name, int phases)
 {
     WorkflowRecipe made {id, name, QString(), {}};
     for (int i = 0; i < phases; ++i)
-        made.phases.append({QString::number(i), QStringLiteral("Step"), QString()});
+        made.phases.append({QUuid::createUuid(), QStringLiteral("Step"), QString()});
     return made;
 }
 
@@ -63,7 +63,7 @@ struct StepsDouble final : WorkflowRecipeStore
     QList<WorkflowRecipe> lists;
     QList<WorkflowRecipe> saved;
     QList<WorkflowRecipe> recipes() const override { return lists; }
-    void save(const WorkflowRecipe &recipe) override
+    void saveCustom(const WorkflowRecipe &recipe) override
     {
         saved.append(recipe);
         lists.append(recipe);

@@ -248,7 +248,10 @@ TEST(ReplyArcCaptionSymbols, EveryStagesSymbolIsDrawn)
 TEST(RecipeRunPill, OpensItsStepsAndStopsFollowing)
 {
     const WorkflowRecipe recipe {
-        "plan-a", "Plan A", "", {{"p1", "Sketch", "Draw the shape first"}, {"p2", "Build", ""}}};
+        "plan-a",
+        "Plan A",
+        "",
+        {{QUuid(), "Sketch", "Draw the shape first"}, {QUuid(), "Build", ""}}};
     int dismissed = 0;
     RecipeRunPill pill(recipe, [&] { ++dismissed; });
     pill.show();

@@ -339,10 +339,10 @@ TEST_F(Gallery, ConversationControls)
     const WorkflowRecipe recipe {"ship-it",
                                  "Ship a feature",
                                  "From a sketch to a release, one reviewed step at a time.",
-                                 {{"p1", "Sketch", "Agree the shape with the person"},
-                                  {"p2", "Build", "Small commits, tests first"},
-                                  {"p3", "Review", ""},
-                                  {"p4", "Release", "Tag and announce"}}};
+                                 {{QUuid(), "Sketch", "Agree the shape with the person"},
+                                  {QUuid(), "Build", "Small commits, tests first"},
+                                  {QUuid(), "Review", ""},
+                                  {QUuid(), "Release", "Tag and announce"}}};
     shoot("recipe-pill", [&] {
         auto *page = new GalleryPage(380);
         page->add(new RecipeRunPill(recipe, [] {}), Qt::AlignLeft);

@@ -165,7 +165,7 @@ TEST_F(DiscussionScreen, WakeNotesFollowTheEventsTheRosterTheBoardAndEachLoad)
 
 TEST_F(DiscussionScreen, NewMessagesNoteTheRoomsPulseAndMoveItsSteps)
 {
-    steps.lists = {{"ship", "Ship it", {}, {{"plan", "Plan", {}}, {"build", "Build", {}}}}};
+    steps.lists = {{"ship", "Ship it", {}, {{QUuid(), "Plan", {}}, {QUuid(), "Build", {}}}}};
     steps.armed.insert("wp_1", "ship");
     DiscussionScreenInputs inputs;
     inputs.mode = DiscussionMode::object("wp_1");

@@ -333,7 +333,7 @@ TEST_F(ScreenOverlays, RoomChatScreenshots)
     cloud->state().area<EventLog>().append(cloud->state(), ws, said);
     said.payload = staffingPlan("plan_1", "wp_1");
     cloud->state().area<EventLog>().append(cloud->state(), ws, said);
-    steps.lists = {{"ship", "Ship it", {}, {{"plan", "Plan", {}}, {"build", "Build", {}}}}};
+    steps.lists = {{"ship", "Ship it", {}, {{QUuid(), "Plan", {}}, {QUuid(), "Build", {}}}}};
     steps.armed.insert("wp_1", "ship");
     pulses.setState(RoomPulse::followUpState({"Alpha"}, 1, 3, {}), "wp_1");
 

@@ -49,8 +49,8 @@ TEST_F(DraftSending, SendsMentionsInTheLobbyAndOnlyToTheAgentOfADirectMessage)
 TEST_F(DraftSending, ARefusedPostGivesBackItsTextAttachmentsAndTheStepsArmedBefore)
 {
     StepsStoreDouble steps;
-    steps.lists = {{"ship", "Ship it", {}, {{"plan", "Plan", {}}}},
-                   {"review", "Review it", {}, {{"read", "Read", {}}}}};
+    steps.lists = {{"ship", "Ship it", {}, {{QUuid(), "Plan", {}}}},
+                   {"review", "Review it", {}, {{QUuid(), "Read", {}}}}};
     steps.armed.insert("__general__", "review");
     const DiscussionScreenScope &lobbyScope = scope();
     load(lobbyScope);

@@ -19,7 +19,7 @@ TEST_F(FollowedSteps, TheRoomsCoordinatorMovesItsStepsFromChatOnlyForward)
     WorkflowRecipe list {"ship",
                          "Ship it",
                          {},
-                         {{"plan", "Plan", {}}, {"build", "Build", {}}, {"review", "Review", {}}}};
+                         {{QUuid(), "Plan", {}}, {QUuid(), "Build", {}}, {QUuid(), "Review", {}}}};
     steps.lists = {list};
     steps.armed.insert("board_1", "ship");
     roster.roster.first().kind = QStringLiteral("claude-code");

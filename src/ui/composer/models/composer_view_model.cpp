@@ -244,8 +244,7 @@ WorkflowRecipe ComposerViewModel::newRecipe(const QString &query)
     if (!name.isEmpty())
         name[0] = name.at(0).toUpper();
     recipe.name = name;
-    recipe.phases.append(
-        {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), QString(), QString()});
+    recipe.phases.append({QUuid::createUuid(), QString(), QString()});
     return recipe;
 }
 
@@ -258,7 +257,7 @@ void ComposerViewModel::startNewRecipe()
 void ComposerViewModel::saveNewRecipe(const WorkflowRecipe &recipe)
 {
     if (m_shared.steps)
-        m_shared.steps->save(recipe);
+        m_shared.steps->saveCustom(recipe);
     m_creatingRecipe.reset();
     Q_EMIT creatingRecipeChanged();
     setText(insertRecipeCommand(m_text, recipe));

@@ -62,40 +62,22 @@ void FollowedStepsReader::scan()
     for (const CoordinationEvent &event : m_scope.model().events()) {
         if (event.seq <= m_scanSeq || !isChatEventType(event.type))
             continue;
-        lines.append({event.seq, event.source, messageText(event).value_or(QString()),
-                      parseTimestamp(event.created_at)});
+        lines.append(
+            {event.seq, event.source, messageText(event), parseTimestamp(event.created_at)});
     }
     const StepReportScan::Result scanned
         = StepReportScan::scan(lines, m_scanSeq, reportingCoordinator(), stepCount, !followed);
     const QString scope = m_scope.stepsKey();
-    // Reports come only while a list is followed, so the store is there.
+    // Each report sees what the one before it left; reports come only while a list is followed.
     for (const StepReportScan::Report &report : scanned.reports) {
-        const std::optional<QString> recipeId = m_steps->activeByScope().value(scope);
-        const std::optional<WorkflowRecipe> recipe
-            = recipeId ? m_steps->recipe(*recipeId) : std::nullopt;
+        const std::optional<WorkflowRecipe> recipe = m_steps->activeRecipe(scope);
         if (!recipe)
             continue;
-        const QDateTime at = report.at.value_or(m_clock.now());
         const WorkflowStepProgress stored = m_steps->progress(scope);
-        const int n = int(recipe->phases.size());
-        WorkflowStepProgress next = stored;
-        if (stored.runStartedAt && at < *stored.runStartedAt) {
-            continue; // a report of an earlier run
-        } else if (stored.current > n && report.step == 1) {
-            if (!stored.at || !(at > *stored.at))
-                continue;
-            next.current = 1;
-            next.source = WorkflowStepProgress::Source::reported(report.by);
-            next.at = at;
-            next.run = stored.run + 1;
-            next.runStartedAt = stored.at;
-        } else if (report.step >= 1 && report.step <= n && report.step > stored.current) {
-            next.current = report.step;
-            next.source = WorkflowStepProgress::Source::reported(report.by);
-            next.at = at;
-        }
+        const WorkflowStepProgress next
+            = applyingReport(stored, report, int(recipe->phases.size()), m_clock.now());
         if (next != stored)
             m_steps->setProgress(next, scope);
     }
-    m_scanSeq = scanned.highWater;
+    m_scanSeq = scanned.cursor;
 }
