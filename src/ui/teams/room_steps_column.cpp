@@ -110,9 +110,17 @@ void paintBadge(QPainter &painter, const QRectF &rect, BadgeKind kind, int numbe
         painter.setPen(Qt::NoPen);
         painter.setBrush(Tokens::success.resolve(widget));
         painter.drawEllipse(rect);
+        // The symbol's bold weight at this size: its own stroke, drawn over the disc.
         QColor check(Qt::black);
         check.setAlphaF(0.8);
-        paintKitIcon(painter, rect.adjusted(5, 5, -5, -5), QStringLiteral("checkmark"), check);
+        painter.setPen(QPen(check, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        const qreal unit = rect.width() / 18.0;
+        QPainterPath path;
+        path.moveTo(rect.left() + 5.5 * unit, rect.top() + 9.3 * unit);
+        path.lineTo(rect.left() + 8 * unit, rect.top() + 11.8 * unit);
+        path.lineTo(rect.left() + 12.5 * unit, rect.top() + 6.5 * unit);
+        painter.drawPath(path);
         break;
     }
     case BadgeKind::current:
@@ -322,7 +330,7 @@ protected:
                 const QString cards = QStringLiteral("%1 card%2 in progress")
                                           .arg(m_openCards)
                                           .arg(m_openCards == 1 ? QString() : QStringLiteral("s"));
-                painter.drawText(QRect(8 + 26, m_done->y(), m_done->x() - 8 - 34, m_done->height()),
+                painter.drawText(QRect(8 + 26, m_done->y(), m_done->x() - 4 - 34, m_done->height()),
                                  Qt::AlignLeft | Qt::AlignVCenter, cards);
             }
             return;
@@ -446,7 +454,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return {RoomStepsColumn::compactRailWidth, 24 + m_count * 18 + std::max(0, m_count - 1) * 6};
+        return {RoomStepsColumn::compactRailWidth,
+                24 + m_count * 18 + std::max(0, m_count - 1) * 6};
     }
 
 protected:
@@ -701,13 +710,8 @@ void RoomStepsColumn::paintEvent(QPaintEvent *)
 void RoomStepsColumn::openPopover()
 {
     if (!m_popover) {
-        m_popover = new QFrame(nullptr, Qt::Popup);
+        m_popover = new StepsPopover(Tokens::surface);
         m_popover->setObjectName(QStringLiteral("board.steps.popover"));
-        m_popover->setAttribute(Qt::WA_TranslucentBackground, false);
-        m_popover->setAutoFillBackground(true);
-        QPalette palette = m_popover->palette();
-        palette.setColor(QPalette::Window, Tokens::surface.resolve(this));
-        m_popover->setPalette(palette);
         auto *inset = new QVBoxLayout(m_popover);
         inset->setContentsMargins(4, 4, 4, 4);
         m_popoverBody = new StepsColumnBody(m_reporterName, m_clock);

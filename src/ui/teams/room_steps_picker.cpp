@@ -8,6 +8,7 @@
 #include "ui/shell/dashboard_router.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/steps_blank.h"
+#include "ui/teams/steps_controls.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -75,7 +76,8 @@ void RoomStepsPickerRow::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     const int right = width() - 8 - (m_selected ? 11 + 8 : 0);
-    const QFont titleFont = kitFont(Tokens::typeCallout, m_selected ? QFont::Medium : QFont::Normal);
+    const QFont titleFont
+        = kitFont(Tokens::typeCallout, m_selected ? QFont::Medium : QFont::Normal);
     const QFontMetrics titleMetrics(titleFont);
     painter.setFont(titleFont);
     painter.setPen(Tokens::ink.resolve(this));
@@ -199,13 +201,9 @@ void RoomStepsPicker::togglePopover()
 
 void RoomStepsPicker::buildPopover()
 {
-    m_popover = new QFrame(nullptr, Qt::Popup);
+    m_popover = new StepsPopover(Tokens::card);
     m_popover->setObjectName(QStringLiteral("board.stepsPicker.popover"));
     m_popover->setFixedWidth(260);
-    m_popover->setAutoFillBackground(true);
-    QPalette palette = m_popover->palette();
-    palette.setColor(QPalette::Window, Tokens::card.resolve(this));
-    m_popover->setPalette(palette);
     auto *stack = new QVBoxLayout(m_popover);
     stack->setContentsMargins(8, 8, 8, 8);
     stack->setSpacing(2);

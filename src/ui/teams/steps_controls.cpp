@@ -65,3 +65,16 @@ void StepsTextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.drawText(rect().adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
+
+StepsPopover::StepsPopover(const DynamicColor &fill, QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_fill(fill)
+{ }
+
+void StepsPopover::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fill.resolve(this));
+    painter.setPen(Tokens::hairline.resolve(this));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}

@@ -3,6 +3,7 @@
 #include "ui/kit/tokens.h"
 
 #include <QAbstractButton>
+#include <QFrame>
 
 // The Steps views' chromeless buttons, drawn with the kit's symbols and tokens; dimmed while
 // disabled.
@@ -41,4 +42,19 @@ protected:
 private:
     QString m_symbol;
     DynamicColor m_color;
+};
+
+// A popover's frame (a `Qt::Popup` window) filled with a token colour and outlined in the
+// hairline, so it follows the scheme like the window it opens from.
+class StepsPopover final : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit StepsPopover(const DynamicColor &fill, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DynamicColor m_fill;
 };
