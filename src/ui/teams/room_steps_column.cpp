@@ -613,7 +613,7 @@ private:
         for (StepRow *row : std::as_const(m_rows)) {
             const int n = row->number();
             const WorkflowRecipe::Phase &phase = recipe.phases.at(n - 1);
-            const int open = m_steps.openCards.value(n);
+            const int open = m_steps.cards.open.value(n);
             if (n <= finished) {
                 row->setStep(StepRow::Mode::finished, phase.title, phase.detail, count, open);
                 row->setVisible(m_doneExpanded);

@@ -265,7 +265,7 @@ TEST_F(Column, AFreshRunShowsStepOneCurrentAndTheRestAhead)
 TEST_F(Column, MidRunFoldsTheFinishedStepsAndCountsOpenCards)
 {
     RoomBoardSteps mid = given(3, Source::reported("builder"), start.addSecs(420));
-    mid.openCards = {{3, 2}, {4, 1}};
+    mid.cards.open = {{3, 2}, {4, 1}};
     show(mid);
     EXPECT_EQ(text("board.steps.counter"), "3 of 4");
     EXPECT_EQ(text("board.steps.status"), "Reported by Builder · 3 min ago.");

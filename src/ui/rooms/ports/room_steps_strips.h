@@ -1,8 +1,8 @@
 #pragma once
 
+#include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
 
-#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -17,8 +17,8 @@ struct RoomBoardSteps
     WorkflowRecipe recipe;
     WorkflowStepProgress progress;
     bool compact = false;
-    // Step number -> the board's open cards for that step.
-    QHash<int, int> openCards;
+    // The board's step cards (the column reads how many are open per step).
+    WorkflowStepCards::Ledger cards;
     // The room's actions on its steps; each does nothing until the room gives its own.
     std::function<void(int step)> onMark = [](int) {};
     std::function<void()> onRestart = [] {};
