@@ -1,3 +1,4 @@
 #include "teams_logging.h"
 
 Q_LOGGING_CATEGORY(lcTeams, "com.tallowin.desktop.teams")
+Q_LOGGING_CATEGORY(lcSteps, "com.tallowin.desktop.steps")

@@ -1,0 +1,234 @@
+#include "workspace_object_reconcile.h"
+
+#include "api/api_client.h"
+#include "tallowin_kit/url_encoding.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QSet>
+
+namespace {
+
+// A listed page: any array, its records read one by one afterwards.
+struct ListedPage
+{
+    QJsonArray records;
+    static std::optional<ListedPage> fromJson(const QJsonValue &value)
+    {
+        if (!value.isArray())
+            return std::nullopt;
+        return ListedPage {value.toArray()};
+    }
+};
+
+// What a write or retire answers; only that it decodes counts.
+struct WriteReply
+{
+    static std::optional<WriteReply> fromJson(const QJsonValue &value)
+    {
+        if (!value.isObject())
+            return std::nullopt;
+        return WriteReply {};
+    }
+};
+
+QString objectsPath(const QString &workspaceId)
+{
+    return TallowinKit::workspacePath(workspaceId) + QStringLiteral("/objects");
+}
+
+QString objectPath(const QString &workspaceId, const QString &objectId)
+{
+    return objectsPath(workspaceId) + QLatin1Char('/') + TallowinKit::pathSegment(objectId);
+}
+
+// The whole listing of the member's type; none when a page failed, did not decode, could not be
+// followed, or the cap was reached with pages still full.
+QCoro::Task<std::optional<QJsonArray>> listAll(APIClient *api, QString workspaceId, QString type)
+{
+    QJsonArray all;
+    std::optional<QString> cursor;
+    for (int page = 0; page < WorkspaceObjectReconcile::maxPages; ++page) {
+        QString path = objectsPath(workspaceId) + QStringLiteral("?type=")
+            + TallowinKit::percentEncoded(type) + QStringLiteral("&limit=")
+            + QString::number(WorkspaceObjectReconcile::pageSize);
+        if (cursor)
+            path += QStringLiteral("&cursor=") + TallowinKit::percentEncoded(*cursor);
+        const APIRequest request = APIRequest::get(path);
+        APIResult<ListedPage> listed = co_await api->requestData<ListedPage>(request);
+        if (!listed)
+            co_return std::nullopt;
+        const QJsonArray records = std::move(listed).value().records;
+        for (const QJsonValue &record : records)
+            all.append(record);
+        if (records.size() < WorkspaceObjectReconcile::pageSize)
+            co_return all;
+        const QJsonValue last = records.last().toObject().value(QStringLiteral("id"));
+        if (!last.isString() || last.toString().isEmpty())
+            co_return std::nullopt;
+        cursor = last.toString();
+    }
+    co_return std::nullopt;
+}
+
+void logError(const WorkspaceObjectMember &member, const QString &line)
+{
+    qCCritical(member.logCategory()).noquote() << line;
+}
+
+QCoro::Task<> retire(APIClient *api, QString workspaceId, QString objectId, QString key,
+                     WorkspaceObjectMember *member)
+{
+    const APIRequest request = APIRequest::withJson(
+        HTTPMethod::Patch, objectPath(workspaceId, objectId), {{"deleted", true}});
+    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    if (!reply)
+        logError(*member,
+                 QStringLiteral("retire %1 %2 failed: %3")
+                     .arg(member->oneWord(), key, reply.error().errorDescription()));
+}
+
+QCoro::Task<> publish(APIClient *api, QString workspaceId, QString key,
+                      WorkspaceObjectMember::Written written, QString type, QString userId,
+                      std::optional<QString> existingId, WorkspaceObjectMember *member)
+{
+    QJsonObject content = written.content;
+    content.insert(WorkspaceObjectReconcile::publishedByKey, userId);
+    const QJsonObject body {{"type", type}, {"title", written.title}, {"content", content}};
+    const APIRequest request = existingId
+        ? APIRequest::withJson(HTTPMethod::Patch, objectPath(workspaceId, *existingId), body)
+        : APIRequest::withJson(HTTPMethod::Post, objectsPath(workspaceId), body);
+    const APIResult<WriteReply> reply = co_await api->requestData<WriteReply>(request);
+    if (!reply)
+        logError(*member,
+                 QStringLiteral("publish %1 %2 failed: %3")
+                     .arg(member->oneWord(), key, reply.error().errorDescription()));
+}
+
+std::optional<QString> optionalText(const QJsonObject &record, const QString &key, bool *bad)
+{
+    const QJsonValue value = record.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString()) {
+        *bad = true;
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
+} // namespace
+
+QList<std::pair<QString, PublishedObject>>
+WorkspaceObjectReconcile::ownCopies(const QJsonArray &page, const WorkspaceObjectMember &member,
+                                    const QString &userId)
+{
+    QList<std::pair<QString, PublishedObject>> copies;
+    for (const QJsonValue &value : page) {
+        const QJsonObject record = value.toObject();
+        const QJsonValue id = record.value(QStringLiteral("id"));
+        if (!value.isObject() || !id.isString() || id.toString().isEmpty())
+            continue;
+        bool bad = false;
+        const std::optional<QString> type = optionalText(record, QStringLiteral("type"), &bad);
+        const std::optional<QString> updatedAt
+            = optionalText(record, QStringLiteral("updated_at"), &bad);
+        const QJsonValue contentValue = record.value(QStringLiteral("content"));
+        if (bad || type != member.objectType() || !contentValue.isObject())
+            continue;
+        QJsonObject content = contentValue.toObject();
+        const QJsonValue stamp = content.take(publishedByKey);
+        if (!stamp.isString() || stamp.toString() != userId || content.isEmpty())
+            continue;
+        const std::optional<QString> key = member.key(content);
+        if (!key)
+            continue;
+        copies.append({*key, PublishedObject {id.toString(), updatedAt, std::move(content)}});
+    }
+    return copies;
+}
+
+QCoro::Task<std::optional<WorkspaceObjectReconcile::Counts>>
+WorkspaceObjectReconcile::run(Run run, WorkspaceObjectMember &memberRef)
+{
+    WorkspaceObjectMember *member = &memberRef;
+    if (!run.api || run.workspaceId.isEmpty() || run.userId.isEmpty())
+        co_return std::nullopt;
+    const QString type = member->objectType();
+    const QStringList localKeys = member->localKeys();
+
+    const std::optional<QJsonArray> listing = co_await listAll(run.api, run.workspaceId, type);
+    if (!listing) {
+        logError(
+            *member,
+            QStringLiteral("sync skipped: could not read published %1").arg(member->manyWord()));
+        co_return std::nullopt;
+    }
+
+    // One keeper per key, in the order keys were first found; the losers are duplicates.
+    QStringList keyOrder;
+    QHash<QString, PublishedObject> keepers;
+    QList<std::pair<QString, PublishedObject>> duplicates;
+    const QList<std::pair<QString, PublishedObject>> copies
+        = ownCopies(*listing, *member, run.userId);
+    for (const std::pair<QString, PublishedObject> &listed : copies) {
+        const QString &key = listed.first;
+        const PublishedObject &copy = listed.second;
+        const auto kept = keepers.find(key);
+        if (kept == keepers.end()) {
+            keyOrder.append(key);
+            keepers.insert(key, copy);
+            continue;
+        }
+        const bool keptIsNewer
+            = copy.updatedAt.value_or(QString()) < kept->updatedAt.value_or(QString());
+        if (keptIsNewer) {
+            duplicates.append({key, copy});
+        } else {
+            duplicates.append({key, *kept});
+            *kept = copy;
+        }
+    }
+
+    Counts counts;
+    counts.items = int(localKeys.size());
+    counts.deduped = int(duplicates.size());
+    counts.published = int(keepers.size());
+
+    for (const std::pair<QString, PublishedObject> &duplicate : std::as_const(duplicates))
+        co_await retire(run.api, run.workspaceId, duplicate.second.id, duplicate.first, member);
+
+    for (const QString &key : localKeys) {
+        const WorkspaceObjectMember::Written built = member->build(key);
+        const auto kept = keepers.constFind(key);
+        if (kept != keepers.cend() && member->unchanged(*kept, built)) {
+            ++counts.unchanged;
+            continue;
+        }
+        const std::optional<QString> existing
+            = kept != keepers.cend() ? std::optional(kept->id) : std::nullopt;
+        co_await publish(run.api, run.workspaceId, key, built, type, run.userId, existing, member);
+        ++counts.wrote;
+    }
+
+    if (run.retireOrphans) {
+        const QSet<QString> local(localKeys.cbegin(), localKeys.cend());
+        for (const QString &key : std::as_const(keyOrder)) {
+            if (local.contains(key))
+                continue;
+            co_await retire(run.api, run.workspaceId, keepers.value(key).id, key, member);
+            ++counts.retired;
+        }
+    }
+
+    qCInfo(member->logCategory()).noquote()
+        << QStringLiteral("sync %1=%2 wrote=%3 unchanged=%4 retired=%5 deduped=%6 published=%7")
+               .arg(member->manyWord())
+               .arg(counts.items)
+               .arg(counts.wrote)
+               .arg(counts.unchanged)
+               .arg(counts.retired)
+               .arg(counts.deduped)
+               .arg(counts.published);
+    co_return counts;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "workspace_object_member.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class APIClient;
+
+// Brings one member's published workspace objects in line with its local items: lists the
+// member's type page by page, keeps one of this user's copies per key (the later "updated_at",
+// a tie going to the copy listed later) and retires the others, creates or updates each local
+// item's copy unless it is unchanged, then retires the copies of items that are gone. Copies it
+// writes carry "published_by" (the signed-in user's id); other users' copies, copies of other
+// types and records that do not decode are never touched. Requests go one at a time; failures
+// of single writes are logged and the run goes on. Main thread; the caller guards against a
+// second run of the same member.
+class WorkspaceObjectReconcile
+{
+public:
+    static constexpr int pageSize = 250;
+    // A listing longer than this many full pages is not trusted to be whole.
+    static constexpr int maxPages = 40;
+    static inline const QString publishedByKey = QStringLiteral("published_by");
+
+    struct Run
+    {
+        APIClient *api = nullptr;
+        QString workspaceId;
+        // Whose copies the run may touch; empty: none, so the run does nothing.
+        QString userId;
+        // False while the local state may be incomplete (its hydration failed): copies whose
+        // item is missing locally are kept.
+        bool retireOrphans = true;
+    };
+
+    struct Counts
+    {
+        int items = 0;
+        int wrote = 0;
+        int unchanged = 0;
+        int retired = 0;
+        int deduped = 0;
+        int published = 0;
+        bool operator==(const Counts &) const = default;
+    };
+
+    // The counts of a run that read the whole listing; none when it did nothing or skipped.
+    static QCoro::Task<std::optional<Counts>> run(Run run, WorkspaceObjectMember &member);
+
+    // The copies of one page that take part: the member's type, this user's stamp, a non-empty
+    // content with the member's key; each record decoded on its own.
+    static QList<std::pair<QString, PublishedObject>>
+    ownCopies(const QJsonArray &page, const WorkspaceObjectMember &member, const QString &userId);
+};
