@@ -219,6 +219,10 @@ void AppContext::wireAreas()
         = [hooks](const TallowinKit::CoordinationEvent &event) { hooks->eventPosted(event); };
     neighbours.permissionDecidedHook
         = [hooks](const QString &requestId) { hooks->permissionSettled(requestId); };
+    // The Steps gate's runs publish the lists of the latest workspace asked for.
+    m_teams->stepsSync.setSync(
+        [this](QString workspaceId) { return syncStepsObjects(workspaceId); });
+
     RecipeStore *recipes = &m_teams->recipes;
     neighbours.roomAgentIds = [recipes](const std::optional<QString> &roomId) {
         return recipes->orderedActiveAgentIds(roomId);
@@ -492,6 +496,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.deliveryEnabled = [defaults] { return defaults->boolValue(appManagedDeliveryKey); };
     shared.pauses = &m_terminals->pauses;
     shared.recipes = &m_teams->recipes;
+    shared.steps = &m_teams->steps;
     shared.receipts = &m_conversations->receipts;
     shared.replyArcs = &m_conversations->replyArcs;
     shared.interrupted = &coordination.interruptedWork;

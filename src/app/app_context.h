@@ -178,6 +178,10 @@ public:
     QDateTime lastSyncedAt() const { return m_lastSyncedAt; }
     void setLastSyncedAt(const QDateTime &at);
 
+    // Brings the workspace's "steps" objects in line with the Steps lists and their arms, with
+    // the client, user and store of the moment it runs. The Steps sync gate runs one at a time.
+    QCoro::Task<> syncStepsObjects(QString workspaceId);
+
     // Hydrates the client state once per signed-in user (the refresh runs it first).
     QCoro::Task<> hydrateClientStateIfNeeded();
     // The user the client state was last hydrated for; cleared by the identity purge.

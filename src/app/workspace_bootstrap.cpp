@@ -148,6 +148,35 @@ struct WorkspaceBootstrapSteps
             co_await context->m_realtime->roster().refresh(true);
     }
 
+    // Each change of a list or an arm publishes the workspace's Steps objects again.
+    static QCoro::Task<bool> followStepsChanges(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &run)
+    {
+        StepsSyncGate *gate = &context->m_teams->stepsSync;
+        context->m_teams->steps.onChanged
+            = [gate, workspaceId = run.workspace.id] { gate->request(workspaceId); };
+        co_return true;
+    }
+
+    // The rooms' runs are shared through this workspace's facts from now on.
+    static QCoro::Task<bool> attachStepProgress(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &run)
+    {
+        context->m_teams->stepsProgress.configure(
+            run.workspace.id, std::make_shared<SubscriptionClient>(context->m_signIn->api));
+        co_return true;
+    }
+
+    // Each local progress change of a room schedules its push.
+    static QCoro::Task<bool> followStepProgress(QPointer<AppContext> context,
+                                                WorkspaceBootstrapRun &)
+    {
+        StepsProgressSync *sync = &context->m_teams->stepsProgress;
+        context->m_teams->steps.onProgressChanged
+            = [sync](const QString &scope) { sync->schedulePush(scope); };
+        co_return true;
+    }
+
     static QCoro::Task<bool> requestStepsSync(QPointer<AppContext> context,
                                               WorkspaceBootstrapRun &run)
     {
@@ -309,13 +338,13 @@ struct WorkspaceBootstrapSteps
         {6, "replace the Sources model", nullptr, false},
         {7, "stop stranded agents", &stopStrandedAgents, false},
         {8, "sync the team objects", nullptr, false},
-        {9, "set the Steps change callback", nullptr, false}, // the workflow store
+        {9, "set the Steps change callback", &followStepsChanges, false},
         {10, "request a Steps sync", &requestStepsSync, false},
-        {11, "attach the step progress", nullptr, false},
+        {11, "attach the step progress", &attachStepProgress, false},
         {12, "set the first-resolve callback", &setFirstResolve, false},
         {13, "set the persona-saved callback", &followPersonaSaves, false},
         {14, "attach the coordinator overrides", &attachCoordinatorOverrides, false},
-        {15, "set the Steps progress callback", nullptr, false},
+        {15, "set the Steps progress callback", &followStepProgress, false},
         {16, "sync the decision profile", nullptr, false},
         {17, "check whether the running graph is kept", &reuseCheck, false},
         {18, "tear down the previous graph", &tearDown, true},

@@ -113,6 +113,7 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         dependencies.usage = shared.usage;
         dependencies.observationShared = shared.observation;
         dependencies.recipes = shared.recipes;
+        dependencies.steps = shared.steps;
         dependencies.boardIndex = collaborators.boardIndex;
         dependencies.receipts = shared.receipts;
         dependencies.replyArcs = shared.replyArcs;

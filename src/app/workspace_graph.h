@@ -31,6 +31,7 @@ class DispatchTelemetrySink;
 class AgentUsageSnapshots;
 class MessageDeliveryRegistry;
 class RecipeStore;
+class WorkflowSteps;
 class RoomOpenQuestions;
 class RoomResumeRegistry;
 class TaskEventNotifier;
@@ -66,6 +67,7 @@ struct WorkspaceDeliveryShared
     std::function<bool()> deliveryEnabled; // "tallowin.prefs.appManagedDelivery", read each time
     AgentPauseRegistry *pauses = nullptr;
     const RecipeStore *recipes = nullptr;
+    WorkflowSteps *steps = nullptr; // the lists briefs and stamping texts follow
     MessageDeliveryRegistry *receipts = nullptr;
     ReplyArcRegistry *replyArcs = nullptr;
     const InterruptedWorkReading *interrupted = nullptr;

@@ -1,5 +1,6 @@
 #include "team_services.h"
 
+#include "teams/steps/workflow_recipe_folder_store.h"
 #include "teams/store/recipe_folder_store.h"
 
 namespace {
@@ -19,5 +20,8 @@ std::unique_ptr<RecipeStore> ownStore(TeamServices::Around &around, const CLICat
 TeamServices::TeamServices(Around around)
     : catalog(around.apiBase, around.network, std::move(around.capture), around.clock)
     , m_recipes(ownStore(around, catalog, managedCoordinatorName))
+    , m_steps(std::make_unique<WorkflowRecipeFolderStore>(around.recipesFolder, around.clock))
     , recipes(*m_recipes)
+    , steps(*m_steps)
+    , stepsProgress(steps, around.clock)
 { }

@@ -4,7 +4,9 @@
 #include "realtime/managed_coordinator_name.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/recipe_store.h"
+#include "teams/steps/steps_progress_sync.h"
 #include "teams/steps/steps_sync_gate.h"
+#include "teams/steps/workflow_recipe.h"
 #include "teams/team_casting.h"
 
 #include <QString>
@@ -46,10 +48,15 @@ struct TeamServices
 
 private:
     const std::unique_ptr<RecipeStore> m_recipes;
+    const std::unique_ptr<WorkflowRecipeStore> m_steps;
 
 public:
     // The personas, teams, seats and bindings.
     RecipeStore &recipes;
+    // The Steps lists, each scope's armed list and its run, in the recipes folder.
+    WorkflowRecipeStore &steps;
+    // Each room's run shared with the workspace's other computers.
+    StepsProgressSync stepsProgress;
     // One Steps object sync at a time; the bootstrap's requests and the Steps publisher share it.
     StepsSyncGate stepsSync;
     // Casting personas into seats.

@@ -92,6 +92,7 @@
 #include "rooms/work_packages_view_model.h"
 #include "task_runner.h"
 #include "teams/recipe_store.h"
+#include "teams/steps/workflow_recipe_folder_store.h"
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
@@ -419,6 +420,23 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return dynamic_cast<RecipeFolderStore *>(&a.context().teams().recipes) != nullptr;
          }},
+        // The Steps store in the recipes folder, its progress sync and the Steps objects' gate.
+        {"teams.steps", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return dynamic_cast<WorkflowRecipeFolderStore *>(&a.context().teams().steps)
+                 != nullptr;
+         }},
+        {"teams.stepsSync.sync", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().teams().stepsSync.hasSync(); }},
+        // The bootstrap's Steps rows: the change and progress callbacks, the attached sync.
+        {"hooks.onStepsChanged", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return a.context().teams().steps.onChanged.isInstalled(); }},
+        {"hooks.onStepProgressChanged", Scope::Workspace, Filled {},
+         [](TallowinApp &a) { return a.context().teams().steps.onProgressChanged.isInstalled(); }},
+        {"teams.stepsProgress", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return a.context().teams().stepsProgress.isSyncable(QStringLiteral("room_probe"));
+         }},
         {"teams.catalog", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<CLICatalogSource>(a.context().teams().catalog);
@@ -582,10 +600,11 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return d.boardIndex == &a.context().rooms().boardIndex;
              });
          }},
-        {"graph.delivery.steps", Scope::Workspace, NotYet {"workflow steps store"},
+        {"graph.delivery.steps", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             return deliveryHas(
-                 a, [](const AgentDeliveryService::Dependencies &d) { return d.steps != nullptr; });
+             return deliveryHas(a, [&a](const AgentDeliveryService::Dependencies &d) {
+                 return d.steps == &a.context().teams().steps;
+             });
          }},
         {"graph.delivery.fetchThread", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
@@ -1061,6 +1080,26 @@ const std::vector<CompositionSlot> &compositionSlots()
              if (window)
                  window->close();
              return follows;
+         }},
+        // The Lobby's screen, its composer and its reply threads read the program's Steps store.
+        {"signedIn.lobbySteps", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen
+                 = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             bool filled = false;
+             if (screen) {
+                 ComposerViewModel &composer = screen->composer()->model();
+                 composer.setText(QStringLiteral("/"));
+                 filled = screen->controller().services().steps == &a.context().teams().steps
+                     && !composer.recipeSuggestions().isEmpty()
+                     && composer.recipeSuggestions().size()
+                         == a.context().teams().steps.recipes().size();
+                 composer.setText({});
+             }
+             if (window)
+                 window->close();
+             return filled;
          }},
         // The participants column beside the Lobby's conversation, over the same shared stores
         // and registries, its owner closures wired.

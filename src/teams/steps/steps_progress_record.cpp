@@ -3,24 +3,14 @@
 #include "coordination/board/coordination_records.h"
 #include "foundation/steps_timestamp.h"
 
+#include "foundation/json_decoding.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
-#include <limits>
 
 namespace {
-
-std::optional<int> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || number < double(std::numeric_limits<int>::min())
-        || number > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(number);
-}
 
 // Absent or null reads as none; any other non-text fails.
 bool optionalText(const QJsonObject &object, const QString &key, std::optional<QString> &out)
@@ -85,10 +75,12 @@ std::optional<StepsProgressRecord> StepsProgressRecord::parse(const QString &tex
         return std::nullopt;
     const QJsonObject object = document.object();
     StepsProgressRecord record;
-    const std::optional<int> v = integerOf(object.value(QStringLiteral("v")));
-    const std::optional<int> total = integerOf(object.value(QStringLiteral("total")));
-    const std::optional<int> run = integerOf(object.value(QStringLiteral("run")));
-    const std::optional<int> current = integerOf(object.value(QStringLiteral("current")));
+    const std::optional<int> v = Json::Decoder<int>::decode(object.value(QStringLiteral("v")));
+    const std::optional<int> total
+        = Json::Decoder<int>::decode(object.value(QStringLiteral("total")));
+    const std::optional<int> run = Json::Decoder<int>::decode(object.value(QStringLiteral("run")));
+    const std::optional<int> current
+        = Json::Decoder<int>::decode(object.value(QStringLiteral("current")));
     const QJsonValue set = object.value(QStringLiteral("set"));
     const QJsonValue toldBy = object.value(QStringLiteral("told_by"));
     const QJsonValue updatedAt = object.value(QStringLiteral("updated_at"));

@@ -19,6 +19,9 @@ public:
 
     StepsSyncGate() = default;
     explicit StepsSyncGate(Sync sync) { m_sync = std::move(sync); }
+    // The composition root's publishing cycle.
+    void setSync(Sync sync) { m_sync = std::move(sync); }
+    bool hasSync() const { return m_sync.isInstalled(); }
 
     // Returns once this request's run (or the run it joined) has been started or taken; an empty
     // id is ignored.

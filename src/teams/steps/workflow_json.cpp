@@ -1,11 +1,12 @@
 #include "teams/steps/workflow_json.h"
 
+#include "foundation/json_decoding.h"
+
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
-#include <limits>
 
 namespace WorkflowJson {
 
@@ -24,17 +25,6 @@ std::optional<QUuid> uuidOf(const QJsonValue &value)
     if (!value.isString() || !canonical.match(value.toString()).hasMatch())
         return std::nullopt;
     return QUuid::fromString(value.toString());
-}
-
-std::optional<int> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || number < double(std::numeric_limits<int>::min())
-        || number > double(std::numeric_limits<int>::max()))
-        return std::nullopt;
-    return int(number);
 }
 
 // Absent or null: none; a number: the time; anything else fails.
@@ -140,13 +130,14 @@ ProgressDecoding decodeProgress(const QJsonValue &value)
         return failed(QStringLiteral("Expected a progress object."));
     const QJsonObject object = value.toObject();
     WorkflowStepProgress progress;
-    const std::optional<int> current = integerOf(object.value(QStringLiteral("current")));
+    const std::optional<int> current
+        = Json::Decoder<int>::decode(object.value(QStringLiteral("current")));
     if (!current)
         return failed(QStringLiteral("\"current\" is missing or not an integer."));
     progress.current = *current;
     const QJsonValue run = object.value(QStringLiteral("run"));
     if (!run.isUndefined() && !run.isNull()) {
-        const std::optional<int> number = integerOf(run);
+        const std::optional<int> number = Json::Decoder<int>::decode(run);
         if (!number)
             return failed(QStringLiteral("\"run\" is not an integer."));
         progress.run = *number;

@@ -47,36 +47,15 @@ WorkflowRecipeFolderStore::WorkflowRecipeFolderStore(QString folder,
         else
             m_refused.insert(recipesFile);
     }
-    if (const std::optional<QByteArray> bytes = readFile(activeFile)) {
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-        QHash<QString, QString> arms;
-        bool whole = document.isObject();
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); whole && it != object.end(); ++it) {
-            whole = it.value().isString();
-            arms.insert(it.key(), it.value().toString());
-        }
-        if (whole)
-            m_active = arms;
-        else
-            m_refused.insert(activeFile);
-    }
-    if (const std::optional<QByteArray> bytes = readFile(progressFile)) {
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-        QHash<QString, WorkflowStepProgress> progress;
-        bool whole = document.isObject();
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); whole && it != object.end(); ++it) {
-            const WorkflowJson::ProgressDecoding decoded = WorkflowJson::decodeProgress(it.value());
-            whole = decoded.progress.has_value();
-            if (whole)
-                progress.insert(it.key(), *decoded.progress);
-        }
-        if (whole)
-            m_progress = progress;
-        else
-            m_refused.insert(progressFile);
-    }
+    if (const auto arms = readMap<QString>(activeFile, [](const QJsonValue &value) {
+            return value.isString() ? std::optional(value.toString()) : std::nullopt;
+        }))
+        m_active = *arms;
+    if (const auto progress
+        = readMap<WorkflowStepProgress>(progressFile, [](const QJsonValue &value) {
+              return WorkflowJson::decodeProgress(value).progress;
+          }))
+        m_progress = *progress;
 }
 
 QList<WorkflowRecipe> WorkflowRecipeFolderStore::recipes() const
@@ -280,6 +259,29 @@ void WorkflowRecipeFolderStore::storeProgress(const WorkflowStepProgress &progre
     m_progress.insert(scope, progress);
     writeProgress();
     Q_EMIT progressByScopeChanged();
+}
+
+template<typename T, typename Decode>
+std::optional<QHash<QString, T>> WorkflowRecipeFolderStore::readMap(const QString &name,
+                                                                    Decode decode)
+{
+    const std::optional<QByteArray> bytes = readFile(name);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+    QHash<QString, T> entries;
+    bool whole = document.isObject();
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); whole && it != object.end(); ++it) {
+        std::optional<T> entry = decode(it.value());
+        whole = entry.has_value();
+        if (whole)
+            entries.insert(it.key(), std::move(*entry));
+    }
+    if (whole)
+        return entries;
+    m_refused.insert(name);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> WorkflowRecipeFolderStore::readFile(const QString &name)

@@ -59,6 +59,9 @@ private:
     void storeProgress(const WorkflowStepProgress &progress, const QString &scope);
 
     std::optional<QByteArray> readFile(const QString &name);
+    // A whole object file of entries; none when missing or refused (one entry refused: all).
+    template<typename T, typename Decode>
+    std::optional<QHash<QString, T>> readMap(const QString &name, Decode decode);
     void writeFile(const QString &name, const QByteArray &compactJson, bool empty);
     void writeRecipes();
     void writeActive();

@@ -61,6 +61,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.resumes = &context.rooms().resumes;
     services.hostedStamps = context.conversations().neighbours.hostedStamps;
     services.recipes = &context.teams().recipes;
+    services.steps = &context.teams().steps;
     services.boards = &context.rooms().boardIndex;
     AppContext *app = &context;
     services.hasTerminal = [app](const QString &agentId) {
@@ -91,6 +92,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     ComposerViewModel::Shared composer {context.clock()};
     composer.working = &context.liveState().working;
     composer.recipeStore = &context.teams().recipes;
+    composer.steps = &context.teams().steps;
     composer.sentMilestone = &context.conversations().firstMessage;
     DiscussionViewServices view {{shared.rows, shared.typing, context.liveState().thinking,
                                   context.conversations().discussions, context.sleeper(),
@@ -113,6 +115,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     thread.roster = &context.realtime().roster();
     thread.thinking = &context.liveState().thinking;
     thread.recipes = &context.teams().recipes;
+    thread.steps = &context.teams().steps;
     thread.boards = &context.rooms().boardIndex;
     thread.sendLedger = neighbours.sendLedger;
     thread.hostedStamps = neighbours.hostedStamps;
