@@ -123,11 +123,11 @@ RecipeEditorSheet::RecipeEditorSheet(const WorkflowRecipe &recipe, bool isNew,
     body->addLayout(steps);
     body->addStretch(1);
 
-    auto *scroll = new QScrollArea;
+    m_scroll = new QScrollArea;
+    QScrollArea *scroll = m_scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(460);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
@@ -135,8 +135,10 @@ RecipeEditorSheet::RecipeEditorSheet(const WorkflowRecipe &recipe, bool isNew,
 
     auto *buttons = new QHBoxLayout;
     m_message->setObjectName(QStringLiteral("recipes.editor.message"));
-    buttons->addWidget(m_message);
-    buttons->addStretch(1);
+    m_message->setWordWrap(true);
+    buttons->addWidget(m_message, 1);
+    // Takes the room while the message is hidden.
+    buttons->addStretch(0);
     m_cancel->setObjectName(QStringLiteral("recipes.editor.cancel"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_cancel);
@@ -310,6 +312,8 @@ void RecipeEditorSheet::refresh()
     m_message->setText(message.value_or(QString()));
     m_message->setVisible(message.has_value());
     m_save->setEnabled(!message);
+    // As tall as the fields and steps need, up to 460 px; beyond that the steps scroll.
+    m_scroll->setFixedHeight(std::min(460, m_scroll->widget()->sizeHint().height()));
 }
 
 void RecipeEditorSheet::save()

@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class TWText;
 
@@ -68,6 +69,7 @@ private:
     QLineEdit *m_name;
     QLineEdit *m_slug = nullptr;
     QLineEdit *m_summary;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows;
     QList<StepRow> m_stepRows;
     TWText *m_message;

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -165,7 +166,10 @@ TEST_F(TeamsProgram, TheLobbyComposerOffersTheBuiltInStepsAndOpensTheEditor)
     auto *name = sheet->findChild<QLineEdit *>("recipes.editor.name");
     name->setFocus();
     name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("Café"));
+    QTest::keyClicks(name, QStringLiteral("Caf"));
+    // A letter outside ASCII comes as the key's text.
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(name, &accented);
     EXPECT_EQ(sheet->findChild<QLabel *>("recipes.editor.message")->text(),
               "The slash name must be lowercase letters, numbers, or dashes.");
     TestSupport::saveWindowInBothSchemes(
