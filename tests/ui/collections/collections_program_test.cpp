@@ -10,6 +10,7 @@
 #include "memory/collections/collection_detail_view_model.h"
 #include "memory/collections/collections_list_view_model.h"
 #include "memory_objects.h"
+#include "published_steps.h"
 #include "relationships.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -64,6 +65,7 @@ protected:
     {
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
         app->finishSetupEnvironment()->setLookAroundDismissed();
         ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
         window()->resize(1280, 800);

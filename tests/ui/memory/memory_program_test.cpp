@@ -13,6 +13,7 @@
 #include "memory/memory_home_view_model.h"
 #include "memory/object_detail_view_model.h"
 #include "memory_workspace.h"
+#include "published_steps.h"
 #include "relationships.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -81,6 +82,7 @@ protected:
         ASSERT_TRUE(TestSupport::preparePastWelcome());
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
         app->finishSetupEnvironment()->setLookAroundDismissed();
         ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
         window()->resize(1400, 860);

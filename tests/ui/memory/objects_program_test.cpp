@@ -8,6 +8,7 @@
 #include "local_cloud_server.h"
 #include "manual_clock.h"
 #include "memory_objects.h"
+#include "published_steps.h"
 #include "relationships.h"
 #include "screenshots.h"
 #include "started_program.h"
@@ -108,6 +109,7 @@ protected:
     {
         app = TestSupport::startProgram(cloud->baseUrl());
         ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        ASSERT_TRUE(TestSupport::takeOutPublishedSteps(app->context(), *cloud, ws));
         app->finishSetupEnvironment()->setLookAroundDismissed();
         ASSERT_TRUE(waitUntil([&] { return window()->findChild<TWDizuriSidebar *>(); }, 60s));
         window()->resize(1280, 800);
