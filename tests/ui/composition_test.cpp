@@ -863,6 +863,17 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<RoomRulesReading>(store)
                  && store.rules("composition-probe").isEmpty();
          }},
+        // The Steps column every room board shows, reading ages from the program's clock.
+        {"rooms.board.stepsColumn", Scope::Application, Filled {},
+         [](TallowinApp &a) { return isOwnImplementation<RoomStepsStrips>(a.ui().stepsColumns()); }},
+        // The Lobby composer's "New Steps" opens the program's editor sheet.
+        {"composer.recipeEditor", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             CoordinationWindow *window = a.openLobby();
+             auto *screen = window ? qobject_cast<DiscussionView *>(window->destination()) : nullptr;
+             return screen && isOwnImplementation<RecipeEditorSheetOpening>(a.ui().recipeEditors())
+                 && screen->composer()->services().recipeEditor == &a.ui().recipeEditors();
+         }},
         {"rooms.purgeConfirmation", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<ChildBoardPurgeConfirming>(

@@ -7,7 +7,7 @@
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kit_text.h"
-#include "ui/teams/recipe_editor_sheet.h"
+#include "ui/teams/recipe_editor_sheet_opening.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -410,10 +410,6 @@ void ComposerWidget::openRecipeEditor()
     const std::optional<WorkflowRecipe> &recipe = m_model.creatingRecipe();
     if (!recipe)
         return;
-    if (!m_services.recipeEditor) {
-        m_model.cancelNewRecipe();
-        return;
-    }
     QPointer<ComposerWidget> self(this);
     m_services.recipeEditor->open(
         this, *recipe, true,

@@ -2,6 +2,7 @@
 
 #include "ui/composer/models/composer_view_model.h"
 #include "ui/kit/tokens.h"
+#include "ui/teams/recipe_editor_sheet_opening.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -18,7 +19,6 @@ class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
-class RecipeEditorSheetOpening;
 class RecipeStore;
 class TWText;
 
@@ -72,8 +72,8 @@ public:
 
     struct Services
     {
-        // The Steps editor; none opens nothing.
-        RecipeEditorSheetOpening *recipeEditor = nullptr;
+        // The Steps editor; until given, it cancels at once.
+        RecipeEditorSheetOpening *recipeEditor = &RecipeEditorSheetOpening::none();
         // The file chooser (the system's open dialog in the program); chooses none until
         // installed.
         Hook<QList<QUrl>(QWidget *parent)> chooseFiles;
@@ -85,6 +85,8 @@ public:
     ~ComposerWidget() override;
 
     ComposerViewModel &model() { return m_model; }
+    // What it opens and reads through (the composition test checks the program's).
+    const Services &services() const { return m_services; }
     ComposerTextEdit *input() const { return m_input; }
     // The text box's height as laid out (52 to 136).
     qreal inputHeight() const { return m_inputHeight; }

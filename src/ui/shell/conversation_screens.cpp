@@ -101,6 +101,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                  {},
                                  context.realtime().roster(),
                                  ui.shimmer()};
+    view.composerWidget.recipeEditor = &ui.recipeEditors();
     view.orchestration = &context.conversations().orchestration;
     view.feed.pauses = &context.terminals().pauses;
     view.feed.wake = &context.terminals().wake;
@@ -127,6 +128,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
                                                          composer,
                                                          {},
                                                          context.sleeper()}});
+    view.thread->view.composerWidget.recipeEditor = &ui.recipeEditors();
     return new DiscussionView(view, std::move(controller), parent);
 }
 

@@ -44,6 +44,7 @@ UIContext::UIContext(QApplication &app, UserDefaults &defaults, const TallowinKi
     , m_journalPreviews(JournalPreviewStore::standardCacheDirectory(), *m_htmlThumbnails,
                         *m_mermaid, sleeper)
     , m_firstRunOverlays(std::make_unique<FirstRunOverlayState>())
+    , m_stepsColumns(clock)
 { }
 
 void UIContext::followDesktop()

@@ -17,6 +17,8 @@
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
 #include "ui/settings/settings_panes.h"
+#include "ui/teams/recipe_editor_sheet.h"
+#include "ui/teams/room_steps_column.h"
 #include "ui/web/web_sandbox.h"
 
 #include <memory>
@@ -71,6 +73,10 @@ public:
     void setActivate(std::function<void()> activate);
     // The settings panes later areas make (their plain stand-ins until then).
     SettingsPaneHooks &settingsPanes() { return m_settingsPanes; }
+    // The Steps editor sheets every composer, picker and library opens, and the Steps column
+    // every room board shows.
+    RecipeEditorSheetOpening &recipeEditors() { return m_recipeEditors; }
+    RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
 
@@ -102,5 +108,7 @@ private:
     std::unique_ptr<MermaidRenderer> m_mermaid;
     JournalPreviewStore m_journalPreviews;
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
+    RecipeEditorSheets m_recipeEditors;
+    RoomStepsColumns m_stepsColumns;
     qint64 m_nextWindowId = 1;
 };

@@ -1,7 +1,9 @@
 // The persona and team library in the running program against the stand-in: a library seeded
 // in the recipes folder seats a persona on a signed-out Claude, which raises the dashboard's
 // sign-in offer, and a persona the person saves reaches the client state the stand-in keeps.
-// With TALLOWIN_SCREENSHOT_DIR set, it saves the dashboard with the offer in both schemes.
+// "/" in the Lobby's composer offers the built-in Steps lists and opens the editor sheet for a
+// new one. With TALLOWIN_SCREENSHOT_DIR set, it saves the dashboard with the offer, and the
+// Lobby with its Steps card and with the editor over it, in both schemes.
 #include "agents/adapters/cli_readiness_store.h"
 #include "agents/terminal_services.h"
 #include "app/app_context.h"
@@ -15,15 +17,25 @@
 #include "teams/personas/builtin_personas.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/composer/composer_text_edit.h"
+#include "ui/composer/composer_widget.h"
+#include "ui/discussion/discussion_view.h"
 #include "ui/onboarding/cli_setup_sheet.h"
 #include "ui/onboarding/cli_sign_in_offer.h"
+#include "ui/shell/coordination_window.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
+#include "ui/teams/recipe_editor_sheet.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +121,63 @@ TEST_F(TeamsProgram, ASavedPersonaReachesTheClientState)
     ASSERT_FALSE(byUser.isEmpty());
     const QByteArray pushed = byUser.cbegin()->cbegin().value();
     EXPECT_TRUE(pushed.contains("recipes/custom.json")) << pushed.left(400).toStdString();
+}
+
+TEST_F(TeamsProgram, TheLobbyComposerOffersTheBuiltInStepsAndOpensTheEditor)
+{
+    app = TestSupport::startProgram(cloud->baseUrl());
+    CoordinationWindow *window = app->openLobby();
+    ASSERT_TRUE(window);
+    window->resize(760, 720);
+    auto *screen = qobject_cast<DiscussionView *>(window->destination());
+    ASSERT_TRUE(screen);
+    ComposerWidget *composer = screen->composer();
+    ComposerTextEdit *input = composer->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("/"));
+    const auto offered = [&] {
+        QStringList names;
+        for (QWidget *row : composer->findChildren<QWidget *>()) {
+            if (row->objectName().startsWith("composer.recipe.") && row->isVisible())
+                names << row->objectName();
+        }
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return offered().size() == 2; }));
+    EXPECT_EQ(offered(),
+              (QStringList {"composer.recipe.bugfix-fast", "composer.recipe.standard-ticket"}));
+    TestSupport::saveWindowInBothSchemes(app->ui().theme(), "lobby-composer-steps", window,
+                                         [](const QWidget *) { return false; });
+
+    auto *create = composer->findChild<QAbstractButton *>("composer.recipeCreate");
+    ASSERT_TRUE(create);
+    QTest::mouseClick(create, Qt::LeftButton);
+    QPointer<RecipeEditorSheet> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *open = qobject_cast<RecipeEditorSheet *>(top); open && open->isVisible())
+                sheet = open;
+        }
+        return !sheet.isNull();
+    }));
+    EXPECT_TRUE(sheet->windowModality() == Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), window);
+    auto *name = sheet->findChild<QLineEdit *>("recipes.editor.name");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Caf"));
+    // A letter outside ASCII comes as the key's text.
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("é"));
+    QApplication::sendEvent(name, &accented);
+    EXPECT_EQ(sheet->findChild<QLabel *>("recipes.editor.message")->text(),
+              "The slash name must be lowercase letters, numbers, or dashes.");
+    TestSupport::saveWindowInBothSchemes(
+        app->ui().theme(), "lobby-steps-editor", window,
+        [&sheet](const QWidget *top) { return top == sheet.data(); });
+    QTest::mouseClick(sheet->findChild<QAbstractButton *>("recipes.editor.cancel"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_FALSE(composer->model().creatingRecipe());
 }
 
 } // namespace teams_program_test

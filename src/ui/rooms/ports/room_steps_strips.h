@@ -1,5 +1,6 @@
 #pragma once
 
+#include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ struct RoomBoardSteps
     WorkflowRecipe recipe;
     WorkflowStepProgress progress;
     bool compact = false;
+    // The board's step cards (the column reads how many are open per step).
+    WorkflowStepCards::Ledger cards;
     // The room's actions on its steps; each does nothing until the room gives its own.
     std::function<void(int step)> onMark = [](int) {};
     std::function<void()> onRestart = [] {};
