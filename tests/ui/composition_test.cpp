@@ -1193,7 +1193,8 @@ const std::vector<CompositionSlot> &compositionSlots()
              return screen && list->controller().model().workspaceId() == *workspace
                  && &screen->controller().services().drafts == &a.context().conversations().drafts;
          }},
-        // The Settings destination over the program's preferences, update check and credentials.
+        // The Settings destination over the program's preferences, update check, credentials and
+        // Steps lists.
         {"signedIn.settingsScreen", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
@@ -1205,7 +1206,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              return &services.preferences == &a.context().preferences()
                  && &services.updater == &a.context().shell().updates
                  && &services.credentials == &a.context().shell().credentialPresence
-                 && services.workspaceId == a.context().selectedWorkspaceId();
+                 && services.workspaceId == a.context().selectedWorkspaceId()
+                 && &services.steps == &a.context().teams().steps
+                 && &services.recipeEditor == &a.ui().recipeEditors();
          }},
         // The Usage destination over the meter's registries and probe, the roster and the team.
         {"signedIn.usageScreen", Scope::Workspace, Filled {},

@@ -13,6 +13,7 @@
 #include "runtime_settings_view.h"
 #include "settings_primitives.h"
 #include "tallowin_kit/clock.h"
+#include "ui/teams/recipe_library_view.h"
 
 #include <QVBoxLayout>
 
@@ -51,11 +52,6 @@ SettingsPaneHooks::SettingsPaneHooks()
     })
     , profile([](QWidget *parent) {
         return makeTextPane(SettingsSection::Profile, SettingsScope::ThisMac, notInThisBuild,
-                            parent);
-    })
-    , recipes([](QWidget *parent) {
-        return makeTextPane(SettingsSection::Recipes, SettingsScope::ThisMac,
-                            QStringLiteral("The step lists are not available in this build yet."),
                             parent);
     })
     , archive([](const QString &, QWidget *parent) {
@@ -118,7 +114,8 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
     case SettingsSection::Profile:
         return m_hooks.profile(parent);
     case SettingsSection::Recipes:
-        return m_hooks.recipes(parent);
+        return new RecipeLibraryView(m_services.steps, m_services.dialogs, m_services.help,
+                                     m_services.recipeEditor, parent);
     case SettingsSection::Integrations:
         return new IntegrationsSettingsView(m_hooks.sourcesView(parent),
                                             m_services.credentials.has(workspace, ClientID::Cursor),

@@ -25,6 +25,9 @@ class Clock;
 class HelpLinks;
 class ShellNotificationHub;
 class UpdateController;
+class WorkflowRecipeStore;
+class TWDialogCenter;
+class RecipeEditorSheetOpening;
 
 // The panes that later areas own, each made by a hook its owner fills; until then a plain pane
 // says the part is not in this build.
@@ -36,8 +39,6 @@ struct SettingsPaneHooks
     // The agent library of the workspace (shown only with a workspace).
     Hook<QWidget *(const QString &workspaceId, QWidget *parent)> agents;
     Hook<QWidget *(QWidget *parent)> profile;
-    // The Steps library.
-    Hook<QWidget *(QWidget *parent)> recipes;
     Hook<QWidget *(const QString &workspaceId, QWidget *parent)> archive;
     Hook<QWidget *(QWidget *parent)> reset;
     // The General pane's hosting group; by default nothing shows.
@@ -85,6 +86,10 @@ public:
         DiagnosticsServices &diagnostics;
         // The cloud API's host, which the remote debugger relays through.
         QString apiHost;
+        // The Steps lists the library shows, and what it opens them and asks its questions with.
+        WorkflowRecipeStore &steps;
+        TWDialogCenter &dialogs;
+        RecipeEditorSheetOpening &recipeEditor;
     };
 
     SettingsPanes(Services services, const SettingsPaneHooks &hooks);

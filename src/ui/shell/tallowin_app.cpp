@@ -302,7 +302,10 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                         context.terminals().registry,
                         context.agentControl(),
                         context.diagnostics(),
-                        URLSessionAPIClient::defaultBaseURL(context.info()).host()};
+                        URLSessionAPIClient::defaultBaseURL(context.info()).host(),
+                        context.teams().steps,
+                        m_ui->dialogs(),
+                        m_ui->recipeEditors()};
                     return new SettingsView(
                         context.defaults(), context.preferences(), destination.router,
                         std::make_unique<SettingsPanes>(std::move(services), m_ui->settingsPanes()),
