@@ -254,6 +254,28 @@ TEST_F(SettingsProgram, ARefusedRenameLowersTheRoleToViewer)
     EXPECT_EQ(cloud->state().workspace(ws)->name, "Harbour");
 }
 
+// The Steps section is the program's Steps library, over the lists this computer keeps.
+TEST_F(SettingsProgram, TheStepsSectionShowsTheLibraryWithTheBuiltInLists)
+{
+    start();
+    pressCtrlComma();
+    ASSERT_TRUE(waitUntil([&] { return settings() != nullptr; }));
+    QTest::mouseClick(settings()->row(SettingsSection::Recipes), Qt::LeftButton);
+    QWidget *library = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        library = settings()->findChild<QWidget *>(QStringLiteral("recipes.library"));
+        return library != nullptr && library->isVisible();
+    }));
+    QStringList names;
+    for (const QWidget *row : library->findChildren<QWidget *>()) {
+        if (row->objectName().startsWith(QLatin1String("recipes.row.")))
+            names << row->accessibleName();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("Standard ticket")))
+        << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Fast bugfix"))) << names.join(", ").toStdString();
+}
+
 TEST_F(SettingsProgram, Screenshots)
 {
     if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
