@@ -34,10 +34,16 @@ function(tallowin_add_test)
   string(REGEX REPLACE "/.*" "" area "${area}")
   set_property(GLOBAL APPEND PROPERTY TALLOWIN_TEST_AREAS ${area})
   set_property(GLOBAL APPEND PROPERTY TALLOWIN_TESTS_OF_${area} ${T_NAME})
+  set(environment)
+  if(T_APP STREQUAL "web")
+    # Chromium inside QtWebEngine frees some of its objects with a sized delete of a base
+    # type; AddressSanitizer reports that inside the library on every page torn down.
+    set(environment ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120 LABELS ${area}
+    PROPERTIES TIMEOUT 120 LABELS ${area} ${environment}
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 

@@ -368,15 +368,18 @@ void CoordinationView::rebuildBoard()
         }
         for (const CoordinationTask &task : section.tasks) {
             const QString id = task.id;
-            const auto run = [this, id](QCoro::Task<> (CoordinationViewModel::*op)(QString)) {
-                return [this, id, op] { (m_model.*op)(id); };
+            // The model is captured by name: GCC 12 under the sanitizers reads a nested
+            // lambda's captured `this` from the member-function pointer beside it.
+            CoordinationViewModel *model = &m_model;
+            const auto run = [model, id](QCoro::Task<> (CoordinationViewModel::*op)(QString)) {
+                return [model, id, op] { (model->*op)(id); };
             };
             TaskRowCallbacks callbacks {
                 run(&CoordinationViewModel::claim),
                 run(&CoordinationViewModel::complete),
                 run(&CoordinationViewModel::fail),
                 run(&CoordinationViewModel::start),
-                [this, id] { m_model.block(id, consoleBlockReason); },
+                [model, id] { model->block(id, consoleBlockReason); },
                 run(&CoordinationViewModel::unblock),
                 run(&CoordinationViewModel::release),
             };

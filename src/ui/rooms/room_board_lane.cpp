@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const DynamicColor &laneTint(const QString &key)
@@ -526,7 +528,8 @@ void RoomBoardLaneView::refreshRows(const QList<RoomBoardTask> &cards, const QDa
         row->refresh(now);
         order.append(row);
     }
-    if (order != m_order) {
+    // Not QList's operator!=: between two empty lists it hands memcmp a null start.
+    if (!std::ranges::equal(order, m_order)) {
         for (RoomBoardCardRow *row : std::as_const(m_order))
             m_list->removeWidget(row);
         for (qsizetype i = 0; i < order.size(); ++i)
