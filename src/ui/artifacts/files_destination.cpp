@@ -151,6 +151,8 @@ QWidget *FilesDestination::buildToolbar()
     m_filter->setFixedWidth(240);
     connect(m_filter, &TWSearchField::queryChanged, this, &FilesDestination::setQuery);
     row->addWidget(m_filter);
+    // Without it the row spreads its slack around the filter, which then floats mid-page.
+    row->addStretch(1);
     return toolbar;
 }
 

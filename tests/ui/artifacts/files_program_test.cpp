@@ -138,6 +138,11 @@ TEST_F(FilesProgram, FilesOpensTheFilesPageWhoseRowOpensTheFileBesideTheRail)
         rooms << group.roomName;
     EXPECT_EQ(rooms, QStringList({"Docs refresh", "room_gone", "Checkout redesign", "Unfiled"}));
     TestSupport::processEventsFor(300ms);
+    // The filter sits under the title's leading edge, not adrift in the row.
+    auto *filter = files()->findChild<QWidget *>("files.filter");
+    ASSERT_TRUE(filter);
+    QWidget *title = files()->hero()->titleView();
+    EXPECT_EQ(filter->mapTo(files(), QPoint()).x(), title->mapTo(files(), QPoint()).x());
     picture("files-page");
 
     // A file row opens its object page, with the rail beside it.
