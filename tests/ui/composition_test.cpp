@@ -1404,7 +1404,7 @@ const std::vector<CompositionSlot> &compositionSlots()
                  && files->store().workspaceId() == a.context().selectedWorkspaceId();
          }},
         // An HTML file's publish control, and the screen a stall report names.
-        {"artifacts.publishButton", Scope::Application, NotYet {"hosting UI"},
+        {"artifacts.publishButton", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
          }},

@@ -38,6 +38,52 @@ struct Page
     HostedOutsideFiles::DownloadSetup downloads;
 };
 
+QCoro::Task<std::optional<QByteArray>> noBytes()
+{
+    co_return std::nullopt;
+}
+
+// The lambdas below are made in plain functions: a lambda inside a coroutine that captures
+// its parameters is miscompiled by the compiler we build with.
+
+QFuture<std::optional<QString>> locateOnPool(QString filename, QString digest, QString folder)
+{
+    return QtConcurrent::run(
+        [filename, digest, folder] { return HostedPageSources::locate(filename, digest, folder); });
+}
+
+QFuture<Output> transformInFolder(std::shared_ptr<const Page> page, QString root, QString entry,
+                                  HostedPageTransformer::Limits limits, QHash<QString, Copy> copies)
+{
+    return QtConcurrent::run([page, root, entry, limits, copies] {
+        return HostedPageTransformer::transform(
+            entry, page->bytes, HostedPageSources::Folder(root, page->limits.maxFileBytes), limits,
+            copies);
+    });
+}
+
+QFuture<Output> transformAlone(std::shared_ptr<const Page> page,
+                               HostedPageTransformer::Limits limits, QHash<QString, Copy> copies)
+{
+    return QtConcurrent::run([page, limits, copies] {
+        return HostedPageTransformer::transform(page->filename, page->bytes,
+                                                HostedPageMemorySource({}), limits, copies);
+    });
+}
+
+// Fetches the one sibling named as the path's last component.
+HostedPageTransformer::Fetch siblingFetch(std::shared_ptr<const Siblings> siblings,
+                                          QList<HostedPageSources::Candidate> candidates)
+{
+    return [siblings, candidates](QString path) -> QCoro::Task<std::optional<QByteArray>> {
+        const std::optional<HostedPageSources::Candidate> match
+            = HostedPageSources::pick(path, candidates);
+        if (!match)
+            return noBytes();
+        return siblings->fetcher.fetch(match->objectId);
+    };
+}
+
 // Where the page is on disk, as (folder, path in it); none when it isn't there.
 QCoro::Task<std::optional<std::pair<QString, QString>>> locatePage(std::shared_ptr<const Page> page)
 {
@@ -46,9 +92,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> locatePage(std::shared_p
     const QString digest
         = hostedHexDigest(QCryptographicHash::hash(page->bytes, QCryptographicHash::Sha256));
     const QString folder = *page->authorFolder;
-    const QString name = page->filename;
-    const std::optional<QString> found = co_await QtConcurrent::run(
-        [name, digest, folder] { return HostedPageSources::locate(name, digest, folder); });
+    const std::optional<QString> found = co_await locateOnPool(page->filename, digest, folder);
     if (!found)
         co_return std::nullopt;
     co_return std::pair(folder, *found);
@@ -61,31 +105,15 @@ QCoro::Task<Output> gather(std::shared_ptr<const Page> page, QHash<QString, Copy
     const std::optional<std::pair<QString, QString>> onDisk = co_await locatePage(page);
     Output output;
     if (onDisk) {
-        const qint64 maxFileBytes = page->limits.maxFileBytes;
-        const auto [root, entry] = *onDisk;
-        output = co_await QtConcurrent::run([page, root, entry, maxFileBytes, limits, copies] {
-            return HostedPageTransformer::transform(
-                entry, page->bytes, HostedPageSources::Folder(root, maxFileBytes), limits, copies);
-        });
+        output = co_await transformInFolder(page, onDisk->first, onDisk->second, limits, copies);
     } else if (page->siblings) {
-        const std::shared_ptr<const Siblings> siblings = page->siblings;
         const QList<HostedPageSources::Candidate> candidates
-            = co_await siblings->candidates(page->pageKey, page->authorSource);
-        const auto fetch
-            = [siblings, candidates](QString path) -> QCoro::Task<std::optional<QByteArray>> {
-            const std::optional<HostedPageSources::Candidate> match
-                = HostedPageSources::pick(path, candidates);
-            if (!match)
-                co_return std::nullopt;
-            co_return co_await siblings->fetcher.fetch(match->objectId);
-        };
+            = co_await page->siblings->candidates(page->pageKey, page->authorSource);
         output = co_await HostedPageTransformer::transformFetchingMissing(
-            page->filename, page->bytes, {}, limits, copies, fetch);
+            page->filename, page->bytes, {}, limits, copies,
+            siblingFetch(page->siblings, candidates));
     } else {
-        output = co_await QtConcurrent::run([page, limits, copies] {
-            return HostedPageTransformer::transform(page->filename, page->bytes,
-                                                    HostedPageMemorySource({}), limits, copies);
-        });
+        output = co_await transformAlone(page, limits, copies);
     }
     co_return fitted(std::move(output), page->bytes, page->limits);
 }
@@ -104,10 +132,10 @@ std::variant<Rebuilt, QString> buildScratch(const QList<File> &files, const Repo
     return Rebuilt {std::get<InspectedBuild>(std::move(built)), std::move(scratch)};
 }
 
-QCoro::Task<std::variant<Rebuilt, QString>> buildScratchOffThread(QList<File> files, Report report,
-                                                                  HostingLimitsDTO limits)
+QFuture<std::variant<Rebuilt, QString>> buildScratchOffThread(QList<File> files, Report report,
+                                                              HostingLimitsDTO limits)
 {
-    co_return co_await QtConcurrent::run(
+    return QtConcurrent::run(
         [files, report, limits] { return buildScratch(files, report, limits); });
 }
 
@@ -147,6 +175,27 @@ QCoro::Task<std::optional<Rebuilt>> prepareWithCopies(std::shared_ptr<const Page
     if (std::holds_alternative<QString>(built))
         co_return std::nullopt;
     co_return std::get<Rebuilt>(std::move(built));
+}
+
+// The prepared publish around a built scratch folder.
+Prepared assemble(const Inputs &inputs, const std::shared_ptr<const Page> &page, Output output,
+                  Rebuilt rebuilt)
+{
+    std::optional<HostedProjectDTO> existing = inputs.existing ? inputs.existing() : std::nullopt;
+    // The coordinator keeps its service for as long as it lives.
+    const std::shared_ptr<HostedProjectsServicing> service = inputs.service;
+    std::shared_ptr<PublishCoordinator> coordinator(
+        new PublishCoordinator(*service, *inputs.sleeper, std::nullopt, std::move(rebuilt.second)),
+        [service](PublishCoordinator *made) { delete made; });
+    if (inputs.onPublished)
+        QObject::connect(coordinator.get(), &PublishCoordinator::published, coordinator.get(),
+                         [onPublished = inputs.onPublished](
+                             const PublishCoordinator::Outcome &outcome) { onPublished(outcome); });
+    DownloadCopies downloadCopies = [page, output]() { return prepareWithCopies(page, output); };
+    const QString name = HostedPagePackager::suggestedName(
+        HostedPagePackager::title(QString::fromUtf8(page->bytes)), inputs.filename);
+    return Prepared {QUuid::createUuid(), std::move(rebuilt.first), name,
+                     std::move(existing), std::move(coordinator),   std::move(downloadCopies)};
 }
 
 bool staysInside(const QString &path)
@@ -256,28 +305,14 @@ QCoro::Task<std::variant<Prepared, QString>> prepare(Inputs inputs)
     const auto page = std::make_shared<const Page>(
         Page {inputs.pageKey, inputs.filename, *bytes, inputs.authorFolder, inputs.authorSource,
               inputs.siblings, inputs.limits, inputs.downloads});
-    const Output output = co_await gather(page, {});
+    Output output = co_await gather(page, {});
     std::variant<Rebuilt, QString> built
         = co_await buildScratchOffThread(output.files, output.report, page->limits);
     if (auto *text = std::get_if<QString>(&built))
         co_return *text;
-    auto [build, scratch] = std::get<Rebuilt>(std::move(built));
+    Rebuilt rebuilt = std::get<Rebuilt>(std::move(built));
 
-    std::optional<HostedProjectDTO> existing = inputs.existing ? inputs.existing() : std::nullopt;
-    // The coordinator keeps its service for as long as it lives.
-    const std::shared_ptr<HostedProjectsServicing> service = inputs.service;
-    std::shared_ptr<PublishCoordinator> coordinator(
-        new PublishCoordinator(*service, *inputs.sleeper, std::nullopt, std::move(scratch)),
-        [service](PublishCoordinator *made) { delete made; });
-    if (inputs.onPublished)
-        QObject::connect(coordinator.get(), &PublishCoordinator::published, coordinator.get(),
-                         [onPublished = inputs.onPublished](
-                             const PublishCoordinator::Outcome &outcome) { onPublished(outcome); });
-    DownloadCopies downloadCopies = [page, output]() { return prepareWithCopies(page, output); };
-    const QString name = HostedPagePackager::suggestedName(
-        HostedPagePackager::title(QString::fromUtf8(*bytes)), inputs.filename);
-    co_return Prepared {QUuid::createUuid(), std::move(build),       name,
-                        std::move(existing), std::move(coordinator), std::move(downloadCopies)};
+    co_return assemble(inputs, page, std::move(output), std::move(rebuilt));
 }
 
 } // namespace HostedPagePreparation

@@ -169,7 +169,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         [this]() -> QWidget * { return m_dashboard; });
     // Object pages: the file screens over the roster, the persona store and the diagnostics'
     // claims, and the object's own conversation over the Lobby window's feed services.
-    m_publishButtons = std::make_unique<HostedPublishFileButtons>();
+    m_publishButtons = std::make_unique<HostedPublishFileButtonMaker>(
+        HostedPublishFileServices {m_context->hosting().store,
+                                   m_context->hosting().center,
+                                   m_context->defaults(),
+                                   m_context->sleeper(),
+                                   *m_publishSheets,
+                                   m_ui->dialogs(),
+                                   {}});
     m_artifactServices.reset(new ArtifactScreenServices {
         m_context->realtime().roster(), m_context->teams().recipes,
         m_context->diagnostics().bugReports, m_ui->reportBugMenu(), m_context->clock(),
