@@ -123,4 +123,5 @@ private:
     // The versions the rows were last built for.
     std::optional<QList<HostedDeploymentDTO>> m_shownVersions;
     HostedProjectState m_shownState = HostedProjectState::Unknown;
+    std::optional<QString> m_shownPrevious;
 };
