@@ -137,7 +137,8 @@ public:
     const Phase &phase() const { return m_phase; }
     const std::optional<Created> &created() const { return m_created; }
     const std::optional<Outcome> &outcome() const { return m_outcome; }
-    // The folder that holds the build's copied files, kept alive while the coordinator is.
+    // The scratch folder the build is read from; a sheet that rebuilds the page hands the new
+    // one over, and the old one goes once nothing else holds it.
     const std::shared_ptr<HostedScratchFolder> &scratch() const { return m_scratch; }
     void setScratch(std::shared_ptr<HostedScratchFolder> scratch)
     {
