@@ -119,13 +119,14 @@ QList<InspectedBuild::Problem> asProblems(const QList<Item> &items)
 
 } // namespace
 
-PublishSheet::PublishSheet(Inputs inputs, QWidget *parent)
+PublishSheet::PublishSheet(PublishSheetSetup setup, Around around, QWidget *parent)
     : QWidget(parent)
-    , m_inputs(std::move(inputs))
+    , m_inputs(std::move(setup))
+    , m_around(std::move(around))
     , m_coordinator(m_inputs.coordinator)
 {
     if (!m_coordinator)
-        m_coordinator = std::make_shared<PublishCoordinator>(m_inputs.service, m_inputs.sleeper);
+        m_coordinator = std::make_shared<PublishCoordinator>(m_inputs.service, m_around.sleeper);
     setObjectName(QStringLiteral("hosting.sheet"));
     setFixedWidth(sheetWidth);
     auto *outer = new QVBoxLayout(this);
@@ -309,7 +310,7 @@ QWidget *PublishSheet::buildResult()
     connect(m_open, &QPushButton::clicked, this, [this] {
         if (const std::optional<QUrl> link
             = HostedProjectPresentation::openableLink(m_coordinator->phase().url))
-            m_inputs.actions.openLink(*link);
+            m_around.actions.openLink(*link);
     });
     actions->addWidget(m_open);
     actions->addStretch(1);
@@ -467,7 +468,7 @@ QCoro::Task<> PublishSheet::doFetchCopies()
 
 void PublishSheet::copyLink(const QUrl &url)
 {
-    m_inputs.actions.copyText(url.toString(QUrl::FullyEncoded));
+    m_around.actions.copyText(url.toString(QUrl::FullyEncoded));
     m_copied = true;
     refresh();
 }
@@ -479,8 +480,12 @@ QWidget *HostedPublishSheets::makeSheet(PublishSheetInputs inputs, QWidget *pare
     std::shared_ptr<PublishCoordinator> coordinator(std::shared_ptr<void>(),
                                                     session.coordinator.get());
     return new PublishSheet({session.build, std::nullopt, session.policy, session.existing,
-                             *session.service, m_sleeper, session.destination.workspaceId,
-                             std::move(coordinator), session.name, std::move(inputs.onFinished),
-                             m_actions},
-                            parent);
+                             *session.service, session.destination.workspaceId,
+                             std::move(coordinator), session.name, std::move(inputs.onFinished)},
+                            {m_sleeper, m_actions}, parent);
+}
+
+QWidget *HostedPublishSheets::makePageSheet(PublishSheetSetup setup, QWidget *parent)
+{
+    return new PublishSheet(std::move(setup), {m_sleeper, m_actions}, parent);
 }

@@ -32,9 +32,34 @@ struct PublishSheetInputs
     std::function<void()> onFinished;
 };
 
-// The publish sheet of the hosting views (name, visibility, build report, progress), which the
-// "Publish" panel shows. The hosting views implement it; the default shows no sheet, so the
-// panel shows the build's state alone. Main thread.
+// What a presenter hands the publish sheet.
+struct PublishSheetSetup
+{
+    using Download = std::pair<InspectedBuild, std::shared_ptr<HostedScratchFolder>>;
+    // Fetches copies of the page's outside files: the build with them and the folder that
+    // holds it, none when nothing came.
+    using DownloadCopies = std::function<QCoro::Task<std::optional<Download>>()>;
+
+    InspectedBuild build;
+    // None when the presenter offers no download (an agent's request never does).
+    std::optional<DownloadCopies> downloadCopies;
+    HostingPolicyDTO policy;
+    // The project this build updates; none for a new one.
+    std::optional<HostedProjectDTO> existing;
+    // Builds a coordinator when none is handed in.
+    HostedProjectsServicing &service;
+    std::optional<QString> originWorkspaceId;
+    // The presenter's coordinator, kept by the sheet while it lives; none: the sheet makes its
+    // own over `service`.
+    std::shared_ptr<PublishCoordinator> coordinator;
+    QString suggestedName;
+    // Closes the sheet (Cancel and Done).
+    std::function<void()> onFinished;
+};
+
+// The publish sheet of the hosting views, for the "Publish" panel of an agent's request and
+// for a file page's prepared page. The hosting views implement it; the default shows no sheet,
+// so the panel shows the build's state alone. Main thread.
 class PublishSheets
 {
 public:
@@ -42,6 +67,13 @@ public:
     virtual QWidget *makeSheet(PublishSheetInputs inputs, QWidget *parent)
     {
         Q_UNUSED(inputs)
+        Q_UNUSED(parent)
+        return nullptr;
+    }
+    // The sheet a file page's publish control shows in its modal window.
+    virtual QWidget *makePageSheet(PublishSheetSetup setup, QWidget *parent)
+    {
+        Q_UNUSED(setup)
         Q_UNUSED(parent)
         return nullptr;
     }
@@ -58,34 +90,17 @@ class PublishSheet final : public QWidget
 public:
     static constexpr int sheetWidth = 460;
 
-    using Download = std::pair<InspectedBuild, std::shared_ptr<HostedScratchFolder>>;
-    // Fetches copies of the page's outside files: the build with them and the folder that
-    // holds it, none when nothing came.
-    using DownloadCopies = std::function<QCoro::Task<std::optional<Download>>()>;
+    using Download = PublishSheetSetup::Download;
+    using DownloadCopies = PublishSheetSetup::DownloadCopies;
 
-    struct Inputs
+    // Copy link and Open project (only https links are opened) and the coordinator's sleeper.
+    struct Around
     {
-        InspectedBuild build;
-        // None when the presenter offers no download (an agent's request never does).
-        std::optional<DownloadCopies> downloadCopies;
-        HostingPolicyDTO policy;
-        // The project this build updates; none for a new one.
-        std::optional<HostedProjectDTO> existing;
-        // Builds a coordinator when none is handed in.
-        HostedProjectsServicing &service;
         TallowinKit::Sleeper &sleeper;
-        std::optional<QString> originWorkspaceId;
-        // The presenter's coordinator, kept by the sheet while it lives; none: the sheet makes
-        // its own over `service`.
-        std::shared_ptr<PublishCoordinator> coordinator;
-        QString suggestedName;
-        // Closes the sheet (Cancel and Done).
-        std::function<void()> onFinished;
-        // Copy link and Open project (only https links are opened).
         HostedCardActions actions;
     };
 
-    explicit PublishSheet(Inputs inputs, QWidget *parent = nullptr);
+    PublishSheet(PublishSheetSetup setup, Around around, QWidget *parent = nullptr);
     ~PublishSheet() override;
 
     bool updateMode() const { return m_inputs.existing.has_value(); }
@@ -108,7 +123,8 @@ private:
     void rebuildFindings();
     void refresh();
 
-    Inputs m_inputs;
+    PublishSheetSetup m_inputs;
+    Around m_around;
     std::shared_ptr<PublishCoordinator> m_coordinator;
     bool m_downloading = false;
     bool m_downloadTried = false;
@@ -150,6 +166,7 @@ public:
         , m_actions(std::move(actions))
     { }
     QWidget *makeSheet(PublishSheetInputs inputs, QWidget *parent) override;
+    QWidget *makePageSheet(PublishSheetSetup setup, QWidget *parent) override;
 
 private:
     TallowinKit::Sleeper &m_sleeper;
