@@ -1,5 +1,6 @@
 #include "hosted_publish_file_button.h"
 
+#include "models/hosted_project_presentation.h"
 #include "publish_sheet.h"
 
 #include "foundation/user_defaults.h"
@@ -352,6 +353,24 @@ void HostedPublishFileButton::showSheet()
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     auto *column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
+    // The sheet calls the service it is given for as long as it lives.
+    m_sheetService = m_services.store.sharedService();
+    const HostedProjectsStore &store = m_services.store;
+    if (m_sheetService && store.policy()) {
+        const Prepared &prepared = *m_prepared;
+        QWidget *sheet = m_services.sheets.makePageSheet(
+            PublishSheetSetup {prepared.build, prepared.downloadCopies, *store.policy(),
+                               prepared.existing, *m_sheetService, m_services.center.workspaceId(),
+                               prepared.coordinator,
+                               prepared.existing ? prepared.existing->name : prepared.suggestedName,
+                               [self, id] {
+                                   if (self && self->m_prepared && self->m_prepared->id == id)
+                                       self->setPrepared(std::nullopt);
+                               }},
+            window);
+        if (sheet)
+            column->addWidget(sheet);
+    }
     m_sheet = window;
     window->show();
 }
@@ -379,6 +398,15 @@ void HostedPublishFileButton::setConfirmingUnpublish(std::optional<HostedProject
     if (m_confirmingUnpublish == project)
         return;
     m_confirmingUnpublish = std::move(project);
+    if (m_confirmingUnpublish) {
+        // The same confirmation as the project's details; its "Unpublish" acts on this project.
+        QPointer<HostedPublishFileButton> self = this;
+        const HostedProjectDTO shown = *m_confirmingUnpublish;
+        m_dialog->setSpec(HostedProjectPresentation::unpublishDialogSpec(shown, [self, shown] {
+            if (self)
+                self->unpublish(shown);
+        }));
+    }
     Q_EMIT stateChanged();
 }
 

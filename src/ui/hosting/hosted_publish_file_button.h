@@ -113,6 +113,7 @@ private:
     TWText *m_errorText;
     TWDialogRequester *m_dialog;
     QPointer<QWidget> m_sheet;
+    std::shared_ptr<HostedProjectsServicing> m_sheetService;
 };
 
 // The program's publish controls over the run's services.
