@@ -89,6 +89,8 @@ HostedPublishFileButton::HostedPublishFileButton(HostedPublishFileInputs inputs,
     , m_services(services)
 {
     setObjectName(QStringLiteral("hosting.publishControl"));
+    // It sits in the file page's row of actions, as wide as its buttons.
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);

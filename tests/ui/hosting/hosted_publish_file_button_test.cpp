@@ -11,6 +11,7 @@
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/theme.h"
 
+#include "../../hosting/pages/loopback_files.h"
 #include "../fake_help_links.h"
 #include "fault_script.h"
 #include "hosted_projects.h"
@@ -22,11 +23,11 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,12 @@ protected:
         write("site/launch.html", launchPage);
         write("site/style.css", "h1{color:#3b82f6}");
         write("site/img/logo.png", "\x89PNG\r\n\x1a\n" + QByteArray(64, 'l'));
-        window.resize(720, 200);
-        auto *column = new QVBoxLayout(&window);
-        column->addStretch(1);
+        window.resize(640, 120);
+        // As on a file page: the control in the row of the page's actions.
+        auto *row = new QHBoxLayout(&window);
+        row->addWidget(new QPushButton(QStringLiteral("Open"), &window));
+        row->addWidget(new QPushButton(QStringLiteral("Save a copy…"), &window));
+        row->addStretch(1);
     }
 
     void write(const QString &relative, const QByteArray &bytes)
@@ -129,7 +133,7 @@ protected:
                 [bytes]() -> QCoro::Task<std::optional<QByteArray>> { co_return bytes; },
                 QStringLiteral("critic"), QStringLiteral("claude_code")},
             services, &window);
-        static_cast<QVBoxLayout *>(window.layout())->insertWidget(0, button);
+        static_cast<QHBoxLayout *>(window.layout())->insertWidget(2, button);
         window.show();
         return button;
     }
@@ -215,6 +219,9 @@ TEST_F(PublishFileButton, APageIsPublishedFromItsFilePageThenUnpublishedAndPubli
     EXPECT_EQ(button->prepared()->suggestedName, "Launch notes");
     EXPECT_FALSE(button->prepared()->existing);
     EXPECT_TRUE(sheetText(*button).contains("Adapted for online"));
+    button->sheet()->adjustSize();
+    TestSupport::saveInBothSchemes(theme, "prepare-sheet-adapted",
+                                   [&](ColorScheme) { return button->sheet()->grab(); });
 
     // Publishing from the sheet goes live, and the file remembers its project.
     click(inSheet(*button, "hosting.publish"));
@@ -253,9 +260,12 @@ TEST_F(PublishFileButton, APageIsPublishedFromItsFilePageThenUnpublishedAndPubli
         confirm = window.findChild<QPushButton *>("dialog.hostingUnpublish.primary");
         return confirm && confirm->isVisible();
     }));
+    // Room for the dialog over the page.
+    window.resize(640, 380);
     TestSupport::saveInBothSchemes(theme, "file-button-unpublish-dialog",
                                    [&](ColorScheme) { return window.grab(); });
     click(confirm);
+    window.resize(640, 120);
     ASSERT_TRUE(TestSupport::waitUntil([&] {
         return shown(*button) == QStringList({"Update publish…", "Publish again"});
     }));
@@ -327,7 +337,7 @@ TEST_F(PublishFileButton, WhileItPreparesEveryButtonWaitsAndAnUnreadablePageSays
                                  },
                                  std::nullopt, std::nullopt},
         services, &window);
-    window.layout()->addWidget(button);
+    static_cast<QHBoxLayout *>(window.layout())->insertWidget(2, button);
     window.show();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return button->isVisible(); }));
     click(titled(*button, "Publish…"));
@@ -342,6 +352,50 @@ TEST_F(PublishFileButton, WhileItPreparesEveryButtonWaitsAndAnUnreadablePageSays
     EXPECT_FALSE(button->prepared());
     EXPECT_FALSE(loader->isVisible());
     EXPECT_TRUE(titled(*button, "Publish…")->isEnabled());
+}
+
+TEST_F(PublishFileButton, AnOutsideImageIsOfferedAsACopyThatLandsUnderVendor)
+{
+    Theme theme(*qApp);
+    ASSERT_FALSE(HostingTests::testCertificate().certificate.isNull());
+    const QByteArray logo = "\x89PNG\r\n\x1a\n" + QByteArray(90, 'o');
+    HostingTests::LoopbackFiles files(QHash<QByteArray, HostingTests::Route> {
+        {"/logo.png",
+         {"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+              + QByteArray::number(logo.size()),
+          logo}}});
+    ASSERT_NE(files.port(), 0);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({HostingTests::testCertificate().certificate});
+    services.downloads = {.resolver = std::make_shared<HostingTests::ScriptedResolver>(
+                              QList<QList<QHostAddress>> {{QHostAddress(QHostAddress::LocalHost)}}),
+                          .policy = std::make_shared<HostingTests::LoopbackPolicy>(
+                              files.port(), QStringList {"127.0.0.1"}),
+                          .tls = tls};
+    const QString url = QStringLiteral("https://files.test:%1/logo.png").arg(files.port());
+    const QByteArray page = "<title>Outside</title><img src=\"" + url.toUtf8() + "\">";
+    // Not in the author's folder: the page goes alone, its image from another site.
+    bind();
+    HostedPublishFileButton *button = make(page);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return button->isVisible(); }));
+    click(titled(*button, "Publish…"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return button->sheet() != nullptr; }));
+    QPushButton *download = inSheet(*button, "hosting.downloadCopies");
+    ASSERT_TRUE(download && download->isVisible());
+    button->sheet()->adjustSize();
+    TestSupport::saveInBothSchemes(theme, "prepare-sheet-download-offer",
+                                   [&](ColorScheme) { return button->sheet()->grab(); });
+    const QString firstScratch = button->prepared()->coordinator->scratch()->url();
+    click(download);
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return button->prepared()->coordinator->scratch()->url() != firstScratch; }));
+    EXPECT_TRUE(sheetText(*button).contains("vendor/files.test/"));
+    EXPECT_EQ(files.requests(), 1);
+    // The first folder went once nothing held it.
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !QFileInfo::exists(firstScratch); }));
+    button->sheet()->adjustSize();
+    TestSupport::saveInBothSchemes(theme, "prepare-sheet-with-copy",
+                                   [&](ColorScheme) { return button->sheet()->grab(); });
 }
 
 TEST_F(PublishFileButton, ItIsAbsentWhileHostingIsNotOffered)
