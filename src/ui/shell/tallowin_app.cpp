@@ -92,6 +92,7 @@
 #include "workspace_menu.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoroSignal>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -157,8 +158,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui->setActivate([this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
-    // The publish centre shows its "Publish" panel through the shell.
-    m_publishSheets = std::make_unique<PublishSheets>();
+    // The publish centre shows its "Publish" panel, with the hosting views' sheet, through the
+    // shell. The sheet opens only https links.
+    m_publishSheets = std::make_unique<HostedPublishSheets>(
+        m_context->sleeper(),
+        HostedCardActions {
+            [](const QUrl &url) { QDesktopServices::openUrl(url); },
+            [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
     m_context->hosting().center.setPanelMaker(
         publishPanelMaker(m_context->hosting().center, *m_publishSheets));
     // A room's child boards are deleted only once the person says so in the main window.
@@ -169,7 +175,14 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
         [this]() -> QWidget * { return m_dashboard; });
     // Object pages: the file screens over the roster, the persona store and the diagnostics'
     // claims, and the object's own conversation over the Lobby window's feed services.
-    m_publishButtons = std::make_unique<HostedPublishFileButtons>();
+    m_publishButtons = std::make_unique<HostedPublishFileButtonMaker>(
+        HostedPublishFileServices {m_context->hosting().store,
+                                   m_context->hosting().center,
+                                   m_context->defaults(),
+                                   m_context->sleeper(),
+                                   *m_publishSheets,
+                                   m_ui->dialogs(),
+                                   {}});
     m_artifactServices.reset(new ArtifactScreenServices {
         m_context->realtime().roster(), m_context->teams().recipes,
         m_context->diagnostics().bugReports, m_ui->reportBugMenu(), m_context->clock(),
