@@ -361,6 +361,10 @@ void PublishSheet::rebuildFindings()
                                                asProblems(report.wontWork),
                                                QStringLiteral("hosting.wontWork"), m_findingsBox));
     }
+    for (int i = 0; i < m_findings->count(); ++i) {
+        if (QWidget *shown = m_findings->itemAt(i)->widget())
+            shown->show();
+    }
     m_findingsBox->setVisible(m_findings->count() > 0);
 }
 
@@ -404,8 +408,9 @@ void PublishSheet::refresh()
     m_publish->setEnabled(canPublish());
 
     if (published) {
-        const QString name
-            = m_inputs.existing ? m_inputs.existing->name : (m_name ? m_name->text() : QString());
+        const QString name = m_inputs.existing
+            ? m_inputs.existing->name
+            : Rules::trimmedName(m_name ? m_name->text() : QString());
         m_ready->setText(Rules::readyLine(name));
         m_link->setText(phase.url.toString(QUrl::FullyEncoded));
         m_resultAccess->setText(Rules::resultAccess(updateMode(), m_visibility));
