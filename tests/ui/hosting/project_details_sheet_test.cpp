@@ -141,17 +141,18 @@ TEST(HostedProjectWording, AccessFormResponsesVersionsAndLinks)
 TEST(HostedProjectWording, TheUnpublishConfirmationRunsItsAction)
 {
     int ran = 0;
-    TWDialogSpec spec = Present::unpublishDialogSpec({.id = "p", .name = "Habits"}, [&] { ++ran; });
-    EXPECT_EQ(spec.kind, TWDialogSpec::Kind::destructive);
-    EXPECT_EQ(spec.key, "hostingUnpublish");
-    EXPECT_EQ(spec.symbol, "eye.slash");
-    EXPECT_EQ(spec.scope, "Habits");
-    EXPECT_EQ(spec.title, "Unpublish Habits?");
-    EXPECT_EQ(spec.primary.title, "Unpublish");
-    EXPECT_EQ(spec.cancelTitle, "Cancel");
-    EXPECT_TRUE(spec.who.isEmpty());
-    EXPECT_FALSE(spec.help || spec.secondary || spec.entry);
-    spec.primary.perform(QString());
+    TWDialogSpec dialog
+        = Present::unpublishDialogSpec({.id = "p", .name = "Habits"}, [&] { ++ran; });
+    EXPECT_EQ(dialog.kind, TWDialogSpec::Kind::destructive);
+    EXPECT_EQ(dialog.key, "hostingUnpublish");
+    EXPECT_EQ(dialog.symbol, "eye.slash");
+    EXPECT_EQ(dialog.scope, "Habits");
+    EXPECT_EQ(dialog.title, "Unpublish Habits?");
+    EXPECT_EQ(dialog.primary.title, "Unpublish");
+    EXPECT_EQ(dialog.cancelTitle, "Cancel");
+    EXPECT_TRUE(dialog.who.isEmpty());
+    EXPECT_FALSE(dialog.help || dialog.secondary || dialog.entry);
+    dialog.primary.perform(QString());
     EXPECT_EQ(ran, 1);
     const TWDialogSpec makePublic = Present::makePublicDialogSpec({.name = "Habits"}, {});
     EXPECT_EQ(makePublic.kind, TWDialogSpec::Kind::confirm);
