@@ -80,7 +80,6 @@ ProjectDetailsSheet::ProjectDetailsSheet(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(14);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     buildHeader(column);
     buildBlocks(column);
     m_errorLine = small(QString(), Tokens::danger, this);
@@ -351,6 +350,8 @@ void ProjectDetailsSheet::refresh()
     m_unpublish->setVisible(p.state == HostedProjectState::Active && p.activeDeploymentId);
     m_republish->setVisible(p.state == HostedProjectState::Unpublished);
     m_delete->setVisible(!deleting);
+    // The height follows the blocks shown.
+    adjustSize();
 }
 
 std::optional<TWDialogSpec> ProjectDetailsSheet::confirmDialog()

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -40,13 +41,26 @@ TWText *wrapped(const QString &text, const TypeToken &type, const DynamicColor &
     return label;
 }
 
-QFrame *divider(QWidget *parent)
+// A hairline between facts, in the scheme's own colour.
+class Divider final : public QWidget
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
-    return line;
+public:
+    explicit Divider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), Tokens::hairline.resolve(this));
+    }
+};
+
+QWidget *divider(QWidget *parent)
+{
+    return new Divider(parent);
 }
 
 QHBoxLayout *factRow(const QString &label, QWidget *value, QWidget *parent)
@@ -134,6 +148,7 @@ PublishSheet::PublishSheet(PublishSheetSetup setup, Around around, QWidget *pare
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(buildForm());
     m_pages->addWidget(buildResult());
+    m_pages->widget(1)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     outer->addWidget(m_pages);
     connect(m_coordinator.get(), &PublishCoordinator::phaseChanged, this, [this] { refresh(); });
     rebuildFindings();
@@ -361,6 +376,10 @@ void PublishSheet::rebuildFindings()
                                                asProblems(report.wontWork),
                                                QStringLiteral("hosting.wontWork"), m_findingsBox));
     }
+    for (int i = 0; i < m_findings->count(); ++i) {
+        if (QWidget *shown = m_findings->itemAt(i)->widget())
+            shown->show();
+    }
     m_findingsBox->setVisible(m_findings->count() > 0);
 }
 
@@ -368,7 +387,16 @@ void PublishSheet::refresh()
 {
     const Phase &phase = m_coordinator->phase();
     const bool published = phase.kind == Phase::Kind::Published;
-    m_pages->setCurrentIndex(published ? 1 : 0);
+    if (m_pages->currentIndex() != (published ? 1 : 0)) {
+        m_pages->setCurrentIndex(published ? 1 : 0);
+        // The sheet takes the height of the page it shows.
+        for (int i = 0; i < m_pages->count(); ++i)
+            m_pages->widget(i)->setSizePolicy(
+                i == m_pages->currentIndex()
+                    ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                    : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+        adjustSize();
+    }
     const InspectedBuild &build = m_inputs.build;
     const qint64 maxSite = m_inputs.policy.policy.maxSiteBytes;
 
@@ -404,8 +432,9 @@ void PublishSheet::refresh()
     m_publish->setEnabled(canPublish());
 
     if (published) {
-        const QString name
-            = m_inputs.existing ? m_inputs.existing->name : (m_name ? m_name->text() : QString());
+        const QString name = m_inputs.existing
+            ? m_inputs.existing->name
+            : Rules::trimmedName(m_name ? m_name->text() : QString());
         m_ready->setText(Rules::readyLine(name));
         m_link->setText(phase.url.toString(QUrl::FullyEncoded));
         m_resultAccess->setText(Rules::resultAccess(updateMode(), m_visibility));

@@ -5,6 +5,7 @@
 #include "hosting/hosted_publish_center.h"
 #include "ui/hosting/hosted_feed_cards.h"
 #include "ui/hosting/publish_panel.h"
+#include "ui/hosting/publish_sheet.h"
 #include "ui/kit/theme.h"
 
 #include "hosted_projects.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -215,6 +217,34 @@ TEST_F(HostingViews, APublicRequestWaitsForThePanelWhichStaysWhileItUploads)
     sheets.finish();
     ASSERT_TRUE(TestSupport::waitUntil([&] { return panel() == nullptr; }));
     EXPECT_EQ(status(shown.get()), "Published · Public");
+}
+
+TEST_F(HostingViews, ThePanelShowsThePublishSheetWhichPublishesTheRequest)
+{
+    HostedPublishSheets realSheets(standIn.clock,
+                                   {[this](const QUrl &url) { opened.append(url); },
+                                    [this](const QString &text) { copied = text; }});
+    center.setPanelMaker(publishPanelMaker(center, realSheets));
+    bind();
+    const HostedFeedRequest ask = request("evt_r5", HostedVisibility::Public);
+    center.present(ask.stamp, HostedPublishCenter::Context::of(ask));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panel() != nullptr; }));
+    PublishPanelWindow *window = panel();
+    auto *sheet = window->findChild<PublishSheet *>("hosting.sheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->downloadTried());
+    auto *name = sheet->findChild<QLineEdit *>("hosting.nameField");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), "Launch page evt_r5");
+    QTest::mouseClick(sheet->findChild<QPushButton *>("hosting.publish"), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        return sheet->coordinator().phase().kind == PublishCoordinator::Phase::Kind::Published;
+    }));
+    QTest::mouseClick(sheet->findChild<QPushButton *>("hosting.done"), Qt::LeftButton);
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return panel() == nullptr; }));
+    EXPECT_EQ(center.state("evt_r5").kind, Kind::Published);
+    ASSERT_EQ(hosted().projects.size(), 1);
+    EXPECT_EQ(hosted().projects.first().originWorkspaceId, standIn.ws);
 }
 
 TEST_F(HostingViews, AReceiptCardShowsAProjectLinkOfTheHostingDomainOnly)

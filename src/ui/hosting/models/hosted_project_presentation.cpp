@@ -110,20 +110,20 @@ TWDialogSpec confirmation(TWDialogSpec::Kind kind, const QString &key, const QSt
                           const QString &primary, const QString &cancel,
                           std::function<void()> perform)
 {
-    TWDialogSpec spec;
-    spec.kind = kind;
-    spec.key = key;
-    spec.symbol = symbol;
-    spec.scope = project.name;
-    spec.title = std::move(title);
-    spec.body = std::move(body);
-    spec.primary.title = primary;
-    spec.primary.perform = [perform = std::move(perform)](const QString &) {
+    TWDialogSpec dialog;
+    dialog.kind = kind;
+    dialog.key = key;
+    dialog.symbol = symbol;
+    dialog.scope = project.name;
+    dialog.title = std::move(title);
+    dialog.body = std::move(body);
+    dialog.primary.title = primary;
+    dialog.primary.perform = [perform = std::move(perform)](const QString &) {
         if (perform)
             perform();
     };
-    spec.cancelTitle = cancel;
-    return spec;
+    dialog.cancelTitle = cancel;
+    return dialog;
 }
 
 } // namespace
