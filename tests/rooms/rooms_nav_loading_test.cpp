@@ -37,10 +37,10 @@ protected:
     QString room(const QString &objective, const QString &parent = {})
     {
         LocalCloud::CloudState &state = stand.cloud->state();
-        BoardObjects::NewWorkPackage spec {objective, {}, std::nullopt};
-        spec.parentId = parent;
+        BoardObjects::NewWorkPackage wanted {objective, {}, std::nullopt};
+        wanted.parentId = parent;
         return state.area<BoardObjects>()
-            .createWorkPackage(state, stand.ws, spec)
+            .createWorkPackage(state, stand.ws, wanted)
             .value("id")
             .toString();
     }
