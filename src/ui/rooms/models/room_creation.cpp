@@ -8,7 +8,7 @@
 
 namespace {
 
-std::optional<QString> given(const QString &text)
+std::optional<QString> typedOrNone(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
@@ -33,9 +33,12 @@ QCoro::Task<std::optional<QString>> RoomCreation::create(WorkPackageDraft form,
     model->setCreating(true);
     // Only the objective is trimmed; name, subtitle and summary go as typed, band and tags not
     // at all.
-    WorkPackageCreation room {objective,           form.criteria,
-                              given(form.name),    given(form.subtitle),
-                              given(form.summary), std::nullopt};
+    WorkPackageCreation room {objective,
+                              form.criteria,
+                              typedOrNone(form.name),
+                              typedOrNone(form.subtitle),
+                              typedOrNone(form.summary),
+                              std::nullopt};
     QCoro::Task<APIResult<TallowinKit::MemoryObjectDTO>> creating = model->service().create(room);
     const APIResult<TallowinKit::MemoryObjectDTO> created = co_await std::move(creating);
     if (!self || !model)
