@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class ArtifactNavStore;
 class FileRowButton;
 class QScrollArea;
