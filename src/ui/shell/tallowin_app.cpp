@@ -45,6 +45,7 @@
 #include "memory/search/search_view_model.h"
 #include "models/workspace_list_model.h"
 #include "participants_sidebars.h"
+#include "rooms_screens.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "shell_commands.h"
@@ -220,6 +221,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, openObject, parent);
+                });
+    // Rooms: the shell over the selected workspace's rooms model, its lobby over the Lobby
+    // window's feed services.
+    screens.add(AppDestination::work,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return makeRoomsShell(*m_context, *m_ui, lobbyWindows().shared(), destination,
+                                          parent);
                 });
     // The MarrowQL console over the program's client, its history in the user defaults; no
     // menu names it, the router reaches it.
