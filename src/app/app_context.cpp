@@ -126,7 +126,7 @@ AppContext::AppContext(Environment environment)
           environment.recipes(), *m_defaults}))
     , m_systemModel(std::make_unique<SystemModelOneShot>())
     , m_rooms(std::make_unique<RoomServices>(m_clock, m_sleeper, *m_systemModel,
-                                             RoomRulesStore::defaultPath()))
+                                             RoomRulesStore::defaultPath(), *m_defaults))
     , m_liveState(
           std::make_unique<LiveStateServices>(m_diagnostics->bugReports, m_clock, m_sleeper))
     , m_conversations(std::make_unique<ConversationServices>(ConversationServices::Around {

@@ -4,8 +4,10 @@
 #include "rooms/work_packages_view_model.h"
 
 RoomServices::RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
-                           SystemModelOneShot &systemModel, const QString &rulesPath)
-    : resumes(clock)
+                           SystemModelOneShot &systemModel, const QString &rulesPath,
+                           UserDefaults &defaults)
+    : nav(defaults)
+    , resumes(clock)
     , coordinatorOverrides(
           clock, AppPaths::applicationSupportPath() + QStringLiteral("/room-coordinators"))
     , rules(rulesPath, clock, sleeper)

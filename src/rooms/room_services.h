@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class UserDefaults;
 class WorkPackagesViewModel;
 
 // The rooms' shared state, one of each for the run, and the selected workspace's rooms model.
@@ -22,7 +23,7 @@ struct RoomServices
     // `systemModel`: what the cards' work summaries are written with; `rulesPath`: the lane-rule
     // file.
     RoomServices(const TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
-                 SystemModelOneShot &systemModel, const QString &rulesPath);
+                 SystemModelOneShot &systemModel, const QString &rulesPath, UserDefaults &defaults);
     ~RoomServices();
     RoomServices(const RoomServices &) = delete;
     RoomServices &operator=(const RoomServices &) = delete;

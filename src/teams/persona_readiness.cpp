@@ -1,5 +1,6 @@
 #include "teams/persona_readiness.h"
 
+#include "agents/adapters/agent_client_texts.h"
 #include "agents/adapters/cli_invoke.h"
 
 #include <QMap>
@@ -103,6 +104,37 @@ QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMa
         if (groups.contains(kind))
             out.append(groups.value(kind));
     return out;
+}
+
+QString blockerSentence(const Blocker &blocker)
+{
+    const QString tool = clientDisplayName(blocker.kind);
+    QString sentence = QString::number(blocker.count)
+        + (blocker.count == 1 ? QStringLiteral(" persona needs")
+                              : QStringLiteral(" personas need"));
+    switch (blocker.availability.kase) {
+    case PersonaAvailability::Case::NeedsInstall:
+        return sentence + QLatin1Char(' ') + tool + QStringLiteral(", which isn\u2019t installed");
+    case PersonaAvailability::Case::ModelUnavailable:
+        return sentence + QStringLiteral(" a model ") + tool
+            + QStringLiteral(" doesn\u2019t offer on this computer");
+    default:
+        return sentence + QLatin1Char(' ') + tool + QStringLiteral(", which isn\u2019t signed in");
+    }
+}
+
+std::optional<QString> summary(const QList<Blocker> &blockers)
+{
+    if (blockers.isEmpty())
+        return std::nullopt;
+    QStringList sentences;
+    for (const Blocker &blocker : blockers)
+        sentences << blockerSentence(blocker);
+    if (sentences.size() == 1)
+        return sentences.first() + QLatin1Char('.');
+    const QString last = sentences.takeLast();
+    return sentences.join(QStringLiteral("; ")) + QStringLiteral("; and ") + last
+        + QLatin1Char('.');
 }
 
 } // namespace PersonaReadiness

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Whether a persona can run on this computer now, and what stops it.
 struct PersonaAvailability
 {
@@ -44,5 +46,9 @@ QStringList recastOptions(const AgentRecipe &persona, const CLIReadinessMap &rea
 // At most one blocker per tool kind, in ascending order of kind.
 QList<Blocker> blockers(const QList<AgentRecipe> &personas, const CLIReadinessMap &readiness,
                         const CLIModelMap &liveModels);
+// "2 personas need Codex, which isn’t installed" and its sign-in and model forms.
+QString blockerSentence(const Blocker &blocker);
+// The sentences as one: "S1; S2; and S3."; none for no blockers.
+std::optional<QString> summary(const QList<Blocker> &blockers);
 
 } // namespace PersonaReadiness

@@ -6,6 +6,7 @@
 #include "coordination/pipeline/task_event_notifier.h"
 #include "coordination/ports/room_board_index.h"
 #include "discussion/transcript_cache.h"
+#include "foundation/user_defaults.h"
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
@@ -21,6 +22,7 @@
 
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -146,7 +148,9 @@ protected:
 
     TestSupport::StandInClient stand;
     RoomBoardIndex index;
-    RoomsNav nav;
+    QTemporaryDir folder;
+    UserDefaults defaults {folder.filePath("defaults.ini")};
+    RoomsNav nav {defaults};
     DiscussionTranscriptCache transcripts;
     TestSupport::RecordingClaims claims;
     TaskEventNotifier taskEvents;

@@ -6,13 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-using TallowinKit::JSONValue;
-
-const QString failedKey = QStringLiteral("failed");
-
-// The trimmed "task_id" of a link's non-empty object metadata; none otherwise.
 std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
 {
     const auto object = link.metadata ? link.metadata->objectDictionary() : std::nullopt;
@@ -23,6 +16,12 @@ std::optional<QString> metadataTaskID(const WorkPackageLinkDTO &link)
         return std::nullopt;
     return taskId->trimmed();
 }
+
+namespace {
+
+using TallowinKit::JSONValue;
+
+const QString failedKey = QStringLiteral("failed");
 
 RoomBoardTask cardOf(const WorkPackageLinkDTO &link, const WPTaskState &state,
                      const QHash<QString, QList<RoomBoardFile>> &files,

@@ -3,6 +3,7 @@
 #include "memory/artifacts/artifact_nav.h"
 #include "ui/artifacts/artifact_pages.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QPointer>
 #include <QSet>

@@ -387,7 +387,9 @@ TEST(RoomContextMenuItems, TeamSubmenuFollowsTheDeployedTeams)
     EXPECT_TRUE(teams.at(1).checked);
     EXPECT_TRUE(teams.at(3).enabled);
 
-    RoomsNav nav;
+    QTemporaryDir folder;
+    UserDefaults defaults {folder.filePath("defaults.ini")};
+    RoomsNav nav {defaults};
     int shown = 0;
     int opened = 0;
     performRoomMenuItem(
@@ -431,7 +433,9 @@ TEST(RoomContextMenuItems, TheBuiltMenuReportsTheRoomAndCopiesExactlyItsId)
 {
     WorkPackageSummaryDTO r = room("wp_7");
     r.name = "Design review";
-    RoomsNav nav;
+    QTemporaryDir folder;
+    UserDefaults defaults {folder.filePath("defaults.ini")};
+    RoomsNav nav {defaults};
     RecordingReports reports;
     QStringList calls;
     QMenu *menu = buildRoomContextMenu(
