@@ -57,8 +57,11 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
 {
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
+    // Rooms cast teams into rooms with the team destination's deployment pieces.
     TeamDeployment *deployment
-        = destination == AppDestination::team ? makeTeamDeployment(router) : nullptr;
+        = destination == AppDestination::team || destination == AppDestination::work
+        ? makeTeamDeployment(router)
+        : nullptr;
     auto *detail
         = new FeatureDashboardDetail(destination,
                                      DestinationContext {m_app, m_ui, router, *coordinator,

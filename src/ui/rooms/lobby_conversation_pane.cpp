@@ -6,7 +6,10 @@
 #include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 LobbyConversationPane::LobbyConversationPane(DashboardRouter &router, QWidget *conversation,
                                              QWidget *parent)
@@ -31,22 +34,29 @@ LobbyConversationPane::LobbyConversationPane(DashboardRouter &router, QWidget *c
     auto *divider = new SkeletonSurface(Tokens::hairline, 0, this);
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    auto *centre = new QHBoxLayout;
-    centre->setContentsMargins(0, 0, 0, 0);
+    m_centre = new QHBoxLayout;
+    m_centre->setContentsMargins(0, 0, 0, 0);
     conversation->setParent(this);
-    centre->addWidget(conversation, 1, Qt::AlignHCenter);
-    column->addLayout(centre, 1);
-    connect(&router, &DashboardRouter::roomFocusChanged, this,
-            &LobbyConversationPane::followFocus);
+    m_centre->addWidget(conversation, 1);
+    column->addLayout(m_centre, 1);
+    connect(&router, &DashboardRouter::roomFocusChanged, this, &LobbyConversationPane::followFocus);
     connect(&router, &DashboardRouter::roomFocusAvailableChanged, this,
             &LobbyConversationPane::followFocus);
-    connect(&router, &DashboardRouter::selectionChanged, this,
-            &LobbyConversationPane::followFocus);
+    connect(&router, &DashboardRouter::selectionChanged, this, &LobbyConversationPane::followFocus);
+    followFocus();
+}
+
+void LobbyConversationPane::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
     followFocus();
 }
 
 void LobbyConversationPane::followFocus()
 {
-    m_conversation->setMaximumWidth(m_router.isRoomFocused() ? focusedWidth : QWIDGETSIZE_MAX);
-    m_conversation->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Centred in the column: equal margins take what is wider than the column.
+    const bool focused = m_router.isRoomFocused();
+    const int side = focused ? std::max(0, (width() - focusedWidth) / 2) : 0;
+    m_conversation->setMaximumWidth(focused ? focusedWidth : QWIDGETSIZE_MAX);
+    m_centre->setContentsMargins(side, 0, side, 0);
 }

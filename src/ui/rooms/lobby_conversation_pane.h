@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DashboardRouter;
+class QHBoxLayout;
 
 // The lobby: "Lobby" and "Messages with no room" over the workspace's conversation, which
 // narrows to 760 px, centred, while the room focus is on.
@@ -18,9 +19,13 @@ public:
 
     QWidget *conversation() const { return m_conversation; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void followFocus();
 
     DashboardRouter &m_router;
     QWidget *m_conversation;
+    QHBoxLayout *m_centre;
 };

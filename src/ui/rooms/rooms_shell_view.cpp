@@ -19,7 +19,7 @@
 
 namespace {
 
-enum Page { gridPage, lobbyPage, roomPage };
+enum Page { gridPage, lobbyPage, openRoomPage };
 
 // The banner's wash of the danger colour with a hairline under it.
 class Banner final : public QWidget
@@ -163,9 +163,9 @@ void RoomsShellView::refreshPage()
         break;
     case RoomSelection::Kind::lobby:
         if (!m_lobbyPane) {
-            m_lobbyPane = new LobbyConversationPane(
-                m_controller->services().router, m_services.lobbyConversation(m_lobbyHolder),
-                m_lobbyHolder);
+            m_lobbyPane = new LobbyConversationPane(m_controller->services().router,
+                                                    m_services.lobbyConversation(m_lobbyHolder),
+                                                    m_lobbyHolder);
             m_lobbyHolder->layout()->addWidget(m_lobbyPane);
         }
         m_pages->setCurrentIndex(lobbyPage);
@@ -178,7 +178,7 @@ void RoomsShellView::refreshPage()
             m_roomPage = m_services.roomPage(selection.id, m_roomHolder);
             m_roomHolder->layout()->addWidget(m_roomPage);
         }
-        m_pages->setCurrentIndex(roomPage);
+        m_pages->setCurrentIndex(openRoomPage);
         break;
     }
     if (!selection.isRoom() && m_roomPage) {
@@ -254,8 +254,19 @@ void RoomsShellView::closeSheet()
 QDialog *RoomsShellView::makeSheet(const RoomSheet &sheet)
 {
     switch (sheet.kind) {
-    case RoomSheet::Kind::create:
-        return m_services.newRoomWizard(window());
+    case RoomSheet::Kind::create: {
+        WorkPackagesViewModel *model = m_controller->model();
+        if (!model)
+            return nullptr;
+        QPointer<RoomsShellController> shell = m_controller.get();
+        return m_services.setup.newRoomWizard(
+            {*model,
+             [shell](const WorkPackageDraft &form, const NewRoomTeamChoice &team) {
+                 if (shell)
+                     shell->services().createRoom(form, team);
+             }},
+            window());
+    }
     case RoomSheet::Kind::clear:
         return makeClearSheet(sheet.room);
     case RoomSheet::Kind::webhooks:

@@ -31,8 +31,6 @@ public:
         RoomSetupSheets &setup;
         // The lobby's conversation screen, in the workspace scope.
         std::function<QWidget *(QWidget *parent)> lobbyConversation;
-        // The new-room sheet over the window; it ends by closing.
-        std::function<QDialog *(QWidget *window)> newRoomWizard;
         // The open room's page, made for each room id.
         std::function<QWidget *(const QString &roomId, QWidget *parent)> roomPage;
     };

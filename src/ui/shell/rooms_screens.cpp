@@ -10,6 +10,7 @@
 #include "app/app_use_cases.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "coordination/delivery/agent_delivery_service.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
@@ -17,9 +18,12 @@
 #include "teams/team_services.h"
 #include "ui/chrome/detail_coordinator.h"
 #include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/chrome/team_deployment.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/empty_states.h"
+#include "ui/rooms/models/room_creation.h"
+#include "ui/rooms/models/room_team_casting.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 
@@ -55,12 +59,53 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     services.stopAgents = [app](const QStringList &agentIds, const QString &reason) {
         app->useCases().stops.stopAgents(agentIds, reason);
     };
+    RecipeStore *recipes = &context.teams().recipes;
+    services.clearTeam = [recipes](const QString &roomId) { recipes->clearTeam(roomId); };
     services.pendingRoom = [router] { return router->pendingWorkPackageID; };
     services.consumePendingRoom = [coordinator] {
         if (coordinator)
             coordinator->clearRouterField(DetailCoordinator::RouterField::pendingWorkPackageID);
     };
+    // Casting and creating go through the pane's team deployment.
+    RoomTeamCasting *casting = nullptr;
+    RoomCreation *creation = nullptr;
+    if (TeamDeployment *deployment = destination.teamDeployment) {
+        RoomTeamCasting::Services cast {*deployment, rooms.coordinatorOverrides};
+        cast.askKickoff
+            = [app](QString coordinator, QString roomID, QString question) -> QCoro::Task<bool> {
+            AgentDeliveryService *delivery = app->deliveryService();
+            if (!delivery)
+                co_return false;
+            QCoro::Task<bool> asking
+                = delivery->askKickoff(coordinator, std::nullopt, roomID, question);
+            co_return co_await std::move(asking);
+        };
+        casting = new RoomTeamCasting(std::move(cast));
+        creation = new RoomCreation(
+            {*model, rooms.nav, *casting, destination.router, destination.workspaceId});
+        const QString workspaceId = destination.workspaceId;
+        QPointer<RoomTeamCasting> caster = casting;
+        services.castTeam
+            = [caster, workspaceId](QString teamId, QString roomId) -> QCoro::Task<CastOutcome> {
+            if (!caster)
+                co_return CastOutcome::noCrew();
+            QCoro::Task<CastOutcome> cast = caster->castTeam(teamId, roomId, workspaceId);
+            co_return co_await std::move(cast);
+        };
+        QPointer<RoomCreation> creator = creation;
+        services.createRoom
+            = [creator](const WorkPackageDraft &form, const NewRoomTeamChoice &team) {
+                  if (creator)
+                      creator->create(form, team);
+              };
+    }
     auto controller = std::make_unique<RoomsShellController>(std::move(services));
+    if (creation) {
+        casting->setParent(controller.get());
+        creation->setParent(controller.get());
+        QObject::connect(creation, &RoomCreation::wizardClosed, controller.get(),
+                         [shell = controller.get()] { shell->setShowCreate(false); });
+    }
 
     const QString workspaceId = destination.workspaceId;
     const auto openObject = [coordinator](const QString &objectId) {
@@ -70,7 +115,12 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     UIContext *windows = &ui;
     ConversationFeedShared *feed = &shared;
     RoomsShellView::Services view {
-        {rooms.nav, context.teams().recipes, ui.reportBugMenu(), ui.shimmer(), ui.helpLinks(), {},
+        {rooms.nav,
+         context.teams().recipes,
+         ui.reportBugMenu(),
+         ui.shimmer(),
+         ui.helpLinks(),
+         {},
          {}},
         ui.dialogs(),
         ui.roomSetupSheets(),
@@ -81,13 +131,12 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           ConversationScreenHooks {openObject, {}}, parent);
         },
-        [](QWidget *) -> QDialog * { return nullptr; },
         // The open room's page is not in this build.
         [](const QString &roomId, QWidget *parent) -> QWidget * {
-            TWEmptyState *page = notBuiltYet(
-                QStringLiteral("door.left.hand.open"), QStringLiteral("Room"),
-                QStringLiteral("The room's conversation and board open here."),
-                QStringLiteral("rooms.roomPage"), parent);
+            TWEmptyState *page
+                = notBuiltYet(QStringLiteral("door.left.hand.open"), QStringLiteral("Room"),
+                              QStringLiteral("The room's conversation and board open here."),
+                              QStringLiteral("rooms.roomPage"), parent);
             page->setProperty("roomId", roomId);
             return page;
         }};

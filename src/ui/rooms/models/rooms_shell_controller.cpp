@@ -255,10 +255,8 @@ void RoomsShellController::syncRoomList()
 {
     RoomsNav &nav = m_services.nav;
     const QList<WorkPackageSummaryDTO> rooms = liveRooms();
-    const QHash<QString, WPTaskRollup> rollups = roomRollups();
-    for (auto it = rollups.cbegin(); it != rollups.cend(); ++it)
-        nav.recordRollup(it.key(), it.value());
     nav.setRooms(rooms);
+    nav.setRollups(roomRollups());
     if (m_model && m_model->listLoaded())
         nav.setHasLoadedAnyWorkspace(true);
 }
@@ -445,7 +443,8 @@ TWDialogSpec RoomsShellController::renameDialog(const WorkPackageSummaryDTO &roo
     spec.symbol = QStringLiteral("pencil.line");
     spec.scope = QStringLiteral("Rooms");
     spec.title = QStringLiteral("Rename room");
-    spec.body = QStringLiteral("Only the name changes; its chat, board, cast and coordinator stay.");
+    spec.body
+        = QStringLiteral("Only the name changes; its chat, board, cast and coordinator stay.");
     spec.primary.title = QStringLiteral("Rename");
     spec.cancelTitle = QStringLiteral("Cancel");
     spec.entry = TWDialogSpec::Entry {room.displayTitle(), QStringLiteral("Room name"), false};
@@ -588,11 +587,13 @@ QCoro::Task<> RoomsShellController::applyTeamChange(QString roomId, std::optiona
     QPointer<WorkPackagesViewModel> model = m_model;
     if (!model)
         co_return;
-    QCoro::Task<std::optional<QString>> casting = m_services.castTeam(*teamId, roomId);
-    const std::optional<QString> failure = co_await std::move(casting);
+    QCoro::Task<CastOutcome> casting = m_services.castTeam(*teamId, roomId);
+    const CastOutcome outcome = co_await std::move(casting);
     if (!self || !model)
         co_return;
-    if (failure)
+    if (outcome.kind == CastOutcome::Kind::noCrew)
+        model->setError(noCrewText);
+    else if (const std::optional<QString> failure = outcome.errorText())
         model->setError(*failure);
 }
 

@@ -3,7 +3,10 @@
 #include "coordination/board/work_package_summary.h"
 #include "discussion/discussion_agent.h"
 #include "foundation/hook.h"
+#include "rooms/room_cast_outcome.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/work_package_draft.h"
+#include "rooms/work_packages_view_model.h"
 #include "ui/kit/dialog_spec.h"
 #include "ui/rooms/rooms_lobby.h"
 
@@ -23,7 +26,6 @@ class LoadingCountsCache;
 class RecipeStore;
 class RoomCoordinatorOverrides;
 class TerminalRegistry;
-class WorkPackagesViewModel;
 class WorkspaceRosterStore;
 namespace TallowinKit {
 class Clock;
@@ -70,11 +72,11 @@ public:
         Hook<std::optional<QString>()> selectedWorkspace;
         // Stops the agents (canonical ids) working in an archived room on this computer.
         Hook<void(const QStringList &agentIds, const QString &reason)> stopAgents;
-        // Casts the deployed team into the room; its text when it could not, none when it did.
-        Hook<QCoro::Task<std::optional<QString>>(QString teamId, QString roomId)> castTeam {
-            [](QString, QString) -> QCoro::Task<std::optional<QString>> {
-                co_return std::nullopt;
-            }};
+        // Casts the deployed team into the room.
+        Hook<QCoro::Task<CastOutcome>(QString teamId, QString roomId)> castTeam {
+            [](QString, QString) -> QCoro::Task<CastOutcome> { co_return CastOutcome::noCrew(); }};
+        // The new-room sheet's create action; it closes the sheet through `setShowCreate`.
+        Hook<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> createRoom;
         // The room reopens to the whole workspace.
         Hook<void(const QString &roomId)> clearTeam;
         // The room the detail pane wants opened, and telling it that it was taken.
@@ -92,6 +94,8 @@ public:
     ~RoomsShellController() override;
 
     const Services &services() const { return m_services; }
+    // None once the workspace's rooms model was replaced.
+    WorkPackagesViewModel *model() const { return m_model; }
 
     // The screen came on screen or left it.
     void appear();
