@@ -43,14 +43,16 @@ int RoomGridLayout::heightForWidth(int width) const
     return arrange(QRect(0, 0, width, 0), false);
 }
 
+// The height follows the width given (heightForWidth); a single column's would make every
+// wider grid scroll.
 QSize RoomGridLayout::sizeHint() const
 {
-    return {minimumColumn, heightForWidth(minimumColumn)};
+    return {minimumColumn, minimumRow};
 }
 
 QSize RoomGridLayout::minimumSize() const
 {
-    return {minimumColumn, heightForWidth(minimumColumn)};
+    return {minimumColumn, minimumRow};
 }
 
 void RoomGridLayout::setGeometry(const QRect &rect)

@@ -347,6 +347,57 @@ TEST_F(RoomsShellTest, ATeamChangeAsksFirstForACastRoomAndCancellingDropsTheRequ
     EXPECT_EQ(app->context().teams().recipes.teamByRoom().value(rooms.at(1)), "night");
 }
 
+TEST_F(RoomsShellTest, RenamingToTheSameNameSendsNothingAndAnEmptiedPurposeClearsTheLine)
+{
+    seedRooms();
+    board().mutableObject(ws, rooms.at(1))->operator[]("content") = [&] {
+        QJsonObject content = board().object(ws, rooms.at(1))->value("content").toObject();
+        content.insert("subtitle", "Ship the guides");
+        return content;
+    }();
+    start();
+    RoomsShellView *shell = openRooms();
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(waitUntil([&] { return shell->lobby()->cards().size() == 7; }, 30s));
+    const QString path = "/api/workspaces/" + ws + "/work-packages/" + rooms.at(1);
+
+    nav().renameRequested = rooms.at(1);
+    nav().announceRequest();
+    TWDialogCard *card = dialogCard();
+    ASSERT_TRUE(card && card->field());
+    EXPECT_EQ(card->field()->text(), "Room 2");
+    card->field()->setFocus();
+    card->field()->setText(QString());
+    QTest::keyClicks(card->field(), "  Room 2 ");
+    QTest::mouseClick(card->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !app->ui().dialogs().request(); }));
+    EXPECT_FALSE(nav().renameRequested);
+
+    nav().purposeRequested = rooms.at(1);
+    nav().announceRequest();
+    card = dialogCard();
+    ASSERT_TRUE(card && card->field());
+    EXPECT_EQ(card->field()->text(), "Ship the guides");
+    card->field()->setFocus();
+    card->field()->selectAll();
+    QTest::keyClick(card->field(), Qt::Key_Backspace);
+    ASSERT_TRUE(card->primaryButton()->isEnabled());
+    QTest::mouseClick(card->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return cloud->countReceived("PATCH", path) == 1; }, 30s));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return board()
+                .object(ws, rooms.at(1))
+                ->value("content")
+                .toObject()
+                .value("subtitle")
+                .toString()
+                .isEmpty();
+        },
+        30s));
+    EXPECT_EQ(board().object(ws, rooms.at(1))->value("content").toObject().value("name"), "Room 2");
+}
+
 TEST_F(RoomsShellTest, AnEmptyListShowsTheFirstRoomCueOnceATeamIsDeployed)
 {
     start();
@@ -377,7 +428,8 @@ TEST_F(RoomsShellTest, TheListStillLoadingShowsTheRememberedNumberOfPlaceholderC
                     QStringLiteral("{\"%1\":{\"rooms\":4}}").arg(ws).toUtf8());
     stored.sync();
     auto gate = std::make_shared<LocalCloud::ReplyGate>();
-    cloud->faults().add(Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/work-packages"));
+    cloud->faults().add(
+        Fault::held(gate).on("GET", "/api/workspaces/" + ws + "/work-packages").times(8));
     start();
     RoomsShellView *shell = openRooms();
     ASSERT_TRUE(shell);

@@ -480,8 +480,9 @@ TWDialogSpec RoomsShellController::purposeDialog(const WorkPackageSummaryDTO &ro
                                "objective there instead; the full objective is always on hover.");
     spec.primary.title = QStringLiteral("Save");
     spec.cancelTitle = QStringLiteral("Cancel");
+    // Emptying the line is how the objective comes back under the name.
     spec.entry = TWDialogSpec::Entry {room.subtitle.value_or(QString()),
-                                      QStringLiteral("What this room is for"), false};
+                                      QStringLiteral("What this room is for"), false, true};
     QPointer<RoomsShellController> self(this);
     spec.primary.perform = [self, room](const QString &typed) {
         if (!self)
