@@ -15,6 +15,7 @@
 #include "delivery_bindings.h"
 #include "realtime/subscription_client.h"
 #include "realtime/workspace_roster_store.h"
+#include "rooms/room_kickoff.h"
 #include "rooms/supervision/room_resume.h"
 #include "shell_logging.h"
 #include "teams/recipe_store.h"
@@ -135,6 +136,11 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
                 return RoomResume::questionPayload(resumes->key(roomId), title, coordinator);
             };
         }
+        // The kickoff question goes out as the room's "kickoff:" decision request.
+        dependencies.kickoffQuestion
+            = [](const QString &roomId, const QString &text, const QString &coordinator) {
+                  return std::optional<QJsonObject>(kickoffReadiness(roomId, text, coordinator));
+              };
         dependencies.briefSources = m_bindings.briefSources;
         dependencies.egressBridge = m_egressBridge.get();
         // A nudge to an in-app coordinator becomes one turn of its model.

@@ -163,6 +163,23 @@ TEST(PersonaReadiness, ASignedOutClaudeAndAMissingCodexGiveTwoBlockers)
                                {"codex", {Case::NeedsInstall, "codex", {}}, 1}}));
 }
 
+TEST(PersonaReadiness, TheSummaryJoinsTheBlockerSentencesWithAndBeforeTheLast)
+{
+    const Blocker signIn {"claude", {Case::NeedsSignIn, "claude", {}}, 1};
+    const Blocker install {"codex", {Case::NeedsInstall, "codex", {}}, 2};
+    const Blocker model {"cursor", {Case::ModelUnavailable, "cursor", "o3"}, 2};
+    EXPECT_EQ(PersonaReadiness::summary({}), std::nullopt);
+    EXPECT_EQ(PersonaReadiness::summary({signIn}),
+              "1 persona needs Claude Code, which isn’t signed in.");
+    EXPECT_EQ(PersonaReadiness::summary({signIn, install}),
+              "1 persona needs Claude Code, which isn’t signed in; and 2 personas need Codex, "
+              "which isn’t installed.");
+    EXPECT_EQ(PersonaReadiness::summary({signIn, install, model}),
+              "1 persona needs Claude Code, which isn’t signed in; 2 personas need Codex, which "
+              "isn’t installed; and 2 personas need a model Cursor doesn’t offer on this "
+              "computer.");
+}
+
 } // namespace
 
 } // namespace persona_readiness_test

@@ -1,18 +1,16 @@
 // Casting a team into a room against the stand-in: the agents created one after another with
-// their six keys, seats and bindings written only for created agents, the deployment and room
-// binding that follow in the rooms shell's calling order, the crews read back, the personas a
-// room still needs, and the room team's agents started.
+// their six keys, seats and bindings written only for created agents, the crews read back, the
+// personas a room still needs, and the room team's agents started. The rooms' own cast, in its
+// calling order, is tested with the rooms' casting.
 #include "realtime/managed_coordinator_name.h"
 #include "teams/casting/library_team_casting.h"
 #include "teams/catalog/cli_catalog_store.h"
 #include "teams/personas/builtin_personas.h"
 #include "teams/store/recipe_folder_store.h"
 
-#include "log_lines.h"
 #include "room_and_team_doubles.h"
 #include "roster.h"
 #include "stand_in_client.h"
-#include "team_cast.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -88,26 +86,11 @@ protected:
             ids << body.value("agent_id").toString();
         return ids;
     }
-    QSet<QString> taken() const
-    {
-        QSet<QString> ids;
-        for (const DiscussionAgent &row : roster())
-            ids.insert(row.agentId);
-        for (const auto &[key, agent] : store->seatByPersonaRoom())
-            ids.insert(agent);
-        return ids;
-    }
     AgentAdminService admin() const { return AgentAdminService(*standIn.client, standIn.ws); }
     TeamMintResult mint(const QList<AgentRecipe> &crew, const QString &scope,
                         const std::optional<QString> &lead, const QSet<QString> &takenIds = {})
     {
         return *TestSupport::runTask(casting->mint(crew, scope, lead, admin(), takenIds));
-    }
-
-    void cast(const QString &teamId, const QString &roomId)
-    {
-        ASSERT_TRUE(TestSupport::castIntoRoom(
-            *casting, *store, admin(), [this] { return taken(); }, teamId, roomId));
     }
 
     TestSupport::StandInClient standIn;
@@ -123,61 +106,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(TeamCasting, CastingIntoAnEmptyRoomCreatesSeatsBindsAndStartsTheTeamOnce)
-{
-    TestSupport::LogLines info {"Cast \""};
-    cast("night", "room-1");
-
-    EXPECT_EQ(postedIds(), (QStringList {"ada", "milo", "verity"}));
-    const QJsonObject first = posts().first();
-    EXPECT_EQ(first,
-              (QJsonObject {{"agent_id", "ada"},
-                            {"display_name", "Ada"},
-                            {"kind", "claude"},
-                            {"model", "claude-x"},
-                            {"avatar_color", "#112233"},
-                            {"reasoning_effort", "high"}}));
-    EXPECT_EQ(store->seat("milo-p", "room-1"), "milo");
-    EXPECT_EQ(store->personaTextByAgent().value("verity"), "You are Verity.");
-    EXPECT_EQ(store->avatarBindings().value("ada"), 3);
-    const DeployedTeam night = store->deployedTeamList().first();
-    EXPECT_EQ(night.agentIds, (QStringList {"ada", "milo", "verity"}));
-    EXPECT_EQ(night.leadAgentId, "ada");
-    EXPECT_EQ(store->currentTeamId(), "night");
-    EXPECT_EQ(store->roomTeams().value("room-1"), "night");
-    ASSERT_FALSE(overrides.writes.isEmpty());
-    EXPECT_EQ(overrides.writes.first(),
-              (FakeRoomOverrides::Write {"room-1", "ada", RoomCoordinatorChangeReason::Seed}));
-    EXPECT_EQ(started, (QStringList {"ada", "milo", "verity"}));
-    EXPECT_EQ(info.lines(), QStringList {"Cast \"Night\" into room · minted 3"});
-
-    const qsizetype from = standIn.cloud->received().size();
-    cast("night", "room-1");
-    EXPECT_TRUE(postedIds(from).isEmpty()) << "every persona sits in the room already";
-}
-
-TEST_F(TeamCasting, AFailedCreateLeavesThatPersonaUnseatedAndTheNextCastPostsItAlone)
-{
-    TestSupport::LogLines errors {"cast: create"};
-    standIn.cloud->faults().add(Fault::status(422, "invalid", "Refused.")
-                                    .on("POST", "/api/workspaces/" + standIn.ws + "/agents")
-                                    .nth(2)
-                                    .times(1));
-    cast("night", "room-1");
-    EXPECT_EQ(postedIds(), (QStringList {"ada", "milo", "verity"}));
-    EXPECT_EQ(store->seat("milo-p", "room-1"), std::nullopt);
-    EXPECT_FALSE(store->personaTextByAgent().contains("milo"));
-    EXPECT_EQ(store->deployedTeamList().first().agentIds, (QStringList {"ada", "verity"}));
-    ASSERT_EQ(errors.lines().size(), 1);
-    EXPECT_TRUE(errors.lines().first().startsWith("cast: create Milo failed: "));
-    EXPECT_EQ(started, (QStringList {"ada", "verity"}));
-
-    const qsizetype from = standIn.cloud->received().size();
-    cast("night", "room-1");
-    EXPECT_EQ(postedIds(from), QStringList {"milo"});
-    EXPECT_EQ(store->deployedTeamList().first().agentIds, (QStringList {"ada", "milo", "verity"}));
-}
 
 TEST_F(TeamCasting, TheManagedCoordinatorIsSeatedAsOndrelWithoutARequest)
 {

@@ -857,6 +857,22 @@ const std::vector<CompositionSlot> &compositionSlots()
                  return question && question->value("id").toString() == key;
              });
          }},
+        {"graph.delivery.kickoffQuestion", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return deliveryHas(a, [](const AgentDeliveryService::Dependencies &d) {
+                 const std::optional<QJsonObject> question
+                     = d.kickoffQuestion("wp_1", "Ready?", "claude");
+                 return question && question->value("id").toString() == "kickoff:wp_1";
+             });
+         }},
+        // The Rooms navigation set up for the workspace the main window shows, kept in the
+        // program's user defaults.
+        {"signedIn.roomsWorkspace", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const RoomsNav &nav = a.context().rooms().nav;
+             return a.dashboardShell() && nav.workspaceID()
+                 && nav.workspaceID() == a.context().selectedWorkspaceId();
+         }},
         // The lane and board rules every room's board runs, kept in the data folder.
         {"rooms.laneRules", Scope::Application, Filled {},
          [](TallowinApp &a) {

@@ -37,7 +37,8 @@ struct DestinationContext
     QString workspaceId;
     // What the object panes it shows are built over.
     const ObjectPageServices &objectPages;
-    // The team screens' deploy and seat operations (the team destination only).
+    // The team screens' deploy and seat operations, which the rooms' casting reuses (the team
+    // and Rooms destinations only).
     TeamDeployment *teamDeployment = nullptr;
 };
 

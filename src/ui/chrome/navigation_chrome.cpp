@@ -57,10 +57,9 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
 {
     auto *coordinator = new DetailCoordinator(router, m_app.rooms().nav, m_app.signIn().api,
                                               m_app.notificationHub(), workspaceId);
-    // Rooms cast teams into rooms with the team destination's deployment pieces.
     TeamDeployment *deployment
         = destination == AppDestination::team || destination == AppDestination::work
-        ? makeTeamDeployment(router)
+        ? makeProgramTeamDeployment(m_app, router)
         : nullptr;
     auto *detail
         = new FeatureDashboardDetail(destination,
@@ -71,23 +70,6 @@ QWidget *NavigationChrome::makeDetail(AppDestination destination, const QString 
     if (deployment)
         deployment->setParent(detail);
     return detail;
-}
-
-TeamDeployment *NavigationChrome::makeTeamDeployment(DashboardRouter &router)
-{
-    AppContext *app = &m_app;
-    TeamDeployment::Services services {router, app->teams().recipes, app->teams().casting,
-                                       app->signIn().api};
-    services.rosterAgentIds = [app] {
-        QStringList ids;
-        for (const DiscussionAgent &agent : app->realtime().roster().agents())
-            ids.append(agent.agentId);
-        return ids;
-    };
-    services.refreshRoster = [app] { return app->realtime().roster().refresh(true); };
-    services.syncWorkspaceObjects
-        = [app](QString workspaceId) { return app->syncWorkspaceObjects(std::move(workspaceId)); };
-    return new TeamDeployment(std::move(services));
 }
 
 QWidget *NavigationChrome::makePushedPage(const DashboardRoute &route, const QString &workspaceId,

@@ -28,7 +28,6 @@ public:
 private:
     // The team destination's deploy and seat operations, over the program's library, casting,
     // roster and team object sync.
-    TeamDeployment *makeTeamDeployment(DashboardRouter &router);
 
     AppContext &m_app;
     UIContext &m_ui;

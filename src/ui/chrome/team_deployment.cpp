@@ -1,6 +1,11 @@
 #include "team_deployment.h"
 
+#include "api/sign_in_services.h"
+#include "app/app_context.h"
+#include "app/workspace_realtime.h"
+#include "realtime/workspace_roster_store.h"
 #include "teams/casting/casting_log.h"
+#include "teams/team_services.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QLoggingCategory>
@@ -243,6 +248,24 @@ QCoro::Task<std::optional<QString>> TeamDeployment::seatNewLead(QString teamId, 
         co_return std::nullopt;
     m_services.castingLog(QStringLiteral("Seated the new lead of \"%1\"").arg(crew->name));
     co_return recipes.seat(leadRecipeId, teamId);
+}
+
+TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router)
+{
+    AppContext *context = &app;
+    TeamDeployment::Services services {router, app.teams().recipes, app.teams().casting,
+                                       app.signIn().api};
+    services.rosterAgentIds = [context] {
+        QStringList ids;
+        for (const DiscussionAgent &agent : context->realtime().roster().agents())
+            ids.append(agent.agentId);
+        return ids;
+    };
+    services.refreshRoster = [context] { return context->realtime().roster().refresh(true); };
+    services.syncWorkspaceObjects = [context](QString workspaceId) {
+        return context->syncWorkspaceObjects(std::move(workspaceId));
+    };
+    return new TeamDeployment(std::move(services));
 }
 
 TeamScreenChoice chooseTeamScreen(const std::optional<QString> &manageTeamId,

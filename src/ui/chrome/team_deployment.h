@@ -14,6 +14,7 @@
 #include <optional>
 
 class APIClient;
+class AppContext;
 class DashboardRouter;
 
 // The team screens' two requests: deploy a crew as a team (bound to the room the person started
@@ -68,6 +69,10 @@ private:
 
     Services m_services;
 };
+
+// The program's deployment for a detail pane: its roster's agent ids and forced refresh, and the
+// workspace's object sync. Owned by the caller.
+TeamDeployment *makeProgramTeamDeployment(AppContext &app, DashboardRouter &router);
 
 // The team destination's screen: one saved team's detail when the router's managed team names a
 // saved team, else the teams home (a deployed-only id included).

@@ -129,9 +129,11 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     connect(&context.signIn().session, &SessionController::stateChanged, this, [this] {
         sessionChanged();
         followSignedIn();
+        followRoomsWorkspace();
         update();
     });
     connect(&context.signIn().workspace, &WorkspaceSession::selectedChanged, this, [this] {
+        followRoomsWorkspace();
         const std::optional<QString> id = m_services.context.selectedWorkspaceId();
         if (id && id != m_shownWorkspace)
             m_services.context.refresh();
@@ -172,7 +174,24 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
     observeNotifications();
     sessionChanged();
     followSignedIn();
+    followRoomsWorkspace();
     applyUpdate();
+}
+
+void DashboardShell::followRoomsWorkspace()
+{
+    AppContext &context = m_services.context;
+    const std::optional<QString> id
+        = context.signIn().session.isSignedIn() ? context.selectedWorkspaceId() : std::nullopt;
+    // Signed out or nothing chosen: the next workspace shown sets the Rooms state up again.
+    if (!id) {
+        m_roomsWorkspace.reset();
+        return;
+    }
+    if (id == m_roomsWorkspace)
+        return;
+    m_roomsWorkspace = id;
+    context.rooms().nav.enterWorkspace(&context.signIn().api, id);
 }
 
 DashboardShell::~DashboardShell()

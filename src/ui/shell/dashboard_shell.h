@@ -107,6 +107,9 @@ private:
     // Installs the lifecycle's hooks and the approvals while signed in; takes them back after.
     void followSignedIn();
     void followSignedIn(bool windowShown);
+    // Sets the Rooms navigation up for each workspace shown while signed in: emptied, all rooms
+    // selected, the workspace's recent rooms, the kept selection and the room list.
+    void followRoomsWorkspace();
     void composePrompts();
     void observeAgentWork();
     QCoro::Task<> runFirstWorkspace(QString userId);
@@ -125,6 +128,7 @@ private:
     bool m_updateQueued = false;
     std::optional<QString> m_settledUser;
     std::optional<QString> m_shownWorkspace;
+    std::optional<QString> m_roomsWorkspace;
     std::optional<AppDestination> m_shownDestination;
     QPointer<QWidget> m_progress;
     QPointer<SignInGateView> m_gateView;

@@ -9,6 +9,9 @@
 #include "teams/team_services.h"
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/agents/motion_cues.h"
+#include "ui/chrome/team_deployment.h"
+#include "ui/rooms/models/room_casting_wiring.h"
+#include "ui/rooms/models/room_team_casting.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
@@ -19,7 +22,6 @@
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_runner.h"
-#include "team_cast.h"
 #include "test_environment.h"
 
 #include <QPainter>
@@ -89,21 +91,15 @@ protected:
             ids << row.value("agent_id").toString();
         return ids;
     }
-    std::optional<TeamMintResult> cast()
+    // The team cast into a room as the rooms shell casts it.
+    std::optional<CastOutcome> cast()
     {
         AppContext &context = app->context();
-        return TestSupport::castIntoRoom(
-            context.teams().casting, context.teams().recipes,
-            AgentAdminService(context.signIn().api, workspace),
-            [this] {
-                QSet<QString> taken;
-                for (const QString &id : rosterIds())
-                    taken.insert(id);
-                for (const auto &[key, agent] : app->context().teams().recipes.seatByPersonaRoom())
-                    taken.insert(agent);
-                return taken;
-            },
-            "night", "room-1");
+        std::unique_ptr<TeamDeployment> deployment(
+            makeProgramTeamDeployment(context, app->router()));
+        std::unique_ptr<RoomTeamCasting> casting(
+            makeRoomTeamCasting(context, *deployment, nullptr));
+        return TestSupport::runTask(casting->castTeam("night", "room-1", workspace));
     }
 
     TestSupport::FakeCliFolder cli;
@@ -117,9 +113,9 @@ TEST_F(CastingProgram, ACastAgentsStartRaisesItsStartingCueWithItsPersonasAvatar
     ASSERT_TRUE(app->ui().motionCuePanel().isInstalled());
     EXPECT_EQ(app->context().teams().recipes.avatarIndex("ada"), std::nullopt)
         << "no avatar is bound before casting";
-    const std::optional<TeamMintResult> minted = cast();
+    const std::optional<CastOutcome> minted = cast();
     ASSERT_TRUE(minted);
-    EXPECT_EQ(minted->createdCount, 3);
+    EXPECT_EQ(*minted, CastOutcome::cast(3));
     EXPECT_EQ(rosterIds(), (QStringList {"ada", "milo", "verity"}));
     EXPECT_EQ(app->context().teams().recipes.avatarIndex("ada"), 3);
 
