@@ -10,7 +10,6 @@
 #include "app/app_use_cases.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
-#include "coordination/delivery/agent_delivery_service.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
@@ -22,6 +21,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/empty_states.h"
+#include "ui/rooms/models/room_casting_wiring.h"
 #include "ui/rooms/models/room_creation.h"
 #include "ui/rooms/models/room_team_casting.h"
 #include "ui/rooms/rooms_shell_view.h"
@@ -70,17 +70,7 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
     RoomTeamCasting *casting = nullptr;
     RoomCreation *creation = nullptr;
     if (TeamDeployment *deployment = destination.teamDeployment) {
-        RoomTeamCasting::Services cast {*deployment, rooms.coordinatorOverrides};
-        cast.askKickoff
-            = [app](QString coordinator, QString roomID, QString question) -> QCoro::Task<bool> {
-            AgentDeliveryService *delivery = app->deliveryService();
-            if (!delivery)
-                co_return false;
-            QCoro::Task<bool> asking
-                = delivery->askKickoff(coordinator, std::nullopt, roomID, question);
-            co_return co_await std::move(asking);
-        };
-        casting = new RoomTeamCasting(std::move(cast));
+        casting = makeRoomTeamCasting(context, *deployment, nullptr);
         creation = new RoomCreation(
             {*model, rooms.nav, *casting, destination.router, destination.workspaceId});
         const QString workspaceId = destination.workspaceId;

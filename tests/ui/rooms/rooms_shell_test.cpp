@@ -463,14 +463,17 @@ TEST_F(RoomsShellTest, TheLobbyNarrowsToItsColumnWhileTheRoomFocusIsOn)
         = qobject_cast<LobbyConversationPane *>(shell->lobbyPane())->conversation();
     app->router().setRoomFocus(true);
     ASSERT_TRUE(app->router().isRoomFocused());
-    ASSERT_TRUE(waitUntil([&] { return conversation->width() == 760; }))
-        << conversation->width() << " " << shell->width() << " " << conversation->maximumWidth()
-        << " " << conversation->minimumSizeHint().width();
+    ASSERT_TRUE(waitUntil([&] { return conversation->width() == 760; }));
     picture("rooms-lobby-focus", shell);
     app->router().setRoomFocus(false);
     ASSERT_TRUE(waitUntil([&] { return conversation->width() > 760; }));
 
     nav().setSelection(RoomSelection::allRooms());
+    EXPECT_FALSE(app->router().roomFocusAvailable());
+    nav().setSelection(RoomSelection::lobby());
+    EXPECT_TRUE(app->router().roomFocusAvailable());
+    // Leaving Rooms turns it off.
+    app->router().select(AppDestination::journal);
     EXPECT_FALSE(app->router().roomFocusAvailable());
 }
 

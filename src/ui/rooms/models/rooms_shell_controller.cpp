@@ -98,6 +98,11 @@ RoomsShellController::RoomsShellController(Services services, QObject *parent)
         if (m_shown)
             publishAttention();
     });
+    // Leaving the Rooms destination ends the shell's screen time, whether or not it is hidden.
+    connect(&m_services.router, &DashboardRouter::selectionChanged, this, [this] {
+        if (m_services.router.selection() != AppDestination::work)
+            disappear();
+    });
     const auto redrawLobby = [this] {
         if (m_shown)
             Q_EMIT lobbyChanged();
