@@ -82,12 +82,13 @@ QWidget *RoomsGridSkeleton::buildCard(ShimmerClock &clock, int index)
     header->addLayout(lines, 1);
     stack->addLayout(header);
 
-    auto *avatars = new QHBoxLayout;
-    avatars->setSpacing(-6);
-    for (int i = 0; i < avatarDots(index); ++i)
-        avatars->addWidget(new TWSkeleton(clock, 12, 24, 24, p));
-    avatars->addStretch(1);
-    stack->addLayout(avatars);
+    // The avatar dots overlap by 6 px, as the avatar stack's do.
+    auto *avatars = new QWidget(card);
+    const int dotCount = avatarDots(index);
+    avatars->setFixedSize(24 + (dotCount - 1) * 18, 24);
+    for (int i = 0; i < dotCount; ++i)
+        (new TWSkeleton(clock, 12, 24, 24, p, avatars))->setGeometry(i * 18, 0, 24, 24);
+    stack->addWidget(avatars, 0, Qt::AlignLeft);
     stack->addStretch(1);
 
     auto *divider = new SkeletonSurface(Tokens::hairline, 0);
