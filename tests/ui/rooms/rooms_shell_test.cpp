@@ -14,7 +14,9 @@
 #include "app/app_context.h"
 #include "app/loading_counts_cache.h"
 #include "app/shell_services.h"
+#include "app/workspace_realtime.h"
 #include "foundation/user_defaults.h"
+#include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
@@ -38,6 +40,7 @@
 
 #include "board_objects.h"
 #include "fake_cli_folder.h"
+#include "roster.h"
 #include "screenshots.h"
 #include "started_program.h"
 #include "task_board.h"
@@ -199,8 +202,22 @@ RoomLobbyCard *cardFor(RoomsLobby *lobby, const QString &roomId)
 TEST_F(RoomsShellTest, TheGridCountsTheLiveRoomsWithTheirBoardsAndAClickOpensARoom)
 {
     seedRooms();
+    // Claude coordinates the workspace; Codex is the team cast into the second room.
+    QList<QJsonObject> &agents = state().area<LocalCloud::Roster>().workspaces[ws].agents;
+    for (const char *id : {"claude", "codex"})
+        agents.append({{"id", QStringLiteral("agt_") + id},
+                       {"agent_id", id},
+                       {"display_name", QString(id).replace(0, 1, QString(id).left(1).toUpper())},
+                       {"kind", id},
+                       {"created_at", "2026-03-01T12:00:00Z"}});
+    state().workspace(ws)->coordinatorAgentId = QStringLiteral("claude");
     start();
     deployTeams();
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.recordDeployment({.teamId = "day", .teamName = "Day", .mintedAgentIds = {"codex"}});
+    recipes.assignTeam("day", rooms.at(1));
+    ASSERT_TRUE(
+        waitUntil([&] { return app->context().realtime().roster().agents().size() == 2; }, 30s));
     RoomsShellView *shell = openRooms();
     ASSERT_TRUE(shell);
     RoomsLobby *lobby = shell->lobby();
@@ -213,6 +230,10 @@ TEST_F(RoomsShellTest, TheGridCountsTheLiveRoomsWithTheirBoardsAndAClickOpensARo
     EXPECT_EQ(first->value().rollup.total, 3);
     EXPECT_EQ(roomCardCountText(first->value().rollup), "1/3");
     EXPECT_EQ(roomCardCountText(cardFor(lobby, rooms.at(1))->value().rollup), "—");
+    // The workspace's coordinator leads every cast; the second room's team follows.
+    ASSERT_TRUE(waitUntil([&] { return cardFor(lobby, rooms.at(1))->value().cast.size() == 2; }));
+    EXPECT_EQ(cardFor(lobby, rooms.at(1))->value().cast.value(1).agentId, "codex");
+    EXPECT_EQ(first->value().cast.value(0).agentId, "claude");
     EXPECT_FALSE(cardFor(lobby, rooms.last()));
     EXPECT_EQ(lobby->cards().size(), nav().rooms().size());
     EXPECT_EQ(nav().rollup(nav().rooms().first()).total, 3);
