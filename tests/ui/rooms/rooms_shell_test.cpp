@@ -366,6 +366,19 @@ TEST_F(RoomsShellTest, ATeamChangeAsksFirstForACastRoomAndCancellingDropsTheRequ
     ASSERT_TRUE(waitUntil([&] { return !nav().teamChangeRequested; }));
     EXPECT_FALSE(app->ui().dialogs().request());
     EXPECT_EQ(app->context().teams().recipes.teamByRoom().value(rooms.at(1)), "night");
+
+    // An archive and a rename asked together: the archive first, and its end drops both.
+    nav().renameRequested = rooms.at(2);
+    nav().archiveRequested = rooms.at(3);
+    nav().announceRequest();
+    card = dialogCard();
+    ASSERT_TRUE(card && app->ui().dialogs().request());
+    EXPECT_EQ(app->ui().dialogs().request()->spec.key, "archiveRoom");
+    QTest::keyClick(card, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app->ui().dialogs().request(); }));
+    EXPECT_FALSE(nav().renameRequested);
+    EXPECT_FALSE(nav().archiveRequested);
+    EXPECT_FALSE(board().object(ws, rooms.at(3))->contains("archived_at"));
 }
 
 TEST_F(RoomsShellTest, RenamingToTheSameNameSendsNothingAndAnEmptiedPurposeClearsTheLine)
