@@ -90,6 +90,12 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
               };
     }
     auto controller = std::make_unique<RoomsShellController>(std::move(services));
+    // A room the pane opens while Rooms already shows is taken as it arrives.
+    QObject::connect(&destination.coordinator, &DetailCoordinator::objectOpened, controller.get(),
+                     [shell = controller.get()](const QString &, bool asRoom) {
+                         if (asRoom && shell->shown())
+                             shell->openPendingRoom();
+                     });
     if (creation) {
         casting->setParent(controller.get());
         creation->setParent(controller.get());

@@ -21,6 +21,7 @@
 #include "rooms/work_packages_view_model.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
+#include "ui/chrome/detail_coordinator.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/empty_states.h"
@@ -521,6 +522,13 @@ TEST_F(RoomsShellTest, ARoomTheDetailPaneAsksForOpensOnceTheListHasLoaded)
     ASSERT_TRUE(waitUntil([&] { return shell->roomPageId() == rooms.at(3); }, 30s));
     EXPECT_FALSE(app->router().pendingWorkPackageID);
     EXPECT_EQ(nav().selection(), RoomSelection::room(rooms.at(3)));
+
+    // A room link opened while Rooms shows.
+    auto *coordinator = window()->findChild<DetailCoordinator *>();
+    ASSERT_TRUE(coordinator);
+    coordinator->openObject(rooms.at(4));
+    ASSERT_TRUE(waitUntil([&] { return shell->roomPageId() == rooms.at(4); }, 30s));
+    EXPECT_FALSE(app->router().pendingWorkPackageID);
 }
 
 } // namespace
