@@ -37,6 +37,10 @@ struct RoomTeamChangeRequest
     QString roomID;
     std::optional<QString> teamID;
     bool operator==(const RoomTeamChangeRequest &) const = default;
+
+    // What the switch does, told before it is confirmed; no new team: the team is removed.
+    static QString warningText(const QString &currentTeamName,
+                               const std::optional<QString> &newTeamName);
 };
 
 enum class RoomMark { needsYou, blocked };

@@ -168,6 +168,8 @@ public:
         bool operator==(const Deployment &) const = default;
     };
     virtual void recordDeployment(const Deployment &deployment) { Q_UNUSED(deployment) }
+    // The room's team binding goes; the room reopens to the whole workspace.
+    virtual void clearTeam(const QString &roomId) { Q_UNUSED(roomId) }
     virtual void assignTeam(const QString &teamId, const QString &roomId)
     {
         Q_UNUSED(teamId)

@@ -142,7 +142,8 @@
 #include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
-#include "ui/rooms/new_room_sheet.h"
+#include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
@@ -908,26 +909,60 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.context().workspaceServices().looks == &a.context().rooms().workSummaries;
          }},
-        // Over the main window: the pending-deletion banner over the session and the roster,
-        // and the sheet answering the sidebar's "New room".
+        // Over the main window: the pending-deletion banner over the session and the roster.
         {"signedIn.pendingDeletionBanner", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return a.dashboardShell()
                  && a.dashboardShell()->pendingDeletionBanner().parentWidget() != nullptr;
          }},
-        {"signedIn.newRoomSheet", Scope::Workspace, Filled {},
+        // The Rooms destination: the shell over the selected workspace's rooms model and the
+        // program's navigation, teams, overrides, loading counts and live-state registries.
+        {"signedIn.roomsShell", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
-             if (!a.dashboardShell())
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+             auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
+             if (!shell)
                  return false;
+             AppContext &c = a.context();
+             const RoomsShellController::Services &services = shell->controller().services();
+             return shell->controller().model() == c.rooms().workPackages()
+                 && shell->controller().model()->workspaceId() == c.selectedWorkspaceId()
+                 && &services.nav == &c.rooms().nav && &services.recipes == &c.teams().recipes
+                 && &services.overrides == &c.rooms().coordinatorOverrides
+                 && &services.roster == &c.realtime().roster()
+                 && &services.loadingCounts == &c.shell().loadingCounts
+                 && &services.attention == &c.terminals().attention
+                 && &services.terminals == &c.terminals().registry
+                 && &services.working == &c.liveState().working;
+         }},
+        // Its request handling: stopping an archived room's agents, casting and creating through
+        // the pane's team deployment, the pane's pending room, and the sidebar's "New room"
+        // answered by the shell's sheet.
+        {"signedIn.roomsShell.requests", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::work);
+             auto *shell = detail ? detail->findChild<RoomsShellView *>() : nullptr;
+             if (!shell)
+                 return false;
+             const RoomsShellController::Services &services = shell->controller().services();
+             if (!services.stopAgents.isInstalled() || !services.castTeam.isInstalled()
+                 || !services.createRoom.isInstalled() || !services.pendingRoom.isInstalled()
+                 || !services.consumePendingRoom.isInstalled()
+                 || !services.selectedWorkspace.isInstalled() || !services.clearTeam.isInstalled())
+                 return false;
+             detail->show();
              RoomsNav &nav = a.context().rooms().nav;
              nav.createRequested = true;
              nav.announceRequest();
-             NewRoomSheet &sheet = a.dashboardShell()->newRoomSheet();
-             const bool answered = !nav.createRequested && sheet.sheet() != nullptr;
-             if (sheet.form())
-                 Q_EMIT sheet.form()->cancelled();
+             const bool answered = !nav.createRequested && shell->sheet() != nullptr
+                 && shell->sheetId() == QLatin1String("create");
+             if (shell->sheet())
+                 shell->sheet()->reject();
              return answered;
          }},
+        // A room's webhook and remote-agent sheets come with room setup's screens.
+        {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
+         [](TallowinApp &a) { return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets()); }},
         {"directory.recipes", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;

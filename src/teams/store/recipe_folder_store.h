@@ -123,7 +123,7 @@ public:
     std::optional<QString> leadRecipeId(const QString &deployedTeamId) const;
 
     // Rooms and seats.
-    void clearTeam(const QString &roomId);
+    void clearTeam(const QString &roomId) override;
     void clearAllRoomTeams();
     void pruneRoomBindings();
     void removeSeats(const QStringList &keys);

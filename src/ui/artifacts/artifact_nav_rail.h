@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class ArtifactNavStore;
 class FileRowButton;
 class QAbstractButton;

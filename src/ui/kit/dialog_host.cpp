@@ -262,7 +262,7 @@ void TWDialogCard::changeEvent(QEvent *event)
 
 bool TWDialogCard::canSubmit() const
 {
-    return !m_spec.entry || !dialogTrimmed(m_field->text()).isEmpty();
+    return !m_spec.entry || m_spec.entry->acceptsBlank || !dialogTrimmed(m_field->text()).isEmpty();
 }
 
 void TWDialogCard::focusInitially()

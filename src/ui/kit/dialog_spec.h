@@ -21,8 +21,9 @@ struct TWDialogSpec
         QString initial;
         QString placeholder;
         // Whether the action gets the text trimmed at both ends (else as typed); a blank text
-        // is never submitted either way.
+        // is submitted only where the field may be emptied on purpose.
         bool trimmed = true;
+        bool acceptsBlank = false;
     };
 
     struct Action

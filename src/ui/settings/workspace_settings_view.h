@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_envelope.h"
+#include "ui/settings/typed_confirm_sheet.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,7 +17,6 @@ class SettingsStore;
 class TWEmptyState;
 class TWStatusPill;
 class TWText;
-class TypedConfirmSheet;
 class WorkspaceSession;
 class QDialog;
 

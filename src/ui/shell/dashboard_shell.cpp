@@ -46,7 +46,6 @@
 #include "ui/onboarding/connect_cli_view.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/onboarding/welcome_view.h"
-#include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui_context.h"
 #include "window_prompts.h"
@@ -117,7 +116,6 @@ DashboardShell::DashboardShell(Services services, DashboardWindow *window)
          context.clock()},
         window);
     window->addTopInset(m_pendingDeletion);
-    m_newRoomSheet = new NewRoomSheet(context.rooms(), window);
     m_toastView = new ShellToastView(context.shell().toasts, window->overlayLayer());
     m_toastView->setGeometry(window->overlayLayer()->rect());
     m_approvals

@@ -21,7 +21,6 @@ class HostedAuthClient;
 class FinishSetupRowEnvironment;
 class FirstRunGate;
 class FirstWorkspace;
-class NewRoomSheet;
 class WorkspacePendingDeletionBanner;
 class QDialog;
 class ShellToastView;
@@ -85,8 +84,6 @@ public:
     WindowPrompts &prompts() { return *m_prompts; }
     // The strip above the content while the selected workspace awaits deletion.
     WorkspacePendingDeletionBanner &pendingDeletionBanner() { return *m_pendingDeletion; }
-    // The sheet answering the Rooms navigation's "New room".
-    NewRoomSheet &newRoomSheet() { return *m_newRoomSheet; }
     // The room open in the window: the Rooms area's selected room while Rooms is selected.
     std::optional<QString> openRoomID() const;
 
@@ -151,7 +148,6 @@ private:
     QPointer<QDialog> m_reportSheet;
     ShellToastView *m_toastView = nullptr;
     WorkspacePendingDeletionBanner *m_pendingDeletion = nullptr;
-    NewRoomSheet *m_newRoomSheet = nullptr;
     WindowPrompts *m_prompts = nullptr;
     TWDialogRequester *m_resumeRequest = nullptr;
     TWDialogRequester *m_bulkWakeRequest = nullptr;

@@ -47,6 +47,7 @@
 #include "participants_sidebars.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
+#include "rooms_screens.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
 #include "teams/recipe_store.h"
@@ -233,6 +234,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                     };
                     return makeDiscussionList(*m_context, *m_ui, lobbyWindows().shared(),
                                               destination.workspaceId, openObject, parent);
+                });
+    // Rooms: the shell over the selected workspace's rooms model, its lobby over the Lobby
+    // window's feed services.
+    screens.add(AppDestination::work,
+                [this](DestinationContext &destination, QWidget *parent) -> QWidget * {
+                    return makeRoomsShell(*m_context, *m_ui, lobbyWindows().shared(), destination,
+                                          parent);
                 });
     // The MarrowQL console over the program's client, its history in the user defaults; no
     // menu names it, the router reaches it.

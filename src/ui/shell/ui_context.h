@@ -16,6 +16,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/teams/recipe_editor_sheet.h"
 #include "ui/teams/room_steps_column.h"
@@ -79,6 +80,8 @@ public:
     RoomStepsStrips &stepsColumns() { return m_stepsColumns; }
     // What the first-run overlays show (none until onboarding's guides are built).
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
+    // A room's webhook and remote-agent sheets (none until room setup's screens are built).
+    RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -110,5 +113,6 @@ private:
     std::unique_ptr<FirstRunOverlayState> m_firstRunOverlays;
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
+    std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
     qint64 m_nextWindowId = 1;
 };

@@ -12,7 +12,6 @@
 #include "ui/kit/theme.h"
 #include "ui/onboarding/finish_setup_row.h"
 #include "ui/rooms/create_work_package_form.h"
-#include "ui/rooms/new_room_sheet.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
 #include "ui/shell/dashboard_shell.h"
 #include "ui/shell/first_run_gate.h"
@@ -26,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -112,11 +112,15 @@ TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughT
     ASSERT_TRUE(newRoom);
     ASSERT_TRUE(waitUntil([&] { return newRoom->isVisible(); }));
     QTest::mouseClick(newRoom, Qt::LeftButton);
-    NewRoomSheet &sheet = app->dashboardShell()->newRoomSheet();
-    ASSERT_TRUE(waitUntil([&] { return sheet.sheet() && sheet.sheet()->isVisible(); }));
+    // The Rooms shell answers with its sheet.
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window()->findChild<QDialog *>("newRoomSheet");
+        return sheet && sheet->isVisible();
+    }));
     EXPECT_FALSE(nav().createRequested);
-    EXPECT_EQ(sheet.sheet()->windowModality(), Qt::WindowModal);
-    CreateWorkPackageForm *form = sheet.form();
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    CreateWorkPackageForm *form = sheet->findChild<CreateWorkPackageForm *>();
     auto *name = qobject_cast<QLineEdit *>(form->field(CreateWorkPackageForm::Field::Name));
     auto *objective
         = qobject_cast<QLineEdit *>(form->field(CreateWorkPackageForm::Field::Objective));
@@ -124,10 +128,10 @@ TEST_F(RoomsProgramTest, TheSidebarListsTheLiveRoomsAndNewRoomCreatesOneThroughT
     QTest::keyClicks(name, "Docs site");
     objective->setFocus();
     QTest::keyClicks(objective, "Publish the guides");
-    picture("new-room-sheet", sheet.sheet());
+    picture("new-room-sheet", sheet);
 
     QTest::mouseClick(form->primaryButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet.sheet(); }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }, 30s));
     ASSERT_TRUE(waitUntil([&] { return navRoomIds().size() == 2; }));
     const QString created = navRoomIds().last();
     EXPECT_EQ(board.object(ws, created)->value("content").toObject().value("name"), "Docs site");
