@@ -25,8 +25,10 @@ public:
     void handle(const DebugHTTPConnection &connection, const DebugHTTPRequest &request,
                 DebugHTTPServer &server) override
     {
-        server.sendResponse(connection,
-                            DebugHTTPResponse::plainText("200 OK", request.method.toUtf8()));
+        // Whether the request came from another page, for the tests that ask.
+        const QByteArray cross = server.isCrossSiteRequest(request) ? " cross-site" : "";
+        server.sendResponse(
+            connection, DebugHTTPResponse::plainText("200 OK", request.method.toUtf8() + cross));
     }
 };
 
@@ -256,6 +258,34 @@ TEST_F(LoopbackRoutesTest, UnmatchedRequestsGet404ForGETAnd405Otherwise)
     for (const Case &c : cases)
         EXPECT_EQ(send(c.method, c.target), c.answer)
             << c.method.toStdString() << " " << c.target.toStdString();
+}
+
+TEST_F(LoopbackRoutesTest, RequestsFromOtherPagesAreToldApartFromLocalScripts)
+{
+    start(21, false);
+    const QByteArray own = "http://127.0.0.1:" + QByteArray::number(port);
+    struct Case
+    {
+        QByteArray headers;
+        bool crossSite;
+    };
+    const QList<Case> cases {
+        {"", false},
+        {"Origin: " + own + "\r\n", false},
+        {"Origin: " + own + "\r\nSec-Fetch-Site: same-origin\r\n", false},
+        {"Sec-Fetch-Site: none\r\n", false},
+        {"Origin: http://127.0.0.1:" + QByteArray::number(port + 1) + "\r\n", true},
+        {"Origin: http://localhost:" + QByteArray::number(port) + "\r\n", true},
+        {"Origin: null\r\n", true},
+        {"Origin: https://pages.example\r\n", true},
+        {"Sec-Fetch-Site: cross-site\r\n", true},
+        {"Sec-Fetch-Site: same-site\r\n", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(
+            send("POST", "/artifacts/x", c.headers).toStdString(),
+            reply("200 OK", "text/plain", c.crossSite ? "POST cross-site" : "POST").toStdString())
+            << c.headers.toStdString();
 }
 
 } // namespace loopback_routes_test
