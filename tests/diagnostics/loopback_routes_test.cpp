@@ -288,4 +288,14 @@ TEST_F(LoopbackRoutesTest, RequestsFromOtherPagesAreToldApartFromLocalScripts)
             << c.headers.toStdString();
 }
 
+TEST_F(LoopbackRoutesTest, TheDashboardCarriesTheWriteTokenInUse)
+{
+    start(24);
+    const QByteArray page = send("GET", "/");
+    ASSERT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
+    EXPECT_TRUE(page.contains("var injToken=\"" + token + "\";"));
+    server->setWriteToken("tok-next");
+    EXPECT_TRUE(send("GET", "/").contains("var injToken=\"tok-next\";"));
+}
+
 } // namespace loopback_routes_test
