@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -251,6 +253,24 @@ TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
     open.front()->close();
     ASSERT_TRUE(waitAccepted(63));
     EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
+}
+
+TEST_F(LoopbackServerTest, AClientThatEndsItsSendingAfterTheRequestStillGetsTheAnswer)
+{
+    ASSERT_TRUE(start(36));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /x HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(client.waitForBytesWritten(5000));
+    // As "printf ... | nc" does: the request, then the end of its data.
+    ASSERT_EQ(::shutdown(int(client.socketDescriptor()), SHUT_WR), 0);
+    QByteArray received;
+    waitUntil([&] {
+        received += client.readAll();
+        return client.state() == QAbstractSocket::UnconnectedState || received == notFound;
+    });
+    EXPECT_EQ(received, notFound);
 }
 
 TEST_F(LoopbackServerTest, EveryReplyHasTheFixedHeadAndClosesTheConnection)
