@@ -25,6 +25,11 @@ QString applicationSupportDir()
     return dir;
 }
 
+QString applicationFolderForAgents()
+{
+    return applicationSupportPath() + QLatin1Char('/');
+}
+
 QString applicationSupportFile(const QString &relativePath)
 {
     const QString dir = applicationSupportDir();

@@ -14,6 +14,10 @@ QString applicationSupportDir();
 // Its path, whether or not it exists yet; nothing is created.
 QString applicationSupportPath();
 
+// The folder, with a trailing slash, whose files agents are told about ("local-intake.url"):
+// what their prompt names and where the files are written come from here alone.
+QString applicationFolderForAgents();
+
 // A file or folder below it ("agents/live.json"); its parent folders are created.
 QString applicationSupportFile(const QString &relativePath);
 

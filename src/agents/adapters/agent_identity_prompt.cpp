@@ -1,7 +1,8 @@
 #include "agents/adapters/agent_identity_prompt.h"
 
+#include "foundation/app_paths.h"
+
 #include <QDir>
-#include <QStandardPaths>
 
 namespace {
 
@@ -147,11 +148,9 @@ const char16_t addressingRules[] =
     u" \"I am blocked on the API\" — and never refer to yourself by name or in the third person.";
 // clang-format on
 
-// Where the intake files live on this computer, written the way a shell user types it.
-QString applicationFolderForAgents()
+// The application folder written the way a shell user types it.
+QString shellFormOf(QString folder)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Tallowin/");
     const QString home = QDir::homePath();
     if (!home.isEmpty() && folder.startsWith(home + QLatin1Char('/')))
         folder = QStringLiteral("~") + folder.mid(home.size());
@@ -171,7 +170,7 @@ QString localIntakeParagraph()
 {
     return QString::fromUtf16(localIntakeTemplate)
         .replace(QStringLiteral("~/Library/Application Support/Tallowin/"),
-                 applicationFolderForAgents());
+                 shellFormOf(AppPaths::applicationFolderForAgents()));
 }
 
 QString ollamaChannelInstructions()
