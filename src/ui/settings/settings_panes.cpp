@@ -13,6 +13,7 @@
 #include "runtime_settings_view.h"
 #include "settings_primitives.h"
 #include "tallowin_kit/clock.h"
+#include "ui/kit/kit_text.h"
 #include "ui/teams/recipe_library_view.h"
 
 #include <QVBoxLayout>
