@@ -1,0 +1,394 @@
+#include "diagnostics/loopback/debug_http_engine.h"
+
+#include "diagnostics/debug_mirror/debug_json_encoder.h"
+#include "diagnostics/loopback/debug_pages_route.h"
+#include "diagnostics/relay/debug_takes_route.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+const QByteArray streamHead = QByteArrayLiteral("HTTP/1.1 200 OK\r\n"
+                                                "Content-Type: text/event-stream\r\n"
+                                                "Cache-Control: no-cache\r\n"
+                                                "Connection: keep-alive\r\n\r\n");
+const QByteArray keepAliveFrame = QByteArrayLiteral(":keepalive\n\n");
+
+} // namespace
+
+DebugHTTPEngine::DebugHTTPEngine(DebugHTTPServer &server)
+    : m_server(server)
+    , m_pages(std::make_shared<DebugPagesRoute>())
+    , m_takes(std::make_shared<DebugTakesRoute>())
+{ }
+
+DebugHTTPEngine::~DebugHTTPEngine()
+{
+    for (const Connection &connection : std::as_const(m_connections)) {
+        connection.socket->disconnect(this);
+        connection.socket->abort();
+    }
+}
+
+void DebugHTTPEngine::start()
+{
+    if (m_listener) {
+        const std::optional<QUrl> url = m_server.boundURL();
+        QMetaObject::invokeMethod(
+            &m_server, [server = &m_server, url] { server->reportReady(url); },
+            Qt::QueuedConnection);
+        return;
+    }
+    bind(m_server.options().firstPort);
+    QMetaObject::invokeMethod(
+        &m_server, [server = &m_server] { server->startKeepAlive(); }, Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::bind(quint16 first)
+{
+    const int count = m_server.options().portCount;
+    std::optional<QUrl> url;
+    for (int offset = 0; offset < count && first + offset <= 65535; ++offset) {
+        const auto port = quint16(first + offset);
+        auto *listener = new QTcpServer(this);
+        if (!listener->listen(QHostAddress::LocalHost, port)) {
+            delete listener;
+            continue;
+        }
+        m_listener = listener;
+        m_port = port;
+        connect(listener, &QTcpServer::newConnection, this, &DebugHTTPEngine::accept);
+        url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        m_server.setBoundURL(url);
+        break;
+    }
+    QMetaObject::invokeMethod(
+        &m_server, [server = &m_server, url] { server->reportReady(url); }, Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::stop()
+{
+    detachMirror();
+    QMetaObject::invokeMethod(
+        &m_server, [server = &m_server] { server->stopKeepAlive(); }, Qt::QueuedConnection);
+    delete m_listener;
+    m_listener = nullptr;
+    m_artifacts.reset();
+}
+
+void DebugHTTPEngine::attachMirror(DebugMirrorAttachment attachment)
+{
+    m_attachment = std::move(attachment);
+    m_mirrorEnabled = true;
+}
+
+void DebugHTTPEngine::setProviders(DebugMirrorProviders providers)
+{
+    m_providers = std::move(providers);
+}
+
+void DebugHTTPEngine::detachMirror()
+{
+    m_mirrorEnabled = false;
+    endStreams();
+    m_attachment.snapshotProvider = {};
+    m_attachment.logProvider = {};
+    m_providers = {};
+    m_writeToken.reset();
+}
+
+void DebugHTTPEngine::setArtifactsRoute(std::shared_ptr<DebugHTTPRouteHandling> route)
+{
+    m_artifacts = std::move(route);
+}
+
+void DebugHTTPEngine::setPagesRoute(std::shared_ptr<DebugHTTPRouteHandling> route)
+{
+    m_pages = route ? std::move(route) : std::make_shared<DebugPagesRoute>();
+}
+
+void DebugHTTPEngine::setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> route)
+{
+    m_takes = route ? std::move(route) : std::make_shared<DebugTakesRoute>();
+}
+
+// Connections
+
+void DebugHTTPEngine::accept()
+{
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        if (m_connections.size() >= m_server.options().maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Owned here, so a stop that drops the listener lets open requests finish.
+        socket->setParent(this);
+        const quint64 id = m_nextId++;
+        m_connections.insert(id, Connection {socket});
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { readFrom(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionClosed(id); });
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this, id](qint64 bytes) { bytesWritten(id, bytes); });
+        connect(socket, &QAbstractSocket::errorOccurred, this,
+                [this, id](QAbstractSocket::SocketError) { cancel(id); });
+        QMetaObject::invokeMethod(
+            &m_server, [server = &m_server, id] { server->armReadTimeout(id); },
+            Qt::QueuedConnection);
+        readFrom(id);
+    }
+}
+
+void DebugHTTPEngine::readFrom(quint64 id)
+{
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end() || found->done)
+        return;
+    Connection &connection = *found;
+    while (connection.socket->bytesAvailable() > 0) {
+        const QByteArray chunk = connection.socket->read(DebugHTTPLimits::receiveChunk);
+        if (chunk.isEmpty())
+            break;
+        const qsizetype searchFrom = std::max<qsizetype>(0, connection.buffer.size() - 3);
+        connection.buffer.append(chunk);
+        if (!connection.headComplete) {
+            const qsizetype end = connection.buffer.indexOf("\r\n\r\n", searchFrom);
+            if (end < 0) {
+                if (connection.buffer.size() > DebugHTTPLimits::maxPendingHead) {
+                    cancel(id);
+                    return;
+                }
+                continue;
+            }
+            const DebugHTTPFraming framing = DebugHTTPFraming::of(connection.buffer.left(end));
+            if (framing.tooLarge) {
+                finishReading(id, connection);
+                sendResponse(DebugHTTPConnection {id},
+                             DebugHTTPResponse::plainText(QStringLiteral("413 Payload Too Large"),
+                                                          "body too large\n"));
+                return;
+            }
+            connection.headComplete = true;
+            connection.headEnd = end + 4;
+            connection.bodyLength = framing.bodyLength;
+        }
+        if (connection.buffer.size() >= connection.headEnd + connection.bodyLength) {
+            requestRead(id, connection);
+            return;
+        }
+    }
+}
+
+void DebugHTTPEngine::requestRead(quint64 id, Connection &connection)
+{
+    const QByteArray head = connection.buffer.left(connection.headEnd - 4);
+    QByteArray body = connection.buffer.mid(connection.headEnd, connection.bodyLength);
+    finishReading(id, connection);
+    route(DebugHTTPConnection {id}, DebugHTTPRequest::parse(head, std::move(body)));
+}
+
+void DebugHTTPEngine::finishReading(quint64 id, Connection &connection)
+{
+    connection.done = true;
+    connection.buffer = QByteArray();
+    QMetaObject::invokeMethod(
+        &m_server, [server = &m_server, id] { server->disarmReadTimeout(id); },
+        Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::readTimedOut(quint64 id)
+{
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end() || found->done)
+        return;
+    finishReading(id, *found);
+    sendResponse(
+        DebugHTTPConnection {id},
+        DebugHTTPResponse::plainText(DebugHTTPResponse::statusLine(408), "request timeout\n"));
+}
+
+void DebugHTTPEngine::cancel(quint64 id)
+{
+    const auto found = m_connections.constFind(id);
+    if (found == m_connections.constEnd())
+        return;
+    found->socket->abort();
+    connectionClosed(id);
+}
+
+void DebugHTTPEngine::connectionClosed(quint64 id)
+{
+    const auto found = m_connections.find(id);
+    if (found == m_connections.end())
+        return;
+    QTcpSocket *socket = found->socket;
+    const bool reading = !found->done;
+    m_connections.erase(found);
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (reading)
+        QMetaObject::invokeMethod(
+            &m_server, [server = &m_server, id] { server->disarmReadTimeout(id); },
+            Qt::QueuedConnection);
+    if (m_streams.remove(id))
+        publishViewerCounts();
+}
+
+void DebugHTTPEngine::sendResponse(const DebugHTTPConnection &connection,
+                                   const DebugHTTPResponse &response)
+{
+    const auto found = m_connections.constFind(connection.id);
+    if (found == m_connections.constEnd())
+        return;
+    found->socket->write(response.serialized());
+    // Closes once everything is written.
+    found->socket->disconnectFromHost();
+}
+
+void DebugHTTPEngine::bytesWritten(quint64 id, qint64 bytes)
+{
+    const auto found = m_streams.find(id);
+    if (found == m_streams.end())
+        return;
+    StreamClient &client = *found;
+    while (bytes > 0 && !client.writes.isEmpty()) {
+        StreamClient::Write &oldest = client.writes.first();
+        const qint64 taken = std::min(bytes, oldest.bytes);
+        oldest.bytes -= taken;
+        bytes -= taken;
+        if (oldest.bytes == 0) {
+            if (oldest.counted)
+                --client.pending;
+            client.writes.removeFirst();
+        }
+    }
+}
+
+// Access rules
+
+bool DebugHTTPEngine::hasWriteToken(const DebugHTTPRequest &request) const
+{
+    return constantTimeEquals(m_writeToken, request.header(QStringLiteral("x-debug-token")));
+}
+
+bool DebugHTTPEngine::isCrossSiteRequest(const DebugHTTPRequest &request) const
+{
+    if (const std::optional<QString> origin = request.header(QStringLiteral("origin"))) {
+        const QString own = m_port ? QStringLiteral("http://127.0.0.1:%1").arg(*m_port) : QString();
+        if (*origin != own)
+            return true;
+    }
+    if (const std::optional<QString> site = request.header(QStringLiteral("sec-fetch-site")))
+        return *site != QStringLiteral("same-origin") && *site != QStringLiteral("none");
+    return false;
+}
+
+// Event streams
+
+void DebugHTTPEngine::openEventStream(const DebugHTTPConnection &connection,
+                                      std::optional<quint64> lastEventID, bool viewer)
+{
+    const auto found = m_connections.constFind(connection.id);
+    if (found == m_connections.constEnd())
+        return;
+    StreamClient client;
+    client.viewer = viewer;
+    client.writes.append({streamHead.size(), false});
+    m_streams.insert(connection.id, client);
+    publishViewerCounts();
+    found->socket->write(streamHead);
+    if (!lastEventID || !m_attachment.logProvider)
+        return;
+    const auto provider = m_attachment.logProvider;
+    const quint64 last = *lastEventID;
+    m_server.callOnMainThread<QList<DebugEvent>>(
+        connection,
+        [provider] {
+            DebugLogQuery query;
+            query.limit = 2000;
+            return provider(query);
+        },
+        [this, last](const DebugHTTPConnection &stream, QList<DebugEvent> events) {
+            replayEvents(stream.id, events, last);
+        });
+}
+
+void DebugHTTPEngine::replayEvents(quint64 id, const QList<DebugEvent> &events, quint64 lastEventID)
+{
+    for (const DebugEvent &event : events) {
+        if (!m_streams.contains(id))
+            return;
+        if (event.seq <= lastEventID)
+            continue;
+        const std::optional<QByteArray> json = debugJSONEncoder().encode(event.toJson());
+        if (!json)
+            continue;
+        writeLimited(id, "id: " + QByteArray::number(event.seq) + "\ndata: " + *json + "\n\n");
+    }
+}
+
+void DebugHTTPEngine::broadcast(const DebugEvent &event)
+{
+    if (m_streams.isEmpty())
+        return;
+    const std::optional<QByteArray> json = debugJSONEncoder().encode(event.toJson());
+    if (!json)
+        return;
+    const QByteArray frame = "id: " + QByteArray::number(event.seq) + "\ndata: " + *json + "\n\n";
+    const QList<quint64> clients = m_streams.keys();
+    for (const quint64 id : clients)
+        writeLimited(id, frame);
+}
+
+void DebugHTTPEngine::sendKeepAlive()
+{
+    const QList<quint64> clients = m_streams.keys();
+    for (const quint64 id : clients)
+        writeLimited(id, keepAliveFrame);
+}
+
+void DebugHTTPEngine::writeLimited(quint64 id, const QByteArray &frame)
+{
+    const auto client = m_streams.find(id);
+    const auto connection = m_connections.constFind(id);
+    if (client == m_streams.end() || connection == m_connections.constEnd())
+        return;
+    if (client->pending >= m_server.options().maxPendingStreamWrites) {
+        dropStreamClient(id);
+        return;
+    }
+    ++client->pending;
+    client->writes.append({frame.size(), true});
+    connection->socket->write(frame);
+}
+
+void DebugHTTPEngine::dropStreamClient(quint64 id)
+{
+    m_streams.remove(id);
+    publishViewerCounts();
+    cancel(id);
+}
+
+void DebugHTTPEngine::publishViewerCounts()
+{
+    int viewers = 0;
+    for (const StreamClient &client : std::as_const(m_streams))
+        viewers += client.viewer ? 1 : 0;
+    QMetaObject::invokeMethod(
+        &m_server,
+        [server = &m_server, all = int(m_streams.size()), viewers] {
+            server->reportViewerCounts(all, viewers);
+        },
+        Qt::QueuedConnection);
+}
+
+void DebugHTTPEngine::endStreams()
+{
+    const QList<quint64> clients = m_streams.keys();
+    m_streams.clear();
+    for (const quint64 id : clients)
+        cancel(id);
+    publishViewerCounts();
+}

@@ -1,0 +1,48 @@
+#include "diagnostics/loopback/debug_http_response.h"
+
+QByteArray DebugHTTPResponse::serialized() const
+{
+    QString head = QStringLiteral("HTTP/1.1 ") + status + QStringLiteral("\r\n")
+        + QStringLiteral("Content-Type: ") + contentType + QStringLiteral("\r\n")
+        + QStringLiteral("Content-Length: ") + QString::number(body.size()) + QStringLiteral("\r\n")
+        + QStringLiteral("Cache-Control: no-store\r\n")
+        + QStringLiteral("X-Content-Type-Options: nosniff\r\n");
+    for (const auto &[name, value] : extraHeaders)
+        head += name + QStringLiteral(": ") + value + QStringLiteral("\r\n");
+    head += QStringLiteral("Connection: close\r\n\r\n");
+    QByteArray bytes = head.toUtf8();
+    bytes.append(body);
+    return bytes;
+}
+
+DebugHTTPResponse DebugHTTPResponse::plainText(QString status, QByteArray body)
+{
+    return {std::move(status), QStringLiteral("text/plain"), std::move(body), {}};
+}
+
+DebugHTTPResponse DebugHTTPResponse::json(QString status, QByteArray body)
+{
+    return {std::move(status), QStringLiteral("application/json"), std::move(body), {}};
+}
+
+QString DebugHTTPResponse::statusLine(int code)
+{
+    switch (code) {
+    case 200:
+        return QStringLiteral("200 OK");
+    case 400:
+        return QStringLiteral("400 Bad Request");
+    case 403:
+        return QStringLiteral("403 Forbidden");
+    case 404:
+        return QStringLiteral("404 Not Found");
+    case 408:
+        return QStringLiteral("408 Request Timeout");
+    case 422:
+        return QStringLiteral("422 Unprocessable Entity");
+    case 503:
+        return QStringLiteral("503 Service Unavailable");
+    default:
+        return QString::number(code) + QStringLiteral(" Status");
+    }
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "diagnostics/debug_mirror/debug_event.h"
+#include "diagnostics/debug_mirror/debug_server_providers.h"
+#include "diagnostics/loopback/debug_http_connection.h"
+#include "diagnostics/loopback/debug_http_request.h"
+#include "diagnostics/loopback/debug_http_response.h"
+#include "diagnostics/loopback/debug_http_route_handling.h"
+#include "tallowin_kit/clock.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DebugHTTPEngine;
+
+// The program's one local web surface: HTTP/1.1 on 127.0.0.1 only, at the first free port of a
+// range, one request per connection. It serves the artifact intake's paths always, and the
+// debug mirror's dashboard, read and write routes and event stream while the mirror is
+// attached. Sockets, reading, routing and writing live on a thread of the server's own
+// ("tallowin.debugmirror.server"); the mirror's providers and every callback run on the thread
+// that made the server (the main thread), and their results come back to the server's thread
+// before anything is written. Time (the read time-out, the stream keep-alive) is read from the
+// given clock and sleeper, on the main thread.
+//
+// start, stop, attachMirror, setProviders, detachMirror, setWriteToken, the route setters and
+// broadcast may be called from any thread: they queue their work on the server's thread, in
+// call order. The members marked "server thread" are for route handlers.
+class DebugHTTPServer final : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultFirstPort = 8765;
+    static constexpr int defaultPortCount = 21;
+
+    struct Options
+    {
+        quint16 firstPort = defaultFirstPort;
+        int portCount = defaultPortCount;
+        // A connection that has not delivered its whole request by then is answered 408.
+        TallowinKit::Milliseconds readTimeout {10000};
+        TallowinKit::Milliseconds keepAlivePeriod {15000};
+        // Connections open at once, event streams included; one more is closed unanswered.
+        int maxConnections = 64;
+        // Writes a stream client may have outstanding before it is dropped.
+        int maxPendingStreamWrites = 500;
+    };
+
+    // "http://127.0.0.1:" + port + "/"; none when no port of the range could be bound.
+    using ReadyCallback = std::function<void(const std::optional<QUrl> &)>;
+
+    DebugHTTPServer(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper, Options options,
+                    QObject *parent = nullptr);
+    DebugHTTPServer(TallowinKit::Clock &clock, TallowinKit::Sleeper &sleeper,
+                    QObject *parent = nullptr);
+    ~DebugHTTPServer() override;
+
+    // Listens at the first free port of the range and tells `onReady` (on the main thread),
+    // which replaces any earlier callback; already listening, it tells the current URL at once.
+    void start(ReadyCallback onReady);
+    // Detaches the mirror, ends the keep-alive, stops listening and drops the artifacts route.
+    // Requests being read or answered finish on their own.
+    void stop();
+
+    void attachMirror(DebugMirrorAttachment attachment);
+    // Replaces the ten write and read providers; independent of attaching.
+    void setProviders(DebugMirrorProviders providers);
+    // Ends every event stream (counts 0), clears every provider and the write token.
+    void detachMirror();
+    // What "X-Debug-Token" must carry for a write.
+    void setWriteToken(QString token);
+
+    // "/artifacts" and below; none answers like a GET/other-method miss.
+    void setArtifactsRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
+    // "/broadcast", "/viewer", "/cast" and below.
+    void setPagesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
+    // "/export", "/takes" and below.
+    void setTakesRoute(std::shared_ptr<DebugHTTPRouteHandling> route);
+
+    // Sends the event to every open event stream.
+    void broadcast(const DebugEvent &event);
+
+    // The last URL listened at; kept after stop and after a later failure. Any thread.
+    std::optional<QUrl> boundURL() const;
+
+    // Server thread: writes one whole reply as one write and closes the connection once it is
+    // written. A connection that has gone away takes nothing.
+    void sendResponse(const DebugHTTPConnection &connection, const DebugHTTPResponse &response);
+    // Server thread: 200 with the value's JSON, "[]" when it has none.
+    void sendJSON(const DebugHTTPConnection &connection, const QJsonValue &value);
+    // Server thread: the request's "X-Debug-Token" header matches the write token.
+    bool hasWriteToken(const DebugHTTPRequest &request) const;
+    // Server thread: a browser sent it from another page: an "Origin" other than this server's
+    // own, or a "Sec-Fetch-Site" other than "same-origin" and "none". Local scripts send
+    // neither. For routes that change state without the write token.
+    bool isCrossSiteRequest(const DebugHTTPRequest &request) const;
+
+    // Server thread: runs `work` on the main thread and hands its result to `reply` back on the
+    // server thread. Nothing is written once the server is gone; work that never finishes
+    // leaves its connection open.
+    template<typename T>
+    void callOnMainThread(const DebugHTTPConnection &connection,
+                          std::function<QCoro::Task<T>()> work,
+                          std::function<void(const DebugHTTPConnection &, T)> reply);
+
+    static QString statusLine(int code) { return DebugHTTPResponse::statusLine(code); }
+    // No Host, or 127.0.0.1, localhost or [::1] with any port.
+    static bool isAllowedHost(const DebugHTTPRequest &request);
+    // The percent-decoded rest of `path` after `prefix` + "/"; none for the prefix alone or an
+    // empty rest.
+    static std::optional<QString> pathID(const QString &path, const QString &prefix);
+
+    const Options &options() const { return m_options; }
+
+private:
+    friend class DebugHTTPEngine;
+    void runOnServerThread(std::function<void()> step);
+    void armReadTimeout(quint64 connection);
+    void disarmReadTimeout(quint64 connection);
+    void startKeepAlive();
+    void stopKeepAlive();
+    void setBoundURL(const std::optional<QUrl> &url);
+    void reportReady(const std::optional<QUrl> &url);
+    void reportViewerCounts(int all, int viewers);
+
+    TallowinKit::Clock &m_clock;
+    TallowinKit::Sleeper &m_sleeper;
+    const Options m_options;
+    QThread m_thread;
+    DebugHTTPEngine *m_engine = nullptr;
+    // Main thread.
+    ReadyCallback m_onReady;
+    std::function<void(int)> m_onViewersChanged;
+    std::function<void(int)> m_onShowViewersChanged;
+    TallowinKit::CancellationToken m_keepAlive;
+    QHash<quint64, TallowinKit::CancellationToken> m_readTimeouts;
+    mutable QMutex m_urlLock;
+    std::optional<QUrl> m_boundURL;
+};
+
+// Equal texts, compared over their whole UTF-8 length whatever the first difference; false
+// when either is absent or the lengths differ.
+bool constantTimeEquals(const std::optional<QString> &expected,
+                        const std::optional<QString> &provided);
+
+template<typename T>
+void DebugHTTPServer::callOnMainThread(const DebugHTTPConnection &connection,
+                                       std::function<QCoro::Task<T>()> work,
+                                       std::function<void(const DebugHTTPConnection &, T)> reply)
+{
+    QPointer<DebugHTTPServer> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, connection, work = std::move(work), reply = std::move(reply)]() mutable {
+            if (!self)
+                return;
+            QCoro::connect(work(), self.data(), [self, connection, reply](T result) {
+                if (!self)
+                    return;
+                self->runOnServerThread([connection, reply, result = std::move(result)]() mutable {
+                    reply(connection, std::move(result));
+                });
+            });
+        },
+        Qt::QueuedConnection);
+}
