@@ -11,8 +11,9 @@ QCoro::Task<> keepAliveLoop(QPointer<DebugHTTPServer> server, TallowinKit::Sleep
                             TallowinKit::Milliseconds period,
                             TallowinKit::CancellationToken cancellation, std::function<void()> tick)
 {
-    while (co_await sleeper.sleep(period, cancellation)) {
-        if (!server || TallowinKit::isCancelled(cancellation))
+    for (;;) {
+        const bool slept = co_await sleeper.sleep(period, cancellation);
+        if (!slept || !server || TallowinKit::isCancelled(cancellation))
             co_return;
         tick();
     }

@@ -8,6 +8,7 @@
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "manual_clock.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -64,7 +65,8 @@ protected:
     UserDefaults defaults {dir.filePath("defaults.conf")};
     AppPreferences preferences {defaults};
     MirrorDouble mirror;
-    LocalArtifactIntake intake {dir.path()};
+    TestSupport::ManualClock clock;
+    LocalArtifactIntake intake {dir.path(), clock, clock};
     FakeHelpLinks help;
     std::unique_ptr<DeveloperSettingsView> pane;
 };
