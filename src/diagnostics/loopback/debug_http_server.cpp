@@ -12,11 +12,18 @@ QCoro::Task<> keepAliveLoop(QPointer<DebugHTTPServer> server, TallowinKit::Sleep
                             TallowinKit::CancellationToken cancellation, std::function<void()> tick)
 {
     for (;;) {
-        const bool slept = co_await sleeper.sleep(period, cancellation);
-        if (!slept || !server || TallowinKit::isCancelled(cancellation))
+        // Awaited as its own statement: GCC 12 mishandles a co_await inside a loop condition.
+        const bool elapsed = co_await sleeper.sleep(period, cancellation);
+        if (!elapsed || !server || TallowinKit::isCancelled(cancellation))
             co_return;
         tick();
     }
+}
+
+QCoro::Task<> afterSleep(QCoro::Task<bool> sleep, std::function<void(bool)> then)
+{
+    const bool elapsed = co_await std::move(sleep);
+    then(elapsed);
 }
 
 } // namespace
@@ -220,18 +227,18 @@ void DebugHTTPServer::armReadTimeout(quint64 connection)
     auto cancellation = TallowinKit::Cancellation::create();
     m_readTimeouts.insert(connection, cancellation);
     QPointer<DebugHTTPServer> self(this);
-    QCoro::connect(m_sleeper.sleep(m_options.readTimeout, cancellation), this,
-                   [self, connection, cancellation](bool elapsed) {
-                       if (!self)
-                           return;
-                       if (self->m_readTimeouts.value(connection) == cancellation)
-                           self->m_readTimeouts.remove(connection);
-                       if (!elapsed || cancellation->isCancelled())
-                           return;
-                       DebugHTTPEngine *engine = self->m_engine;
-                       self->runOnServerThread(
-                           [engine, connection] { engine->readTimedOut(connection); });
-                   });
+    afterSleep(m_sleeper.sleep(m_options.readTimeout, cancellation),
+               [self, connection, cancellation](bool elapsed) {
+                   if (!self)
+                       return;
+                   if (self->m_readTimeouts.value(connection) == cancellation)
+                       self->m_readTimeouts.remove(connection);
+                   if (!elapsed || cancellation->isCancelled())
+                       return;
+                   DebugHTTPEngine *engine = self->m_engine;
+                   self->runOnServerThread(
+                       [engine, connection] { engine->readTimedOut(connection); });
+               });
 }
 
 void DebugHTTPServer::disarmReadTimeout(quint64 connection)
@@ -247,13 +254,10 @@ void DebugHTTPServer::startKeepAlive()
     m_keepAlive = TallowinKit::Cancellation::create();
     DebugHTTPEngine *engine = m_engine;
     QPointer<DebugHTTPServer> self(this);
-    QCoro::connect(keepAliveLoop(self, m_sleeper, m_options.keepAlivePeriod, m_keepAlive,
-                                 [self, engine] {
-                                     if (self)
-                                         self->runOnServerThread(
-                                             [engine] { engine->sendKeepAlive(); });
-                                 }),
-                   this, [] {});
+    keepAliveLoop(self, m_sleeper, m_options.keepAlivePeriod, m_keepAlive, [self, engine] {
+        if (self)
+            self->runOnServerThread([engine] { engine->sendKeepAlive(); });
+    });
 }
 
 void DebugHTTPServer::stopKeepAlive()

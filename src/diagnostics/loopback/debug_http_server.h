@@ -122,6 +122,12 @@ public:
 
 private:
     friend class DebugHTTPEngine;
+    // The frame keeps its own copies (QCoro's then() would keep a reference to a temporary).
+    template<typename T>
+    static QCoro::Task<> relayToServer(QPointer<DebugHTTPServer> self,
+                                       std::function<QCoro::Task<T>()> work,
+                                       DebugHTTPConnection connection,
+                                       std::function<void(const DebugHTTPConnection &, T)> reply);
     void runOnServerThread(std::function<void()> step);
     void armReadTimeout(quint64 connection);
     void disarmReadTimeout(quint64 connection);
@@ -152,6 +158,21 @@ bool constantTimeEquals(const std::optional<QString> &expected,
                         const std::optional<QString> &provided);
 
 template<typename T>
+QCoro::Task<>
+DebugHTTPServer::relayToServer(QPointer<DebugHTTPServer> self, std::function<QCoro::Task<T>()> work,
+                               DebugHTTPConnection connection,
+                               std::function<void(const DebugHTTPConnection &, T)> reply)
+{
+    T result = co_await work();
+    if (!self)
+        co_return;
+    self->runOnServerThread(
+        [connection, reply = std::move(reply), result = std::move(result)]() mutable {
+            reply(connection, std::move(result));
+        });
+}
+
+template<typename T>
 void DebugHTTPServer::callOnMainThread(const DebugHTTPConnection &connection,
                                        std::function<QCoro::Task<T>()> work,
                                        std::function<void(const DebugHTTPConnection &, T)> reply)
@@ -160,15 +181,8 @@ void DebugHTTPServer::callOnMainThread(const DebugHTTPConnection &connection,
     QMetaObject::invokeMethod(
         this,
         [self, connection, work = std::move(work), reply = std::move(reply)]() mutable {
-            if (!self)
-                return;
-            QCoro::connect(work(), self.data(), [self, connection, reply](T result) {
-                if (!self)
-                    return;
-                self->runOnServerThread([connection, reply, result = std::move(result)]() mutable {
-                    reply(connection, std::move(result));
-                });
-            });
+            if (self)
+                relayToServer<T>(self, std::move(work), connection, std::move(reply));
         },
         Qt::QueuedConnection);
 }

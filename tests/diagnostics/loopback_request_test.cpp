@@ -1,0 +1,211 @@
+#include "diagnostics/loopback/debug_http_request.h"
+#include "diagnostics/loopback/debug_http_response.h"
+#include "diagnostics/loopback/debug_http_server.h"
+
+#include <gtest/gtest.h>
+
+namespace loopback_request_test {
+
+DebugHTTPRequest parsed(const QByteArray &head)
+{
+    return DebugHTTPRequest::parse(head);
+}
+
+TEST(LoopbackRequestTest, TheQueryKeepsTheLaterKeyAndEmptiesMalformedValues)
+{
+    const DebugHTTPRequest request = parsed("GET /log?a=1&a=2&b&=x&c=%zz HTTP/1.1");
+    EXPECT_EQ(request.path, "/log");
+    const QHash<QString, QString> expected {{"a", "2"}, {"b", ""}, {"x", ""}, {"c", ""}};
+    EXPECT_EQ(request.query, expected);
+
+    const DebugHTTPRequest decoded = parsed("GET /x?id=obj%2F1&plus=a+b&eq=a=b HTTP/1.1");
+    EXPECT_EQ(decoded.query.value("id"), "obj/1");
+    EXPECT_EQ(decoded.query.value("plus"), "a+b");
+    EXPECT_EQ(decoded.query.value("eq"), "a=b");
+    // The path stays raw.
+    EXPECT_EQ(parsed("GET /rooms/a%2Fb?x HTTP/1.1").path, "/rooms/a%2Fb");
+}
+
+TEST(LoopbackRequestTest, RequestLinesOfAnyShapeGiveAMethodAndAPath)
+{
+    struct Case
+    {
+        QByteArray head;
+        QString method;
+        QString path;
+    };
+    const QList<Case> cases {
+        {"GET", "GET", "/"},
+        {"", "", "/"},
+        {"post /say HTTP/1.1", "post", "/say"},
+        {"GET ?q=1 HTTP/1.1", "GET", ""},
+        {"GET  /double-space", "GET", ""},
+        {"\xff\xfe /x HTTP/1.1", "\uFFFD\uFFFD", "/x"},
+    };
+    for (const Case &c : cases) {
+        const DebugHTTPRequest request = parsed(c.head);
+        EXPECT_EQ(request.method, c.method) << c.head.toStdString();
+        EXPECT_EQ(request.path, c.path) << c.head.toStdString();
+    }
+}
+
+TEST(LoopbackRequestTest, HeaderNamesAreTrimmedAndLowercasedAndTheLaterOneWins)
+{
+    const DebugHTTPRequest request = parsed("POST /say HTTP/1.1\r\n"
+                                            "  X-Debug-Token \t:  secret \t\r\n"
+                                            "Accept: text/html\r\n"
+                                            "accept: application/json\r\n"
+                                            "no colon here\r\n"
+                                            " : empty name\r\n"
+                                            "X-Empty:");
+    EXPECT_EQ(request.header("x-debug-token"), "secret");
+    EXPECT_EQ(request.header("accept"), "application/json");
+    EXPECT_EQ(request.header("x-empty"), "");
+    EXPECT_EQ(request.headers.size(), 3);
+}
+
+TEST(LoopbackRequestTest, LastEventIDReadsUnsignedDecimalsOnly)
+{
+    struct Case
+    {
+        QByteArray header;
+        std::optional<quint64> id;
+    };
+    const QList<Case> cases {
+        {"Last-Event-ID: 41", 41},
+        {"Last-Event-ID: +41", 41},
+        {"Last-Event-ID: 0", 0},
+        {"Last-Event-ID: 18446744073709551615", std::numeric_limits<quint64>::max()},
+        {"Last-Event-ID: 18446744073709551616", std::nullopt},
+        {"Last-Event-ID: -1", std::nullopt},
+        {"Last-Event-ID: +", std::nullopt},
+        {"Last-Event-ID: 4 1", std::nullopt},
+        {"Last-Event-ID: x", std::nullopt},
+        {"Last-Event-ID:", std::nullopt},
+        {"X-Other: 1", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parsed("GET /events HTTP/1.1\r\n" + c.header).lastEventID(), c.id)
+            << c.header.toStdString();
+}
+
+TEST(LoopbackRequestTest, JSONIsTheContentTypeAndWantingItMayComeFromAccept)
+{
+    struct Case
+    {
+        QByteArray headers;
+        bool isJSON;
+        bool wantsJSON;
+    };
+    const QList<Case> cases {
+        {"Content-Type: Application/JSON; charset=utf-8", true, true},
+        {"Content-Type: text/plain\r\nAccept: text/html, APPLICATION/json", false, true},
+        {"Content-Type: application/x-www-form-urlencoded", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        const DebugHTTPRequest request = parsed("POST /artifacts HTTP/1.1\r\n" + c.headers);
+        EXPECT_EQ(request.isJSON(), c.isJSON) << c.headers.toStdString();
+        EXPECT_EQ(request.wantsJSON(), c.wantsJSON) << c.headers.toStdString();
+    }
+}
+
+TEST(LoopbackRequestTest, TheBodyLengthAndItsLimitComeFromTheHead)
+{
+    struct Case
+    {
+        QByteArray head;
+        qint64 length;
+        bool tooLarge;
+    };
+    const QList<Case> cases {
+        {"POST /say HTTP/1.1\r\nContent-Length: -5", 0, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: x", 0, false},
+        {"POST /say HTTP/1.1", 0, false},
+        {"POST /say HTTP/1.1\r\nContent-Length:\t 12 \t", 12, false},
+        {"POST /say HTTP/1.1\r\ncontent-length: 3\r\nContent-Length: 9", 3, false},
+        {"POST /say HTTP/1.1\r\nTransfer-Encoding: chunked", 0, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: 262144", 262144, false},
+        {"POST /say HTTP/1.1\r\nContent-Length: 262145", 0, true},
+        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388608", 8388608, false},
+        {"POST /artifacts HTTP/1.1\r\nContent-Length: 8388609", 0, true},
+        {"POST /artifacts?x=1 HTTP/1.1\r\nContent-Length: 8388608", 8388608, false},
+        {"PUT /artifacts HTTP/1.1\r\nContent-Length: 262145", 0, true},
+        {"POST /artifacts/ HTTP/1.1\r\nContent-Length: 262145", 0, true},
+        {"POST /say HTTP/1.1\r\nContent-Length: 99999999999999999999", 0, false},
+    };
+    for (const Case &c : cases) {
+        const DebugHTTPFraming framing = DebugHTTPFraming::of(c.head);
+        EXPECT_EQ(framing.bodyLength, c.length) << c.head.toStdString();
+        EXPECT_EQ(framing.tooLarge, c.tooLarge) << c.head.toStdString();
+    }
+}
+
+TEST(LoopbackRequestTest, AReplyIsWrittenInItsFixedHeaderOrder)
+{
+    DebugHTTPResponse response {
+        "303 See Other", "text/plain", "é", {{"Location", "/a"}, {"X-B", "b"}}};
+    EXPECT_EQ(response.serialized(),
+              QByteArray("HTTP/1.1 303 See Other\r\n"
+                         "Content-Type: text/plain\r\n"
+                         "Content-Length: 2\r\n"
+                         "Cache-Control: no-store\r\n"
+                         "X-Content-Type-Options: nosniff\r\n"
+                         "Location: /a\r\n"
+                         "X-B: b\r\n"
+                         "Connection: close\r\n\r\n"
+                         "é"));
+    const QList<QPair<int, QString>> lines {
+        {200, "200 OK"},
+        {400, "400 Bad Request"},
+        {403, "403 Forbidden"},
+        {404, "404 Not Found"},
+        {408, "408 Request Timeout"},
+        {422, "422 Unprocessable Entity"},
+        {503, "503 Service Unavailable"},
+        {201, "201 Status"},
+        {500, "500 Status"},
+    };
+    for (const auto &[code, line] : lines)
+        EXPECT_EQ(DebugHTTPServer::statusLine(code), line);
+}
+
+TEST(LoopbackRequestTest, OnlyLoopbackNamesPassTheHostCheck)
+{
+    const QList<QPair<QByteArray, bool>> hosts {
+        {"127.0.0.1:8765", true}, {"LOCALHOST", true},   {"[::1]:8765", true},
+        {"localhost:1", true},    {"127.0.0.2", false},  {"example.com:8765", false},
+        {"[::2]:8765", false},    {"localhost.", false}, {"127.0.0.1.nip.io", false},
+        {"[::1", false},          {":8765", false},
+    };
+    for (const auto &[host, allowed] : hosts)
+        EXPECT_EQ(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1\r\nHost: " + host)),
+                  allowed)
+            << host.toStdString();
+    EXPECT_TRUE(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1")));
+    EXPECT_TRUE(DebugHTTPServer::isAllowedHost(parsed("GET / HTTP/1.1\r\nHost:")));
+}
+
+TEST(LoopbackRequestTest, TokensMatchOnlyWhenWhollyEqual)
+{
+    EXPECT_TRUE(constantTimeEquals(QString("abc-é"), QString("abc-é")));
+    EXPECT_FALSE(constantTimeEquals(QString("abcd"), QString("abce")));
+    EXPECT_FALSE(constantTimeEquals(QString("abcd"), QString("abcde")));
+    EXPECT_FALSE(constantTimeEquals(QString("abcd"), std::nullopt));
+    EXPECT_FALSE(constantTimeEquals(std::nullopt, QString("abcd")));
+    EXPECT_FALSE(constantTimeEquals(std::nullopt, std::nullopt));
+    EXPECT_TRUE(constantTimeEquals(QString(""), QString("")));
+}
+
+TEST(LoopbackRequestTest, PathIDsAreTheDecodedRestAfterThePrefix)
+{
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms/obj_1", "/rooms"), "obj_1");
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms/a%2Fb", "/rooms"), "a/b");
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms/a/b", "/rooms"), "a/b");
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms/100%", "/rooms"), "100%");
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms/", "/rooms"), std::nullopt);
+    EXPECT_EQ(DebugHTTPServer::pathID("/rooms", "/rooms"), std::nullopt);
+    EXPECT_EQ(DebugHTTPServer::pathID("/roomsx", "/rooms"), std::nullopt);
+}
+
+} // namespace loopback_request_test

@@ -1,0 +1,274 @@
+#include "diagnostics/loopback/debug_http_server.h"
+#include "loopback_client.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace loopback_server_test {
+
+using LoopbackTesting::exchange;
+using LoopbackTesting::RawClient;
+using LoopbackTesting::reply;
+using TestSupport::ManualClock;
+using TestSupport::waitUntil;
+using namespace std::chrono_literals;
+
+// Each test listens in a range of its own (test programs and their cases run side by side).
+constexpr quint16 rangeBase = 23100;
+
+// The intake's paths, answered at once with what was read.
+class EchoArtifactsRoute : public DebugHTTPRouteHandling
+{
+public:
+    void handle(const DebugHTTPConnection &connection, const DebugHTTPRequest &request,
+                DebugHTTPServer &server) override
+    {
+        requests.append(request);
+        server.sendResponse(connection,
+                            DebugHTTPResponse::plainText(
+                                "200 OK", "read " + QByteArray::number(request.body.size())));
+    }
+    QList<DebugHTTPRequest> requests;
+};
+
+class LoopbackServerTest : public testing::Test
+{
+protected:
+    // Starts on the test's own range and waits for the outcome.
+    std::optional<QUrl> start(quint16 offset, int count = 3)
+    {
+        DebugHTTPServer::Options options;
+        options.firstPort = quint16(rangeBase + offset);
+        options.portCount = count;
+        server = std::make_unique<DebugHTTPServer>(clock, clock, options);
+        server->setArtifactsRoute(artifacts);
+        return startAgain();
+    }
+    std::optional<QUrl> startAgain()
+    {
+        std::optional<std::optional<QUrl>> ready;
+        server->start([&ready](const std::optional<QUrl> &url) { ready = url; });
+        EXPECT_TRUE(waitUntil([&] { return ready.has_value(); }));
+        if (ready && *ready)
+            port = quint16(ready->value().port());
+        return ready.value_or(std::nullopt);
+    }
+    // Waits until the server has taken `connections` connections in (each arms a time-out) and
+    // the keep-alive sleeps.
+    bool waitAccepted(int connections)
+    {
+        return waitUntil([&] { return clock.pendingSleepers() == connections + 1; });
+    }
+
+    ManualClock clock;
+    std::shared_ptr<EchoArtifactsRoute> artifacts = std::make_shared<EchoArtifactsRoute>();
+    std::unique_ptr<DebugHTTPServer> server;
+    quint16 port = 0;
+};
+
+const QByteArray notFound = reply("404 Not Found", "text/plain", "not found\n");
+
+TEST_F(LoopbackServerTest, TheDefaultsAreTheLoopbackRangeAndItsLimits)
+{
+    const DebugHTTPServer::Options defaults;
+    EXPECT_EQ(defaults.firstPort, 8765);
+    EXPECT_EQ(defaults.firstPort + defaults.portCount - 1, 8785);
+    EXPECT_EQ(defaults.readTimeout, 10s);
+    EXPECT_EQ(defaults.keepAlivePeriod, 15s);
+    EXPECT_EQ(defaults.maxConnections, 64);
+    EXPECT_EQ(defaults.maxPendingStreamWrites, 500);
+}
+
+TEST_F(LoopbackServerTest, ATakenFirstPortMovesTheServerToTheNext)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, rangeBase + 0));
+    const std::optional<QUrl> url = start(0);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->toString(), QString("http://127.0.0.1:%1/").arg(rangeBase + 1));
+    EXPECT_EQ(server->boundURL(), url);
+    // Already listening: the current address at once.
+    EXPECT_EQ(startAgain(), url);
+    EXPECT_EQ(exchange(port, "GET /state HTTP/1.1\r\n\r\n"), notFound);
+}
+
+TEST_F(LoopbackServerTest, WithEveryPortTakenNoAddressIsReportedAndALaterStartTriesTheFirstAgain)
+{
+    std::vector<std::unique_ptr<QTcpServer>> taken;
+    for (int offset = 3; offset < 6; ++offset) {
+        taken.push_back(std::make_unique<QTcpServer>());
+        ASSERT_TRUE(taken.back()->listen(QHostAddress::LocalHost, rangeBase + offset));
+    }
+    EXPECT_EQ(start(3), std::nullopt);
+    EXPECT_EQ(server->boundURL(), std::nullopt);
+
+    taken.front()->close();
+    const std::optional<QUrl> url = startAgain();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->port(), rangeBase + 3);
+}
+
+TEST_F(LoopbackServerTest, StoppingClosesTheListenerAndKeepsTheLastAddress)
+{
+    const std::optional<QUrl> url = start(6);
+    ASSERT_TRUE(url);
+    server->stop();
+    ASSERT_TRUE(waitUntil([&] {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return !probe.waitForConnected(200);
+    }));
+    EXPECT_EQ(server->boundURL(), url);
+    EXPECT_EQ(clock.pendingSleepers(), 0);
+    EXPECT_EQ(startAgain(), url);
+}
+
+TEST_F(LoopbackServerTest, AHeadSplitAcrossPacketsIsAnsweredOnceItsTerminatorArrives)
+{
+    ASSERT_TRUE(start(9));
+    RawClient client(port);
+    client.send("GET /state HT");
+    TestSupport::processEventsFor(50ms);
+    client.send("TP/1.1\r\nHost: 127.0.0.1\r\n\r");
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(client.received().isEmpty());
+    client.send("\n");
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_EQ(client.received(), notFound);
+}
+
+TEST_F(LoopbackServerTest, ABodySplitAcrossReceivesIsReadWhole)
+{
+    ASSERT_TRUE(start(12));
+    RawClient client(port);
+    client.send("POST /artifacts HTTP/1.1\r\nContent-Length: 10\r\n\r\n0123");
+    TestSupport::processEventsFor(50ms);
+    EXPECT_TRUE(client.received().isEmpty());
+    client.send("456789 and bytes past the body");
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_EQ(client.received(), reply("200 OK", "text/plain", "read 10"));
+    ASSERT_EQ(artifacts->requests.size(), 1);
+    EXPECT_EQ(artifacts->requests[0].body, "0123456789");
+}
+
+TEST_F(LoopbackServerTest, AHeadThatNeverEndsIsClosedUnanswered)
+{
+    ASSERT_TRUE(start(15));
+    RawClient client(port);
+    client.send("GET /" + QByteArray(70000, 'a'));
+    ASSERT_TRUE(client.waitClosed());
+    EXPECT_TRUE(client.received().isEmpty());
+}
+
+TEST_F(LoopbackServerTest, BodiesUpToTheLimitAreReadAndLargerOnesRefusedFromTheHead)
+{
+    ASSERT_TRUE(start(18));
+    const QByteArray tooLarge = reply("413 Payload Too Large", "text/plain", "body too large\n");
+    struct Case
+    {
+        QByteArray requestLine;
+        qint64 length;
+        bool refused;
+    };
+    const QList<Case> cases {
+        {"POST /artifacts/other HTTP/1.1", 262144, false},
+        {"POST /artifacts/other HTTP/1.1", 262145, true},
+        {"POST /artifacts HTTP/1.1", 8388608, false},
+        {"POST /artifacts HTTP/1.1", 8388609, true},
+    };
+    for (const Case &c : cases) {
+        const QByteArray head
+            = c.requestLine + "\r\nContent-Length: " + QByteArray::number(c.length) + "\r\n\r\n";
+        // A refusal comes before any of the body is sent.
+        const QByteArray answer
+            = exchange(port, c.refused ? head : head + QByteArray(c.length, 'b'));
+        EXPECT_EQ(answer,
+                  c.refused ? tooLarge
+                            : reply("200 OK", "text/plain", "read " + QByteArray::number(c.length)))
+            << c.length;
+    }
+    EXPECT_EQ(artifacts->requests.size(), 2);
+}
+
+TEST_F(LoopbackServerTest, LengthsThatAreNegativeUnreadableOrAbsentReadAsEmpty)
+{
+    ASSERT_TRUE(start(21));
+    for (const QByteArray length : {"Content-Length: -5\r\n", "Content-Length: x\r\n", ""}) {
+        EXPECT_EQ(exchange(port, "POST /artifacts HTTP/1.1\r\n" + length + "\r\nbody"),
+                  reply("200 OK", "text/plain", "read 0"));
+    }
+}
+
+TEST_F(LoopbackServerTest, AClientThatDoesNotDeliverItsRequestInTimeGets408)
+{
+    ASSERT_TRUE(start(24));
+    RawClient slow(port);
+    slow.send("POST /artifacts HTTP/1.1\r\nContent-Length: 5\r\n\r\nab");
+    ASSERT_TRUE(waitAccepted(1));
+    clock.advance(9900ms);
+    TestSupport::processEventsFor(50ms);
+    EXPECT_FALSE(slow.closed());
+    clock.advance(100ms);
+    ASSERT_TRUE(slow.waitClosed());
+    EXPECT_EQ(slow.received(), reply("408 Request Timeout", "text/plain", "request timeout\n"));
+    EXPECT_TRUE(artifacts->requests.isEmpty());
+
+    // A request read in time is not timed out later.
+    RawClient quick(port);
+    quick.send("GET /x HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(quick.waitClosed());
+    EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 1; }));
+}
+
+TEST_F(LoopbackServerTest, TheConnectionAboveTheCapIsClosedAtOnce)
+{
+    ASSERT_TRUE(start(27));
+    std::vector<std::unique_ptr<RawClient>> open;
+    for (int i = 0; i < 64; ++i) {
+        open.push_back(std::make_unique<RawClient>(port));
+        open.back()->send("GET /x HTTP/1.1\r\n");
+    }
+    ASSERT_TRUE(waitAccepted(64));
+
+    RawClient extra(port);
+    extra.send("GET /x HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(extra.waitClosed());
+    EXPECT_TRUE(extra.received().isEmpty());
+    for (const auto &client : open)
+        EXPECT_FALSE(client->closed());
+
+    // Once one ends, a new one is served.
+    open.front()->close();
+    ASSERT_TRUE(waitAccepted(63));
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
+}
+
+TEST_F(LoopbackServerTest, EveryReplyHasTheFixedHeadAndClosesTheConnection)
+{
+    ASSERT_TRUE(start(30));
+    const QList<QByteArray> requests {
+        "GET /state HTTP/1.1\r\n\r\n",
+        "PUT / HTTP/1.1\r\n\r\n",
+        "GET /artifacts HTTP/1.1\r\nHost: evil.example\r\n\r\n",
+        "\r\n\r\n",
+        "POST /artifacts HTTP/1.1\r\nContent-Length: 1\r\n\r\nx",
+    };
+    for (const QByteArray &request : requests) {
+        const QByteArray answer = exchange(port, request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 ")) << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nCache-Control: no-store\r\nX-Content-Type-Options: "
+                                    "nosniff\r\n"))
+            << answer.toStdString();
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n\r\n")) << answer.toStdString();
+    }
+}
+
+} // namespace loopback_server_test
