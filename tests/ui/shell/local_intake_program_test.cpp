@@ -10,6 +10,8 @@
 #include "started_program.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,23 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The intake's ping over a real socket; the whole reply once the server closes.
+QByteArray pinged(quint16 port)
+{
+    QTcpSocket socket;
+    QByteArray received;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket,
+                     [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &socket, [&] { closed = true; });
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] {
+        socket.write("GET /artifacts/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(waitUntil([&] { return closed; }));
+    return received;
+}
+
 } // namespace
 
 TEST(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdrawsItsAddress)
@@ -41,10 +60,13 @@ TEST(LocalIntakeProgram, LaunchPublishesTheIntakeWhereAgentsLookAndQuitWithdraws
                                          AppContext::Environment::LoopbackPorts {firstPort, 4});
     ASSERT_TRUE(app);
     LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
+    EXPECT_EQ(intake.serverURL(), std::nullopt) << "nothing listens before the launch";
+    app->launch();
     ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));
     const int port = intake.serverURL()->port();
     EXPECT_GE(port, firstPort);
     EXPECT_LT(port, firstPort + 4);
+    EXPECT_TRUE(pinged(quint16(port)).startsWith("HTTP/1.1 204 No Content\r\n"));
 
     // Both files sit in the application folder of this computer's data home.
     const QString folder = TestSupport::testHome() + QStringLiteral("/.local/share/Tallowin/");
