@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 // The file's own namespace: test programs compile several files as one unit.
@@ -79,6 +81,20 @@ TEST_F(LocalArtifactIntakeTest, AFileThatCannotBeWrittenLeavesTheNewTokenInUse)
     EXPECT_NE(intake.token(), first);
     EXPECT_FALSE(QUuid::fromString(intake.token()).isNull());
     EXPECT_FALSE(QFile::exists(folder.filePath("blocked/data/local-intake.token")));
+}
+
+TEST_F(LocalArtifactIntakeTest, ATokenPathThatIsNoPlainFileNeverHangsTheReadAndIsReplaced)
+{
+    // A FIFO would block a plain read forever; a brace-wrapped UUID is not the token's form.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tokenFile()).constData(), 0600), 0);
+    LocalArtifactIntake intake(folder.path(), clock, clock);
+    const QString fresh = intake.token();
+    EXPECT_EQ(fresh.size(), 36);
+    EXPECT_EQ(fresh, fresh.toUpper());
+    EXPECT_EQ(stored(), fresh);
+
+    store("{" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() + "}");
+    EXPECT_NE(LocalArtifactIntake(folder.path(), clock, clock).token().front(), u'{');
 }
 
 } // namespace local_artifact_intake_test
