@@ -927,6 +927,10 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<DispatchTelemetrySink>(
                  a.context().runtimeServices().telemetry);
          }},
+        {"diagnostics.intakeInjector", Scope::Application, NotYet {"debug mirror"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugInjector>(a.context().diagnostics().intakeInjector);
+         }},
         {"transcript.cacheCounters", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugCacheCounters>(a.context().diagnostics().cacheCounters);
