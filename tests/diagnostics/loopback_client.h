@@ -59,6 +59,13 @@ public:
     bool closed() const { return m_closed; }
     const QByteArray &received() const { return m_received; }
     void close() { m_socket->abort(); }
+    // A client made not to read starts reading.
+    void resumeReading()
+    {
+        m_reading = true;
+        m_socket->setReadBufferSize(0);
+        m_received += m_socket->readAll();
+    }
 
 private:
     std::unique_ptr<QTcpSocket> m_socket;

@@ -2,6 +2,8 @@
 #include "diagnostics/loopback/debug_http_response.h"
 #include "diagnostics/loopback/debug_http_server.h"
 
+#include "loopback_fuzz.h"
+
 #include <gtest/gtest.h>
 
 namespace loopback_request_test {
@@ -206,6 +208,31 @@ TEST(LoopbackRequestTest, PathIDsAreTheDecodedRestAfterThePrefix)
     EXPECT_EQ(DebugHTTPServer::pathID("/rooms/", "/rooms"), std::nullopt);
     EXPECT_EQ(DebugHTTPServer::pathID("/rooms", "/rooms"), std::nullopt);
     EXPECT_EQ(DebugHTTPServer::pathID("/roomsx", "/rooms"), std::nullopt);
+}
+
+} // namespace loopback_request_test
+
+namespace loopback_request_test {
+
+TEST(LoopbackRequestTest, GeneratedAndMutatedHeadsAlwaysParseIntoARequest)
+{
+    LoopbackTesting::HeadFuzzer fuzzer(93);
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray head = fuzzer.next();
+        const DebugHTTPFraming framing = DebugHTTPFraming::of(head);
+        ASSERT_GE(framing.bodyLength, 0) << head.toStdString();
+        ASSERT_LE(framing.bodyLength, DebugHTTPLimits::artifactsBodyLimit) << head.toStdString();
+        const DebugHTTPRequest request = DebugHTTPRequest::parse(head, "body");
+        ASSERT_FALSE(request.path.contains(u'?')) << head.toStdString();
+        for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
+            ASSERT_FALSE(it.key().isEmpty());
+            ASSERT_EQ(it.key(), it.key().toLower());
+            ASSERT_FALSE(it.key().startsWith(u' ') || it.key().endsWith(u' '));
+        }
+        (void)request.lastEventID();
+        (void)request.wantsJSON();
+        (void)DebugHTTPServer::isAllowedHost(request);
+    }
 }
 
 } // namespace loopback_request_test

@@ -1,5 +1,6 @@
 #include "diagnostics/loopback/debug_http_server.h"
 #include "loopback_client.h"
+#include "loopback_fuzz.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 
@@ -127,7 +128,8 @@ TEST_F(LoopbackServerTest, StoppingClosesTheListenerAndKeepsTheLastAddress)
         return !probe.waitForConnected(200);
     }));
     EXPECT_EQ(server->boundURL(), url);
-    EXPECT_EQ(clock.pendingSleepers(), 0);
+    // The keep-alive ends with the listener.
+    EXPECT_TRUE(waitUntil([&] { return clock.pendingSleepers() == 0; }));
     EXPECT_EQ(startAgain(), url);
 }
 
@@ -269,6 +271,48 @@ TEST_F(LoopbackServerTest, EveryReplyHasTheFixedHeadAndClosesTheConnection)
             << answer.toStdString();
         EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n\r\n")) << answer.toStdString();
     }
+}
+
+TEST_F(LoopbackServerTest, GeneratedAndMutatedRequestsAreAllAnsweredOrClosed)
+{
+    ASSERT_TRUE(start(33));
+    LoopbackTesting::HeadFuzzer fuzzer(4093);
+    int answered = 0;
+    for (int batch = 0; batch < 12; ++batch) {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 32; ++i) {
+            QByteArray bytes = fuzzer.next();
+            if (fuzzer.pick(4) != 0)
+                bytes += "\r\n\r\n";
+            bytes += QByteArray(fuzzer.pick(64), 'b');
+            clients.push_back(std::make_unique<RawClient>(port));
+            ASSERT_TRUE(clients.back()->connected());
+            // Sometimes in two pieces.
+            const qsizetype cut = fuzzer.pick(bytes.size() + 1);
+            clients.back()->send(bytes.left(cut));
+            clients.back()->send(bytes.mid(cut));
+        }
+        waitUntil(
+            [&] {
+                return std::all_of(clients.begin(), clients.end(),
+                                   [](const auto &client) { return client->closed(); });
+            },
+            300ms);
+        // What is still waiting for bytes that never come runs into the read time-out.
+        clock.advance(10s);
+        for (const auto &client : clients) {
+            ASSERT_TRUE(client->waitClosed());
+            const QByteArray &received = client->received();
+            if (received.isEmpty())
+                continue;
+            ++answered;
+            EXPECT_TRUE(received.startsWith("HTTP/1.1 ")) << received.left(80).toStdString();
+            EXPECT_TRUE(received.contains("\r\nConnection: close\r\n\r\n"));
+        }
+    }
+    EXPECT_GT(answered, 300);
+    // Still serving.
+    EXPECT_EQ(exchange(port, "GET /x HTTP/1.1\r\n\r\n"), notFound);
 }
 
 } // namespace loopback_server_test

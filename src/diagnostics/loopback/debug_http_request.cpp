@@ -32,7 +32,7 @@ int hexDigit(char c)
 }
 
 // Strict: a "%" without two hex digits, or bytes that are not UTF-8, is no value.
-std::optional<QString> percentDecoded(const QString &text)
+std::optional<QString> decodedQueryValue(const QString &text)
 {
     const QByteArray raw = text.toUtf8();
     QByteArray bytes;
@@ -111,7 +111,7 @@ DebugHTTPRequest DebugHTTPRequest::parse(const QByteArray &head, QByteArray body
                 continue;
             }
             request.query.insert(
-                key, value.isEmpty() ? QString() : percentDecoded(value).value_or(QString()));
+                key, value.isEmpty() ? QString() : decodedQueryValue(value).value_or(QString()));
         }
     }
 

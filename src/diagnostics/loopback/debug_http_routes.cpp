@@ -1,4 +1,5 @@
 #include "diagnostics/debug_mirror/debug_json_encoder.h"
+#include "diagnostics/loopback/dashboard_page.h"
 #include "diagnostics/loopback/debug_http_engine.h"
 
 namespace {
@@ -75,7 +76,11 @@ void DebugHTTPEngine::routeMirror(const DebugHTTPConnection &connection,
     const bool post = method == QStringLiteral("POST");
 
     if (get && path == QStringLiteral("/")) {
-        notFound(connection);
+        answer(connection,
+               DebugHTTPResponse {DebugHTTPResponse::statusLine(200),
+                                  QStringLiteral("text/html; charset=utf-8"),
+                                  dashboardPage(m_writeToken).toUtf8(),
+                                  {}});
     } else if (get && path == QStringLiteral("/events")) {
         openEventStream(connection, request.lastEventID(),
                         request.query.value(QStringLiteral("viewer")) == QStringLiteral("1"));
