@@ -118,4 +118,6 @@ QCoro::Task<> AgentStops::stopLiveServices()
     a.diagnostics.debugMirror.stop();
     a.diagnostics.debugMirror.stopRelay();
     a.diagnostics.debugMirror.reset();
+    // The mirror's routes go first; the server they ride on stops last.
+    a.diagnostics.localIntake.stop();
 }

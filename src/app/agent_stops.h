@@ -53,8 +53,9 @@ public:
     // The live agents launched into another workspace than the selected one, ascending.
     QStringList stopStrandedAgents(const QString &reason);
     // Every live agent (intentionally offline before its panes end), one offline report, then
-    // the workspace's delivery, wake socket, usage meter, recycler and debug mirror stop. The
-    // graph's slots keep their stopped objects until the next workspace change.
+    // the workspace's delivery, wake socket, usage meter, recycler, debug mirror and, last, the
+    // loopback server with its artifact intake stop. The graph's slots keep their stopped
+    // objects until the next workspace change.
     QCoro::Task<> stopLiveServices();
 
 private:

@@ -75,6 +75,17 @@ std::unique_ptr<UserDefaults> makeUserDefaults(const QString &path)
     return defaults;
 }
 
+DebugHTTPServer::Options
+loopbackOptions(const std::optional<AppContext::Environment::LoopbackPorts> &ports)
+{
+    DebugHTTPServer::Options options;
+    if (ports) {
+        options.firstPort = ports->first;
+        options.portCount = ports->count;
+    }
+    return options;
+}
+
 } // namespace
 
 AppContext::AppContext(Environment environment)
@@ -89,7 +100,8 @@ AppContext::AppContext(Environment environment)
           [](const QUrl &page) { return QDesktopServices::openUrl(page); }))
     , m_installers(std::make_unique<InstallerServices>(m_info, m_signIn->workspace,
                                                        SignInServices::keychainGroup(m_info)))
-    , m_diagnostics(std::make_unique<DiagnosticsServices>(m_info, m_clock, m_sleeper))
+    , m_diagnostics(std::make_unique<DiagnosticsServices>(
+          m_info, m_clock, m_sleeper, loopbackOptions(environment.loopbackPorts)))
     , m_developerTools(m_preferences, m_diagnostics->debugMirror, m_diagnostics->debugMirror)
     // The meter reads the panes, the login shell's runs and the roster, all built after it.
     , m_usage(std::make_unique<UsageServices>(UsageServices::Around {

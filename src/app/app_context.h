@@ -78,6 +78,14 @@ public:
         // The time every service reads and every loop waits on (none: the system's).
         TallowinKit::Clock *clock = nullptr;
         TallowinKit::Sleeper *sleeper = nullptr;
+        // Where the loopback server looks for a free port (none: its own range). Programs
+        // that run side by side take ranges of their own.
+        struct LoopbackPorts
+        {
+            quint16 first = 0;
+            int count = 0;
+        };
+        std::optional<LoopbackPorts> loopbackPorts;
     };
 
     // Builds every application-wide service once, in a fixed order. Starts nothing: no loop,

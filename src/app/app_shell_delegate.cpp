@@ -60,6 +60,7 @@ void AppShellDelegate::startServices()
     m_services.startCrashSentinel();
     m_services.startPlatformStatus();
     m_services.startUpdater();
+    m_services.startLocalIntake();
 
     // The observers act through the delegate's slots only while the delegate lives.
     QPointer<AppShellDelegate> self = this;

@@ -29,6 +29,8 @@ struct DelegateServices
     Hook<void()> startCrashSentinel;
     Hook<void()> startPlatformStatus;
     Hook<void()> startUpdater;
+    // The loopback server and its artifact intake, at every launch.
+    Hook<void()> startLocalIntake;
     // Moves the working registry's times forward by the time asleep.
     Hook<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
     // Makes each agent's terminal view lay itself out and redraw.

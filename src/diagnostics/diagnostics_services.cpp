@@ -3,13 +3,13 @@
 #include "bug_reports/app_version_facts.h"
 #include "foundation/app_paths.h"
 
-DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info,
-                                         const TallowinKit::Clock &clock,
-                                         TallowinKit::Sleeper &sleeper)
+DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
+                                         TallowinKit::Sleeper &sleeper,
+                                         DebugHTTPServer::Options loopback)
     : appVersion(appShortVersion(info))
     , build(appBuildNumber(info))
     , bugReports(clock)
-    , localIntake(AppPaths::applicationSupportPath())
+    , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)

@@ -5,11 +5,12 @@
 #include "bug_reports/crash_sentinel.h"
 #include "bug_reports/moment_marker.h"
 #include "diagnostics/debug_mirror/debug_event_sink.h"
+#include "diagnostics/debug_mirror/debug_injector.h"
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/help/help_corpus.h"
+#include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
-#include "discussion/ports/debug_cache_counters.h"
 
 class ApplicationInfo;
 
@@ -20,8 +21,8 @@ class ApplicationInfo;
 // may read.
 struct DiagnosticsServices
 {
-    DiagnosticsServices(const ApplicationInfo &info, const TallowinKit::Clock &clock,
-                        TallowinKit::Sleeper &sleeper);
+    DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
+                        TallowinKit::Sleeper &sleeper, DebugHTTPServer::Options loopback = {});
     DiagnosticsServices(const DiagnosticsServices &) = delete;
     DiagnosticsServices &operator=(const DiagnosticsServices &) = delete;
 
@@ -34,7 +35,10 @@ struct DiagnosticsServices
     DebugMirror debugMirror;
     DebugEventAppending mirrorEvents;
     DebugCurrentRoomReading currentRoom;
-    // The write token of the local intake, kept in the data folder.
+    // Publishes what a page posts to the intake; the mirror's injector is not built yet.
+    DebugInjector intakeInjector;
+    // The loopback server's owner and its artifact intake, with the intake's token and the
+    // discovery files in the application folder.
     LocalArtifactIntake localIntake;
     // The screen a stall report names.
     StallContext stallContext;
@@ -42,8 +46,8 @@ struct DiagnosticsServices
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;
     BugReportPublisher bugReportPublisher;
-    // The loopback server's debug state counts the caches.
-    DebugCacheCounters cacheCounters;
+    // The transcript caches' outcomes, for the loopback server's debug state.
+    LoopbackCacheCounters cacheCounters;
     // The help pages compiled into the program, read when help is first drawn.
     SharedHelpCorpus helpCorpus;
 };

@@ -25,9 +25,11 @@ namespace TestSupport {
 // dashboard open and its first start-up run finished (a test failure when it does not finish).
 // On `clock`, when given, the program's time is the test's: keep it moving (`ClockPacer`)
 // while the program starts. `recipes` makes the persona and team store (none: the program's own).
+// `loopbackPorts` gives the loopback server a range of the test's own (none: the program's).
 inline std::unique_ptr<TallowinApp>
 startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock *clock = nullptr,
-             std::function<std::unique_ptr<RecipeStore>()> recipes = {})
+             std::function<std::unique_ptr<RecipeStore>()> recipes = {},
+             std::optional<AppContext::Environment::LoopbackPorts> loopbackPorts = std::nullopt)
 {
     AppContext::Environment environment {
         applicationInfoWith({{ApplicationInfo::apiBaseURLKey, baseUrl.toString()}}),
@@ -36,6 +38,7 @@ startProgram(const QUrl &baseUrl, const QString &keyringSchema = {}, ManualClock
     environment.recipes = std::move(recipes);
     environment.clock = clock;
     environment.sleeper = clock;
+    environment.loopbackPorts = loopbackPorts;
     auto app = std::make_unique<TallowinApp>(AppContext::makeDefault(std::move(environment)),
                                              nullptr, QStringList {QStringLiteral("tallowin")});
     int finished = 0;

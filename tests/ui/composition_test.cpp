@@ -313,6 +313,8 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.delegate().services().startPlatformStatus.isInstalled(); }},
         {"delegate.startUpdater", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
+        {"delegate.startLocalIntake", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.delegate().services().startLocalIntake.isInstalled(); }},
         {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().shiftWorkingForSleep.isInstalled(); }},
         {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
@@ -383,7 +385,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return a.delegate().quitSequence().collaborators().markCleanExit.isInstalled();
          }},
-        {"quit.stopLocalServers", Scope::Application, NotYet {"debug mirror, relay and artifact intake"},
+        {"quit.stopLocalServers", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.delegate().quitSequence().collaborators().stopLocalServers.isInstalled();
          }},
@@ -977,7 +979,11 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<DispatchTelemetrySink>(
                  a.context().runtimeServices().telemetry);
          }},
-        {"transcript.cacheCounters", Scope::Application, NotYet {"loopback server's debug state"},
+        {"diagnostics.intakeInjector", Scope::Application, NotYet {"debug mirror"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<DebugInjector>(a.context().diagnostics().intakeInjector);
+         }},
+        {"transcript.cacheCounters", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugCacheCounters>(a.context().diagnostics().cacheCounters);
          }},

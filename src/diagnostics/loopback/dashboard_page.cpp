@@ -7,10 +7,10 @@
 
 namespace {
 
-const QString placeholder = QStringLiteral("__TW_WRITE_TOKEN__");
+const QString writeTokenPlaceholder = QStringLiteral("__TW_WRITE_TOKEN__");
 
 // The token as a JSON string value, quotes included.
-QString jsonString(const QString &text)
+QString tokenAsJSONString(const QString &text)
 {
     const QByteArray array = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
     // "[" + the string + "]"
@@ -24,7 +24,7 @@ QString jsonString(const QString &text)
 QString dashboardPage(const QString &pageText, const std::optional<QString> &writeToken)
 {
     QString page = pageText;
-    return page.replace(placeholder, jsonString(writeToken.value_or(QString())));
+    return page.replace(writeTokenPlaceholder, tokenAsJSONString(writeToken.value_or(QString())));
 }
 
 QString dashboardPage(const std::optional<QString> &writeToken)

@@ -15,7 +15,7 @@ struct LocalIntakeResponse
     QString contentType;
     QByteArray body;
     // Written after the standard headers, in this order.
-    QList<QPair<QByteArray, QByteArray>> extraHeaders;
+    QList<QPair<QString, QString>> extraHeaders;
 
     bool operator==(const LocalIntakeResponse &) const = default;
 };

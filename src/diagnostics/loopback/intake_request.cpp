@@ -11,22 +11,22 @@
 
 namespace {
 
-const QString badRequest = QStringLiteral("400 Bad Request");
+const QString intakeBadRequest = QStringLiteral("400 Bad Request");
 
-struct ExtensionType
+struct IntakeExtensionType
 {
     const char *extension;
     const char *mime;
 };
 
-constexpr ExtensionType localIntakeExtensionTypes[] = {
+constexpr IntakeExtensionType localIntakeExtensionTypes[] = {
     {"html", "text/html"},        {"htm", "text/html"},          {"txt", "text/plain"},
     {"md", "text/markdown"},      {"markdown", "text/markdown"}, {"csv", "text/csv"},
     {"json", "application/json"}, {"svg", "image/svg+xml"},      {"xml", "application/xml"},
     {"yaml", "text/yaml"},        {"yml", "text/yaml"},
 };
 
-int hexValue(char c)
+int intakeHexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -38,7 +38,7 @@ int hexValue(char c)
 }
 
 // Percent escapes decoded; none when one is cut short, not hex, or the bytes are not UTF-8.
-std::optional<QString> percentDecoded(const QString &text)
+std::optional<QString> intakePercentDecoded(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     QByteArray decoded;
@@ -50,8 +50,8 @@ std::optional<QString> percentDecoded(const QString &text)
         }
         if (i + 2 >= bytes.size())
             return std::nullopt;
-        const int high = hexValue(bytes[i + 1]);
-        const int low = hexValue(bytes[i + 2]);
+        const int high = intakeHexValue(bytes[i + 1]);
+        const int low = intakeHexValue(bytes[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         decoded.append(char(high * 16 + low));
@@ -64,13 +64,13 @@ std::optional<QString> percentDecoded(const QString &text)
     return result;
 }
 
-QString formDecoded(QString text)
+QString intakeFormDecoded(QString text)
 {
     text.replace(u'+', u' ');
-    return percentDecoded(text).value_or(text);
+    return intakePercentDecoded(text).value_or(text);
 }
 
-std::optional<QString> field(const IntakeFields &fields, const QString &key)
+std::optional<QString> intakeField(const IntakeFields &fields, const QString &key)
 {
     const auto it = fields.constFind(key);
     if (it == fields.constEnd())
@@ -78,14 +78,14 @@ std::optional<QString> field(const IntakeFields &fields, const QString &key)
     return *it;
 }
 
-std::optional<QString> notEmpty(const std::optional<QString> &value)
+std::optional<QString> intakeNotEmpty(const std::optional<QString> &value)
 {
     if (!value || value->isEmpty())
         return std::nullopt;
     return value;
 }
 
-qsizetype characterCount(const QString &text)
+qsizetype intakeCharacterCount(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
@@ -95,7 +95,7 @@ qsizetype characterCount(const QString &text)
 }
 
 // The extension of the name's last component; a leading dot alone starts no extension.
-QString extensionOf(const QString &filename)
+QString intakeExtensionOf(const QString &filename)
 {
     const QString last = filename.section(u'/', -1);
     const qsizetype dot = last.lastIndexOf(u'.');
@@ -104,9 +104,10 @@ QString extensionOf(const QString &filename)
     return last.mid(dot + 1).toLower();
 }
 
-IntakeError notAString(const QString &key)
+IntakeError intakeNotAString(const QString &key)
 {
-    return {badRequest, QStringLiteral("The ") + key + QStringLiteral(" field must be a string.")};
+    return {intakeBadRequest,
+            QStringLiteral("The ") + key + QStringLiteral(" field must be a string.")};
 }
 
 } // namespace
@@ -123,7 +124,7 @@ bool isIntakeOriginAllowed(const std::optional<QString> &origin, const QString &
 
 std::variant<IntakeFields, IntakeError> decodeIntakeJSONBody(const QByteArray &body)
 {
-    const IntakeError invalid {badRequest, QStringLiteral("Invalid JSON body.")};
+    const IntakeError invalid {intakeBadRequest, QStringLiteral("Invalid JSON body.")};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -144,7 +145,7 @@ std::variant<IntakeFields, IntakeError> decodeIntakeJSONBody(const QByteArray &b
             text.replace(u'/', QStringLiteral("\\/"));
             fields.insert(it.key(), text);
         } else {
-            return notAString(it.key());
+            return intakeNotAString(it.key());
         }
     }
     return fields;
@@ -158,8 +159,8 @@ IntakeFields decodeIntakeFormBody(const QByteArray &body)
     const QStringList pieces = text.split(u'&', Qt::SkipEmptyParts);
     for (const QString &piece : pieces) {
         const qsizetype equals = piece.indexOf(u'=');
-        const QString key = formDecoded(equals < 0 ? piece : piece.left(equals));
-        const QString value = equals < 0 ? QString() : formDecoded(piece.mid(equals + 1));
+        const QString key = intakeFormDecoded(equals < 0 ? piece : piece.left(equals));
+        const QString value = equals < 0 ? QString() : intakeFormDecoded(piece.mid(equals + 1));
         if (key.isEmpty())
             continue;
         fields.insert(key, value);
@@ -179,7 +180,7 @@ std::optional<QString> validIntakeFilename(const std::optional<QString> &name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return std::nullopt;
     }
-    if (characterCount(trimmed) > 200)
+    if (intakeCharacterCount(trimmed) > 200)
         return std::nullopt;
     return trimmed;
 }
@@ -199,8 +200,8 @@ std::optional<QString> resolveIntakeMIME(const QString &filename,
             return std::nullopt;
         return mime->toLower();
     }
-    const QString extension = extensionOf(filename);
-    for (const ExtensionType &row : localIntakeExtensionTypes) {
+    const QString extension = intakeExtensionOf(filename);
+    for (const IntakeExtensionType &row : localIntakeExtensionTypes) {
         if (extension == QLatin1String(row.extension))
             return QString::fromLatin1(row.mime);
     }
@@ -246,28 +247,31 @@ IntakeDecoding parseIntakeRequest(const IntakeRequestHead &head, const QByteArra
     }
 
     IntakeRequest request;
-    request.token = head.intakeToken ? head.intakeToken : field(fields, QStringLiteral("token"));
+    request.token
+        = head.intakeToken ? head.intakeToken : intakeField(fields, QStringLiteral("token"));
     const std::optional<QString> filename
-        = validIntakeFilename(field(fields, QStringLiteral("filename")));
+        = validIntakeFilename(intakeField(fields, QStringLiteral("filename")));
     if (!filename)
         return IntakeError {
-            badRequest,
+            intakeBadRequest,
             QStringLiteral("A valid filename is required (no folders, no path separators).")};
     const std::optional<QString> mime
-        = resolveIntakeMIME(*filename, field(fields, QStringLiteral("mime")));
+        = resolveIntakeMIME(*filename, intakeField(fields, QStringLiteral("mime")));
     if (!mime)
-        return IntakeError {badRequest, QStringLiteral("That file type is not accepted here.")};
-    const std::optional<QString> content = notEmpty(field(fields, QStringLiteral("content")));
+        return IntakeError {intakeBadRequest,
+                            QStringLiteral("That file type is not accepted here.")};
+    const std::optional<QString> content
+        = intakeNotEmpty(intakeField(fields, QStringLiteral("content")));
     if (!content)
-        return IntakeError {badRequest, QStringLiteral("The content field is empty.")};
+        return IntakeError {intakeBadRequest, QStringLiteral("The content field is empty.")};
 
     request.filename = *filename;
     request.mime = *mime;
-    request.note = notEmpty(field(fields, QStringLiteral("note")))
+    request.note = intakeNotEmpty(intakeField(fields, QStringLiteral("note")))
                        .value_or(QStringLiteral("Saved ") + *filename);
-    request.roomQuery = notEmpty(field(fields, QStringLiteral("room")));
-    request.agentIdField = field(fields, QStringLiteral("agent_id"));
+    request.roomQuery = intakeNotEmpty(intakeField(fields, QStringLiteral("room")));
+    request.agentIdField = intakeField(fields, QStringLiteral("agent_id"));
     request.content = content->toUtf8();
-    request.pageTitle = PageSendStamp::cleanTitle(field(fields, QStringLiteral("page")));
+    request.pageTitle = PageSendStamp::cleanTitle(intakeField(fields, QStringLiteral("page")));
     return request;
 }

@@ -360,7 +360,19 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // announce, then this run's watch; an orderly quit ends it.
     CrashSentinel &sentinel = m_context->diagnostics().crashSentinel;
     quit.markCleanExit = [&sentinel] { sentinel.stop(); };
+    // The debug mirror's routes and relay first; the server they ride on, the intake's, last.
+    DiagnosticsServices &diagnostics = m_context->diagnostics();
+    quit.stopLocalServers = [&diagnostics] {
+        diagnostics.debugMirror.stop();
+        diagnostics.debugMirror.stopRelay();
+        diagnostics.localIntake.stop();
+    };
     DelegateServices services;
+    // The intake listens from launch on, mirror or not; its publisher follows at once.
+    services.startLocalIntake = [&diagnostics] {
+        diagnostics.localIntake.start();
+        diagnostics.localIntake.setInjector(&diagnostics.intakeInjector);
+    };
     services.startCrashSentinel = [context = m_context.get(), &sentinel] {
         context->setPendingCrashEvidence(sentinel.previousRunEvidence());
         sentinel.start();

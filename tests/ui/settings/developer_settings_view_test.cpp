@@ -8,6 +8,9 @@
 #include "diagnostics/loopback/local_artifact_intake.h"
 #include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "manual_clock.h"
+#include "task_runner.h"
+#include "ui/kit/kit_text.h"
 #include "ui/settings/developer_settings_view.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -64,7 +67,9 @@ protected:
     UserDefaults defaults {dir.filePath("defaults.conf")};
     AppPreferences preferences {defaults};
     MirrorDouble mirror;
-    LocalArtifactIntake intake {dir.path()};
+    TestSupport::ManualClock clock;
+    // A port range of this test's own.
+    LocalArtifactIntake intake {dir.path(), clock, clock, DebugHTTPServer::Options {23630, 4}};
     FakeHelpLinks help;
     std::unique_ptr<DeveloperSettingsView> pane;
 };
@@ -108,6 +113,18 @@ TEST_F(DeveloperPane, TheRelayRowsShowItsLinkAndPinAndCopyResetsWithTheSwitch)
 
 TEST_F(DeveloperPane, WithoutALoopbackServerTheIntakeShowsOnlyItsFirstRow)
 {
+    EXPECT_FALSE(pane->intakeAddress()->isVisible());
+}
+
+TEST_F(DeveloperPane, TheListeningIntakeShowsItsAddressAndStoppingHidesIt)
+{
+    intake.start();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return pane->intakeAddress()->isVisible(); }));
+    const auto *address = pane->findChild<TWText *>("settings.localIntakeAddress");
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->text(), intake.serverURL()->toString());
+    EXPECT_TRUE(address->text().startsWith("http://127.0.0.1:2363"));
+    intake.stop();
     EXPECT_FALSE(pane->intakeAddress()->isVisible());
 }
 
