@@ -2,6 +2,7 @@
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_notifications.h"
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "manual_clock.h"
 #include "task_runner.h"
@@ -140,7 +141,7 @@ class LaunchPolicy : public testing::TestWithParam<LaunchCase>
 TEST_P(LaunchPolicy, BackgroundHostOnlyWithTheArgumentAndThePreference)
 {
     DelegateRig rig;
-    rig.defaults.setValue(hostingModeKey, GetParam().hostingMode);
+    rig.defaults.setValue(AppPreferences::hostingModeKey, GetParam().hostingMode);
     rig.launch(GetParam().arguments);
     EXPECT_EQ(rig.delegate->activationPolicy(), GetParam().expectedPolicy);
 }
@@ -171,7 +172,7 @@ TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
     EXPECT_TRUE(rig.steps.isEmpty());
 
     DelegateRig host;
-    host.defaults.setValue(hostingModeKey, true);
+    host.defaults.setValue(AppPreferences::hostingModeKey, true);
     host.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
     host.delegate->handleReopen(true);
     EXPECT_TRUE(host.steps.isEmpty());
@@ -182,7 +183,7 @@ TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
 TEST(AppShellDelegateTest, ARealWindowEndsTheBackgroundHostButAPaletteDoesNot)
 {
     DelegateRig rig;
-    rig.defaults.setValue(hostingModeKey, true);
+    rig.defaults.setValue(AppPreferences::hostingModeKey, true);
     rig.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
     int activations = 0;
     QObject::connect(rig.delegate.get(), &AppShellDelegate::activateRequested,

@@ -12,6 +12,7 @@
 
 class ArtifactNavStore;
 class FileRowButton;
+class QAbstractButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;

@@ -11,6 +11,7 @@
 #include "detail_coordinator.h"
 #include "discussion/conversation_services.h"
 #include "dizuri_sidebar.h"
+#include "hosting/hosting_services.h"
 #include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -32,19 +33,18 @@ NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationSc
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 {
     AppContext *app = &m_app;
-    SidebarModel::Stores stores {router,
-                                 app->rooms().nav,
-                                 app->liveState().working,
-                                 app->realtime().roster(),
-                                 app->rooms().boardIndex,
-                                 [app] { return app->clock().now(); },
-                                 [app] {
-                                     return app->shell().loadingCounts.count(
-                                         LoadingCountsCache::Kind::rooms, std::nullopt);
-                                 },
-                                 {}};
+    SidebarModel::Stores stores {
+        router, app->rooms().nav, app->liveState().working, app->realtime().roster(),
+        app->rooms().boardIndex, [app] { return app->clock().now(); },
+        [app] {
+            return app->shell().loadingCounts.count(LoadingCountsCache::Kind::rooms, std::nullopt);
+        },
+        // The Published row comes and goes with hosting's offer.
+        [app] { return app->hosting().store.available(); }};
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
+    QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,
+                     &SidebarModel::changed);
     auto *sidebar
         = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
                               app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);

@@ -111,7 +111,7 @@ public:
         std::function<QDateTime()> now; // required
         // The room count last seen for the last workspace; none known by default.
         Hook<std::optional<int>()> cachedRoomCount;
-        // Whether publishing is offered; not until the hosting screens are built.
+        // Whether publishing is offered (the Published row shows only then).
         Hook<bool()> hostingAvailable;
     };
 

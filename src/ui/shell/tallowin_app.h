@@ -22,6 +22,7 @@ class EmbeddedModelCleanupDialog;
 class ArtifactPages;
 struct ArtifactScreenServices;
 class HostedPublishFileButtons;
+struct HostedCardActions;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -154,6 +155,10 @@ private:
     void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
+    // The hosting settings group and the Account pane's hosted projects.
+    void composeHostingSettings();
+    // The hosting views' "Open" (the browser) and "Copy link" (the clipboard).
+    static HostedCardActions hostedLinkActions();
     void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;
