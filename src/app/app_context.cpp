@@ -43,7 +43,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QStandardPaths>
 
 namespace {
 
@@ -113,9 +112,8 @@ AppContext::AppContext(Environment environment)
           },
           [this]() -> DiscussionServicing & { return m_conversations->discussions; },
           [] { return workspacesFolderPath(); },
-          {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-               + QStringLiteral("/autostart"),
-           m_info.bundleIdentifier(), QCoreApplication::applicationFilePath()},
+          {LoginItemService::standardAutostartFolder(), m_info.bundleIdentifier(),
+           QCoreApplication::applicationFilePath()},
           // The dispatch telemetry is built after the engine; the log is read at each failure.
           [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
     , m_memory(

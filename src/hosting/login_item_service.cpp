@@ -216,6 +216,12 @@ LoginItemService::LoginItemService(Place place, std::function<void(const QString
     , m_diag(std::move(diag))
 { }
 
+QString LoginItemService::standardAutostartFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart");
+}
+
 QString LoginItemService::entryPath() const
 {
     return QDir(m_place.autostartFolder)

@@ -44,6 +44,9 @@ public:
         QString program;
     };
 
+    // "$XDG_CONFIG_HOME/autostart" (by default "~/.config/autostart").
+    static QString standardAutostartFolder();
+
     // `diag` takes the failure lines.
     LoginItemService(Place place, std::function<void(const QString &line)> diag,
                      QObject *parent = nullptr);
