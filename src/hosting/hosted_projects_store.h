@@ -53,6 +53,8 @@ public:
     bool hasLoadError() const { return m_loadError.has_value(); }
     // The bound client's service; none while unbound.
     HostedProjectsServicing *service() const { return m_service.get(); }
+    // The same service, for a caller whose calls may outlive a rebinding.
+    std::shared_ptr<HostedProjectsServicing> sharedService() const { return m_service; }
     int unknownRetries() const { return m_unknownRetries; }
 
     // The fresh list, each project whose live state is unsettled replaced by the shown copy

@@ -175,7 +175,8 @@ public:
     // The sheet's finish: closes the window once the coordinator is done.
     void closePanelIfDone();
     Session *session() const { return m_session.get(); }
-    // The bound workspace.
+    // The bound client and workspace.
+    APIClient *api() const { return m_api; }
     const std::optional<QString> &workspaceId() const { return m_workspaceId; }
     // Whether the request was taken for publishing already (it never is again by itself).
     bool isHandled(const QString &requestEventId) const

@@ -137,6 +137,13 @@ public:
     const Phase &phase() const { return m_phase; }
     const std::optional<Created> &created() const { return m_created; }
     const std::optional<Outcome> &outcome() const { return m_outcome; }
+    // The scratch folder the build is read from; a sheet that rebuilds the page hands the new
+    // one over, and the old one goes once nothing else holds it.
+    const std::shared_ptr<HostedScratchFolder> &scratch() const { return m_scratch; }
+    void setScratch(std::shared_ptr<HostedScratchFolder> scratch)
+    {
+        m_scratch = std::move(scratch);
+    }
 
     // The failure line, always saying nothing went live.
     static QString message(const Failure &failure);

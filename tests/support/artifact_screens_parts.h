@@ -8,7 +8,7 @@
 #include "ui/artifacts/artifact_screen_services.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/diagnostics/report_bug_menu.h"
-#include "ui/hosting/hosted_publish_file_button.h"
+#include "ui/hosting/hosted_publish_file_buttons.h"
 #include "ui/kit/skeletons.h"
 #include "ui/web/mermaid_shell_page.h"
 #include "ui/web/web_sandbox.h"

@@ -130,6 +130,7 @@
 #include "ui/help/help_views.h"
 #include "ui/hosting/hosted_cards.h"
 #include "ui/hosting/hosted_publish_file_button.h"
+#include "ui/hosting/publish_sheet.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
@@ -1070,6 +1071,9 @@ const std::vector<CompositionSlot> &compositionSlots()
                      && hosting.center.workspaceId() == a.context().selectedWorkspaceId();
              });
          }},
+        // The "Publish" panel shows the hosting views' publish sheet.
+        {"hosting.publishSheets", Scope::Application, Filled {},
+         [](TallowinApp &a) { return isOwnImplementation<PublishSheets>(a.publishSheets()); }},
         {"conversation.roomOverridesResolved", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();

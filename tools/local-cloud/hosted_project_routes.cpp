@@ -201,12 +201,11 @@ struct Routes
         if (found->state == QLatin1String("deleting") || found->state == QLatin1String("deleted"))
             return invalidState(request, QStringLiteral("already_deleted"));
         found->stateBeforeDelete = found->state;
-        // Answered while it is being taken down; read again it is deleted.
+        // Deleting until its recovery days are over (the stand-in never removes it for good),
+        // and restorable all that time.
         found->state = QStringLiteral("deleting");
         found->purgeAt = wireTimestamp(state.now().addDays(hosted().limits.recoveryDays));
-        QJsonObject answer = hosted().projectJson(*found);
-        found->state = QStringLiteral("deleted");
-        return ok(request, answer);
+        return ok(request, hosted().projectJson(*found));
     }
 
     HttpResponse action(const HttpRequest &request, const Caller &caller, const QString &word)
@@ -413,6 +412,55 @@ HostedProject *HostedProjects::find(const QString &id, const QString &ownerUserI
             return &project;
     }
     return nullptr;
+}
+
+HostedProject &HostedProjects::seed(CloudState &state, const QString &ownerUserId, const Seed &seed)
+{
+    HostedProject project;
+    project.id = hexId(QStringLiteral("hp_"));
+    project.ownerUserId = ownerUserId;
+    project.name = seed.name;
+    project.label = labelFor(*this, seed.name);
+    project.visibility = seed.visibility;
+    project.createdAt = state.timestamp();
+    project.visitorWrites = seed.visitorWrites;
+    project.inboxCount = seed.inboxCount;
+    project.exportData = seed.exportData;
+    if (seed.dataBytes)
+        project.dataUsage = QJsonObject {{QStringLiteral("bytes"), *seed.dataBytes},
+                                         {QStringLiteral("limit"), limits.maxDataBytesPerProject},
+                                         {QStringLiteral("records"), 0},
+                                         {QStringLiteral("record_limit"), 10000}};
+    const double now = nowMs(state);
+    for (int n = 1; n <= seed.versions; ++n) {
+        const QByteArray page = "<!doctype html><title>" + seed.name.toUtf8()
+            + "</title><p>Version " + QByteArray::number(n) + "</p>";
+        HostedDeployment deployment;
+        deployment.id = hexId(QStringLiteral("dep_"));
+        deployment.manifest.append(
+            {{QStringLiteral("path"), QStringLiteral("index.html")},
+             {QStringLiteral("bytes"), qint64(page.size())},
+             {QStringLiteral("mime"), QStringLiteral("text/html")},
+             {QStringLiteral("sha256"),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex())}});
+        deployment.files.insert(QStringLiteral("index.html"), page);
+        deployment.totalBytes = page.size();
+        // A day apart, the newest live.
+        deployment.createdAt = now - double(seed.versions - n + 1) * 86'400'000.0;
+        deployment.activatedAt = deployment.createdAt + 60'000.0;
+        deployment.state = n == seed.versions ? QStringLiteral("active")
+            : n == seed.versions - 1          ? QStringLiteral("previous")
+                                              : QStringLiteral("superseded");
+        if (n == seed.versions)
+            project.activeDeploymentId = deployment.id;
+        else if (n == seed.versions - 1)
+            project.previousDeploymentId = deployment.id;
+        project.deployments.append(deployment);
+    }
+    project.state = seed.state;
+    projects.append(project);
+    return projects.last();
 }
 
 HostedProject *HostedProjects::byLabel(const QString &label)

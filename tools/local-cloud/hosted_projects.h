@@ -84,6 +84,22 @@ struct HostedProjects
     qint64 uploadWindowMs = 15 * 60 * 1000;
     QList<HostedProject> projects;
 
+    // A project as the hosting screens' tests and galleries want it: `versions` deployments a
+    // day apart (the newest live, the one before it restorable), saved data of `dataBytes`
+    // against the per-project limit, form responses and an export.
+    struct Seed
+    {
+        QString name;
+        QString visibility = QStringLiteral("private");
+        QString state = QStringLiteral("active");
+        int versions = 0;
+        std::optional<qint64> dataBytes;
+        std::optional<qint64> inboxCount;
+        bool visitorWrites = false;
+        QJsonValue exportData = QJsonObject {};
+    };
+    HostedProject &seed(CloudState &state, const QString &ownerUserId, const Seed &seed);
+
     HostedProject *find(const QString &id, const QString &ownerUserId);
     HostedProject *byLabel(const QString &label);
     QString siteUrl(const HostedProject &project) const;

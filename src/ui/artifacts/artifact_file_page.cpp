@@ -12,7 +12,7 @@
 #include "ui/artifacts/file_rows.h"
 #include "ui/artifacts/markdown_text_renderer.h"
 #include "ui/artifacts/mermaid_renderer.h"
-#include "ui/hosting/hosted_publish_file_button.h"
+#include "ui/hosting/hosted_publish_file_buttons.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/empty_states.h"
 #include "ui/kit/icons.h"

@@ -53,6 +53,10 @@ PublishPanelWindow::PublishPanelWindow(HostedPublishCenter &center,
                                        }},
                                       this);
     if (sheet) {
+        // The sheet says all of it: the name, the build and the progress.
+        name->hide();
+        m_phase->hide();
+        column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(sheet, 1);
     } else {
         // Without a sheet the panel still says what blocks the build.
@@ -70,7 +74,10 @@ PublishPanelWindow::PublishPanelWindow(HostedPublishCenter &center,
     connect(session.coordinator.get(), &PublishCoordinator::phaseChanged, this,
             [this] { refresh(); });
     refresh();
-    resize(480, 360);
+    if (sheet)
+        resize(sheet->sizeHint().expandedTo(QSize(PublishSheet::sheetWidth, 360)));
+    else
+        resize(480, 360);
 }
 
 QString PublishPanelWindow::phaseLine(const Phase &phase, const InspectedBuild &build)

@@ -34,9 +34,10 @@ void TWText::setTracking(qreal pixels)
     setFont(f);
 }
 
-void TWText::setElided(bool elided)
+void TWText::setElided(bool elided, Qt::TextElideMode mode)
 {
     m_elided = elided;
+    m_elideMode = mode;
     setWordWrap(false);
     updateGeometry();
     update();
@@ -66,7 +67,7 @@ void TWText::paintEvent(QPaintEvent *event)
     p.setPen(palette().color(QPalette::WindowText));
     const QRect r = contentsRect();
     p.drawText(r, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+               fontMetrics().elidedText(text(), m_elideMode, r.width()));
 }
 
 void TWText::applyColor()

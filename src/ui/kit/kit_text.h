@@ -31,8 +31,8 @@ public:
     void setWeight(QFont::Weight weight);
     // Letter spacing in pixels (tracking).
     void setTracking(qreal pixels);
-    // Elides to one line instead of growing.
-    void setElided(bool elided);
+    // Elides to one line instead of growing (at the tail unless told otherwise).
+    void setElided(bool elided, Qt::TextElideMode mode = Qt::ElideRight);
 
     QSize minimumSizeHint() const override;
 
@@ -45,5 +45,6 @@ private:
 
     DynamicColor m_color;
     bool m_elided = false;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     bool m_applying = false;
 };

@@ -216,6 +216,12 @@ void TWProgressBar::setFraction(double fraction)
     update();
 }
 
+void TWProgressBar::setTint(const DynamicColor &tint)
+{
+    m_tint = tint;
+    update();
+}
+
 qreal TWProgressBar::fillWidth() const
 {
     return width() * clampedFraction(m_fraction);

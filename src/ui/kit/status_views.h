@@ -124,6 +124,8 @@ public:
 
     void setFraction(double fraction);
     double fraction() const { return m_fraction; }
+    void setTint(const DynamicColor &tint);
+    const DynamicColor &tint() const { return m_tint; }
     // The fill's width on the current width.
     qreal fillWidth() const;
     QSize sizeHint() const override { return {120, 5}; }

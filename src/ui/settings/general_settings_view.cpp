@@ -5,6 +5,7 @@
 #include "foundation/settings/app_preferences.h"
 #include "settings_primitives.h"
 #include "ui/kit/empty_states.h"
+#include "ui/kit/kit_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

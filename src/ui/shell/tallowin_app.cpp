@@ -162,8 +162,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // "Report this as a bug" brings the dashboard to the front before it asks.
     m_ui->setActivate([this] { activate(); });
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
-    // The publish centre shows its "Publish" panel through the shell.
-    m_publishSheets = std::make_unique<PublishSheets>();
+    // The publish centre shows its "Publish" panel, with the hosting views' sheet, through the
+    // shell. The sheet opens only https links.
+    m_publishSheets = std::make_unique<HostedPublishSheets>(
+        m_context->sleeper(),
+        HostedCardActions {
+            [](const QUrl &url) { QDesktopServices::openUrl(url); },
+            [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
     m_context->hosting().center.setPanelMaker(
         publishPanelMaker(m_context->hosting().center, *m_publishSheets));
     // A room's child boards are deleted only once the person says so in the main window.

@@ -90,6 +90,7 @@ public:
     // What every object pane is built over (a chrome set from outside takes it too).
     const ObjectPageServices &objectPages() const { return *m_objectPages; }
     const HostedPublishFileButtons &publishButtons() const { return *m_publishButtons; }
+    const PublishSheets &publishSheets() const { return *m_publishSheets; }
 
     // The offer to delete the other downloaded on-device models, in the main window, for the
     // screens that switch models.
