@@ -1,7 +1,9 @@
 #include "hosted_projects_list.h"
 
 #include "hosting/hosted_projects_store.h"
+#include "models/hosted_project_presentation.h"
 #include "models/hosting_texts.h"
+#include "project_details_sheet.h"
 #include "ui/kit/accessibility_ids.h"
 #include "ui/kit/kit_text.h"
 #include "ui/kit/status_views.h"
@@ -9,52 +11,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Stand-ins for the details sheet's pill and access line until that sheet lands.
-std::pair<QString, TWStatus> statusPill(const HostedProjectDTO &project)
-{
-    switch (project.state) {
-    case HostedProjectState::Active:
-        if (project.activeDeploymentId)
-            return {QStringLiteral("Live"), TWStatus::success};
-        if (project.liveKnown == false)
-            return {QStringLiteral("Couldn't check"), TWStatus::neutral};
-        return {QStringLiteral("Not published"), TWStatus::neutral};
-    case HostedProjectState::Unpublished:
-        return {QStringLiteral("Unpublished"), TWStatus::neutral};
-    case HostedProjectState::Suspended:
-        return {QStringLiteral("Suspended"), TWStatus::warning};
-    case HostedProjectState::Deleting:
-    case HostedProjectState::Deleted:
-        return {QStringLiteral("Deleted"), TWStatus::warning};
-    case HostedProjectState::Unknown:
-        break;
-    }
-    return {QStringLiteral("Unavailable"), TWStatus::warning};
-}
-
-QString accessLine(HostedVisibility visibility)
-{
-    return visibility == HostedVisibility::Public
-        ? QStringLiteral("Public · Anyone signed in to Tallowin")
-        : QStringLiteral("Private · Only you");
-}
-
-// The details sheet of a project over `parent`; none until the sheet is built.
-QWidget *presentDetailsSheet(const HostedProjectDTO &project, HostedProjectsServicing &service,
-                             std::function<void(std::optional<HostedProjectDTO>)> onClose,
-                             QWidget *parent)
-{
-    Q_UNUSED(project)
-    Q_UNUSED(service)
-    Q_UNUSED(onClose)
-    Q_UNUSED(parent)
-    return nullptr;
-}
-
-} // namespace
 
 HostedProjectRow::HostedProjectRow(const HostedProjectDTO &project, QWidget *parent)
     : QWidget(parent)
@@ -104,19 +60,19 @@ void HostedProjectRow::setProject(const HostedProjectDTO &project)
     m_copy->setObjectName(QStringLiteral("hosting.copy.") + slug);
     m_details->setObjectName(QStringLiteral("hosting.manage.") + slug);
     m_name->setText(project.name);
-    const auto [label, tone] = statusPill(project);
-    m_pill->setStatus(label, tone);
-    m_access->setText(accessLine(project.visibility));
+    const HostedProjectPresentation::Pill pill = HostedProjectPresentation::statusPill(project);
+    m_pill->setStatus(pill.label, pill.tone);
+    m_access->setText(HostedProjectPresentation::accessLine(project.visibility));
     const HostedProjectLinkActions links = hostedProjectLinkActions(project);
     m_open->setVisible(links.open);
     m_copy->setVisible(links.copyLink);
 }
 
-HostedProjectsList::HostedProjectsList(HostedProjectsStore &store, HostedCardActions actions,
-                                       QWidget *parent)
+HostedProjectsList::HostedProjectsList(HostedProjectsStore &store,
+                                       HostedProjectsListServices services, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
-    , m_actions(std::move(actions))
+    , m_services(std::move(services))
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("hosting.list"));
@@ -152,11 +108,11 @@ void HostedProjectsList::refresh()
             const QString id = project.id;
             connect(row, &HostedProjectRow::openRequested, this, [this](const QUrl &url) {
                 // A server's link reaches the system opener only when it is https.
-                if (url.isValid() && url.scheme() == QLatin1String("https"))
-                    m_actions.openLink(url);
+                if (const std::optional<QUrl> link = HostedProjectPresentation::openableLink(url))
+                    m_services.actions.openLink(*link);
             });
             connect(row, &HostedProjectRow::copyRequested, this,
-                    [this](const QString &link) { m_actions.copyText(link); });
+                    [this](const QString &link) { m_services.actions.copyText(link); });
             connect(row, &HostedProjectRow::detailsRequested, this, [this, id] { manage(id); });
         }
         kept.insert(project.id, row);
@@ -174,37 +130,35 @@ void HostedProjectsList::refresh()
 void HostedProjectsList::manage(const QString &projectId)
 {
     HostedProjectRow *row = m_rows.value(projectId);
-    if (!row || m_sheet)
+    HostedProjectsServicing *service = m_store.service();
+    // No sheet without a service to manage the project through.
+    if (!row || m_sheet || !service)
         return;
     m_managing = row->project();
-    HostedProjectsServicing *service = m_store.service();
     QPointer<HostedProjectsList> self = this;
-    QWidget *sheet = service ? presentDetailsSheet(
-                         *m_managing, *service,
-                         [self](std::optional<HostedProjectDTO> project) {
-                             if (self)
-                                 self->closeDetails(project);
-                         },
-                         this)
-                             : nullptr;
-    if (!sheet) {
-        // No sheet to show (no service): nothing is being managed.
-        m_managing.reset();
-        return;
-    }
+    auto *sheet = new ProjectDetailsSheet(
+        *m_managing, *service, m_services.dialogs,
+        [self](const std::optional<HostedProjectDTO> &project) {
+            if (self)
+                self->closeDetails(project);
+        },
+        window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     // Gone any other way: only the managed project is forgotten.
     connect(sheet, &QObject::destroyed, this, [this] { m_managing.reset(); });
+    m_services.attachWindow(sheet);
+    sheet->open();
 }
 
 void HostedProjectsList::closeDetails(const std::optional<HostedProjectDTO> &project)
 {
     m_managing.reset();
     if (m_sheet) {
-        m_sheet->disconnect(this);
-        m_sheet->close();
-        m_sheet->deleteLater();
+        QWidget *sheet = m_sheet;
         m_sheet.clear();
+        sheet->disconnect(this);
+        sheet->close();
     }
     if (project)
         m_store.upsert(*project);

@@ -11,6 +11,7 @@
 
 class HostedProjectsStore;
 class QPushButton;
+class TWDialogCenter;
 class QVBoxLayout;
 class TWStatusPill;
 class TWText;
@@ -44,6 +45,16 @@ private:
     QPushButton *m_details;
 };
 
+// What the list does outside itself: open and copy links, and show a details sheet with its
+// confirmations inside it.
+struct HostedProjectsListServices
+{
+    HostedCardActions actions;
+    TWDialogCenter &dialogs;
+    // Gives a new window its dialog host (the shell's `UIContext::attachWindow`).
+    std::function<void(QWidget *window)> attachWindow;
+};
+
 // The hosted projects of the shared store, one row per project in the store's order, keyed by
 // id; no empty text of its own. "Details…" opens the project's details sheet; its Done hands
 // the final copy to the store and refreshes it, while closing it any other way changes nothing.
@@ -52,7 +63,7 @@ class HostedProjectsList final : public QWidget
 {
     Q_OBJECT
 public:
-    HostedProjectsList(HostedProjectsStore &store, HostedCardActions actions,
+    HostedProjectsList(HostedProjectsStore &store, HostedProjectsListServices services,
                        QWidget *parent = nullptr);
 
     HostedProjectRow *row(const QString &projectId) const { return m_rows.value(projectId); }
@@ -69,7 +80,7 @@ private:
     void manage(const QString &projectId);
 
     HostedProjectsStore &m_store;
-    HostedCardActions m_actions;
+    HostedProjectsListServices m_services;
     QVBoxLayout *m_layout;
     QHash<QString, HostedProjectRow *> m_rows;
     std::optional<HostedProjectDTO> m_managing;

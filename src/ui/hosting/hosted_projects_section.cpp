@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 HostedProjectsSection::HostedProjectsSection(APIClient *api, HostedProjectsStore &store,
-                                             HostedCardActions actions, HelpLinks &help,
+                                             HostedProjectsListServices services, HelpLinks &help,
                                              QWidget *parent)
     : QWidget(parent)
     , m_api(api)
@@ -21,7 +21,7 @@ HostedProjectsSection::HostedProjectsSection(APIClient *api, HostedProjectsStore
     layout->setContentsMargins(0, 0, 0, 0);
     m_group = new SettingsGroup({QStringLiteral("Hosted projects"), QString(), nullptr}, this);
     layout->addWidget(m_group);
-    m_list = new HostedProjectsList(store, std::move(actions), m_group);
+    m_list = new HostedProjectsList(store, std::move(services), m_group);
     m_group->addWidget(m_list);
     m_hint = new TWText(QString(), Tokens::typeCaption, Tokens::inkSecondary, m_group);
     m_hint->setObjectName(QStringLiteral("hosting.sectionHint"));

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "hosted_feed_cards.h"
+#include "hosted_projects_list.h"
 
 #include <QWidget>
 
 class APIClient;
 class HelpLinks;
-class HostedProjectsList;
 class HostedProjectsStore;
 class SettingsGroup;
 class TWText;
@@ -18,8 +17,9 @@ class HostedProjectsSection final : public QWidget
 {
     Q_OBJECT
 public:
-    HostedProjectsSection(APIClient *api, HostedProjectsStore &store, HostedCardActions actions,
-                          HelpLinks &help, QWidget *parent = nullptr);
+    HostedProjectsSection(APIClient *api, HostedProjectsStore &store,
+                          HostedProjectsListServices services, HelpLinks &help,
+                          QWidget *parent = nullptr);
 
     HostedProjectsList *list() const { return m_list; }
     SettingsGroup *group() const { return m_group; }

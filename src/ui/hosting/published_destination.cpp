@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &store,
-                                           HostedCardActions actions, HelpLinks &help,
+                                           HostedProjectsListServices services, HelpLinks &help,
                                            QWidget *parent)
     : QWidget(parent)
     , m_api(api)
@@ -46,7 +46,7 @@ PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &
     auto *listLayout = new QVBoxLayout(listBox);
     // Room at the trailing edge for the scroll bar.
     listLayout->setContentsMargins(0, 0, 12, 0);
-    m_list = new HostedProjectsList(store, std::move(actions), listBox);
+    m_list = new HostedProjectsList(store, std::move(services), listBox);
     listLayout->addWidget(m_list);
     m_scroll->setWidget(listBox);
     column->addWidget(m_scroll);

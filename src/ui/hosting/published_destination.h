@@ -1,12 +1,11 @@
 #pragma once
 
-#include "hosted_feed_cards.h"
+#include "hosted_projects_list.h"
 
 #include <QWidget>
 
 class APIClient;
 class HelpLinks;
-class HostedProjectsList;
 class HostedProjectsStore;
 class QScrollArea;
 class TWText;
@@ -19,9 +18,11 @@ class PublishedDestination final : public QWidget
 {
     Q_OBJECT
 public:
-    PublishedDestination(APIClient *api, HostedProjectsStore &store, HostedCardActions actions,
-                         HelpLinks &help, QWidget *parent = nullptr);
+    PublishedDestination(APIClient *api, HostedProjectsStore &store,
+                         HostedProjectsListServices services, HelpLinks &help,
+                         QWidget *parent = nullptr);
 
+    HostedProjectsStore &store() const { return m_store; }
     HostedProjectsList *list() const { return m_list; }
     QScrollArea *listArea() const { return m_scroll; }
     TWText *hint() const { return m_hint; }

@@ -289,7 +289,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     // What has been published, over the shared hosted-projects store and the program's client.
     screens.add(AppDestination::published, [this](DestinationContext &, QWidget *parent) {
         return new PublishedDestination(&m_context->signIn().api, m_context->hosting().store,
-                                        hostedLinkActions(), m_ui->helpLinks(), parent);
+                                        hostedProjectsListServices(), m_ui->helpLinks(), parent);
     });
     composeHostingSettings();
     // The settings over the program's preferences, update check and credentials; the panes of
@@ -428,10 +428,13 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
 }
 
-HostedCardActions TallowinApp::hostedLinkActions()
+HostedProjectsListServices TallowinApp::hostedProjectsListServices()
 {
-    return {[](const QUrl &url) { QDesktopServices::openUrl(url); },
-            [](const QString &text) { QGuiApplication::clipboard()->setText(text); }};
+    UIContext *ui = m_ui.get();
+    return {{[](const QUrl &url) { QDesktopServices::openUrl(url); },
+             [](const QString &text) { QGuiApplication::clipboard()->setText(text); }},
+            ui->dialogs(),
+            [ui](QWidget *window) { ui->attachWindow(window); }};
 }
 
 void TallowinApp::composeHostingSettings()
@@ -445,10 +448,10 @@ void TallowinApp::composeHostingSettings()
             [](const QUrl &folder) { QDesktopServices::openUrl(folder); }, parent);
     };
     // The Account pane's hosted projects, over the client only while signed in.
-    ui->settingsPanes().hostedProjects = [context, ui](QWidget *parent) -> QWidget * {
+    ui->settingsPanes().hostedProjects = [this, context, ui](QWidget *parent) -> QWidget * {
         const bool signedIn = context->signIn().session.state().kind == AuthState::Kind::SignedIn;
         return new HostedProjectsSection(signedIn ? &context->signIn().api : nullptr,
-                                         context->hosting().store, hostedLinkActions(),
+                                         context->hosting().store, hostedProjectsListServices(),
                                          ui->helpLinks(), parent);
     };
 }

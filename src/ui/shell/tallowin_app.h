@@ -22,7 +22,7 @@ class EmbeddedModelCleanupDialog;
 class ArtifactPages;
 struct ArtifactScreenServices;
 class HostedPublishFileButtons;
-struct HostedCardActions;
+struct HostedProjectsListServices;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -158,8 +158,9 @@ private:
     void composeAgentLifecycle();
     // The hosting settings group and the Account pane's hosted projects.
     void composeHostingSettings();
-    // The hosting views' "Open" (the browser) and "Copy link" (the clipboard).
-    static HostedCardActions hostedLinkActions();
+    // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
+    // sheets.
+    HostedProjectsListServices hostedProjectsListServices();
     void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;

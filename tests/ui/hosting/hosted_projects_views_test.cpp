@@ -9,7 +9,10 @@
 #include "ui/hosting/hosted_projects_list.h"
 #include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosting_settings_group.h"
+#include "ui/hosting/project_details_sheet.h"
 #include "ui/hosting/published_destination.h"
+#include "ui/kit/dialog_center.h"
+#include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
 #include "ui/settings/settings_primitives.h"
 
@@ -58,10 +61,13 @@ protected:
         project.createdAt = QStringLiteral("2026-03-01T12:00:00Z");
         hosted().projects.append(project);
     }
-    HostedCardActions actions()
+    HostedProjectsListServices services()
     {
-        return {[this](const QUrl &url) { opened.append(url); },
-                [this](const QString &text) { copied = text; }};
+        return {
+            {[this](const QUrl &url) { opened.append(url); },
+             [this](const QString &text) { copied = text; }},
+            dialogs,
+            [this](QWidget *window) { new TWDialogHost(dialogs, window, nextWindowId++, help); }};
     }
     bool settled()
     {
@@ -71,13 +77,15 @@ protected:
     TestSupport::StandInClient standIn;
     HostedProjectsStore store {standIn.clock};
     NoHelpLinks help;
+    TWDialogCenter dialogs;
+    qint64 nextWindowId = 1;
     QList<QUrl> opened;
     QString copied;
 };
 
 TEST_F(HostedProjectsViews, TheSectionShowsWhileHostingIsOfferedAndGoesOnNotFound)
 {
-    HostedProjectsSection section(standIn.client.get(), store, actions(), help);
+    HostedProjectsSection section(standIn.client.get(), store, services(), help);
     EXPECT_TRUE(section.group()->isHidden()) << "nothing before the store is bound";
     section.show();
     ASSERT_TRUE(settled()) << "showing binds the store to the section's client";
@@ -109,7 +117,7 @@ TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
     seed("hp_new", "Just published", "active", std::nullopt, 10);
     store.bind(standIn.client.get());
     ASSERT_TRUE(settled());
-    HostedProjectsList list(store, actions());
+    HostedProjectsList list(store, services());
     list.show();
     ASSERT_EQ(list.rows().size(), 3);
     EXPECT_EQ(list.rows().first()->objectName(), "hosting.row.hp_live") << "the store's order";
@@ -146,9 +154,42 @@ TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
     EXPECT_FALSE(list.row("hp_off"));
 }
 
+TEST_F(HostedProjectsViews, DetailsOpensTheSheetWhoseDoneAppliesAndRefreshes)
+{
+    seed("hp_a", "Launch page", "active", "dep_a");
+    seed("hp_b", "Pricing", "active", "dep_b");
+    store.bind(standIn.client.get());
+    ASSERT_TRUE(settled());
+    QWidget window;
+    auto *list = new HostedProjectsList(store, services(), &window);
+    window.resize(700, 300);
+    window.show();
+    ASSERT_EQ(list->rows().size(), 2);
+
+    // Deleted on the server since the list was read; another project appeared.
+    hosted().projects.first().state = QStringLiteral("deleted");
+    seed("hp_c", "Docs", "active", "dep_c");
+    QTest::mouseClick(list->findChild<QPushButton *>("hosting.manage.hp_a"), Qt::LeftButton);
+    auto *sheet = qobject_cast<ProjectDetailsSheet *>(list->detailsSheet());
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(list->managing());
+    EXPECT_EQ(list->managing()->id, "hp_a");
+    ASSERT_TRUE(waitUntil([&] { return sheet->project().state == HostedProjectState::Deleted; }))
+        << "the sheet reads the project afresh";
+
+    auto *done = sheet->findChild<QPushButton *>("hosting.detailsDone");
+    ASSERT_TRUE(done);
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_FALSE(list->row("hp_a")) << "the deleted project leaves at once";
+    EXPECT_FALSE(list->managing());
+    EXPECT_FALSE(list->detailsSheet());
+    ASSERT_TRUE(waitUntil([&] { return list->row("hp_c") != nullptr; })) << "and the store reloads";
+    EXPECT_TRUE(list->row("hp_b"));
+}
+
 TEST_F(HostedProjectsViews, ThePublishedPageFollowsTheStore)
 {
-    PublishedDestination page(standIn.client.get(), store, actions(), help);
+    PublishedDestination page(standIn.client.get(), store, services(), help);
     page.resize(900, 700);
     page.show();
     ASSERT_TRUE(settled());
@@ -168,7 +209,7 @@ TEST_F(HostedProjectsViews, ThePublishedPageFollowsTheStore)
     EXPECT_TRUE(page.usageLine()->text().startsWith("2 of 10 used."));
 
     // Without a client the store is emptied: only the first-publish text is left.
-    PublishedDestination unbound(nullptr, store, actions(), help);
+    PublishedDestination unbound(nullptr, store, services(), help);
     unbound.show();
     EXPECT_FALSE(store.available());
     EXPECT_FALSE(page.listArea()->isVisibleTo(&page));

@@ -1,8 +1,7 @@
 #include "hosting_texts.h"
 
+#include "hosted_project_presentation.h"
 #include "hosting/build_output_inspector.h"
-
-#include <QUrl>
 
 QString hostingUsageLine(const HostingPolicyDTO &policy)
 {
@@ -28,8 +27,7 @@ HostedProjectLinkActions hostedProjectLinkActions(const HostedProjectDTO &projec
 {
     if (!project.isLive())
         return {};
-    const QUrl url(*project.url, QUrl::StrictMode);
-    return {url.scheme() == QLatin1String("https"), true};
+    return {HostedProjectPresentation::openableLink(project.url).has_value(), true};
 }
 
 LoginItemSummary loginItemSummary(bool hostingOn, LoginItemStatus status,
