@@ -33,14 +33,19 @@ NavigationChrome::NavigationChrome(AppContext &app, UIContext &ui, DestinationSc
 QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
 {
     AppContext *app = &m_app;
-    SidebarModel::Stores stores {
-        router, app->rooms().nav, app->liveState().working, app->realtime().roster(),
-        app->rooms().boardIndex, [app] { return app->clock().now(); },
-        [app] {
-            return app->shell().loadingCounts.count(LoadingCountsCache::Kind::rooms, std::nullopt);
-        },
-        // The Published row comes and goes with hosting's offer.
-        [app] { return app->hosting().store.available(); }};
+    SidebarModel::Stores stores {router,
+                                 app->rooms().nav,
+                                 app->liveState().working,
+                                 app->realtime().roster(),
+                                 app->rooms().boardIndex,
+                                 [app] { return app->clock().now(); },
+                                 [app] {
+                                     return app->shell().loadingCounts.count(
+                                         LoadingCountsCache::Kind::rooms, std::nullopt);
+                                 },
+                                 {}};
+    // The Published row comes and goes with hosting's offer.
+    stores.hostingAvailable = [app] { return app->hosting().store.available(); };
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
     QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,

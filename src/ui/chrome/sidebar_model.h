@@ -117,6 +117,7 @@ public:
 
     explicit SidebarModel(Stores stores, QObject *parent = nullptr);
 
+    const Stores &stores() const { return m_stores; }
     AppDestination selection() const;
     bool roomFocus() const;
     bool showingAll() const { return m_showingAll; }
