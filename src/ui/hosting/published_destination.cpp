@@ -7,9 +7,46 @@
 #include "ui/kit/kit_text.h"
 #include "ui/kit/labels.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// A scroll area as tall as its content, shorter (scrolling) when the page has less room.
+class FittedScrollArea final : public QScrollArea
+{
+public:
+    explicit FittedScrollArea(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    }
+
+    void setContent(QWidget *content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {QScrollArea::sizeHint().width(), content.height() + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Rows come and go: the page gives the list its new height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+} // namespace
 
 PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &store,
                                            HostedProjectsListServices services, HelpLinks &help,
@@ -23,7 +60,7 @@ PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &
     outer->setContentsMargins(32, 28, 32, 24);
     auto *page = new QWidget(this);
     page->setMaximumWidth(640);
-    outer->addWidget(page, 1, Qt::AlignLeft);
+    outer->addWidget(page, 1);
     outer->addStretch(0);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -34,13 +71,13 @@ PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &
                                                     "published."),
                                      std::nullopt, 560, page));
 
-    m_scroll = new QScrollArea(page);
+    auto *scroll = new FittedScrollArea(page);
+    m_scroll = scroll;
     m_scroll->setObjectName(QStringLiteral("hosting.pageList"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *listBox = new QWidget;
     listBox->setAutoFillBackground(false);
     auto *listLayout = new QVBoxLayout(listBox);
@@ -48,7 +85,7 @@ PublishedDestination::PublishedDestination(APIClient *api, HostedProjectsStore &
     listLayout->setContentsMargins(0, 0, 12, 0);
     m_list = new HostedProjectsList(store, std::move(services), listBox);
     listLayout->addWidget(m_list);
-    m_scroll->setWidget(listBox);
+    scroll->setContent(listBox);
     column->addWidget(m_scroll);
 
     auto *notes = new QVBoxLayout;
@@ -83,8 +120,6 @@ void PublishedDestination::refresh()
 {
     const bool hasProjects = !m_store.projects().isEmpty();
     m_scroll->setVisible(hasProjects);
-    // As tall as the list, and shorter (scrolling) when the page has less room.
-    m_scroll->setMaximumHeight(m_scroll->widget()->sizeHint().height());
     m_hint->setText(hostedProjectsHint(hasProjects));
     const std::optional<HostingPolicyDTO> &policy = m_store.policy();
     m_usage->setVisible(policy.has_value());

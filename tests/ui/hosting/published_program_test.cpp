@@ -143,6 +143,7 @@ TEST_F(PublishedProgram, ThePageListsWhatWasPublished)
     seed("hp_old", "Spring promo", "public", "suspended", "dep_3");
     // Leaving and coming back refreshes the list.
     app->router().setSelection(AppDestination::journal);
+    ASSERT_TRUE(waitUntil([&] { return !screen<PublishedDestination>() && rowShown(); }));
     QTest::mouseClick(publishedRow(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] {
         PublishedDestination *shown = screen<PublishedDestination>();
