@@ -11,6 +11,7 @@
 #include "task_runner.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/hosting/hosted_projects_list.h"
+#include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosting_settings_group.h"
 #include "ui/hosting/published_destination.h"
 #include "ui/kit/kit_text.h"
@@ -156,6 +157,25 @@ TEST_F(PublishedProgram, ThePageListsWhatWasPublished)
               "4 of 10 used. Each project can be up to 50 MB. Only built files are published — "
               "never your source.");
     picture("published-filled");
+}
+
+TEST_F(PublishedProgram, TheAccountPaneListsTheHostedProjects)
+{
+    seed("hp_launch", "Launch page", "public", "active", "dep_1");
+    start();
+    app->router().setSelection(AppDestination::settings);
+    ASSERT_TRUE(waitUntil([&] { return screen<SettingsView>() != nullptr; }));
+    QTest::mouseClick(screen<SettingsView>()->row(SettingsSection::Account), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *section = screen<HostedProjectsSection>();
+        return section && section->group()->isVisibleTo(section)
+            && section->list()->rows().size() == 1;
+    }));
+    HostedProjectsSection *section = screen<HostedProjectsSection>();
+    EXPECT_EQ(section->group()->footnoteLabel()->text(),
+              "1 of 10 used. Each project can be up to 50 MB. Only built files are published — "
+              "never your source.");
+    EXPECT_TRUE(section->hint()->text().startsWith("To publish something new,"));
 }
 
 TEST_F(PublishedProgram, TheHostingSwitchWritesTheAutostartEntry)
