@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -111,7 +112,7 @@ TEST_F(HostedProjectsViews, TheSectionShowsWhileHostingIsOfferedAndGoesOnNotFoun
 
 TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
 {
-    seed("hp_live", "Live site", "active", "dep_1");
+    seed("hp_live", "<b>Live</b> site", "active", "dep_1");
     seed("hp_off", "Taken down", "unpublished", std::nullopt);
     // The server has not settled whether this one is live: its link is still offered.
     seed("hp_new", "Just published", "active", std::nullopt, 10);
@@ -136,6 +137,12 @@ TEST_F(HostedProjectsViews, RowsOfferTheLinkOnlyWhileTheProjectIsLive)
         EXPECT_TRUE(shown->detailsButton()->isVisibleTo(&list)) << row.id;
         EXPECT_EQ(shown->detailsButton()->text(), "Details…");
     }
+
+    // A server's text shows as it is written.
+    const auto names = list.row("hp_live")->findChildren<QLabel *>();
+    ASSERT_TRUE(std::any_of(names.cbegin(), names.cend(), [](const QLabel *label) {
+        return label->text() == "<b>Live</b> site" && label->textFormat() == Qt::PlainText;
+    }));
 
     auto *open = list.findChild<QPushButton *>("hosting.open.hp_live");
     ASSERT_TRUE(open);
