@@ -25,7 +25,9 @@
 #include "hosted_projects.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTest>
 
@@ -208,6 +210,18 @@ TEST_F(PublishedProgram, TheHostingSwitchWritesTheAutostartEntry)
     QTest::mouseClick(group->hostingSwitch(), Qt::LeftButton);
     EXPECT_FALSE(QFile::exists(entry));
     EXPECT_EQ(group->statusText()->text(), "Off");
+
+    // The autostart folder's place taken by a file: the switch stays on and the row says why.
+    const QString folder = QFileInfo(entry).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QTest::mouseClick(group->hostingSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(group->hostingSwitch()->isChecked());
+    EXPECT_EQ(group->statusText()->text(), "Couldn’t turn on");
+    EXPECT_TRUE(group->openButton()->isVisibleTo(group));
+    picture("settings-hosting-failed");
 }
 
 } // namespace
