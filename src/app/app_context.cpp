@@ -38,6 +38,7 @@
 #include "workspace_graph.h"
 #include "workspace_realtime.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
@@ -112,7 +113,8 @@ AppContext::AppContext(Environment environment)
           },
           [this] { return onlineUsageAgents(m_realtime->roster().agents()); }}))
     , m_hosting(std::make_unique<HostingServices>(HostingServices::Around {
-          m_clock, m_sleeper,
+          m_clock,
+          m_sleeper,
           // The terminals and the conversations are built after the engine and read at each use.
           [this](const QString &agentId) -> std::optional<HostedPublishCenter::AgentPane> {
               TerminalRuntime *pane = m_terminals->registry.runtime(agentId);
@@ -121,7 +123,11 @@ AppContext::AppContext(Environment environment)
               return HostedPublishCenter::AgentPane {pane->cwd()};
           },
           [this]() -> DiscussionServicing & { return m_conversations->discussions; },
-          [] { return workspacesFolderPath(); }}))
+          [] { return workspacesFolderPath(); },
+          {LoginItemService::standardAutostartFolder(), m_info.bundleIdentifier(),
+           QCoreApplication::applicationFilePath()},
+          // The dispatch telemetry is built after the engine; the log is read at each failure.
+          [this](const QString &line) { m_coordination->telemetry.diag(line); }}))
     , m_memory(
           std::make_unique<MemoryServices>(m_signIn->api, [this] { return selectedWorkspaceId(); }))
     , m_teams(std::make_unique<TeamServices>(TeamServices::Around {

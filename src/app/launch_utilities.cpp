@@ -1,5 +1,6 @@
 #include "launch_utilities.h"
 
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
 #include "hosting/hosting_launch.h"
 
@@ -12,7 +13,7 @@
 
 bool isHostingStart(const QStringList &arguments, const UserDefaults &defaults)
 {
-    return isHostingLaunch(arguments) && defaults.boolValue(hostingModeKey, false);
+    return isHostingLaunch(arguments) && defaults.boolValue(AppPreferences::hostingModeKey, false);
 }
 
 void logToStandardError(const QString &message)

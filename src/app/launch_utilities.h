@@ -1,7 +1,5 @@
 #pragma once
 
-#include "foundation/settings/app_preferences.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,9 +8,6 @@
 
 class QWindow;
 class UserDefaults;
-
-// The preference that lets "--hosting-launch" start the application without a window.
-inline const QString &hostingModeKey = AppPreferences::hostingModeKey;
 
 // A background hosting start: "--hosting-launch" on the command line and hosting mode on.
 bool isHostingStart(const QStringList &arguments, const UserDefaults &defaults);

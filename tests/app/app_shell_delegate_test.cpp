@@ -2,11 +2,15 @@
 #include "app/app_shell_delegate.h"
 #include "app/launch_utilities.h"
 #include "app/shell_notifications.h"
+#include "foundation/settings/app_preferences.h"
 #include "foundation/user_defaults.h"
+#include "hosting/login_item_service.h"
 #include "manual_clock.h"
 #include "task_runner.h"
 #include "test_environment.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -140,7 +144,7 @@ class LaunchPolicy : public testing::TestWithParam<LaunchCase>
 TEST_P(LaunchPolicy, BackgroundHostOnlyWithTheArgumentAndThePreference)
 {
     DelegateRig rig;
-    rig.defaults.setValue(hostingModeKey, GetParam().hostingMode);
+    rig.defaults.setValue(AppPreferences::hostingModeKey, GetParam().hostingMode);
     rig.launch(GetParam().arguments);
     EXPECT_EQ(rig.delegate->activationPolicy(), GetParam().expectedPolicy);
 }
@@ -161,6 +165,37 @@ INSTANTIATE_TEST_SUITE_P(
                                 Policy::Regular}),
     [](const testing::TestParamInfo<LaunchCase> &info) { return std::string(info.param.name); });
 
+// The start the desktop makes at login from the autostart entry the hosting switch wrote.
+TEST(AppShellDelegateTest, TheLoginItemsStartRunsWithoutAWindowWhileHostingIsOn)
+{
+    LoginItemService item({TestSupport::testHome() + QStringLiteral("/.config/autostart"),
+                           QStringLiteral("com.tallowin.desktop"),
+                           QCoreApplication::applicationFilePath()},
+                          [](const QString &) {});
+    item.setEnabled(true);
+    ASSERT_EQ(item.status(), LoginItemStatus::Enabled);
+    QFile entry(item.entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    std::optional<QStringList> arguments;
+    for (const QByteArray &line : entry.readAll().split('\n')) {
+        if (line.startsWith("Exec="))
+            arguments = desktopEntryExecArguments(QString::fromUtf8(line.mid(5)));
+    }
+    ASSERT_TRUE(arguments);
+    EXPECT_EQ(arguments->first(), QCoreApplication::applicationFilePath());
+
+    for (const bool hostingMode : {true, false}) {
+        DelegateRig rig;
+        rig.defaults.setValue(AppPreferences::hostingModeKey, hostingMode);
+        rig.launch(*arguments);
+        EXPECT_EQ(rig.delegate->activationPolicy(),
+                  hostingMode ? Policy::Accessory : Policy::Regular);
+        EXPECT_EQ(launchCheckAction(isHostingStart(*arguments, rig.defaults), false),
+                  hostingMode ? LaunchCheckAction::RunBootstrap : LaunchCheckAction::OpenDashboard)
+            << "with the preference on, the launch check opens no window";
+    }
+}
+
 TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
 {
     DelegateRig rig;
@@ -171,7 +206,7 @@ TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
     EXPECT_TRUE(rig.steps.isEmpty());
 
     DelegateRig host;
-    host.defaults.setValue(hostingModeKey, true);
+    host.defaults.setValue(AppPreferences::hostingModeKey, true);
     host.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
     host.delegate->handleReopen(true);
     EXPECT_TRUE(host.steps.isEmpty());
@@ -182,7 +217,7 @@ TEST(AppShellDelegateTest, ReopenOpensTheDashboardOnlyForAWindowlessHost)
 TEST(AppShellDelegateTest, ARealWindowEndsTheBackgroundHostButAPaletteDoesNot)
 {
     DelegateRig rig;
-    rig.defaults.setValue(hostingModeKey, true);
+    rig.defaults.setValue(AppPreferences::hostingModeKey, true);
     rig.launch({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
     int activations = 0;
     QObject::connect(rig.delegate.get(), &AppShellDelegate::activateRequested,

@@ -110,6 +110,7 @@
 #include "ui/artifacts/files_destination.h"
 #include "ui/chrome/collections_destination.h"
 #include "ui/chrome/dashboard_chrome.h"
+#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/chrome/feature_dashboard_detail.h"
 #include "ui/chrome/graph_destination.h"
 #include "ui/chrome/graph_root.h"
@@ -131,6 +132,7 @@
 #include "ui/hosting/hosted_cards.h"
 #include "ui/hosting/hosted_publish_file_button.h"
 #include "ui/hosting/publish_sheet.h"
+#include "ui/hosting/published_destination.h"
 #include "ui/journal/journal_html_thumbnailer.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/empty_states.h"
@@ -1131,6 +1133,31 @@ const std::vector<CompositionSlot> &compositionSlots()
         // The "Publish" panel shows the hosting views' publish sheet.
         {"hosting.publishSheets", Scope::Application, Filled {},
          [](TallowinApp &a) { return isOwnImplementation<PublishSheets>(a.publishSheets()); }},
+        // The Published destination over the shared store, and the sidebar's Published row,
+        // which shows once the store reports hosting available.
+        {"hosting.publishedScreen", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::published);
+             auto *page = detail ? detail->findChild<PublishedDestination *>() : nullptr;
+             return page && &page->store() == &a.context().hosting().store;
+         }},
+        {"sidebar.hostingAvailable", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> made(a.chrome().makeSidebar(a.router(), nullptr));
+             auto *sidebar = qobject_cast<TWDizuriSidebar *>(made.get());
+             if (!sidebar || !sidebar->model().stores().hostingAvailable.isInstalled())
+                 return false;
+             const bool ok = TestSupport::waitUntil([&] {
+                 return sidebar->model().secondaryDestinations().contains(AppDestination::published);
+             });
+             qWarning() << "DEBUG" << a.context().hosting().store.available() << a.context().hosting().store.loadError() << (a.context().hosting().store.service() != nullptr);
+             return ok;
+         }},
+        // The General pane's hosting group and the Account pane's hosted projects.
+        {"settings.hostingGroup", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.ui().settingsPanes().hostingGroup.isInstalled(); }},
+        {"settings.hostedProjects", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.ui().settingsPanes().hostedProjects.isInstalled(); }},
         {"conversation.roomOverridesResolved", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().conversations().neighbours.roomOverridesResolved.isInstalled();

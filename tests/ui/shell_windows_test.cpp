@@ -23,6 +23,7 @@
 #include "discussion/composer/composer_drafts.h"
 #include "discussion/conversation_services.h"
 #include "event_log.h"
+#include "foundation/settings/app_preferences.h"
 #include "local_cloud_server.h"
 #include "permission_requests.h"
 #include "rooms/room_services.h"
@@ -144,7 +145,7 @@ TEST(TallowinAppTest, AHostingStartWithoutATrayStillShowsTheDashboard)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
     auto app = makeApp({QStringLiteral("tallowin"), QStringLiteral("--hosting-launch")});
-    app->context().defaults().setValue(hostingModeKey, true);
+    app->context().defaults().setValue(AppPreferences::hostingModeKey, true);
     app->launch();
     EXPECT_EQ(app->delegate().activationPolicy(), AppShellDelegate::ActivationPolicy::Accessory);
     EXPECT_TRUE(TestSupport::waitUntil([&] { return app->dashboardIfOpen() != nullptr; }));

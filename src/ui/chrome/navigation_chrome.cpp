@@ -11,6 +11,7 @@
 #include "detail_coordinator.h"
 #include "discussion/conversation_services.h"
 #include "dizuri_sidebar.h"
+#include "hosting/hosting_services.h"
 #include "object_detail_pane.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
@@ -43,8 +44,12 @@ QWidget *NavigationChrome::makeSidebar(DashboardRouter &router, QWidget *parent)
                                          LoadingCountsCache::Kind::rooms, std::nullopt);
                                  },
                                  {}};
+    // The Published row comes and goes with hosting's offer.
+    stores.hostingAvailable = [app] { return app->hosting().store.available(); };
     auto *row = new FinishSetupRow(true, app->notificationHub());
     auto *model = new SidebarModel(stores);
+    QObject::connect(&app->hosting().store, &HostedProjectsStore::availableChanged, model,
+                     &SidebarModel::changed);
     auto *sidebar
         = new TWDizuriSidebar(*model, app->rooms().nav, app->teams().recipes,
                               app->conversations().artifactMilestone, m_ui.shimmer(), row, parent);

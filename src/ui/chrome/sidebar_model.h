@@ -111,12 +111,13 @@ public:
         std::function<QDateTime()> now; // required
         // The room count last seen for the last workspace; none known by default.
         Hook<std::optional<int>()> cachedRoomCount;
-        // Whether publishing is offered; not until the hosting screens are built.
+        // Whether publishing is offered (the Published row shows only then).
         Hook<bool()> hostingAvailable;
     };
 
     explicit SidebarModel(Stores stores, QObject *parent = nullptr);
 
+    const Stores &stores() const { return m_stores; }
     AppDestination selection() const;
     bool roomFocus() const;
     bool showingAll() const { return m_showingAll; }

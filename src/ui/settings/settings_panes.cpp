@@ -68,6 +68,11 @@ SettingsPaneHooks::SettingsPaneHooks()
         nothing->hide();
         return nothing;
     })
+    , hostedProjects([](QWidget *parent) {
+        auto *nothing = new QWidget(parent);
+        nothing->hide();
+        return nothing;
+    })
     , sourcesView([](QWidget *parent) {
         return makeSettingsText(
             QStringLiteral("The list of connected AI tools is not part of this build yet."),
@@ -95,8 +100,12 @@ QWidget *SettingsPanes::buildPane(SettingsSection section, QWidget *parent)
              diagnostics.debugMirror, diagnostics.localIntake, m_services.help, m_services.apiHost},
             parent);
     }
-    case SettingsSection::Account:
-        return m_hooks.account(parent);
+    case SettingsSection::Account: {
+        QWidget *account = m_hooks.account(parent);
+        if (auto *pane = qobject_cast<SettingsPane *>(account))
+            pane->addContent(m_hooks.hostedProjects(pane));
+        return account;
+    }
     case SettingsSection::Agents:
         return workspace ? m_hooks.agents(*workspace, parent)
                          : noWorkspacePane(section, QStringLiteral("agents"), parent);

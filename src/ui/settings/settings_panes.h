@@ -43,6 +43,9 @@ struct SettingsPaneHooks
     Hook<QWidget *(QWidget *parent)> reset;
     // The General pane's hosting group; by default nothing shows.
     Hook<QWidget *(QWidget *parent)> hostingGroup;
+    // The Account pane's hosted projects, added below whatever the account pane shows; by
+    // default nothing shows.
+    Hook<QWidget *(QWidget *parent)> hostedProjects;
     // The Connections pane's list of connected AI tools.
     Hook<QWidget *(QWidget *parent)> sourcesView;
     // The latest failure to provision the workspace's MCP credential.

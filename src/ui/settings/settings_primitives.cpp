@@ -238,10 +238,10 @@ SettingsGroup::SettingsGroup(const Options &options, QWidget *parent)
     m_rows->setSpacing(0);
     layout->addLayout(m_rows);
     if (options.footnote) {
-        auto *footnote
+        m_footnote
             = makeSettingsText(*options.footnote, Tokens::typeCaption, Tokens::inkSecondary, this);
-        footnote->setObjectName(QStringLiteral("settings.groupFootnote"));
-        layout->addWidget(footnote);
+        m_footnote->setObjectName(QStringLiteral("settings.groupFootnote"));
+        layout->addWidget(m_footnote);
     }
     if (options.footnoteHelp && !options.danger) {
         options.footnoteHelp->setParent(this);

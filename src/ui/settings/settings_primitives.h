@@ -87,9 +87,12 @@ public:
     void addWidget(QWidget *widget);
     // Rows of a group sit flush; other widgets sit 8 px apart, as in the group itself.
     QVBoxLayout *contentLayout() const { return m_rows; }
+    // The footnote's text, for a footnote that follows its group's data; none without one.
+    TWText *footnoteLabel() const { return m_footnote; }
 
 private:
     QVBoxLayout *m_rows;
+    TWText *m_footnote = nullptr;
 };
 
 // A danger group: a settings group flagged with the warning triangle.

@@ -39,6 +39,7 @@
 #include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "foundation/app_paths.h"
+#include "foundation/settings/app_preferences.h"
 #include "hosting/hosting_services.h"
 #include "lobby_window.h"
 #include "memory/graph/graph_view_model.h"
@@ -71,8 +72,11 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/help/help_window.h"
+#include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosted_publish_file_button.h"
+#include "ui/hosting/hosting_settings_group.h"
 #include "ui/hosting/publish_panel.h"
+#include "ui/hosting/published_destination.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/memory/graph/graph_view.h"
 #include "ui/memory/search/marrowql_console_view.h"
@@ -297,6 +301,12 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                                    destination.router, destination.coordinator,
                                                    m_context->clock(), m_ui->shimmer(), parent);
                 });
+    // What has been published, over the shared hosted-projects store and the program's client.
+    screens.add(AppDestination::published, [this](DestinationContext &, QWidget *parent) {
+        return new PublishedDestination(&m_context->signIn().api, m_context->hosting().store,
+                                        hostedProjectsListServices(), m_ui->helpLinks(), parent);
+    });
+    composeHostingSettings();
     // The settings over the program's preferences, update check and credentials; the panes of
     // later areas come from the UI context's hooks.
     screens.add(AppDestination::settings,
@@ -443,6 +453,34 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
                                          [this](const QVariant &) { openConnectTools(); });
     composeTerminals();
     connect(qApp, &QGuiApplication::lastWindowClosed, this, &TallowinApp::lastWindowClosed);
+}
+
+HostedProjectsListServices TallowinApp::hostedProjectsListServices()
+{
+    UIContext *ui = m_ui.get();
+    return {{[](const QUrl &url) { QDesktopServices::openUrl(url); },
+             [](const QString &text) { QGuiApplication::clipboard()->setText(text); }},
+            ui->dialogs(),
+            [ui](QWidget *window) { ui->attachWindow(window); }};
+}
+
+void TallowinApp::composeHostingSettings()
+{
+    AppContext *context = m_context.get();
+    UIContext *ui = m_ui.get();
+    // The General pane's switch and the state of the autostart entry.
+    ui->settingsPanes().hostingGroup = [context, ui](QWidget *parent) -> QWidget * {
+        return new HostingSettingsGroup(
+            context->preferences(), context->hosting().loginItem, ui->helpLinks(),
+            [](const QUrl &folder) { QDesktopServices::openUrl(folder); }, parent);
+    };
+    // The Account pane's hosted projects, over the client only while signed in.
+    ui->settingsPanes().hostedProjects = [this, context, ui](QWidget *parent) -> QWidget * {
+        const bool signedIn = context->signIn().session.state().kind == AuthState::Kind::SignedIn;
+        return new HostedProjectsSection(signedIn ? &context->signIn().api : nullptr,
+                                         context->hosting().store, hostedProjectsListServices(),
+                                         ui->helpLinks(), parent);
+    };
 }
 
 void TallowinApp::composeTerminals()
@@ -732,9 +770,9 @@ void TallowinApp::bindTrayMenu()
         const AuthState::Kind session = context->signIn().session.state().kind;
         snapshot.health = connectionHealth(*context);
         const int waiting = context->terminals().attentionCenter.pendingCount();
-        snapshot.hostingLine = hostingStatusLine(
-            context->defaults().boolValue(QStringLiteral("tallowin.prefs.hostingMode")),
-            int(context->terminals().registry.liveAgentIDs().size()), waiting);
+        snapshot.hostingLine
+            = hostingStatusLine(context->defaults().boolValue(AppPreferences::hostingModeKey),
+                                int(context->terminals().registry.liveAgentIDs().size()), waiting);
         snapshot.waitingPanes = waiting;
         snapshot.hasMainCapableWindow = hasMainCapableWindow(QGuiApplication::topLevelWindows());
         snapshot.signedIn = session == AuthState::Kind::SignedIn;

@@ -22,6 +22,7 @@ class EmbeddedModelCleanupDialog;
 class ArtifactPages;
 struct ArtifactScreenServices;
 class HostedPublishFileButtons;
+struct HostedProjectsListServices;
 class PermissionApprovalPresenter;
 class AgentTerminalWindows;
 class LifecycleConsoleWindows;
@@ -155,6 +156,11 @@ private:
     void followSheets(bool signingIn, bool settingUp);
     void composeTerminals();
     void composeAgentLifecycle();
+    // The hosting settings group and the Account pane's hosted projects.
+    void composeHostingSettings();
+    // The hosted-projects list's "Open" (the browser), "Copy link" (the clipboard) and details
+    // sheets.
+    HostedProjectsListServices hostedProjectsListServices();
     void lastWindowClosed();
 
     std::unique_ptr<AppContext> m_context;
