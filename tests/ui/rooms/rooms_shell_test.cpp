@@ -531,6 +531,24 @@ TEST_F(RoomsShellTest, ARoomTheDetailPaneAsksForOpensOnceTheListHasLoaded)
     EXPECT_FALSE(app->router().pendingWorkPackageID);
 }
 
+TEST_F(RoomsShellTest, AStoredSelectionOfARoomArchivedElsewhereFallsBackToAllRoomsOnceTheListLoads)
+{
+    seedRooms();
+    {
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(RoomsNav::selectionKey, RoomSelection::room(rooms.last()).storedForm());
+        stored.sync();
+    }
+    start();
+    RoomsShellView *shell = openRooms();
+    ASSERT_TRUE(shell);
+    ASSERT_TRUE(waitUntil([&] { return shell->lobby()->cards().size() == 7; }, 30s));
+    ASSERT_TRUE(waitUntil([&] { return nav().selection() == RoomSelection::allRooms(); }, 30s));
+    EXPECT_TRUE(shell->roomPageId().isEmpty());
+    EXPECT_EQ(app->context().defaults().stringValue(RoomsNav::selectionKey),
+              RoomSelection::allRooms().storedForm());
+}
+
 } // namespace
 
 } // namespace rooms_shell_test
