@@ -9,6 +9,9 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -213,6 +216,12 @@ void HostedReceiptCard::refresh()
 void HostedReceiptCard::paintEvent(QPaintEvent *)
 {
     paintCardSurface(this);
+}
+
+HostedCardActions desktopHostedCardActions()
+{
+    return {[](const QUrl &url) { QDesktopServices::openUrl(url); },
+            [](const QString &text) { QGuiApplication::clipboard()->setText(text); }};
 }
 
 HostedFeedCards::HostedFeedCards(HostedProjectsStore &store, HostedPublishCenter &center,

@@ -24,6 +24,9 @@ struct HostedCardActions
     std::function<void(const QString &)> copyText;
 };
 
+// The program's actions: the desktop's browser and the system clipboard.
+HostedCardActions desktopHostedCardActions();
+
 // An agent's publish request under its message: the project's name over the request's state,
 // and one action (publish, open, or a spinner while work runs). Shown only while hosting is
 // offered; once shown it hands the request to the centre, which may publish it by itself.

@@ -22,8 +22,6 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 
 namespace {
 
@@ -48,10 +46,7 @@ LobbyWindows::LobbyWindows(AppContext &context, UIContext &ui, AppShellDelegate 
     : m_context(context)
     , m_ui(ui)
     , m_hostedCards(std::make_unique<HostedFeedCards>(
-          context.hosting().store, context.hosting().center,
-          HostedCardActions {
-              [&delegate](const QUrl &url) { delegate.openURLs({url}); },
-              [](const QString &text) { QGuiApplication::clipboard()->setText(text); }}))
+          context.hosting().store, context.hosting().center, desktopHostedCardActions()))
     , m_shared(std::make_unique<ConversationFeedShared>(ConversationFeedShared {
           {context.conversations().receipts, context.conversations().namings,
            context.conversations().markdown, context.conversations().objectLinks,

@@ -72,6 +72,7 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/help/help_window.h"
+#include "ui/hosting/hosted_feed_cards.h"
 #include "ui/hosting/hosted_projects_section.h"
 #include "ui/hosting/hosted_publish_file_button.h"
 #include "ui/hosting/hosting_settings_group.h"
@@ -165,11 +166,8 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     m_router = std::make_unique<DashboardRouter>(AppDestination::journal);
     // The publish centre shows its "Publish" panel, with the hosting views' sheet, through the
     // shell. The sheet opens only https links.
-    m_publishSheets = std::make_unique<HostedPublishSheets>(
-        m_context->sleeper(),
-        HostedCardActions {
-            [](const QUrl &url) { QDesktopServices::openUrl(url); },
-            [](const QString &text) { QGuiApplication::clipboard()->setText(text); }});
+    m_publishSheets
+        = std::make_unique<HostedPublishSheets>(m_context->sleeper(), desktopHostedCardActions());
     m_context->hosting().center.setPanelMaker(
         publishPanelMaker(m_context->hosting().center, *m_publishSheets));
     // A room's child boards are deleted only once the person says so in the main window.
@@ -458,9 +456,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
 HostedProjectsListServices TallowinApp::hostedProjectsListServices()
 {
     UIContext *ui = m_ui.get();
-    return {{[](const QUrl &url) { QDesktopServices::openUrl(url); },
-             [](const QString &text) { QGuiApplication::clipboard()->setText(text); }},
-            ui->dialogs(),
+    return {desktopHostedCardActions(), ui->dialogs(),
             [ui](QWidget *window) { ui->attachWindow(window); }};
 }
 

@@ -8,12 +8,14 @@
 #include "ui/hosting/publish_sheet.h"
 #include "ui/kit/theme.h"
 
+#include "../system_link_handler.h"
 #include "hosted_projects.h"
 #include "screenshots.h"
 #include "stand_in_client.h"
 #include "task_runner.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -271,6 +273,17 @@ TEST_F(HostingViews, AReceiptCardShowsAProjectLinkOfTheHostingDomainOnly)
     elsewhere.url = QUrl("https://launch.example.com");
     std::unique_ptr<QWidget> hidden(cards.receiptCard(elsewhere));
     EXPECT_TRUE(hidden->isHidden());
+}
+
+TEST(DesktopHostedCardActions, OpenALinkInTheDesktopsBrowserAndCopyToTheClipboard)
+{
+    // The program's cards hand a project's link to the browser, never to the sign-in redirect.
+    TestSupport::SystemLinkHandler browser({QStringLiteral("https")});
+    const HostedCardActions actions = desktopHostedCardActions();
+    actions.openLink(QUrl("https://launch.tallowin-sites.test"));
+    EXPECT_EQ(browser.opened, QList {QUrl("https://launch.tallowin-sites.test")});
+    actions.copyText(QStringLiteral("https://launch.tallowin-sites.test/about"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://launch.tallowin-sites.test/about");
 }
 
 TEST_F(HostingViews, GalleryOfTheCardsInEachStateAndThePanel)
