@@ -1,5 +1,7 @@
 #include "diagnostics/loopback/debug_http_request.h"
 
+#include "foundation/percent_decoding.h"
+
 #include <QStringList>
 
 namespace {
@@ -18,43 +20,6 @@ QString trimmedSpacesAndTabs(QStringView text)
     while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
         --end;
     return text.mid(start, end - start).toString();
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Strict: a "%" without two hex digits, or bytes that are not UTF-8, is no value.
-std::optional<QString> decodedQueryValue(const QString &text)
-{
-    const QByteArray raw = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(raw.size());
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (raw[i] != '%') {
-            bytes.append(raw[i]);
-            continue;
-        }
-        if (i + 2 >= raw.size())
-            return std::nullopt;
-        const int high = hexDigit(raw[i + 1]);
-        const int low = hexDigit(raw[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 2;
-    }
-    QString decoded = QString::fromUtf8(bytes);
-    if (decoded.toUtf8() != bytes)
-        return std::nullopt;
-    return decoded;
 }
 
 } // namespace
@@ -111,7 +76,7 @@ DebugHTTPRequest DebugHTTPRequest::parse(const QByteArray &head, QByteArray body
                 continue;
             }
             request.query.insert(
-                key, value.isEmpty() ? QString() : decodedQueryValue(value).value_or(QString()));
+                key, value.isEmpty() ? QString() : strictPercentDecoded(value).value_or(QString()));
         }
     }
 

@@ -2,11 +2,11 @@
 
 #include "discussion/page_send_stamp.h"
 #include "foundation/agent_id.h"
+#include "foundation/percent_decoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -26,48 +26,10 @@ constexpr IntakeExtensionType localIntakeExtensionTypes[] = {
     {"yaml", "text/yaml"},        {"yml", "text/yaml"},
 };
 
-int intakeHexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Percent escapes decoded; none when one is cut short, not hex, or the bytes are not UTF-8.
-std::optional<QString> intakePercentDecoded(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    QByteArray decoded;
-    decoded.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '%') {
-            decoded.append(bytes[i]);
-            continue;
-        }
-        if (i + 2 >= bytes.size())
-            return std::nullopt;
-        const int high = intakeHexValue(bytes[i + 1]);
-        const int low = intakeHexValue(bytes[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        decoded.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString result = utf8.decode(decoded);
-    if (utf8.hasError())
-        return std::nullopt;
-    return result;
-}
-
 QString intakeFormDecoded(QString text)
 {
     text.replace(u'+', u' ');
-    return intakePercentDecoded(text).value_or(text);
+    return strictPercentDecoded(text).value_or(text);
 }
 
 std::optional<QString> intakeField(const IntakeFields &fields, const QString &key)

@@ -1,8 +1,8 @@
 #include "hosting/pages/hosted_page_paths.h"
 
+#include "foundation/percent_decoding.h"
 #include "hosting/hosted_path_rules.h"
 
-#include <QStringDecoder>
 #include <QUrl>
 
 namespace HostedPagePaths {
@@ -14,17 +14,6 @@ const QByteArray &pathSegmentAllowed()
 {
     static const QByteArray allowed("!$&'()*+,:=@");
     return allowed;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 QString directoryOf(const QString &path)
@@ -64,30 +53,7 @@ std::pair<QString, QString> splitSuffix(const QString &address)
 
 std::optional<QString> percentDecoded(const QString &text)
 {
-    if (!text.contains(u'%'))
-        return text;
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes.append(utf8[i]);
-            continue;
-        }
-        if (i + 2 >= utf8.size())
-            return std::nullopt;
-        const int high = hexValue(utf8[i + 1]);
-        const int low = hexValue(utf8[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 2;
-    }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
+    return strictPercentDecoded(text);
 }
 
 QStringList fileCandidates(const QString &normalizedPath, bool namesFolder)
