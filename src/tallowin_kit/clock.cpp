@@ -72,7 +72,7 @@ struct SystemClock::PendingSleeps
 namespace {
 
 // Resumes the awaiting coroutine once: when the timer fires, when the token is cancelled, or
-// when the clock goes.
+// when the clock goes after the token was cancelled.
 class TimerSleep
 {
 public:
@@ -152,20 +152,18 @@ SystemClock::SystemClock()
 
 SystemClock::~SystemClock()
 {
+    std::vector<std::shared_ptr<SleepState>> cancelled;
     {
         const std::lock_guard lock(m_pending->mutex);
         m_pending->closing = true;
+        for (const std::shared_ptr<SleepState> &state : m_pending->sleeps)
+            if (isCancelled(state->cancellation))
+                cancelled.push_back(state);
     }
-    for (;;) {
-        std::shared_ptr<SleepState> next;
-        {
-            const std::lock_guard lock(m_pending->mutex);
-            if (m_pending->sleeps.empty())
-                break;
-            next = m_pending->sleeps.front();
-        }
-        TimerSleep::finish(next, m_pending, false, true);
-    }
+    // Only the cancelled ones: their loops were told to end and look at the token when they
+    // wake. A sleep nobody cancelled keeps its timer, for a loop that may still need its owner.
+    for (const std::shared_ptr<SleepState> &state : cancelled)
+        TimerSleep::finish(state, m_pending, false, true);
 }
 
 QCoro::Task<bool> SystemClock::sleep(Milliseconds duration, CancellationToken cancellation)

@@ -34,9 +34,11 @@ public:
     virtual QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) = 0;
 };
 
-// The real clock and sleeper (QTimer based, on the calling thread's event loop). The clock owns
-// the timers of its sleeps: at its destruction every sleep still waiting, cancelled or not, is
-// resumed as cut short, so no waiter is left suspended once no event loop runs its timer.
+// The real clock and sleeper (QTimer based, on the calling thread's event loop). A cancelled
+// sleep resumes from the event loop; the clock keeps its sleeps, so at its destruction every
+// cancelled one still waiting for that turn is resumed as cut short and its timer freed: no
+// cancelled waiter is left suspended once no event loop runs. A sleep begun while the clock
+// goes ends at once.
 class SystemClock final
     : public Clock
     , public Sleeper

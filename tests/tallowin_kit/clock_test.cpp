@@ -116,24 +116,19 @@ TEST(SystemClockTest, SleepsOnTheEventLoopAndCanBeCancelled)
     EXPECT_LE(qAbs(clock.now().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
 }
 
-// A loop whose owner went may leave its sleep waiting, or cancelled with its resume still due
-// on an event loop that no longer runs: the clock's destruction resumes both as cut short and
-// frees their timers.
-TEST(SystemClockTest, ItsDestructionResumesEverySleepStillWaitingAsCutShort)
+// An owner going cancels its loop's sleep, whose resume is then due on an event loop that may
+// not run again: the clock's destruction resumes it as cut short and frees its timer.
+TEST(SystemClockTest, ItsDestructionResumesACancelledSleepStillWaitingAsCutShort)
 {
     auto clock = std::make_unique<TallowinKit::SystemClock>();
-    const auto waiting = TestSupport::startTask(clock->sleep(60s));
     auto token = Cancellation::create();
     const auto cancelled = TestSupport::startTask(clock->sleep(60s, token));
     token->cancel();
-    EXPECT_FALSE(waiting->has_value());
     EXPECT_FALSE(cancelled->has_value()) << "a cancel resumes from the event loop";
     clock.reset();
-    ASSERT_TRUE(waiting->has_value());
-    EXPECT_FALSE(**waiting);
     ASSERT_TRUE(cancelled->has_value());
     EXPECT_FALSE(**cancelled);
-    TestSupport::processEventsFor(20ms); // a late cancel or timer finds nothing to resume
+    TestSupport::processEventsFor(20ms); // the late resume finds nothing to do
 }
 
 } // namespace clock_test
