@@ -22,7 +22,6 @@
 #include "ui/discussion/models/discussion_screen_controller.h"
 #include "ui/discussion/recovery_affordance_row.h"
 
-
 namespace {
 
 // The one-click fixes under a recovery note, over the program's roster, script console and
