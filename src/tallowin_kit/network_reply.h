@@ -9,63 +9,18 @@
 #include <QPointer>
 
 #include <chrono>
-#include <coroutine>
 #include <memory>
 
 class QWebSocket;
 
 namespace TallowinKit {
 
-// Owns a reply from QNetworkAccessManager; deleted later, as Qt asks for replies. The manager
-// deletes its replies when it goes: the owner then holds nothing.
-class OwnedNetworkReply
+// Owns a reply from QNetworkAccessManager; deleted later, as Qt asks for replies.
+struct NetworkReplyDeleter
 {
-public:
-    explicit OwnedNetworkReply(QNetworkReply *reply)
-        : m_reply(reply)
-    { }
-    OwnedNetworkReply(const OwnedNetworkReply &) = delete;
-    OwnedNetworkReply &operator=(const OwnedNetworkReply &) = delete;
-    ~OwnedNetworkReply()
-    {
-        if (m_reply)
-            m_reply->deleteLater();
-    }
-
-    QNetworkReply *get() const { return m_reply.data(); }
-    QNetworkReply *operator->() const { return m_reply.data(); }
-    QNetworkReply &operator*() const { return *m_reply; }
-
-private:
-    QPointer<QNetworkReply> m_reply;
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
-
-// `co_await ReplyEnd(reply)` waits until the reply has finished, resuming from the event loop
-// after `finished`, as QCoro's wait does; or at once when the reply is destroyed first (its
-// manager went), so a request whose answer can no longer come ends instead of waiting for ever.
-// It yields whether the reply finished; after false the reply is gone. Keep it in a local: a
-// temporary in a co_await expression is not safe with GCC 12, which may also copy the awaiter
-// (the copies share one wait).
-class ReplyEnd
-{
-public:
-    explicit ReplyEnd(QNetworkReply *reply);
-
-    bool await_ready() const { return !m_wait->reply || !m_wait->reply->isRunning(); }
-    void await_suspend(std::coroutine_handle<> handle);
-    bool await_resume() const { return !m_wait->reply.isNull(); }
-
-private:
-    struct Wait
-    {
-        QPointer<QNetworkReply> reply;
-        std::coroutine_handle<> handle;
-        QMetaObject::Connection finished;
-        QMetaObject::Connection destroyed;
-        void resume();
-    };
-    std::shared_ptr<Wait> m_wait;
-};
+using OwnedNetworkReply = std::unique_ptr<QNetworkReply, NetworkReplyDeleter>;
 
 // Aborts the reply and sets `timedOut` when `timeout` passes on the sleeper before `stop` is
 // cancelled (the caller cancels it once the reply has finished).

@@ -294,25 +294,6 @@ TEST_F(KitAPIClientTest, CancellingEndsTheCallAsCancelled)
     EXPECT_EQ(result.error(), APIError::cancelled());
 }
 
-// The manager deletes its replies when it goes: a call still waiting ends at once, so neither
-// its frame nor its handlers outlive it.
-TEST_F(KitAPIClientTest, ACallStillWaitingWhenItsManagerGoesEndsCancelled)
-{
-    cloud->faults().add(Fault::delayed(60s).on("GET", "/api/workspaces"));
-    auto manager = std::make_unique<QNetworkAccessManager>();
-    auto caller = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), tokens, manager.get(),
-                                                        clock, timeout);
-    auto cancellation = Cancellation::create();
-    const auto outcome
-        = TestSupport::startTask(caller->get<Workspaces>("/api/workspaces", cancellation));
-    ASSERT_TRUE(TestSupport::waitUntil([&] { return !cloud->received().isEmpty(); }));
-    caller.reset();
-    manager.reset();
-    ASSERT_TRUE(outcome->has_value()) << "resumed by the reply's end, with no event loop turn";
-    EXPECT_EQ((*outcome)->error(), APIError::cancelled());
-    cancellation->cancel(); // its handler went too: nothing is left to run
-}
-
 // ---- a hostile server ----
 
 TEST_F(KitAPIClientTest, ARedirectIsAServerErrorAndTheTokenNeverLeaves)

@@ -5,6 +5,7 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
+#include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -200,10 +201,10 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, requestTimeout, stopTimer, guard, timedOut);
-    TallowinKit::ReplyEnd end(reply.get());
-    const bool finished = co_await end;
+    if (reply->isRunning())
+        co_await qCoro(reply.get()).waitForFinished();
     stopTimer->cancel();
-    if (!self || !finished)
+    if (!self)
         co_return Reply {{}, AuthError::cancelled()};
     if (collected->tooLarge) {
         qCWarning(lcApi) << "[auth]" << method << path << "failed: the reply passed"
