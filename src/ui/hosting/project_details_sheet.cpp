@@ -9,6 +9,7 @@
 #include "ui/kit/labels.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
+#include "ui/settings/settings_primitives.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -251,8 +252,8 @@ void ProjectDetailsSheet::buildActions(QVBoxLayout *column)
     row->addWidget(m_republish);
     row->addStretch(1);
     m_delete = button(QStringLiteral("Delete…"), QStringLiteral("hosting.delete"), m_actions);
-    const QColor danger = Tokens::danger.resolve(ColorScheme::Light);
-    m_delete->setStyleSheet(QStringLiteral("color: %1;").arg(danger.name()));
+    // Through its palette, so the button keeps its face in either scheme.
+    tintSettingsButton(m_delete, Tokens::danger, false);
     connect(m_delete, &QPushButton::clicked, this, [this] { confirm(Confirm::Delete); });
     row->addWidget(m_delete);
     m_done = new QPushButton(QStringLiteral("Done"), m_actions);
