@@ -48,31 +48,6 @@ private:
     QColor m_color;
 };
 
-// A rounded inset (lane columns, card chips): a fill with a hairline edge.
-class InsetBox final : public QWidget
-{
-public:
-    InsetBox(const DynamicColor &fill, qreal radius, QWidget *parent)
-        : QWidget(parent)
-        , m_fill(fill)
-        , m_radius(radius)
-    { }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(JournalPalette::hairline.resolve(this), 1));
-        painter.setBrush(m_fill.resolve(this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-
-private:
-    DynamicColor m_fill;
-    qreal m_radius;
-};
-
 TWSymbolView *kindSymbol(MemoryKind kind, int side, QWidget *parent)
 {
     auto *symbol = new TWSymbolView(journalKindSymbol(kind), side, parent);
@@ -287,7 +262,7 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
     QStringList spoken;
     for (const JournalBoardSummary::Lane &lane : board.lanes) {
         spoken.append(lane.title + QLatin1Char(' ') + QString::number(lane.count));
-        auto *box = new InsetBox(JournalPalette::insetFill, 12, lanes);
+        auto *box = new TWInsetSurface(JournalPalette::insetFill, 12, lanes);
         auto *laneColumn = new QVBoxLayout(box);
         laneColumn->setContentsMargins(12, 12, 12, 12);
         laneColumn->setSpacing(6);
@@ -300,7 +275,7 @@ QWidget *JournalDigestView::makeBoardCard(const JournalDigestRoom &room,
         title->addStretch(1);
         laneColumn->addLayout(title);
         for (const RoomBoardTask &task : lane.cards) {
-            auto *chip = new InsetBox(JournalPalette::cardFill, 8, box);
+            auto *chip = new TWInsetSurface(JournalPalette::cardFill, 8, box);
             auto *line = new QHBoxLayout(chip);
             line->setContentsMargins(10, 7, 10, 7);
             line->setSpacing(8);

@@ -319,3 +319,18 @@ void TWDivider::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), Tokens::hairline.resolve(this));
 }
+
+TWInsetSurface::TWInsetSurface(const DynamicColor &fill, qreal radius, QWidget *parent)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_radius(radius)
+{ }
+
+void TWInsetSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Tokens::hairline.resolve(this), 1));
+    painter.setBrush(m_fill.resolve(this));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+}

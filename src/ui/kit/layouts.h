@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/tokens.h"
+
 #include <QLayout>
 #include <QList>
 #include <QPointer>
@@ -116,6 +118,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A rounded surface in a fill with a hairline edge: skeleton lanes and cards, the Journal's
+// insets. A radius of 0 makes a plain filled rectangle with its edge.
+class TWInsetSurface final : public QWidget
+{
+public:
+    TWInsetSurface(const DynamicColor &fill, qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DynamicColor m_fill;
+    qreal m_radius;
 };
 
 // The note under a list cut to its first 400 rows; nothing when nothing was left out.

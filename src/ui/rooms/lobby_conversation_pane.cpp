@@ -1,8 +1,8 @@
 #include "ui/rooms/lobby_conversation_pane.h"
 
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/tokens.h"
-#include "ui/rooms/skeleton_surface.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QHBoxLayout>
@@ -31,7 +31,7 @@ LobbyConversationPane::LobbyConversationPane(DashboardRouter &router, QWidget *c
                                  Tokens::inkTertiary, this));
     header->addStretch(1);
     column->addLayout(header);
-    auto *divider = new SkeletonSurface(Tokens::hairline, 0, this);
+    auto *divider = new TWInsetSurface(Tokens::hairline, 0, this);
     divider->setFixedHeight(1);
     column->addWidget(divider);
     m_centre = new QHBoxLayout;

@@ -2,9 +2,9 @@
 
 #include "rooms/board/room_board_lanes.h"
 #include "ui/kit/kit_text.h"
+#include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
-#include "ui/rooms/skeleton_surface.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -59,7 +59,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
     const QList<RoomBoardLane> &lanes = roomBoardLanes();
     const int laneCount = int(lanes.size());
     for (int l = 0; l < laneCount; ++l) {
-        auto *lane = new SkeletonSurface(Tokens::surface, 12);
+        auto *lane = new TWInsetSurface(Tokens::surface, 12);
         lane->setFixedWidth(260);
         auto *column = new QVBoxLayout(lane);
         column->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +73,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
         header->addWidget(new TWSkeleton(clock, 7, 20, 14, headerPhase));
         header->addStretch(1);
         column->addLayout(header);
-        auto *divider = new SkeletonSurface(Tokens::hairline, 0);
+        auto *divider = new TWInsetSurface(Tokens::hairline, 0);
         divider->setFixedHeight(1);
         column->addWidget(divider);
         auto *cards = new QVBoxLayout;
@@ -82,7 +82,7 @@ RoomBoardSkeleton::RoomBoardSkeleton(ShimmerClock &clock, const QList<int> &card
         const int count = cyclic(cardsPerLane, l);
         for (int k = 0; k < count; ++k) {
             const qreal cardPhase = phase(l, k + 1, laneCount, cardsPerLane);
-            auto *card = new SkeletonSurface(Tokens::card, 8);
+            auto *card = new TWInsetSurface(Tokens::card, 8);
             auto *content = new QVBoxLayout(card);
             content->setContentsMargins(12, 12, 12, 12);
             content->setSpacing(8);

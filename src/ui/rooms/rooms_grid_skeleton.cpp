@@ -1,9 +1,9 @@
 #include "ui/rooms/rooms_grid_skeleton.h"
 
+#include "ui/kit/layouts.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/room_grid_layout.h"
-#include "ui/rooms/skeleton_surface.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -61,7 +61,7 @@ RoomsGridSkeleton::RoomsGridSkeleton(ShimmerClock &clock, int cards, const QStri
 QWidget *RoomsGridSkeleton::buildCard(ShimmerClock &clock, int index)
 {
     const qreal p = phase(index, m_cards);
-    auto *card = new SkeletonSurface(Tokens::card, 12, this);
+    auto *card = new TWInsetSurface(Tokens::card, 12, this);
     card->setMinimumHeight(RoomGridLayout::minimumRow);
     auto *stack = new QVBoxLayout(card);
     stack->setContentsMargins(12, 12, 12, 12);
@@ -91,7 +91,7 @@ QWidget *RoomsGridSkeleton::buildCard(ShimmerClock &clock, int index)
     stack->addWidget(avatars, 0, Qt::AlignLeft);
     stack->addStretch(1);
 
-    auto *divider = new SkeletonSurface(Tokens::hairline, 0);
+    auto *divider = new TWInsetSurface(Tokens::hairline, 0);
     divider->setFixedHeight(1);
     stack->addWidget(divider);
 
