@@ -3,7 +3,6 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -157,10 +156,14 @@ SetupTokenClient::sendWithKey(QUrl url, QByteArray method, QString apiKey)
     auto timedOut = std::make_shared<bool>(false);
     abortReplyAfter(m_sleeper, keyCheckTimeout, stop, QPointer<QNetworkReply>(reply.get()),
                     timedOut);
-    if (reply->isRunning())
-        co_await qCoro(reply.get()).waitForFinished();
+    TallowinKit::ReplyEnd end(reply.get());
+    const bool finished = co_await end;
     stop->cancel();
     KeyRequestOutcome outcome;
+    if (!finished) { // the manager went with the reply
+        outcome.transportError = QNetworkReply::OperationCanceledError;
+        co_return outcome;
+    }
     // A reply timed out, cut short or too long after its head gives no answer, whatever its
     // head said.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -6,7 +6,6 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -132,12 +131,14 @@ QCoro::Task<APIResult<QByteArray>> URLSessionAPIClient::transfer(APIRequest requ
                 guard->abort();
         });
 
-    if (reply->isRunning())
-        co_await qCoro(reply.get()).waitForFinished();
+    TallowinKit::ReplyEnd end(reply.get());
+    const bool finished = co_await end;
 
     stopTimer->cancel();
     if (request.cancellation)
         request.cancellation->removeCallback(cancelCallback);
+    if (!finished)
+        co_return APIError::cancelled(); // the manager went with the reply
 
     // A reply cut short after its head, or timed out while its body came, is a failure
     // whatever status the head carried.

@@ -33,6 +33,7 @@
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
 #include "shell_services.h"
+#include "tallowin_kit/network_reply.h"
 #include "teams/team_services.h"
 #include "usage/usage_services.h"
 #include "workspace_graph.h"
@@ -196,7 +197,12 @@ AppContext::AppContext(Environment environment)
           [this] { return refresh(); }}))
 { }
 
-AppContext::~AppContext() = default;
+AppContext::~AppContext()
+{
+    // Requests still waiting end now, while every service that asked is alive to take the
+    // answer; once the members go, a resumed caller would run on a half-destroyed context.
+    TallowinKit::endWaitingReplies(m_signIn->network);
+}
 
 Hook<std::unique_ptr<RecipeStore>()> AppContext::defaultRecipes()
 {

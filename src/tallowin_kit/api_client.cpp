@@ -4,7 +4,6 @@
 #include "network_reply.h"
 #include "url_encoding.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -326,11 +325,13 @@ URLSessionAPIClient::attempt(HTTPMethod method, QString path, std::optional<QByt
             guard->abort();
     })
                                       : 0;
-    if (reply->isRunning())
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    ReplyEnd end(reply);
+    const bool finished = co_await end;
     stopTimer->cancel();
     if (cancellation)
         cancellation->removeCallback(cancelId);
+    if (!finished)
+        co_return APIError::cancelled(); // the manager went with the reply
 
     if (isCancelled(cancellation))
         co_return APIError::cancelled();

@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <QDateTime>
 
+#include <memory>
+
 namespace TallowinKit {
 
 // Time as production code reads it. Injected everywhere time is read, so tests control it.
@@ -32,17 +34,31 @@ public:
     virtual QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) = 0;
 };
 
-// The real clock and sleeper (QTimer based, on the calling thread's event loop).
+// The real clock and sleeper (QTimer based, on the calling thread's event loop). A cancelled
+// sleep resumes from the event loop; the clock keeps its sleeps, so at its destruction every
+// cancelled one still waiting for that turn is resumed as cut short and its timer freed: no
+// cancelled waiter is left suspended once no event loop runs. A sleep begun while the clock
+// goes ends at once.
 class SystemClock final
     : public Clock
     , public Sleeper
 {
 public:
+    SystemClock();
+    ~SystemClock() override;
+    SystemClock(const SystemClock &) = delete;
+    SystemClock &operator=(const SystemClock &) = delete;
+
     QDateTime now() const override;
     Milliseconds monotonicNow() const override;
     // CLOCK_BOOTTIME.
     Milliseconds suspendAwareNow() const override;
     QCoro::Task<bool> sleep(Milliseconds duration, CancellationToken cancellation = {}) override;
+
+    struct PendingSleeps;
+
+private:
+    std::shared_ptr<PendingSleeps> m_pending;
 };
 
 } // namespace TallowinKit

@@ -1,8 +1,10 @@
 #include "network_reply.h"
 
+#include <QNetworkAccessManager>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace TallowinKit {
 
@@ -14,6 +16,50 @@ QCoro::Task<> abortReplyAfter(Sleeper &sleeper, std::chrono::milliseconds timeou
     if (elapsed && reply && reply->isRunning()) {
         *timedOut = true;
         reply->abort();
+    }
+}
+
+ReplyEnd::ReplyEnd(QNetworkReply *reply)
+    : m_wait(std::make_shared<Wait>())
+{
+    m_wait->reply = reply;
+}
+
+void ReplyEnd::await_suspend(std::coroutine_handle<> handle)
+{
+    m_wait->handle = handle;
+    QNetworkReply *reply = m_wait->reply.data();
+    const std::weak_ptr<Wait> wait = m_wait;
+    const auto resume = [wait] {
+        if (const auto waiting = wait.lock())
+            waiting->resume();
+    };
+    // Queued, as QCoro resumes: the reader never runs inside the reply's own signal.
+    m_wait->finished
+        = QObject::connect(reply, &QNetworkReply::finished, reply, resume, Qt::QueuedConnection);
+    // Direct: once the reply is destroyed, its queued `finished` is never delivered.
+    m_wait->destroyed = QObject::connect(reply, &QObject::destroyed, resume);
+}
+
+void ReplyEnd::Wait::resume()
+{
+    QObject::disconnect(finished);
+    QObject::disconnect(destroyed);
+    if (auto waiting = std::exchange(handle, {}))
+        waiting.resume();
+}
+
+void endWaitingReplies(QNetworkAccessManager &network)
+{
+    for (int pass = 0; pass < 8; ++pass) {
+        const QList<QNetworkReply *> found
+            = network.findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        if (found.isEmpty())
+            return;
+        // A resumed reader may delete other replies of the list on its way out.
+        QList<QPointer<QNetworkReply>> replies(found.cbegin(), found.cend());
+        for (const QPointer<QNetworkReply> &reply : replies)
+            delete reply.data();
     }
 }
 

@@ -9,18 +9,70 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 
+class QNetworkAccessManager;
 class QWebSocket;
 
 namespace TallowinKit {
 
-// Owns a reply from QNetworkAccessManager; deleted later, as Qt asks for replies.
-struct NetworkReplyDeleter
+// Owns a reply from QNetworkAccessManager; deleted later, as Qt asks for replies. The manager
+// deletes its replies when it goes: the owner then holds nothing.
+class OwnedNetworkReply
 {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+public:
+    explicit OwnedNetworkReply(QNetworkReply *reply)
+        : m_reply(reply)
+    { }
+    OwnedNetworkReply(const OwnedNetworkReply &) = delete;
+    OwnedNetworkReply &operator=(const OwnedNetworkReply &) = delete;
+    ~OwnedNetworkReply()
+    {
+        if (m_reply)
+            m_reply->deleteLater();
+    }
+
+    QNetworkReply *get() const { return m_reply.data(); }
+    QNetworkReply *operator->() const { return m_reply.data(); }
+    QNetworkReply &operator*() const { return *m_reply; }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
-using OwnedNetworkReply = std::unique_ptr<QNetworkReply, NetworkReplyDeleter>;
+
+// `co_await ReplyEnd(reply)` waits until the reply has finished, resuming from the event loop
+// after `finished`, as QCoro's wait does; or at once when the reply is destroyed first (its
+// manager went), so a request whose answer can no longer come ends instead of waiting for ever.
+// It yields whether the reply finished; after false the reply is gone. Keep it in a local: a
+// temporary in a co_await expression is not safe with GCC 12, which may also copy the awaiter
+// (the copies share one wait).
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply);
+
+    bool await_ready() const { return !m_wait->reply || !m_wait->reply->isRunning(); }
+    void await_suspend(std::coroutine_handle<> handle);
+    bool await_resume() const { return !m_wait->reply.isNull(); }
+
+private:
+    struct Wait
+    {
+        QPointer<QNetworkReply> reply;
+        std::coroutine_handle<> handle;
+        QMetaObject::Connection finished;
+        QMetaObject::Connection destroyed;
+        void resume();
+    };
+    std::shared_ptr<Wait> m_wait;
+};
+
+// Ends every request still waiting on `network` at once: its replies are deleted, so their
+// readers resume as they do when the manager goes. An owner calls it first thing in its
+// destructor, while every caller of the manager is still alive; a caller that asks again at
+// once is ended too, a bounded number of times.
+void endWaitingReplies(QNetworkAccessManager &network);
 
 // Aborts the reply and sets `timedOut` when `timeout` passes on the sleeper before `stop` is
 // cancelled (the caller cancels it once the reply has finished).

@@ -381,6 +381,26 @@ TEST_F(URLSessionAPIClientTest, cancellingARunningRequestGivesCancelled)
     EXPECT_EQ((*outcome)->error(), APIError::cancelled());
 }
 
+// The manager deletes its replies when it goes: a request still waiting ends at once, so
+// neither its frame nor its handlers outlive it.
+TEST_F(URLSessionAPIClientTest, aRequestStillWaitingWhenItsManagerGoesEndsCancelled)
+{
+    cloud->faults().add(Fault::delayed(60s));
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto client = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), *manager, tokens, clock);
+    auto cancellation = TallowinKit::Cancellation::create();
+    APIRequest request = APIRequest::withJson(HTTPMethod::Post, "/api/workspaces", {});
+    request.cancellation = cancellation;
+    auto outcome = TestSupport::startTask(client->send(std::move(request)));
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return cloud->countReceived("POST", "/api/workspaces") == 1; }));
+    client.reset();
+    manager.reset();
+    ASSERT_TRUE(outcome->has_value()) << "resumed by the reply's end, with no event loop turn";
+    EXPECT_EQ((*outcome)->error(), APIError::cancelled());
+    cancellation->cancel(); // its handler went too: nothing is left to run
+}
+
 TEST_F(URLSessionAPIClientTest, anUnreachableServerIsOffline)
 {
     QTcpServer probe;

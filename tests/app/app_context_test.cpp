@@ -9,6 +9,7 @@
 #include "api/url_session_api_client.h"
 #include "api/workspace_session.h"
 #include "app/app_context.h"
+#include "app/shell_services.h"
 #include "application_info_keys.h"
 #include "coordination/delivery/interrupted_work.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
@@ -64,6 +65,38 @@ WorkspaceDTO workspaceRecord(const QString &id)
     workspace.name = QStringLiteral("Workspace ") + id;
     workspace.slug = id;
     return workspace;
+}
+
+// Records how a request ended, for the order of the context's teardown.
+QCoro::Task<> askAndNote(APIClient &api, QStringList &order)
+{
+    const APIResult<QByteArray> outcome = co_await api.getData(QStringLiteral("/api/slow"));
+    order << (outcome.ok() ? QStringLiteral("data") : QStringLiteral("answered"));
+}
+
+// A request still waiting when the context goes is answered first, while every service that
+// could have asked is whole; answered later, its caller would run on a half-destroyed context.
+TEST(AppContextTest, ARequestStillWaitingWhenTheContextGoesIsAnsweredBeforeAnyAreaGoes)
+{
+    const auto cloud = LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    cloud->faults().add(LocalCloud::Fault::delayed(1h).on("GET", "/api/slow"));
+    auto context = AppContext::makeDefault(
+        environmentWith({{ApplicationInfo::apiBaseURLKey, cloud->baseUrl().toString()}}));
+    QStringList order;
+    QObject::connect(&context->shell().toasts, &QObject::destroyed,
+                     [&order] { order << QStringLiteral("shell gone"); });
+    askAndNote(context->signIn().api, order);
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (const auto &request : cloud->received())
+            if (request.path == QLatin1String("/api/slow"))
+                return true;
+        return false;
+    }));
+
+    context.reset();
+
+    EXPECT_EQ(order.join(QStringLiteral(", ")), QStringLiteral("answered, shell gone"));
 }
 
 TEST(AppContextTest, BuildsEveryAreaAndStartsNothing)

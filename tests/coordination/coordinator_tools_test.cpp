@@ -581,6 +581,12 @@ TEST_F(ToolsTest, AThirdConsultInOneTurnIsRefused)
     EXPECT_EQ(parsed(seated).value("error").toString(),
               "no expert named “Seat” — consultable: Critic, Bard");
     consults->cancelAll();
+    // Both runs end before the test does: their children are killed and reaped.
+    ASSERT_TRUE(waitUntil([&] {
+        if (clock.pendingSleepers() > 0)
+            clock.advance(CLIInvoke::killGrace);
+        return telemetry.lines.filter("cancelled; nothing posted").size() == 2;
+    }));
 }
 
 TEST_F(ToolsTest, AToolRunnerOutlivingItsExecutorAnswersUnavailable)

@@ -191,6 +191,16 @@ TEST_F(ComposerAttachments, AStartedItemKeepsTheUploadActionItStartedWith)
     finishUpload("a.txt", refFor("a.txt"));
     readBytes("c.txt", "c");
     EXPECT_EQ(secondAction, QStringList {"c.txt"});
+    // Nothing is left in flight when the test ends.
+    ASSERT_TRUE(TestSupport::waitUntil([&] {
+        for (const PendingAttachment &item : model->queue().items) {
+            if (reads.isWaiting(item.filename))
+                reads.complete(item.filename, QByteArray("x"));
+            if (uploads.isWaiting(item.filename))
+                uploads.complete(item.filename, std::nullopt);
+        }
+        return !model->queue().hasPending();
+    }));
 }
 
 TEST_F(ComposerAttachments, ResetCancelsEverythingAndRestoredReferencesShowAsDone)

@@ -116,4 +116,19 @@ TEST(SystemClockTest, SleepsOnTheEventLoopAndCanBeCancelled)
     EXPECT_LE(qAbs(clock.now().msecsTo(QDateTime::currentDateTimeUtc())), 1000);
 }
 
+// An owner going cancels its loop's sleep, whose resume is then due on an event loop that may
+// not run again: the clock's destruction resumes it as cut short and frees its timer.
+TEST(SystemClockTest, ItsDestructionResumesACancelledSleepStillWaitingAsCutShort)
+{
+    auto clock = std::make_unique<TallowinKit::SystemClock>();
+    auto token = Cancellation::create();
+    const auto cancelled = TestSupport::startTask(clock->sleep(60s, token));
+    token->cancel();
+    EXPECT_FALSE(cancelled->has_value()) << "a cancel resumes from the event loop";
+    clock.reset();
+    ASSERT_TRUE(cancelled->has_value());
+    EXPECT_FALSE(**cancelled);
+    TestSupport::processEventsFor(20ms); // the late resume finds nothing to do
+}
+
 } // namespace clock_test

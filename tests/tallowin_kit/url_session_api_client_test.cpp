@@ -294,6 +294,58 @@ TEST_F(KitAPIClientTest, CancellingEndsTheCallAsCancelled)
     EXPECT_EQ(result.error(), APIError::cancelled());
 }
 
+// The manager deletes its replies when it goes: a call still waiting ends at once, so neither
+// its frame nor its handlers outlive it.
+TEST_F(KitAPIClientTest, ACallStillWaitingWhenItsManagerGoesEndsCancelled)
+{
+    cloud->faults().add(Fault::delayed(60s).on("GET", "/api/workspaces"));
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto caller = std::make_unique<URLSessionAPIClient>(cloud->baseUrl(), tokens, manager.get(),
+                                                        clock, timeout);
+    auto cancellation = Cancellation::create();
+    const auto outcome
+        = TestSupport::startTask(caller->get<Workspaces>("/api/workspaces", cancellation));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !cloud->received().isEmpty(); }));
+    caller.reset();
+    manager.reset();
+    ASSERT_TRUE(outcome->has_value()) << "resumed by the reply's end, with no event loop turn";
+    EXPECT_EQ((*outcome)->error(), APIError::cancelled());
+    cancellation->cancel(); // its handler went too: nothing is left to run
+}
+
+namespace {
+
+// Asks once more when its first call fails: a caller that starts a new request from the answer.
+QCoro::Task<QStringList> askTwice(URLSessionAPIClient &caller)
+{
+    QStringList answers;
+    for (int round = 0; round < 2; ++round) {
+        auto outcome = co_await caller.fetchData("/api/workspaces");
+        answers << (outcome.ok() ? QStringLiteral("data") : outcome.error().errorDescription());
+    }
+    co_return answers;
+}
+
+} // namespace
+
+// An owner ends its manager's waiting requests first thing in its destructor: the callers take
+// their answer while everything they use still stands, and one that asks again is ended too.
+TEST_F(KitAPIClientTest, EndingTheWaitingRepliesAnswersEveryCallerAtOnceAsCancelled)
+{
+    cloud->faults().add(Fault::delayed(60s).on("GET", "/api/workspaces"));
+    const auto caller = client();
+    const auto answers = TestSupport::startTask(askTwice(*caller));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !cloud->received().isEmpty(); }));
+    ASSERT_FALSE(answers->has_value());
+
+    endWaitingReplies(network);
+
+    ASSERT_TRUE(answers->has_value()) << "answered with no event loop turn";
+    const QString cancelled = APIError::cancelled().errorDescription();
+    EXPECT_EQ(**answers, QStringList({cancelled, cancelled}));
+    EXPECT_TRUE(network.findChildren<QNetworkReply *>().isEmpty());
+}
+
 // ---- a hostile server ----
 
 TEST_F(KitAPIClientTest, ARedirectIsAServerErrorAndTheTokenNeverLeaves)

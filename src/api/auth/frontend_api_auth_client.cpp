@@ -5,7 +5,6 @@
 #include "tallowin_kit/network_reply.h"
 #include "tallowin_kit/url_encoding.h"
 
-#include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -201,10 +200,10 @@ FrontendApiAuthClient::call(QByteArray method, QString path, Form form,
     auto timedOut = std::make_shared<bool>(false);
     CancellationToken stopTimer = Cancellation::create();
     abortReplyAfter(m_sleeper, requestTimeout, stopTimer, guard, timedOut);
-    if (reply->isRunning())
-        co_await qCoro(reply.get()).waitForFinished();
+    TallowinKit::ReplyEnd end(reply.get());
+    const bool finished = co_await end;
     stopTimer->cancel();
-    if (!self)
+    if (!self || !finished)
         co_return Reply {{}, AuthError::cancelled()};
     if (collected->tooLarge) {
         qCWarning(lcApi) << "[auth]" << method << path << "failed: the reply passed"
