@@ -192,6 +192,7 @@ void RoomInteriorController::appear()
     publishRoom();
     if (const std::optional<int> step = boardStep())
         followBoard(*step);
+    Q_EMIT appeared();
 }
 
 void RoomInteriorController::disappear()
@@ -199,6 +200,7 @@ void RoomInteriorController::disappear()
     if (!m_shown)
         return;
     m_shown = false;
+    Q_EMIT disappearing();
     releaseModel();
     withdrawFromRouter();
 }

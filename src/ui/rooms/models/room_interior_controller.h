@@ -214,6 +214,10 @@ public:
     void requestClearConversation();
 
 Q_SIGNALS:
+    // After `appear` ran its initial handlers: the room's tasks start. Before `disappear` hands
+    // anything back: they stop.
+    void appeared();
+    void disappearing();
     void focusedChanged();
     void showTeamPromptChanged();
     void promptedRoomIDChanged();
