@@ -23,12 +23,107 @@
 #include "ui/kit/empty_states.h"
 #include "ui/rooms/models/room_casting_wiring.h"
 #include "ui/rooms/models/room_creation.h"
+#include "ui/rooms/models/room_interior_controller.h"
 #include "ui/rooms/models/room_team_casting.h"
+#include "ui/rooms/room_board_services.h"
+#include "ui/rooms/room_board_view.h"
+#include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 
 #include <QDialog>
 #include <QPointer>
+
+namespace {
+
+// The open room of the pane's workspace: its controller over the shared rooms model and the
+// program's stores, and its view with the room's panes, caption and sheets.
+QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
+                          DashboardRouter &router, const QString &workspaceId,
+                          WorkPackagesViewModel &model, const QString &roomId,
+                          std::function<void(const QString &)> openObject, QWidget *parent)
+{
+    RoomServices &rooms = context.rooms();
+    WorkspaceRosterStore &roster = context.realtime().roster();
+    RoomInteriorController::Services services {
+        model,
+        router,
+        context.teams().recipes,
+        roster,
+        rooms.coordinatorOverrides,
+        context.coordination().boardHolds,
+        context.teams().steps,
+        rooms.nav,
+        rooms.rules,
+        rooms.watch,
+        context.defaults(),
+        context.diagnostics().bugReports,
+        context.clock(),
+        context.sleeper(),
+    };
+    RoomInteriorController::Inputs inputs;
+    inputs.api = &context.signIn().api;
+    inputs.workspaceId = workspaceId;
+    inputs.currentUserId = context.hydratedUserId();
+    inputs.roomID = roomId;
+    inputs.coordinatorID = roster.coordinator().agentIdIfAny();
+    inputs.focused = router.isRoomFocused();
+    inputs.onOpenObject = openObject;
+    auto controller = std::make_unique<RoomInteriorController>(services, std::move(inputs));
+    RoomInteriorController *room = controller.get();
+    DashboardRouter *routing = &router;
+    QObject::connect(routing, &DashboardRouter::roomFocusChanged, room,
+                     [room, routing] { room->setFocused(routing->isRoomFocused()); });
+
+    AppContext *app = &context;
+    UIContext *windows = &ui;
+    ConversationFeedShared *feed = &shared;
+    RoomInteriorView::Services view {ui.roomSetupSheets(), ui.defectFilingSheets()};
+    view.conversation = [app, windows, feed, workspaceId,
+                         openObject](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+        DiscussionScreenInputs inputs;
+        inputs.mode = DiscussionMode::object(room.roomID());
+        inputs.roomID = room.roomID();
+        inputs.discussionName = room.roomTitle();
+        inputs.pulseScope = room.roomID();
+        return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
+                                      ConversationScreenHooks {openObject, {}}, parent);
+    };
+    view.board = [app, windows](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+        LiveStateServices &live = app->liveState();
+        RoomBoardServices board {app->clock(),
+                                 app->sleeper(),
+                                 app->rooms().cardDispatches,
+                                 app->rooms().workSummaries,
+                                 live.working,
+                                 live.activity,
+                                 live.horizons,
+                                 app->coordination().interruptedWork,
+                                 app->diagnostics().bugReports,
+                                 windows->dialogs(),
+                                 windows->helpLinks(),
+                                 windows->shimmer()};
+        board.reports = &windows->reportBugMenu();
+        board.steps = &windows->stepsColumns();
+        board.recipes = &app->teams().recipes;
+        auto *boardView = new RoomBoardView(board, parent);
+        const auto follow = [boardView, &room] {
+            boardView->model().setColumns(room.boardColumns());
+            boardView->model().setLoading(!room.boardLoaded());
+            boardView->model().setBoardID(room.model().selectedBoardID());
+        };
+        QObject::connect(&room, &RoomInteriorController::derivedChanged, boardView, follow);
+        follow();
+        return boardView;
+    };
+    view.recruit = [routing] {
+        routing->setSelection(AppDestination::team);
+        routing->dropRoomFocusUnlessOnRooms();
+    };
+    return new RoomInteriorView(std::move(view), std::move(controller), parent);
+}
+
+} // namespace
 
 QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
                         DestinationContext &destination, QWidget *parent)
@@ -127,14 +222,14 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           ConversationScreenHooks {openObject, {}}, parent);
         },
-        // The open room's page is not in this build.
-        [](const QString &roomId, QWidget *parent) -> QWidget * {
-            TWEmptyState *page
-                = notBuiltYet(QStringLiteral("door.left.hand.open"), QStringLiteral("Room"),
-                              QStringLiteral("The room's conversation and board open here."),
-                              QStringLiteral("rooms.roomPage"), parent);
-            page->setProperty("roomId", roomId);
-            return page;
+        // The open room, a fresh page for each room id.
+        [app, windows, feed, router, workspaceId,
+         roomsModel = QPointer<WorkPackagesViewModel>(model),
+         openObject](const QString &roomId, QWidget *parent) -> QWidget * {
+            if (!roomsModel)
+                return new QWidget(parent);
+            return makeRoomInterior(*app, *windows, *feed, *router, workspaceId, *roomsModel,
+                                    roomId, openObject, parent);
         }};
     return new RoomsShellView(std::move(view), std::move(controller), parent);
 }

@@ -6,6 +6,7 @@
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/diagnostics/defect_filing_sheets.h"
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/journal/journal_preview_store.h"
@@ -82,6 +83,9 @@ public:
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
     // A room's webhook and remote-agent sheets (none until room setup's screens are built).
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
+    // The sheet that files a defect against a board card (none until the bug-report screens
+    // build it).
+    DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -114,5 +118,7 @@ private:
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
+    std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
+        = std::make_unique<DefectFilingSheets>();
     qint64 m_nextWindowId = 1;
 };
