@@ -111,6 +111,9 @@ public:
     // workspace coordinator), and the cast its seats and card holders give.
     static Input visitedInput(const QString &roomID, const QString &name,
                               const WorkPackageDetailDTO &detail, const RoomWatchContext &context);
+    // The room the interior shows now; none once it went.
+    const std::optional<QString> &openRoomID() const { return m_openRoomID; }
+    void setOpenRoomID(const std::optional<QString> &roomID) { m_openRoomID = roomID; }
     // Forgets the visited rooms, the memory and the open room when the workspace changes.
     void setWorkspace(const std::optional<QString> &workspaceId);
     // The room ids newest first, without `excluding`, at most `limit` of them.
