@@ -2,6 +2,7 @@
 
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/supervision/room_hot_potato_decisions.h"
+#include "rooms/supervision/room_watch_verdicts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -94,8 +95,9 @@ public:
 
     // One pass over the board: at most one ask (pickup, else blocked review, else stall), or,
     // when all three hold, the resume question and the exhausted note they call for. Sends in
-    // tasks of their own and does not wait for them.
-    void tick(const Input &input, const RoomWatchServices &services);
+    // tasks of their own and does not wait for them. Answers which ask it made, about how many
+    // cards, or quiet.
+    RoomWatchVerdicts::Outcome tick(const Input &input, const RoomWatchServices &services);
 
     // The room interior shows a room of the context's selected workspace: it becomes the open
     // room and the latest visit, under its label. The first call of the run starts the loop that
