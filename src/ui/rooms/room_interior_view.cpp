@@ -10,6 +10,7 @@
 #include "ui/kit/layouts.h"
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
+#include "ui/rooms/room_board_pane.h"
 #include "ui/rooms/room_pane_toggles.h"
 #include "ui/rooms/room_split_handle.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
@@ -123,6 +124,8 @@ RoomInteriorView::~RoomInteriorView()
 {
     closeSheet();
     m_controller->disappear();
+    // The panes and the caption read the controller to the end: they go before it does.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget *RoomInteriorView::buildHeader()
@@ -284,6 +287,8 @@ void RoomInteriorView::layoutPanes()
         m_handle->hide();
         if (!m_fit.panes.isEmpty() && m_fit.panes.first() == RoomPane::board) {
             m_conversation->hide();
+            if (auto *pane = qobject_cast<RoomBoardPane *>(m_board))
+                pane->setBoardWidth(std::nullopt);
             m_board->setGeometry(area);
             m_board->show();
             return;
@@ -301,9 +306,11 @@ void RoomInteriorView::layoutPanes()
     const int chatWidth = int(*m_fit.chatWidth);
     const int handleWidth = int(RoomLayoutState::splitHandleWidth);
     m_conversation->setGeometry(0, 0, chatWidth, area.height());
+    const int boardWidth = qMax(0, area.width() - chatWidth - handleWidth);
+    if (auto *pane = qobject_cast<RoomBoardPane *>(m_board))
+        pane->setBoardWidth(boardWidth);
     m_handle->setGeometry(chatWidth, 0, handleWidth, area.height());
-    m_board->setGeometry(chatWidth + handleWidth, 0,
-                         qMax(0, area.width() - chatWidth - handleWidth), area.height());
+    m_board->setGeometry(chatWidth + handleWidth, 0, boardWidth, area.height());
     m_conversation->show();
     m_handle->show();
     m_board->show();

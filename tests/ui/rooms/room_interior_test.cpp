@@ -132,8 +132,6 @@ protected:
         }));
         if (!view)
             return nullptr;
-        if (!waitUntil([&] { return view->controller().boardLoaded(); }, 2s))
-            QCoro::Task<> selecting = model().select(id);
         EXPECT_TRUE(waitUntil([&] { return view->controller().boardLoaded(); }, 30s));
         return view;
     }
