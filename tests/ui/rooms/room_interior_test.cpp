@@ -351,7 +351,13 @@ TEST_F(RoomInteriorTest, SwitchingRoomsLeavesTheRouterAndTheWatchOnTheNewRoom)
     RoomInteriorView *b = openRoom(second);
     ASSERT_TRUE(b);
     EXPECT_EQ(router.roomID, second);
+    // B took the model, loaded its detail and keeps it fresh; the watch shows B.
     EXPECT_EQ(model().selectedID(), second);
+    EXPECT_EQ(model().interiorOwner(), b->controller().interiorToken());
+    EXPECT_EQ(model().detail()->workPackage.id, second);
+    EXPECT_TRUE(model().isAutoRefreshing());
+    RoomWatch &watch = app->context().rooms().watch;
+    ASSERT_TRUE(waitUntil([&] { return watch.openRoomID() == second; }));
 
     // The other order: a room set up before the one it replaces goes.
     RoomInteriorController::Services services = b->controller().services();
@@ -360,11 +366,16 @@ TEST_F(RoomInteriorTest, SwitchingRoomsLeavesTheRouterAndTheWatchOnTheNewRoom)
     auto later = std::make_unique<RoomInteriorController>(services, inputs);
     later->appear();
     EXPECT_EQ(router.roomID, first);
-    RoomWatch &watch = app->context().rooms().watch;
+    // What its set-up does: it claims the model, selects its room and shows it to the watch.
+    model().setInteriorOwner(later->interiorToken());
+    QCoro::Task<> selecting = model().select(first);
+    ASSERT_TRUE(waitUntil([&] { return model().detail()->workPackage.id == first; }, 30s));
     watch.setOpenRoomID(first);
     b->controller().disappear();
     EXPECT_EQ(router.roomID, first) << "the old room leaves the new one alone";
     EXPECT_EQ(watch.openRoomID(), first);
+    EXPECT_TRUE(model().isAutoRefreshing());
+    EXPECT_EQ(model().selectedID(), first);
     later->disappear();
     EXPECT_FALSE(router.roomID);
     EXPECT_TRUE(router.roomCastAgentIDs.isEmpty());
