@@ -16,6 +16,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/teams/recipe_editor_sheet.h"
@@ -82,6 +83,8 @@ public:
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
     // A room's webhook and remote-agent sheets (none until room setup's screens are built).
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
+    // The footer of files under a room's board (none until room setup's views are built).
+    RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -114,5 +117,7 @@ private:
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
+    std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
+        = std::make_unique<RoomRecentFilesFooters>();
     qint64 m_nextWindowId = 1;
 };

@@ -202,10 +202,11 @@ protected:
     AppContext &context() { return app->context(); }
     WorkPackagesViewModel &model() { return *context().rooms().workPackages(); }
 
-    QString room(const QString &name)
+    QString room(const QString &name, const QString &parent = {})
     {
         BoardObjects::NewWorkPackage room {QStringLiteral("Objective of ") + name};
         room.name = name;
+        room.parentId = parent;
         return board().addWorkPackage(state(), ws, room).value("id").toString();
     }
     // A card of the room, taken through the verbs as Claude.
@@ -493,6 +494,29 @@ TEST_F(RoomBoardPaneTest, ResumeWithoutACoordinatorAsksNobody)
     EXPECT_TRUE(resuming.asked.isEmpty());
 }
 
+TEST_F(RoomBoardPaneTest, AHeldChildBoardShowsItsBannerOnlyWhileItIsShown)
+{
+    card(QStringLiteral("Plan the launch"));
+    const QString milestone = room(QStringLiteral("Milestone"), roomID);
+    start();
+    runTask(model().load());
+    open();
+    BoardHoldRegistry &holds = context().coordination().boardHolds;
+    holds.hold(milestone);
+    TestSupport::processEventsFor(20ms);
+    EXPECT_FALSE(shows(pane->holdBanner()));
+
+    runTask(model().openBoard(milestone));
+    ASSERT_EQ(controller->boardScopeID(), milestone);
+    EXPECT_TRUE(waitUntil([&] { return shows(pane->holdBanner()); }));
+    // The lane board follows the child board.
+    EXPECT_TRUE(waitUntil([&] { return shows(pane->emptyHint()); }));
+
+    runTask(model().openBoard(std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return !shows(pane->holdBanner()); }));
+    EXPECT_TRUE(holds.isHeld(milestone));
+}
+
 TEST_F(RoomBoardPaneTest, TheBlockedLineCountsCardsWaitingOnAnAnswer)
 {
     card(QStringLiteral("Pick a font"), {"claim", "start", "block"},
@@ -650,6 +674,15 @@ TEST_F(RoomBoardPaneTest, AMoveOntoAnAgentTellsItAndAFailedNoticeReachesTheBanne
     actions->moveTask(links, "ready", "progress", QStringLiteral("codex"));
     ASSERT_TRUE(waitUntil([&] { return settled == 3; }));
     EXPECT_EQ(model().error(), "The server is down.");
+
+    // A new card goes to the shown board with an empty summary.
+    actions->addTask(QStringLiteral("Ship it"));
+    ASSERT_TRUE(waitUntil([&] { return settled == 4; }));
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<RoomBoardTask> cards = flattenBoardTasks(controller->boardColumns());
+        return std::any_of(cards.cbegin(), cards.cend(),
+                           [](const RoomBoardTask &task) { return task.title == "Ship it"; });
+    }));
 }
 
 TEST_F(RoomBoardPaneTest, AnsweringABlockedCardMovesItAndTellsOnlyItsAgent)
