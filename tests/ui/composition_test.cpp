@@ -1037,6 +1037,11 @@ const std::vector<CompositionSlot> &compositionSlots()
         // A room's webhook and remote-agent sheets come with room setup's screens.
         {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
          [](TallowinApp &a) { return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets()); }},
+        // The files under a room's board come with room setup's views.
+        {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<RoomRecentFilesFooters>(a.ui().roomRecentFiles());
+         }},
         {"directory.recipes", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;

@@ -96,7 +96,6 @@ QWidget *RoomBoardPane::buildHoldBanner()
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     auto *text = new TWText(holdText, Tokens::typeCaption, Tokens::inkSecondary, banner);
     text->setWordWrap(true);
-    text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     row->addWidget(text, 1);
     row->addSpacing(8);
     auto *resume = new QPushButton(QStringLiteral("Resume"), banner);

@@ -182,6 +182,7 @@ RoomBoardToolbar::RoomBoardToolbar(RoomInteriorController &room, Services servic
             &RoomBoardToolbar::refreshRuleStatus);
 
     followSteps();
+    applyColors();
     refresh();
     refreshRuleStatus();
 }
@@ -219,7 +220,6 @@ QWidget *RoomBoardToolbar::buildSearchField()
     m_searchEdit->setPlaceholderText(QStringLiteral("Search cards, owners, files"));
     m_searchEdit->setFrame(false);
     m_searchEdit->setFont(kitFont(Tokens::typeCallout));
-    m_searchEdit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_searchEdit->installEventFilter(this);
     row->addWidget(m_searchEdit, 1);
     auto *close = new BoardCloseSearchButton(face);
@@ -341,6 +341,22 @@ bool RoomBoardToolbar::eventFilter(QObject *watched, QEvent *event)
             m_room.setBoardSearchFocused(false);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RoomBoardToolbar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyColors();
+}
+
+void RoomBoardToolbar::applyColors()
+{
+    QPalette palette = m_searchEdit->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, Tokens::ink.resolve(this));
+    palette.setColor(QPalette::PlaceholderText, Tokens::inkTertiary.resolve(this));
+    m_searchEdit->setPalette(palette);
 }
 
 void RoomBoardToolbar::paintEvent(QPaintEvent *)

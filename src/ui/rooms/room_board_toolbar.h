@@ -84,6 +84,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -95,6 +96,7 @@ private:
     void followFocus();
     void followRulesOpen();
     void closeSearch();
+    void applyColors();
 
     RoomInteriorController &m_room;
     Services m_s;

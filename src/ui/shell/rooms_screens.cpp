@@ -210,7 +210,7 @@ QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedSh
                                       app->coordination().boardHolds,
                                       app->rooms().resumes,
                                       parts->resuming,
-                                      RoomRecentFilesFooters::none(),
+                                      windows->roomRecentFiles(),
                                       parts->cards,
                                       {}};
         pane.steps = [&room](std::optional<int> width) { return roomStepsStrip(room, width); };
