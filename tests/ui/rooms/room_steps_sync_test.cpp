@@ -17,8 +17,8 @@ using TestSupport::runTask;
 RoomBoardTask task(const QString &title, std::optional<qint64> step = std::nullopt,
                    const QString &createdAt = QStringLiteral("2026-03-01T10:00:00.000Z"))
 {
-    return RoomBoardTask {.taskObjectId = title, .title = title, .createdAt = createdAt,
-                          .step = step};
+    return RoomBoardTask {
+        .taskObjectId = title, .title = title, .createdAt = createdAt, .step = step};
 }
 
 struct StepCardCase
@@ -49,28 +49,35 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StepCards,
     testing::Values(
         StepCardCase {"TitledStepTwoOfFive", task("Step 2 design"), "ready", 5, {2, false, made}},
-        StepCardCase {"TitledStepTwoOfOne", task("Step 2 design"), "ready", 1,
-                      {std::nullopt, false, made}},
-        StepCardCase {"OwnStepOverTitle", task("Step 1 design", 3), "progress", 5,
-                      {3, false, made}},
-        StepCardCase {"OwnStepOutOfRangeFallsToTitle", task("step4: ship", 9), "ready", 5,
-                      {4, false, made}},
-        StepCardCase {"OwnStepPastAnInt", task("Write docs", qint64(1) << 40), "ready", 5,
+        StepCardCase {
+            "TitledStepTwoOfOne", task("Step 2 design"), "ready", 1, {std::nullopt, false, made}},
+        StepCardCase {
+            "OwnStepOverTitle", task("Step 1 design", 3), "progress", 5, {3, false, made}},
+        StepCardCase {
+            "OwnStepOutOfRangeFallsToTitle", task("step4: ship", 9), "ready", 5, {4, false, made}},
+        StepCardCase {"OwnStepPastAnInt",
+                      task("Write docs", qint64(1) << 40),
+                      "ready",
+                      5,
                       {std::nullopt, false, made}},
         StepCardCase {"DoneLane", task("Step 1 plan"), "done", 3, {1, true, made}},
-        StepCardCase {"UnreadableTimeStillCounts", task("Step 1 plan", std::nullopt, "yesterday"),
-                      "ready", 3, {1, false, std::nullopt}},
+        StepCardCase {"UnreadableTimeStillCounts",
+                      task("Step 1 plan", std::nullopt, "yesterday"),
+                      "ready",
+                      3,
+                      {1, false, std::nullopt}},
         StepCardCase {"ShortIsoTime",
-                      task("Step 1 plan", std::nullopt, "2026-03-01T10:00:00Z"), "blocked", 3,
+                      task("Step 1 plan", std::nullopt, "2026-03-01T10:00:00Z"),
+                      "blocked",
+                      3,
                       {1, false, made}},
-        StepCardCase {"NoStep", task("Write the docs"), "ready", 3,
-                      {std::nullopt, false, made}}),
+        StepCardCase {"NoStep", task("Write the docs"), "ready", 3, {std::nullopt, false, made}}),
     [](const testing::TestParamInfo<StepCardCase> &info) { return std::string(info.param.name); });
 
 TEST(StepsStrip, IsCompactOnlyForAGivenWidthAboveNothingAndBelow512)
 {
     const QList<std::pair<std::optional<int>, bool>> rows {
-        {std::nullopt, false}, {0, false}, {-4, false}, {1, true},
+        {std::nullopt, false}, {0, false},  {-4, false},  {1, true},
         {300, true},           {511, true}, {512, false}, {600, false}};
     for (const auto &[width, compact] : rows)
         EXPECT_EQ(roomStepsCompact(width), compact) << width.value_or(-1);
