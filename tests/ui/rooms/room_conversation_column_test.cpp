@@ -3,8 +3,14 @@
 // each scope; "Back to room" returns to the board's or the room's conversation; the board's
 // blocked card asks its question in the room's conversation, and answering it moves the card.
 // The inputs it hands the conversation follow a table of scopes. With TALLOWIN_SCREENSHOT_DIR
-// set, saves the thread banner in both schemes.
+// set, saves the thread banner, the Steps strip compact and full, the clear-board sheet and the
+// team change card in both schemes.
 #include "ui/rooms/room_conversation_column.h"
+
+#include "ui/rooms/clear_board_sheet.h"
+#include "ui/rooms/models/room_steps_sync.h"
+#include "ui/rooms/room_team_change_card.h"
+#include "ui/settings/typed_confirm_sheet.h"
 
 #include "app/app_context.h"
 #include "app/workspace_realtime.h"
@@ -32,6 +38,8 @@
 #include "task_board.h"
 
 #include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -108,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase {"Room", {}, {}, {}, {}, true, "room", "Launch"},
         ScopeCase {"RoomBeforeItsBoardLoads", {}, {}, {}, {}, false, "room", "Launch"},
         ScopeCase {"ChildBoard", "board", "Milestone", {}, {}, true, "board", "Milestone"},
-        ScopeCase {"UnknownChildBoardTakesTheRoomsName", "board", {}, {}, {}, true, "board",
-                   "Launch"},
+        ScopeCase {
+            "UnknownChildBoardTakesTheRoomsName", "board", {}, {}, {}, true, "board", "Launch"},
         ScopeCase {"CardOnAChildBoard", "board", "Milestone", "c1", "  Plan  ", true, "c1",
                    "  Plan  "},
         ScopeCase {"CardInTheRoom", {}, {}, "c1", "Plan", true, "c1", "Plan"}),
@@ -143,12 +151,18 @@ protected:
         BoardObjects::NewWorkPackage spec {QStringLiteral("Objective of ") + name};
         spec.name = name;
         spec.parentId = parent;
-        return state().area<BoardObjects>().addWorkPackage(state(), ws, spec).value("id").toString();
+        return state()
+            .area<BoardObjects>()
+            .addWorkPackage(state(), ws, spec)
+            .value("id")
+            .toString();
     }
     QString card(const QString &in, const QString &title, const QStringList &verbs = {})
     {
-        const QString id
-            = tasks().create(state(), ws, {title, {}, {}, "manual", "manual"}).value("id").toString();
+        const QString id = tasks()
+                               .create(state(), ws, {title, {}, {}, "manual", "manual"})
+                               .value("id")
+                               .toString();
         state().area<BoardObjects>().attach(state(), ws, in, id, "contains");
         for (const QString &verb : verbs)
             EXPECT_FALSE(tasks().act(state(), ws, id, verb, "claude", {}).refusal);
@@ -177,30 +191,22 @@ protected:
         inputs.workspaceId = ws;
         inputs.roomID = roomId;
         controller = std::make_unique<RoomInteriorController>(
-            RoomInteriorController::Services {*model,
-                                              app->router(),
-                                              context.teams().recipes,
-                                              context.realtime().roster(),
-                                              context.rooms().coordinatorOverrides,
-                                              context.coordination().boardHolds,
-                                              context.teams().steps,
-                                              context.rooms().nav,
-                                              context.rooms().rules,
-                                              context.rooms().watch,
-                                              context.defaults(),
-                                              claims,
-                                              context.clock(),
-                                              context.sleeper()},
+            RoomInteriorController::Services {
+                *model, app->router(), context.teams().recipes, context.realtime().roster(),
+                context.rooms().coordinatorOverrides, context.coordination().boardHolds,
+                context.teams().steps, context.rooms().nav, context.rooms().rules,
+                context.rooms().watch, context.defaults(), claims, context.clock(),
+                context.sleeper()},
             std::move(inputs));
         RoomConversationColumn::Services services;
         AppContext *program = &context;
         UIContext *windows = &app->ui();
         ConversationFeedShared *feed = &lobby->shared();
         const QString workspace = ws;
-        services.makeConversation = [program, windows, feed, workspace](
-                                        const DiscussionScreenInputs &inputs,
-                                        RoomConversationColumn::BlockedCardAnswer answer,
-                                        QWidget *parent) -> DiscussionView * {
+        services.makeConversation
+            = [program, windows, feed, workspace](const DiscussionScreenInputs &inputs,
+                                                  RoomConversationColumn::BlockedCardAnswer answer,
+                                                  QWidget *parent) -> DiscussionView * {
             ++built;
             ConversationScreenHooks hooks;
             hooks.blockedCardAction = std::move(answer);
@@ -320,6 +326,65 @@ TEST_F(RoomConversationTest, ThreadBannerScreenshots)
     ASSERT_TRUE(conversationReady());
     TestSupport::saveInBothSchemes(app->ui().theme(), "d-thread-banner",
                                    [&](ColorScheme) { return column->grab(); });
+}
+
+// The room's Steps strip, compact and full, the clear-board sheet with its word typed and the
+// team change card, over the room in the program.
+TEST_F(RoomConversationTest, StepsStripClearSheetAndTeamCardScreenshots)
+{
+    if (qEnvironmentVariable("TALLOWIN_SCREENSHOT_DIR").isEmpty())
+        GTEST_SKIP() << "TALLOWIN_SCREENSHOT_DIR not set";
+    card(roomId, "Step 1 plan the release", {"claim", "start", "complete"});
+    card(roomId, "Step 2 write the notes", {"claim", "start"});
+    open();
+    WorkflowRecipeStore &steps = app->context().teams().steps;
+    steps.saveCustom({"release",
+                      "Release",
+                      {},
+                      {{QUuid::createUuid(), "Plan the release", {}},
+                       {QUuid::createUuid(), "Write the notes", {}},
+                       {QUuid::createUuid(), "Review", {}},
+                       {QUuid::createUuid(), "Ship", {}}}});
+    steps.arm(*steps.recipe("release"), roomId, QDateTime(QDate(2026, 1, 1), QTime(), Qt::UTC));
+    ASSERT_TRUE(runTask(model->select(roomId)));
+    Theme &theme = app->ui().theme();
+    const auto strip = [&](std::optional<int> width, const QSize &size) {
+        QWidget frame;
+        frame.resize(size);
+        const std::optional<RoomBoardSteps> input = roomStepsStrip(*controller, width);
+        EXPECT_TRUE(input);
+        QWidget *shown = app->ui().stepsColumns().makeColumn(
+            *input, [](const QString &) { return std::nullopt; }, &frame);
+        EXPECT_TRUE(shown);
+        auto *layout = new QHBoxLayout(&frame);
+        layout->addWidget(shown, 0, Qt::AlignLeft | Qt::AlignTop);
+        layout->addStretch();
+        frame.show();
+        return std::make_unique<QPixmap>(frame.grab());
+    };
+    TestSupport::saveInBothSchemes(theme, "d-steps-strip-compact", [&](ColorScheme) {
+        return *strip(300, {120, 420});
+    });
+    TestSupport::saveInBothSchemes(theme, "d-steps-strip-full", [&](ColorScheme) {
+        return *strip(std::nullopt, {300, 420});
+    });
+
+    controller->setClearingBoard(true);
+    std::unique_ptr<TypedConfirmSheet> sheet(makeClearBoardSheet(*controller, column.get()));
+    sheet->show();
+    QTest::keyClicks(sheet->field(), QStringLiteral("DELETE"));
+    TestSupport::saveInBothSchemes(theme, "d-clear-board-sheet",
+                                   [&](ColorScheme) { return sheet->grab(); });
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+
+    controller->setPendingTeamChange(TeamChangeRequest {std::nullopt});
+    std::unique_ptr<RoomTeamChangeCard> teamCard(
+        makeRoomTeamChangeCard(*controller, {}, column.get()));
+    teamCard->show();
+    TestSupport::saveInBothSchemes(theme, "d-team-change-card",
+                                   [&](ColorScheme) { return teamCard->grab(); });
+    QTest::keyClick(teamCard.get(), Qt::Key_Escape);
+    EXPECT_FALSE(controller->pendingTeamChange());
 }
 
 } // namespace
