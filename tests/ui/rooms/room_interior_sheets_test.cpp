@@ -223,6 +223,22 @@ TEST_F(RoomSheetsTest, EscapeCancelsAndConfirmingARemovalClearsTheBindingWithout
     EXPECT_FALSE(model->error());
 }
 
+TEST_F(RoomSheetsTest, ACastLeavingPersonasWithoutAnAgentIsReportedNotTakenAsDone)
+{
+    RoomTeamChange::Services services;
+    services.model = model.get();
+    services.castTeam = [](QString, QString) -> QCoro::Task<CastOutcome> {
+        co_return CastOutcome::incomplete(1, {"Reviewer"});
+    };
+    ASSERT_TRUE(runTask(RoomTeamChange::apply(services, roomId, QString("crew"))));
+    EXPECT_EQ(model->error(), CastOutcome::incomplete(1, {"Reviewer"}).errorText());
+    EXPECT_TRUE(model->error().has_value());
+
+    // A model gone meanwhile takes nothing.
+    services.model = nullptr;
+    EXPECT_TRUE(runTask(RoomTeamChange::apply(services, roomId, QString("crew"))));
+}
+
 } // namespace
 
 } // namespace room_interior_sheets_test

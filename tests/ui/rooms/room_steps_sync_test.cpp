@@ -188,6 +188,54 @@ TEST_F(RoomStepsTest, TheSyncPullsEvery8SecondsAndStartsOverAtOnceForANewScope)
     EXPECT_EQ(pulls.size(), before + 1);
 }
 
+struct BoardStepCase
+{
+    const char *name;
+    // Titles, and whether each card is done.
+    QList<std::pair<QString, bool>> cards;
+    bool madeBeforeTheRun;
+    std::optional<int> step;
+};
+
+class BoardSteps
+    : public RoomStepsTest
+    , public testing::WithParamInterface<BoardStepCase>
+{
+};
+
+TEST_P(BoardSteps, PointAtTheFirstStepStillOpenAndMoveTheRunThere)
+{
+    const BoardStepCase &row = GetParam();
+    if (!row.madeBeforeTheRun)
+        arm(roomId);
+    stand.clock.advance(1s);
+    for (const auto &[title, done] : row.cards)
+        card(roomId, title, done ? QStringList {"claim", "start", "complete"} : QStringList {});
+    stand.clock.advance(1s);
+    if (row.madeBeforeTheRun)
+        arm(roomId);
+    RoomInteriorController &room = open(roomId);
+    EXPECT_EQ(room.boardStep(), row.step);
+    room.appear();
+    // Only a step moves the run; none leaves it untouched.
+    EXPECT_EQ(steps.progress(roomId).current, row.step.value_or(1));
+    EXPECT_EQ(steps.progress(roomId).at.has_value(), row.step.value_or(1) > 1);
+    room.disappear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BoardSteps,
+    testing::Values(
+        BoardStepCase {"NoStepCards", {{"Write the docs", false}}, false, std::nullopt},
+        BoardStepCase {"FirstDoneSecondWithoutCards", {{"Step 1 plan", true}}, false, 2},
+        BoardStepCase {"OpenFirstStep", {{"Step 1 plan", false}, {"Step 2 build", true}}, false, 1},
+        BoardStepCase {"EveryStepDone",
+                       {{"Step 1 plan", true}, {"Step 2 build", true}, {"Step 3 review", true}},
+                       false,
+                       4},
+        BoardStepCase {"CardsFromBeforeTheRun", {{"Step 1 plan", true}}, true, std::nullopt}),
+    [](const testing::TestParamInfo<BoardStepCase> &info) { return std::string(info.param.name); });
+
 } // namespace
 
 } // namespace room_steps_sync_test
