@@ -160,10 +160,11 @@ TEST_F(RoomStepsTest, TheSyncPullsEvery8SecondsAndStartsOverAtOnceForANewScope)
 {
     RoomInteriorController &room = open(roomId);
     QStringList pulls;
-    RoomStepsSync sync(room, [&pulls](QString scope) -> QCoro::Task<> {
+    auto *made = new RoomStepsSync(room, [&pulls](QString scope) -> QCoro::Task<> {
         pulls << scope;
         co_return;
     });
+    RoomStepsSync &sync = *made;
     room.appear();
     sync.appear();
     EXPECT_EQ(pulls, QStringList {roomId});
