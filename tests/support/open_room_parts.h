@@ -47,10 +47,10 @@ struct OpenRoomParts
     // A room (or, with a parent, a child board) named `name`; its id.
     QString room(const QString &name, const QString &parent = {})
     {
-        LocalCloud::BoardObjects::NewWorkPackage spec {QStringLiteral("Objective of ") + name};
-        spec.name = name;
-        spec.parentId = parent;
-        return boards().addWorkPackage(state(), stand.ws, spec).value("id").toString();
+        LocalCloud::BoardObjects::NewWorkPackage wanted {QStringLiteral("Objective of ") + name};
+        wanted.name = name;
+        wanted.parentId = parent;
+        return boards().addWorkPackage(state(), stand.ws, wanted).value("id").toString();
     }
     // A card in the room or board, taken through the verbs by "claude"; its id.
     QString card(const QString &in, const QString &title, const QStringList &verbs = {})

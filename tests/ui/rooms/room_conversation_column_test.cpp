@@ -148,12 +148,12 @@ protected:
     TaskBoard &tasks() { return state().area<TaskBoard>(); }
     QString room(const QString &name, const QString &parent = {})
     {
-        BoardObjects::NewWorkPackage spec {QStringLiteral("Objective of ") + name};
-        spec.name = name;
-        spec.parentId = parent;
+        BoardObjects::NewWorkPackage wanted {QStringLiteral("Objective of ") + name};
+        wanted.name = name;
+        wanted.parentId = parent;
         return state()
             .area<BoardObjects>()
-            .addWorkPackage(state(), ws, spec)
+            .addWorkPackage(state(), ws, wanted)
             .value("id")
             .toString();
     }
