@@ -81,19 +81,19 @@ public:
                  [lend = &executor](QString agentID, QString question) {
                      return lend->postAgentAsk(agentID, question);
                  }})
-        , steps(room,
-                [teams = &app.teams()](QString scope) -> QCoro::Task<> {
-                    return teams->stepsProgress.pull(std::move(scope));
-                })
+        , steps(new RoomStepsSync(room,
+                                  [teams = &app.teams()](QString scope) -> QCoro::Task<> {
+                                      return teams->stepsProgress.pull(std::move(scope));
+                                  }))
         , resuming(app)
     {
         connect(&room, &RoomInteriorController::appeared, this, [this] {
             tasks.appear();
             hooks.appear();
-            steps.appear();
+            steps->appear();
         });
         connect(&room, &RoomInteriorController::disappearing, this, [this] {
-            steps.disappear();
+            steps->disappear();
             hooks.disappear();
             tasks.disappear();
         });
@@ -110,7 +110,7 @@ public:
     RoomOpenTasks tasks;
     RoomBoardHooks hooks;
     RoomCardActions cards;
-    RoomStepsSync steps;
+    RoomStepsSync *steps; // the room's own child
     ProgramBoardResuming resuming;
 };
 

@@ -16,6 +16,7 @@
 #include "teams/recipe_store.h"
 #include "teams/steps/step_report_scan.h"
 #include "teams/steps/workflow_recipe.h"
+#include "ui/rooms/models/room_steps_sync.h"
 #include "ui/shell/dashboard_router.h"
 
 #include <QClipboard>
@@ -47,16 +48,6 @@ namespace {
 WPTaskRollup zeroRollup()
 {
     return {};
-}
-
-std::optional<QDateTime> parsedTime(const QString &text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!at.isValid())
-        at = QDateTime::fromString(text, Qt::ISODate);
-    return at.isValid() ? std::optional(at) : std::nullopt;
 }
 
 } // namespace
@@ -631,16 +622,7 @@ std::optional<int> RoomInteriorController::boardStep() const
     if (steps < 1)
         return std::nullopt;
     const WorkflowStepProgress progress = m_services.workflowSteps.progress(scope);
-    QList<WorkflowStepCards::Card> cards;
-    for (const RoomBoardColumn &column : boardColumns()) {
-        for (const RoomBoardTask &task : column.tasks) {
-            const std::optional<int> step = WorkflowStepCards::cardStep(
-                task.step ? std::optional(int(*task.step)) : std::nullopt, task.title, steps);
-            if (!step)
-                continue;
-            cards.append({step, column.key == QLatin1String("done"), parsedTime(task.createdAt)});
-        }
-    }
+    const QList<WorkflowStepCards::Card> cards = roomStepCards(boardColumns(), steps);
     return WorkflowStepCards::pointedStep(
         steps, WorkflowStepCards::ledger(cards, steps, progress.runStartedAt));
 }
@@ -656,16 +638,9 @@ void RoomInteriorController::followBoard(int step)
     const WorkflowStepProgress progress = store.progress(scope);
     bool restarted = false;
     if (progress.current > steps && progress.at) {
-        for (const RoomBoardColumn &column : boardColumns()) {
-            if (column.key == QLatin1String("done"))
-                continue;
-            for (const RoomBoardTask &task : column.tasks) {
-                const std::optional<int> cardStep = WorkflowStepCards::cardStep(
-                    task.step ? std::optional(int(*task.step)) : std::nullopt, task.title, steps);
-                const std::optional<QDateTime> made = parsedTime(task.createdAt);
-                if (cardStep == 1 && made && *made >= *progress.at)
-                    restarted = true;
-            }
+        for (const WorkflowStepCards::Card &card : roomStepCards(boardColumns(), steps)) {
+            if (card.step == 1 && !card.done && card.createdAt && *card.createdAt >= *progress.at)
+                restarted = true;
         }
     }
     store.advanceFromCards(step, scope, m_services.clock.now(), restarted);

@@ -73,8 +73,8 @@ std::optional<RoomBoardSteps> roomStepsStrip(const RoomInteriorController &room,
                           services.clock);
 }
 
-RoomStepsSync::RoomStepsSync(RoomInteriorController &room, Pull pull, QObject *parent)
-    : QObject(parent)
+RoomStepsSync::RoomStepsSync(RoomInteriorController &room, Pull pull)
+    : QObject(&room)
     , m_room(room)
     , m_pull(std::move(pull))
 {

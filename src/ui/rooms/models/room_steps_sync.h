@@ -54,7 +54,8 @@ public:
     // One read of the scope's shared progress, merged into the Steps store.
     using Pull = Hook<QCoro::Task<>(QString scope)>;
 
-    RoomStepsSync(RoomInteriorController &room, Pull pull, QObject *parent = nullptr);
+    // Owned by the room: it goes with it.
+    RoomStepsSync(RoomInteriorController &room, Pull pull);
 
     // The room came on screen (the loop starts for its scope) or went away (it ends).
     void appear();
