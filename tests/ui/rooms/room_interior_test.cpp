@@ -262,6 +262,9 @@ TEST_F(RoomInteriorTest, TheErrorBannerShowsTheTextAsItIsUntilDismissed)
     RoomInteriorView *view = openRoom(ship);
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->errorBanner()->isVisible());
+    // The opening reads are over (a read that succeeds clears the error).
+    ASSERT_TRUE(waitUntil([&] { return !model().loading() && !model().detailLoading(); }));
+    TestSupport::processEventsFor(200ms);
     const QString text
         = QStringLiteral("The card could not move: <b>server</b> said no. ").repeated(6);
     model().setError(text);
@@ -271,6 +274,7 @@ TEST_F(RoomInteriorTest, TheErrorBannerShowsTheTextAsItIsUntilDismissed)
     EXPECT_LE(view->errorText()->height(),
               2 * QFontMetrics(view->errorText()->font()).lineSpacing() + 2);
     EXPECT_EQ(view->errorBanner()->accessibleName(), "Error: " + text);
+    ASSERT_TRUE(waitUntil([&] { return view->errorBanner()->height() > 0; }));
     picture("a-room-error-banner", view);
     QTest::mouseClick(view->dismissButton(), Qt::LeftButton);
     EXPECT_FALSE(model().error());
