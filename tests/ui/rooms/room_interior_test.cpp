@@ -12,6 +12,7 @@
 #include "teams/recipe_store.h"
 #include "teams/steps/workflow_recipe.h"
 #include "teams/team_services.h"
+#include "ui/chrome/dizuri_sidebar.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
@@ -39,6 +40,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -214,6 +216,41 @@ TEST_F(RoomInteriorTest, ARoomWithChildBoardsAsksBeforeAnyDeleteAndCancelDeletes
     TestSupport::processEventsFor(100ms);
     EXPECT_FALSE(app->ui().dialogs().request());
     EXPECT_EQ(deletes(), 0);
+}
+
+TEST_F(RoomInteriorTest, AClickOnTheSidebarsRoomRowOpensItsInteriorWithItsDetail)
+{
+    const QString ship = room("Ship the site");
+    card(ship, "Draft the copy");
+    start();
+    auto *sidebar = window()->findChild<TWDizuriSidebar *>();
+    ASSERT_TRUE(sidebar);
+    QListView *list = sidebar->roomsList();
+    QModelIndex row;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int i = 0; i < list->model()->rowCount(); ++i) {
+                const QModelIndex index = list->model()->index(i, 0);
+                if (index.data(RoomListModel::RoomIdRole).toString() == ship)
+                    row = index;
+            }
+            return row.isValid();
+        },
+        30s));
+    list->scrollTo(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    RoomInteriorView *view = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            view = window()->findChild<RoomInteriorView *>();
+            return view && view->isVisible() && view->controller().roomID() == ship;
+        },
+        30s));
+    // The room took the rooms model and loaded its detail.
+    ASSERT_TRUE(waitUntil([&] { return view->controller().roomDetailLoaded(); }, 30s));
+    EXPECT_EQ(model().interiorOwner(), view->controller().interiorToken());
+    EXPECT_EQ(view->controller().boardColumns().first().tasks.value(0).title, "Draft the copy");
+    EXPECT_EQ(app->router().roomID, ship);
 }
 
 TEST_F(RoomInteriorTest, TheHeaderCountsTheShownBoardAndShowsCompleteOnceEveryCardIsDone)
