@@ -128,7 +128,8 @@ void RoomBoardHooks::expireCompletions()
 QCoro::Task<> RoomBoardHooks::expiry(TallowinKit::CancellationToken cancellation)
 {
     const QPointer<RoomBoardHooks> self = this;
-    co_await m_room.services().sleeper.sleep(completionShown, cancellation);
+    QCoro::Task<bool> showing = m_room.services().sleeper.sleep(completionShown, cancellation);
+    co_await std::move(showing);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
     m_room.setRecentCompletions({});
