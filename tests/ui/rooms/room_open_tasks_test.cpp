@@ -478,6 +478,39 @@ TEST_F(RoomOpenTasksTest, AFailedPostShowsInTheRulesActivityAsCouldNotRunWithThe
               std::optional<std::optional<QString>>(RoomLaneRuleExecutor::deliveryNotRunning));
 }
 
+TEST_F(RoomOpenTasksTest, TheExecutorsOwnAnswersForEmptyRulesAFollowUpAndARefusedMove)
+{
+    open(roomID);
+    using Answer = std::optional<std::optional<QString>>;
+    EXPECT_EQ(runTask(executor->postInChat("")), Answer(RoomLaneRuleExecutor::nothingToSay));
+    EXPECT_EQ(runTask(executor->createFollowUp("")), Answer(RoomLaneRuleExecutor::noTitle));
+
+    const Answer added = runTask(executor->createFollowUp("Review the notes"));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<RoomBoardColumn> columns = controller->boardColumns();
+        return std::any_of(columns.cbegin(), columns.cend(), [](const RoomBoardColumn &column) {
+            return std::any_of(
+                column.tasks.cbegin(), column.tasks.cend(),
+                [](const RoomBoardTask &task) { return task.title == "Review the notes"; });
+        });
+    }));
+
+    // The lane table does not connect To Do with Done: nothing is sent and no error is left.
+    EXPECT_EQ(runTask(executor->move(todo, "ready", "done")),
+              Answer(RoomLaneRuleExecutor::moveRefused));
+    EXPECT_EQ(laneOf(todo), "ready");
+    // A move the server refuses answers its error text.
+    ASSERT_TRUE(move(todo, "ready", "progress"));
+    stand.cloud->faults().add(Fault::status(409, "conflict", "Someone else holds it")
+                                  .on("POST", prefix() + "/tasks/" + todo + "/block"));
+    const Answer refused = runTask(executor->move(todo, "progress", "blocked"));
+    ASSERT_TRUE(refused && *refused);
+    EXPECT_EQ(**refused, model->error().value_or(QString()));
+    EXPECT_FALSE(refused->value() == RoomLaneRuleExecutor::moveRefused);
+}
+
 TEST_F(RoomOpenTasksTest, ADeleteTheServerRefusesFiresNoDeleteRule)
 {
     rules.append(rule("gone", RuleMoment::OnDelete, "ready",
