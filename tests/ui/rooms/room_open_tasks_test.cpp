@@ -136,9 +136,9 @@ protected:
 
     QString room(const QString &objective, const QString &name, const QString &parent = {})
     {
-        BoardObjects::NewWorkPackage spec {objective, name, std::nullopt};
-        spec.parentId = parent;
-        return board().createWorkPackage(state(), stand.ws, spec).value("id").toString();
+        BoardObjects::NewWorkPackage wanted {objective, name, std::nullopt};
+        wanted.parentId = parent;
+        return board().createWorkPackage(state(), stand.ws, wanted).value("id").toString();
     }
     QString card(const QString &in, const QString &title)
     {
