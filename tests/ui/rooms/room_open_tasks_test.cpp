@@ -365,6 +365,31 @@ TEST_F(RoomOpenTasksTest, ACardReachingDoneIsShownForSixSecondsAndADoneBoardAnno
     EXPECT_TRUE(controller->recentCompletions().isEmpty());
 }
 
+TEST_F(RoomOpenTasksTest, AChildBoardEmptiesTheCompletionsAndAnnouncesOnlyItsNewlyDoneCards)
+{
+    const QString child = room("The milestone", "Milestone", roomID);
+    const QString first = card(child, "Draft the plan");
+    ASSERT_TRUE(runTask(model->load()));
+    open(roomID);
+    ASSERT_TRUE(move(todo, "ready", "progress"));
+    ASSERT_TRUE(move(todo, "progress", "done"));
+    ASSERT_EQ(controller->recentCompletions().size(), 1);
+
+    ASSERT_TRUE(runTask(model->openBoard(child)));
+    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    EXPECT_EQ(controller->boardScopeID(), child);
+    ASSERT_TRUE(move(first, "ready", "progress"));
+    ASSERT_TRUE(move(first, "progress", "done"));
+    ASSERT_TRUE(waitUntil([&] { return !controller->recentCompletions().isEmpty(); }));
+    EXPECT_EQ(controller->recentCompletions().first().id, first);
+
+    // Back on the room's own board its done card is known already.
+    ASSERT_TRUE(runTask(model->openBoard(std::nullopt)));
+    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+    stand.clock.advance(10s);
+    EXPECT_TRUE(controller->recentCompletions().isEmpty());
+}
+
 TEST_F(RoomOpenTasksTest, TheExecutorsBodiesCarryTheScopeTheBoardsNameAndOneLine)
 {
     const QString child = room("The milestone", "Milestone", roomID);

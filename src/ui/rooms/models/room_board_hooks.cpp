@@ -114,6 +114,9 @@ void RoomBoardHooks::selectionChanged()
     m_selection = selection;
     m_room.setSeenDoneIDs(std::nullopt);
     m_room.setRecentCompletions({});
+    // The next look learns the new board even when its done lane reads as the old one did, so
+    // its first card to finish is announced.
+    m_doneIDs.reset();
 }
 
 void RoomBoardHooks::expireCompletions()
