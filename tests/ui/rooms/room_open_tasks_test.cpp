@@ -185,7 +185,7 @@ protected:
     }
     void TearDown() override
     {
-        if (controller)
+        if (controller && controller->shown())
             close();
     }
 
@@ -342,6 +342,25 @@ TEST_F(RoomOpenTasksTest, AQuietRoomShowsCheckingThenTheVerdictThenWatching)
     // New conversation in the room hides it at the next pass.
     pulses.stampActivity(roomID, stand.clock.now());
     stand.clock.advance(2s);
+    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::hidden);
+}
+
+TEST_F(RoomOpenTasksTest, ClosingTheRoomKeepsACheckOrVerdictAndHidesAnyOtherPulse)
+{
+    open(roomID);
+    pulses.stampActivity(roomID, stand.clock.now().addSecs(-40));
+    stand.clock.advance(2s);
+    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::checking);
+    close();
+    stand.clock.advance(10s);
+    EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::checking);
+
+    open(roomID);
+    stand.clock.advance(2s);
+    stand.clock.advance(1100ms);
+    stand.clock.advance(4s);
+    ASSERT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::watching);
+    close();
     EXPECT_EQ(pulses.state(roomID).phase, RoomPulse::Phase::hidden);
 }
 

@@ -55,6 +55,9 @@ void RoomOpenTasks::disappear()
     m_cadence.cancel();
     m_rules.cancel();
     m_pulse.cancel();
+    if (!m_pulseHeld)
+        setPulse(Verdicts::hiddenState());
+    m_pulseHeld = false;
 }
 
 QCoro::Task<> RoomOpenTasks::setUp()
@@ -263,9 +266,11 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
             continue;
         }
         setPulse(Verdicts::checkingState());
+        m_pulseHeld = true;
         co_await pause(checkPause);
         if (cancelled())
             co_return;
+        m_pulseHeld = false;
         const Verdicts::Outcome outcome = tickWatch();
         lastTick = clock.now();
         if (!verdictIsDue(clock.now())) {
@@ -273,9 +278,11 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
             continue;
         }
         setPulse(Verdicts::verdictState(watchVerdictText(outcome)));
+        m_pulseHeld = true;
         co_await pause(verdictHold);
         if (cancelled())
             co_return;
+        m_pulseHeld = false;
         setPulse(verdictIsDue(clock.now()) ? Verdicts::watchingState(roomStall(), openCardCount())
                                            : Verdicts::hiddenState());
         co_await pause(pulseInterval);
