@@ -114,6 +114,9 @@ void RoomBoardHooks::selectionChanged()
     m_selection = selection;
     m_room.setSeenDoneIDs(std::nullopt);
     m_room.setRecentCompletions({});
+    // The next look learns the new board even when its done lane reads as the old one did, so
+    // its first card to finish is announced.
+    m_doneIDs.reset();
 }
 
 void RoomBoardHooks::expireCompletions()
@@ -128,7 +131,8 @@ void RoomBoardHooks::expireCompletions()
 QCoro::Task<> RoomBoardHooks::expiry(TallowinKit::CancellationToken cancellation)
 {
     const QPointer<RoomBoardHooks> self = this;
-    co_await m_room.services().sleeper.sleep(completionShown, cancellation);
+    QCoro::Task<bool> showing = m_room.services().sleeper.sleep(completionShown, cancellation);
+    co_await std::move(showing);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
     m_room.setRecentCompletions({});

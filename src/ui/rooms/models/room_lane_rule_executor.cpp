@@ -58,8 +58,9 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postInChat(QString text)
     if (!notes)
         co_return deliveryNotRunning;
     const QString scope = m_room.boardScopeID();
-    const std::optional<APIError> failure = co_await notes->post(
+    QCoro::Task<std::optional<APIError>> posting = notes->post(
         text, scope.isEmpty() ? std::nullopt : std::optional(scope), chatNotePayload());
+    const std::optional<APIError> failure = co_await std::move(posting);
     if (failure)
         co_return WorkPackagesViewModel::errorText(failure);
     co_return std::nullopt;
@@ -68,12 +69,14 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postInChat(QString text)
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::dispatch(QString agentID, QString cardID,
                                                             QString cardTitle)
 {
-    co_return co_await postDispatchNotice(agentID, cardID, cardTitle);
+    Answer posting = postDispatchNotice(agentID, cardID, cardTitle);
+    co_return co_await std::move(posting);
 }
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::ask(QString agentID, QString question)
 {
-    co_return co_await postAgentAsk(agentID, question);
+    Answer posting = postAgentAsk(agentID, question);
+    co_return co_await std::move(posting);
 }
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::createFollowUp(QString title)
@@ -83,7 +86,8 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::createFollowUp(QString title)
     const QPointer<RoomLaneRuleExecutor> self = this;
     WorkPackagesViewModel &model = m_room.model();
     const QPointer<WorkPackagesViewModel> watched = &model;
-    co_await model.addTask(title, QString(), std::nullopt);
+    QCoro::Task<> adding = model.addTask(title, QString(), std::nullopt);
+    co_await std::move(adding);
     if (!self || !watched)
         co_return std::nullopt;
     co_return model.error();
@@ -95,8 +99,9 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::move(QString cardID, QString 
     const QPointer<RoomLaneRuleExecutor> self = this;
     WorkPackagesViewModel &model = m_room.model();
     const QPointer<WorkPackagesViewModel> watched = &model;
-    const bool accepted
-        = co_await model.moveCard(cardID, fromLane, toLane, std::nullopt, std::nullopt, false);
+    QCoro::Task<bool> moving
+        = model.moveCard(cardID, fromLane, toLane, std::nullopt, std::nullopt, false);
+    const bool accepted = co_await std::move(moving);
     if (accepted)
         co_return std::nullopt;
     if (!self || !watched)
@@ -108,23 +113,27 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::move(QString cardID, QString 
 RoomLaneRuleExecutor::Answer
 RoomLaneRuleExecutor::postDispatchNotice(QString agentID, QString cardID, QString cardTitle)
 {
-    co_return co_await postAgentMessage({.text = dispatchNoticeText(agentID, cardID, cardTitle),
-                                         .agentID = agentID,
-                                         .scope = m_room.boardScopeID(),
-                                         .discussionName = discussionName(),
-                                         .roomID = {},
-                                         .taskID = cardID});
+    AgentMessage message {.text = dispatchNoticeText(agentID, cardID, cardTitle),
+                          .agentID = agentID,
+                          .scope = m_room.boardScopeID(),
+                          .discussionName = discussionName(),
+                          .roomID = {},
+                          .taskID = cardID};
+    Answer posting = postAgentMessage(std::move(message));
+    co_return co_await std::move(posting);
 }
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentAsk(QString agentID, QString question)
 {
     const QString scope = m_room.boardScopeID();
-    co_return co_await postAgentMessage({.text = askText(agentID, question),
-                                         .agentID = agentID,
-                                         .scope = scope,
-                                         .discussionName = discussionName(),
-                                         .roomID = scope,
-                                         .taskID = {}});
+    AgentMessage message {.text = askText(agentID, question),
+                          .agentID = agentID,
+                          .scope = scope,
+                          .discussionName = discussionName(),
+                          .roomID = scope,
+                          .taskID = {}};
+    Answer posting = postAgentMessage(std::move(message));
+    co_return co_await std::move(posting);
 }
 
 RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentMessage(AgentMessage message)
@@ -134,9 +143,10 @@ RoomLaneRuleExecutor::Answer RoomLaneRuleExecutor::postAgentMessage(AgentMessage
         co_return noConnection;
     const QString path
         = TallowinKit::workspacePath(m_room.inputs().workspaceId) + QStringLiteral("/events");
-    const APIResult<TallowinKit::CoordinationEvent> posted
-        = co_await api->requestData<TallowinKit::CoordinationEvent>(
+    QCoro::Task<APIResult<TallowinKit::CoordinationEvent>> posting
+        = api->requestData<TallowinKit::CoordinationEvent>(
             APIRequest::withJson(HTTPMethod::Post, path, agentMessageBody(message)));
+    const APIResult<TallowinKit::CoordinationEvent> posted = co_await std::move(posting);
     if (!posted)
         co_return WorkPackagesViewModel::errorText(posted.error());
     co_return std::nullopt;

@@ -55,6 +55,9 @@ void RoomOpenTasks::disappear()
     m_cadence.cancel();
     m_rules.cancel();
     m_pulse.cancel();
+    if (!m_pulseHeld)
+        setPulse(Verdicts::hiddenState());
+    m_pulseHeld = false;
 }
 
 QCoro::Task<> RoomOpenTasks::setUp()
@@ -186,7 +189,8 @@ QString RoomOpenTasks::rulesKey() const
 QCoro::Task<> RoomOpenTasks::boardChangeTick(TallowinKit::CancellationToken cancellation)
 {
     const QPointer<RoomOpenTasks> self = this;
-    co_await m_room.services().sleeper.sleep(boardSettle, cancellation);
+    QCoro::Task<bool> settling = m_room.services().sleeper.sleep(boardSettle, cancellation);
+    co_await std::move(settling);
     if (!self || TallowinKit::isCancelled(cancellation))
         co_return;
     tickWatch();
@@ -199,7 +203,8 @@ QCoro::Task<> RoomOpenTasks::watchCadence(TallowinKit::CancellationToken cancell
     const QPointer<RoomOpenTasks> self = this;
     TallowinKit::Sleeper &sleeper = m_room.services().sleeper;
     while (!TallowinKit::isCancelled(cancellation)) {
-        co_await sleeper.sleep(cadence, cancellation);
+        QCoro::Task<bool> pause = sleeper.sleep(cadence, cancellation);
+        co_await std::move(pause);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;
         tickWatch();
@@ -213,7 +218,8 @@ QCoro::Task<> RoomOpenTasks::rulesTick(TallowinKit::CancellationToken cancellati
     const QPointer<RoomOpenTasks> self = this;
     TallowinKit::Sleeper &sleeper = m_room.services().sleeper;
     while (!TallowinKit::isCancelled(cancellation)) {
-        co_await sleeper.sleep(rulesInterval, cancellation);
+        QCoro::Task<bool> pause = sleeper.sleep(rulesInterval, cancellation);
+        co_await std::move(pause);
         if (!self || TallowinKit::isCancelled(cancellation))
             co_return;
         m_room.rulesRunner().tick(m_room.boardColumns(), m_room.boardScopeID(),
@@ -235,6 +241,8 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
     TallowinKit::Sleeper &sleeper = m_room.services().sleeper;
     const TallowinKit::Clock &clock = m_room.services().clock;
     const auto cancelled = [&] { return !self || TallowinKit::isCancelled(cancellation); };
+    const auto pause
+        = [&](std::chrono::milliseconds duration) { return sleeper.sleep(duration, cancellation); };
     std::optional<QDateTime> lastTick;
     for (;;) {
         if (cancelled()) {
@@ -249,18 +257,20 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
                                                     stall.has_value(), m_room.boardLoaded(), open);
         if (!active) {
             setPulse(Verdicts::hiddenState());
-            co_await sleeper.sleep(pulseInterval, cancellation);
+            co_await pause(pulseInterval);
             continue;
         }
         if (open == 0 || (lastTick && lastTick->secsTo(now) < pulseTickSeconds)) {
             setPulse(Verdicts::watchingState(stall, open));
-            co_await sleeper.sleep(pulseInterval, cancellation);
+            co_await pause(pulseInterval);
             continue;
         }
         setPulse(Verdicts::checkingState());
-        co_await sleeper.sleep(checkPause, cancellation);
+        m_pulseHeld = true;
+        co_await pause(checkPause);
         if (cancelled())
             co_return;
+        m_pulseHeld = false;
         const Verdicts::Outcome outcome = tickWatch();
         lastTick = clock.now();
         if (!verdictIsDue(clock.now())) {
@@ -268,11 +278,13 @@ QCoro::Task<> RoomOpenTasks::pulseLoop(TallowinKit::CancellationToken cancellati
             continue;
         }
         setPulse(Verdicts::verdictState(watchVerdictText(outcome)));
-        co_await sleeper.sleep(verdictHold, cancellation);
+        m_pulseHeld = true;
+        co_await pause(verdictHold);
         if (cancelled())
             co_return;
+        m_pulseHeld = false;
         setPulse(verdictIsDue(clock.now()) ? Verdicts::watchingState(roomStall(), openCardCount())
                                            : Verdicts::hiddenState());
-        co_await sleeper.sleep(pulseInterval, cancellation);
+        co_await pause(pulseInterval);
     }
 }

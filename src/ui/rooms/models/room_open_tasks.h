@@ -92,4 +92,6 @@ private:
     RoomKeyedTask m_cadence;
     RoomKeyedTask m_rules;
     RoomKeyedTask m_pulse;
+    // The pulse shows "checking" or a verdict, which stay when the room closes.
+    bool m_pulseHeld = false;
 };
