@@ -13,6 +13,8 @@
 #include "teams/steps/workflow_recipe.h"
 #include "teams/team_services.h"
 #include "ui/chrome/dizuri_sidebar.h"
+#include "ui/discussion/decision_question_views.h"
+#include "ui/discussion/discussion_view.h"
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/dialog_host.h"
 #include "ui/kit/kit_text.h"
@@ -20,6 +22,7 @@
 #include "ui/kit/status_views.h"
 #include "ui/kit/tokens.h"
 #include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_conversation_column.h"
 #include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/room_lobby_card.h"
 #include "ui/rooms/room_split_handle.h"
@@ -251,6 +254,52 @@ TEST_F(RoomInteriorTest, AClickOnTheSidebarsRoomRowOpensItsInteriorWithItsDetail
     EXPECT_EQ(model().interiorOwner(), view->controller().interiorToken());
     EXPECT_EQ(view->controller().boardColumns().first().tasks.value(0).title, "Draft the copy");
     EXPECT_EQ(app->router().roomID, ship);
+}
+
+TEST_F(RoomInteriorTest, AnsweringABlockedCardsQuestionInTheRoomsConversationMovesTheCard)
+{
+    const QString launch = room("Launch");
+    const QString blocked = card(launch, "Ship the notes", {"claim", "start"});
+    ASSERT_FALSE(
+        tasks()
+            .act(state(), ws, blocked, "block", "claude", {{"reason", "Which day do we ship?"}})
+            .refusal);
+    start();
+    RoomInteriorView *view = openRoom(launch);
+    ASSERT_TRUE(view);
+    // The room has no team: its picker asks first; "Cancel" leaves the room as it is.
+    ASSERT_TRUE(waitUntil([&] { return view->sheet() && view->sheet()->isVisible(); }));
+    for (QPushButton *button : view->sheet()->findChildren<QPushButton *>()) {
+        if (button->text() == "Cancel") {
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !view->sheet(); }));
+    auto *column = qobject_cast<RoomConversationColumn *>(view->conversationColumn());
+    ASSERT_TRUE(column);
+    DiscussionView *conversation = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            conversation = column->conversation();
+            return conversation && conversation->questionsPill()->isVisible();
+        },
+        30s));
+    QTest::mouseClick(conversation->questionsPill(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return conversation->questionsPopover() != nullptr; }));
+    DecisionQuestionCard *question = conversation->questionsPopover()->card();
+    ASSERT_TRUE(question);
+    ASSERT_FALSE(question->optionRows().isEmpty());
+    DecisionOptionRow *carryOn = question->optionRows().first();
+    EXPECT_EQ(carryOn->option().id, RoomBlockedQueue::unblockOptionId);
+    QTest::mouseClick(carryOn, Qt::LeftButton);
+    // The room's card action moved it on the server.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return tasks().task(ws, blocked)->value("content").toObject().value("status")
+                == "running";
+        },
+        30s));
 }
 
 TEST_F(RoomInteriorTest, TheHeaderCountsTheShownBoardAndShowsCompleteOnceEveryCardIsDone)
