@@ -587,6 +587,11 @@ AgentDeliveryService *AppContext::deliveryService() const
     return m_workspaceGraph ? m_workspaceGraph->deliveryService() : nullptr;
 }
 
+RoomWatchContext &AppContext::roomWatchContext()
+{
+    return *m_roomWatchContext;
+}
+
 RoomWatchServices AppContext::roomWatchServices()
 {
     return {m_clock,

@@ -22,6 +22,7 @@
 #include <optional>
 
 class ProgramRoomWatchContext;
+class RoomWatchContext;
 class AgentDeliveryService;
 class CollectionsService;
 class RecipeStore;
@@ -154,6 +155,8 @@ public:
     AgentDeliveryService *deliveryService() const;
     // What a room watch pass reads and reaches now: the live graph's delivery while it is up.
     RoomWatchServices roomWatchServices();
+    // What the room watch reads of the program; the open room registers with it.
+    RoomWatchContext &roomWatchContext();
 
     // The id of the selected workspace, none when nothing is selected.
     std::optional<QString> selectedWorkspaceId() const;

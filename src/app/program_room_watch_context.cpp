@@ -10,24 +10,7 @@
 
 ProgramRoomWatchContext::ProgramRoomWatchContext(AppContext &context)
     : m_context(context)
-{
-    connect(&context.rooms().nav, &RoomsNav::changed, this,
-            &ProgramRoomWatchContext::followSelection);
-}
-
-void ProgramRoomWatchContext::followSelection()
-{
-    RoomServices &rooms = m_context.rooms();
-    const RoomSelection &selection = rooms.nav.selection();
-    const std::optional<QString> shown = selection.isRoom() && !selection.id.isEmpty()
-        ? std::optional(selection.id)
-        : std::nullopt;
-    if (shown == m_shownRoom)
-        return;
-    m_shownRoom = shown;
-    if (shown)
-        rooms.watch.update(*shown, rooms.boardIndex.titleById(*shown).value_or(QString()), *this);
-}
+{ }
 
 TallowinKit::Sleeper &ProgramRoomWatchContext::sleeper()
 {

@@ -6,9 +6,8 @@ class AppContext;
 
 // The room watch's loop over the program: the selected workspace and its API client, the rooms'
 // board index and coordinator overrides, the persona store's seats, the roster, and the pass's
-// services as the context fills them. Until the room interior shows rooms, a room the rooms'
-// navigation selects is the room shown: the watch hears of it, and the first one starts its
-// loop. One for the run, owned by the context.
+// services as the context fills them. The open room registers itself with the watch over it.
+// One for the run, owned by the context.
 class ProgramRoomWatchContext final : public RoomWatchContext
 {
 public:
@@ -27,8 +26,5 @@ public:
     RoomWatchServices passServices() override;
 
 private:
-    void followSelection();
-
     AppContext &m_context;
-    std::optional<QString> m_shownRoom;
 };

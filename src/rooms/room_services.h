@@ -5,6 +5,7 @@
 #include "rooms/board/card_work_summary_store.h"
 #include "rooms/ports/child_board_purge_confirming.h"
 #include "rooms/rooms_nav.h"
+#include "rooms/setup/task_token_attribution.h"
 #include "rooms/supervision/fact_room_coordinator_override_registry.h"
 #include "rooms/supervision/room_pulse.h"
 #include "rooms/supervision/room_resume.h"
@@ -48,6 +49,8 @@ struct RoomServices
     CardDispatchRegistry cardDispatches;
     // The one-line summaries of agents' work on cards, from the looks the terminal panes offer.
     CardWorkSummaryStore workSummaries;
+    // What each card cost in tokens from claim to done, filled by the open rooms' boards.
+    TaskTokenAttribution tokenAttribution;
     // Asks before a room's sub-boards are deleted; the rooms' screens install theirs, and
     // without one nothing is deleted.
     ChildBoardPurgeConfirmation purgeConfirmation;

@@ -86,11 +86,13 @@ public:
         : m_subscriptions(subscriptions)
         , m_workspaceId(std::move(workspaceId))
     { }
-    QCoro::Task<> post(QString text, std::optional<QString> subject, QJsonObject payload) override
+    QCoro::Task<std::optional<APIError>> post(QString text, std::optional<QString> subject,
+                                              QJsonObject payload) override
     {
         const QString topic = QStringLiteral("agent.message");
         const QString type = QStringLiteral("coordinator.note");
         co_await m_subscriptions.publishPayload(m_workspaceId, topic, type, text, subject, payload);
+        co_return std::nullopt;
     }
 
 private:

@@ -147,7 +147,10 @@ TEST_F(HostNotePublisherTest, ARawPostKeepsItsPayloadAndADroppedPublisherPostsNo
     EXPECT_EQ(final.value("final"), QJsonValue(true));
     EXPECT_EQ(final.value("detail").toString(), "x");
 
-    TestSupport::runTask(publisher->post("Codex couldn't start.", "obj_room", plain));
+    const std::optional<std::optional<APIError>> posted
+        = TestSupport::runTask(publisher->post("Codex couldn't start.", "obj_room", plain));
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted, std::nullopt);
     ASSERT_FALSE(events().isEmpty());
     EXPECT_EQ(events().last().value("subject_object_id").toString(), "obj_room");
     EXPECT_EQ(events().last().value("payload").toObject().value("kind").toString(), "work_stopped");
@@ -157,6 +160,19 @@ TEST_F(HostNotePublisherTest, ARawPostKeepsItsPayloadAndADroppedPublisherPostsNo
     publisher.reset();
     TestSupport::processEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(events().size(), before);
+}
+
+TEST_F(HostNotePublisherTest, ARefusedPostAnswersTheServersError)
+{
+    stand.cloud->faults().add(LocalCloud::Fault::status(503, "unavailable", "Try later")
+                                  .on("POST", "/api/workspaces/" + stand.ws + "/events"));
+    const std::optional<std::optional<APIError>> failure = TestSupport::runTask(
+        publisher->post("A rule fired.", "obj_room",
+                        HostNotePublisher::makePayload("board_rule", QString(), QString(), false)));
+    ASSERT_TRUE(failure && *failure);
+    EXPECT_EQ(failure->value().kind(), APIError::Kind::Server);
+    EXPECT_EQ(failure->value().message(), "Try later");
+    EXPECT_TRUE(events().isEmpty());
 }
 
 } // namespace host_note_publisher_test

@@ -94,6 +94,7 @@
 #include "rooms/ports/room_watch_delivery.h"
 #include "rooms/room_services.h"
 #include "rooms/supervision/room_resume.h"
+#include "rooms/supervision/room_rules_runner.h"
 #include "rooms/supervision/room_watch.h"
 #include "rooms/work_packages_view_model.h"
 #include "roster.h"
@@ -144,6 +145,9 @@
 #include "ui/memory/search/search_view.h"
 #include "ui/participants/models/participants_sidebar_model.h"
 #include "ui/participants/participants_sidebar.h"
+#include "ui/rooms/board_tokens_caption.h"
+#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/room_interior_view.h"
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
@@ -283,6 +287,15 @@ bool ladderLogIsProvided(const CoordinatorDispatchMonitor &monitor)
     return !(writer && *writer == &CoordinatorDispatchMonitor::writeLadderLine);
 }
 
+// The Rooms destination's page for a room of the selected workspace, shown, with the pane that
+// holds it; no room without a selection.
+struct OpenRoomPage
+{
+    std::unique_ptr<QWidget> detail;
+    RoomInteriorView *room = nullptr;
+};
+OpenRoomPage openRoomPage(TallowinApp &app);
+
 // The detail pane of a destination for the selected workspace; none without a selection.
 std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
 {
@@ -291,6 +304,23 @@ std::unique_ptr<QWidget> detailFor(TallowinApp &app, AppDestination destination)
         return nullptr;
     return std::unique_ptr<QWidget>(
         app.chrome().makeDetail(destination, *workspace, app.router(), nullptr));
+}
+
+OpenRoomPage openRoomPage(TallowinApp &app)
+{
+    OpenRoomPage page {detailFor(app, AppDestination::work)};
+    auto *shell = page.detail ? page.detail->findChild<RoomsShellView *>() : nullptr;
+    if (!shell)
+        return page;
+    page.detail->show();
+    app.context().rooms().nav.setSelection(RoomSelection::room(QStringLiteral("wp_probe")));
+    TestSupport::waitUntil([&] { return qobject_cast<RoomInteriorView *>(shell->roomPage()); });
+    auto *room = qobject_cast<RoomInteriorView *>(shell->roomPage());
+    if (room)
+        TestSupport::waitUntil(
+            [&] { return room->controller().rulesRunner().executor().postInChat.isInstalled(); });
+    page.room = room;
+    return page;
 }
 
 // The object pane pushed for an object of the selected workspace; none without a selection.
@@ -964,9 +994,54 @@ const std::vector<CompositionSlot> &compositionSlots()
                  shell->sheet()->reject();
              return answered;
          }},
+        // The open room: the Rooms destination's page for a room is its interior, over the
+        // workspace's rooms model and the program's stores, router and room watch.
+        {"signedIn.roomsShell.roomPage", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const OpenRoomPage page = openRoomPage(a);
+             RoomInteriorView *room = page.room;
+             if (!room)
+                 return false;
+             AppContext &c = a.context();
+             const RoomInteriorController::Services &services = room->controller().services();
+             return &services.model == c.rooms().workPackages() && &services.router == &a.router()
+                 && &services.recipes == &c.teams().recipes
+                 && &services.roster == &c.realtime().roster()
+                 && &services.overrides == &c.rooms().coordinatorOverrides
+                 && &services.boardHolds == &c.coordination().boardHolds
+                 && &services.workflowSteps == &c.teams().steps && &services.nav == &c.rooms().nav
+                 && &services.rules == &c.rooms().rules && &services.watch == &c.rooms().watch
+                 && &services.defaults == &c.defaults()
+                 && &services.claims == &c.diagnostics().bugReports
+                 && room->conversationColumn() && room->boardPane();
+         }},
+        // The open room lends its lane-rule runner the five operations of its executor.
+        {"signedIn.roomsShell.roomPage.ruleExecutor", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const OpenRoomPage page = openRoomPage(a);
+             RoomInteriorView *room = page.room;
+             if (!room)
+                 return false;
+             const RoomRulesRunner::Executor &executor = room->controller().rulesRunner().executor();
+             return executor.postInChat.isInstalled() && executor.dispatch.isInstalled()
+                 && executor.ask.isInstalled() && executor.createFollowUp.isInstalled()
+                 && executor.move.isInstalled();
+         }},
+        // Its header's token caption reads the program's attribution and usage readings.
+        {"signedIn.roomsShell.roomPage.tokensCaption", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const OpenRoomPage page = openRoomPage(a);
+             RoomInteriorView *room = page.room;
+             return room && qobject_cast<BoardTokensCaption *>(room->tokensCaption()) != nullptr;
+         }},
         // A room's webhook and remote-agent sheets come with room setup's screens.
         {"ui.roomSetupSheets", Scope::Application, NotYet {"room setup sheets"},
          [](TallowinApp &a) { return isOwnImplementation<RoomSetupSheets>(a.ui().roomSetupSheets()); }},
+        // The files under a room's board come with room setup's views.
+        {"ui.roomRecentFiles", Scope::Application, NotYet {"room setup views"},
+         [](TallowinApp &a) {
+             return isOwnImplementation<RoomRecentFilesFooters>(a.ui().roomRecentFiles());
+         }},
         {"directory.recipes", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return directoryOf(a) && directoryOf(a)->collaborators().recipes != nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/api_error.h"
 #include "coordination/supervision/coordinator_note.h"
 
 #include <QCoroTask>
@@ -9,7 +10,8 @@
 #include <optional>
 
 // Posts coordinator notes as "coordinator.note" events on topic "agent.message", for the host.
-// Every post is fire-and-forget: a failure is not reported. The workspace graph builds the
+// `publish` is fire-and-forget; `post` answers the failure of its request to a caller that
+// waits for it. The workspace graph builds the
 // workspace's publisher (WorkspaceNotePublisher); this default posts nothing.
 class HostNotePublisher
 {
@@ -18,13 +20,14 @@ public:
     // Returns at once; the post runs in a task of its own.
     virtual void publish(const Supervision::CoordinatorNote &note) { Q_UNUSED(note) }
     // A host-originated note whose text, scope and payload the caller composes, always posted
-    // as the host; the scope goes out unchanged.
-    virtual QCoro::Task<> post(QString text, std::optional<QString> scope, QJsonObject payload)
+    // as the host; the scope goes out unchanged. None once posted, else why it was not.
+    virtual QCoro::Task<std::optional<APIError>> post(QString text, std::optional<QString> scope,
+                                                      QJsonObject payload)
     {
         Q_UNUSED(text)
         Q_UNUSED(scope)
         Q_UNUSED(payload)
-        co_return;
+        co_return std::nullopt;
     }
 
     // "kind", "target_agent_id", an empty "coordinator_agent_id", "detail" when not empty and

@@ -71,9 +71,12 @@ QCoro::Task<> WorkspaceNotePublisher::send(QPointer<WorkspaceNotePublisher> self
                                           noteSubject(note.scope), note.gatedPayload());
 }
 
-QCoro::Task<> WorkspaceNotePublisher::post(QString text, std::optional<QString> scope,
-                                           QJsonObject payload)
+QCoro::Task<std::optional<APIError>>
+WorkspaceNotePublisher::post(QString text, std::optional<QString> scope, QJsonObject payload)
 {
-    co_await m_subscriptions.publishPayload(m_workspaceId, noteTopic, noteType, text, scope,
-                                            payload);
+    const APIResult<std::optional<QString>> posted = co_await m_subscriptions.publishPayload(
+        m_workspaceId, noteTopic, noteType, text, scope, payload);
+    if (!posted)
+        co_return posted.error();
+    co_return std::nullopt;
 }

@@ -23,7 +23,8 @@ public:
                            QObject *parent = nullptr);
 
     void publish(const Supervision::CoordinatorNote &note) override;
-    QCoro::Task<> post(QString text, std::optional<QString> scope, QJsonObject payload) override;
+    QCoro::Task<std::optional<APIError>> post(QString text, std::optional<QString> scope,
+                                              QJsonObject payload) override;
 
     static inline const QString incidentSentence
         = QStringLiteral(" Cloudflare is reporting an incident right now — this may be the "

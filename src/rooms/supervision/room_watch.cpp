@@ -167,8 +167,9 @@ QStringList RoomWatch::visitedCandidates(const QStringList &roomIDs,
     return candidates;
 }
 
-void RoomWatch::tick(const Input &input, const RoomWatchServices &services)
+RoomWatchVerdicts::Outcome RoomWatch::tick(const Input &input, const RoomWatchServices &services)
 {
+    using RoomWatchVerdicts::Kind;
     using namespace RoomHotPotato;
     RoomWatchMemory memory = m_memory.value(input.memoryKey);
 
@@ -246,14 +247,14 @@ void RoomWatch::tick(const Input &input, const RoomWatchServices &services)
     if (const Ask *ask = std::get_if<Ask>(&pickupOutcome)) {
         asked(QStringLiteral("[hot-potato] "), *ask, memory.lastPickupAskAt,
               memory.lastPickupCardIDs);
-        return;
+        return {Kind::AskedPickup, int(ask->cardIDs.size())};
     }
     const Outcome reviewOutcome
         = blockedReview(snapshotFor(memory.lastBlockedAskAt, memory.lastBlockedCardIDs));
     if (const Ask *ask = std::get_if<Ask>(&reviewOutcome)) {
         asked(QStringLiteral("[blocked-review] "), *ask, memory.lastBlockedAskAt,
               memory.lastBlockedCardIDs);
-        return;
+        return {Kind::FlaggedBlocked, int(ask->cardIDs.size())};
     }
     const Outcome stallOutcome
         = boardStall(snapshotFor(memory.lastIdleAskAt, memory.lastIdleCardIDs));
@@ -277,7 +278,7 @@ void RoomWatch::tick(const Input &input, const RoomWatchServices &services)
         memory.lastIdleCardIDs = cards;
         noteUnreachable(queued, *ask, input, services, memory);
         store();
-        return;
+        return {Kind::NudgedStall, int(ask->cardIDs.size())};
     }
 
     const auto holds
@@ -300,6 +301,7 @@ void RoomWatch::tick(const Input &input, const RoomWatchServices &services)
         }
     }
     store();
+    return {Kind::Quiet, 0};
 }
 
 bool RoomWatch::send(const QString &name, const RoomHotPotato::Ask &ask, const Input &input,

@@ -2,6 +2,7 @@
 
 #include "rooms/board/room_board_lanes.h"
 #include "rooms/supervision/room_hot_potato_decisions.h"
+#include "rooms/supervision/room_watch_verdicts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -94,8 +95,9 @@ public:
 
     // One pass over the board: at most one ask (pickup, else blocked review, else stall), or,
     // when all three hold, the resume question and the exhausted note they call for. Sends in
-    // tasks of their own and does not wait for them.
-    void tick(const Input &input, const RoomWatchServices &services);
+    // tasks of their own and does not wait for them. Answers which ask it made, about how many
+    // cards, or quiet.
+    RoomWatchVerdicts::Outcome tick(const Input &input, const RoomWatchServices &services);
 
     // The room interior shows a room of the context's selected workspace: it becomes the open
     // room and the latest visit, under its label. The first call of the run starts the loop that
@@ -109,6 +111,9 @@ public:
     // workspace coordinator), and the cast its seats and card holders give.
     static Input visitedInput(const QString &roomID, const QString &name,
                               const WorkPackageDetailDTO &detail, const RoomWatchContext &context);
+    // The room the interior shows now; none once it went.
+    const std::optional<QString> &openRoomID() const { return m_openRoomID; }
+    void setOpenRoomID(const std::optional<QString> &roomID) { m_openRoomID = roomID; }
     // Forgets the visited rooms, the memory and the open room when the workspace changes.
     void setWorkspace(const std::optional<QString> &workspaceId);
     // The room ids newest first, without `excluding`, at most `limit` of them.

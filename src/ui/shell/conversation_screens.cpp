@@ -80,6 +80,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     WorkspaceRosterStore *roster = &context.realtime().roster();
     services.refreshRoster = [roster] { return roster->refresh(true); };
     services.onDiscussionConfigChanged = std::move(hooks.discussionConfigChanged);
+    services.onBlockedCardAction = std::move(hooks.blockedCardAction);
     auto controller
         = std::make_unique<DiscussionScreenController>(services, std::move(model), inputs);
     // A cleared room or board reloads every open conversation.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discussion/discussion_mode.h"
+#include "rooms/board/room_blocked_queue.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -21,6 +22,9 @@ struct ConversationScreenHooks
 {
     std::function<void(const QString &objectId)> openObject;
     std::function<QCoro::Task<>()> discussionConfigChanged;
+    // A room's answer to its blocked cards' questions: whether the board took the move.
+    std::function<QCoro::Task<bool>(RoomBlockedQueue::BlockedCard, RoomBlockedQueue::Action)>
+        blockedCardAction;
 };
 
 // The conversation screen of a scope in a workspace, over the program's shared registries and

@@ -10,6 +10,9 @@
 #include "app/app_use_cases.h"
 #include "app/shell_services.h"
 #include "app/workspace_realtime.h"
+#include "coordination/coordination_services.h"
+#include "coordination/delivery/agent_delivery_service.h"
+#include "diagnostics/diagnostics_services.h"
 #include "realtime/workspace_roster_store.h"
 #include "rooms/room_services.h"
 #include "rooms/work_packages_view_model.h"
@@ -21,14 +24,224 @@
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
 #include "ui/kit/empty_states.h"
+#include "ui/rooms/board_tokens_caption.h"
+#include "ui/rooms/clear_board_sheet.h"
+#include "ui/rooms/models/program_board_resuming.h"
+#include "ui/rooms/models/room_board_hooks.h"
+#include "ui/rooms/models/room_card_actions.h"
 #include "ui/rooms/models/room_casting_wiring.h"
 #include "ui/rooms/models/room_creation.h"
+#include "ui/rooms/models/room_interior_controller.h"
+#include "ui/rooms/models/room_lane_rule_executor.h"
+#include "ui/rooms/models/room_open_tasks.h"
+#include "ui/rooms/models/room_rules_context.h"
+#include "ui/rooms/models/room_steps_sync.h"
 #include "ui/rooms/models/room_team_casting.h"
+#include "ui/rooms/models/room_team_change.h"
+#include "ui/rooms/room_board_pane.h"
+#include "ui/rooms/room_board_services.h"
+#include "ui/rooms/room_conversation_column.h"
+#include "ui/rooms/room_interior_view.h"
+#include "ui/rooms/room_team_change_card.h"
 #include "ui/rooms/rooms_shell_view.h"
+#include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
+#include "ui/settings/typed_confirm_sheet.h"
+#include "usage/usage_services.h"
 
 #include <QDialog>
 #include <QPointer>
+
+namespace {
+
+// What one open room runs besides its controller: the rule context, the lane-rule executor, the
+// timed tasks, the board hooks, the card actions and the Steps sync, started when the room appears
+// and stopped before it hands anything back. Owned by the room's controller.
+class RoomInteriorParts final : public QObject
+{
+public:
+    RoomInteriorParts(AppContext &app, RoomInteriorController &room)
+        : QObject(&room)
+        , rules(room, app.liveState().working, app.clock())
+        , executor(room,
+                   {rules,
+                    [context = &app]() -> HostNotePublisher * {
+                        AgentDeliveryService *delivery = context->deliveryService();
+                        return delivery ? &delivery->notePublisher() : nullptr;
+                    }})
+        , tasks(room,
+                {app.roomWatchContext(), app.rooms().pulses, app.coordination().stallRegistry,
+                 app.liveState().working, rules, executor})
+        , hooks(room, {rules, app.rooms().tokenAttribution, app.usage().registry})
+        , cards(room,
+                {reach(),
+                 [lend = &executor](QString agentID, QString cardID, QString cardTitle) {
+                     return lend->postDispatchNotice(agentID, cardID, cardTitle);
+                 },
+                 [lend = &executor](QString agentID, QString question) {
+                     return lend->postAgentAsk(agentID, question);
+                 }})
+        , steps(new RoomStepsSync(room,
+                                  [teams = &app.teams()](QString scope) -> QCoro::Task<> {
+                                      return teams->stepsProgress.pull(std::move(scope));
+                                  }))
+        , resuming(app)
+    {
+        connect(&room, &RoomInteriorController::appeared, this, [this] {
+            tasks.appear();
+            hooks.appear();
+            steps->appear();
+        });
+        connect(&room, &RoomInteriorController::disappearing, this, [this] {
+            steps->disappear();
+            hooks.disappear();
+            tasks.disappear();
+        });
+    }
+
+    RoomRulesReach reach()
+    {
+        return {[lend = &executor] { return lend->rulesBinding(); },
+                [context = &rules] { return context->context(); }};
+    }
+
+    RoomRulesContextReader rules;
+    RoomLaneRuleExecutor executor;
+    RoomOpenTasks tasks;
+    RoomBoardHooks hooks;
+    RoomCardActions cards;
+    RoomStepsSync *steps; // the room's own child
+    ProgramBoardResuming resuming;
+};
+
+RoomBoardServices roomBoardServices(AppContext &app, UIContext &ui)
+{
+    LiveStateServices &live = app.liveState();
+    RoomBoardServices board {app.clock(),
+                             app.sleeper(),
+                             app.rooms().cardDispatches,
+                             app.rooms().workSummaries,
+                             live.working,
+                             live.activity,
+                             live.horizons,
+                             app.coordination().interruptedWork,
+                             app.diagnostics().bugReports,
+                             ui.dialogs(),
+                             ui.helpLinks(),
+                             ui.shimmer()};
+    board.reports = &ui.reportBugMenu();
+    board.steps = &ui.stepsColumns();
+    board.recipes = &app.teams().recipes;
+    return board;
+}
+
+// The open room of the pane's workspace: its controller over the shared rooms model and the
+// program's stores, the parts it runs, and its view with the room's panes, caption and sheets.
+QWidget *makeRoomInterior(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
+                          DashboardRouter &router, const QString &workspaceId,
+                          WorkPackagesViewModel &model, const QString &roomId,
+                          std::function<void(const QString &)> openObject,
+                          RoomTeamChange::Services teamChange, QWidget *parent)
+{
+    RoomServices &rooms = context.rooms();
+    WorkspaceRosterStore &roster = context.realtime().roster();
+    RoomInteriorController::Services services {
+        model,
+        router,
+        context.teams().recipes,
+        roster,
+        rooms.coordinatorOverrides,
+        context.coordination().boardHolds,
+        context.teams().steps,
+        rooms.nav,
+        rooms.rules,
+        rooms.watch,
+        context.defaults(),
+        context.diagnostics().bugReports,
+        context.clock(),
+        context.sleeper(),
+    };
+    RoomInteriorController::Inputs inputs;
+    inputs.api = &context.signIn().api;
+    inputs.workspaceId = workspaceId;
+    inputs.currentUserId = context.hydratedUserId();
+    inputs.roomID = roomId;
+    inputs.coordinatorID = roster.coordinator().agentIdIfAny();
+    inputs.focused = router.isRoomFocused();
+    inputs.onOpenObject = openObject;
+    auto controller = std::make_unique<RoomInteriorController>(services, std::move(inputs));
+    RoomInteriorController *room = controller.get();
+    DashboardRouter *routing = &router;
+    QObject::connect(routing, &DashboardRouter::roomFocusChanged, room,
+                     [room, routing] { room->setFocused(routing->isRoomFocused()); });
+    auto *parts = new RoomInteriorParts(context, *room);
+
+    AppContext *app = &context;
+    UIContext *windows = &ui;
+    ConversationFeedShared *feed = &shared;
+    RoomInteriorView::Services view {ui.roomSetupSheets(), ui.defectFilingSheets()};
+    view.conversation = [app, windows, feed, workspaceId, openObject,
+                         parts](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+        RoomConversationColumn::Services column;
+        column.makeConversation = [app, windows, feed, workspaceId,
+                                   openObject](const DiscussionScreenInputs &inputs,
+                                               RoomConversationColumn::BlockedCardAnswer answer,
+                                               QWidget *parent) -> DiscussionView * {
+            ConversationScreenHooks hooks;
+            hooks.openObject = openObject;
+            hooks.blockedCardAction = std::move(answer);
+            return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
+                                          std::move(hooks), parent);
+        };
+        RoomCardActions *cards = &parts->cards;
+        column.answerBlockedCard
+            = [cards](RoomBlockedQueue::BlockedCard card, RoomBlockedQueue::Action action) {
+                  return cards->answerBlockedCard(std::move(card), action);
+              };
+        return new RoomConversationColumn(room, std::move(column), parent);
+    };
+    view.board = [app, windows, parts](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+        RoomBoardToolbar::Services toolbar {
+            app->teams().steps, room.services().router, windows->recipeEditors(),
+            app->clock(),       app->rooms().rules,     windows->helpLinks(),
+            parts->reach()};
+        RoomBoardPane::Services pane {roomBoardServices(*app, *windows),
+                                      toolbar,
+                                      app->coordination().boardHolds,
+                                      app->rooms().resumes,
+                                      parts->resuming,
+                                      windows->roomRecentFiles(),
+                                      parts->cards,
+                                      {}};
+        pane.steps = [&room](std::optional<int> width) { return roomStepsStrip(room, width); };
+        return new RoomBoardPane(room, std::move(pane), parent);
+    };
+    view.tokensCaption = [app](RoomInteriorController &room, QWidget *parent) -> QWidget * {
+        auto *caption
+            = new BoardTokensCaption(app->rooms().tokenAttribution, app->usage().registry, parent);
+        const auto follow = [caption, &room] { caption->setTaskIDs(room.boardCardIDs()); };
+        QObject::connect(&room, &RoomInteriorController::boardColumnsChanged, caption, follow);
+        follow();
+        return caption;
+    };
+    view.clearBoard = [](RoomInteriorController &room, QWidget *window) -> QDialog * {
+        return makeClearBoardSheet(room, window);
+    };
+    view.changeTeam = [teamChange](RoomInteriorController &room, const TeamChangeRequest &,
+                                   QWidget *window) -> QDialog * {
+        return makeRoomTeamChangeCard(room, teamChange, window);
+    };
+    view.pickTeam = [teamChange](RoomInteriorController &room, const QString &teamId) {
+        RoomTeamChange::apply(teamChange, room.roomID(), teamId);
+    };
+    view.recruit = [routing] {
+        routing->setSelection(AppDestination::team);
+        routing->dropRoomFocusUnlessOnRooms();
+    };
+    return new RoomInteriorView(std::move(view), std::move(controller), parent);
+}
+
+} // namespace
 
 QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShared &shared,
                         DestinationContext &destination, QWidget *parent)
@@ -89,6 +302,8 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
                       creator->create(form, team);
               };
     }
+    // The open room changes its team as the shell's dialogs do.
+    RoomTeamChange::Services teamChange {model, services.castTeam, services.clearTeam};
     auto controller = std::make_unique<RoomsShellController>(std::move(services));
     // A room the pane opens while Rooms already shows is taken as it arrives.
     QObject::connect(&destination.coordinator, &DetailCoordinator::objectOpened, controller.get(),
@@ -127,14 +342,14 @@ QWidget *makeRoomsShell(AppContext &context, UIContext &ui, ConversationFeedShar
             return makeConversationScreen(*app, *windows, *feed, workspaceId, inputs,
                                           ConversationScreenHooks {openObject, {}}, parent);
         },
-        // The open room's page is not in this build.
-        [](const QString &roomId, QWidget *parent) -> QWidget * {
-            TWEmptyState *page
-                = notBuiltYet(QStringLiteral("door.left.hand.open"), QStringLiteral("Room"),
-                              QStringLiteral("The room's conversation and board open here."),
-                              QStringLiteral("rooms.roomPage"), parent);
-            page->setProperty("roomId", roomId);
-            return page;
+        // The open room, a fresh page for each room id.
+        [app, windows, feed, router, workspaceId,
+         roomsModel = QPointer<WorkPackagesViewModel>(model), openObject,
+         teamChange](const QString &roomId, QWidget *parent) -> QWidget * {
+            if (!roomsModel)
+                return new QWidget(parent);
+            return makeRoomInterior(*app, *windows, *feed, *router, workspaceId, *roomsModel,
+                                    roomId, openObject, teamChange, parent);
         }};
     return new RoomsShellView(std::move(view), std::move(controller), parent);
 }

@@ -6,6 +6,7 @@
 #include "ui/agents/motion_cue_panel.h"
 #include "ui/artifacts/mermaid_renderer.h"
 #include "ui/chrome/graph_root.h"
+#include "ui/diagnostics/defect_filing_sheets.h"
 #include "ui/diagnostics/report_bug_menu.h"
 #include "ui/help/help_link.h"
 #include "ui/journal/journal_preview_store.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/dialog_center.h"
 #include "ui/kit/skeletons.h"
 #include "ui/kit/theme.h"
+#include "ui/rooms/setup/room_recent_files_footers.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/teams/recipe_editor_sheet.h"
@@ -82,6 +84,11 @@ public:
     FirstRunOverlayState &firstRunOverlays() { return *m_firstRunOverlays; }
     // A room's webhook and remote-agent sheets (none until room setup's screens are built).
     RoomSetupSheets &roomSetupSheets() { return *m_roomSetupSheets; }
+    // The sheet that files a defect against a board card (none until the bug-report screens
+    // build it).
+    DefectFilingSheets &defectFilingSheets() { return *m_defectFilingSheets; }
+    // The footer of files under a room's board (none until room setup's views are built).
+    RoomRecentFilesFooters &roomRecentFiles() { return *m_roomRecentFiles; }
 
     // The theme follows the desktop's colour scheme and motion setting from now on.
     void followDesktop();
@@ -114,5 +121,9 @@ private:
     RecipeEditorSheets m_recipeEditors;
     RoomStepsColumns m_stepsColumns;
     std::unique_ptr<RoomSetupSheets> m_roomSetupSheets = std::make_unique<RoomSetupSheets>();
+    std::unique_ptr<DefectFilingSheets> m_defectFilingSheets
+        = std::make_unique<DefectFilingSheets>();
+    std::unique_ptr<RoomRecentFilesFooters> m_roomRecentFiles
+        = std::make_unique<RoomRecentFilesFooters>();
     qint64 m_nextWindowId = 1;
 };

@@ -75,10 +75,11 @@ struct Note
 class RecordingNotes final : public HostNotePublisher
 {
 public:
-    QCoro::Task<> post(QString text, std::optional<QString> scope, QJsonObject payload) override
+    QCoro::Task<std::optional<APIError>> post(QString text, std::optional<QString> scope,
+                                              QJsonObject payload) override
     {
         notes.append({text, scope, payload});
-        co_return;
+        co_return std::nullopt;
     }
     QList<Note> notes;
 };

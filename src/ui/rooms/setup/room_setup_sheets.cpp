@@ -1,12 +1,17 @@
 #include "ui/rooms/setup/room_setup_sheets.h"
 
 #include "rooms/work_packages_view_model.h"
+#include "teams/recipe_store.h"
+#include "ui/kit/kit_text.h"
+#include "ui/kit/tokens.h"
 #include "ui/rooms/create_work_package_form.h"
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,5 +71,53 @@ QDialog *RoomSetupSheets::newRoomWizard(NewRoomWizardRequest request, QWidget *w
     QObject::connect(rooms, &WorkPackagesViewModel::creatingChanged, form,
                      [form, rooms] { form->setCreating(rooms->creating()); });
     form->setCreating(rooms->creating());
+    return sheet;
+}
+
+QDialog *RoomSetupSheets::teamPicker(RoomTeamPickerRequest request, QWidget *window)
+{
+    auto *sheet = new QDialog(window);
+    sheet->setObjectName(QStringLiteral("roomTeamPicker"));
+    sheet->setWindowTitle(QStringLiteral("Choose a team"));
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    auto *title = new TWText(QStringLiteral("Choose a team for “%1”").arg(request.roomName),
+                             Tokens::typeHeadline, Tokens::ink, sheet);
+    title->setTextFormat(Qt::PlainText);
+    column->addWidget(title);
+    const QList<DeployedTeam> teams = request.recipes.deployedTeams();
+    if (teams.isEmpty()) {
+        auto *none = new TWText(QStringLiteral("No team is deployed yet."), Tokens::typeCallout,
+                                Tokens::inkSecondary, sheet);
+        column->addWidget(none);
+    }
+    const auto onPick = request.onPick;
+    for (const DeployedTeam &team : teams) {
+        auto *button = new QPushButton(team.name, sheet);
+        button->setObjectName(QStringLiteral("roomTeamPicker.team.") + team.id);
+        const QString id = team.id;
+        QObject::connect(button, &QPushButton::clicked, sheet, [sheet, onPick, id] {
+            sheet->accept();
+            if (onPick)
+                onPick(id);
+        });
+        column->addWidget(button);
+    }
+    auto *row = new QHBoxLayout;
+    auto *recruit = new QPushButton(QStringLiteral("Recruit a team"), sheet);
+    recruit->setObjectName(QStringLiteral("roomTeamPicker.recruit"));
+    const auto onRecruit = request.onRecruit;
+    QObject::connect(recruit, &QPushButton::clicked, sheet, [sheet, onRecruit] {
+        sheet->accept();
+        if (onRecruit)
+            onRecruit();
+    });
+    row->addWidget(recruit);
+    row->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), sheet);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    row->addWidget(cancel);
+    column->addLayout(row);
     return sheet;
 }

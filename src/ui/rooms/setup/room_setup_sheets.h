@@ -10,7 +10,9 @@
 
 class QDialog;
 class QWidget;
+class RecipeStore;
 class WorkPackagesViewModel;
+class WorkspaceRosterStore;
 
 // What the new-room sheet is given: the rooms model (whose `creating` it follows) and what it
 // hands on; cancelling is closing the sheet.
@@ -20,10 +22,23 @@ struct NewRoomWizardRequest
     std::function<void(const WorkPackageDraft &form, const NewRoomTeamChoice &team)> onCreate;
 };
 
+// What the room team picker is given: the room, the stores it lists teams from, and its two
+// actions (go recruiting; pick a team by id). Closing the sheet picks nothing.
+struct RoomTeamPickerRequest
+{
+    QString roomID;
+    QString roomName;
+    const RecipeStore &recipes;
+    const WorkspaceRosterStore &roster;
+    std::function<void()> onRecruit;
+    std::function<void(const QString &teamId)> onPick;
+};
+
 // The room-setup sheets the Rooms destination presents: the new-room wizard and a room's
 // incoming webhooks and remote agents. Each answers a window-modal dialog (the caller shows it
 // and deletes it once closed), or none where there is nothing to show. This default offers the
-// full create-room form with no team as the wizard, and no webhook or remote-agent sheet.
+// full create-room form with no team as the wizard, no webhook or remote-agent sheet, and a plain
+// list of the deployed teams as the team picker.
 class RoomSetupSheets
 {
 public:
@@ -41,4 +56,7 @@ public:
         Q_UNUSED(window)
         return nullptr;
     }
+    // The open room's team picker; this default lists the deployed teams by name, with a
+    // "Recruit a team" button.
+    virtual QDialog *teamPicker(RoomTeamPickerRequest request, QWidget *window);
 };

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "rooms/room_layout_state.h"
+#include "ui/rooms/models/room_interior_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class DefectFilingSheets;
+class QDialog;
+class QMenu;
+class QPushButton;
+class RoomPaneToggles;
+class RoomSetupSheets;
+class RoomSplitHandle;
+class TWPageHero;
+class TWProgressBar;
+class TWStatusPill;
+class TWText;
+
+// The open room: a header (hero, task progress, pane buttons), a hairline, the rooms model's
+// error banner, and the conversation and the board side by side with the split handle between
+// them, laid out at every resize from the room's layout fitted to its width. The room's one sheet
+// at a time is a window-modal dialog. It is built for one room and gone with it; the decisions
+// are its controller's.
+class RoomInteriorView final : public QWidget
+{
+    Q_OBJECT
+public:
+    using PaneFactory = std::function<QWidget *(RoomInteriorController &room, QWidget *parent)>;
+    using SheetFactory = std::function<QDialog *(RoomInteriorController &room, QWidget *window)>;
+
+    struct Services
+    {
+        RoomSetupSheets &setup; // the room team picker
+        DefectFilingSheets &defects; // the defect filing sheet
+        // The panes and the header's token caption, each made once for the room.
+        PaneFactory conversation;
+        PaneFactory board;
+        PaneFactory tokensCaption;
+        // The clear-board confirmation and the team change card, each in a dialog.
+        SheetFactory clearBoard;
+        std::function<QDialog *(RoomInteriorController &room, const TeamChangeRequest &request,
+                                QWidget *window)>
+            changeTeam;
+        // The team picker's pick: the room's team changes to it.
+        std::function<void(RoomInteriorController &room, const QString &teamId)> pickTeam;
+        // The team picker's recruit: the Team destination opens.
+        std::function<void()> recruit;
+    };
+
+    static constexpr int focusedChatWidth = 760;
+    static constexpr int progressBarWidth = 64;
+
+    RoomInteriorView(Services services, std::unique_ptr<RoomInteriorController> controller,
+                     QWidget *parent = nullptr);
+    ~RoomInteriorView() override;
+
+    RoomInteriorController &controller() const { return *m_controller; }
+    TWPageHero *hero() const { return m_hero; }
+    QWidget *progressGroup() const { return m_progress; }
+    TWProgressBar *progressBar() const { return m_bar; }
+    TWText *progressText() const { return m_counts; }
+    TWStatusPill *completePill() const { return m_complete; }
+    QWidget *tokensCaption() const { return m_tokens; }
+    RoomPaneToggles *paneToggles() const { return m_toggles; }
+    QWidget *errorBanner() const { return m_banner; }
+    TWText *errorText() const { return m_errorText; }
+    QPushButton *dismissButton() const { return m_dismiss; }
+    QWidget *panes() const { return m_panes; }
+    QWidget *conversationColumn() const { return m_conversation; }
+    QWidget *boardPane() const { return m_board; }
+    RoomSplitHandle *splitHandle() const { return m_handle; }
+    const RoomLayoutState::Fit &fit() const { return m_fit; }
+    QDialog *sheet() const { return m_sheet; }
+    QString sheetId() const { return m_sheetId; }
+    // The hero's context menu as it stands now (the caller owns it).
+    QMenu *makeHeaderMenu(QWidget *parent);
+
+    // Places the panes for the width of the room's panes area.
+    void layoutPanes();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildBanner();
+    void refreshHeader();
+    void refreshBanner();
+    void refreshLayout();
+    void refreshSheet();
+    void closeSheet();
+    QDialog *makeSheet(const BoardSheet &sheet);
+
+    Services m_services;
+    std::unique_ptr<RoomInteriorController> m_controller;
+    TWPageHero *m_hero = nullptr;
+    QWidget *m_progress = nullptr;
+    TWProgressBar *m_bar = nullptr;
+    TWText *m_counts = nullptr;
+    QWidget *m_tokens = nullptr;
+    TWStatusPill *m_complete = nullptr;
+    RoomPaneToggles *m_toggles = nullptr;
+    QWidget *m_banner = nullptr;
+    TWText *m_errorText = nullptr;
+    QPushButton *m_dismiss = nullptr;
+    QWidget *m_panes = nullptr;
+    QWidget *m_conversation = nullptr;
+    QWidget *m_board = nullptr;
+    RoomSplitHandle *m_handle = nullptr;
+    RoomLayoutState::Fit m_fit;
+    std::optional<qint64> m_shownDone;
+    QPointer<QDialog> m_sheet;
+    QString m_sheetId;
+};
