@@ -116,6 +116,11 @@ ChromiumPage::ChromiumPage(const QUrl &webSocketURL, QString targetId)
 
 bool ChromiumPage::navigate(const QUrl &url, std::chrono::milliseconds bound)
 {
+    if (m_virtualTime) {
+        m_lastError
+            = QStringLiteral("paused virtual time holds this page's loads: open a new page");
+        return false;
+    }
     m_connection.clearEvents();
     const std::optional<QJsonObject> result = m_connection.call(
         QStringLiteral("Page.navigate"), {{"url", url.toString(QUrl::FullyEncoded)}}, bound);
@@ -168,6 +173,7 @@ bool ChromiumPage::waitFor(const QString &expression, std::chrono::milliseconds 
 
 bool ChromiumPage::advanceVirtualTime(int ms)
 {
+    m_virtualTime = true;
     m_connection.clearEvents();
     if (!m_connection.call(QStringLiteral("Emulation.setVirtualTimePolicy"),
                            {{"policy", "advance"}, {"budget", ms}})) {

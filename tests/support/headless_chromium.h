@@ -60,7 +60,8 @@ public:
     ChromiumPage(const QUrl &webSocketURL, QString targetId);
 
     bool isOpen() const { return m_connection.isOpen(); }
-    // Loads the URL and waits for its load event; false on a navigation error or time-out.
+    // Loads the URL and waits for its load event; false on a navigation error or time-out, and
+    // at once on a page whose virtual time was switched on (it would hold the load).
     bool navigate(const QUrl &url, std::chrono::milliseconds bound = std::chrono::seconds(15));
     // Runs the expression in the page (a promise is awaited) and gives its value as JSON; none
     // when it threw (`lastError` holds the exception's text).
@@ -71,7 +72,7 @@ public:
     // Lets `ms` of page time pass as fast as the page can run it: timers, intervals and
     // animations jump ahead. Call after the load event (a paused policy set before navigating
     // holds the load). Page time stays paused after the budget until the next call; network
-    // answers keep arriving in between.
+    // answers keep arriving in between. Another load needs a new page.
     bool advanceVirtualTime(int ms);
     // The "prefers-reduced-motion" media feature, "reduce" or "no-preference".
     bool emulateReducedMotion(bool reduce);
@@ -97,6 +98,7 @@ private:
     DevToolsConnection m_connection;
     QString m_targetId;
     QString m_lastError;
+    bool m_virtualTime = false;
 };
 
 // `chromium --headless` with a temporary profile of its own and the DevTools port the browser
