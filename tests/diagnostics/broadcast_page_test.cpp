@@ -1,3 +1,4 @@
+#include "diagnostics/loopback/debug_pages_route.h"
 #include "headless_chromium.h"
 #include "pages_server.h"
 
@@ -12,6 +13,7 @@ using LoopbackTesting::castRow;
 using LoopbackTesting::PagesServer;
 using TestSupport::ChromiumPage;
 using TestSupport::HeadlessChromium;
+using TestSupport::processEventsFor;
 using TestSupport::waitUntil;
 
 constexpr quint16 rangeBase = 23210;
@@ -190,6 +192,186 @@ TEST_F(BroadcastPageTest, TheDemoOverlayAsAPersonSeesIt)
     ASSERT_FALSE(transparent.isNull());
     EXPECT_EQ(transparent.pixelColor(640, 360).alpha(), 0);
     TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-obs.png"));
+}
+
+DebugEvent line(quint64 seq, const QString &from, const QString &detail, const QString &text)
+{
+    DebugEvent event;
+    event.seq = seq;
+    event.at = QDateTime::currentDateTimeUtc();
+    event.kind = DebugEventKind::Event;
+    event.agentId = from;
+    event.detail = detail;
+    event.text = text;
+    return event;
+}
+
+class LiveBroadcastTest : public BroadcastPageTest
+{
+protected:
+    void SetUp() override
+    {
+        BroadcastPageTest::SetUp();
+        ASSERT_TRUE(pages.url.isValid());
+        pages.cast = {castRow("nova", "Nova", 7, "#b4e22e", "Brainstormer"),
+                      castRow("verity", "Verity", 6, "F97316", "Reviewer"),
+                      castRow("ada", "Ada", 0, "#F5B31", "Lead"), castRow("grace", "Grace", 5)};
+        pages.missingPicture = 5;
+        // No object names until a test gives them: "/object-name" answers 503.
+        DebugMirrorProviders providers = pages.mirror.providers();
+        providers.objectNameProvider = nullptr;
+        pages.server->setProviders(providers);
+        ASSERT_TRUE(page->navigate(pages.page(QStringLiteral("/broadcast"))));
+        ASSERT_TRUE(page->waitFor(QStringLiteral("cast.size === 4")));
+        ASSERT_TRUE(waitUntil([this] { return pages.mirror.calls->all == 1; }));
+    }
+    void say(const QString &from, const QString &detail, const QString &text)
+    {
+        pages.server->broadcast(line(++seq, from, detail, text));
+    }
+    bool leftShows(const QString &caption)
+    {
+        return waitUntil([&] { return field(slotsOf(*page).left, "caption") == caption; });
+    }
+
+    PagesServer pages {rangeBase + 12};
+    quint64 seq = 0;
+};
+
+TEST_F(LiveBroadcastTest, ALineShowsItsSpeakerAndTheFirstOtherCastMemberItMentions)
+{
+    say("Nova ", "agent.message \u2192 @verity", "Hello \n  there");
+    ASSERT_TRUE(leftShows("Hello there"));
+    Slots now = slotsOf(*page);
+    EXPECT_EQ(field(now.left, "name"), QStringLiteral("Nova"));
+    EXPECT_EQ(field(now.left, "color"), QStringLiteral("#b4e22e"));
+    EXPECT_EQ(field(now.left, "image"), QStringLiteral("/cast/avatar/7.png"));
+    ASSERT_EQ(now.right.size(), 1);
+    EXPECT_EQ(field(now.right, "name"), QStringLiteral("Verity"));
+    EXPECT_EQ(field(now.right, "color"), QStringLiteral("#3B82F6")); // "F97316" lacks its "#"
+
+    // A person's line raises only the reaction card; a three-digit colour falls back too, and
+    // avatar 0 shows the initial without asking for a picture.
+    say("someone", "human.message \u2192 @ada", "Ada, a word?");
+    ASSERT_TRUE(waitUntil([&] { return field(slotsOf(*page).right, "agent") == "ada"; }));
+    now = slotsOf(*page);
+    EXPECT_EQ(field(now.left, "caption"), QStringLiteral("Hello there"));
+    EXPECT_EQ(field(now.right, "color"), QStringLiteral("#3B82F6"));
+    EXPECT_EQ(field(now.right, "initial"), QStringLiteral("A"));
+    EXPECT_TRUE(now.right.at(0).toObject().value(QStringLiteral("image")).isNull());
+
+    // The sender's own mention is passed over; a picture that fails to load gives the initial.
+    say("nova", "agent.message \u2192 @nova,@grace,@ada", "Grace, over to you.");
+    ASSERT_TRUE(waitUntil([&] {
+        const Slots shown = slotsOf(*page);
+        return field(shown.right, "agent") == "grace" && field(shown.right, "initial") == "G";
+    }));
+    EXPECT_TRUE(slotsOf(*page).right.at(0).toObject().value(QStringLiteral("image")).isNull());
+
+    // A newer line replaces the current card at once; a sender outside the cast shows nothing
+    // on the left but still raises the card of whom it mentions.
+    say("verity", "agent.message", "Replaced.");
+    ASSERT_TRUE(leftShows("Replaced."));
+    EXPECT_EQ(slotsOf(*page).left.size(), 1);
+    say("stranger", "agent.message \u2192 @nova", "Who am I?");
+    ASSERT_TRUE(waitUntil([&] { return field(slotsOf(*page).right, "agent") == "nova"; }));
+    EXPECT_EQ(field(slotsOf(*page).left, "caption"), QStringLiteral("Replaced."));
+
+    // Other topics, other kinds and lines that are not JSON change nothing.
+    say("ada", "board.card", "Not a line.");
+    pages.server->broadcast([&] {
+        DebugEvent event = line(++seq, "ada", "agent.message", "A claim.");
+        event.kind = DebugEventKind::Response;
+        return event;
+    }());
+    say("verity", "agent.message", "After the others.");
+    ASSERT_TRUE(leftShows("After the others."));
+}
+
+TEST_F(LiveBroadcastTest, MarkupInNamesAndLinesStaysText)
+{
+    const QString hostile = QStringLiteral(
+        "<img src=x onerror=\"window.hacked = 1\"><script>window.hacked = 2</script>");
+    pages.cast.append(castRow("mallory", hostile, 1, "#112233\"><b>", hostile));
+    ASSERT_TRUE(page->evaluate(QStringLiteral("loadCast()")));
+    ASSERT_TRUE(page->waitFor(QStringLiteral("cast.size === 5")));
+    say("mallory", "agent.message \u2192 @mallory,@" + hostile, hostile);
+    ASSERT_TRUE(leftShows(hostile));
+    const Slots now = slotsOf(*page);
+    EXPECT_EQ(field(now.left, "name"), hostile);
+    EXPECT_EQ(field(now.left, "role"), hostile);
+    EXPECT_EQ(field(now.left, "color"), QStringLiteral("#3B82F6"));
+    EXPECT_TRUE(now.right.isEmpty());
+    EXPECT_EQ(page->evaluate(QStringLiteral("document.querySelectorAll('#left img:not(.face img), "
+                                            "#left script, #left b').length"))
+                  ->toInt(),
+              0);
+    EXPECT_EQ(page->evaluate(QStringLiteral("typeof window.hacked"))->toString(),
+              QStringLiteral("undefined"));
+}
+
+TEST_F(LiveBroadcastTest, TheCastIsReadAgainEveryThirtySeconds)
+{
+    pages.cast = {castRow("nova", "Nova", 7)};
+    PageClock clock(*page);
+    ASSERT_TRUE(clock.to(29000));
+    EXPECT_EQ(page->evaluate(QStringLiteral("cast.size"))->toInt(), 4);
+    ASSERT_TRUE(clock.to(30500));
+    ASSERT_TRUE(page->waitFor(QStringLiteral("cast.size === 1")));
+
+    // An answer that is not a list keeps the cast it has.
+    pages.server->setPagesRoute(std::make_shared<DebugPagesRoute>());
+    ASSERT_TRUE(clock.to(61000));
+    processEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(page->evaluate(QStringLiteral("cast.size"))->toInt(), 1);
+}
+
+TEST_F(LiveBroadcastTest, LongLinesAreClampedAtOneHundredAndSixtyCharacters)
+{
+    const QString whole = QString(160, QLatin1Char('w'));
+    say("ada", "agent.message", whole);
+    ASSERT_TRUE(leftShows(whole));
+    const QString longer = QString(150, QLatin1Char('x')) + QStringLiteral(" 1234567890");
+    say("ada", "agent.message", longer);
+    ASSERT_TRUE(leftShows(longer.left(159) + QStringLiteral("\u2026")));
+}
+
+TEST_F(LiveBroadcastTest, CitedObjectsReadAsTheirNamesAndOnlyUnavailableOnesAreAskedAgain)
+{
+    const QString spec = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000a");
+    const QString gone = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000b");
+    const QString self = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000c");
+    const QString update = QStringLiteral("evt_0a1b2c3d-0000-4000-8000-00000000000d");
+
+    // 503: "the item" for now, and nothing kept.
+    say("ada", "agent.message", "Read " + spec.toUpper() + " after " + update);
+    ASSERT_TRUE(leftShows("Read the item after an earlier update"));
+    ASSERT_TRUE(page->waitFor(QStringLiteral("nameInflight.size === 0")));
+    EXPECT_FALSE(page->evaluate(QStringLiteral("nameCache.has('%1')").arg(spec))->toBool());
+
+    auto asked = std::make_shared<QStringList>();
+    DebugMirrorProviders providers = pages.mirror.providers();
+    providers.objectNameProvider
+        = [asked, spec, self](QString id) -> QCoro::Task<std::optional<QJsonObject>> {
+        asked->append(id);
+        if (id == spec)
+            co_return QJsonObject {{"kind", "Document"}, {"title", "  Spec "}};
+        if (id == self)
+            co_return QJsonObject {{"kind", "Document"}, {"title", self.toUpper()}};
+        co_return std::nullopt;
+    };
+    pages.server->setProviders(providers);
+
+    say("ada", "agent.message", "Read " + spec + " now");
+    ASSERT_TRUE(leftShows(QStringLiteral("Read Document \u00b7 Spec now")));
+    say("nova", "agent.message", "See " + gone + " and " + self);
+    ASSERT_TRUE(leftShows(QStringLiteral("See the item and Untitled document")));
+    // A 404 is kept: citing it again asks nothing.
+    say("verity", "agent.message", "Still " + gone);
+    ASSERT_TRUE(leftShows(QStringLiteral("Still the item")));
+    say("verity", "agent.message", "Again " + spec);
+    ASSERT_TRUE(leftShows(QStringLiteral("Again Document \u00b7 Spec")));
+    EXPECT_EQ(*asked, (QStringList {spec, gone, self}));
 }
 
 } // namespace broadcast_page_test
