@@ -69,6 +69,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "fake_cli_folder.h"
+#include "headless_chromium.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_engine.h"
@@ -1714,6 +1715,18 @@ TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspaces
     const QPoint centre(picture.width() / 2, picture.height() / 2);
     EXPECT_EQ(picture.pixelColor(centre),
               agentAvatarPicture(3, picture.width()).pixelColor(centre));
+
+    // The overlay as the program serves it, in demo mode, drawn with the program's pictures.
+    TestSupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
+    auto page = browser.openPage(1280, 720);
+    ASSERT_TRUE(page) << browser.startError().toStdString();
+    ASSERT_TRUE(page->navigate(base.resolved(QUrl(QStringLiteral("/broadcast?demo=1")))));
+    ASSERT_TRUE(page->advanceVirtualTime(10500));
+    EXPECT_TRUE(page->waitFor(QStringLiteral(
+        "document.images.length === 2 && [...document.images].every((image) => image.complete "
+        "&& image.naturalWidth > 0)")));
+    TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-program.png"));
     server.detachMirror();
 }
 
