@@ -56,23 +56,32 @@ QString field(const QJsonArray &slot, const char *name)
                           : slot.at(0).toObject().value(QLatin1String(name)).toString();
 }
 
-// Advances the page to `at` ms after its load, from where it stands.
+// Advances the page to `at` ms after its script ran (about when the document became
+// interactive), whatever real time passed before page time was switched to virtual time.
 class PageClock
 {
 public:
     explicit PageClock(ChromiumPage &page)
         : m_page(page)
+        , m_origin(
+              page.evaluate(QStringLiteral(
+                                "performance.getEntriesByType('navigation')[0].domInteractive"))
+                  .value_or(QJsonValue(0))
+                  .toDouble())
     { }
     bool to(int at)
     {
-        const int step = at - m_now;
-        m_now = at;
+        const double now = m_page.evaluate(QStringLiteral("performance.now()"))
+                               .value_or(QJsonValue(0))
+                               .toDouble()
+            - m_origin;
+        const int step = int(at - now);
         return step <= 0 || m_page.advanceVirtualTime(step);
     }
 
 private:
     ChromiumPage &m_page;
-    int m_now = 0;
+    double m_origin = 0;
 };
 
 class BroadcastPageTest : public testing::Test
