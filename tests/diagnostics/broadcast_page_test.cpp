@@ -347,23 +347,23 @@ TEST_F(LiveBroadcastTest, LongLinesAreClampedAtOneHundredAndSixtyCharacters)
 
 TEST_F(LiveBroadcastTest, CitedObjectsReadAsTheirNamesAndOnlyUnavailableOnesAreAskedAgain)
 {
-    const QString spec = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000a");
+    const QString document = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000a");
     const QString gone = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000b");
     const QString self = QStringLiteral("obj_0a1b2c3d-0000-4000-8000-00000000000c");
     const QString update = QStringLiteral("evt_0a1b2c3d-0000-4000-8000-00000000000d");
 
     // 503: "the item" for now, and nothing kept.
-    say("ada", "agent.message", "Read " + spec.toUpper() + " after " + update);
+    say("ada", "agent.message", "Read " + document.toUpper() + " after " + update);
     ASSERT_TRUE(leftShows("Read the item after an earlier update"));
     ASSERT_TRUE(page->waitFor(QStringLiteral("nameInflight.size === 0")));
-    EXPECT_FALSE(page->evaluate(QStringLiteral("nameCache.has('%1')").arg(spec))->toBool());
+    EXPECT_FALSE(page->evaluate(QStringLiteral("nameCache.has('%1')").arg(document))->toBool());
 
     auto asked = std::make_shared<QStringList>();
     DebugMirrorProviders providers = pages.mirror.providers();
     providers.objectNameProvider
-        = [asked, spec, self](QString id) -> QCoro::Task<std::optional<QJsonObject>> {
+        = [asked, document, self](QString id) -> QCoro::Task<std::optional<QJsonObject>> {
         asked->append(id);
-        if (id == spec)
+        if (id == document)
             co_return QJsonObject {{"kind", "Document"}, {"title", "  Spec "}};
         if (id == self)
             co_return QJsonObject {{"kind", "Document"}, {"title", self.toUpper()}};
@@ -371,16 +371,16 @@ TEST_F(LiveBroadcastTest, CitedObjectsReadAsTheirNamesAndOnlyUnavailableOnesAreA
     };
     pages.server->setProviders(providers);
 
-    say("ada", "agent.message", "Read " + spec + " now");
+    say("ada", "agent.message", "Read " + document + " now");
     ASSERT_TRUE(leftShows(QStringLiteral("Read Document \u00b7 Spec now")));
     say("nova", "agent.message", "See " + gone + " and " + self);
     ASSERT_TRUE(leftShows(QStringLiteral("See the item and Untitled document")));
     // A 404 is kept: citing it again asks nothing.
     say("verity", "agent.message", "Still " + gone);
     ASSERT_TRUE(leftShows(QStringLiteral("Still the item")));
-    say("verity", "agent.message", "Again " + spec);
+    say("verity", "agent.message", "Again " + document);
     ASSERT_TRUE(leftShows(QStringLiteral("Again Document \u00b7 Spec")));
-    EXPECT_EQ(*asked, (QStringList {spec, gone, self}));
+    EXPECT_EQ(*asked, (QStringList {document, gone, self}));
 }
 
 } // namespace broadcast_page_test
