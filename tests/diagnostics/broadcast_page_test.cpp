@@ -335,6 +335,31 @@ TEST_F(LiveBroadcastTest, TheCastIsReadAgainEveryThirtySeconds)
     EXPECT_EQ(page->evaluate(QStringLiteral("cast.size"))->toInt(), 1);
 }
 
+TEST_F(LiveBroadcastTest, ALineArrivingTwoSecondsLaterIsHeldSixSecondsFromItsOwnArrival)
+{
+    PageClock clock(*page);
+    say("nova", "agent.message", "First.");
+    ASSERT_TRUE(leftShows("First."));
+    ASSERT_TRUE(clock.to(2000));
+    say("verity", "agent.message", "Second.");
+    ASSERT_TRUE(leftShows("Second."));
+    const QString shownAt = QStringLiteral("performance.now()");
+    const double arrival = page->evaluate(shownAt)->toDouble();
+    // Past the first line's hold the second stays, whole; it leaves at its own six seconds.
+    ASSERT_TRUE(page->advanceVirtualTime(5800));
+    Slots now = slotsOf(*page);
+    ASSERT_EQ(now.left.size(), 1);
+    EXPECT_EQ(field(now.left, "caption"), QStringLiteral("Second."));
+    EXPECT_FALSE(now.left.at(0).toObject().value(QStringLiteral("leaving")).toBool());
+    ASSERT_TRUE(
+        page->advanceVirtualTime(int(arrival + 6000 + 200 - page->evaluate(shownAt)->toDouble())));
+    now = slotsOf(*page);
+    ASSERT_EQ(now.left.size(), 1);
+    EXPECT_TRUE(now.left.at(0).toObject().value(QStringLiteral("leaving")).toBool());
+    ASSERT_TRUE(page->advanceVirtualTime(400));
+    EXPECT_TRUE(slotsOf(*page).left.isEmpty());
+}
+
 TEST_F(LiveBroadcastTest, LongLinesAreClampedAtOneHundredAndSixtyCharacters)
 {
     const QString whole = QString(160, QLatin1Char('w'));
