@@ -17,4 +17,5 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
 {
     // Every stored claim reaches the session file soon, so it survives a crash.
     bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };
+    localIntake.server().setPagesRoute(castPages);
 }

@@ -9,6 +9,7 @@
 #include "diagnostics/debug_mirror/debug_mirror.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/help/help_corpus.h"
+#include "diagnostics/loopback/cast_pages_route.h"
 #include "diagnostics/loopback/debug_cache_counters.h"
 #include "diagnostics/loopback/local_artifact_intake.h"
 
@@ -40,6 +41,9 @@ struct DiagnosticsServices
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
+    // The cast, the broadcast overlay and the take viewer on that server; the composition root
+    // fills what they read of the roster, the personas and the avatar pictures.
+    const std::shared_ptr<DebugCastPagesRoute> castPages = std::make_shared<DebugCastPagesRoute>();
     // The screen a stall report names.
     StallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.

@@ -46,21 +46,29 @@ QString areaOf(const QString &relativePath)
 std::optional<IncludeRules> readIncludeRules(const QString &markdown)
 {
     IncludeRules rules;
-    bool inAreaTable = false;
+    enum class Table { None, Areas, Published };
+    Table table = Table::None;
     for (const QString &line : markdown.split(QLatin1Char('\n'))) {
         const QStringList row = cells(line);
         if (row.isEmpty()) {
-            inAreaTable = false;
+            table = Table::None;
             continue;
         }
         if (row.first() == QLatin1String("area") && row.last() == QLatin1String("may include")) {
-            inAreaTable = true;
+            table = Table::Areas;
+            continue;
+        }
+        if (row.first() == QLatin1String("published header")
+            && row.last() == QLatin1String("read also by")) {
+            table = Table::Published;
             continue;
         }
         if (row.first().startsWith(QLatin1String("---")))
             continue;
-        if (inAreaTable)
+        if (table == Table::Areas)
             rules.mayInclude.insert(row.first(), names(row.last()));
+        else if (table == Table::Published)
+            rules.publishedTo.insert(QDir::cleanPath(row.first()), names(row.last()));
     }
     if (rules.mayInclude.isEmpty())
         return std::nullopt;
@@ -108,7 +116,8 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
             else
                 continue; // generated files (.moc) and headers of other trees
             const QString targetArea = areaOf(target);
-            if (targetArea == area || rules.mayInclude.value(area).contains(targetArea))
+            if (targetArea == area || rules.mayInclude.value(area).contains(targetArea)
+                || rules.publishedTo.value(target).contains(area))
                 continue;
             violations.append({file, number, include,
                                QStringLiteral("%1 may not include %2").arg(area, targetArea)});

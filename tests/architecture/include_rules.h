@@ -12,6 +12,8 @@ struct IncludeRules
 {
     // Area folder -> the area folders below it, which its files may include.
     QHash<QString, QSet<QString>> mayInclude;
+    // Header under src/ -> the areas that may include it besides those the table allows.
+    QHash<QString, QSet<QString>> publishedTo;
 };
 
 struct IncludeViolation
@@ -22,10 +24,12 @@ struct IncludeViolation
     QString reason;
 };
 
-// Reads the area table of the architecture document ("| area | ... | may include |"); nullopt
-// when it is missing.
+// Reads the area table of the architecture document ("| area | ... | may include |") and its
+// published headers ("| published header | read also by |"); nullopt when the area table is
+// missing.
 std::optional<IncludeRules> readIncludeRules(const QString &markdown);
 
 // Every quoted include under srcRoot that the rules do not allow, in file and line order: an
-// area includes its own files and those of the areas below it, nothing else.
+// area includes its own files, those of the areas below it and the headers published to it,
+// nothing else.
 QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeRules &rules);

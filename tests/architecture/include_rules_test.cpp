@@ -116,6 +116,24 @@ TEST_F(PlantedIncludeTest, AnAreaMissingFromTheTableIsReported)
     EXPECT_EQ(violations[0].reason, QStringLiteral("area stray is not in the table"));
 }
 
+TEST_F(PlantedIncludeTest, APublishedHeaderIsOpenOnlyToTheAreasNamedForIt)
+{
+    const auto read = readIncludeRules(
+        QStringLiteral("| area | folder | may include |\n|---|---|---|\n| low | `src/low` | — |\n"
+                       "| high | `src/high` | low |\n\n"
+                       "| published header | read also by |\n|---|---|\n| `high/b.h` | low |\n"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->publishedTo.value(QStringLiteral("high/b.h")), QSet {QStringLiteral("low")});
+    rules.publishedTo = read->publishedTo;
+    writeFile(dir.filePath(QStringLiteral("high/other.h")), "#pragma once\n");
+    writeFile(dir.filePath(QStringLiteral("low/a.cpp")),
+              "#include \"high/b.h\"\n#include \"high/other.h\"\n");
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 1);
+    EXPECT_EQ(violations[0].include, QStringLiteral("high/other.h"));
+    EXPECT_EQ(violations[0].line, 2);
+}
+
 TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)
 {
     EXPECT_FALSE(readIncludeRules(QStringLiteral("# Architecture\n\nNo tables.\n")));

@@ -69,6 +69,7 @@
 #include "event_log.h"
 #include "facts.h"
 #include "fake_cli_folder.h"
+#include "headless_chromium.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_engine.h"
@@ -106,6 +107,7 @@
 #include "teams/store/recipe_folder_store.h"
 #include "teams/team_services.h"
 #include "test_environment.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/artifacts/artifact_nav_rail.h"
 #include "ui/artifacts/artifact_pages.h"
 #include "ui/artifacts/files_destination.h"
@@ -172,8 +174,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QPointer>
 #include <QSet>
@@ -1060,6 +1066,15 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<DebugInjector>(a.context().diagnostics().intakeInjector);
          }},
+        // What the loopback pages read of the roster, the personas and the avatar pictures.
+        {"diagnostics.castRoster", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.context().diagnostics().castPages->currentCast.isInstalled();
+         }},
+        {"diagnostics.castAvatars", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.context().diagnostics().castPages->avatarPicture.isInstalled();
+         }},
         {"transcript.cacheCounters", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugCacheCounters>(a.context().diagnostics().cacheCounters);
@@ -1719,6 +1734,75 @@ TEST_F(Composition, TheStartUpTakesTheServedPersonaLibraryAsTheLibrarysBuiltIns)
     ASSERT_NE(recipes, nullptr);
     EXPECT_EQ(recipes->bundled(), QList<AgentRecipe>({served}));
     EXPECT_EQ(library.seenRevisions(), (PersonaLibraryStore::Revisions {{"served-one", 2}}));
+}
+
+// One GET at the program's loopback server: the status code and the body.
+QPair<int, QByteArray> loopbackGet(const QUrl &base, const QString &path)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(base.resolved(QUrl(path)))));
+    EXPECT_TRUE(TestSupport::waitUntil([&] { return reply->isFinished(); }));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+TEST_F(Composition, WithAMirrorAttachedTheLoopbackCastListsTheSelectedWorkspacesRoster)
+{
+    LocalCloud::CloudState &state = cloud->state();
+    auto &roster = state.area<LocalCloud::Roster>().workspaces[harbour];
+    for (const auto &[id, name, kind] :
+         {std::tuple {"claude-mcp", "Verity", "claude"}, std::tuple {"ghost", "Ghost", ""},
+          std::tuple {"codex", "Nova", "codex"}}) {
+        QJsonObject row {{"id", state.newId("agt_")},
+                         {"agent_id", id},
+                         {"display_name", name},
+                         {"created_at", state.timestamp()}};
+        if (*kind)
+            row.insert(QStringLiteral("kind"), kind);
+        roster.agents.append(row);
+    }
+    auto app = startApp();
+    // The roster keeps the agents with a kind.
+    ASSERT_TRUE(TestSupport::waitUntil(
+        [&] { return app->context().realtime().roster().agents().size() == 2; }));
+    // The launch's own start of the intake, which the test's start-up leaves out.
+    app->delegate().services().startLocalIntake();
+    DebugHTTPServer &server = app->context().diagnostics().localIntake.server();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return server.boundURL().has_value(); }));
+    const QUrl base = *server.boundURL();
+    // The pages are the mirror's: nothing is served before it attaches.
+    EXPECT_EQ(loopbackGet(base, QStringLiteral("/cast")).first, 404);
+
+    server.attachMirror(DebugMirrorAttachment {});
+    const auto [status, body] = loopbackGet(base, QStringLiteral("/cast"));
+    ASSERT_EQ(status, 200);
+    QStringList listed;
+    for (const QJsonValue &row : QJsonDocument::fromJson(body).array())
+        listed.append(row[QStringLiteral("agentId")].toString() + u'='
+                      + row[QStringLiteral("name")].toString());
+    EXPECT_EQ(listed, (QStringList {"claude=Verity", "codex=Nova"}));
+
+    // The avatars are the program's own pictures.
+    const auto [pictureStatus, png] = loopbackGet(base, QStringLiteral("/cast/avatar/3.png"));
+    ASSERT_EQ(pictureStatus, 200);
+    const QImage picture = QImage::fromData(png, "PNG");
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), picture.height());
+    const QPoint centre(picture.width() / 2, picture.height() / 2);
+    EXPECT_EQ(picture.pixelColor(centre),
+              agentAvatarPicture(3, picture.width()).pixelColor(centre));
+
+    // The overlay as the program serves it, in demo mode, drawn with the program's pictures.
+    TestSupport::HeadlessChromium browser;
+    ASSERT_TRUE(browser.isRunning()) << browser.startError().toStdString();
+    auto page = browser.openPage(1280, 720);
+    ASSERT_TRUE(page) << browser.startError().toStdString();
+    ASSERT_TRUE(page->navigate(base.resolved(QUrl(QStringLiteral("/broadcast?demo=1")))));
+    ASSERT_TRUE(page->advanceVirtualTime(10500));
+    EXPECT_TRUE(page->waitFor(QStringLiteral(
+        "document.images.length === 2 && [...document.images].every((image) => image.complete "
+        "&& image.naturalWidth > 0)")));
+    TestSupport::saveScreenshot(page->screenshot(), QStringLiteral("a-broadcast-program.png"));
+    server.detachMirror();
 }
 
 TEST_F(Composition, TheTeamSyncListsOnlyTheWorkspacesTeamObjects)

@@ -51,9 +51,11 @@
 #include "rooms_screens.h"
 #include "shell_commands.h"
 #include "signed_in_permission_approvals.h"
+#include "teams/personas/model_resolution.h"
 #include "teams/recipe_store.h"
 #include "teams/team_services.h"
 #include "tray_icon.h"
+#include "ui/agents/agent_avatar.h"
 #include "ui/agents/embedded_model_cleanup_dialog.h"
 #include "ui/artifacts/artifact_file_screens.h"
 #include "ui/artifacts/files_destination.h"
@@ -132,6 +134,9 @@ private:
 };
 
 namespace {
+
+// The avatar pictures the loopback pages load, in pixels a side.
+constexpr int castAvatarSide = 256;
 
 // The connection as the tray menu and the settings show it.
 ConnectionHealth connectionHealth(AppContext &context)
@@ -393,6 +398,18 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
           };
     WorkspaceRealtime &realtime = m_context->realtime();
     services.refreshRoster = [&realtime] { realtime.refreshRoster(); };
+    // The loopback pages' cast: the selected workspace's roster with its personas and the
+    // models the CLI catalog picks for them, and the program's own avatar pictures.
+    TeamServices &teams = m_context->teams();
+    diagnostics.castPages->currentCast = [&realtime, &teams] {
+        return currentCast({realtime.roster(), teams.recipes,
+                            [&teams](const ModelSpec &wish, const QString &kind) {
+                                return resolvedModel(wish, kind, teams.catalog.catalog(),
+                                                     std::nullopt);
+                            }});
+    };
+    diagnostics.castPages->avatarPicture
+        = [](int index) { return agentAvatarPicture(index, castAvatarSide); };
     UpdateController &updates = m_context->shell().updates;
     services.startUpdater = [&updates] { updates.start(); };
     // Without a publishable key there is no hosted client, and links are dropped.
