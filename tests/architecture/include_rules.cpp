@@ -46,21 +46,28 @@ QString areaOf(const QString &relativePath)
 std::optional<IncludeRules> readIncludeRules(const QString &markdown)
 {
     IncludeRules rules;
-    bool inAreaTable = false;
+    enum class Table { none, areas, published } table = Table::none;
     for (const QString &line : markdown.split(QLatin1Char('\n'))) {
         const QStringList row = cells(line);
         if (row.isEmpty()) {
-            inAreaTable = false;
+            table = Table::none;
             continue;
         }
         if (row.first() == QLatin1String("area") && row.last() == QLatin1String("may include")) {
-            inAreaTable = true;
+            table = Table::areas;
+            continue;
+        }
+        if (row.first() == QLatin1String("published header")
+            && row.last() == QLatin1String("read also by")) {
+            table = Table::published;
             continue;
         }
         if (row.first().startsWith(QLatin1String("---")))
             continue;
-        if (inAreaTable)
+        if (table == Table::areas)
             rules.mayInclude.insert(row.first(), names(row.last()));
+        else if (table == Table::published)
+            rules.publishedTo.insert(row.first(), names(row.last()));
     }
     if (rules.mayInclude.isEmpty())
         return std::nullopt;
@@ -108,7 +115,8 @@ QList<IncludeViolation> includeViolations(const QString &srcRoot, const IncludeR
             else
                 continue; // generated files (.moc) and headers of other trees
             const QString targetArea = areaOf(target);
-            if (targetArea == area || rules.mayInclude.value(area).contains(targetArea))
+            if (targetArea == area || rules.mayInclude.value(area).contains(targetArea)
+                || rules.publishedTo.value(target).contains(area))
                 continue;
             violations.append({file, number, include,
                                QStringLiteral("%1 may not include %2").arg(area, targetArea)});

@@ -116,6 +116,33 @@ TEST_F(PlantedIncludeTest, AnAreaMissingFromTheTableIsReported)
     EXPECT_EQ(violations[0].reason, QStringLiteral("area stray is not in the table"));
 }
 
+TEST_F(PlantedIncludeTest, APublishedHeaderIsReadByItsNamedAreasOnly)
+{
+    writeFile(dir.filePath(QStringLiteral("side/d.h")), "#pragma once\n");
+    writeFile(dir.filePath(QStringLiteral("side/e.h")), "#pragma once\n");
+    writeFile(dir.filePath(QStringLiteral("high/f.cpp")),
+              "#include \"side/d.h\"\n#include \"side/e.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("low/g.cpp")), "#include \"side/d.h\"\n");
+    rules.mayInclude.insert(QStringLiteral("side"), {});
+    rules.publishedTo.insert(QStringLiteral("side/d.h"), {QStringLiteral("high")});
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 2);
+    EXPECT_EQ(violations[0].file, QStringLiteral("high/f.cpp"));
+    EXPECT_EQ(violations[0].include, QStringLiteral("side/e.h"));
+    EXPECT_EQ(violations[1].file, QStringLiteral("low/g.cpp"));
+    EXPECT_EQ(violations[1].reason, QStringLiteral("low may not include side"));
+}
+
+TEST(IncludeRulesTableTest, ThePublishedHeadersAreReadFromTheirTable)
+{
+    const auto rules = readIncludeRules(QStringLiteral(
+        "| area | folder | may include |\n|---|---|---|\n| low | `src/low` | — |\n\n"
+        "| published header | read also by |\n|---|---|\n| `low/a.h` | high, side |\n"));
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->publishedTo.value(QStringLiteral("low/a.h")),
+              (QSet<QString> {QStringLiteral("high"), QStringLiteral("side")}));
+}
+
 TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)
 {
     EXPECT_FALSE(readIncludeRules(QStringLiteral("# Architecture\n\nNo tables.\n")));
