@@ -40,6 +40,9 @@ struct DiagnosticsServices
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
+    // What the debug mirror's routes answer with on the loopback server; the composition root
+    // fills the room and team endpoints.
+    DebugMirrorProviders mirrorProviders;
     // The screen a stall report names.
     StallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
