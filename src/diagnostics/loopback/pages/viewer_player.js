@@ -761,8 +761,7 @@ function load(take) {
   drawKicker();
   P.st = playable.length ? 'ready' : 'empty';
   rewind();
-  if (playable.length) $('notice').classList.add('hidden');
-  else notice('This take has nothing to play', false);
+  $('notice').classList.add('hidden');
   showPanel(true);
   return true;
 }
