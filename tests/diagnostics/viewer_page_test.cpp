@@ -492,6 +492,59 @@ TEST_F(ViewerPageTest, TheShowsTablesRunInThePage)
     EXPECT_EQ(value("document.querySelectorAll('#feed .row').length").toInt(), 6);
 }
 
+TEST_F(ViewerPageTest, TheBoardTalliesMovesAndEachProducedObjectCountsOnce)
+{
+    const auto task = [](qint64 ms, const QString &type, const QString &card) {
+        return QJsonObject {{"at", start.addMSecs(ms).toString(Qt::ISODateWithMs)},
+                            {"kind", "event"},
+                            {"agentId", "ada"},
+                            {"text", "card"},
+                            {"detail", type},
+                            {"board", QJsonObject {{"id", card}, {"card", "Hero " + card}}}};
+    };
+    QJsonObject shipped = line(4000, "ada", "Here it is.");
+    shipped.insert(
+        "attachments",
+        QJsonArray {QJsonObject {{"objectId", "obj_a"}, {"filename", "a.png"}, {"kind", "image"}},
+                    QJsonObject {{"objectId", "obj_a"}, {"filename", "a.png"}, {"kind", "image"}},
+                    QJsonObject {{"objectId", "obj_b"}, {"kind", "code"}}});
+    QJsonObject skipped = line(5000, "ada", "Never shown.");
+    skipped.insert("skip", true);
+    QJsonObject pty = line(5500, "ada", "Never shown either.");
+    pty.insert("kind", "pty");
+    takes->takes.insert(
+        "take-board.json",
+        json(takeOf({task(0, "task.created", "c1"), task(1000, "task.claimed", "c1"),
+                     task(2000, "task.claimed", "c1"), task(3000, "task.ready", "c2"), shipped,
+                     skipped, pty})));
+    open("?take=take-board.json");
+    EXPECT_EQ(value("P.evs.length").toInt(), 5);
+    ASSERT_TRUE(page->evaluate("seek(1000)"));
+    EXPECT_EQ(value("[...document.querySelectorAll('#tiles .n')].map(n => n.textContent).join('|')")
+                  .toString(),
+              "1|1|0|0");
+    EXPECT_EQ(value("document.getElementById('ticker').textContent").toString(),
+              "ADDED “Hero c2” → To Do");
+    ASSERT_TRUE(page->evaluate("seek(2000 * 1000 / 4000)"));
+    EXPECT_EQ(value("[...document.querySelectorAll('#tiles .n')].map(n => n.textContent).join('|')")
+                  .toString(),
+              "0|1|0|0");
+    EXPECT_EQ(value("document.getElementById('ticker').textContent").toString(),
+              "MOVED “Hero c1” → In Progress");
+    ASSERT_TRUE(page->evaluate("seek(1000)"));
+    EXPECT_EQ(value("document.querySelectorAll('#produced .file').length").toInt(), 2);
+    EXPECT_EQ(value("document.getElementById('producedCount').textContent").toString(), "2");
+    EXPECT_EQ(value("document.querySelector('#produced .file .fileName').textContent").toString(),
+              "file");
+    EXPECT_FALSE(value("document.body.innerText.includes('Never shown')").toBool());
+
+    // With reduced motion nothing animates.
+    ASSERT_TRUE(page->emulateReducedMotion(true));
+    EXPECT_EQ(
+        value("getComputedStyle(document.querySelector('.badge .dot')).animationName").toString(),
+        "none");
+}
+
 TEST_F(ViewerPageTest, MidPlayScreenshot)
 {
     QJsonObject shipped
