@@ -174,12 +174,20 @@ protected:
         ASSERT_TRUE(page) << browser.startError().toStdString();
     }
 
-    // Opens the viewer at the query and lets its start-up fetches land.
+    // Opens the viewer at the query, lets its start-up fetches land, then holds page time, so
+    // that only the budgets a test gives pass on the page's clock. A page whose time is held
+    // loads nothing more: the next open takes a new page.
     void open(const QString &query, const QString &settled = QStringLiteral("P.st !== 'empty'"))
     {
+        if (held) {
+            page = browser.openPage(1280, 720);
+            ASSERT_TRUE(page) << browser.startError().toStdString();
+        }
         ASSERT_TRUE(page->navigate(base.resolved(QUrl("/viewer" + query))))
             << page->lastError().toStdString();
         ASSERT_TRUE(page->waitFor(settled)) << query.toStdString();
+        ASSERT_TRUE(page->advanceVirtualTime(1));
+        held = true;
     }
     QJsonValue value(const QString &expression)
     {
@@ -217,6 +225,7 @@ protected:
     QUrl base;
     HeadlessChromium browser;
     std::unique_ptr<ChromiumPage> page;
+    bool held = false;
 };
 
 } // namespace
@@ -235,7 +244,8 @@ TEST_F(ViewerPageTest, TwoLinesTenMinutesApartPlayFourSecondsApartAtOneAndOneSec
     EXPECT_EQ(fired(), 1);
     EXPECT_EQ(state(), "playing");
     EXPECT_TRUE(value("document.getElementById('panel').classList.contains('hidden')").toBool());
-    ASSERT_TRUE(advance(400));
+    // Frames come about once a budget, so a line lands up to a few frames after its time.
+    ASSERT_TRUE(advance(800));
     EXPECT_EQ(fired(), 2);
     EXPECT_EQ(state(), "ended");
     EXPECT_EQ(value("document.getElementById('railTasks').textContent").toString(), "2 / 5");
@@ -245,7 +255,7 @@ TEST_F(ViewerPageTest, TwoLinesTenMinutesApartPlayFourSecondsApartAtOneAndOneSec
     space();
     ASSERT_TRUE(advance(800));
     EXPECT_EQ(fired(), 1);
-    ASSERT_TRUE(advance(400));
+    ASSERT_TRUE(advance(800));
     EXPECT_EQ(fired(), 2);
 }
 
@@ -276,7 +286,7 @@ TEST_F(ViewerPageTest, ScrubSpaceEscapeAndHomeBehaveAsThePanelSays)
     EXPECT_EQ(state(), "stopped");
     EXPECT_FALSE(value("document.getElementById('panel').classList.contains('hidden')").toBool());
     space();
-    ASSERT_TRUE(advance(1200));
+    ASSERT_TRUE(advance(1800));
     EXPECT_EQ(fired(), 3);
     // Home restarts and shows the panel.
     ASSERT_TRUE(page->pressKey("Home", "Home", 36));
@@ -407,13 +417,10 @@ TEST_F(ViewerPageTest, AnExportIsPlayedByNameAndAFailedOneSaysWhy)
     EXPECT_EQ(takes->exportSources, QStringList {"history"});
     EXPECT_EQ(value("location.search").toString(), "?take=take-export_1.json");
     EXPECT_EQ(value("document.getElementById('room').textContent").toString(), "Launch · history");
-    ASSERT_TRUE(advance(3500));
+    ASSERT_TRUE(advance(4500));
     EXPECT_EQ(state(), "ended");
     EXPECT_EQ(fired(), 2);
 
-    // Page time stands still after a budget, so the next load gets a page of its own.
-    page = browser.openPage(1280, 720);
-    ASSERT_TRUE(page);
     takes->exportStatus = "409 Conflict";
     takes->exportReply = R"({"ok":false,"error":"history export needs an open room"})";
     open("?export=history",
