@@ -195,12 +195,15 @@ protected:
         EXPECT_TRUE(result) << expression.toStdString() << ": " << page->lastError().toStdString();
         return result.value_or(QJsonValue());
     }
-    // Page time in steps of 100 ms: the page draws about one frame per budget, and the player
-    // reads the time passed at each frame.
+    // Page time in steps of 100 ms, each ending with a frame: the player reads the time passed
+    // at its frames, and a budget can pass without one.
     bool advance(int ms)
     {
         for (int passed = 0; passed < ms; passed += 100) {
             if (!page->advanceVirtualTime(std::min(100, ms - passed)))
+                return false;
+            // One frame at the time reached, so the player sees every budget.
+            if (!page->evaluate("new Promise((done) => requestAnimationFrame(() => done(true)))"))
                 return false;
         }
         return true;
