@@ -21,11 +21,13 @@
 #include "coordination/pipeline/host_session_sync.h"
 #include "coordination/supervision/coordinator_observation.h"
 #include "diagnostics/diagnostics_services.h"
+#include "diagnostics/loopback/debug_crud.h"
 #include "discussion/conversation_services.h"
 #include "foundation/app_paths.h"
 #include "hosting/hosting_services.h"
 #include "installers/client_discovery.h"
 #include "installers/installer_services.h"
+#include "loopback_writes_wiring.h"
 #include "memory/memory_services.h"
 #include "program_room_watch_context.h"
 #include "realtime/workspace_roster_store.h"
@@ -195,6 +197,7 @@ AppContext::AppContext(Environment environment)
           *m_agentControl, *m_shell, [this] { return deliveryService(); },
           [this] { tearDownLiveGraph(); }, [this] { setHydratedUserId(std::nullopt); },
           [this] { return refresh(); }}))
+    , m_loopbackWrites(std::make_unique<DebugCrud>(m_signIn->api, m_teams->recipes, *m_defaults))
 { }
 
 AppContext::~AppContext()
@@ -318,6 +321,7 @@ void AppContext::wireAreas()
     m_helperDeploy = [helper] { return helper->deployInBackground(); };
     // The rooms shown reach the room watch, whose loop then watches the others visited.
     m_roomWatchContext = std::make_unique<ProgramRoomWatchContext>(*this);
+    wireLoopbackWrites(*this);
     followSignInAndSelection();
 }
 

@@ -37,6 +37,7 @@ struct ConversationServices;
 struct CoordinationServices;
 struct CrashEvidence;
 struct DiagnosticsServices;
+class DebugCrud;
 struct HelperDeployResult;
 struct HostingServices;
 struct InstallerServices;
@@ -124,6 +125,9 @@ public:
     ShellServices &shell() { return *m_shell; }
     // The use cases that span the areas (stopping agents, the identity purge, switching...).
     AppUseCases &useCases() { return *m_useCases; }
+    // The loopback server's "/rooms" and "/teams", over the selected workspace and the persona
+    // store.
+    DebugCrud &loopbackWrites() { return *m_loopbackWrites; }
 
     // What a pane's runtime reports to; a pane's ready signal, dispatches, and a local model's
     // reply blocks and file requests go to the delivery service's slots, read at each call.
@@ -269,6 +273,7 @@ private:
     const std::unique_ptr<AgentControlServices> m_agentControl;
     const std::unique_ptr<ShellServices> m_shell;
     const std::unique_ptr<AppUseCases> m_useCases;
+    const std::unique_ptr<DebugCrud> m_loopbackWrites;
     std::unique_ptr<WorkspaceGraph> m_workspaceGraph;
     std::unique_ptr<ProgramRoomWatchContext> m_roomWatchContext;
     std::unique_ptr<CrashEvidence> m_pendingCrashEvidence;

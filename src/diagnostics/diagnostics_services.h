@@ -44,6 +44,9 @@ struct DiagnosticsServices
     // The cast, the broadcast overlay and the take viewer on that server; the composition root
     // fills what they read of the roster, the personas and the avatar pictures.
     const std::shared_ptr<DebugCastPagesRoute> castPages = std::make_shared<DebugCastPagesRoute>();
+    // What the debug mirror's routes answer with on the loopback server; the composition root
+    // fills the room and team endpoints.
+    DebugMirrorProviders mirrorProviders;
     // The screen a stall report names.
     StallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.

@@ -91,6 +91,28 @@ public:
         Q_UNUSED(memberRecipeIds)
         return std::nullopt;
     }
+    // Saved-team edits: the team kept (replacing one of its id) with fresh persona snapshots, a
+    // member added or removed (never the lead), renamed (trimmed; a blank name changes nothing)
+    // or removed. An unknown team id changes nothing.
+    virtual void saveTeam(const SavedTeam &team) { Q_UNUSED(team) }
+    virtual std::optional<QString> addTeamMember(const QString &id, const QString &recipeId)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(recipeId)
+        return std::nullopt;
+    }
+    virtual void removeTeamMember(const QString &id, const QString &recipeId)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(recipeId)
+    }
+    virtual std::optional<QString> renameTeam(const QString &id, const QString &name)
+    {
+        Q_UNUSED(id)
+        Q_UNUSED(name)
+        return std::nullopt;
+    }
+    virtual void deleteTeam(const QString &id) { Q_UNUSED(id) }
     // Reads every file of the library again (after they were replaced on disk).
     virtual void reload() { }
     // The server's persona library as the built-in personas; an equal or empty list changes
@@ -232,3 +254,14 @@ Q_SIGNALS:
     void retiredAgentsChanged();
     void retiredNamesChanged();
 };
+
+// A team's id from its name: lower case, every run of characters other than letters and numbers
+// (of any script) one "-", none at either end, "team" when nothing is left.
+inline QString teamSlug(const QString &name)
+{
+    QString slug;
+    for (const QChar c : name.toLower())
+        slug += c.isLetterOrNumber() ? c : QLatin1Char('-');
+    const QStringList pieces = slug.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QStringLiteral("team") : pieces.join(QLatin1Char('-'));
+}

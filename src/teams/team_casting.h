@@ -104,14 +104,3 @@ public:
         Q_UNUSED(rows)
     }
 };
-
-// A team's id from its name: lower case, every run of characters other than letters and numbers
-// (of any script) one "-", none at either end, "team" when nothing is left.
-inline QString teamSlug(const QString &name)
-{
-    QString slug;
-    for (const QChar c : name.toLower())
-        slug += c.isLetterOrNumber() ? c : QLatin1Char('-');
-    const QStringList pieces = slug.split(QLatin1Char('-'), Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? QStringLiteral("team") : pieces.join(QLatin1Char('-'));
-}

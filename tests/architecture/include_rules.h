@@ -12,7 +12,8 @@ struct IncludeRules
 {
     // Area folder -> the area folders below it, which its files may include.
     QHash<QString, QSet<QString>> mayInclude;
-    // Header under src/ -> the areas that may include it besides those the table allows.
+    // Header under src/ -> the areas that may include it besides those above its own: an area's
+    // published header, read by an area beside it.
     QHash<QString, QSet<QString>> publishedTo;
 };
 
@@ -25,8 +26,7 @@ struct IncludeViolation
 };
 
 // Reads the area table of the architecture document ("| area | ... | may include |") and its
-// published headers ("| published header | read also by |"); nullopt when the area table is
-// missing.
+// published headers ("| published header | read also by |"); nullopt without the area table.
 std::optional<IncludeRules> readIncludeRules(const QString &markdown);
 
 // Every quoted include under srcRoot that the rules do not allow, in file and line order: an

@@ -132,6 +132,31 @@ TEST_F(PlantedIncludeTest, APublishedHeaderIsOpenOnlyToTheAreasNamedForIt)
     ASSERT_EQ(violations.size(), 1);
     EXPECT_EQ(violations[0].include, QStringLiteral("high/other.h"));
     EXPECT_EQ(violations[0].line, 2);
+TEST_F(PlantedIncludeTest, APublishedHeaderIsReadByItsNamedAreasOnly)
+{
+    writeFile(dir.filePath(QStringLiteral("side/d.h")), "#pragma once\n");
+    writeFile(dir.filePath(QStringLiteral("side/e.h")), "#pragma once\n");
+    writeFile(dir.filePath(QStringLiteral("high/f.cpp")),
+              "#include \"side/d.h\"\n#include \"side/e.h\"\n");
+    writeFile(dir.filePath(QStringLiteral("low/g.cpp")), "#include \"side/d.h\"\n");
+    rules.mayInclude.insert(QStringLiteral("side"), {});
+    rules.publishedTo.insert(QStringLiteral("side/d.h"), {QStringLiteral("high")});
+    const auto violations = includeViolations(dir.path(), rules);
+    ASSERT_EQ(violations.size(), 2);
+    EXPECT_EQ(violations[0].file, QStringLiteral("high/f.cpp"));
+    EXPECT_EQ(violations[0].include, QStringLiteral("side/e.h"));
+    EXPECT_EQ(violations[1].file, QStringLiteral("low/g.cpp"));
+    EXPECT_EQ(violations[1].reason, QStringLiteral("low may not include side"));
+}
+
+TEST(IncludeRulesTableTest, ThePublishedHeadersAreReadFromTheirTable)
+{
+    const auto rules = readIncludeRules(QStringLiteral(
+        "| area | folder | may include |\n|---|---|---|\n| low | `src/low` | — |\n\n"
+        "| published header | read also by |\n|---|---|\n| `low/a.h` | high, side |\n"));
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->publishedTo.value(QStringLiteral("low/a.h")),
+              (QSet<QString> {QStringLiteral("high"), QStringLiteral("side")}));
 }
 
 TEST(IncludeRulesTableTest, AMissingTableReadsAsNone)

@@ -1,4 +1,5 @@
 #include "diagnostics/loopback/loopback_pages.h"
+#include "diagnostics/loopback/viewer_page.h"
 #include "loopback_client.h"
 #include "pages_server.h"
 
@@ -87,6 +88,8 @@ TEST(CastPagesRouteTest, OnlyGETIsAnsweredAndTheOverlayIsOneSelfContainedPage)
 
     const QByteArray page = get(pages.port(), "GET", "/broadcast");
     EXPECT_EQ(page, reply("200 OK", "text/html; charset=utf-8", broadcastPageHTML().toUtf8()));
+    EXPECT_EQ(get(pages.port(), "GET", "/viewer?take=take-1.json"),
+              reply("200 OK", "text/html; charset=utf-8", viewerPageHTML().toUtf8()));
     const QString text = broadcastPageHTML();
     EXPECT_TRUE(text.contains(QStringLiteral("<title>Tallowin Broadcast Overlay</title>")));
     // The shared script, whole, between the page's first lines and its own script.

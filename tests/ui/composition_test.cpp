@@ -53,6 +53,7 @@
 #include "coordination/supervision/workspace_coordinator_observation.h"
 #include "diagnostics/debug_mirror/stall_context.h"
 #include "diagnostics/diagnostics_services.h"
+#include "diagnostics/loopback/debug_crud.h"
 #include "discussion/approvals/permission_approval_center.h"
 #include "discussion/conversation_context.h"
 #include "discussion/conversation_services.h"
@@ -1074,6 +1075,21 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"diagnostics.castAvatars", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return a.context().diagnostics().castPages->avatarPicture.isInstalled();
+        // The loopback server's "/rooms" and "/teams": the selected workspace, its roster and
+        // the library's casting, installed on the program's server.
+        {"loopbackWrites.selectedWorkspace", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().loopbackWrites().selectedWorkspaceID.isInstalled(); }},
+        {"loopbackWrites.rosterAgentIds", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().loopbackWrites().rosterAgentIds.isInstalled(); }},
+        {"loopbackWrites.mint", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().loopbackWrites().mint.isInstalled(); }},
+        {"diagnostics.mirrorProviders.rooms", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return static_cast<bool>(a.context().diagnostics().mirrorProviders.roomsProvider);
+         }},
+        {"diagnostics.mirrorProviders.teams", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return static_cast<bool>(a.context().diagnostics().mirrorProviders.teamsProvider);
          }},
         {"transcript.cacheCounters", Scope::Application, Filled {},
          [](TallowinApp &a) {

@@ -2,6 +2,7 @@
 
 #include "diagnostics/loopback/debug_http_server.h"
 #include "diagnostics/loopback/loopback_pages.h"
+#include "diagnostics/loopback/viewer_page.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -49,6 +50,10 @@ void DebugCastPagesRoute::handle(const DebugHTTPConnection &connection,
     const QString &path = request.path;
     if (path == QStringLiteral("/broadcast")) {
         server.sendResponse(connection, page(broadcastPageHTML()));
+        return;
+    }
+    if (path == QStringLiteral("/viewer")) {
+        server.sendResponse(connection, page(viewerPageHTML()));
         return;
     }
     // The main-thread work keeps the route alive should the server drop it meanwhile.

@@ -141,11 +141,11 @@ public:
 
     // Saved-team edits; each writes "teams.json", and the deployments when a deployed copy
     // changed. A blank name, an unknown team or the lead as a member is refused unchanged.
-    void saveTeam(const SavedTeam &team);
-    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId);
-    void deleteTeam(const QString &id);
-    std::optional<QString> renameTeam(const QString &id, const QString &name);
-    void removeTeamMember(const QString &id, const QString &recipeId);
+    void saveTeam(const SavedTeam &team) override;
+    std::optional<QString> addTeamMember(const QString &id, const QString &recipeId) override;
+    void deleteTeam(const QString &id) override;
+    std::optional<QString> renameTeam(const QString &id, const QString &name) override;
+    void removeTeamMember(const QString &id, const QString &recipeId) override;
 
     // Team-owned personas: a team's own persona, the one it claims or a copy made for it; the
     // managed coordinator seat is never claimed or copied.

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The take viewer ("/viewer"): one document with its style sheet and scripts inline, assembled
+// once from pages/ on first use (the head, the style sheet, the body with its first script
+// lines, the object-name script, the player and show); any thread.
+const QString &viewerPageHTML();
+// Its style sheet.
+const QString &viewerPageCSS();

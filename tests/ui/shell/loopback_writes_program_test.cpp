@@ -1,0 +1,99 @@
+// The room and team endpoints in the running program over the stand-in: with a mirror attached
+// to the program's loopback server, "/rooms" lists the selected workspace's rooms and a saved
+// team deploys into a room, minting its agents at the stand-in.
+#include "app/app_shell_delegate.h"
+#include "diagnostics/diagnostics_services.h"
+#include "teams/team_services.h"
+
+#include "../../diagnostics/loopback_client.h"
+#include "../../diagnostics/loopback_mirror_double.h"
+#include "roster.h"
+#include "started_program.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+// The file's own namespace: test programs compile several files as one unit.
+namespace loopback_writes_program_test {
+namespace {
+
+using TestSupport::waitUntil;
+
+// A range of this test's own, so test programs running side by side never share a port.
+constexpr quint16 firstPort = 24330;
+
+QJsonObject answered(quint16 port, const QByteArray &method, const QByteArray &target,
+                     const QByteArray &body = {})
+{
+    QByteArray request = method + " " + target + " HTTP/1.1\r\nX-Debug-Token: tok-program\r\n";
+    if (!body.isEmpty())
+        request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    const QByteArray received = LoopbackTesting::exchange(port, request + "\r\n" + body);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200 OK\r\n")) << received.toStdString();
+    return QJsonDocument::fromJson(received.mid(received.indexOf("\r\n\r\n") + 4)).object();
+}
+
+AgentRecipe persona(const QString &id, const QString &name)
+{
+    return AgentRecipe {.id = id,
+                        .name = name,
+                        .role = QStringLiteral("Builder"),
+                        .avatar = 3,
+                        .colorHex = QStringLiteral("#A855F7"),
+                        .model = {.prefers = QStringLiteral("claude-haiku-4-5-20251001"),
+                                  .degradesTo = QStringLiteral("claude-haiku-4-5-20251001")},
+                        .persona = QStringLiteral("You are ") + name + QLatin1Char('.'),
+                        .kind = QStringLiteral("claude")};
+}
+
+} // namespace
+
+TEST(LoopbackWritesProgram, TheProgramsServerListsTheWorkspacesRoomsAndDeploysASavedTeam)
+{
+    auto cloud = LocalCloud::LocalCloudServer::start();
+    ASSERT_TRUE(cloud);
+    const QString workspace = TestSupport::seedSelectedWorkspace(*cloud, {});
+    ASSERT_TRUE(TestSupport::preparePastWelcome());
+    auto app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
+                                         AppContext::Environment::LoopbackPorts {firstPort, 4});
+    ASSERT_TRUE(app);
+    RecipeStore &recipes = app->context().teams().recipes;
+    recipes.saveCustom(persona("ada-p", "Ada"));
+    recipes.saveCustom(persona("milo-p", "Milo"));
+    recipes.saveTeam(
+        {.id = "night", .name = "Night", .leadRecipeId = "ada-p", .memberRecipeIds = {"milo-p"}});
+
+    app->launch();
+    LocalArtifactIntake &intake = app->context().diagnostics().localIntake;
+    ASSERT_TRUE(waitUntil([&] { return intake.serverURL().has_value(); }));
+    const auto port = quint16(intake.serverURL()->port());
+    // The mirror's own attaching is not part of this test: a double stands in for it.
+    LoopbackTesting::MirrorDouble mirror;
+    intake.server().attachMirror(mirror.attachment());
+    intake.server().setWriteToken(QStringLiteral("tok-program"));
+
+    const QJsonObject created
+        = answered(port, "POST", "/rooms", R"({"name":"Launch","description":"Ship the hero"})");
+    const QString roomId = created.value("id").toString();
+    ASSERT_TRUE(roomId.startsWith("obj_"));
+    const QJsonArray rooms = answered(port, "GET", "/rooms").value("rooms").toArray();
+    ASSERT_EQ(rooms.size(), 1);
+    EXPECT_EQ(rooms.first()["name"].toString(), "Launch");
+
+    const QJsonObject deployed
+        = answered(port, "POST", "/teams/night/deploy", R"({"roomId":")" + roomId.toUtf8() + "\"}");
+    EXPECT_EQ(deployed.value("leadAgentId").toString(), "ada");
+    QStringList minted;
+    for (const QJsonObject &row :
+         cloud->state().area<LocalCloud::Roster>().workspaces[workspace].agents)
+        minted << row.value("agent_id").toString();
+    EXPECT_EQ(minted, (QStringList {"ada", "milo"}));
+    EXPECT_EQ(recipes.teamByRoom().value(roomId), "night");
+
+    app->delegate().quitSequence().setSkipQuitConfirmation(true);
+    app->delegate().quitSequence().requestQuit();
+}
+
+} // namespace loopback_writes_program_test
