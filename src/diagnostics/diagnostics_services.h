@@ -41,7 +41,7 @@ struct DiagnosticsServices
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
     // The screen a stall report names.
-    StallContext stallContext;
+    SharedStallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;
