@@ -6,8 +6,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -17,8 +18,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include <csignal>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +186,183 @@ DebugEvent recordStallRecovery(BugReportRecording &claims, quint64 durationNs,
                       sampleDetail, now);
 }
 
+// One run of the sampler, forked here rather than through QProcess: under the kernel's ptrace
+// restriction only a process this one names may attach to it, so the child waits at a gate
+// until it has been named, and it is named alone (never every descendant, which would include
+// the agents' terminals). Its standard output is the sample file; its standard error is kept
+// for the end of the run. Lives on the watchdog's thread.
+class StallSampleRun final : public QObject
+{
+public:
+    // Told once with the exit status (128 + signal for a killed child) and the error output.
+    std::function<void(int status, const QByteArray &errors)> finished;
+
+    // None, with the reason in `failure`, when the child could not be started.
+    static StallSampleRun *launch(const QStringList &command, const QString &outputPath,
+                                  QObject *parent, QString &failure)
+    {
+        QString program = command.value(0);
+        if (!program.contains(QLatin1Char('/')))
+            program = QStandardPaths::findExecutable(program);
+        if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+            failure = QString::fromLocal8Bit(strerror(ENOENT));
+            return nullptr;
+        }
+        const QByteArray programBytes = QFile::encodeName(program);
+        QByteArrayList arguments;
+        for (const QString &argument : command)
+            arguments.append(argument.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        const int output = ::open(QFile::encodeName(outputPath).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int errors[2] = {-1, -1};
+        int gate[2] = {-1, -1};
+        int exec[2] = {-1, -1};
+        if (output < 0 || input < 0 || pipe2(errors, O_CLOEXEC) != 0 || pipe2(gate, O_CLOEXEC) != 0
+            || pipe2(exec, O_CLOEXEC) != 0) {
+            failure = QString::fromLocal8Bit(strerror(errno));
+            for (const int fd :
+                 {output, input, errors[0], errors[1], gate[0], gate[1], exec[0], exec[1]})
+                closeIfOpen(fd);
+            return nullptr;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The child: only async-signal-safe calls until exec.
+            ::close(gate[1]);
+            char open = 0;
+            while (::read(gate[0], &open, 1) < 0 && errno == EINTR) { }
+            ::dup2(input, STDIN_FILENO);
+            ::dup2(output, STDOUT_FILENO);
+            ::dup2(errors[1], STDERR_FILENO);
+            ::execv(programBytes.constData(), argv.data());
+            const int error = errno;
+            [[maybe_unused]] const ssize_t told = ::write(exec[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        const int forkError = errno;
+        for (const int fd : {output, input, errors[1], gate[0], exec[1]})
+            ::close(fd);
+        if (pid < 0) {
+            failure = QString::fromLocal8Bit(strerror(forkError));
+            for (const int fd : {errors[0], gate[1], exec[0]})
+                ::close(fd);
+            return nullptr;
+        }
+        const bool named = prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0) == 0;
+        const char open = 1;
+        [[maybe_unused]] const ssize_t opened = ::write(gate[1], &open, 1);
+        ::close(gate[1]);
+        // The exec pipe closes on a successful exec and carries errno otherwise.
+        int execError = 0;
+        ssize_t read = 0;
+        do {
+            read = ::read(exec[0], &execError, sizeof execError);
+        } while (read < 0 && errno == EINTR);
+        ::close(exec[0]);
+        if (read == ssize_t(sizeof execError)) {
+            ::waitpid(pid, nullptr, 0);
+            if (named)
+                prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
+            ::close(errors[0]);
+            failure = QString::fromLocal8Bit(strerror(execError));
+            return nullptr;
+        }
+        return new StallSampleRun(pid, errors[0], named, parent);
+    }
+
+    ~StallSampleRun() override
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        closeIfOpen(m_errors);
+        revokeTracer();
+    }
+
+private:
+    StallSampleRun(pid_t pid, int errors, bool named, QObject *parent)
+        : QObject(parent)
+        , m_pid(pid)
+        , m_errors(errors)
+        , m_named(named)
+    {
+        fcntl(m_errors, F_SETFL, fcntl(m_errors, F_GETFL) | O_NONBLOCK);
+        m_reader = new QSocketNotifier(m_errors, QSocketNotifier::Read, this);
+        connect(m_reader, &QSocketNotifier::activated, this, [this] { readErrors(); });
+    }
+
+    static void closeIfOpen(int fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void readErrors()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(m_errors, buffer, sizeof buffer);
+            if (got > 0) {
+                // Only the first line is ever shown.
+                if (m_errorText.size() < 65'536)
+                    m_errorText.append(buffer, got);
+                continue;
+            }
+            if (got < 0 && (errno == EINTR))
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            break;
+        }
+        // End of its error output: the child is ending; collect it.
+        m_reader->setEnabled(false);
+        closeIfOpen(m_errors);
+        m_errors = -1;
+        auto *reap = new QTimer(this);
+        connect(reap, &QTimer::timeout, this, [this] { tryReap(); });
+        reap->start(10);
+        tryReap();
+    }
+
+    void tryReap()
+    {
+        if (m_pid <= 0)
+            return;
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == 0)
+            return;
+        m_pid = 0;
+        revokeTracer();
+        int code = 0;
+        if (done > 0)
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (finished)
+            finished(code, m_errorText);
+        deleteLater();
+    }
+
+    void revokeTracer()
+    {
+        if (m_named)
+            prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
+        m_named = false;
+    }
+
+    pid_t m_pid = 0;
+    int m_errors = -1;
+    bool m_named = false;
+    QByteArray m_errorText;
+    QSocketNotifier *m_reader = nullptr;
+};
+
 // The watchdog's thread: the check timer, the tracked stall, the log and the samples.
 class MainThreadStallWatchdog::Checker final : public QObject
 {
@@ -188,14 +370,6 @@ public:
     explicit Checker(const MainThreadStallWatchdog &dog)
         : m_dog(dog)
     { }
-
-    ~Checker() override
-    {
-        // A sample still running is killed with its process object, before the trace grant
-        // is taken back.
-        qDeleteAll(findChildren<QProcess *>());
-        clearPtracer();
-    }
 
     void begin()
     {
@@ -249,60 +423,25 @@ private:
     QString launchSample(const QDateTime &at)
     {
         const QString path = QDir(m_dog.m_options.folder).filePath(sampleFileName(at));
-        QStringList command = m_dog.m_options.sampleCommand(QCoreApplication::applicationPid());
-        const QString program = command.isEmpty() ? QString() : command.takeFirst();
-        auto *process = new QProcess(this);
-        process->setProgram(program);
-        process->setArguments(command);
-        process->setStandardOutputFile(path);
-        process->setStandardInputFile(QProcess::nullDevice());
-
-        // Under the kernel's ptrace restriction only a process this one names may attach to it.
-        // The child waits at this gate until it has been named, so it never attaches too early.
-        int gate[2] = {-1, -1};
-        const bool gated = pipe2(gate, O_CLOEXEC) == 0;
-        if (gated) {
-            process->setChildProcessModifier([readEnd = gate[0], writeEnd = gate[1]] {
-                ::close(writeEnd);
-                char byte = 0;
-                while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) { }
-            });
-        }
-        process->start();
-        const qint64 pid = process->processId();
-        if (pid > 0 && prctl(PR_SET_PTRACER, static_cast<unsigned long>(pid), 0, 0, 0) == 0)
-            m_ptracer = pid;
-        if (gated) {
-            const char open = 1;
-            [[maybe_unused]] const ssize_t written = ::write(gate[1], &open, 1);
-            ::close(gate[1]);
-            ::close(gate[0]);
-        }
-        if (!process->waitForStarted()) {
-            const QString reason = process->errorString();
-            delete process;
-            if (m_ptracer == pid)
-                clearPtracer();
-            return QStringLiteral("sample failed to launch: ") + reason;
-        }
-        connect(process, &QProcess::finished, this,
-                [this, process, pid](int exitCode, QProcess::ExitStatus status) {
-                    sampleFinished(*process, status == QProcess::NormalExit ? exitCode : -1);
-                    if (m_ptracer == pid)
-                        clearPtracer();
-                    process->deleteLater();
-                });
+        const QStringList command
+            = m_dog.m_options.sampleCommand(QCoreApplication::applicationPid());
+        QString failure;
+        auto *run = StallSampleRun::launch(command, path, this, failure);
+        if (!run)
+            return QStringLiteral("sample failed to launch: ") + failure;
+        run->finished
+            = [this](int status, const QByteArray &errors) { sampleFinished(status, errors); };
         return QStringLiteral("sampling → ") + path;
     }
 
-    void sampleFinished(QProcess &process, int exitCode)
+    void sampleFinished(int status, const QByteArray &errors)
     {
-        if (exitCode == 0)
+        if (status == 0)
             return;
-        const QStringList lines = QString::fromUtf8(process.readAllStandardError())
-                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines
+            = QString::fromUtf8(errors).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QString first
-            = lines.isEmpty() ? QStringLiteral("exit ") + QString::number(exitCode) : lines.first();
+            = lines.isEmpty() ? QStringLiteral("exit ") + QString::number(status) : lines.first();
         const QByteArray line = QStringLiteral("[stall] sample failed: %1\n").arg(first).toUtf8();
         if (m_dog.m_options.writeError)
             m_dog.m_options.writeError(line);
@@ -310,17 +449,9 @@ private:
             writeToStandardError(line);
     }
 
-    void clearPtracer()
-    {
-        if (m_ptracer > 0)
-            prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
-        m_ptracer = 0;
-    }
-
     const MainThreadStallWatchdog &m_dog;
     StallState m_state;
     std::optional<QString> m_sampleDetail;
-    qint64 m_ptracer = 0;
 };
 
 MainThreadStallWatchdog::MainThreadStallWatchdog(Broadcast broadcast, Recovery onRecovery,
