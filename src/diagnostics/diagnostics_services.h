@@ -16,9 +16,8 @@ class ApplicationInfo;
 
 // What the diagnostics record for the rest of the program, and the help it shows: the evidence
 // buffer every reporter records into, the crash sentinel over it, the moment marker and the bug
-// report publisher. The debug mirror is not built yet: its recorders, its event sink and its
-// current room are their null defaults. Main thread, except the help corpus, which any thread
-// may read.
+// report publisher, and the debug mirror. The room the mirror reads is not built yet. Main thread,
+// except the help corpus, which any thread may read.
 struct DiagnosticsServices
 {
     DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
@@ -30,16 +29,15 @@ struct DiagnosticsServices
     const QString build;
     // Claims about the application's own defects, workspace events, typed input and output.
     BugReportBuffer bugReports;
-    // The debug mirror: the panes' and the dispatch telemetry's events, and where a marked
-    // moment goes.
-    DebugMirror debugMirror;
-    DebugEventAppending mirrorEvents;
     DebugCurrentRoomReading currentRoom;
     // Publishes what a page posts to the intake; the mirror's injector is not built yet.
     DebugInjector intakeInjector;
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
+    // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
+    // and a stall go, attached to the intake's server while switched on.
+    DebugMirror debugMirror;
     // The screen a stall report names.
     SharedStallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.

@@ -836,10 +836,8 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().diagnostics().bugReports.claimStored.isInstalled(); }},
         // Where a marked moment goes and the room it is marked in: the debug mirror's.
-        {"diagnostics.mirrorEvents", Scope::Application, NotYet {"debug mirror"},
-         [](TallowinApp &a) {
-             return isOwnImplementation<DebugEventAppending>(a.context().diagnostics().mirrorEvents);
-         }},
+        {"diagnostics.mirrorEvents", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.context().diagnostics().momentMarking.canMark(); }},
         {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugCurrentRoomReading>(
