@@ -178,6 +178,20 @@ DebugEvent stallEvent(const QString &text, const std::optional<QString> &detail,
             .detail = detail};
 }
 
+DebugMirror::StallWatchdogFactory mainThreadStallWatchdogs(const StallContext &context,
+                                                           QString folder)
+{
+    return [&context, folder](DebugMirror::StallReporting reporting) {
+        auto onRecovery = std::move(reporting.onRecovery);
+        return std::make_unique<MainThreadStallWatchdog>(
+            std::move(reporting.broadcast),
+            [onRecovery](quint64 durationNs, int, const std::optional<QString> &detail) {
+                onRecovery(durationNs, detail);
+            },
+            MainThreadStallWatchdog::Options {.folder = folder, .context = &context});
+    };
+}
+
 DebugEvent recordStallRecovery(BugReportRecording &claims, quint64 durationNs,
                                const std::optional<QString> &sampleDetail, const QDateTime &now)
 {

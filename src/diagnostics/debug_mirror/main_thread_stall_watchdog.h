@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagnostics/debug_mirror/debug_event.h"
+#include "diagnostics/debug_mirror/debug_mirror.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -95,7 +96,9 @@ QStringList defaultStallSampleCommand(qint64 pid);
 // main thread is back it writes the recovery line and tells `onRecovery` once. Everything but
 // the heartbeat runs on the watchdog's thread, so a blocked main thread stops none of it.
 // Created on the main thread; it never stops once started.
-class MainThreadStallWatchdog final : public QObject
+class MainThreadStallWatchdog final
+    : public QObject
+    , public StallWatching
 {
     Q_OBJECT
 public:
@@ -124,7 +127,7 @@ public:
 
     // Starts the heartbeat here and the check on the watchdog's thread, waiting until the
     // check runs; a second call does nothing.
-    void start();
+    void start() override;
     bool isStarted() const { return m_checker != nullptr; }
 
     QString stallLogPath() const;
@@ -141,6 +144,11 @@ private:
     QThread *m_thread = nullptr;
     Checker *m_checker = nullptr;
 };
+
+// The program's watchdogs for the mirror: logs and samples in `folder`, stall lines naming what
+// `context` holds (which must outlive the watchdog).
+DebugMirror::StallWatchdogFactory mainThreadStallWatchdogs(const StallContext &context,
+                                                           QString folder);
 
 // The main thread's end of a recovery: records the "stopped responding" claim in `claims` and
 // answers the stall event "main thread recovered after <d>", with the sample detail, that the
