@@ -39,7 +39,7 @@ struct DiagnosticsServices
     // and a stall go, attached to the intake's server while switched on.
     DebugMirror debugMirror;
     // The screen a stall report names.
-    StallContext stallContext;
+    SharedStallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

@@ -1539,7 +1539,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return isOwnImplementation<HostedPublishFileButtons>(a.publishButtons());
          }},
-        {"diagnostics.stallContext", Scope::Application, NotYet {"debug mirror"},
+        {"diagnostics.stallContext", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<StallContext>(a.context().diagnostics().stallContext);
          }},
