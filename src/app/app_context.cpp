@@ -525,6 +525,7 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.responders.receipts = &m_conversations->receipts;
     shared.responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
     shared.responders.mirror = &m_diagnostics->debugMirror;
+    shared.responders.replies = &m_diagnostics->debugMirror;
     shared.mirror = &m_diagnostics->debugMirror;
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;

@@ -100,6 +100,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     responder.receipts = shared.receipts;
     responder.interactions = shared.interactionLog;
+    responder.mirror = shared.replies;
     // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
     responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
         if (AgentDeliveryService *service = delivery())

@@ -861,6 +861,12 @@ const std::vector<CompositionSlot> &compositionSlots()
              const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
              return shared && shared->mirror == &a.context().diagnostics().debugMirror;
          }},
+        {"responder.mirror", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             return responderHas(a, [&a](const WorkspaceAgentResponder::Services &s) {
+                 return s.mirror == &a.context().diagnostics().debugMirror;
+             });
+         }},
         {"controls.recordTerminal", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              WorkspaceGraph *graph = a.context().workspaceGraph();
