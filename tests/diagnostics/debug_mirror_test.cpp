@@ -401,7 +401,10 @@ TEST_F(DebugMirrorTest, StartingWritesAnOwnerOnlyTokenAndTheAddressAndASecondSta
     EXPECT_FALSE(exists(DebugMirror::urlFileName));
 
     mirror->stop();
-    startMirror();
+    EXPECT_FALSE(exists(DebugMirror::urlFileName));
+    mirror->start();
+    EXPECT_TRUE(mirror->running()) << "a server that knows its address gives it during the start";
+    EXPECT_EQ(read(DebugMirror::urlFileName), mirror->serverURL()->toString());
     const QString fresh = read(DebugMirror::tokenFileName);
     EXPECT_NE(fresh, token);
     EXPECT_EQ(fresh.size(), 36);

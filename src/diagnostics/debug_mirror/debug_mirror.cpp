@@ -47,6 +47,8 @@ DebugMirror::~DebugMirror()
     // The token must not outlive the server that checks it.
     if (m_server)
         stop();
+    if (std::unique_ptr<DebugRelayClient> relay = std::move(m_relay))
+        relay->stop();
 }
 
 QString DebugMirror::tokenFilePath() const
