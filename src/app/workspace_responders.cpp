@@ -1,5 +1,6 @@
 #include "workspace_responders.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/agent_control_actions.h"
@@ -44,6 +45,13 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         if (AgentDeliveryService *service = delivery())
             service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
     };
+    if (DebugMirrorRecording *mirror = shared.mirror) {
+        controls.recordTerminal
+            = [mirror](const QString &agentId, const QString &text, const QString &detail) {
+                  if (mirror->isRecording())
+                      mirror->recordTerminal(agentId, text, detail);
+              };
+    }
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, controls);
@@ -92,6 +100,7 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
     };
     responder.receipts = shared.receipts;
     responder.interactions = shared.interactionLog;
+    responder.mirror = shared.replies;
     // A turn's event is kept for the recovery's one re-dispatch of a failed in-app answer.
     responder.remember = [delivery](const TallowinKit::CoordinationEvent &event) {
         if (AgentDeliveryService *service = delivery())

@@ -1,6 +1,8 @@
 #include "diagnostics_services.h"
 
+#include "api/url_session_api_client.h"
 #include "bug_reports/app_version_facts.h"
+#include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
 #include "foundation/app_paths.h"
 
 DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
@@ -10,10 +12,18 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , build(appBuildNumber(info))
     , bugReports(clock)
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
+    , debugMirror({.intake = localIntake,
+                   .claims = bugReports,
+                   .clock = clock,
+                   .folder = AppPaths::applicationSupportPath(),
+                   .relayBaseURL = URLSessionAPIClient::defaultBaseURL(info),
+                   .stallWatchdogs
+                   = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath()),
+                   .providers = &mirrorProviders})
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)
-    , momentMarking(mirrorEvents, currentRoom, clock)
+    , momentMarking(debugMirror, currentRoom, clock)
 {
     // Every stored claim reaches the session file soon, so it survives a crash.
     bugReports.claimStored = [this] { crashSentinel.scheduleFlush(); };

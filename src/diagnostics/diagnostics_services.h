@@ -17,9 +17,8 @@ class ApplicationInfo;
 
 // What the diagnostics record for the rest of the program, and the help it shows: the evidence
 // buffer every reporter records into, the crash sentinel over it, the moment marker and the bug
-// report publisher. The debug mirror is not built yet: its recorders, its event sink and its
-// current room are their null defaults. Main thread, except the help corpus, which any thread
-// may read.
+// report publisher, and the debug mirror. The room the mirror reads is not built yet. Main thread,
+// except the help corpus, which any thread may read.
 struct DiagnosticsServices
 {
     DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
@@ -31,10 +30,6 @@ struct DiagnosticsServices
     const QString build;
     // Claims about the application's own defects, workspace events, typed input and output.
     BugReportBuffer bugReports;
-    // The debug mirror: the panes' and the dispatch telemetry's events, and where a marked
-    // moment goes.
-    DebugMirror debugMirror;
-    DebugEventAppending mirrorEvents;
     DebugCurrentRoomReading currentRoom;
     // Publishes what a page posts to the intake; the mirror's injector is not built yet.
     DebugInjector intakeInjector;
@@ -47,8 +42,11 @@ struct DiagnosticsServices
     // What the debug mirror's routes answer with on the loopback server; the composition root
     // fills the room and team endpoints.
     DebugMirrorProviders mirrorProviders;
-    // The screen a stall report names.
-    StallContext stallContext;
+    // The screen a stall report names; the mirror's stall watchdog reads it from its thread.
+    SharedStallContext stallContext;
+    // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
+    // and a stall go, attached to the intake's server while switched on.
+    DebugMirror debugMirror;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

@@ -1,5 +1,6 @@
 // In-app agents answering at the stand-in: API turns through a model double, the embedded
 // coordinator with its tools and directives, the person's stop, and the prompt they are given.
+#include "coordination/ports/dispatch_recorders.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
 
@@ -165,6 +166,7 @@ protected:
         services.defaultModel = "google/gemma-4-e4b-it";
         services.tools = tools.get();
         services.interactions = &interactions;
+        services.mirror = &mirror;
         services.remember
             = [this](const TallowinKit::CoordinationEvent &event) { remembered << event.id; };
         // The thread as the stand-in holds it: the root and its replies.
@@ -252,6 +254,17 @@ protected:
     Providers providers;
     Phases phases;
     CoordinatorInteractionLog interactions;
+    // The replies the debug mirror is handed while it captures.
+    struct ReplyMirror : DebugMirrorDispatch
+    {
+        bool isCapturing() const override { return true; }
+        void recordResponse(const QString &agentId, const QString &transport,
+                            const QString &text) override
+        {
+            replies << agentId + " " + transport + " [" + text + "]";
+        }
+        QStringList replies;
+    } mirror;
     QStringList remembered;
     SeatReading recipes;
     TerminalRegistry terminals;
@@ -317,6 +330,7 @@ TEST_F(ResponderTest, AnApiReplyIsThreadedUnderTheParentWithItsMentionsAndAnswer
     EXPECT_EQ(entry.input.last().role, "user");
     EXPECT_EQ(entry.input.last().content, "User: @Gee what next?");
     EXPECT_EQ(remembered, QStringList {ask.id});
+    EXPECT_EQ(mirror.replies, QStringList {"gpt api [Ask @Kit about it.]"}) << "what was posted";
 }
 
 TEST_F(ResponderTest, BlankOrMissingAnswersPublishNothingAndAFailedPublishLetsARedispatchAnswer)

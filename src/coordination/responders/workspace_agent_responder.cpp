@@ -6,6 +6,7 @@
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/delivery_predicates.h"
 #include "coordination/delivery/event_payload.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "coordination/supervision/coordinator_directory.h"
 #include "coordination/supervision/coordinator_interaction_log.h"
 #include "coordinator_tool.h"
@@ -318,6 +319,10 @@ QCoro::Task<> WorkspaceAgentResponder::settle(Turn turn, Transport transport,
         end(turn.key);
         co_return;
     }
+    if (m_s.mirror && m_s.mirror->isCapturing())
+        m_s.mirror->recordResponse(
+            turn.agentId,
+            transport == Transport::api ? QStringLiteral("api") : QStringLiteral("embedded"), text);
     SubscriptionServicing::EventPost post;
     post.senderAgentId = turn.agentId;
     post.hostSessionId = m_s.subscriber;

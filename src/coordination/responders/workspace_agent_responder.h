@@ -19,6 +19,7 @@
 class AgentControlActions;
 class CoordinatorDirectory;
 class CoordinatorInteractionLog;
+class DebugMirrorDispatch;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
 class ProviderRegistry;
@@ -100,6 +101,8 @@ public:
         DeliveryReceipts *receipts = nullptr;
         // Where every turn leaves what the model saw and said.
         CoordinatorInteractionLog *interactions = nullptr;
+        // Where each reply about to be posted is recorded while the debug mirror captures.
+        DebugMirrorDispatch *mirror = nullptr;
     };
 
     static constexpr qsizetype keyLimit = 1000;

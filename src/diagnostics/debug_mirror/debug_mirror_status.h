@@ -7,8 +7,8 @@
 #include <optional>
 
 // What the Developer settings start and show of the debug mirror and its relay: whether the
-// mirror page runs and where, and the relay's link, PIN and connection. Until the mirror is
-// built nothing starts and nothing runs. Main thread.
+// mirror page runs and where, and the relay's link, PIN and connection. The debug mirror fills
+// it; this default starts nothing. Main thread.
 class DebugMirrorStatus : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 #include "diagnostics/loopback/dashboard_page.h"
 #include "diagnostics/loopback/debug_http_engine.h"
 
+#include <QJsonArray>
+
 namespace {
 
 const QByteArray tokenRefused = QByteArrayLiteral(
