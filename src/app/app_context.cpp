@@ -524,6 +524,8 @@ WorkspaceDeliveryShared AppContext::deliveryShared()
     shared.responders.localModel = &control.localModel;
     shared.responders.receipts = &m_conversations->receipts;
     shared.responders.defaultModel = AgentControlServices::defaultLocalModel(*m_defaults);
+    shared.responders.mirror = &m_diagnostics->debugMirror;
+    shared.mirror = &m_diagnostics->debugMirror;
     shared.hooks = &coordination.deliveryHooks;
     shared.loopHealth = &coordination.loopHealth;
     shared.boardHolds = &coordination.boardHolds;

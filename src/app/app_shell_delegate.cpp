@@ -61,6 +61,7 @@ void AppShellDelegate::startServices()
     m_services.startPlatformStatus();
     m_services.startUpdater();
     m_services.startLocalIntake();
+    m_services.startDebugMirror();
 
     // The observers act through the delegate's slots only while the delegate lives.
     QPointer<AppShellDelegate> self = this;

@@ -31,6 +31,9 @@ struct DelegateServices
     Hook<void()> startUpdater;
     // The loopback server and its artifact intake, at every launch.
     Hook<void()> startLocalIntake;
+    // The debug mirror's stall watchdog and recording, then the mirror and its relay as their
+    // stored switches say; after the intake, whose server the mirror rides on.
+    Hook<void()> startDebugMirror;
     // Moves the working registry's times forward by the time asleep.
     Hook<void(TallowinKit::Milliseconds gap, const QDateTime &now)> shiftWorkingForSleep;
     // Makes each agent's terminal view lay itself out and redraw.

@@ -8,6 +8,7 @@
 #include "coordination/delivery/workspace_note_publisher.h"
 #include "coordination/pipeline/delivery_pipeline.h"
 #include "coordination/pipeline/workspace_scope_reconciler.h"
+#include "coordination/ports/dispatch_recorders.h"
 #include "coordination/responders/agent_lifecycle_controller.h"
 #include "coordination/responders/workspace_agent_responder.h"
 #include "coordination/responders/workspace_coordinator_wake.h"
@@ -62,6 +63,12 @@ WorkspaceGraph::WorkspaceGraph(QString workspaceId, APIClient &api, WorkspaceRos
         };
         bridge.uploadArtifact = m_bindings.uploadArtifact;
         bridge.fetchArtifactText = m_bindings.fetchArtifactText;
+        if (DebugMirrorDispatch *mirror = shared.mirror) {
+            bridge.recordResponse = [mirror](const QString &agentId, const QString &text) {
+                if (mirror->isCapturing())
+                    mirror->recordResponse(agentId, QStringLiteral("ollama"), text);
+            };
+        }
         m_egressBridge = std::make_unique<LocalAgentEgressBridge>(
             m_workspaceId, guards.subscriber, *m_subscriptions, *guards.terminals,
             *guards.telemetry, clock, bridge);

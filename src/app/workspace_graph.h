@@ -86,6 +86,8 @@ struct WorkspaceDeliveryShared
     AgentSessionScope *sessionScope = nullptr;
     const AgentUsageSnapshots *usage = nullptr;
     ServiceStatusReading *serviceStatus = nullptr;
+    // Where local models' published replies are recorded while the debug mirror captures.
+    DebugMirrorDispatch *mirror = nullptr;
     // What the coordinator observation writes to and records in.
     CoordinatorObservationShared observation;
     // Where each card handed to an agent is recorded (never null; the default keeps nothing).

@@ -1,5 +1,6 @@
 #include "workspace_responders.h"
 
+#include "agents/ports/terminal_recorders.h"
 #include "agents/providers/provider_registry.h"
 #include "agents/terminal/dispatch_telemetry.h"
 #include "coordination/delivery/agent_control_actions.h"
@@ -44,6 +45,13 @@ WorkspaceResponders::WorkspaceResponders(Workspace workspace, WorkspaceResponder
         if (AgentDeliveryService *service = delivery())
             service->presence().intentionalOffline.insert(canonicalAgentID(agentId));
     };
+    if (DebugMirrorRecording *mirror = shared.mirror) {
+        controls.recordTerminal
+            = [mirror](const QString &agentId, const QString &text, const QString &detail) {
+                  if (mirror->isRecording())
+                      mirror->recordTerminal(agentId, text, detail);
+              };
+    }
     m_controls = std::make_unique<AgentControlActions>(
         workspace.directory, workspace.terminals, workspace.monitor, providers, workspace.telemetry,
         workspace.clock, workspace.sleeper, controls);

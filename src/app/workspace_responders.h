@@ -15,10 +15,12 @@ class CLICatalogSource;
 class CLIInvoke;
 class CoordinatorDirectory;
 class CoordinatorInteractionLog;
+class DebugMirrorRecording;
 class CoordinatorDispatchMonitor;
 class DeliveryReceipts;
 class DispatchTelemetrySink;
 class CoordinatorInteractionLog;
+class DebugMirrorRecording;
 class ExpertConsultService;
 class InAppCoordinatorDecision;
 class LocalAgentSupport;
@@ -50,6 +52,8 @@ struct WorkspaceResponderShared
     CoordinatorInteractionLog *interactionLog = nullptr;
     // The on-device model used when a roster row names none.
     QString defaultModel;
+    // Where the agent controls' terminal steps are recorded while the debug mirror records.
+    DebugMirrorRecording *mirror = nullptr;
 };
 
 // One workspace's in-app coordinators and agents: the agent control actions (starting and

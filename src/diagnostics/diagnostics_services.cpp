@@ -2,6 +2,7 @@
 
 #include "api/url_session_api_client.h"
 #include "bug_reports/app_version_facts.h"
+#include "diagnostics/debug_mirror/main_thread_stall_watchdog.h"
 #include "foundation/app_paths.h"
 
 DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKit::Clock &clock,
@@ -11,8 +12,13 @@ DiagnosticsServices::DiagnosticsServices(const ApplicationInfo &info, TallowinKi
     , build(appBuildNumber(info))
     , bugReports(clock)
     , localIntake(AppPaths::applicationFolderForAgents(), clock, sleeper, loopback)
-    , debugMirror({localIntake, bugReports, clock, AppPaths::applicationSupportPath(),
-                   URLSessionAPIClient::defaultBaseURL(info)})
+    , debugMirror({.intake = localIntake,
+                   .claims = bugReports,
+                   .clock = clock,
+                   .folder = AppPaths::applicationSupportPath(),
+                   .relayBaseURL = URLSessionAPIClient::defaultBaseURL(info),
+                   .stallWatchdogs
+                   = mainThreadStallWatchdogs(stallContext, AppPaths::applicationSupportPath())})
     , crashSentinel(
           {AppPaths::applicationSupportPath() + QStringLiteral("/crash"), appVersion, build},
           bugReports, clock, sleeper)

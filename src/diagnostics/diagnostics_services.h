@@ -35,11 +35,11 @@ struct DiagnosticsServices
     // The loopback server's owner and its artifact intake, with the intake's token and the
     // discovery files in the application folder.
     LocalArtifactIntake localIntake;
+    // The screen a stall report names; the mirror's stall watchdog reads it from its thread.
+    SharedStallContext stallContext;
     // The debug mirror: the panes' and the dispatch telemetry's events, where a marked moment
     // and a stall go, attached to the intake's server while switched on.
     DebugMirror debugMirror;
-    // The screen a stall report names.
-    SharedStallContext stallContext;
     // Keeps the buffer's claims across a crash and tells the next launch how this run ended.
     CrashSentinel crashSentinel;
     MomentMarker momentMarking;

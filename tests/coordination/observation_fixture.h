@@ -75,6 +75,7 @@ struct Lines final : DispatchTelemetrySink
 struct Mirror final : DebugMirrorDispatch
 {
     QStringList events;
+    bool isCapturing() const override { return true; }
     void recordEvent(const TallowinKit::CoordinationEvent &event) override { events << event.id; }
 };
 

@@ -38,6 +38,7 @@
 #include "app/workspace_realtime.h"
 #include "application_info_keys.h"
 #include "coordination/coordination_services.h"
+#include "coordination/delivery/agent_control_actions.h"
 #include "coordination/delivery/agent_delivery_service.h"
 #include "coordination/delivery/host_note_publisher.h"
 #include "coordination/delivery/lease_renewal.h"
@@ -148,6 +149,7 @@
 #include "ui/rooms/rooms_shell_view.h"
 #include "ui/rooms/setup/room_setup_sheets.h"
 #include "ui/rooms/workspace_pending_deletion_banner.h"
+#include "ui/settings/developer_settings_view.h"
 #include "ui/settings/settings_panes.h"
 #include "ui/settings/settings_view.h"
 #include "ui/shell/connection_fix_dialog.h"
@@ -319,6 +321,8 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) { return a.delegate().services().startUpdater.isInstalled(); }},
         {"delegate.startLocalIntake", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().startLocalIntake.isInstalled(); }},
+        {"delegate.startDebugMirror", Scope::Application, Filled {},
+         [](TallowinApp &a) { return a.delegate().services().startDebugMirror.isInstalled(); }},
         {"delegate.shiftWorkingForSleep", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.delegate().services().shiftWorkingForSleep.isInstalled(); }},
         {"delegate.relayoutAgentTerminals", Scope::Application, Filled {},
@@ -781,7 +785,7 @@ const std::vector<CompositionSlot> &compositionSlots()
          [](TallowinApp &a) {
              return egressOf(a) && egressOf(a)->collaborators().fetchArtifactText.isInstalled();
          }},
-        {"egress.recordResponse", Scope::Workspace, NotYet {"debug mirror"},
+        {"egress.recordResponse", Scope::Workspace, Filled {},
          [](TallowinApp &a) {
              return egressOf(a) && egressOf(a)->collaborators().recordResponse.isInstalled();
          }},
@@ -838,8 +842,49 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"diagnostics.bugReports.claimStored", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().diagnostics().bugReports.claimStored.isInstalled(); }},
         // Where a marked moment goes and the room it is marked in: the debug mirror's.
-        {"diagnostics.mirrorEvents", Scope::Application, Filled {},
-         [](TallowinApp &a) { return a.context().diagnostics().momentMarking.canMark(); }},
+        {"diagnostics.momentMarking", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             DiagnosticsServices &diagnostics = a.context().diagnostics();
+             diagnostics.momentMarking.mark(QStringLiteral("composition probe"), "menu");
+             const QList<DebugEvent> kept = diagnostics.debugMirror.ring().all();
+             return diagnostics.momentMarking.canMark() && !kept.isEmpty()
+                 && kept.constLast().kind == DebugEventKind::Marker
+                 && kept.constLast().text == "composition probe";
+         }},
+        // The dispatch telemetry's and the coordinator observation's recorder, and the agent
+        // controls' terminal steps: the debug mirror.
+        {"telemetry.mirror", Scope::Application, Filled {},
+         [](TallowinApp &a) {
+             return a.context().coordination().telemetry.outward().mirror
+                 == &a.context().diagnostics().debugMirror;
+         }},
+        {"observation.mirror", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             const std::optional<CoordinatorObservationShared> shared = observationSharedOf(a);
+             return shared && shared->mirror == &a.context().diagnostics().debugMirror;
+         }},
+        {"controls.recordTerminal", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             WorkspaceGraph *graph = a.context().workspaceGraph();
+             WorkspaceResponders *responders = graph ? graph->responders() : nullptr;
+             return responders
+                 && responders->controlActions().collaborators().recordTerminal.isInstalled();
+         }},
+        // The Developer pane starts, stops and shows the program's debug mirror.
+        {"settings.developer.mirror", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             std::unique_ptr<QWidget> detail = detailFor(a, AppDestination::settings);
+             auto *settings = detail ? detail->findChild<SettingsView *>() : nullptr;
+             if (!settings)
+                 return false;
+             std::unique_ptr<QWidget> pane(
+                 settings->panes().buildPane(SettingsSection::Developer, nullptr));
+             auto *developer = dynamic_cast<DeveloperSettingsView *>(pane.get());
+             DebugMirror &mirror = a.context().diagnostics().debugMirror;
+             return developer && &developer->services().status == &mirror
+                 && &developer->services().mirror == &mirror
+                 && &developer->services().relay == &mirror;
+         }},
         {"diagnostics.currentRoom", Scope::Application, NotYet {"debug mirror"},
          [](TallowinApp &a) {
              return isOwnImplementation<DebugCurrentRoomReading>(
@@ -998,9 +1043,9 @@ const std::vector<CompositionSlot> &compositionSlots()
              return isOwnImplementation<BugReportRecording>(
                  a.context().runtimeServices().bugReports);
          }},
-        {"runtime.mirror", Scope::Application, NotYet {"debug mirror"},
+        {"runtime.mirror", Scope::Application, Filled {},
          [](TallowinApp &a) {
-             return isOwnImplementation<DebugMirror>(a.context().runtimeServices().mirror);
+             return &a.context().runtimeServices().mirror == &a.context().diagnostics().debugMirror;
          }},
         {"runtime.revealConsoleToReattach", Scope::Application, Filled {},
          [](TallowinApp &a) { return a.context().workspaceServices().consoles != nullptr; }},

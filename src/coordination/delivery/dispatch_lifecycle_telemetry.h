@@ -98,6 +98,8 @@ public:
     // "<support>/dispatch-trace/dispatch.jsonl"; none without a support folder.
     static std::optional<QString> defaultTracePath();
 
+    const Outward &outward() const { return m_outward; }
+
     // The sink, callable from any thread.
     void logTransition(const QString &dispatchId, DispatchPhase phase, DispatchTransport transport,
                        const QString &agentId, const std::optional<QString> &scope,

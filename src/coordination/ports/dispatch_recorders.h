@@ -34,6 +34,14 @@ public:
     virtual void recordHostRouting(const QString &line) { Q_UNUSED(line) }
     // Every workspace event the delivery pipeline observes, once the mirror is installed.
     virtual void recordEvent(const TallowinKit::CoordinationEvent &event) { Q_UNUSED(event) }
+    // A model's reply the program published for an agent; `transport` names the road ("ollama").
+    virtual void recordResponse(const QString &agentId, const QString &transport,
+                                const QString &text)
+    {
+        Q_UNUSED(agentId)
+        Q_UNUSED(transport)
+        Q_UNUSED(text)
+    }
     virtual void recordLadder(const std::optional<QString> &scope,
                               const std::optional<QString> &agentId, const QString &text)
     {

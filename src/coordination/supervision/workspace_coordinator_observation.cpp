@@ -32,8 +32,8 @@ void WorkspaceCoordinatorObservation::diag(const QString &line) const
 
 void WorkspaceCoordinatorObservation::observe(const CoordinationEvent &event)
 {
-    // The mirror keeps events only once it is installed; the bug-report buffer always does.
-    if (m_c.shared.mirror)
+    // The mirror keeps events only while it records; the bug-report buffer always does.
+    if (m_c.shared.mirror && m_c.shared.mirror->isCapturing())
         m_c.shared.mirror->recordEvent(event);
     if (m_c.shared.bugReports)
         m_c.shared.bugReports->recordEvent(event);

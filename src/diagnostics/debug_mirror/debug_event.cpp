@@ -1,6 +1,7 @@
 #include "debug_event.h"
 
 #include "tallowin_kit/iso8601_date_parser.h"
+#include "tallowin_kit/text_rules.h"
 
 #include <QJsonArray>
 
@@ -52,6 +53,17 @@ quint64 DebugEvent::nextSeq()
     // Lock-free: the increment is the whole critical section.
     static std::atomic<quint64> sequence {0};
     return sequence.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+QString DebugEvent::cut(const QString &text)
+{
+    // Fewer code units than the limit are fewer characters too.
+    if (text.size() <= cutLimit)
+        return text;
+    const QString head = TallowinKit::TextRules::graphemePrefix(text, cutLimit);
+    if (head.size() == text.size())
+        return text;
+    return head + QStringLiteral("…[truncated]");
 }
 
 QString debugJSONDate(const QDateTime &at)

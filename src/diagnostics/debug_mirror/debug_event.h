@@ -65,6 +65,11 @@ struct DebugEvent
     // thread.
     static quint64 nextSeq();
 
+    // Debug texts keep at most this many user-perceived characters.
+    static constexpr qsizetype cutLimit = 8192;
+    // A longer text: its first 8192 characters and "…[truncated]".
+    static QString cut(const QString &text);
+
     // The debug encoder's form: the field names as keys, absent optionals left out, `at` as
     // ISO 8601 in UTC to whole seconds.
     QJsonObject toJson() const;

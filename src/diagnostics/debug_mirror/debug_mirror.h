@@ -105,8 +105,8 @@ public:
 
     // Stores the event in its ring and sends it to what is attached; its ring position.
     qint64 record(const DebugEvent &event);
-    // The append port: `record` on the main thread, from any thread.
-    bool isAttached() const override { return isActive(); }
+    // The append port: `record` on the main thread, from any thread. The rings always take it.
+    bool isAttached() const override { return true; }
     void append(const DebugEvent &event) override;
     // Any thread, even while the main thread is blocked: to the event stream only, when on.
     void broadcastLive(const DebugEvent &event) const;
@@ -125,7 +125,8 @@ public:
     void recordInput(const QString &agentId, const QString &text,
                      const std::optional<QString> &dispatchId) override;
     void recordPTY(const QString &agentId, const QString &text) override;
-    void recordResponse(const QString &agentId, const QString &transport, const QString &text);
+    void recordResponse(const QString &agentId, const QString &transport,
+                        const QString &text) override;
     void recordLadder(const std::optional<QString> &scope, const std::optional<QString> &agentId,
                       const QString &text) override;
     void recordHostRouting(const QString &line) override;

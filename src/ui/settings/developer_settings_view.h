@@ -35,6 +35,8 @@ public:
 
     explicit DeveloperSettingsView(Services services, QWidget *parent = nullptr);
 
+    const Services &services() const { return m_services; }
+
     SettingsSwitch *mirrorSwitch() const { return m_mirrorSwitch; }
     SettingsSwitch *relaySwitch() const { return m_relaySwitch; }
     SettingsRow *mirrorAddress() const { return m_mirrorAddress; }

@@ -134,6 +134,14 @@ private:
 
 namespace {
 
+// "Mark This Moment", from the Help menu or the tray: a marker in the debug mirror, and a toast.
+void markMoment(AppContext &context)
+{
+    context.diagnostics().momentMarking.mark(QStringLiteral("Marked by you"),
+                                             QStringLiteral("menu"));
+    context.shell().toasts.show(QStringLiteral("Marked. A debugger link will show this moment."));
+}
+
 // The connection as the tray menu and the settings show it.
 ConnectionHealth connectionHealth(AppContext &context)
 {
@@ -374,6 +382,7 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     quit.stopLocalServers = [&diagnostics] {
         diagnostics.debugMirror.stop();
         diagnostics.debugMirror.stopRelay();
+        diagnostics.debugMirror.reset();
         diagnostics.localIntake.stop();
     };
     DelegateServices services;
@@ -381,6 +390,17 @@ TallowinApp::TallowinApp(std::unique_ptr<AppContext> context, SingleInstance *in
     services.startLocalIntake = [&diagnostics] {
         diagnostics.localIntake.start();
         diagnostics.localIntake.setInjector(&diagnostics.intakeInjector);
+    };
+    // The rings fill from here on; each stored switch is read on its own.
+    services.startDebugMirror = [&diagnostics, &preferences = m_context->preferences()] {
+        DebugMirror &mirror = diagnostics.debugMirror;
+        mirror.installProviders();
+        mirror.startStallWatchdog();
+        mirror.activate();
+        if (preferences.debugMirrorEnabled())
+            mirror.start();
+        if (preferences.remoteDebuggerEnabled())
+            mirror.startRelay();
     };
     services.startCrashSentinel = [context = m_context.get(), &sentinel] {
         context->setPendingCrashEvidence(sentinel.previousRunEvidence());
@@ -654,6 +674,8 @@ void TallowinApp::openDashboard()
         actions.openLobby = [this] { openLobby(); };
         actions.openConnectTools = [this] { openConnectTools(); };
         actions.quit = [this] { m_delegate->quitSequence().requestQuit(); };
+        if (context->diagnostics().momentMarking.canMark())
+            actions.markMoment = [context] { markMoment(*context); };
         UpdateController &updates = context->shell().updates;
         actions.updatesConfigured = [&updates] { return updates.configured(); };
         actions.checkForUpdates = [&updates] { updates.checkForUpdates(); };
@@ -783,12 +805,7 @@ void TallowinApp::bindTrayMenu()
     });
     connect(m_tray, &TrayIcon::signOutRequested, this,
             [context] { context->signIn().session.signOut(); });
-    connect(m_tray, &TrayIcon::markMomentRequested, this, [context] {
-        context->diagnostics().momentMarking.mark(QStringLiteral("Marked by you"),
-                                                  QStringLiteral("menu"));
-        context->shell().toasts.show(
-            QStringLiteral("Marked. A debugger link will show this moment."));
-    });
+    connect(m_tray, &TrayIcon::markMomentRequested, this, [context] { markMoment(*context); });
 }
 
 CoordinationWindow *TallowinApp::openCoordination()

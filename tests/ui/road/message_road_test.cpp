@@ -5,6 +5,7 @@
 // hop it waits for, so a broken road fails there.
 #include "coordination/coordination_services.h"
 #include "coordination/delivery/dispatch_lifecycle_telemetry.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/discussion_view_model.h"
 #include "ui/composer/composer_text_edit.h"
 #include "ui/discussion/models/discussion_screen_controller.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,54 @@ TEST_F(MessageRoad, APostToAnAgentComesBackAsItsReplyOnTheScreen)
                   .toString(),
               "completed");
     window->close();
+}
+
+// With the debug mirror switched on, a plain client of its event stream sees the road: the
+// person's post as a workspace event, the dispatch's phases, the typed input and the pane's
+// output.
+TEST_F(MessageRoad, WhileTheMirrorIsOnItsStreamShowsTheRoad)
+{
+    DebugMirror &mirror = road.app->context().diagnostics().debugMirror;
+    mirror.start();
+    ASSERT_TRUE(
+        hop("the mirror has the loopback server's address", [&] { return mirror.running(); }));
+    QTcpSocket stream;
+    QByteArray frames;
+    QObject::connect(&stream, &QTcpSocket::readyRead, [&] { frames += stream.readAll(); });
+    stream.connectToHost(QHostAddress::LocalHost, quint16(mirror.serverURL()->port()));
+    ASSERT_TRUE(stream.waitForConnected(5000));
+    stream.write("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(hop("the stream is open", [&] { return mirror.localViewers() == 1; }));
+
+    road.startAgent();
+    ASSERT_TRUE(hop("the agent's CLI starts in a pane", [&] { return road.paneUp(); }));
+    ASSERT_TRUE(hop("the CLI connects to its tallowin server", [&] { return road.connected(); }))
+        << road.mcpTrouble().constData();
+    DiscussionView *lobby = road.openLobby();
+    ASSERT_TRUE(lobby);
+    DiscussionViewModel &conversation = lobby->feedPane()->model();
+    ASSERT_TRUE(hop("the conversation lists the agent", [&] {
+        const QList<DiscussionAgent> &agents = conversation.agents();
+        return std::any_of(agents.begin(), agents.end(),
+                           [](const DiscussionAgent &agent) { return agent.agentId == "critic"; });
+    }));
+    lobby->composerModel().setText(QStringLiteral("@Critic please say hello"));
+    QTest::keyClick(lobby->composer()->input(), Qt::Key_Return);
+    ASSERT_TRUE(hop("delivery types the dispatch into the agent's pane",
+                    [&] { return road.cliLogged("submit", "please say hello"); }));
+
+    const auto streamed
+        = [&](const QByteArray &kind) { return frames.contains("\"kind\":\"" + kind + "\""); };
+    for (const QByteArray kind : {"event", "lifecycle", "input", "pty", "terminal"})
+        EXPECT_TRUE(hop(kind.constData(), [&] { return streamed(kind); })) << kind.constData();
+    EXPECT_TRUE(frames.contains("please say hello"));
+    EXPECT_TRUE(frames.contains("\"agentId\":\"critic\""));
+    EXPECT_TRUE(frames.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream"));
+
+    mirror.stop();
+    EXPECT_TRUE(hop("switching the mirror off closes the stream",
+                    [&] { return stream.state() == QAbstractSocket::UnconnectedState; }));
+    lobby->window()->close();
 }
 
 } // namespace message_road_test

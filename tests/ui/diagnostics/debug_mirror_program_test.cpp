@@ -1,0 +1,207 @@
+// The debug mirror in the running program against the stand-in, as a developer meets it: the
+// Developer pane's "Debug mirror" switch starts it, shows its address and writes its token and
+// address files; "Mark This Moment" puts a marker on its event stream; a stored switch starts it
+// at the next launch; quitting removes its files.
+#include "diagnostics/diagnostics_services.h"
+#include "foundation/app_paths.h"
+#include "foundation/settings/app_preferences.h"
+#include "foundation/user_defaults.h"
+#include "local_cloud_server.h"
+#include "screenshots.h"
+#include "started_program.h"
+#include "task_runner.h"
+#include "test_environment.h"
+#include "ui/chrome/feature_dashboard_detail.h"
+#include "ui/kit/kit_text.h"
+#include "ui/settings/developer_settings_view.h"
+#include "ui/settings/settings_primitives.h"
+#include "ui/settings/settings_view.h"
+#include "ui/shell/dashboard_router.h"
+#include "ui/shell/dashboard_window.h"
+#include "ui/shell/tallowin_app.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMenuBar>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace debug_mirror_program_test {
+
+using namespace std::chrono_literals;
+using LocalCloud::LocalCloudServer;
+using TestSupport::waitUntil;
+
+class DebugMirrorProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cloud = LocalCloudServer::start();
+        ASSERT_TRUE(cloud);
+        ws = TestSupport::seedSelectedWorkspace(*cloud, {});
+        ASSERT_TRUE(TestSupport::preparePastWelcome());
+    }
+
+    // The program with the developer tools shown, and the mirror's switch stored as given.
+    void start(bool mirrorStored)
+    {
+        UserDefaults stored(TestSupport::testHome() + QStringLiteral("/defaults.conf"));
+        stored.setValue(AppPreferences::developerToolsEnabledKey, true);
+        if (mirrorStored)
+            stored.setValue(AppPreferences::debugMirrorEnabledKey, true);
+        stored.sync();
+        app = TestSupport::startProgram(cloud->baseUrl(), {}, nullptr, {},
+                                        AppContext::Environment::LoopbackPorts {23740, 6});
+        ASSERT_TRUE(waitUntil([&] { return app->context().selectedWorkspaceId() == ws; }, 60s));
+        // What main() does next: the launch's services, the mirror's among them.
+        app->launch();
+        window()->resize(1180, 800);
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    }
+
+    DashboardWindow *window() const { return app->dashboardIfOpen(); }
+    DebugMirror &mirror() const { return app->context().diagnostics().debugMirror; }
+    static QString file(const QString &name)
+    {
+        return AppPaths::applicationSupportPath() + QLatin1Char('/') + name;
+    }
+    static QByteArray read(const QString &name)
+    {
+        QFile stored(file(name));
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    }
+
+    DeveloperSettingsView *openDeveloperPane()
+    {
+        QTest::keyClick(window(), Qt::Key_Comma, Qt::ControlModifier);
+        SettingsView *settings = nullptr;
+        if (!waitUntil([&] {
+                auto *detail = qobject_cast<FeatureDashboardDetail *>(window()->currentDetail());
+                settings = detail ? detail->findChild<SettingsView *>() : nullptr;
+                return settings != nullptr;
+            }))
+            return nullptr;
+        QTest::mouseClick(settings->row(SettingsSection::Developer), Qt::LeftButton);
+        DeveloperSettingsView *pane = nullptr;
+        waitUntil([&] {
+            pane = settings->findChild<DeveloperSettingsView *>();
+            return pane != nullptr && pane->isVisible();
+        });
+        return pane;
+    }
+
+    QAction *helpAction(const QString &title) const
+    {
+        for (QAction *menu : window()->menuBar()->actions()) {
+            if (!menu->menu())
+                continue;
+            for (QAction *action : menu->menu()->actions()) {
+                if (action->text() == title)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
+    // Quits with Ctrl+Q inside the program's own event loop; its exit code.
+    int quitWithCtrlQ()
+    {
+        QTimer::singleShot(0, app.get(),
+                           [this] { QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(20s);
+        return app->exec();
+    }
+
+    std::unique_ptr<LocalCloudServer> cloud;
+    QString ws;
+    std::unique_ptr<TallowinApp> app;
+};
+
+TEST_F(DebugMirrorProgram, TheDeveloperSwitchStartsTheMirrorAndAMarkedMomentReachesItsStream)
+{
+    start(false);
+    EXPECT_TRUE(mirror().isActive()) << "recording from launch on";
+    EXPECT_FALSE(mirror().running());
+    EXPECT_FALSE(QFile::exists(file(DebugMirror::tokenFileName)));
+    DeveloperSettingsView *pane = openDeveloperPane();
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(pane->mirrorAddress()->isVisible());
+
+    QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return mirror().running(); }));
+    EXPECT_TRUE(app->context().preferences().debugMirrorEnabled());
+    ASSERT_TRUE(waitUntil([&] { return pane->mirrorAddress()->isVisible(); }));
+    const QUrl address = *mirror().serverURL();
+    EXPECT_EQ(address.host(), "127.0.0.1");
+    EXPECT_GE(address.port(), 23740);
+    const QList<TWText *> texts = pane->mirrorAddress()->findChildren<TWText *>();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const TWText *text) {
+        return text->isVisible() && text->text() == address.toString();
+    })) << "the pane shows the address";
+    const QByteArray token = read(DebugMirror::tokenFileName);
+    EXPECT_EQ(token.size(), 36);
+    EXPECT_EQ(QFile::permissions(file(DebugMirror::tokenFileName))
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    EXPECT_EQ(read(DebugMirror::urlFileName), address.toString().toUtf8());
+
+    if (!qEnvironmentVariableIsEmpty("TALLOWIN_SCREENSHOT_DIR")) {
+        const auto isSheet
+            = [](const QWidget *top) { return qobject_cast<const QDialog *>(top) != nullptr; };
+        TestSupport::saveWindowInBothSchemes(app->ui().theme(), "a-developer-mirror-on", window(),
+                                             isSheet);
+    }
+
+    QTcpSocket stream;
+    QByteArray frames;
+    QObject::connect(&stream, &QTcpSocket::readyRead, [&] { frames += stream.readAll(); });
+    stream.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    ASSERT_TRUE(stream.waitForConnected(5000));
+    stream.write("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(waitUntil([&] { return mirror().localViewers() == 1; }));
+
+    QAction *mark = helpAction(QStringLiteral("Mark This Moment"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isEnabled());
+    QTest::keyClick(window(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return frames.contains("\"kind\":\"marker\""); }))
+        << frames.constData();
+    EXPECT_TRUE(frames.contains("\"text\":\"Marked by you\""));
+
+    // Off again from the same switch: the stream ends and both files go.
+    QTest::mouseClick(pane->mirrorSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(mirror().running());
+    EXPECT_TRUE(waitUntil([&] { return stream.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(QFile::exists(file(DebugMirror::tokenFileName)));
+    EXPECT_FALSE(QFile::exists(file(DebugMirror::urlFileName)));
+    EXPECT_FALSE(pane->mirrorAddress()->isVisible());
+    EXPECT_EQ(mirror().localViewers(), 0);
+}
+
+TEST_F(DebugMirrorProgram, AStoredSwitchStartsTheMirrorAtLaunchAndQuittingRemovesItsFiles)
+{
+    start(true);
+    ASSERT_TRUE(waitUntil([&] { return mirror().running(); }));
+    EXPECT_TRUE(mirror().isActive());
+    EXPECT_EQ(read(DebugMirror::tokenFileName).size(), 36);
+    EXPECT_EQ(read(DebugMirror::urlFileName), mirror().serverURL()->toString().toUtf8());
+    mirror().recordInput("claude", "before the quit", std::nullopt);
+    EXPECT_FALSE(mirror().ring().all().isEmpty());
+
+    EXPECT_EQ(quitWithCtrlQ(), 0);
+    EXPECT_FALSE(QFile::exists(file(DebugMirror::tokenFileName)));
+    EXPECT_FALSE(QFile::exists(file(DebugMirror::urlFileName)));
+    EXPECT_FALSE(mirror().running());
+    EXPECT_TRUE(mirror().ring().all().isEmpty()) << "the quit forgets the recorded events";
+}
+
+} // namespace debug_mirror_program_test
