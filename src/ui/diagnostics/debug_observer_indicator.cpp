@@ -26,6 +26,8 @@ DebugObserverPill::DebugObserverPill(const QString &symbol, QWidget *parent)
 {
     m_symbol->setColor(amber);
     m_text->setTextFormat(Qt::PlainText);
+    // Inside a toolbar a label would take the bar's button text role, not its own colour.
+    m_text->setForegroundRole(QPalette::WindowText);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);

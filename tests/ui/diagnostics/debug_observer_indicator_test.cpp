@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "diagnostics/diagnostics_services.h"
 #include "ui/diagnostics/debug_observer_indicator.h"
+#include "ui/kit/tokens.h"
 #include "ui/shell/dashboard_window.h"
 #include "ui/shell/tallowin_app.h"
 #include "ui/shell/ui_context.h"
@@ -12,6 +13,7 @@
 #include "task_runner.h"
 
 #include <QHostAddress>
+#include <QLabel>
 #include <QTcpSocket>
 #include <QToolBar>
 
@@ -101,6 +103,10 @@ TEST_F(DebugObserverPlace, OneLocalClientShowsOnePillBeforeTheTitle)
               "1 person is watching this computer's debug stream");
     EXPECT_EQ(indicator->watchersPill()->toolTip().split('\n').value(1),
               "In a browser on this computer. Nothing is leaving the machine.");
+    // Its text is drawn in the kit's amber, not in the bar's button text.
+    auto *label = indicator->watchersPill()->findChild<QLabel *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->palette().color(label->foregroundRole()), Tokens::warning.resolve(label));
     // Trailing: past the middle of the bar, right before the workspace title.
     const QRect at = indicator->geometry();
     EXPECT_GT(at.left(), window.titleBar()->width() / 2);
