@@ -124,6 +124,7 @@
 #include "ui/chrome/object_detail_pane.h"
 #include "ui/chrome/objects_destination.h"
 #include "ui/chrome/team_deployment.h"
+#include "ui/diagnostics/debug_observer_indicator.h"
 #include "ui/diagnostics/report_bug_menu_item.h"
 #include "ui/discussion/conversation_feed_pane.h"
 #include "ui/discussion/discussion_feed_view.h"
@@ -188,6 +189,7 @@
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolBar>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -1654,6 +1656,12 @@ const std::vector<CompositionSlot> &compositionSlots()
         {"diagnostics.stallContext", Scope::Application, Filled {},
          [](TallowinApp &a) {
              return isOwnImplementation<StallContext>(a.context().diagnostics().stallContext);
+         }},
+        // Who watches the debug stream, in the main window's title bar.
+        {"dashboard.debugObserverIndicator", Scope::Workspace, Filled {},
+         [](TallowinApp &a) {
+             DashboardWindow *window = a.dashboardIfOpen();
+             return window && window->titleBar()->findChild<DebugObserverIndicator *>();
          }},
         // The approval sheets over the dashboard while signed in.
         {"signedIn.permissionApprovals", Scope::Workspace, Filled {},

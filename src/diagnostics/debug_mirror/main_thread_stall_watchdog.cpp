@@ -293,8 +293,18 @@ public:
     ~StallSampleRun() override
     {
         if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
+            // A tracer killed while attached may leave this process stopped: give a running
+            // sample a few seconds to finish first.
+            bool reaped = false;
+            for (int i = 0; i < 300 && !reaped; ++i) {
+                reaped = ::waitpid(m_pid, nullptr, WNOHANG) != 0;
+                if (!reaped)
+                    ::usleep(10'000);
+            }
+            if (!reaped) {
+                ::kill(m_pid, SIGKILL);
+                ::waitpid(m_pid, nullptr, 0);
+            }
         }
         closeIfOpen(m_errors);
         revokeTracer();

@@ -5,6 +5,7 @@
 #include "api/sign_in_services.h"
 #include "app/agent_control_services.h"
 #include "coordination/coordination_services.h"
+#include "diagnostics/diagnostics_services.h"
 #include "discussion/conversation_services.h"
 #include "rooms/room_services.h"
 #include "teams/team_services.h"
@@ -57,6 +58,7 @@ DiscussionView *makeConversationScreen(AppContext &context, UIContext &ui,
     services.attention = &context.terminals().attention;
     services.probe = &context.conversations().feedProbe;
     services.replyArcs = &context.conversations().replyArcs;
+    services.stall = &context.diagnostics().stallContext;
     services.pulses = &context.rooms().pulses;
     services.resumes = &context.rooms().resumes;
     services.hostedStamps = context.conversations().neighbours.hostedStamps;

@@ -70,6 +70,7 @@
 #include "ui/chrome/objects_destination.h"
 #include "ui/coordination/coordination_view.h"
 #include "ui/coordination/models/coordination_view_model.h"
+#include "ui/diagnostics/debug_observer_indicator.h"
 #include "ui/discussion/discussion_threads_view.h"
 #include "ui/discussion/discussion_view.h"
 #include "ui/discussion/models/discussion_screen_scope.h"
@@ -657,6 +658,7 @@ void TallowinApp::openDashboard()
     if (!m_dashboard) {
         m_dashboard = new DashboardWindow();
         m_ui->attachWindow(m_dashboard);
+        addDebugObserverIndicator(*m_dashboard->titleBar(), m_context->diagnostics().debugMirror);
         connect(m_dashboard, &DashboardWindow::contentAppeared, this, [this] {
             m_ui->motionCuePanel().install(m_dashboard);
             bootstrap();

@@ -2,6 +2,7 @@
 // feed drew from its projection, and each geometry sample with its follow state.
 #include "screen_parts_fixture.h"
 
+#include "diagnostics/debug_mirror/stall_context.h"
 #include "discussion/discussion_scroll_follow.h"
 #include "discussion/feed_probe.h"
 #include "discussion/reply_arc_registry.h"
@@ -60,6 +61,22 @@ TEST_F(FeedProbeReadingsTest, LeavesTheScopesContentAndGeometryReadingsWithThePr
     other.sampleScrollMetrics({100, 900}, 300, follow);
     EXPECT_EQ(probe.latest()->scope, "room_1");
     EXPECT_EQ(probe.latest()->contentDelta, 0);
+}
+
+TEST_F(FeedProbeReadingsTest, MarksTheChatAndItsFeedForTheStallWatchdogEvenWithoutAProbe)
+{
+    const DiscussionScreenScope &scope = this->scope();
+    load(scope);
+    ScopeWakeNotes notes(scope);
+    ScreenTimeline timeline(scope.model(), notes, clock);
+    SharedStallContext stall;
+    FeedProbeReadings readings(nullptr, nullptr, clock, scope, &stall);
+    injectAsAgent("alpha", {{"text", "one"}});
+    injectAsAgent("alpha", {{"text", "two"}});
+    ASSERT_TRUE(pollNewer(scope));
+    readings.readFeedContent(timeline.snapshot(), {}, 2);
+    EXPECT_EQ(stall.current(), (StallContext::Snapshot {"chat", "general", 2, 2, 0}));
+    EXPECT_EQ(stall.current().summary(), "surface=chat scope=general rawEvents=2 drawn=2");
 }
 
 TEST_F(FeedProbeReadingsTest, CountsTheScopesUnansweredArcsAndReadsNothingWithoutAProbe)

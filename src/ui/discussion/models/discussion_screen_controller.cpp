@@ -15,7 +15,8 @@ DiscussionScreenController::DiscussionScreenController(DiscussionScreenServices 
     , m_drafts(m_services.drafts, m_services.prefill, m_scope)
     , m_notes(m_scope)
     , m_timeline(*m_model, m_notes, m_services.clock)
-    , m_readings(m_services.probe, m_services.replyArcs, m_services.clock, m_scope)
+    , m_readings(m_services.probe, m_services.replyArcs, m_services.clock, m_scope,
+                 m_services.stall)
     , m_decisions({m_services.approvals, m_services.openQuestions, m_services.boardHolds,
                    m_services.recipes, m_services.boards, m_services.onBlockedCardAction},
                   m_scope, m_timeline, m_drafts)

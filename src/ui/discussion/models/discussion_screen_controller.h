@@ -59,6 +59,8 @@ struct DiscussionScreenServices
     // The feed's diagnostic readings, and the reply arcs they count.
     DiscussionFeedProbe *probe = nullptr;
     const ReplyArcRegistry *replyArcs = nullptr;
+    // What a main-thread stall report names as on screen.
+    StallContext *stall = nullptr;
     // Every room's pulse: new conversation in a room hides its chip.
     RoomPulseRegistry *pulses = nullptr;
     // Where the person's answers to the rooms' resume questions, met in the feed, are kept.

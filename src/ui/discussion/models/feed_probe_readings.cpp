@@ -2,6 +2,7 @@
 
 #include "ui/discussion/models/discussion_screen_scope.h"
 
+#include "diagnostics/debug_mirror/stall_context.h"
 #include "discussion/discussion_scroll_follow.h"
 #include "discussion/discussion_view_model.h"
 #include "discussion/feed_placeholder.h"
@@ -11,11 +12,12 @@
 
 FeedProbeReadings::FeedProbeReadings(DiscussionFeedProbe *probe, const ReplyArcRegistry *replyArcs,
                                      const TallowinKit::Clock &clock,
-                                     const DiscussionScreenScope &scope)
+                                     const DiscussionScreenScope &scope, StallContext *stall)
     : m_probe(probe)
     , m_replyArcs(replyArcs)
     , m_clock(clock)
     , m_scope(scope)
+    , m_stall(stall)
 { }
 
 void FeedProbeReadings::beginScope()
@@ -36,6 +38,11 @@ DiscussionFeedProbe::Reading FeedProbeReadings::latestReading() const
 void FeedProbeReadings::readFeedContent(const DiscussionTimelineSnapshot &drawn,
                                         const DiscussionFilterState &filters, int rowsBuilt)
 {
+    if (m_stall) {
+        m_stall->setSurface(QStringLiteral("chat"));
+        m_stall->setFeed(m_scope.probeKey(), int(m_scope.model().events().size()), drawn.drawnRows,
+                         0);
+    }
     if (!m_probe)
         return;
     for (int i = 0; i < rowsBuilt; ++i)

@@ -6,6 +6,7 @@ namespace TallowinKit {
 class Clock;
 }
 class DiscussionScreenScope;
+class StallContext;
 class ReplyArcRegistry;
 struct DiscussionFilterState;
 struct DiscussionScrollFollow;
@@ -14,12 +15,14 @@ struct DiscussionTimelineSnapshot;
 
 // The feed probe's readings of one conversation screen: a fresh reading at every scope load,
 // then one after the feed built its rows from a projection and one after each geometry sample
-// with the follow state it gave. Without a probe it reads nothing. Main thread.
+// with the follow state it gave. Without a probe it reads nothing. Each content reading also
+// marks the stall watchdog's record: the chat surface, the scope and its counts. Main thread.
 class FeedProbeReadings
 {
 public:
     FeedProbeReadings(DiscussionFeedProbe *probe, const ReplyArcRegistry *replyArcs,
-                      const TallowinKit::Clock &clock, const DiscussionScreenScope &scope);
+                      const TallowinKit::Clock &clock, const DiscussionScreenScope &scope,
+                      StallContext *stall = nullptr);
 
     void beginScope();
     void readFeedContent(const DiscussionTimelineSnapshot &drawn,
@@ -34,4 +37,5 @@ private:
     const ReplyArcRegistry *m_replyArcs;
     const TallowinKit::Clock &m_clock;
     const DiscussionScreenScope &m_scope;
+    StallContext *m_stall;
 };
