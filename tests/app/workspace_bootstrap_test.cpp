@@ -436,9 +436,10 @@ TEST_F(WorkspaceBootstrap, ARoomShownStartsTheWatchsMinuteLoopOverTheOtherRoomsV
     };
     const QString earlier = room("Earlier");
     const QString shown = room("Shown");
-    RoomsNav &nav = context->rooms().nav;
-    nav.setSelection(RoomSelection::room(earlier));
-    nav.setSelection(RoomSelection::room(shown));
+    // What the open room tells the watch as each room comes on screen.
+    RoomWatch &watch = context->rooms().watch;
+    watch.update(earlier, "Earlier", context->roomWatchContext());
+    watch.update(shown, "Shown", context->roomWatchContext());
     const QString earlierPath = "/api/workspaces/" + harbour + "/work-packages/" + earlier;
     const int loads = cloud->countReceived("GET", earlierPath);
 

@@ -191,10 +191,10 @@ TEST_F(RoomInteriorTest, ARoomWithChildBoardsAsksBeforeAnyDeleteAndCancelDeletes
 
     TWDialogCard *question = dialogCard();
     ASSERT_TRUE(question);
-    const TWDialogSpec spec = app->ui().dialogs().request()->spec;
-    EXPECT_TRUE(spec.title.contains("Launch")) << spec.title.toStdString();
-    EXPECT_TRUE(spec.body.contains("Milestone")) << spec.body.toStdString();
-    EXPECT_TRUE(spec.body.contains("2")) << spec.body.toStdString();
+    const TWDialogSpec asked = app->ui().dialogs().request()->spec;
+    EXPECT_TRUE(asked.title.contains("Launch")) << asked.title.toStdString();
+    EXPECT_TRUE(asked.body.contains("Milestone")) << asked.body.toStdString();
+    EXPECT_TRUE(asked.body.contains("2")) << asked.body.toStdString();
     EXPECT_EQ(question->primaryButton()->text(), "Delete");
     windowPicture("a-child-board-question");
     EXPECT_EQ(deletes(), 0) << "nothing goes before the answer";
